@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include "Morvane/JSON/JSONValue.h"
-#include "Morvane/Logic/JSDate.h"
-#include "Morvane/Logic/V8DateParser.h"
-#include "tests/Morvane/Logic/DateCorpus.h"
+#include "Morvane/Logic/Dates/JSDate.h"
+#include "Morvane/Logic/Dates/V8DateParser.h"
+#include "tests/Morvane/Logic/Dates/DateCorpus.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "Morvane/Logic/WebURL.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 
 using namespace morvane;
 

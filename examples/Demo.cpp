@@ -24,7 +24,7 @@
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
-#include "Morvane/Logic/PlannerMutations.h"
+#include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
 

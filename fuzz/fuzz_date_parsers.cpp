@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "Morvane/Logic/JSDate.h"
-#include "Morvane/Logic/JSTime.h"
-#include "Morvane/Logic/V8DateParser.h"
+#include "Morvane/Logic/Dates/JSDate.h"
+#include "Morvane/Logic/Dates/JSTime.h"
+#include "Morvane/Logic/Dates/V8DateParser.h"
 
 namespace {
 

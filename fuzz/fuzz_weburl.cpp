@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/WebURL.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

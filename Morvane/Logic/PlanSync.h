@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "Morvane/Logic/JSDate.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Model/PlannerData.h"
 
 // Keeps the stored plan's sessions ("plan"."sessions") in step with the assignments they

@@ -5,7 +5,7 @@
 
 #include <unicode/timezone.h>
 
-#include "Morvane/Logic/JSDate.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 
 namespace morvane {
 

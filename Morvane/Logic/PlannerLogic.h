@@ -6,7 +6,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONValue.h"
-#include "Morvane/Logic/JSDate.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Morvane/Logic/JSDate.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Model/Assignment.h"
 
 namespace morvane::Urgency {

@@ -4,7 +4,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/JSDate.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane {

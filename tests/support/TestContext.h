@@ -7,7 +7,7 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include "Morvane/Logic/JSDate.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/PlannerContext.h"
 
 namespace testsupport {

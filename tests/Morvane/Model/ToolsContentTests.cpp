@@ -8,7 +8,7 @@
 #include <set>
 #include <type_traits>
 
-#include "Morvane/Logic/WebURL.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 
 using namespace morvane;
 

@@ -1,0 +1,174 @@
+// JSDate::parse: the ISO and loose date forms, read through ICU regular expressions so that their
+// digits, white space and end of text follow ICU's Unicode rules.
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include "Morvane/Logic/Dates/GregorianDays.h"
+#include "Morvane/Logic/Dates/JSDate.h"
+
+namespace morvane {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Groups: 1 year, 2 month, 3 day, 4 hour, 5 minute, 6 second, 7 fraction, 8 zone designator.
+constexpr char16_t kISOPattern[] =
+    uR"(^([+-]\d{6}|\d{4})(?:-(\d{2})(?:-(\d{2}))?)?(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?(Z|[+-]\d{2}:?\d{2})?$)";
+// Groups: 1 year, 2 month, 3 day, 4 hour, 5 minute, 6 second, 7 fraction.
+constexpr char16_t kLoosePattern[] =
+    uR"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*$)";
+
+std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, status));
+    assert(U_SUCCESS(status));  // constant patterns
+    return compiled;
+}
+
+// The patterns are shared and immutable; each thread matches with matchers of its own, since
+// an ICU matcher holds the state of a match.
+icu::RegexMatcher& isoMatcher() {
+    static const auto pattern = compile(kISOPattern);
+    thread_local const std::unique_ptr<icu::RegexMatcher> matcher = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::RegexMatcher>(pattern->matcher(status));
+    }();
+    return *matcher;
+}
+
+icu::RegexMatcher& looseMatcher() {
+    static const auto pattern = compile(kLoosePattern);
+    thread_local const std::unique_ptr<icu::RegexMatcher> matcher = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::RegexMatcher>(pattern->matcher(status));
+    }();
+    return *matcher;
+}
+
+// One match of a pattern against the whole text, giving its groups.
+class Match {
+public:
+    Match(icu::RegexMatcher& matcher, const icu::UnicodeString& text) : matcher_(matcher) {
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_.reset(text);
+        matched_ = matcher_.lookingAt(status) && U_SUCCESS(status);
+    }
+    ~Match() { matcher_.reset(icu::UnicodeString()); }  // drop the matcher's view of the text
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    [[nodiscard]] bool matched() const { return matched_; }
+    [[nodiscard]] std::optional<icu::UnicodeString> group(int index) const {
+        UErrorCode status = U_ZERO_ERROR;
+        if (matcher_.start(index, status) < 0 || U_FAILURE(status)) return std::nullopt;
+        return matcher_.group(index, status);
+    }
+
+private:
+    icu::RegexMatcher& matcher_;
+    bool matched_ = false;
+};
+
+// A decimal integer: an optional sign, then ASCII digits. Nothing else converts, so a group that
+// matched digits of another script gives no value.
+std::optional<std::int64_t> decimal(const icu::UnicodeString& text) {
+    const int length = text.length();
+    int i = 0;
+    bool negative = false;
+    if (length > 0 && (text[0] == u'+' || text[0] == u'-')) {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i == length) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < length; ++i) {
+        const char16_t c = text[i];
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c - u'0');  // groups hold at most 7 units
+    }
+    return negative ? -value : value;
+}
+
+std::int64_t decimalOr(const std::optional<icu::UnicodeString>& group, std::int64_t fallback) {
+    if (!group) return fallback;
+    return decimal(*group).value_or(fallback);
+}
+
+// Milliseconds of a fraction of a second: its first three digits, padded ("5" is 500, "1239"
+// is 123); further digits are cut, not rounded. No value when they do not convert.
+std::optional<std::int64_t> fractionMs(const std::optional<icu::UnicodeString>& fraction) {
+    if (!fraction) return 0;
+    icu::UnicodeString digits = *fraction + u"00";
+    return decimal(digits.tempSubString(0, 3));
+}
+
+// Milliseconds of a UTC date and time of day; years of six digits at most, so no overflow.
+double utcMs(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t msOfDay) {
+    return static_cast<double>((gregorian::daysFromCivil(year, month, 1) + (day - 1)) * gregorian::kMsPerDay + msOfDay);
+}
+
+// The ISO reading: no value when the ISO pattern does not match (the loose reading follows);
+// otherwise the final result, NaN included.
+std::optional<double> parseISO(const JSDate& dates, const icu::UnicodeString& text) {
+    const Match match(isoMatcher(), text);
+    if (!match.matched()) return std::nullopt;
+    const icu::UnicodeString yearText = *match.group(1);
+    if (yearText == u"-000000") return kNaN;
+    const auto year = decimal(yearText);
+    if (!year) return kNaN;
+    const std::int64_t month = decimalOr(match.group(2), 1), day = decimalOr(match.group(3), 1);
+    const auto hourGroup = match.group(4);
+    const std::int64_t hour = decimalOr(hourGroup, 0), minute = decimalOr(match.group(5), 0),
+                       second = decimalOr(match.group(6), 0);
+    const auto ms = fractionMs(match.group(7));
+    if (!ms) return kNaN;
+    const bool inRange = month >= 1 && month <= 12 && day >= 1 && day <= 31 && minute <= 59 && second <= 59 &&
+                         (hour <= 23 || (hour == 24 && minute == 0 && second == 0 && *ms == 0));
+    if (!inRange) return kNaN;
+
+    if (const auto zone = match.group(8)) {
+        std::int64_t offsetMinutes = 0;
+        if (*zone != u"Z") {
+            icu::UnicodeString digits = zone->tempSubString(1);
+            digits.findAndReplace(u":", u"");
+            const auto hours = decimal(digits.tempSubString(0, 2)), minutes = decimal(digits.tempSubString(2, 2));
+            if (!hours || !minutes || *hours > 23 || *minutes > 59) return kNaN;
+            offsetMinutes = (*hours * 60 + *minutes) * ((*zone)[0] == u'-' ? -1 : 1);
+        }
+        const std::int64_t timeMs = hour * 3600000 + minute * 60000 + second * 1000 + *ms - offsetMinutes * 60000;
+        return utcMs(*year, month, day, timeMs);
+    }
+    // Date-only forms are UTC, date-times without an offset local.
+    if (!hourGroup) return utcMs(*year, month, day, 0);
+    return dates.local(*year, month, day, hour, minute, second, *ms);
+}
+
+// The loose reading, always local wall time; no value when its pattern does not match.
+std::optional<double> parseLoose(const JSDate& dates, const icu::UnicodeString& text) {
+    const Match match(looseMatcher(), text);
+    if (!match.matched()) return std::nullopt;
+    const auto year = decimal(*match.group(1)), month = decimal(*match.group(2)), day = decimal(*match.group(3));
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return kNaN;
+    const std::int64_t hour = decimalOr(match.group(4), 0), minute = decimalOr(match.group(5), 0),
+                       second = decimalOr(match.group(6), 0);
+    if (hour > 24 || minute > 59 || second > 59) return kNaN;
+    const auto ms = fractionMs(match.group(7));
+    if (!ms) return kNaN;
+    return dates.local(*year, *month, *day, hour, minute, second, *ms);
+}
+
+}  // namespace
+
+double JSDate::parse(std::string_view text) const {
+    if (text.size() > std::size_t(INT32_MAX)) return kNaN;  // beyond what an ICU string holds
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int(text.size())));
+    if (const auto iso = parseISO(*this, units)) return *iso;
+    return parseLoose(*this, units).value_or(kNaN);
+}
+
+}  // namespace morvane

@@ -1,0 +1,135 @@
+#include "Morvane/Logic/Mutations/AddAssignment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/Text.h"
+#include "Morvane/Model/RecordReading.h"
+
+namespace morvane::PlannerMutations {
+namespace {
+
+// Custom series fall due at the end of the day, whatever the time of the first one.
+constexpr std::int64_t kCustomHour = 23;
+constexpr std::int64_t kCustomMinute = 59;
+
+template <typename Number>
+JSONValue::Array numbersOf(const std::vector<Number>& numbers) {
+    return JSONValue::Array(numbers.begin(), numbers.end());
+}
+
+// The due texts of a custom series: every day after the first up to and including `end`
+// whose weekday is chosen, at 23:59.
+std::vector<std::string> customDueTexts(const NewAssignment& assignment, const JSDate& dates, double end) {
+    std::vector<std::string> out;
+    for (std::int64_t k = 1;; ++k) {
+        std::int64_t day = 0;
+        if (__builtin_add_overflow(assignment.dueDay, k, &day)) break;
+        const double t = dates.local(assignment.dueYear, assignment.dueMonth, day, kCustomHour, kCustomMinute, 0, 0);
+        if (std::isnan(t) || t > end) break;
+        const auto fields = dates.fields(t);
+        if (fields && std::ranges::find(assignment.customDOW, fields->weekday) != assignment.customDOW.end()) {
+            out.push_back(dueText(fields->year, fields->month, fields->day, kCustomHour, kCustomMinute));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& assignmentTypes() {
+    static const std::vector<std::string> types = {"assignment", "test",    "quiz", "homework",
+                                                   "project",    "essay", "other"};
+    return types;
+}
+
+const std::vector<std::int64_t>& reminderDayChoices() {
+    static const std::vector<std::int64_t> choices = {1, 2, 3, 5, 7, 14};
+    return choices;
+}
+
+const std::vector<std::string>& recurrenceOptions() {
+    static const std::vector<std::string> options = {"none", "daily", "weekly", "biweekly", "monthly", "custom"};
+    return options;
+}
+
+const char* AddError::what() const noexcept {
+    switch (value_) {
+        case noTitle: return "noTitle";
+        case noClass: return "noClass";
+        case noDays: return "noDays";
+    }
+    return "AddError";
+}
+
+std::string addAssignment(const NewAssignment& assignment, PlannerData& data, const PlannerContext& context) {
+    const std::string title = JS::trim(assignment.title);
+    if (title.empty()) throw AddError(AddError::noTitle);
+    if (assignment.classId.empty()) throw AddError(AddError::noClass);  // spaces pass
+    const bool custom = text::equal(assignment.recurrence, "custom");
+    if (custom && assignment.customDOW.empty()) throw AddError(AddError::noDays);
+
+    const auto planClass = data.planClass(assignment.classId);
+    const std::int64_t hour = assignment.dueHour.value_or(23);
+    const std::int64_t minute = assignment.dueHour ? assignment.dueMinute.value_or(0) : 59;
+    const std::optional<Day>& end = assignment.recurrenceEnd;
+
+    const JSONObject root{
+        {"id", context.newId()},
+        {"classId", assignment.classId},
+        {"title", title},
+        {"type", assignment.type},
+        {"dueDate", dueText(assignment.dueYear, assignment.dueMonth, assignment.dueDay, hour, minute)},
+        {"priority", assignment.priority},
+        {"estMinutes", assignment.estMinutes && *assignment.estMinutes > 0 ? JSONValue(*assignment.estMinutes)
+                                                                           : JSONValue()},
+        {"inClass", assignment.inClass},
+        {"description", JS::trim(assignment.description)},
+        {"completed", false},
+        {"recurrence", assignment.recurrence},
+        {"recurrenceEndDate", end ? JSONValue(dayText(end->year, end->month, end->day)) : JSONValue()},
+        {"customDOW", custom ? numbersOf(assignment.customDOW) : JSONValue::Array()},
+        {"attachments", assignment.attachments},
+        {"createdAt", context.nowISO()},
+        {"reminderDays", numbersOf(assignment.reminderDays)},
+    };
+    const std::string rootId = JS::toString(root["id"]);
+
+    JSONValue::Array assignments = record::elements(data["assignments"]);
+    JSONValue::Array reminders = record::elements(data["reminders"]);
+    const std::vector<double> reminderDays(assignment.reminderDays.begin(), assignment.reminderDays.end());
+
+    const auto add = [&](const JSONObject& record) {
+        assignments.push_back(record);
+        if (!planClass || reminderDays.empty()) return;
+        const ReminderTarget target{*record["id"], assignment.classId, title, planClass->name(), *record["dueDate"]};
+        appendReminders(reminders, target, context.dates.timeOf(record["dueDate"]), reminderDays, context);
+    };
+    const auto addOccurrence = [&](std::string dueDate) {
+        add(occurrenceOf(root, context.newId(), std::move(dueDate), rootId));
+    };
+
+    add(root);
+    if (!text::equal(assignment.recurrence, "none") && end) {
+        const double endTime = context.dates.local(end->year, end->month, end->day, 23, 59, 0, 0);
+        if (!std::isnan(endTime)) {
+            if (custom) {
+                for (std::string& dueDate : customDueTexts(assignment, context.dates, endTime)) {
+                    addOccurrence(std::move(dueDate));
+                }
+            } else if (const auto step = recurrenceStep(assignment.recurrence)) {
+                const Day first{assignment.dueYear, assignment.dueMonth, assignment.dueDay};
+                for (SeriesDate& date : steppedDates(context.dates, first, hour, minute, *step, endTime)) {
+                    addOccurrence(std::move(date.dueText));
+                }
+            }
+        }
+    }
+
+    data.set("assignments", std::move(assignments));
+    data.set("reminders", std::move(reminders));
+    return rootId;
+}
+
+}  // namespace morvane::PlannerMutations

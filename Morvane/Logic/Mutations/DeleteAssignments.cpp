@@ -1,0 +1,89 @@
+#include "Morvane/Logic/Mutations/DeleteAssignments.h"
+
+#include <algorithm>
+
+#include "Morvane/JSON/JS.h"
+#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/Mutations/SeriesRecords.h"
+#include "Morvane/Logic/Mutations/Trash.h"
+#include "Morvane/Model/RecordReading.h"
+
+namespace morvane::PlannerMutations {
+namespace {
+
+bool isIn(const IdSet& ids, OptionalRef<const JSONValue> value) {
+    const auto id = value ? value->stringValue() : std::nullopt;
+    return id && ids.contains(*id);
+}
+
+}  // namespace
+
+IdSet idsForDelete(std::string_view id, const PlannerData& data, const JSDate& dates) {
+    IdSet ids{std::string(id)};
+    for (const JSONValue& session : PlannerLogic::studySessionsOf(id, data, dates)) {
+        ids.insert(JS::toString(session["id"]));
+    }
+    return ids;
+}
+
+IdSet idsForSeries(std::string_view seriesId, const PlannerData& data) {
+    IdSet ids;
+    for (const JSONValue& assignment : record::elements(data["assignments"])) {
+        if (isSeriesMember(assignment, seriesId)) ids.insert(JS::toString(assignment["id"]));
+    }
+    return ids;
+}
+
+std::optional<DeletedAssignments> deleteAssignments(const IdSet& ids, PlannerData& data,
+                                                    const PlannerContext& context) {
+    DeletedAssignments deleted;
+    JSONValue::Array removedAssignments;
+    JSONValue::Array keptAssignments;
+    const JSONValue::Array& assignments = record::elements(data["assignments"]);
+    for (std::size_t i = 0; i < assignments.size(); ++i) {
+        if (isIn(ids, assignments[i]["id"])) {
+            deleted.removed.push_back({i, assignments[i]});
+            removedAssignments.push_back(assignments[i]);
+        } else {
+            keptAssignments.push_back(assignments[i]);
+        }
+    }
+    if (deleted.removed.empty()) return std::nullopt;
+
+    JSONValue::Array keptReminders;
+    for (const JSONValue& reminder : record::elements(data["reminders"])) {
+        (isIn(ids, reminder["assignmentId"]) ? deleted.reminders : keptReminders).push_back(reminder);
+    }
+
+    deleted.trashId = trashAdd(JSONObject{{"kind", "assignments"},
+                                          {"assignments", std::move(removedAssignments)},
+                                          {"reminders", deleted.reminders}},
+                               data, context);
+    data.set("assignments", std::move(keptAssignments));
+    data.set("reminders", std::move(keptReminders));
+    return deleted;
+}
+
+void undoDelete(const DeletedAssignments& deleted, PlannerData& data) {
+    JSONValue::Array trash;
+    for (const JSONValue& entry : record::elements(data["trash"])) {
+        if (!record::isText(entry["id"], deleted.trashId)) trash.push_back(entry);
+    }
+    data.set("trash", std::move(trash));
+
+    JSONValue::Array assignments = record::elements(data["assignments"]);
+    for (const auto& [index, value] : deleted.removed) {
+        if (PlannerLogic::assignmentExists(value["id"], data)) continue;
+        assignments.insert(assignments.begin() + static_cast<std::ptrdiff_t>(std::min(index, assignments.size())),
+                           value);
+        data.set("assignments", assignments);
+    }
+
+    JSONValue::Array reminders = record::elements(data["reminders"]);
+    for (const JSONValue& reminder : deleted.reminders) {
+        if (!record::holdsId(reminders, reminder["id"])) reminders.push_back(reminder);
+    }
+    data.set("reminders", std::move(reminders));
+}
+
+}  // namespace morvane::PlannerMutations
