@@ -14,8 +14,12 @@ PlannerContext PlannerContext::live(const icu::TimeZone& timeZone) {
     };
 }
 
-std::string PlannerContext::nowISO() const { return JSDate::isoString(now()); }
+std::string PlannerContext::nowISO() const {
+    return JSDate::isoString(now());
+}
 
-std::string PlannerContext::todayKey() const { return dates.dayKey(now()); }
+std::string PlannerContext::todayKey() const {
+    return dates.dayKey(now());
+}
 
 }  // namespace morvane
