@@ -225,6 +225,21 @@ std::string toLower(std::string_view text) {
     return out;
 }
 
+std::string toUpper(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        }
+        return out;
+    }
+    icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string out;
+    units.toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;
     // Texts that are both already in form C are equivalent only when identical.
