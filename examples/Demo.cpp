@@ -18,13 +18,13 @@
 
 #include <unicode/timezone.h>
 
-#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
-#include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
 
@@ -163,9 +163,10 @@ void tickOneDone(PlannerData data, const PlannerContext& context) {
         PlannerMutations::setCompleted(assignment.id(), true, data, context, false);
         const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
         const auto streak = (*data["focus"])["streak"];
-        std::cout << "\nTicked \"" << assignment.title() << "\" done.\n  streak: "
-                  << JS::toString(streak ? (*streak)["count"] : std::nullopt) << " day(s)\n  focus today: "
-                  << PlannerLogic::focusMinutes(data, context.todayKey(), tomorrow) << " min\n";
+        std::cout << "\nTicked \"" << assignment.title()
+                  << "\" done.\n  streak: " << JS::toString(streak ? (*streak)["count"] : std::nullopt)
+                  << " day(s)\n  focus today: " << PlannerLogic::focusMinutes(data, context.todayKey(), tomorrow)
+                  << " min\n";
         return;
     }
 }

@@ -66,8 +66,8 @@ const icu::Normalizer2& nfcNormalizer() {
 bool isNFC(std::string_view text) {
     if (isASCII(text)) return true;
     UErrorCode status = U_ZERO_ERROR;
-    const bool normalized = nfcNormalizer().isNormalizedUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), status);
+    const bool normalized =
+        nfcNormalizer().isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), status);
     return U_SUCCESS(status) && normalized;
 }
 
