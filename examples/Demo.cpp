@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -28,7 +29,10 @@
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/Timer/StudyTimer/HostTimers.h"
+#include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 #include "Morvane/Logic/Timer/TimerSounds/TimerSounds.h"
+#include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
 
@@ -225,6 +229,86 @@ void showEdits(PlannerData data, const PlannerContext& context) {
     }
 }
 
+// A study-timer host of the demo: the document in memory, storage in a map, timers on a
+// virtual-clock main loop that starts at the real time, toasts printed.
+class DemoTimerHost : public StudyTimerHost {
+public:
+    DemoTimerHost(PlannerData data, const icu::TimeZone& zone, MainLoop& loop, double start)
+        : document_(std::move(data)), loop_(loop), timers_(loop),
+          context_{JSDate(zone), [this, start] { return start + double(loop_.now().count()); },
+                   [this] { return "demo" + std::to_string(++ids_); }} {}
+
+    PlannerData data() const override { return document_; }
+    void mutate(const std::function<void(PlannerData&)>& change) override { change(document_); }
+    const PlannerContext& context() const override { return context_; }
+    std::optional<std::string> userId() const override { return std::nullopt; }
+    bool sharingBlocked() const override { return false; }
+    std::optional<std::string> storageGet(std::string_view key) override {
+        const auto found = storage_.find(std::string(key));
+        return found == storage_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void storageSet(std::string_view key, std::string_view value) override { storage_[std::string(key)] = value; }
+    TimerHandle setTimeout(Action action, double delay) override { return timers_.setTimeout(std::move(action), delay); }
+    TimerHandle setInterval(Action action, double period) override { return timers_.setInterval(std::move(action), period); }
+    void clearTimer(std::optional<TimerHandle> handle) override { timers_.clearTimer(handle); }
+    void runLater(Action action) override { timers_.runLater(std::move(action)); }
+    double random() override { return 0.4242; }
+    bool showsPushHint() const override { return false; }
+    void openTimerDialog() override {}
+    void closeTimerDialog() override {}
+    void toast(std::string_view message, std::string_view kind) override {
+        std::cout << "  toast (" << kind << "): " << message << "\n";
+    }
+    void toastAction(std::string_view message, std::string_view label, Action) override {
+        std::cout << "  toast: " << message << " [" << label << "]\n";
+    }
+    void writeCloudFields(FieldWrites, std::function<void(bool)>) override {}
+    void perform(const StudyTimerEffect& effect) override {
+        if (const auto* end = std::get_if<StudyTimerEffects::NotifyEnd>(&effect)) {
+            std::cout << "  notification: " << end->title << " - " << end->body << "\n";
+        }
+    }
+    const PlannerData& document() const { return document_; }
+    std::string stored(const std::string& key) const { return storage_.count(key) ? storage_.at(key) : ""; }
+
+private:
+    PlannerData document_;
+    MainLoop& loop_;
+    HostTimers timers_;
+    int ids_ = 0;
+    PlannerContext context_;
+    std::map<std::string, std::string> storage_;
+};
+
+// A 25-minute Biology run on the study timer, on a virtual clock: the pill at the start,
+// halfway and at the end, what the student is told, today's focus minutes and the saved state.
+void runStudyTimer(const PlannerData& data, const icu::TimeZone& zone, double now) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    DemoTimerHost host(data, zone, loop, now);
+    StudyTimer timer(host);
+    timer.restore();
+    const std::vector<PlannerClass> classes = data.classes();
+    const auto biology =
+        std::find_if(classes.begin(), classes.end(), [](const PlannerClass& c) { return c.name() == "Biology"; });
+    timer.pickClass(biology != classes.end() ? biology->id() : "");
+    timer.toggle();
+    timer.closeModalButton();
+    const auto pill = [&](const char* when) {
+        std::cout << "  " << when << ": pill " << (timer.pill() ? timer.pill()->icon : "(none)") << " "
+                  << StudyTimer::fmt(timer.secs()) << "\n";
+    };
+    std::cout << "\nA 25-minute Biology run on the study timer:\n";
+    pill("start");
+    loop.advance(std::chrono::minutes(12) + std::chrono::seconds(30));
+    pill("halfway");
+    loop.advance(std::chrono::minutes(12) + std::chrono::seconds(31));
+    pill("end");
+    const PlannerContext& context = host.context();
+    const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+    std::cout << "  focus today: " << PlannerLogic::focusMinutes(host.document(), context.todayKey(), tomorrow)
+              << " min\n  saved state: " << host.stored(std::string(StudyTimer::stateKey)) << "\n";
+}
+
 // The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
 // settled alarm cycle.
 void printTimerSounds() {
@@ -274,6 +358,7 @@ int main(int argc, char** argv) {
     printEstimates(data, context.dates);
     tickOneDone(data, context);
     showEdits(data, context);
+    runStudyTimer(data, *zone, context.now());
     printTimerSounds();
     return 0;
 }
