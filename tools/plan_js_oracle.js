@@ -53,4 +53,15 @@ for (const zone of zones) {
   }
 }
 
-process.stdout.write(JSON.stringify({ parseInts, toMins, minToHHMMs, maxMin, compares, icsDates, styles }, null, 0) + '\n');
+// new Date(y, m - 1, d, 0, minutes): the spring gap, the fall overlap, minutes past a day.
+const dateAts = [];
+for (const zone of ['America/New_York', 'Europe/Berlin']) {
+  process.env.TZ = zone;
+  for (const [y, m, d] of [[2025, 3, 9], [2025, 3, 30], [2025, 11, 2], [2025, 10, 26], [2025, 6, 1]]) {
+    for (const minutes of [0, 90.9, 150, 125, 1500, 1439, -30, 2.5e6]) {
+      dateAts.push([zone, y, m, d, minutes, num(new Date(y, m - 1, d, 0, Math.trunc(minutes)).getTime())]);
+    }
+  }
+}
+
+process.stdout.write(JSON.stringify({ parseInts, toMins, minToHHMMs, maxMin, compares, icsDates, styles, dateAts }, null, 0) + '\n');
