@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -196,5 +197,47 @@ struct SessionChange {
 // out again from the first one's start, a break apart, around finished ones.
 [[nodiscard]] PlanOutcome reorderLiveSession(std::string_view id, std::string_view before, bool after,
                                              PlannerData& data, const PlannerContext& context);
+
+// ---- Booking ----
+
+// Open, not in-class assignments with a due date on or after the day, earliest due first.
+[[nodiscard]] JSONValue::Array bookableFor(std::string_view dayKey, const PlannerData& data,
+                                           const PlannerContext& context);
+// 45 without an assignment, 30 when nothing is left, else what is left rounded to 5 within 15–90.
+[[nodiscard]] double bookSuggestMins(const std::optional<JSONValue>& assignment, const PlannerData& data);
+// Whether the start lies more than 15 minutes in the past.
+[[nodiscard]] bool bookTimePassed(double day, double start, const PlannerContext& context);
+// A session placed by hand at the chosen time, its overlaps recorded: "Booked 1h 30m for Essay
+// draft: Tue 4:30 PM, overlapping Soccer and Chemistry". Creates an empty plan when there is none.
+[[nodiscard]] PlanOutcome bookSession(std::string_view assignmentId, std::string_view dayKey, double start,
+                                      double minutes, PlannerData& data, const PlannerContext& context);
+
+// ---- Prep-time answers, drafts and due dates ----
+
+// The test or quiz due in the last seven days (not today) that has no answer yet, the latest first.
+[[nodiscard]] std::optional<JSONValue> prepAskCandidate(const PlannerData& data, const PlannerContext& context);
+// Records "more", "right" or "less" ("skip" marks it skipped) and says what later ones of its
+// class and type now get: "From now on, Biology tests get about 20% more prep time".
+[[nodiscard]] PlanOutcome prepAnswer(std::string_view id, std::string_view answer, PlannerData& data,
+                                     const PlannerContext& context);
+// Stores the draft with the current plan's done sessions carried in: "Plan set. 12 sessions across 5 days".
+[[nodiscard]] PlanOutcome accept(const std::optional<JSONObject>& draft, PlannerData& data);
+// Drops every session with this text id and recounts the draft's "totalMins" and "dayCount".
+void draftDrop(std::string_view id, JSONObject& draft);
+// The due date's day becomes `dayKey`, its time of day kept ("23:59:00" without one); logged as "moved".
+[[nodiscard]] PlanOutcome moveDueDate(std::string_view id, std::string_view dayKey, PlannerData& data,
+                                      const PlannerContext& context);
+
+using DraftUndo = std::function<void(JSONObject& draft, const PlannerData& data, const PlannerContext& context)>;
+struct DraftMove {
+    std::optional<PlanNotice> notice;
+    DraftUndo undo;
+};
+// A draft session to the first free time of another day: "Moved to Friday at 4:00 PM".
+[[nodiscard]] DraftMove draftMove(std::string_view id, std::string_view dayKey, JSONObject& draft,
+                                  const PlannerData& data, const PlannerContext& context);
+// A hand edit of day, "HH:MM" start and typed length, without a free-time check: "Block updated".
+std::optional<PlanNotice> draftApplyEdit(std::string_view id, std::string_view day, std::string_view time,
+                                         std::string_view mins, JSONObject& draft);
 
 }  // namespace morvane::PlanLive
