@@ -25,6 +25,7 @@
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
+#include "Morvane/Logic/StudyPlans/StudyPlans.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
 
@@ -220,6 +221,24 @@ void showEdits(PlannerData data, const PlannerContext& context) {
     }
 }
 
+// Adds a study session to the first quiz of a copy, lists its sessions and previews 45
+// minutes already done against its estimate.
+void showStudyPlan(PlannerData data, const PlannerContext& context) {
+    for (const Assignment& quiz : data.assignments()) {
+        if (quiz.type() != "quiz") continue;
+        const std::string day = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+        (void)StudyPlans::addSession(quiz.id(), day, "Review notes", "40", data, context);
+        std::cout << "\n" << StudyPlans::planNoun(JSONValue(quiz.raw())) << " for \"" << quiz.title() << "\":\n";
+        for (const JSONValue& session : StudyPlans::sessionsOf(quiz.id(), data, context.dates)) {
+            std::cout << "  " << JS::toString(session["dueDate"]) << "  " << JS::toString(session["title"]) << ", "
+                      << StudyPlans::fmtDur(session["estMinutes"]) << "\n";
+        }
+        const auto runs = StudyPlans::priorPreview(Estimates::minutes(JSONValue(quiz.raw()), data), "45 min").runs();
+        std::cout << "  45 min done: " << (runs.bold ? "**" + *runs.bold + "**" : "") << runs.text << "\n";
+        return;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,5 +269,6 @@ int main(int argc, char** argv) {
     printEstimates(data, context.dates);
     tickOneDone(data, context);
     showEdits(data, context);
+    showStudyPlan(data, context);
     return 0;
 }
