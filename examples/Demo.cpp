@@ -26,6 +26,8 @@
 #include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/StudyPlans/StudyPlans.h"
+#include "Morvane/Logic/ToolsLogic/ToolsOverdue.h"
+#include "Morvane/Logic/ToolsLogic/ToolsSearch.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
 
@@ -239,6 +241,31 @@ void showStudyPlan(PlannerData data, const PlannerContext& context) {
     }
 }
 
+// Searches the document for "bio" as the tools panel does, then lists the overdue work.
+void showTools(const PlannerData& data, const PlannerContext& context) {
+    std::cout << "\nSearching for \"bio\":\n";
+    for (const ToolsSearch::Section& section : ToolsSearch::results("bio", data, context).sections) {
+        std::cout << "  " << section.title << ":";
+        for (const ToolsSearch::Item& item : section.items) {
+            if (const auto* command = std::get_if<ToolsSearch::Item::Command>(&item.value)) {
+                std::cout << " [" << command->command.label << "]";
+            } else if (const auto* cls = std::get_if<ToolsSearch::Item::Cls>(&item.value)) {
+                std::cout << " [" << JS::toString(cls->cls["name"]) << "]";
+            } else if (const auto* note = std::get_if<ToolsSearch::Item::Note>(&item.value)) {
+                std::cout << " [" << JS::toString(note->cls["name"]) << ": " << note->snippet << "]";
+            } else if (const auto* record = std::get_if<ToolsSearch::Item::Assignment>(&item.value)) {
+                std::cout << " [" << JS::toString(record->assignment["title"]) << "]";
+            }
+        }
+        std::cout << "\n";
+    }
+    std::cout << "Overdue:\n";
+    for (const JSONValue& record : ToolsOverdue::list(data, context)) {
+        std::cout << "  " << JS::toString(record["title"]) << ", " << ToolsOverdue::daysOver(record, context)
+                  << " day(s) over\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,5 +297,6 @@ int main(int argc, char** argv) {
     tickOneDone(data, context);
     showEdits(data, context);
     showStudyPlan(data, context);
+    showTools(data, context);
     return 0;
 }
