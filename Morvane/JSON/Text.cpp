@@ -66,8 +66,8 @@ const icu::Normalizer2& nfcNormalizer() {
 bool isNFC(std::string_view text) {
     if (isASCII(text)) return true;
     UErrorCode status = U_ZERO_ERROR;
-    const bool normalized = nfcNormalizer().isNormalizedUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), status);
+    const bool normalized =
+        nfcNormalizer().isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), status);
     return U_SUCCESS(status) && normalized;
 }
 
@@ -222,6 +222,21 @@ std::string toLower(std::string_view text) {
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     std::string out;
     units.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string toUpper(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        }
+        return out;
+    }
+    icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    std::string out;
+    units.toUpper(icu::Locale::getRoot()).toUTF8String(out);
     return out;
 }
 
