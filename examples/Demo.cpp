@@ -29,12 +29,15 @@
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/StudyPlans/StudyPlans.h"
 #include "Morvane/Logic/Timer/StudyTimer/HostTimers.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 #include "Morvane/Logic/Timer/TimerSounds/TimerSounds.h"
-#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Logic/ToolsLogic/ToolsOverdue.h"
+#include "Morvane/Logic/ToolsLogic/ToolsSearch.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
+#include "Morvane/Runtime/MainLoop.h"
 
 using namespace morvane;
 
@@ -307,6 +310,47 @@ void runStudyTimer(const PlannerData& data, const icu::TimeZone& zone, double no
     const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
     std::cout << "  focus today: " << PlannerLogic::focusMinutes(host.document(), context.todayKey(), tomorrow)
               << " min\n  saved state: " << host.stored(std::string(StudyTimer::stateKey)) << "\n";
+// Adds a study session to the first quiz of a copy, lists its sessions and previews 45
+// minutes already done against its estimate.
+void showStudyPlan(PlannerData data, const PlannerContext& context) {
+    for (const Assignment& quiz : data.assignments()) {
+        if (quiz.type() != "quiz") continue;
+        const std::string day = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+        (void)StudyPlans::addSession(quiz.id(), day, "Review notes", "40", data, context);
+        std::cout << "\n" << StudyPlans::planNoun(JSONValue(quiz.raw())) << " for \"" << quiz.title() << "\":\n";
+        for (const JSONValue& session : StudyPlans::sessionsOf(quiz.id(), data, context.dates)) {
+            std::cout << "  " << JS::toString(session["dueDate"]) << "  " << JS::toString(session["title"]) << ", "
+                      << StudyPlans::fmtDur(session["estMinutes"]) << "\n";
+        }
+        const auto runs = StudyPlans::priorPreview(Estimates::minutes(JSONValue(quiz.raw()), data), "45 min").runs();
+        std::cout << "  45 min done: " << (runs.bold ? "**" + *runs.bold + "**" : "") << runs.text << "\n";
+        return;
+    }
+}
+
+// Searches the document for "bio" as the tools panel does, then lists the overdue work.
+void showTools(const PlannerData& data, const PlannerContext& context) {
+    std::cout << "\nSearching for \"bio\":\n";
+    for (const ToolsSearch::Section& section : ToolsSearch::results("bio", data, context).sections) {
+        std::cout << "  " << section.title << ":";
+        for (const ToolsSearch::Item& item : section.items) {
+            if (const auto* command = std::get_if<ToolsSearch::Item::Command>(&item.value)) {
+                std::cout << " [" << command->command.label << "]";
+            } else if (const auto* cls = std::get_if<ToolsSearch::Item::Cls>(&item.value)) {
+                std::cout << " [" << JS::toString(cls->cls["name"]) << "]";
+            } else if (const auto* note = std::get_if<ToolsSearch::Item::Note>(&item.value)) {
+                std::cout << " [" << JS::toString(note->cls["name"]) << ": " << note->snippet << "]";
+            } else if (const auto* record = std::get_if<ToolsSearch::Item::Assignment>(&item.value)) {
+                std::cout << " [" << JS::toString(record->assignment["title"]) << "]";
+            }
+        }
+        std::cout << "\n";
+    }
+    std::cout << "Overdue:\n";
+    for (const JSONValue& record : ToolsOverdue::list(data, context)) {
+        std::cout << "  " << JS::toString(record["title"]) << ", " << ToolsOverdue::daysOver(record, context)
+                  << " day(s) over\n";
+    }
 }
 
 // The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
@@ -359,6 +403,8 @@ int main(int argc, char** argv) {
     tickOneDone(data, context);
     showEdits(data, context);
     runStudyTimer(data, *zone, context.now());
+    showStudyPlan(data, context);
+    showTools(data, context);
     printTimerSounds();
     return 0;
 }
