@@ -39,6 +39,8 @@ void appendUTF16Units(std::string& out, std::u16string_view units);
 
 // The full default Unicode lower-case mapping, the same in every locale: "ÀB" -> "àb".
 [[nodiscard]] std::string toLower(std::string_view text);
+// The full default Unicode upper-case mapping: "straße" -> "STRASSE".
+[[nodiscard]] std::string toUpper(std::string_view text);
 
 // Text equality is canonical equivalence: "é" precomposed equals "e" + U+0301.
 // For ASCII text on both sides it is byte equality.
