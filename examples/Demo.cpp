@@ -6,6 +6,9 @@
 // those of the system's time zone (TZ). A malformed document is reported with the byte where
 // reading stopped, and exit status 1.
 #include <algorithm>
+// one occurrence, restores it from the trash and says what each step did; it stores a small
+// calendar feed and writes the export files. Local days are those of the system's time zone
+// (TZ). A malformed document is reported with the byte where reading stopped, and exit status 1.
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +28,9 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Estimates.h"
+#include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/ICS/ICS.h"
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
@@ -37,6 +42,7 @@
 #include "Morvane/Logic/ToolsLogic/ToolsSearch.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/MainLoop.h"
 
 using namespace morvane;
@@ -370,6 +376,49 @@ void printTimerSounds() {
     std::printf("\nTimer sounds at 48 kHz:\n");
     for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
     describe("alarm", TimerSounds::alarmCycles(48000).loop);
+// Subscribes a copy to a small built-in feed (a weekly lab with next week's meeting cancelled,
+// an all-day trip tomorrow), prints the events it stores, then writes each export file.
+void showFeedAndExports(PlannerData data, const PlannerContext& context) {
+    const JSDate& dates = context.dates;
+    const auto day = [&](int n) {
+        const auto f = dates.fields(dates.addDays(context.now(), n));
+        char text[16];
+        std::snprintf(text, sizeof text, "%04lld%02lld%02lld", static_cast<long long>(f ? f->year : 0),
+                      static_cast<long long>(f ? f->month : 0), static_cast<long long>(f ? f->day : 0));
+        return std::string(text);
+    };
+    const std::string feed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:lab@demo\r\nSUMMARY:AP Chem lab\r\nDTSTART:" +
+                             day(-7) + "T090000\r\nDURATION:PT50M\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n" +
+                             "BEGIN:VEVENT\r\nUID:lab@demo\r\nRECURRENCE-ID:" + day(7) + "T090000\r\nDTSTART:" + day(7) +
+                             "T090000\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n" +
+                             "BEGIN:VEVENT\r\nSUMMARY:Field trip\r\nDTSTART;VALUE=DATE:" + day(1) +
+                             "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    JSONValue::Array feeds = record::elements(data["calFeeds"]);
+    feeds.push_back(JSONObject{{"id", "demo-feed"}, {"url", ICS::httpUrl(" webcal://example.edu/lab.ics")}});
+    data.set("calFeeds", JSONValue(std::move(feeds)));
+    std::cout << "\nCalendar feed: stored " << ICS::storeFeedEvents("demo-feed", feed, data, context) << " events\n";
+    for (const JSONValue& event : record::elements(data["calEvents"])) {
+        const double start = dates.timeOf(event["start"]);
+        std::cout << "  " << JS::toString(event["title"]) << ", "
+                  << (JS::truthy(event["allDay"]) ? dates.dayKey(start) + " all day" : dates.localStamp(start));
+        if (const auto rule = record::text(event["rrule"]))
+            std::cout << ", " << *rule << " except " << record::elements(event["exdates"]).size() << " date(s)";
+        std::cout << "\n";
+    }
+
+    std::cout << "\nExports:\n";
+    const auto show = [](const Exports::Outcome& outcome, const std::optional<Exports::Toast>& toast) {
+        if (const auto* file = std::get_if<Exports::File>(&outcome))
+            std::cout << "  " << file->name << ", " << file->data.size() << " bytes";
+        else
+            std::cout << "  no file";
+        std::cout << ": " << (toast ? toast->text : "(no message)") << "\n";
+    };
+    const Exports::Outcome ical = Exports::ical(data, context);
+    show(ical, Exports::icalToast(ical));
+    const Exports::Outcome csv = Exports::csv(data, context, true);
+    show(csv, Exports::csvToast(csv, true));
+    show(Exports::json(data, context), Exports::jsonToast);
 }
 
 }  // namespace
@@ -406,5 +455,6 @@ int main(int argc, char** argv) {
     showStudyPlan(data, context);
     showTools(data, context);
     printTimerSounds();
+    showFeedAndExports(data, context);
     return 0;
 }
