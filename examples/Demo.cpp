@@ -27,6 +27,8 @@
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
+#include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
+#include "examples/ViewsDemo.h"
 
 using namespace morvane;
 
@@ -212,6 +214,7 @@ void showEdits(PlannerData data, const PlannerContext& context) {
               << PlannerMutations::idsForSeries(series, data).size() << " records, the trash holds \""
               << PlannerMutations::trashTitle(data.trash().back()) << "\"\n";
 
+    std::cout << "  trash: " << AssignmentsLogic::trashDetail(data.trash().back(), data, context) << "\n";
     const auto result = PlannerMutations::trashRestore(deleted->trashId, data);
     if (const auto* restored = std::get_if<PlannerMutations::RestoreResult::Restored>(&result.value)) {
         std::cout << "  restored \"" << restored->title << "\": the series has "
@@ -248,6 +251,7 @@ int main(int argc, char** argv) {
     }
     printToday(data, context);
     printEstimates(data, context.dates);
+    demo::printViews(data, context);
     tickOneDone(data, context);
     showEdits(data, context);
     return 0;

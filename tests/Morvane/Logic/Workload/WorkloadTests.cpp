@@ -9,25 +9,15 @@
 #include "Morvane/Logic/Workload/Workload.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::Workload;
+using testsupport::json;
+using testsupport::documentFrom;
+using testsupport::idsOf;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-
-PlannerData documentFrom(const JSONValue& members) {
-    PlannerData data;
-    for (const auto& [key, value] : *members.objectValue()) data.set(key, value);
-    return data;
-}
-
-std::string idsOf(const JSONValue::Array& records) {
-    std::string out;
-    for (const JSONValue& record : records) out += (out.empty() ? "" : ",") + JS::toString(record["id"]);
-    return out;
-}
 
 constexpr double kMonday = 1741608000000.0;  // Monday 10 March 2025, 12:00 UTC
 
