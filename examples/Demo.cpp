@@ -27,6 +27,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/FocusLog.h"
@@ -44,6 +45,7 @@
 #include "Morvane/Model/PlannerData.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "examples/ViewsDemo.h"
 
 using namespace morvane;
 
@@ -230,6 +232,7 @@ void showEdits(PlannerData data, const PlannerContext& context) {
               << PlannerMutations::idsForSeries(series, data).size() << " records, the trash holds \""
               << PlannerMutations::trashTitle(data.trash().back()) << "\"\n";
 
+    std::cout << "  trash: " << AssignmentsLogic::trashDetail(data.trash().back(), data, context) << "\n";
     const auto result = PlannerMutations::trashRestore(deleted->trashId, data);
     if (const auto* restored = std::get_if<PlannerMutations::RestoreResult::Restored>(&result.value)) {
         std::cout << "  restored \"" << restored->title << "\": the series has "
@@ -449,6 +452,7 @@ int main(int argc, char** argv) {
     }
     printToday(data, context);
     printEstimates(data, context.dates);
+    demo::printViews(data, context);
     tickOneDone(data, context);
     showEdits(data, context);
     runStudyTimer(data, *zone, context.now());
