@@ -319,6 +319,8 @@ void runStudyTimer(const PlannerData& data, const icu::TimeZone& zone, double no
     const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
     std::cout << "  focus today: " << PlannerLogic::focusMinutes(host.document(), context.todayKey(), tomorrow)
               << " min\n  saved state: " << host.stored(std::string(StudyTimer::stateKey)) << "\n";
+}
+
 // Adds a study session to the first quiz of a copy, lists its sessions and previews 45
 // minutes already done against its estimate.
 void showStudyPlan(PlannerData data, const PlannerContext& context) {
@@ -379,6 +381,8 @@ void printTimerSounds() {
     std::printf("\nTimer sounds at 48 kHz:\n");
     for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
     describe("alarm", TimerSounds::alarmCycles(48000).loop);
+}
+
 // Subscribes a copy to a small built-in feed (a weekly lab with next week's meeting cancelled,
 // an all-day trip tomorrow), prints the events it stores, then writes each export file.
 void showFeedAndExports(PlannerData data, const PlannerContext& context) {
