@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "Morvane/JSON/JS.h"
-#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/PlanSync.h"
 #include "Morvane/Logic/PlannerQueries.h"
 
