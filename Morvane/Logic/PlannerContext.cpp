@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/Model/PlannerIDs.h"
 
 namespace morvane {

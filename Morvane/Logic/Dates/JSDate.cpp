@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"

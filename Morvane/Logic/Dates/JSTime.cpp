@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSDate.h"

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/JSTime.h"
