@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/V8DateParser.h"

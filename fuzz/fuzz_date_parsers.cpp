@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/Dates/V8DateParser.h"

@@ -18,7 +18,6 @@
 namespace morvane::JS {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 using Kind = JSONValue::Kind;

@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace morvane {
+
+// JavaScript's NaN: the invalid time, the failed conversion.
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // JavaScript's String(x):
 //   123.456 -> "123.456", 1e21 -> "1e+21", 1e-7 -> "1e-7", 0.000001 -> "0.000001",

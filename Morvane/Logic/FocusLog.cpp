@@ -49,8 +49,7 @@ bool everythingDueCompleted(const PlannerData& data, std::string_view dayKey) {
     if (!assignments || !assignments->isArray()) return true;
     for (const JSONValue& record : *assignments->arrayValue()) {
         if (!record.isObject()) continue;
-        const auto due = record["dueDate"];
-        const auto dueText = due ? due->stringValue() : std::nullopt;
+        const auto dueText = record::Loose(record)["dueDate"].text();
         if (dueText && dueText->starts_with(dayKey) && !JS::truthy(record["completed"])) return false;
     }
     return true;
@@ -74,9 +73,7 @@ JSONObject normalizeFocus(PlannerData& data) {
 }
 
 std::int64_t focusMinutes(const PlannerData& data, std::string_view fromKey, std::string_view toKey) {
-    const auto focus = data["focus"];
-    const auto days = focus ? (*focus)["days"] : std::nullopt;
-    const auto entries = days ? days->objectValue() : std::nullopt;
+    const auto entries = record::Loose(data["focus"])["days"].object();
     if (!entries) return 0;
     double sum = 0;
     for (const auto& [key, entry] : *entries) {

@@ -9,6 +9,7 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/PlannerQueries.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerLogic {
 namespace {
@@ -20,12 +21,10 @@ struct PlanSessions {
 };
 
 std::optional<PlanSessions> planSessionsOf(const PlannerData& data) {
-    const auto plan = data["plan"];
-    const auto planObject = plan ? plan->objectValue() : std::nullopt;
-    const auto sessions = planObject ? (*planObject)["sessions"] : std::nullopt;
-    const auto elements = sessions ? sessions->arrayValue() : std::nullopt;
+    const record::Loose plan(data["plan"]);
+    const auto elements = plan["sessions"].array();
     if (!elements) return std::nullopt;
-    return PlanSessions{*planObject, *elements};
+    return PlanSessions{*plan.object(), *elements};
 }
 
 void storeSessions(PlanSessions&& plan, PlannerData& data) {
@@ -42,8 +41,7 @@ std::size_t changeLinkedSessions(PlanSessions& plan,
     for (JSONValue& session : plan.sessions) {
         const auto members = session.objectValue();
         if (!members || members->isEmpty()) continue;
-        const auto assignmentId = (*members)["assignmentId"];
-        const auto assignmentText = assignmentId ? assignmentId->stringValue() : std::nullopt;
+        const auto assignmentText = record::Loose((*members)["assignmentId"]).text();
         if (!assignmentText) continue;
         JSONObject copy = *members;
         if (change(*assignmentText, copy)) {
@@ -73,9 +71,7 @@ bool planSyncFromAssignments(PlannerData& data) {
     if (auto assignments = data["assignments"]; assignments && assignments->isArray()) {
         for (const JSONValue& record : *assignments->arrayValue()) {
             const auto members = record.objectValue();
-            const auto id = members ? (*members)["id"] : std::nullopt;
-            if (auto idText = id ? id->stringValue() : std::nullopt)
-                assignmentsById.insert_or_assign(*idText, *members);
+            if (auto idText = record::Loose(record)["id"].text()) assignmentsById.insert_or_assign(*idText, *members);
         }
     }
 

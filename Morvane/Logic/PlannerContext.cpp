@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Model/PlannerIDs.h"
 

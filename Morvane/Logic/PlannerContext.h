@@ -3,8 +3,7 @@
 #include <functional>
 #include <string>
 
-#include <unicode/timezone.h>
-
+#include "Morvane/Logic/Dates/ICUTimeZone.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 
 namespace morvane {

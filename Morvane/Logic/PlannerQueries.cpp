@@ -101,8 +101,7 @@ std::optional<std::size_t> indexOfId(std::string_view id, const JSONValue::Array
 }
 
 JSONValue::Array livePlanSessions(const PlannerData& data) {
-    const auto plan = data["plan"];
-    const JSONValue::Array& sessions = record::elements(plan ? (*plan)["sessions"] : std::nullopt);
+    const JSONValue::Array& sessions = record::elements(record::Loose(data["plan"])["sessions"].value());
     const auto assignments = data["assignments"];
     if (sessions.empty() || !assignments || !assignments->isArray()) return {};
 
@@ -134,11 +133,10 @@ TimerTime timerTime(std::string_view assignmentId, const PlannerData& data) {
     bool any = false;
     bool allTimed = true;
     for (const JSONValue& session : livePlanSessions(data)) {
-        const auto owner = session["assignmentId"];
-        const auto ownerText = owner ? owner->stringValue() : std::nullopt;
+        const auto ownerText = record::Loose(session)["assignmentId"].text();
         if (!ownerText || !text::equal(*ownerText, assignmentId)) continue;
         any = true;
-        const auto logged = session["loggedMins"] ? session["loggedMins"]->numberValue() : std::nullopt;
+        const auto logged = record::Loose(session)["loggedMins"].number();
         if (JS::truthy(session["done"]) && logged && *logged > 0) {
             time.total += *logged;
         } else {

@@ -47,8 +47,7 @@ bool enabled(const PlannerData& data) {
     for (std::string_view key : {"sessionReminders", "notifications"}) {
         if (const auto value = settings[key]; value && *value == off) return false;
     }
-    const auto subscriptions = data["pushSubscriptions"];
-    const auto devices = subscriptions ? subscriptions->arrayValue() : std::nullopt;
+    const auto devices = record::Loose(data["pushSubscriptions"]).array();
     return devices && !devices->empty();
 }
 

@@ -20,8 +20,7 @@ JSONValue newValueOf(std::string_view key) {
 OptionalRef<const JSONValue> findById(const PlannerData& data, std::string_view key, std::string_view id) {
     if (auto list = data[key]; list && list->isArray()) {
         for (const JSONValue& element : *list->arrayValue()) {
-            if (auto elementId = element["id"] ? element["id"]->stringValue() : std::nullopt;
-                elementId && text::equal(*elementId, id)) {
+            if (auto elementId = record::Loose(element)["id"].text(); elementId && text::equal(*elementId, id)) {
                 return OptionalRef<const JSONValue>(&element);
             }
         }

@@ -7,13 +7,41 @@
 #include <vector>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/JSON/OptionalRef.h"
 
 // The conversions through which the record views and the document read loose record
 // properties: each takes a property as found (no value when missing) and never fails.
 namespace morvane::record {
 
 using Property = OptionalRef<const JSONValue>;
+
+// A property read through a chain of steps, each giving no value when the step before gave
+// none or found another kind: Loose(data["plan"])["sessions"].array(). What it gives points
+// into the record read, which must outlive it.
+class Loose {
+public:
+    Loose(Property value) : value_(value) {}
+    Loose(const JSONValue& value) : value_(&value) {}
+
+    [[nodiscard]] Loose operator[](std::string_view key) const { return value_ ? (*value_)[key] : Property(); }
+    [[nodiscard]] Property value() const { return value_; }
+    [[nodiscard]] OptionalRef<const std::string> text() const {
+        return value_ ? value_->stringValue() : OptionalRef<const std::string>();
+    }
+    // Finite numbers only, as JSONValue::numberValue.
+    [[nodiscard]] std::optional<double> number() const { return value_ ? value_->numberValue() : std::nullopt; }
+    [[nodiscard]] OptionalRef<const JSONValue::Array> array() const {
+        return value_ ? value_->arrayValue() : OptionalRef<const JSONValue::Array>();
+    }
+    [[nodiscard]] OptionalRef<const JSONObject> object() const {
+        return value_ ? value_->objectValue() : OptionalRef<const JSONObject>();
+    }
+
+private:
+    Property value_;
+};
 
 // A finite number truncated toward zero: 45.9 -> 45, -1.5 -> -1. No value for NaN, the
 // infinities and numbers beyond the 64-bit range, which no record means seriously.

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/JSON/OptionalRef.h"
 #include "Morvane/Model/PlannerData.h"
 
 namespace testsupport {
@@ -44,6 +48,22 @@ inline std::string keyText(const morvane::PlannerData& data, std::string_view ke
 // A value written as JSON text in a test.
 inline morvane::JSONValue json(std::string_view text) {
     return morvane::JSONParser::parse(text);
+}
+
+// A new document with these values set over its defaults, in order.
+inline morvane::PlannerData documentWith(
+    std::initializer_list<std::pair<std::string_view, morvane::JSONValue>> values) {
+    morvane::PlannerData data;
+    for (const auto& [key, value] : values) data.set(key, value);
+    return data;
+}
+
+// A value as compact JSON text, for comparing with a text in a test; "(absent)" for no value.
+inline std::string textOf(const morvane::JSONValue& value) {
+    return value.description();
+}
+inline std::string textOf(morvane::OptionalRef<const morvane::JSONValue> value) {
+    return value ? value->description() : "(absent)";
 }
 
 }  // namespace testsupport

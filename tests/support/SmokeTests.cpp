@@ -3,6 +3,6 @@
 #include "tests/support/TestData.h"
 
 TEST(TestSupport, FindsSharedTestdata) {
-    if (!testsupport::haveTestdata()) GTEST_SKIP() << "shared testdata not present";
-    EXPECT_TRUE(std::filesystem::exists(testsupport::testdata("json/nativejson/canada.json")));
+    ASSERT_TRUE(std::filesystem::is_directory(TALVOR_TESTDATA_DIR)) << "no folder " << TALVOR_TESTDATA_DIR;
+    EXPECT_FALSE(testsupport::readFile(testsupport::testdata("json/nativejson/canada.json")).empty());
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace testsupport {
@@ -14,19 +15,21 @@ inline std::filesystem::path testdata(const std::string& relative) {
     return std::filesystem::path(TALVOR_TESTDATA_DIR) / relative;
 }
 
-inline bool haveTestdata() {
-    return std::filesystem::exists(TALVOR_TESTDATA_DIR);
-}
-
 // Our own small fixtures under tests/fixtures.
 inline std::filesystem::path fixture(const std::string& relative) {
     return std::filesystem::path(TALVOR_FIXTURES_DIR) / relative;
 }
 
+// The whole file. A file that cannot be read throws, naming it, so a missing fixture or
+// conformance file fails its test instead of leaving it nothing to check.
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in || std::filesystem::is_directory(path)) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
     std::ostringstream out;
     out << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + path.string());
     return out.str();
 }
 

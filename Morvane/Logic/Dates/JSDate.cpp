@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <limits>
 
+#include <unicode/timezone.h>
+
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 
 namespace morvane {
@@ -13,7 +16,6 @@ namespace {
 using gregorian::kMsPerDay;
 using Int128 = __int128;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kMsPerHour = 3600000;
 constexpr std::int64_t kMsPerMinute = 60000;
 constexpr std::int64_t kMsPerSecond = 1000;

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/timezone.h>
-
 #include "Morvane/JSON/JS.h"
+#include "Morvane/Logic/Dates/ICUTimeZone.h"
 #include "Morvane/Logic/Dates/ZoneOffsets.h"
 
 namespace morvane {

@@ -8,13 +8,12 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 
 namespace morvane {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Groups: 1 year, 2 month, 3 day, 4 hour, 5 minute, 6 second, 7 fraction, 8 zone designator.
 constexpr char16_t kISOPattern[] =

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include <unicode/timezone.h>
+
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/ZoneOffsets.h"
@@ -10,8 +13,7 @@
 namespace morvane::JSTime {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kMsPerDay = 86400000;
+constexpr double kMsPerDay = double(gregorian::kMsPerDay);
 constexpr double kMaxTime = 8.64e15;
 // A local time may lie up to a day beyond the range of time values before its zone brings it back.
 constexpr double kMaxLocalTime = kMaxTime + kMsPerDay;

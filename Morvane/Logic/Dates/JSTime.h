@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unicode/timezone.h>
+#include "Morvane/Logic/Dates/ICUTimeZone.h"
 
 namespace morvane {
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/JSTime.h"
@@ -12,7 +13,6 @@
 namespace morvane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Marks a slot that was never set.
 constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
 // Digits of a numeral past the ninth significant one are read and ignored.

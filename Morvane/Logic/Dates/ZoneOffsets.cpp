@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include <unicode/basictz.h>
+#include <unicode/timezone.h>
 #include <unicode/tzrule.h>
 #include <unicode/tztrans.h>
 
@@ -50,6 +52,8 @@ std::shared_ptr<const ZoneOffsets> ZoneOffsets::of(const icu::TimeZone& zone) {
     known.push_back(std::make_shared<const ZoneOffsets>(std::unique_ptr<icu::TimeZone>(zone.clone())));
     return known.back();
 }
+
+ZoneOffsets::~ZoneOffsets() = default;
 
 ZoneOffsets::ZoneOffsets(std::unique_ptr<icu::TimeZone> zone) : zone_(std::move(zone)) {
     basic_ = dynamic_cast<const icu::BasicTimeZone*>(zone_.get());

@@ -4,8 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include <unicode/basictz.h>
-#include <unicode/timezone.h>
+#include "Morvane/Logic/Dates/ICUTimeZone.h"
 
 namespace morvane {
 
@@ -37,6 +36,7 @@ public:
     [[nodiscard]] std::int32_t forWallTime(double wall) const;
 
     explicit ZoneOffsets(std::unique_ptr<icu::TimeZone> zone);
+    ~ZoneOffsets();
 
 private:
     // Sorted change points (instants, or wall times from which the new offset reads) with an

@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Model/RecordReading.h"
+#include "Morvane/Model/WebConstants.h"
 
 namespace morvane::PlannerMutations {
 namespace {
@@ -39,18 +40,22 @@ std::vector<std::string> customDueTexts(const NewAssignment& assignment, const J
 }  // namespace
 
 const std::vector<std::string>& assignmentTypes() {
-    static const std::vector<std::string> types = {"assignment", "test",  "quiz", "homework",
-                                                   "project",    "essay", "other"};
-    return types;
+    return WebConstants::assignmentTypes();
 }
 
 const std::vector<std::int64_t>& reminderDayChoices() {
-    static const std::vector<std::int64_t> choices = {1, 2, 3, 5, 7, 14};
+    static const std::vector<std::int64_t> choices(WebConstants::reminderDays().begin(),
+                                                   WebConstants::reminderDays().end());
     return choices;
 }
 
+// The planner-wide options, and "custom" days of the week, which only the form offers.
 const std::vector<std::string>& recurrenceOptions() {
-    static const std::vector<std::string> options = {"none", "daily", "weekly", "biweekly", "monthly", "custom"};
+    static const std::vector<std::string> options = [] {
+        std::vector<std::string> all = WebConstants::recurrenceOptions();
+        all.emplace_back("custom");
+        return all;
+    }();
     return options;
 }
 

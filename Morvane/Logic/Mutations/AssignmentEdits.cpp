@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <unordered_set>
 #include <vector>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/PlannerQueries.h"
 #include "Morvane/Model/RecordReading.h"
@@ -66,8 +66,7 @@ std::int64_t saveSeries(std::string_view seriesId, const SeriesEdit& edit, Plann
     const std::string title = JS::trim(edit.title);
     const std::string description = JS::trim(edit.description);
     const std::optional<Day>& newEnd = edit.newEnd;
-    const double endTime = newEnd ? dates.local(newEnd->year, newEnd->month, newEnd->day, 23, 59, 0, 0)
-                                  : std::numeric_limits<double>::quiet_NaN();
+    const double endTime = newEnd ? dates.local(newEnd->year, newEnd->month, newEnd->day, 23, 59, 0, 0) : kNaN;
 
     JSONValue::Array assignments = record::elements(data["assignments"]);
     std::unordered_set<JS::Key> goneIds;

@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "Morvane/Logic/PlannerQueries.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {
 
 bool update(std::string_view id, PlannerData& data, const std::function<void(JSONObject&)>& change) {
-    const auto list = data["assignments"];
-    const auto assignments = list ? list->arrayValue() : std::nullopt;
+    const auto assignments = record::Loose(data["assignments"]).array();
     const auto index = assignments ? PlannerLogic::indexOfId(id, *assignments) : std::nullopt;
     if (!index) return false;
     const auto record = (*assignments)[*index].objectValue();

@@ -3,10 +3,11 @@
 #include <optional>
 
 #include "Morvane/JSON/JS.h"
-#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/PlanSync.h"
 #include "Morvane/Logic/PlannerQueries.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {
 
@@ -27,8 +28,7 @@ CompletionNote setCompleted(std::string_view id, bool done, PlannerData& data, c
                 record.removeValue("actualFrom");
             }
         }
-        const auto actual = record["actualMinutes"];
-        const auto actualMinutes = actual ? actual->numberValue() : std::nullopt;
+        const auto actualMinutes = record::Loose(record["actualMinutes"]).number();
         const bool hasActualMinutes = actualMinutes && *actualMinutes > 0;
         const bool isStudySession = JS::truthy(record["studyFor"]);
         couldTakeTimerMinutes = done && !hasActualMinutes && !isStudySession && timer.total > 0;

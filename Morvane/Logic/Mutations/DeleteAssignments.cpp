@@ -12,7 +12,7 @@ namespace morvane::PlannerMutations {
 namespace {
 
 bool isIn(const IdSet& ids, OptionalRef<const JSONValue> value) {
-    const auto id = value ? value->stringValue() : std::nullopt;
+    const auto id = record::Loose(value).text();
     return id && ids.contains(*id);
 }
 

@@ -5,13 +5,14 @@
 #include <cstdio>
 
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {
 namespace {
 
-constexpr double kMsPerDay = 86400000;
+constexpr double kMsPerDay = double(gregorian::kMsPerDay);
 
 struct Step {
     std::string_view recurrence;

@@ -199,7 +199,6 @@ constexpr Verdict kImplementationDefined[] = {
 };
 
 TEST(JSONParser, JSONTestSuite) {
-    if (!testsupport::haveTestdata()) GTEST_SKIP() << "shared testdata not present";
     std::map<std::string, const Verdict*> verdicts;
     for (const Verdict& verdict : kImplementationDefined) verdicts[verdict.file] = &verdict;
     int files = 0;

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "tests/support/JSONPrinting.h"
 
 namespace morvane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 TEST(JSONValue, LiteralsTakeTheirCases) {

@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
@@ -12,7 +13,6 @@
 namespace morvane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::string stringLiteral(std::string_view text) {
@@ -101,7 +101,6 @@ std::string sha256Hex(std::string_view bytes) {
 // Parse then write gives byte for byte what JSON.stringify(JSON.parse(text)) gives in
 // JavaScript; tools/json_roundtrip_fixture.js recorded that text's length and digest.
 TEST(JSONWriter, RealDocumentsRoundTripAsJavaScriptWritesThem) {
-    if (!testsupport::haveTestdata()) GTEST_SKIP() << "shared testdata not present";
     const JSONValue expected =
         JSONParser::parse(testsupport::readFile(testsupport::fixture("json/nativejson_roundtrip.json")));
     for (const auto& [name, digest] : *expected.objectValue()) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "tests/Morvane/JSON/SortCases.h"
 
 using morvane::jsStableSorted;
@@ -57,7 +58,7 @@ TEST(JSStableSort, EightElementsCostTwelveCallsEitherWay) {
 }
 
 TEST(JSStableSort, ConstantComparators) {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    using morvane::kNaN;
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     for (int n : {0, 1, 2, 3, 7, 64, 333}) {
         SCOPED_TRACE(n);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "tests/support/SameDouble.h"
 
@@ -18,7 +19,7 @@ namespace JS = morvane::JS;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using morvane::kNaN;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 using Array = JSONValue::Array;

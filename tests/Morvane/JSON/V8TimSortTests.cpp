@@ -1,3 +1,4 @@
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/V8TimSort.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(V8TimSort, EqualElementsKeepTheirOrder) {
 }
 
 TEST(V8TimSort, ConstantComparators) {
-    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    using morvane::kNaN;
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     for (int n : {0, 1, 2, 5, 64, 65, 700}) {
         SCOPED_TRACE(n);

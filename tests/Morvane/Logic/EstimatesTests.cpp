@@ -7,24 +7,15 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
 
 namespace morvane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-JSONValue json(std::string_view text) {
-    return JSONParser::parse(text);
-}
-
-PlannerData documentWith(const JSONValue& assignments, const JSONValue& plan = nullptr) {
-    PlannerData data;
-    data.set("assignments", assignments);
-    data.set("plan", plan);
-    return data;
-}
+using testsupport::documentWith;
+using testsupport::json;
 
 // Reports of one type in class "c", oldest first by "completedAt".
 JSONValue::Array reports(std::string_view type, const std::vector<double>& minutes) {
@@ -143,7 +134,7 @@ TEST(Estimates, LearnedEstimatesBlendThePriorWithDecayedCappedReports) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const JSONValue assignment = json(c.assignment);
-        const PlannerData data = documentWith(c.rows);
+        const PlannerData data = documentWith({{"assignments", c.rows}, {"plan", nullptr}});
         const auto info = Estimates::averageInfo(assignment, data);
         EXPECT_EQ(info.has_value(), !std::isnan(c.exact));
         if (info && !std::isnan(c.exact)) {
@@ -170,7 +161,7 @@ TEST(Estimates, ReportsComeFromTheSameTypeAndClassOldestFirst) {
         {"type":"essay","classId":"c","actualMinutes":50,"completedAt":"2025-05-01"},
         5, null, "essay"
     ])");
-    const PlannerData data = documentWith(rows);
+    const PlannerData data = documentWith({{"assignments", rows}, {"plan", nullptr}});
     const JSONValue essay("essay"), c("c"), me("me");
     EXPECT_EQ(idsOf(Estimates::reportedRows(essay, c, me, data)),
               (std::vector<std::string>{"\"ok0\"", "\"ok2\"", "\"ok1\"", "\"tie\"", "\"ok3\"", "-"}));
@@ -183,7 +174,8 @@ TEST(Estimates, ReportsComeFromTheSameTypeAndClassOldestFirst) {
     // 31 reports listed newest first: the newest 30 are kept, oldest first.
     JSONValue::Array many = reports("quiz", std::vector<double>(31, 40));
     std::reverse(many.begin(), many.end());
-    const auto kept = Estimates::reportedRows(JSONValue("quiz"), c, std::nullopt, documentWith(many));
+    const auto kept = Estimates::reportedRows(JSONValue("quiz"), c, std::nullopt,
+                                              documentWith({{"assignments", many}, {"plan", nullptr}}));
     ASSERT_EQ(kept.size(), 30u);
     EXPECT_EQ(kept.front()["id"]->description(), "\"r1\"");
     EXPECT_EQ(kept.back()["id"]->description(), "\"r30\"");
@@ -234,7 +226,8 @@ TEST(Estimates, PreparationAnswersScaleTestsAndQuizzesWithinLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = Estimates::prepFactor(json(c.assignment), documentWith(json(c.rows)));
+        const auto result =
+            Estimates::prepFactor(json(c.assignment), documentWith({{"assignments", json(c.rows)}, {"plan", nullptr}}));
         EXPECT_DOUBLE_EQ(result.factor, c.factor);
         EXPECT_EQ(result.n, c.n);
     }
@@ -246,15 +239,19 @@ TEST(Estimates, SessionMinutesAccumulateWithJavaScriptPlus) {
     ASSERT_TRUE(cases.isArray());
     for (const JSONValue& c : *cases.arrayValue()) {
         SCOPED_TRACE(c.description());
-        const PlannerData data = documentWith(JSONValue::Array{}, JSONObject{{"sessions", *c["sessions"]}});
+        const PlannerData data =
+            documentWith({{"assignments", JSONValue::Array{}}, {"plan", JSONObject{{"sessions", *c["sessions"]}}}});
         EXPECT_EQ(jsNumberString(Estimates::sessionDone(*c["a"], data)), *c["expected"]->stringValue());
     }
     const JSONValue a = json(R"({"id":"a1"})");
     for (const char* plan : {"null", "[]", R"({"sessions":{"0":{"assignmentId":"a1","done":true,"minutes":5}}})"}) {
-        EXPECT_EQ(Estimates::sessionDone(a, documentWith(JSONValue::Array{}, json(plan))), 0) << plan;
+        EXPECT_EQ(Estimates::sessionDone(a, documentWith({{"assignments", JSONValue::Array{}}, {"plan", json(plan)}})),
+                  0)
+            << plan;
     }
-    EXPECT_EQ(Estimates::sessionDone(
-                  std::nullopt, documentWith(JSONValue::Array{}, json(R"({"sessions":[{"done":true,"minutes":5}]})"))),
+    EXPECT_EQ(Estimates::sessionDone(std::nullopt,
+                                     documentWith({{"assignments", JSONValue::Array{}},
+                                                   {"plan", json(R"({"sessions":[{"done":true,"minutes":5}]})")}})),
               0);
 }
 
@@ -273,7 +270,7 @@ TEST(Estimates, DoneRemainingAndWorkLeft) {
         {"assignmentId":"over","done":true,"minutes":25},
         {"assignmentId":"nan","done":true,"minutes":{}}
     ]})");
-    const PlannerData data = documentWith(assignments, plan);
+    const PlannerData data = documentWith({{"assignments", assignments}, {"plan", plan}});
     const struct {
         std::size_t index;
         double done, logged, remaining, work;
@@ -297,8 +294,9 @@ TEST(Estimates, DoneRemainingAndWorkLeft) {
 }
 
 TEST(Estimates, StudyPlanAndInClassTests) {
-    const PlannerData withStudyFor = documentWith(json(R"([{"id":"s","studyFor":"root"},{"id":"t","studyFor":7}])"));
-    const PlannerData withoutStudyFor = documentWith(json(R"([5,{"id":"x"}])"));
+    const PlannerData withStudyFor = documentWith(
+        {{"assignments", json(R"([{"id":"s","studyFor":"root"},{"id":"t","studyFor":7}])")}, {"plan", nullptr}});
+    const PlannerData withoutStudyFor = documentWith({{"assignments", json(R"([5,{"id":"x"}])")}, {"plan", nullptr}});
     EXPECT_TRUE(Estimates::hasStudyPlan(json(R"({"id":"root"})"), withStudyFor));
     EXPECT_TRUE(Estimates::hasStudyPlan(json(R"({"id":7})"), withStudyFor));
     EXPECT_FALSE(Estimates::hasStudyPlan(json(R"({"id":"7"})"), withStudyFor));
@@ -369,9 +367,10 @@ TEST(Estimates, OddRecordsGiveFiniteEstimates) {
             JSONValue report = sound;
             report.mutableObject()->set(property, value);
             const PlannerData data = documentWith(
-                JSONValue::Array{sound, report, value},
-                JSONObject{{"sessions", JSONValue::Array{JSONObject{
-                                            {"assignmentId", "target"}, {"done", true}, {"minutes", value}}}}});
+                {{"assignments", JSONValue::Array{sound, report, value}},
+                 {"plan",
+                  JSONObject{{"sessions", JSONValue::Array{JSONObject{
+                                              {"assignmentId", "target"}, {"done", true}, {"minutes", value}}}}}}});
             const double minutes = Estimates::minutes(a, data);
             EXPECT_TRUE(std::isfinite(minutes) && minutes >= 0) << minutes;
             const double remaining = Estimates::remaining(a, data);

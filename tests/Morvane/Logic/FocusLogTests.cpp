@@ -6,26 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
 
 namespace morvane {
 namespace {
 
+using testsupport::documentWith;
+using testsupport::json;
+using testsupport::textOf;
+
 // 23:30 on Wednesday 4 March 2026 in New York, already 5 March in UTC.
 constexpr double kNow = 1772685000000;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string textOf(OptionalRef<const JSONValue> value) {
-    return value ? value->description() : "(absent)";
-}
-
-PlannerData documentWith(std::string_view key, std::string_view json) {
-    PlannerData data;
-    data.set(key, JSONParser::parse(json));
-    return data;
-}
 
 TEST(FocusLog, NormalizeFocusRepairsInPlaceAndAlwaysWritesBack) {
     constexpr const char* fresh = R"({"days":{},"streak":{"count":0,"lastDate":""}})";
@@ -102,7 +97,7 @@ TEST(FocusLog, LogFocusMinutesRoundsAddsAndNeverGoesBelowZero) {
     const testsupport::TestContext context(kNow, "America/New_York");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerData data = documentWith("focus", c.focus);
+        PlannerData data = documentWith({{"focus", json(c.focus)}});
         EXPECT_EQ(PlannerLogic::logFocusMinutes(c.minutes, c.classId, c.day, data, context), c.logged);
         EXPECT_EQ(textOf(data["focus"]), c.after);
     }
@@ -116,7 +111,7 @@ TEST(FocusLog, KeepsTheNewestFourHundredDays) {
     for (int back = 1; back <= 401; ++back) {
         days.set(dates.dayKey(dates.addDays(kNow, back % 2 == 0 ? -back : -(402 - back))), JSONObject{{"m", 1}});
     }
-    PlannerData data = documentWith("focus", "{}");
+    PlannerData data = documentWith({{"focus", json("{}")}});
     data.set("focus", JSONObject{{"days", days}});
     const std::string oldest = dates.dayKey(dates.addDays(kNow, -401));
     const std::string secondOldest = dates.dayKey(dates.addDays(kNow, -400));
@@ -138,7 +133,7 @@ TEST(FocusLog, KeepsTheNewestFourHundredDays) {
 }
 
 TEST(FocusLog, FocusMinutesCountsTheDaysInRangeWithNumberConversion) {
-    const PlannerData data = documentWith("focus", R"({"days":{
+    const PlannerData data = documentWith({{"focus", json(R"({"days":{
         "2026-03-01": {"m": 1000},
         "2026-03-02": {"m": 10.7},
         "2026-03-03": {"m": "20"},
@@ -150,7 +145,7 @@ TEST(FocusLog, FocusMinutesCountsTheDaysInRangeWithNumberConversion) {
         "2026-03-08T": {"m": 0.6},
         "2026-03-09": {"m": 1000},
         "9": {"m": 1000}
-    }})");
+    }})")}});
     const struct {
         const char* from;
         const char* to;
@@ -165,11 +160,12 @@ TEST(FocusLog, FocusMinutesCountsTheDaysInRangeWithNumberConversion) {
         EXPECT_EQ(PlannerLogic::focusMinutes(data, c.from, c.to), c.minutes);
     }
 
-    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith("focus", R"({"days":{"a":{"m":-2.9}}})"), "a", "b"), -2);
-    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith("focus", R"({"days":{"a":{"m":1e300}}})"), "a", "b"),
+    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith({{"focus", json(R"({"days":{"a":{"m":-2.9}}})")}}), "a", "b"),
+              -2);
+    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith({{"focus", json(R"({"days":{"a":{"m":1e300}}})")}}), "a", "b"),
               std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith("focus", R"({"days":[{"m":5}]})"), "", "z"), 0);
-    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith("focus", "null"), "", "z"), 0);
+    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith({{"focus", json(R"({"days":[{"m":5}]})")}}), "", "z"), 0);
+    EXPECT_EQ(PlannerLogic::focusMinutes(documentWith({{"focus", json("null")}}), "", "z"), 0);
 }
 
 struct StreakCase {
@@ -211,7 +207,7 @@ TEST(FocusLog, UpdateStreakCountsConsecutiveDaysOnce) {
     const testsupport::TestContext context(kNow, "America/New_York");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerData data = documentWith("focus", std::string(R"({"days":{},"streak":)") + c.streak + "}");
+        PlannerData data = documentWith({{"focus", json(std::string(R"({"days":{},"streak":)") + c.streak + "}")}});
         data.set("assignments", JSONParser::parse(c.assignments));
         EXPECT_EQ(PlannerLogic::updateStreak(data, context, c.alsoCountsToday), c.changed);
         if (c.changed) {

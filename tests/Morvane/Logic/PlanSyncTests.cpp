@@ -5,22 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/JSON/JSONParser.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
 
 namespace morvane {
 namespace {
 
-std::string textOf(OptionalRef<const JSONValue> value) {
-    return value ? value->description() : "(absent)";
-}
-
-PlannerData documentWith(std::string_view assignments, std::string_view plan) {
-    PlannerData data;
-    data.set("assignments", JSONParser::parse(assignments));
-    data.set("plan", JSONParser::parse(plan));
-    return data;
-}
+using testsupport::documentWith;
+using testsupport::json;
+using testsupport::textOf;
 
 TEST(PlanSync, CopiesTitleClassAndTypeIntoLinkedSessions) {
     const struct {
@@ -65,7 +59,7 @@ TEST(PlanSync, CopiesTitleClassAndTypeIntoLinkedSessions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerData data = documentWith(c.assignments, c.plan);
+        PlannerData data = documentWith({{"assignments", json(c.assignments)}, {"plan", json(c.plan)}});
         EXPECT_EQ(PlannerLogic::planSyncFromAssignments(data), c.changed);
         EXPECT_EQ(textOf(data["plan"]), c.after);
         EXPECT_FALSE(PlannerLogic::planSyncFromAssignments(data)) << "a second call finds everything in step";
@@ -73,8 +67,8 @@ TEST(PlanSync, CopiesTitleClassAndTypeIntoLinkedSessions) {
 }
 
 TEST(PlanSync, ValuesThatAreNeverStrictlyEqualChangeOnEveryCall) {
-    PlannerData data = documentWith(R"([{"id":"a1","title":["Essay"],"classId":{"id":"c1"}}])",
-                                    R"({"sessions":[{"assignmentId":"a1"}]})");
+    PlannerData data = documentWith({{"assignments", json(R"([{"id":"a1","title":["Essay"],"classId":{"id":"c1"}}])")},
+                                     {"plan", json(R"({"sessions":[{"assignmentId":"a1"}]})")}});
     EXPECT_TRUE(PlannerLogic::planSyncFromAssignments(data));
     EXPECT_TRUE(PlannerLogic::planSyncFromAssignments(data));
     EXPECT_EQ(textOf(data["plan"]), R"({"sessions":[{"assignmentId":"a1","title":["Essay"],"classId":{"id":"c1"}}]})");
@@ -83,8 +77,9 @@ TEST(PlanSync, ValuesThatAreNeverStrictlyEqualChangeOnEveryCall) {
 TEST(PlanSync, CompletionTicksTheAssignmentsSessionsAndUndoTakesBackOnlyItsOwnTicks) {
     const testsupport::TestContext context(0, "America/New_York");
     PlannerData data = documentWith(
-        R"([{"id":"a1"},{"id":"st1","studyFor":"a1","dueDate":"2026-03-02"},{"id":"a2"},{"studyFor":"a1"}])",
-        R"({"sessions":[
+        {{"assignments",
+          json(R"([{"id":"a1"},{"id":"st1","studyFor":"a1","dueDate":"2026-03-02"},{"id":"a2"},{"studyFor":"a1"}])")},
+         {"plan", json(R"({"sessions":[
             {"id":"p1","assignmentId":"a1","done":false},
             {"id":"p2","assignmentId":"a1","done":true,"doneBy":"timer"},
             {"id":"p3","assignmentId":"a1","done":true},
@@ -95,7 +90,7 @@ TEST(PlanSync, CompletionTicksTheAssignmentsSessionsAndUndoTakesBackOnlyItsOwnTi
             {"assignmentId":"a1","done":true,"doneBy":"assignment"},
             {},
             "a1"
-        ]})");
+        ]})")}});
     EXPECT_EQ(PlannerLogic::planSyncSessionsDone("a1", true, data, context.dates()), 4u);
     // A study session without an id links the text "undefined", as JavaScript's String does.
     EXPECT_EQ(textOf(data["plan"]), R"({"sessions":[)"
@@ -126,7 +121,7 @@ TEST(PlanSync, SessionsDoneWithoutAPlanChangesNothing) {
     const testsupport::TestContext context(0);
     for (const char* plan : {"null", "[]", R"({"sessions":null})", R"({"sessions":[]})"}) {
         SCOPED_TRACE(plan);
-        PlannerData data = documentWith(R"([{"id":"a1"}])", plan);
+        PlannerData data = documentWith({{"assignments", json(R"([{"id":"a1"}])")}, {"plan", json(plan)}});
         const PlannerData before = data;
         EXPECT_EQ(PlannerLogic::planSyncSessionsDone("a1", true, data, context.dates()), 0u);
         EXPECT_EQ(data, before);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <memory>
 
+#include <unicode/timezone.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/TestContext.h"

@@ -7,17 +7,14 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
 
 namespace morvane {
 namespace {
 
-std::string textOf(const JSONValue& value) {
-    std::string out;
-    JSONWriter::write(value, out);
-    return out;
-}
+using testsupport::textOf;
 
 PlannerData withSettings(const char* settingsJSON) {
     PlannerData data;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Model/Assignment.h"
 #include "Morvane/Model/PlannerClass.h"
 #include "tests/support/JSONPrinting.h"
@@ -15,7 +16,6 @@
 namespace morvane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 using Ints = std::vector<std::int64_t>;
 

@@ -5,9 +5,9 @@
 
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,8 +72,7 @@ void expectSameAnswers(const morvane::JSDate& dates, const std::string& zone, co
 }
 
 TEST(DateFixture, MatchesRecordedJavaScriptAnswers) {
-    std::ifstream in(testsupport::fixture("dates/oracle_cases.tsv"));
-    ASSERT_TRUE(in) << "missing fixture; run node tools/date_fixture.js";
+    std::istringstream in(testsupport::readFile(testsupport::fixture("dates/oracle_cases.tsv")));
     std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> byZone;
     for (std::string row; std::getline(in, row);) {
         const std::size_t first = row.find('\t'), second = row.find('\t', first + 1);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "tests/Morvane/Logic/Dates/DateOracle.h"
@@ -20,7 +21,7 @@ using dateoracle::datesIn;
 using morvane::JSDate;
 using morvane::JSONValue;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using morvane::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
 

@@ -4,6 +4,9 @@
 #include <limits>
 #include <memory>
 
+#include <unicode/timezone.h>
+
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "tests/support/SameDouble.h"
@@ -13,7 +16,7 @@ namespace {
 using morvane::JSDate;
 namespace JSTime = morvane::JSTime;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using morvane::kNaN;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 JSDate datesIn(const char* zone) {

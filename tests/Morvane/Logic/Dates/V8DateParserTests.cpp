@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/V8DateParser.h"
 #include "tests/Morvane/Logic/Dates/DateOracle.h"
@@ -14,7 +15,7 @@ namespace {
 using morvane::JSDate;
 using morvane::V8DateParser;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using morvane::kNaN;
 
 using namespace std::string_view_literals;
 

@@ -105,7 +105,6 @@ JSONValue hostRecord(const std::string& host) {
 }  // namespace
 
 TEST(WebURLConformance, WebPlatformTests) {
-    if (!testsupport::haveTestdata()) GTEST_SKIP() << "shared testdata not present";
     Allowlist allowlist = readAllowlist();
     std::size_t checked = 0;
 
