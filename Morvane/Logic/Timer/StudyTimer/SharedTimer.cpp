@@ -143,7 +143,7 @@ bool StudyTimer::adoptShared(bool force) {
         toggle();
         assign(endAt_, e, "endAt");
         host_.clearTimer(endTimeout_);
-        if (hasTick_) armEndTimeout(e - host_.context().now() + 20);
+        if (hasTick_) armEndTimeout(e - host_.context().now() + kEndSlack);
     } else if (state == "running") {
         if (mine && now - e < kLateLogLimit && !runLogged(r["run"])) {
             m = JS::round(total_ / 60);

@@ -79,6 +79,11 @@ std::optional<JSONValue> StudyTimer::setting(std::string_view name) const {
     return (*object)[name];
 }
 
+bool StudyTimer::settingIsFalse(std::string_view name) const {
+    const std::optional<JSONValue> stored = setting(name);
+    return stored && stored->boolValue() && !*stored->boolValue();
+}
+
 void StudyTimer::changeSettings(std::string_view key, JSONValue value) {
     host_.mutate([&](PlannerData& data) {
         const JSONValue current = data.settings();
