@@ -104,7 +104,8 @@ void StudyTimer::discard() {
     const std::optional<std::string> classId = classId_, sessionId = sessionId_;
     reset();
     const double m = JS::round((t - left) / 60);
-    const std::string message = m >= 1 ? "Discarded " + jsNumberString(m) + " min" : "Timer discarded";
+    std::string message = "Timer discarded";
+    if (m >= 1) (message = "Discarded ") += jsNumberString(m) + " min";
     // The undo brings the run back paused, unless another run started meanwhile.
     host_.toastAction(message, "Undo", weakly([t, left, run, classId, sessionId](StudyTimer& timer) {
                           if (timer.uiState() != "ready") return;

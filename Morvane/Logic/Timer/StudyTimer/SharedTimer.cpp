@@ -83,7 +83,7 @@ void StudyTimer::publish() {
         }
     }
     const double now = host_.context().now();
-    const JSONValue id("t" + JS::toString(now, 36) + JS::slice(JS::toString(host_.random(), 36), 2, 7));
+    const JSONValue id(stampedId('t', 7));
     JSONObject record{{"v", 1}, {"id", id}, {"at", now}};
     for (const auto& [key, value] : d) record.set(key, value);
     assign(sharedId_, id, "sharedId");

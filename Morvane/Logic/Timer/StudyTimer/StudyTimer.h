@@ -212,6 +212,9 @@ public:
     // Used inside the timer and by tests of its parts.
     [[nodiscard]] std::optional<JSONValue> planSession(const std::optional<JSONValue>& id) const;
     [[nodiscard]] JSONValue newRun();
+    // The prefix, the clock in base 36, then digits 2 up to `end` of a random number in base
+    // 36 (the device, run and shared-record identifiers).
+    [[nodiscard]] std::string stampedId(char prefix, std::int64_t end);
     void saveState();
     [[nodiscard]] bool runLogged(const std::optional<JSONValue>& run);
     void markLogged(const std::optional<JSONValue>& run);
