@@ -253,7 +253,7 @@ public:
     PlannerData data() const override { return document_; }
     void mutate(const std::function<void(PlannerData&)>& change) override { change(document_); }
     const PlannerContext& context() const override { return context_; }
-    std::optional<std::string> userId() const override { return std::nullopt; }
+    std::optional<std::string> userId() const override { return user; }
     bool sharingBlocked() const override { return false; }
     std::optional<std::string> storageGet(std::string_view key) override {
         const auto found = storage_.find(std::string(key));
@@ -264,7 +264,8 @@ public:
     TimerHandle setInterval(Action action, double period) override { return timers_.setInterval(std::move(action), period); }
     void clearTimer(std::optional<TimerHandle> handle) override { timers_.clearTimer(handle); }
     void runLater(Action action) override { timers_.runLater(std::move(action)); }
-    double random() override { return 0.4242; }
+    // A fixed walk through [0, 1), so the demo prints the same identifiers on every run.
+    double random() override { return std::fmod(++draws_ * 0.6180339887498949, 1.0); }
     bool showsPushHint() const override { return false; }
     void openTimerDialog() override {}
     void closeTimerDialog() override {}
@@ -281,6 +282,10 @@ public:
         }
     }
     const PlannerData& document() const { return document_; }
+    PlannerData& document() { return document_; }
+    std::optional<std::string> user;
+    // Starts the random walk elsewhere, so that two devices make different identifiers.
+    void skipRandom(int draws) { draws_ += draws; }
     std::string stored(const std::string& key) const { return storage_.count(key) ? storage_.at(key) : ""; }
 
 private:
@@ -288,6 +293,7 @@ private:
     MainLoop& loop_;
     HostTimers timers_;
     int ids_ = 0;
+    int draws_ = 0;
     PlannerContext context_;
     std::map<std::string, std::string> storage_;
 };
@@ -362,6 +368,44 @@ void showTools(const PlannerData& data, const PlannerContext& context) {
         std::cout << "  " << JS::toString(record["title"]) << ", " << ToolsOverdue::daysOver(record, context)
                   << " day(s) over\n";
     }
+}
+
+// Two devices of one student on one loop: A starts a run, B takes it over and pauses it, A
+// takes the pause over. The document travels between them as a sync would carry it.
+void runSharedTimer(const PlannerData& data, const icu::TimeZone& zone, double now) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    DemoTimerHost hostA(data, zone, loop, now), hostB(data, zone, loop, now);
+    hostA.user = hostB.user = "student";
+    hostB.skipRandom(100);
+    StudyTimer a(hostA), b(hostB);
+    a.restore();
+    b.restore();
+    const auto carry = [](DemoTimerHost& from, DemoTimerHost& to, StudyTimer& receiver) {
+        to.document().set("settings", from.document().settings());
+        return receiver.adoptShared(false);
+    };
+    const auto show = [&](const char* step) {
+        const auto pill = [](const StudyTimer& t) {
+            std::string text = t.pill() ? t.pill()->icon : "no pill";
+            text += " " + StudyTimer::fmt(t.secs());
+            text += " (" + t.uiState() + ")";
+            return text;
+        };
+        const JSONValue settings = hostA.document().settings();
+        const auto live = (*settings.objectValue())["liveTimer"];
+        std::cout << "  " << step << "\n    A: " << pill(a) << "\n    B: " << pill(b)
+                  << "\n    liveTimer: " << (live ? JS::toString(live) : "(none)") << "\n";
+    };
+    std::cout << "\nOne run on two devices:\n";
+    a.toggle();
+    a.showPill();
+    show("A starts");
+    loop.advance(std::chrono::minutes(5));
+    carry(hostA, hostB, b);
+    show("B takes the run over");
+    b.toggle();
+    carry(hostB, hostA, a);
+    show("B pauses; A takes the pause over");
 }
 
 // The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
@@ -462,6 +506,7 @@ int main(int argc, char** argv) {
     runStudyTimer(data, *zone, context.now());
     showStudyPlan(data, context);
     showTools(data, context);
+    runSharedTimer(data, *zone, context.now());
     printTimerSounds();
     showFeedAndExports(data, context);
     return 0;

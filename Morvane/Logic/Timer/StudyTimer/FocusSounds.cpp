@@ -126,8 +126,7 @@ void StudyTimer::focusSoundSetVolume(double volume, bool save) {
 void StudyTimer::keepAwake(bool on) {
     if (on) {
         // Only the JSON false turns it off; 0, null or "false" keep the display awake.
-        const std::optional<JSONValue> stored = setting("timerWakeLock");
-        const bool wanted = !(stored && stored->boolValue() && !*stored->boolValue());
+        const bool wanted = !settingIsFalse("timerWakeLock");
         assign(wakeWanted_, wanted, "wakeWanted");
         if (wanted) {
             host_.perform(StudyTimerEffects::KeepAwake{true});

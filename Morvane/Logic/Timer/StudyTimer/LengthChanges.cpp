@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
+#include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 
@@ -70,6 +72,65 @@ void StudyTimer::applyStartupLength() {
     const double length = startupLength();
     assign(secs_, length, "secs");
     assign(total_, length, "total");
+}
+
+void StudyTimer::addMinutes(double minutes) {
+    if (!running_ && secs_ <= 0) assign(secs_, total_, "secs");
+    const double left = running_ ? JS::max(0, std::ceil((endAt_ - host_.context().now()) / 1000)) : secs_;
+    const double add = JS::min(minutes * 60, maxSecs - left);
+    // NaN minutes are refused like a full timer, rather than turning the length into NaN.
+    if (!(add > 0)) {
+        host_.toast("The timer tops out at 3 hours", "info");
+        return;
+    }
+    assign(total_, total_ + add, "total");
+    assign(secs_, left + add, "secs");
+    if (running_) {
+        assign(by_, JSONValue(device_), "by");
+        assign(endAt_, endAt_ + add * 1000, "endAt");
+        host_.clearTimer(endTimeout_);
+        if (hasTick_) armEndTimeout(endAt_ - host_.context().now() + kEndSlack);
+        schedulePush(endAt_, JS::round(total_ / 60), kindOf(total_));
+    }
+    renderUI();
+    refreshChips();
+}
+
+void StudyTimer::discard() {
+    if (uiState() == "ready") return;
+    const double t = total_;
+    const double left = total_ - studiedSecs();
+    const JSONValue run = run_;
+    const std::optional<std::string> classId = classId_, sessionId = sessionId_;
+    reset();
+    const double m = JS::round((t - left) / 60);
+    std::string message = "Timer discarded";
+    if (m >= 1) (message = "Discarded ") += jsNumberString(m) + " min";
+    // The undo brings the run back paused, unless another run started meanwhile.
+    host_.toastAction(message, "Undo", weakly([t, left, run, classId, sessionId](StudyTimer& timer) {
+                          if (timer.uiState() != "ready") return;
+                          timer.assign(timer.total_, t, "total");
+                          timer.assign(timer.secs_, JS::max(1, left), "secs");
+                          timer.assign(timer.run_, run, "run");
+                          timer.assign(timer.by_, JSONValue(timer.device_), "by");
+                          timer.assign(timer.classId_, classId, "classId");
+                          const JSONValue linked = sessionId ? JSONValue(*sessionId) : JSONValue();
+                          timer.assign(timer.sessionId_,
+                                       sessionId ? timer.openSession(OptionalRef<const JSONValue>(&linked)) : std::nullopt,
+                                       "sessionId");
+                          timer.renderUI();
+                          timer.syncControls();
+                      }));
+}
+
+void StudyTimer::appVisible() {
+    if (!popOut_ || !popOut_->automatic) return;
+    assign(popOut_, std::optional<PopOut>(), "popOut");
+    host_.perform(StudyTimerEffects::PipClose{});
+}
+
+void StudyTimer::appHidden() {
+    if ((running_ || alarmRinging_) && !popOut_) openPopOut(true);
 }
 
 void StudyTimer::reset() {

@@ -38,8 +38,9 @@ std::optional<std::string> StudyTimer::openSession(OptionalRef<const JSONValue> 
 }
 
 void StudyTimer::toastFinishedWhileClosed(double minutes) {
-    host_.toast("Your " + jsNumberString(minutes) + "-minute timer finished while Planner was closed. It still counts.",
-                "success");
+    std::string message = "Your ";
+    message += jsNumberString(minutes) + "-minute timer finished while Planner was closed. It still counts.";
+    host_.toast(message, "success");
 }
 
 void StudyTimer::saveState() {

@@ -12,8 +12,6 @@
 namespace morvane {
 namespace {
 
-// The end is seen this long after it falls due, even when the one-second tick runs late.
-constexpr double kEndSlack = 20;
 constexpr double kAutoStartDelay = 900;
 constexpr double kWakeRelease = 180000;
 constexpr double kBannerExit = 220;
@@ -159,8 +157,7 @@ void StudyTimer::playAlarm() {
                                                if (!timer.running_) timer.keepAwake(false);
                                            }),
                                            kWakeRelease);
-    const std::optional<JSONValue> sound = setting("timerSound");
-    if (sound && sound->boolValue() && !*sound->boolValue()) {
+    if (settingIsFalse("timerSound")) {
         alarmBanner(false);
         return;
     }

@@ -83,7 +83,7 @@ void StudyTimer::publish() {
         }
     }
     const double now = host_.context().now();
-    const JSONValue id("t" + JS::toString(now, 36) + JS::slice(JS::toString(host_.random(), 36), 2, 7));
+    const JSONValue id(stampedId('t', 7));
     JSONObject record{{"v", 1}, {"id", id}, {"at", now}};
     for (const auto& [key, value] : d) record.set(key, value);
     assign(sharedId_, id, "sharedId");
@@ -143,7 +143,7 @@ bool StudyTimer::adoptShared(bool force) {
         toggle();
         assign(endAt_, e, "endAt");
         host_.clearTimer(endTimeout_);
-        if (hasTick_) armEndTimeout(e - host_.context().now() + 20);
+        if (hasTick_) armEndTimeout(e - host_.context().now() + kEndSlack);
     } else if (state == "running") {
         if (mine && now - e < kLateLogLimit && !runLogged(r["run"])) {
             m = JS::round(total_ / 60);

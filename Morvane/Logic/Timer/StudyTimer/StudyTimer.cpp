@@ -13,8 +13,7 @@ StudyTimer::StudyTimer(StudyTimerHost& host) : host_(host), liveness_(std::make_
         device_ = *stored;
     } else {
         // "d", the clock in base 36, then up to six digits of a random fraction.
-        const double now = host_.context().now();
-        device_ = "d" + JS::toString(now, 36) + JS::slice(JS::toString(host_.random(), 36), 2, 8);
+        device_ = stampedId('d', 8);
         host_.storageSet(deviceKey, device_);
     }
     by_ = JSONValue(device_);
@@ -67,9 +66,14 @@ std::optional<JSONValue> StudyTimer::planSession(const std::optional<JSONValue>&
     return std::nullopt;
 }
 
-JSONValue StudyTimer::newRun() {
-    const double now = host_.context().now();
-    return JSONValue("r" + JS::toString(now, 36) + JS::slice(JS::toString(host_.random(), 36), 2, 6));
+JSONValue StudyTimer::newRun() { return JSONValue(stampedId('r', 6)); }
+
+std::string StudyTimer::stampedId(char prefix, std::int64_t end) {
+    // Built by appending: g++ 12 at -O3 misreads a text inserted in front of a temporary.
+    std::string id(1, prefix);
+    id += JS::toString(host_.context().now(), 36);
+    id += JS::slice(JS::toString(host_.random(), 36), 2, end);
+    return id;
 }
 
 std::optional<JSONValue> StudyTimer::setting(std::string_view name) const {
@@ -77,6 +81,11 @@ std::optional<JSONValue> StudyTimer::setting(std::string_view name) const {
     const auto object = settings.objectValue();
     if (!object) return std::nullopt;
     return (*object)[name];
+}
+
+bool StudyTimer::settingIsFalse(std::string_view name) const {
+    const std::optional<JSONValue> stored = setting(name);
+    return stored && stored->boolValue() && !*stored->boolValue();
 }
 
 void StudyTimer::changeSettings(std::string_view key, JSONValue value) {

@@ -153,11 +153,18 @@ public:
     void tickNow() { tick(); }
     void stopAlarm(bool keepAwake);
 
-    // Length changes and session starts.
+    // Length changes, session starts and application visibility.
+    void addMinutes(double minutes);
     void set(double minutes);
     void reset();
+    void discard();
     void startSession(std::string_view id);
     void applyStartupLength();
+    void appVisible();
+    void appHidden();
+
+    // The host's attempt to turn notifications on ended; `message` is shown when it failed.
+    void enablePushFinished(bool ok, std::string_view message);
 
     // Shared run. The record other devices wrote, when there is a valid one; taking it over
     // (the host calls this with false whenever a changed document arrives).
@@ -176,6 +183,14 @@ public:
     void openToolsModal();
     void closeModalButton();
     void modalRemoved();
+    void setCustomValue(std::string_view text);
+    void toggleCustom();
+    void applyCustom();
+    void savePreset();
+    void setPresetName(std::string_view name);
+    void cancelSavePreset();
+    void confirmSavePreset();
+    void deletePreset(std::int64_t index);
     // Sets the class the run counts for; an empty id clears it.
     void pickClass(std::string_view id);
     void pillOpen() { openToolsModal(); }
@@ -197,6 +212,9 @@ public:
     // Used inside the timer and by tests of its parts.
     [[nodiscard]] std::optional<JSONValue> planSession(const std::optional<JSONValue>& id) const;
     [[nodiscard]] JSONValue newRun();
+    // The prefix, the clock in base 36, then digits 2 up to `end` of a random number in base
+    // 36 (the device, run and shared-record identifiers).
+    [[nodiscard]] std::string stampedId(char prefix, std::int64_t end);
     void saveState();
     [[nodiscard]] bool runLogged(const std::optional<JSONValue>& run);
     void markLogged(const std::optional<JSONValue>& run);
@@ -225,6 +243,8 @@ private:
         StudyTimer* timer;
     };
 
+    // The end is seen this long after it falls due, even when the one-second tick runs late.
+    static constexpr double kEndSlack = 20;
     // Twelve hours: a run that ended longer ago no longer counts.
     static constexpr double kLateLogLimit = 43200000;
     [[nodiscard]] static JSONValue textOrNull(const std::optional<std::string>& text);
@@ -248,6 +268,8 @@ private:
     // An action that runs `body` on this timer when it still exists.
     [[nodiscard]] StudyTimerHost::Action weakly(std::function<void(StudyTimer&)> body) const;
     [[nodiscard]] std::optional<JSONValue> setting(std::string_view name) const;
+    // Whether a setting is the JSON false itself: 0, null or "false" are not.
+    [[nodiscard]] bool settingIsFalse(std::string_view name) const;
     void changeSettings(std::string_view key, JSONValue value);
 
     template <class T>

@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 
 namespace morvane {
@@ -65,6 +66,115 @@ void StudyTimer::closeModalButton() {
 void StudyTimer::pickClass(std::string_view id) {
     assign(classId_, id.empty() ? std::nullopt : std::optional<std::string>(id), "classId");
     saveState();
+}
+
+void StudyTimer::setCustomValue(std::string_view text) {
+    updateModal([&](Modal& modal) { modal.customValue = text; });
+}
+
+void StudyTimer::toggleCustom() {
+    const std::string minutes = jsNumberString(JS::round(total_ / 60));
+    updateModal([&](Modal& modal) {
+        modal.customHidden = !modal.customHidden;
+        if (!modal.customHidden) {
+            modal.customValue = minutes;
+            ++modal.customFocus;
+        } else {
+            modal.saveRow.reset();
+        }
+    });
+}
+
+namespace {
+
+// Typed lengths run from 1 to 180 minutes.
+bool usableMinutes(double m) { return JS::truthy(JSONValue(m)) && m >= 1 && m <= 180; }
+constexpr const char* kLengthError = "Enter 1\u2013180 minutes";
+
+}  // namespace
+
+void StudyTimer::applyCustom() {
+    const double m = JS::parseInt(modal_ ? std::optional<std::string_view>(modal_->customValue) : std::nullopt);
+    if (!usableMinutes(m)) {
+        host_.toast(kLengthError, "error");
+        return;
+    }
+    unlinkSession();
+    stopTicking();
+    assign(running_, false, "running");
+    cancelPush();
+    assign(secs_, m * 60, "secs");
+    assign(total_, m * 60, "total");
+    renderUI();
+    refreshChips();
+    updateModal([](Modal& modal) {
+        if (!modal.saveRow) modal.customHidden = true;
+        modal.playLabel = "Start";
+        modal.playIcon = "play";
+    });
+    pipSetLabel("Start");
+}
+
+void StudyTimer::savePreset() {
+    double m = JS::parseInt(modal_ ? std::optional<std::string_view>(modal_->customValue) : std::nullopt);
+    if (!JS::truthy(JSONValue(m))) m = JS::round(total_ / 60);
+    if (!usableMinutes(m)) {
+        host_.toast(kLengthError, "error");
+        return;
+    }
+    if (!modal_) return;
+    if (modal_->saveRow) {
+        updateModal([](Modal& modal) { modal.saveRow.reset(); });
+        return;
+    }
+    ++serials_;
+    const SaveRow row{m, jsNumberString(m) + " min", serials_};
+    updateModal([&](Modal& modal) { modal.saveRow = row; });
+}
+
+void StudyTimer::setPresetName(std::string_view name) {
+    updateModal([&](Modal& modal) {
+        if (modal.saveRow) modal.saveRow->name = name;
+    });
+}
+
+void StudyTimer::cancelSavePreset() {
+    updateModal([](Modal& modal) { modal.saveRow.reset(); });
+}
+
+void StudyTimer::confirmSavePreset() {
+    if (!modal_ || !modal_->saveRow) return;
+    const std::string name = JS::trim(modal_->saveRow->name);
+    if (name.empty()) {
+        host_.toast("Enter a name", "error");
+        return;
+    }
+    const double mins = modal_->saveRow->mins;
+    host_.mutate([&](PlannerData& data) {
+        const auto stored = data["timerPresets"];
+        JSONValue::Array presets = stored && stored->isArray() ? *stored->arrayValue() : JSONValue::Array{};
+        presets.push_back(JSONValue(JSONObject{{"label", name}, {"mins", mins}}));
+        data.set("timerPresets", JSONValue(std::move(presets)));
+    });
+    updateModal([](Modal& modal) { modal.saveRow.reset(); });
+    if (total_ != mins * 60) {
+        assign(secs_, mins * 60, "secs");
+        assign(total_, mins * 60, "total");
+        renderUI();
+    }
+    updateModal([](Modal& modal) { modal.customHidden = true; });
+    refreshChips();
+    host_.toast("\"" + name + "\" saved", "success");
+}
+
+void StudyTimer::deletePreset(std::int64_t index) {
+    host_.mutate([&](PlannerData& data) {
+        const auto stored = data["timerPresets"];
+        JSONValue::Array presets = stored && stored->isArray() ? *stored->arrayValue() : JSONValue::Array{};
+        if (index >= 0 && index < static_cast<std::int64_t>(presets.size())) presets.erase(presets.begin() + index);
+        data.set("timerPresets", JSONValue(std::move(presets)));
+    });
+    refreshChips();
 }
 
 void StudyTimer::modalRemoved() { assign(modal_, std::optional<Modal>(), "modal"); }

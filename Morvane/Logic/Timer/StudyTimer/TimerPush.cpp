@@ -12,8 +12,7 @@ void StudyTimer::schedulePush(double at, double minutes, std::string_view kind) 
     const PlannerData data = host_.data();
     const auto subscriptions = data["pushSubscriptions"];
     if (!subscriptions || !subscriptions->isArray() || subscriptions->arrayValue()->empty()) return;
-    const std::optional<JSONValue> notifications = setting("notifications");
-    if (notifications && notifications->boolValue() && !*notifications->boolValue()) return;
+    if (settingIsFalse("notifications")) return;
     host_.runLater(weakly([at, minutes, kind = std::string(kind)](StudyTimer& timer) {
         // Paused, restarted or changed meanwhile: the request is stale.
         if (!timer.running_ || !(timer.endAt_ == at)) return;
@@ -37,6 +36,17 @@ void StudyTimer::cancelPush() {
     fields.emplace("timerPushAt", FieldWrite::deleteField());
     fields.emplace("timerPush", FieldWrite::deleteField());
     host_.writeCloudFields(std::move(fields), [](bool) {});
+}
+
+void StudyTimer::enablePushFinished(bool ok, std::string_view message) {
+    if (!ok) {
+        host_.toast(message, "error");
+        return;
+    }
+    changeSettings("notifications", true);
+    host_.toast("Notifications on. You\u2019ll get one when the timer ends.", "success");
+    updateModal([](Modal& modal) { modal.pushHint = false; });
+    if (running_) schedulePush(endAt_, JS::round(total_ / 60), kindOf(total_));
 }
 
 void StudyTimer::notifyEnd(double minutes, std::string_view kind) {

@@ -1,6 +1,8 @@
 // The timer's derived values, its surfaces and its lifetime against the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "tests/Morvane/Logic/Timer/StudyTimer/TimerBench.h"
@@ -88,4 +90,16 @@ TEST(StudyTimerLifetime, PendingActionsFindTheTimerGone) {
     bench.advance(2000000);
     bench.settle();
     EXPECT_TRUE(bench.host.takeCalls().empty());
+}
+
+TEST(StudyTimerValues, ObserversHearOfChangesOnly) {
+    TimerBench bench;
+    auto& timer = bench.make();
+    bench.changes.clear();
+    timer.set(25);  // the same length: nothing changes
+    EXPECT_TRUE(bench.changes.empty());
+    timer.set(std::nan(""));
+    timer.set(std::nan(""));  // NaN never equals itself: each assignment counts
+    EXPECT_EQ(std::count(bench.changes.begin(), bench.changes.end(), "secs"), 2);
+    EXPECT_EQ(std::count(bench.changes.begin(), bench.changes.end(), "total"), 2);
 }

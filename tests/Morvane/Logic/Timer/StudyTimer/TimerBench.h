@@ -16,11 +16,11 @@ namespace timertest {
 // America/New_York, signed out. The device identifier comes from the random 0.123456789.
 struct TimerBench {
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
-    testsupport::RecordingTimerHost host{loop};
+    testsupport::RecordingTimerHost host;
     std::unique_ptr<morvane::StudyTimer> timer;
     std::vector<std::string> changes;  // observed field names, in order
 
-    TimerBench() { host.randoms = {0.123456789}; }
+    explicit TimerBench(double start = 1000000) : host(loop, start) { host.randoms = {0.123456789}; }
 
     morvane::StudyTimer& make(bool restore = true) {
         timer = std::make_unique<morvane::StudyTimer>(host);
@@ -48,6 +48,7 @@ struct TimerBench {
 struct NodeIds {
     std::string device;
     std::string runTail;
+    std::string shortTail;  // digits 2-7: the shared record's
 };
 inline NodeIds nodeIds(double now, double random) {
     const morvane::JSONValue oracle =
@@ -55,10 +56,10 @@ inline NodeIds nodeIds(double now, double random) {
     for (const morvane::JSONValue& row : *oracle["ids"]->arrayValue()) {
         const auto& cells = *row.arrayValue();
         if (*cells[0].numberValue() == now && *cells[1].numberValue() == random) {
-            return {*cells[2].stringValue(), *cells[3].stringValue()};
+            return {*cells[2].stringValue(), *cells[3].stringValue(), *cells[4].stringValue()};
         }
     }
-    return {"(missing from the fixture)", "(missing from the fixture)"};
+    return {"(missing from the fixture)", "(missing from the fixture)", "(missing from the fixture)"};
 }
 
 }  // namespace timertest
