@@ -16,9 +16,9 @@ std::vector<PlanBlock> overlapCandidates(double day, std::string_view dayKey, st
     for (const JSONValue& s : sessions) {
         if (!s.isObject() || !record::isText(s["dayKey"], dayKey)) continue;
         if ((exceptId && record::isText(s["id"], *exceptId)) || !asgnValue(data, s["assignmentId"])) continue;
-        const auto title = s["title"];
-        blocks.push_back({JS::toNumber(s["start"]), JS::toNumber(s["end"]),
-                          title && !title->isNull() ? std::optional(JS::toString(title)) : std::nullopt});
+        PlanBlock block{JS::toNumber(s["start"]), JS::toNumber(s["end"]), std::nullopt};
+        if (const auto title = s["title"]; title && !title->isNull()) block.label = JS::toString(title);
+        blocks.push_back(std::move(block));
     }
     return blocks;
 }
