@@ -80,9 +80,10 @@ struct Rule {
 Rule readRule(const RuleParams& p) {
     Rule rule;
     rule.freq = upper(param(p, "FREQ").value_or(""));
-    std::string interval = param(p, "INTERVAL").value_or("");
-    if (interval.empty()) interval = "1";
-    rule.interval = PlanJS::max(1, PlanJS::orElse(PlanJS::parseInt(interval), [] { return 1; }));
+    // A missing or empty INTERVAL reads as "1" (g++ 12 at -O3 misreads assigning "1" to the text).
+    const std::optional<std::string> interval = param(p, "INTERVAL");
+    const double every = interval && !interval->empty() ? PlanJS::parseInt(*interval) : 1;
+    rule.interval = PlanJS::max(1, PlanJS::orElse(every, [] { return 1; }));
     if (const auto byDay = param(p, "BYDAY"); byDay && !byDay->empty()) {
         rule.hasByDay = true;
         rule.byDay = byDayList(*byDay);

@@ -123,8 +123,15 @@ PlanOutcome fixConflicts(PlannerData& data, const PlannerContext& context) {
         "classes, commitments and the rest of your plan.";
     if (const std::size_t stuck = moved.stuck.size(); stuck > 0) {
         const bool one = stuck == 1;
-        reason += " " + std::to_string(stuck) + " didn't fit before " + (one ? "its" : "their") + " due date and " +
-                  (one ? "stays" : "stay") + " where " + (one ? "it was" : "they were") + ".";
+        // Appended piece by piece: g++ 12 at -O3 misreads a chain of + here as overlapping copies.
+        const std::string count = std::to_string(stuck);
+        for (const std::string_view piece : {std::string_view(" "), std::string_view(count),
+                                             std::string_view(" didn't fit before "), std::string_view(one ? "its" : "their"),
+                                             std::string_view(" due date and "), std::string_view(one ? "stays" : "stay"),
+                                             std::string_view(" where "), std::string_view(one ? "it was" : "they were"),
+                                             std::string_view(".")}) {
+            reason += piece;
+        }
     }
     return {true, PlanExplain{title, reason}, relocationUndo(moved.prev), false};
 }

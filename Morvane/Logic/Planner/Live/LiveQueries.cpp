@@ -188,8 +188,9 @@ std::string fitWhen(const JSONValue::Array& sessions, const JSDate& dates) {
     for (std::size_t i = 0; i < sessions.size() && i < 3; ++i) {
         const auto day = dates.fields(dates.keyToDate(JS::toString(sessions[i]["dayKey"])));
         if (i) text += ", ";
-        text += day ? std::string(PlanFormat::weekdaysShort[day->weekday]) : std::string("Invalid Date");
-        text += " " + SessionPushes::fmtTime(JS::toNumber(sessions[i]["start"]));
+        text += day ? PlanFormat::weekdaysShort[day->weekday] : std::string_view("Invalid Date");
+        text += ' ';
+        text += SessionPushes::fmtTime(JS::toNumber(sessions[i]["start"]));
     }
     if (sessions.size() > 3) text += " and " + std::to_string(sessions.size() - 3) + " more";
     return text;

@@ -54,11 +54,11 @@ bool restoreSaved(PlannerData& data, std::string_view id, const Prev& prev, bool
 
 PlanOutcome moveLiveSession(std::string_view id, double to, PlannerData& data, const PlannerContext& context) {
     const JSDate& dates = context.dates;
-    if (!hasPlanArray(data)) return {};
-    JSONValue::Array sessions = planSessions(data);
-    const auto at = PlannerLogic::indexOfId(id, sessions);
-    if (!at) return {};
-    const JSONValue session = sessions[*at];
+    auto found = findByTextId(data, id);
+    if (!found) return {};
+    JSONValue::Array& sessions = found->sessions;
+    const std::size_t at = found->at;
+    const JSONValue session = sessions[at];
     const double target = dates.startOfDay(to);
     const std::string key = dates.dayKey(target);
     if (JS::strictEquals(session["dayKey"], JSONValue(key))) return {};
@@ -85,7 +85,7 @@ PlanOutcome moveLiveSession(std::string_view id, double to, PlannerData& data, c
     }
 
     const Prev prev = snapshot(session, moveKeys);
-    JSONObject& moved = *sessions[*at].mutableObject();
+    JSONObject& moved = *sessions[at].mutableObject();
     moved.set("dayKey", key);
     moved.set("start", newStart);
     moved.set("end", JS::add(JSONValue(newStart), moved["minutes"]));
@@ -109,11 +109,11 @@ PlanOutcome moveLiveSession(std::string_view id, double to, PlannerData& data, c
 PlanOutcome setLiveSession(std::string_view id, const SessionChange& change, PlannerData& data,
                            const PlannerContext& context) {
     const JSDate& dates = context.dates;
-    if (!hasPlanArray(data)) return {};
-    JSONValue::Array sessions = planSessions(data);
-    const auto at = PlannerLogic::indexOfId(id, sessions);
-    if (!at) return {};
-    const JSONValue session = sessions[*at];
+    auto found = findByTextId(data, id);
+    if (!found) return {};
+    JSONValue::Array& sessions = found->sessions;
+    const std::size_t at = found->at;
+    const JSONValue session = sessions[at];
     const std::string day = change.day && !change.day->empty() ? *change.day : JS::toString(session["dayKey"]);
     const double dayTime = dates.keyToDate(day);
     // A start that is not a number would pass every check and be stored as null: it keeps the
@@ -133,29 +133,12 @@ PlanOutcome setLiveSession(std::string_view id, const SessionChange& change, Pla
     if (movedInTime && context.now() > dateAt(dayTime, start, dates)) return refusal("That time has already passed");
     if (auto refused = afterDue(session, dayTime, data, dates)) return *refused;
 
-    std::vector<PlanBlock> blocks = PlanAvailability::calendarBlocksFor(dayTime, data, dates);
-    const std::vector<PlanBlock> commitments = PlanAvailability::commitmentBlocksFor(dayTime, data, dates);
-    blocks.insert(blocks.end(), commitments.begin(), commitments.end());
-    for (const JSONValue& s : sessions) {
-        if (!s.isObject() || !record::isText(s["dayKey"], day) || record::isText(s["id"], id)) continue;
-        if (!asgnValue(data, s["assignmentId"])) continue;
-        const auto title = s["title"];
-        blocks.push_back({JS::toNumber(s["start"]), JS::toNumber(s["end"]),
-                          title && !title->isNull() ? std::optional(JS::toString(title)) : std::nullopt});
-    }
+    const std::vector<PlanBlock> blocks = overlapCandidates(dayTime, day, id, sessions, data, dates);
     const std::vector<std::string> names = overlapNames(blocks, start, start + length);
 
     const Prev prev = snapshot(session, setKeys);
-    JSONObject& edited = *sessions[*at].mutableObject();
-    edited.set("dayKey", day);
-    edited.set("start", start);
-    edited.set("end", start + length);
-    edited.set("minutes", length);
-    edited.set("manual", true);
-    edited.set("sittings", 1);
-    JSONValue::Array accepted;
-    for (const std::string& n : names) accepted.push_back(JSONValue(n));
-    edited.set("overlapOk", names.empty() ? std::nullopt : std::optional(JSONValue(std::move(accepted))));
+    JSONObject& edited = *sessions[at].mutableObject();
+    placeByHand(edited, day, start, length, names);
     setPlanSessions(data, std::move(sessions));
     editPlan(data, PlanScheduler::resortOrSort);
 

@@ -7,15 +7,8 @@ namespace morvane {
 namespace {
 
 using livetest::march;
+using livetest::said;
 using testsupport::json;
-
-std::string text(const std::optional<PlanNotice>& notice) {
-    if (!notice) return "none";
-    if (const auto* t = std::get_if<PlanToast>(&*notice)) return t->kind + ": " + t->message;
-    if (const auto* e = std::get_if<PlanExplain>(&*notice)) return "explain: " + e->title + (e->reason ? " / " + *e->reason : "");
-    const auto& a = std::get<PlanToastAction>(*notice);
-    return "action " + a.label + " " + std::to_string(static_cast<int>(a.life)) + ": " + a.message;
-}
 
 std::string sessionAt(const PlannerData& data, const char* id) {
     for (const JSONValue& s : *(*data["plan"])["sessions"]->arrayValue()) {
@@ -45,7 +38,7 @@ TEST(LiveCatchUp, MovesMissedSessionsAndUndoesExactly) {
     const PlanOutcome outcome = PlanLive::catchUp(data, ctx);
     EXPECT_TRUE(outcome.changed);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(text(outcome.notice), "action Undo 10000: Moved 2 sessions. The first is tomorrow at 4:00 PM. 1 didn\u2019t fit "
+    EXPECT_EQ(said(outcome.notice), "Undo 10000: Moved 2 sessions. The first is tomorrow at 4:00 PM. 1 didn\u2019t fit "
                                     "before its due date");
     EXPECT_EQ(sessionAt(data, "mA"), "2025-03-05 960");
     EXPECT_EQ(sessionAt(data, "mB"), "2025-03-05 1030");  // a break after mA, placed first
@@ -61,7 +54,7 @@ TEST(LiveCatchUp, MovesMissedSessionsAndUndoesExactly) {
     EXPECT_EQ(testsupport::documentText(data), before);
 
     // Nothing left to catch up on; with only the timer's session missed, the same.
-    EXPECT_EQ(text(PlanLive::catchUp(data, livetest::at(march(3, 8))).notice),
+    EXPECT_EQ(said(PlanLive::catchUp(data, livetest::at(march(3, 8))).notice),
               "info: Nothing missed. You\u2019re caught up");
     PlannerData none = livetest::liveDocument(R"({"plan":null})");
     EXPECT_FALSE(PlanLive::catchUp(none, ctx).notice);
@@ -92,7 +85,7 @@ TEST(LiveCatchUp, CapDueDatesAndStuckSessions) {
     data.set("commitments", json(R"([{"days":[2,3],"start":"08:00","end":"22:00"}])"));
     const PlanOutcome stuck = PlanLive::catchUp(data, livetest::at(march(4, 14)));
     EXPECT_FALSE(stuck.changed);
-    EXPECT_EQ(text(stuck.notice), "warn: There\u2019s no free time for these before they\u2019re due");
+    EXPECT_EQ(said(stuck.notice), "warn: There\u2019s no free time for these before they\u2019re due");
 }
 
 TEST(LiveSnapshots, RelocationUndoPutsKeysBackAndSorts) {
@@ -136,9 +129,9 @@ TEST(LiveConflicts, NamesSignaturesAndTheToast) {
     std::string sigs;
     for (const auto& c : list) sigs += PlanLive::conflictSig(c) + " ";
     EXPECT_EQ(sigs, "s1|Soccer s2|Busy s3|Gig,Work ");
-    EXPECT_EQ(text(PlanLive::conflictToast(list)),
-              "action Move them 9000: 3 planned sessions now overlap Soccer and Busy and 2 more");
-    EXPECT_EQ(text(PlanLive::conflictToast({list[0]})), "action Move it 9000: 1 planned session now overlaps Soccer");
+    EXPECT_EQ(said(PlanLive::conflictToast(list)),
+              "Move them 9000: 3 planned sessions now overlap Soccer and Busy and 2 more");
+    EXPECT_EQ(said(PlanLive::conflictToast({list[0]})), "Move it 9000: 1 planned session now overlaps Soccer");
     EXPECT_EQ(PlanLive::conflictNames({}), "");
 
     const auto first = PlanLive::freshConflicts(data, ctx, std::nullopt);
@@ -147,7 +140,7 @@ TEST(LiveConflicts, NamesSignaturesAndTheToast) {
 
     const std::string before = testsupport::documentText(data);
     const PlanOutcome left = PlanLive::leaveConflicts(data, ctx);
-    EXPECT_EQ(text(left.notice), "explain: Left 3 sessions where they are");
+    EXPECT_EQ(said(left.notice), "Left 3 sessions where they are");
     EXPECT_TRUE(PlanLive::conflicts(data, ctx).empty());
     EXPECT_EQ(sessionAt(data, "s2"), "2025-03-05 800");
     EXPECT_EQ((*data["plan"])["sessions"]->arrayValue()->at(1)["overlapOk"]->description(), R"([true,"Busy"])");
@@ -189,8 +182,8 @@ TEST(LiveConflicts, FixMovesAroundBusyTimeAndUndoes) {
     const std::string before = testsupport::documentText(data);
     const PlanOutcome fixed = PlanLive::fixConflicts(data, ctx);
     EXPECT_TRUE(fixed.changed);
-    EXPECT_EQ(text(fixed.notice),
-              "explain: Moved 2 sessions off Soccer and Busy and 2 more: Wed 8:00 AM, Wed 10:50 AM / Each went to the nearest "
+    EXPECT_EQ(said(fixed.notice),
+              "Moved 2 sessions off Soccer and Busy and 2 more: Wed 8:00 AM, Wed 10:50 AM / Each went to the nearest "
               "free time before it's due, on the same day where there was room, around your classes, commitments and the "
               "rest of your plan. 1 didn't fit before its due date and stays where it was.");
     EXPECT_EQ(sessionAt(data, "s3"), "2025-03-05 1000");

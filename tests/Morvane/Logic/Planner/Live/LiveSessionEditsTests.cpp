@@ -8,14 +8,8 @@ namespace morvane {
 namespace {
 
 using livetest::march;
+using livetest::said;
 using testsupport::json;
-
-std::string noticeText(const std::optional<PlanNotice>& notice) {
-    if (!notice) return "none";
-    if (const auto* t = std::get_if<PlanToast>(&*notice)) return t->kind + ": " + t->message;
-    if (const auto* e = std::get_if<PlanExplain>(&*notice)) return e->title + (e->reason ? " / " + *e->reason : "");
-    return std::get<PlanToastAction>(*notice).message;
-}
 
 std::string sessionText(const PlannerData& data, const char* id) {
     for (const JSONValue& s : *(*data["plan"])["sessions"]->arrayValue()) {
@@ -88,7 +82,7 @@ TEST(LiveFitting, FitsAroundKeptSessionsOrRefuses) {
     // Wednesday 08:00 is taken by "k": the new session keeps a break after it.
     EXPECT_EQ(fit->added[0].description(),
               R"({"id":"id1","assignmentId":"N","title":"Lab","dayKey":"2025-03-05","start":550,"end":595,"minutes":45})");
-    EXPECT_EQ(noticeText(std::nullopt), "none");
+    EXPECT_EQ(said(std::nullopt), "none");
     fit->undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
 
@@ -124,7 +118,7 @@ TEST(LiveFitting, AddedAndAddTimeTexts) {
     const auto ctx = livetest::at(march(4, 12));
     const auto one = PlanLive::fitAdded({"A"}, data, ctx);
     ASSERT_TRUE(one);
-    EXPECT_EQ(noticeText(one->outcome.notice),
+    EXPECT_EQ(said(one->outcome.notice),
               "Added \"Lab\" to your plan: Wed 9:10 AM / Placed in your free time before it is due, around your classes, "
               "commitments and the sessions already planned. Nothing else in your plan moved.");
     one->outcome.undo(data, ctx);
@@ -136,14 +130,14 @@ TEST(LiveFitting, AddedAndAddTimeTexts) {
                          {"id":"Z","title":"Vast","dueDate":"2025-03-05T23:59","estMinutes":900})");
     const auto many = PlanLive::fitAdded({"A"}, data, ctx);
     ASSERT_TRUE(many);
-    const std::string text = noticeText(many->outcome.notice);
+    const std::string text = said(many->outcome.notice);
     EXPECT_EQ(text.substr(0, text.find(" / ")), "Added 3 new assignments to your plan (3 sessions)");
     EXPECT_EQ(text.substr(text.rfind(". ") + 2), "There wasn't room for Huge and Big and 2 more before they are due.");
 
     data = fitDocument();
     const std::string before = testsupport::documentText(data);
     const PlanOutcome added = PlanLive::addTime("A", 30, data, ctx);
-    EXPECT_EQ(noticeText(added.notice),
+    EXPECT_EQ(said(added.notice),
               "Added 30m for Essay: Fri 8:00 AM / The first free time before it's due, around your classes, commitments "
               "and the rest of your plan. Its estimate went up by 30m so a replan keeps the extra time.");
     EXPECT_EQ((*data["assignments"]->arrayValue())[0]["estMinutes"]->description(), "90");
@@ -153,9 +147,9 @@ TEST(LiveFitting, AddedAndAddTimeTexts) {
     data.set("plan", JSONValue());
     const PlanOutcome noPlan = PlanLive::addTime("A", 15, data, ctx);
     EXPECT_TRUE(noPlan.changed);
-    EXPECT_EQ(noticeText(noPlan.notice), "warn: No free time left before Essay is due. Its estimate went up by 15m.");
+    EXPECT_EQ(said(noPlan.notice), "warn: No free time left before Essay is due. Its estimate went up by 15m.");
     EXPECT_FALSE(noPlan.undo);
-    EXPECT_EQ(noticeText(PlanLive::clear(data).notice), "info: Plan cleared");
+    EXPECT_EQ(said(PlanLive::clear(data).notice), "info: Plan cleared");
     EXPECT_EQ(testsupport::keyText(data, "plan"), "null");
 }
 
@@ -179,21 +173,21 @@ TEST(LiveSessionEdits, ReorderLaysTheDayOutAgain) {
     PlannerData data = dayDocument();
     const std::string before = testsupport::documentText(data);
     const PlanOutcome outcome = PlanLive::reorderLiveSession("C", "A", false, data, ctx);
-    EXPECT_EQ(noticeText(outcome.notice), "C now at 9:00 AM");
+    EXPECT_EQ(said(outcome.notice), "C now at 9:00 AM");
     EXPECT_EQ(sessionText(data, "C"), R"({"id":"C","assignmentId":"x","title":"C","dayKey":"2025-03-04","start":540,"end":585,"minutes":45,"sittings":3,"manual":true})");
     EXPECT_EQ(sessionText(data, "A"), R"({"id":"A","assignmentId":"x","title":"A","dayKey":"2025-03-04","start":600,"end":660,"minutes":60,"manual":true})");
     EXPECT_EQ(sessionText(data, "B"), R"({"id":"B","assignmentId":"x","title":"B","dayKey":"2025-03-04","start":675,"end":720,"minutes":45,"manual":true})");
     outcome.undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
 
-    EXPECT_EQ(noticeText(PlanLive::reorderLiveSession("A", "B", true, data, ctx).notice), "A now at 10:00 AM");
+    EXPECT_EQ(said(PlanLive::reorderLiveSession("A", "B", true, data, ctx).notice), "A now at 10:00 AM");
     data = dayDocument();
     EXPECT_FALSE(PlanLive::reorderLiveSession("B", "C", false, data, ctx).changed);
     EXPECT_FALSE(PlanLive::reorderLiveSession("B", "E", false, data, ctx).changed);
 
     // A finished session between stays, and the others keep the break around it.
     data = dayDocument(R"({"id":"D","assignmentId":"x","title":"D","dayKey":"2025-03-04","start":605,"end":615,"minutes":10,"done":true},)");
-    EXPECT_EQ(noticeText(PlanLive::reorderLiveSession("D", "A", false, data, ctx).notice),
+    EXPECT_EQ(said(PlanLive::reorderLiveSession("D", "A", false, data, ctx).notice),
               "info: Finished sessions stay where they were");
     (void)PlanLive::reorderLiveSession("C", "A", false, data, ctx);
     EXPECT_EQ(sessionText(data, "A").find(R"("start":630,"end":690)") != std::string::npos, true) << sessionText(data, "A");
@@ -205,7 +199,7 @@ TEST(LiveSessionEdits, ReorderLaysTheDayOutAgain) {
     const PlanOutcome full = PlanLive::reorderLiveSession("C", "A", false, data, ctx);
     EXPECT_FALSE(full.changed);
     EXPECT_FALSE(full.undo);
-    EXPECT_EQ(noticeText(full.notice), "warn: Not enough room left today to put them in that order");
+    EXPECT_EQ(said(full.notice), "warn: Not enough room left today to put them in that order");
     EXPECT_EQ(testsupport::documentText(data), tight);
 }
 
@@ -215,17 +209,17 @@ TEST(LiveSessionEdits, MoveAndSetTable) {
     const std::string before = testsupport::documentText(data);
 
     const PlanOutcome moved = PlanLive::moveLiveSession("B", march(6, 9), data, ctx);  // Thursday: 10:15 is free
-    EXPECT_EQ(noticeText(moved.notice), "Moved to Thursday at 10:15 AM");
+    EXPECT_EQ(said(moved.notice), "Moved to Thursday at 10:15 AM");
     moved.undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
     data.set("commitments", json(R"([{"days":[4],"start":"08:00","end":"16:30"}])"));
-    EXPECT_EQ(noticeText(PlanLive::moveLiveSession("B", march(6, 9), data, ctx).notice), "Moved to Thursday at 4:30 PM");
+    EXPECT_EQ(said(PlanLive::moveLiveSession("B", march(6, 9), data, ctx).notice), "Moved to Thursday at 4:30 PM");
     data = dayDocument();
     EXPECT_FALSE(PlanLive::moveLiveSession("B", march(4, 20), data, ctx).changed);
-    EXPECT_EQ(noticeText(PlanLive::moveLiveSession("B", march(2, 9), data, ctx).notice), "warn: Sunday has already passed");
-    EXPECT_EQ(noticeText(PlanLive::moveLiveSession("B", march(8, 9), data, ctx).notice), "warn: That\u2019s after X is due");
+    EXPECT_EQ(said(PlanLive::moveLiveSession("B", march(2, 9), data, ctx).notice), "warn: Sunday has already passed");
+    EXPECT_EQ(said(PlanLive::moveLiveSession("B", march(8, 9), data, ctx).notice), "warn: That\u2019s after X is due");
     data.set("commitments", json(R"([{"days":[4],"start":"00:00","end":"23:59"}])"));
-    EXPECT_EQ(noticeText(PlanLive::moveLiveSession("B", march(6, 9), data, ctx).notice), "warn: No free time on Thursday");
+    EXPECT_EQ(said(PlanLive::moveLiveSession("B", march(6, 9), data, ctx).notice), "warn: No free time on Thursday");
 
     const struct {
         const char* name;
@@ -252,7 +246,7 @@ TEST(LiveSessionEdits, MoveAndSetTable) {
         const std::string original = testsupport::documentText(data);
         const auto setCtx = livetest::at(s.now);
         const PlanOutcome outcome = PlanLive::setLiveSession(s.id, s.change, data, setCtx);
-        EXPECT_EQ(noticeText(outcome.notice), s.notice);
+        EXPECT_EQ(said(outcome.notice), s.notice);
         EXPECT_EQ(outcome.ok, s.ok);
         if (outcome.undo) {
             outcome.undo(data, setCtx);
@@ -272,7 +266,7 @@ TEST(LiveSessionEdits, RemoveAndPutBack) {
     PlannerData data = dayDocument();
     const std::string before = testsupport::documentText(data);
     const PlanOutcome removed = PlanLive::removeLiveSession("B", data);
-    EXPECT_EQ(noticeText(removed.notice), "Removed a 45m session for B");
+    EXPECT_EQ(said(removed.notice), "Removed a 45m session for B");
     EXPECT_EQ(sessionText(data, "B"), "gone");
     removed.undo(data, livetest::at(march(3, 12)));
     EXPECT_EQ(testsupport::documentText(data), before);
@@ -280,7 +274,7 @@ TEST(LiveSessionEdits, RemoveAndPutBack) {
 
     data.set("plan", json(R"({"sessions":[{"id":"only"}]})"));
     const PlanOutcome last = PlanLive::removeLiveSession("only", data);
-    EXPECT_EQ(noticeText(last.notice), "Removed a 0m session for undefined");
+    EXPECT_EQ(said(last.notice), "Removed a 0m session for undefined");
     EXPECT_EQ(testsupport::keyText(data, "plan"), R"({"sessions":[]})");
     last.undo(data, livetest::at(march(3, 12)));
     EXPECT_EQ(testsupport::keyText(data, "plan"), R"({"sessions":[{"id":"only"}]})");
@@ -295,12 +289,12 @@ TEST(LiveSessionEdits, OddIdsNumbersAndDaysGiveOutcomes) {
     EXPECT_FALSE(PlanLive::setLiveSession("nope", {}, data, ctx).changed);
     EXPECT_FALSE(PlanLive::reorderLiveSession("A", "nope", true, data, ctx).changed);
     EXPECT_FALSE(PlanLive::addTime("nope", 30, data, ctx).changed);
-    EXPECT_EQ(noticeText(PlanLive::moveLiveSession("A", NAN, data, ctx).notice), "warn: No free time on Invalid Date");
-    EXPECT_EQ(noticeText(PlanLive::setLiveSession("A", {std::nullopt, 1430, 30}, data, ctx).notice),
+    EXPECT_EQ(said(PlanLive::moveLiveSession("A", NAN, data, ctx).notice), "warn: No free time on Invalid Date");
+    EXPECT_EQ(said(PlanLive::setLiveSession("A", {std::nullopt, 1430, 30}, data, ctx).notice),
               "warn: That runs past midnight");
     EXPECT_EQ(testsupport::documentText(data), before);
     const PlanOutcome junk = PlanLive::setLiveSession("A", {"junk", std::nullopt, NAN}, data, ctx);
-    EXPECT_EQ(noticeText(junk.notice), "Moved to Invalid Date at 9:00 AM");
+    EXPECT_EQ(said(junk.notice), "Moved to Invalid Date at 9:00 AM");
     junk.undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
     data.set("plan", json(R"({"sessions":[5,{"id":"A","start":"x","minutes":"y","dayKey":null}]})"));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Logic/Planner/PlanSupport/PlanOutcome.h"
 #include "Morvane/Model/PlannerData.h"
 #include "tests/support/DocumentText.h"
 #include "tests/support/TestContext.h"
@@ -25,6 +28,15 @@ inline morvane::PlannerData liveDocument(const std::string& members, const std::
     const morvane::JSONValue parsed = testsupport::json(members);
     for (const auto& [key, value] : *parsed.objectValue()) data.set(key, value);
     return data;
+}
+
+// A notice as one line: "warn: text", "title / reason", "Undo 10000: text"; "none" for no notice.
+inline std::string said(const std::optional<morvane::PlanNotice>& notice) {
+    if (!notice) return "none";
+    if (const auto* t = std::get_if<morvane::PlanToast>(&*notice)) return t->kind + ": " + t->message;
+    if (const auto* e = std::get_if<morvane::PlanExplain>(&*notice)) return e->title + (e->reason ? " / " + *e->reason : "");
+    const auto& a = std::get<morvane::PlanToastAction>(*notice);
+    return a.label + " " + std::to_string(static_cast<int>(a.life)) + ": " + a.message;
 }
 
 }  // namespace livetest
