@@ -67,7 +67,11 @@ function best(loop, count) {
   }
   return [fastest, consumed];
 }
-const parse = best(() => { let n = 0; for (const s of texts) { const t = Date.parse(s); if (t === t) n += t; } return n; }, texts.length);
+const parse = best(() => {
+  let n = 0;
+  for (const s of texts) { const t = Date.parse(s); if (t === t) n += t; }
+  return n;
+}, texts.length);
 const getDate = best(() => { let n = 0; for (const t of times) n += new Date(t).getDate(); return n; }, times.length);
 console.log(parse[0] + ' ' + getDate[0] + ' ' + (parse[1] + getDate[1]));
 )";
@@ -111,7 +115,8 @@ void run(benchmark::State& state, std::size_t items, double nodeNs, Loop loop) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(loop());
-        fastest = std::min(fastest, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        fastest = std::min(fastest,
+                           std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     const double perItem = fastest / double(items);
     state.SetItemsProcessed(state.iterations() * std::int64_t(items));

@@ -154,7 +154,9 @@ void numberText(benchmark::State& state, Append append) {
     state.SetItemsProcessed(std::int64_t(state.iterations() * values.size()));
 }
 
-void numberMorvane(benchmark::State& state) { numberText(state, morvane::appendJSNumberString); }
+void numberMorvane(benchmark::State& state) {
+    numberText(state, morvane::appendJSNumberString);
+}
 
 void numberToChars(benchmark::State& state) {
     numberText(state, [](double x, std::string& out) {

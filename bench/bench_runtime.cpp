@@ -132,7 +132,9 @@ void BM_ZeroSleepResumption(benchmark::State& state) {
 }
 BENCHMARK(BM_ZeroSleepResumption)->Unit(benchmark::kMillisecond);
 
-Task<std::int64_t> child(std::int64_t value) { co_return value + 1; }
+Task<std::int64_t> child(std::int64_t value) {
+    co_return value + 1;
+}
 
 Task<void> awaitsChildren(std::int64_t& sum) {
     for (std::int64_t i = 0; i < kCount; ++i) sum += co_await child(i);

@@ -73,7 +73,9 @@ void BM_Doubles_v8Sorted(benchmark::State& state) {
 void BM_Doubles_jsStableSorted(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(morvane::jsStableSorted(doubles(), byValue).data());
 }
-void BM_Doubles_stdStableSort(benchmark::State& state) { stdStableSorted(state, doubles(), byValue); }
+void BM_Doubles_stdStableSort(benchmark::State& state) {
+    stdStableSorted(state, doubles(), byValue);
+}
 
 void BM_Records_v8Sorted(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(morvane::v8Sorted(records(), byPriorityThenDue).data());
@@ -81,7 +83,9 @@ void BM_Records_v8Sorted(benchmark::State& state) {
 void BM_Records_jsStableSorted(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(morvane::jsStableSorted(records(), byPriorityThenDue).data());
 }
-void BM_Records_stdStableSort(benchmark::State& state) { stdStableSorted(state, records(), byPriorityThenDue); }
+void BM_Records_stdStableSort(benchmark::State& state) {
+    stdStableSorted(state, records(), byPriorityThenDue);
+}
 
 }  // namespace
 

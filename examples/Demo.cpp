@@ -5,12 +5,15 @@
 // one occurrence, restores it from the trash and says what each step did; it stores a small
 // calendar feed and writes the export files. Local days are those of the system's time zone
 // (TZ). A malformed document is reported with the byte where reading stopped, and exit status 1.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -18,15 +21,16 @@
 
 #include <unicode/timezone.h>
 
-#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/ICS/ICS.h"
+#include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
-#include "Morvane/Logic/Mutations/PlannerMutations.h"
+#include "Morvane/Logic/Timer/TimerSounds/TimerSounds.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
 #include "Morvane/Model/RecordReading.h"
@@ -166,9 +170,10 @@ void tickOneDone(PlannerData data, const PlannerContext& context) {
         PlannerMutations::setCompleted(assignment.id(), true, data, context, false);
         const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
         const auto streak = (*data["focus"])["streak"];
-        std::cout << "\nTicked \"" << assignment.title() << "\" done.\n  streak: "
-                  << JS::toString(streak ? (*streak)["count"] : std::nullopt) << " day(s)\n  focus today: "
-                  << PlannerLogic::focusMinutes(data, context.todayKey(), tomorrow) << " min\n";
+        std::cout << "\nTicked \"" << assignment.title()
+                  << "\" done.\n  streak: " << JS::toString(streak ? (*streak)["count"] : std::nullopt)
+                  << " day(s)\n  focus today: " << PlannerLogic::focusMinutes(data, context.todayKey(), tomorrow)
+                  << " min\n";
         return;
     }
 }
@@ -268,6 +273,25 @@ void showFeedAndExports(PlannerData data, const PlannerContext& context) {
     show(Exports::json(data, context), Exports::jsonToast);
 }
 
+// The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
+// settled alarm cycle.
+void printTimerSounds() {
+    const auto describe = [](const std::string& name, const std::vector<float>& samples) {
+        double squares = 0, peak = 0;
+        for (const float s : samples) {
+            squares += double(s) * s;
+            peak = std::max(peak, double(std::fabs(s)));
+        }
+        std::printf("  %-6s %7zu samples  RMS %.4f  peak %.4f\n", name.c_str(), samples.size(),
+                    std::sqrt(squares / double(samples.size())), peak);
+    };
+    std::mt19937_64 engine(2026);
+    const auto random = [&] { return double(engine() >> 11) * 0x1.0p-53; };
+    std::printf("\nTimer sounds at 48 kHz:\n");
+    for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
+    describe("alarm", TimerSounds::alarmCycles(48000).loop);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,5 +323,6 @@ int main(int argc, char** argv) {
     tickOneDone(data, context);
     showEdits(data, context);
     showFeedAndExports(data, context);
+    printTimerSounds();
     return 0;
 }

@@ -16,7 +16,8 @@ icu::BreakIterator& graphemeBreaks() {
     // Break iterators are not thread-safe: one per thread.
     thread_local const std::unique_ptr<icu::BreakIterator> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status) || !created) throw std::runtime_error("ICU break iteration data is missing");
         return created;
     }();

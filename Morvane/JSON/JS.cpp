@@ -4,11 +4,11 @@
 #include <unicode/locid.h>
 #include <unicode/uniset.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <memory>
 #include <stdexcept>
 
@@ -43,23 +43,23 @@ void appendPrimitiveText(const JSONValue* value, std::string& out) {
         return;
     }
     switch (value->kind()) {
-    case Kind::boolean:
-        out += *value->boolValue() ? "true" : "false";
-        return;
-    case Kind::number:
-        appendJSNumberString(numberOf(*value), out);
-        return;
-    case Kind::string:
-        out += *value->stringValue();
-        return;
-    case Kind::object:
-        out += "[object Object]";
-        return;
-    case Kind::null:
-        out += "null";
-        return;
-    case Kind::array:
-        break;
+        case Kind::boolean:
+            out += *value->boolValue() ? "true" : "false";
+            return;
+        case Kind::number:
+            appendJSNumberString(numberOf(*value), out);
+            return;
+        case Kind::string:
+            out += *value->stringValue();
+            return;
+        case Kind::object:
+            out += "[object Object]";
+            return;
+        case Kind::null:
+            out += "null";
+            return;
+        case Kind::array:
+            break;
     }
 }
 
@@ -95,6 +95,8 @@ const icu::UnicodeSet& whitespaceSet() {
     return *set;
 }
 
+}  // namespace
+
 // Digits of 0x, 0o and 0b literals: ASCII and their fullwidth forms.
 int radixDigit(char32_t c) {
     if (c >= U'0' && c <= U'9') return int(c - U'0');
@@ -105,6 +107,8 @@ int radixDigit(char32_t c) {
     if (c >= 0xFF41 && c <= 0xFF46) return int(c - 0xFF41) + 10;
     return -1;
 }
+
+namespace {
 
 // Step by step in doubles, as the web engine's ancestor did; a long literal may
 // therefore differ from JavaScript's correctly rounded value in its last bits.
@@ -119,7 +123,9 @@ double radixLiteral(std::string_view digits, int radix) {
     return value;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether the whole text is [+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)? with ASCII digits.
 bool isDecimalLiteral(std::string_view t) {
@@ -171,19 +177,19 @@ bool truthy(Operand value) {
     const JSONValue* v = value.get();
     if (!v) return false;
     switch (v->kind()) {
-    case Kind::boolean:
-        return *v->boolValue();
-    case Kind::number: {
-        const double x = numberOf(*v);
-        return x != 0 && !std::isnan(x);
-    }
-    case Kind::string:
-        return !v->stringValue()->empty();
-    case Kind::array:
-    case Kind::object:
-        return true;
-    case Kind::null:
-        return false;
+        case Kind::boolean:
+            return *v->boolValue();
+        case Kind::number: {
+            const double x = numberOf(*v);
+            return x != 0 && !std::isnan(x);
+        }
+        case Kind::string:
+            return !v->stringValue()->empty();
+        case Kind::array:
+        case Kind::object:
+            return true;
+        case Kind::null:
+            return false;
     }
     return false;
 }
@@ -192,18 +198,18 @@ double toNumber(Operand value) {
     const JSONValue* v = value.get();
     if (!v) return kNaN;
     switch (v->kind()) {
-    case Kind::boolean:
-        return *v->boolValue() ? 1 : 0;
-    case Kind::number:
-        return numberOf(*v);
-    case Kind::string:
-        return stringToNumber(*v->stringValue());
-    case Kind::array:
-        return stringToNumber(toString(value));
-    case Kind::object:
-        return kNaN;
-    case Kind::null:
-        return 0;
+        case Kind::boolean:
+            return *v->boolValue() ? 1 : 0;
+        case Kind::number:
+            return numberOf(*v);
+        case Kind::string:
+            return stringToNumber(*v->stringValue());
+        case Kind::array:
+            return stringToNumber(toString(value));
+        case Kind::object:
+            return kNaN;
+        case Kind::null:
+            return 0;
     }
     return kNaN;
 }
@@ -225,8 +231,10 @@ double stringToNumber(std::string_view text) {
     if (trimmed == "-Infinity") return -kInfinity;
     if (trimmed.size() >= 2 && trimmed[0] == '0') {
         const char prefix = trimmed[1];
-        const int radix = prefix == 'x' || prefix == 'X' ? 16 : prefix == 'o' || prefix == 'O' ? 8
-                        : prefix == 'b' || prefix == 'B' ? 2 : 0;
+        const int radix = prefix == 'x' || prefix == 'X'   ? 16
+                          : prefix == 'o' || prefix == 'O' ? 8
+                          : prefix == 'b' || prefix == 'B' ? 2
+                                                           : 0;
         if (radix != 0) return radixLiteral(std::string_view(trimmed).substr(2), radix);
     }
     return isDecimalLiteral(trimmed) ? decimalLiteral(trimmed) : kNaN;
@@ -276,17 +284,17 @@ bool strictEquals(Operand left, Operand right) {
     if (!a || !b) return !a && !b;
     if (a->kind() != b->kind()) return false;
     switch (a->kind()) {
-    case Kind::boolean:
-        return *a->boolValue() == *b->boolValue();
-    case Kind::number:
-        return numberOf(*a) == numberOf(*b);
-    case Kind::string:
-        return text::equal(*a->stringValue(), *b->stringValue());
-    case Kind::null:
-        return true;
-    case Kind::array:
-    case Kind::object:
-        return false;
+        case Kind::boolean:
+            return *a->boolValue() == *b->boolValue();
+        case Kind::number:
+            return numberOf(*a) == numberOf(*b);
+        case Kind::string:
+            return text::equal(*a->stringValue(), *b->stringValue());
+        case Kind::null:
+            return true;
+        case Kind::array:
+        case Kind::object:
+            return false;
     }
     return false;
 }
@@ -316,24 +324,24 @@ Key::Key(Operand value, std::int64_t reference) {
         return;
     }
     switch (v->kind()) {
-    case Kind::boolean:
-        key_ = *v->boolValue();
-        break;
-    case Kind::number: {
-        const double x = numberOf(*v);
-        key_ = std::isnan(x) ? kNaN : x == 0 ? 0.0 : x;  // one NaN, one zero
-        break;
-    }
-    case Kind::string:
-        key_ = *v->stringValue();
-        break;
-    case Kind::array:
-    case Kind::object:
-        key_ = Reference{reference};
-        break;
-    case Kind::null:
-        key_ = Null{};
-        break;
+        case Kind::boolean:
+            key_ = *v->boolValue();
+            break;
+        case Kind::number: {
+            const double x = numberOf(*v);
+            key_ = std::isnan(x) ? kNaN : x == 0 ? 0.0 : x;  // one NaN, one zero
+            break;
+        }
+        case Kind::string:
+            key_ = *v->stringValue();
+            break;
+        case Kind::array:
+        case Kind::object:
+            key_ = Reference{reference};
+            break;
+        case Kind::null:
+            key_ = Null{};
+            break;
     }
 }
 

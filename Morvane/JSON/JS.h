@@ -49,6 +49,10 @@ private:
 // anything else NaN. "0x1F" -> 31, ".5" -> 0.5, "1e400" -> Infinity, "-0x10" -> NaN.
 [[nodiscard]] double stringToNumber(std::string_view text);
 
+// The value of a hexadecimal digit, ASCII or fullwidth: '7' -> 7, 'f' -> 15, U+FF21 -> 10;
+// -1 for any other scalar.
+[[nodiscard]] int radixDigit(char32_t scalar);
+
 // Whether a scalar is in the set that trim removes: categories Zs, Zl, Zp, the controls
 // U+0009 to U+000D, U+0085, U+00A0, U+FEFF, U+2028 and U+2029. Unlike JavaScript's own
 // trim, U+0085 is in it.

@@ -1,8 +1,8 @@
 #include "Morvane/JSON/JSNumber.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -53,13 +53,30 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void writePair(std::uint32_t v, char* at) { std::memcpy(at, kDigitPairs + 2 * v, 2); }
+void writePair(std::uint32_t v, char* at) {
+    std::memcpy(at, kDigitPairs + 2 * v, 2);
+}
 
 int digitCount(std::uint64_t f) {
-    static constexpr std::uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-                                                1000000000, 10000000000, 100000000000, 1000000000000,
-                                                10000000000000, 100000000000000, 1000000000000000,
-                                                10000000000000000, 100000000000000000, 1000000000000000000};
+    static constexpr std::uint64_t kPowers[] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000};
     const int guess = ((64 - std::countl_zero(f | 1)) * 1233) >> 12;  // about log10(2^bits)
     return guess + 1 - (f < kPowers[guess]);
 }

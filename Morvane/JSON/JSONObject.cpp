@@ -163,7 +163,9 @@ bool JSONObject::contains(std::string_view key) const {
     return payload_ && payload_->find(key, text::hash(key)) != nullptr;
 }
 
-bool operator==(const JSONObject& a, const JSONObject& b) { return JSONValue(a) == JSONValue(b); }
+bool operator==(const JSONObject& a, const JSONObject& b) {
+    return JSONValue(a) == JSONValue(b);
+}
 
 std::optional<std::uint32_t> JSONObject::arrayIndex(std::string_view key) {
     if (key.empty() || key.size() > 10) return std::nullopt;

@@ -41,7 +41,9 @@ private:
     void rebuildSlots();
 };
 
-inline std::size_t JSONObject::count() const noexcept { return payload_ ? payload_->entries.size() : 0; }
+inline std::size_t JSONObject::count() const noexcept {
+    return payload_ ? payload_->entries.size() : 0;
+}
 
 inline JSONObject::Iterator JSONObject::begin() const {
     Iterator it;

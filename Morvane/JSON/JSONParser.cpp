@@ -24,7 +24,9 @@ constexpr std::array<bool, 256> kStringStop = [] {
     return table;
 }();
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -119,8 +121,16 @@ private:
                     expect("null");
                     break;
                 case '-':
-                case '0': case '1': case '2': case '3': case '4':
-                case '5': case '6': case '7': case '8': case '9':
+                case '0':
+                case '1':
+                case '2':
+                case '3':
+                case '4':
+                case '5':
+                case '6':
+                case '7':
+                case '8':
+                case '9':
                     value = parseNumber();
                     break;
                 default:
@@ -238,16 +248,35 @@ private:
             const unsigned char escape = bytes_[position_++];
             char16_t unit;
             switch (escape) {
-                case '"': unit = u'"'; break;
-                case '/': unit = u'/'; break;
-                case '\\': unit = u'\\'; break;
-                case 'b': unit = 0x08; break;
-                case 'f': unit = 0x0C; break;
-                case 'n': unit = 0x0A; break;
-                case 'r': unit = 0x0D; break;
-                case 't': unit = 0x09; break;
-                case 'u': unit = parseUnicodeEscape(); break;
-                default: fail("bad escape");
+                case '"':
+                    unit = u'"';
+                    break;
+                case '/':
+                    unit = u'/';
+                    break;
+                case '\\':
+                    unit = u'\\';
+                    break;
+                case 'b':
+                    unit = 0x08;
+                    break;
+                case 'f':
+                    unit = 0x0C;
+                    break;
+                case 'n':
+                    unit = 0x0A;
+                    break;
+                case 'r':
+                    unit = 0x0D;
+                    break;
+                case 't':
+                    unit = 0x09;
+                    break;
+                case 'u':
+                    unit = parseUnicodeEscape();
+                    break;
+                default:
+                    fail("bad escape");
             }
             appendUnit(result, pendingHigh, unit);
         }
@@ -345,7 +374,8 @@ private:
             ++i;
             const bool negativeExponent = bytes_[i] == '-';
             if (bytes_[i] == '+' || bytes_[i] == '-') ++i;
-            for (; i < position_; ++i) exponent = std::min<std::int64_t>(exponent * 10 + (bytes_[i] - '0'), 1'000'000'000);
+            for (; i < position_; ++i)
+                exponent = std::min<std::int64_t>(exponent * 10 + (bytes_[i] - '0'), 1'000'000'000);
             if (negativeExponent) exponent = -exponent;
         }
         return leadingPower + exponent >= 0;
@@ -358,7 +388,9 @@ private:
     std::vector<JSONObject::Entry> members_;  // members of the open objects, the last one's value pending
 };
 
-JSONValue parse(std::string_view text) { return Parser(text).parse(); }
+JSONValue parse(std::string_view text) {
+    return Parser(text).parse();
+}
 
 }  // namespace JSONParser
 }  // namespace morvane

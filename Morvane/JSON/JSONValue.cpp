@@ -70,7 +70,9 @@ JSONValue JSONValue::from(std::optional<std::string> text) {
     return text ? JSONValue(std::move(*text)) : JSONValue();
 }
 
-JSONValue JSONValue::from(std::optional<double> number) { return number ? JSONValue(*number) : JSONValue(); }
+JSONValue JSONValue::from(std::optional<double> number) {
+    return number ? JSONValue(*number) : JSONValue();
+}
 
 JSONValue JSONValue::from(std::optional<std::int64_t> integer) {
     return integer ? JSONValue(static_cast<double>(*integer)) : JSONValue();
@@ -109,7 +111,9 @@ JSONValue::Array* JSONValue::mutableArray() {
     return array->get();
 }
 
-JSONObject* JSONValue::mutableObject() noexcept { return std::get_if<JSONObject>(&data_); }
+JSONObject* JSONValue::mutableObject() noexcept {
+    return std::get_if<JSONObject>(&data_);
+}
 
 JSONValue* JSONValue::mutableMember(std::string_view key) {
     JSONObject* object = mutableObject();

@@ -34,11 +34,13 @@ public:
     JSONValue(std::nullptr_t) noexcept : data_(Null{}) {}
     JSONValue(bool value) noexcept : data_(value) {}
     JSONValue(double value) noexcept : data_(value) {}
+    // clang-format off
     template <std::integral Integer>
         requires(!std::same_as<Integer, bool> && !std::same_as<Integer, char> && !std::same_as<Integer, char8_t> &&
                  !std::same_as<Integer, char16_t> && !std::same_as<Integer, char32_t> &&
                  !std::same_as<Integer, wchar_t>)
     JSONValue(Integer value) noexcept : data_(static_cast<double>(value)) {}
+    // clang-format on
     // Text is kept as well-formed UTF-8: ill-formed bytes become U+FFFD.
     JSONValue(std::string value);
     JSONValue(std::string_view value) : JSONValue(std::string(value)) {}

@@ -119,13 +119,27 @@ void writeString(std::string_view text, Output& out) {
         if (p == end) break;
         const auto byte = static_cast<unsigned char>(*p++);
         switch (byte) {
-            case '"': out.put("\\\""); break;
-            case '\\': out.put("\\\\"); break;
-            case '\b': out.put("\\b"); break;
-            case '\t': out.put("\\t"); break;
-            case '\n': out.put("\\n"); break;
-            case '\f': out.put("\\f"); break;
-            case '\r': out.put("\\r"); break;
+            case '"':
+                out.put("\\\"");
+                break;
+            case '\\':
+                out.put("\\\\");
+                break;
+            case '\b':
+                out.put("\\b");
+                break;
+            case '\t':
+                out.put("\\t");
+                break;
+            case '\n':
+                out.put("\\n");
+                break;
+            case '\f':
+                out.put("\\f");
+                break;
+            case '\r':
+                out.put("\\r");
+                break;
             default: {
                 constexpr char kHex[] = "0123456789abcdef";
                 const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
@@ -266,7 +280,9 @@ void writeTree(const JSONValue& root, std::string& text) {
 
 }  // namespace
 
-void JSONWriter::write(const JSONValue& value, std::string& out) { writeTree<false>(value, out); }
+void JSONWriter::write(const JSONValue& value, std::string& out) {
+    writeTree<false>(value, out);
+}
 
 void JSONWriter::writeString(std::string_view text, std::string& out) {
     Output output(out);

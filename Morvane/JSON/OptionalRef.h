@@ -33,9 +33,7 @@ public:
         return target_ ? value_type(*target_) : value_type(std::forward<U>(fallback));
     }
 
-    operator std::optional<value_type>() const {
-        return target_ ? std::optional<value_type>(*target_) : std::nullopt;
-    }
+    operator std::optional<value_type>() const { return target_ ? std::optional<value_type>(*target_) : std::nullopt; }
 
     friend constexpr bool operator==(OptionalRef ref, std::nullopt_t) noexcept { return !ref.target_; }
 

@@ -24,11 +24,19 @@ constexpr std::uint32_t kSmallDivisor = 100;
 
 // floor(q * log10(2)), floor(log10(3/4 * 2^q)) and floor(e * log2(10)), exact over the
 // exponents that doubles reach.
-int floorLog10Pow2(int q) { return int((std::int64_t(q) * 661971961083) >> 41); }
-int floorLog10ThreeQuartersPow2(int q) { return int((std::int64_t(q) * 661971961083 - 274743187321) >> 41); }
-int floorLog2Pow10(int e) { return int((std::int64_t(e) * 913124641741) >> 38); }
+int floorLog10Pow2(int q) {
+    return int((std::int64_t(q) * 661971961083) >> 41);
+}
+int floorLog10ThreeQuartersPow2(int q) {
+    return int((std::int64_t(q) * 661971961083 - 274743187321) >> 41);
+}
+int floorLog2Pow10(int e) {
+    return int((std::int64_t(e) * 913124641741) >> 38);
+}
 
-const ScaledPower& power(int k) { return shortest_decimal::kScaledPowers[std::size_t(k - shortest_decimal::kMinPower)]; }
+const ScaledPower& power(int k) {
+    return shortest_decimal::kScaledPowers[std::size_t(k - shortest_decimal::kMinPower)];
+}
 
 std::uint64_t multiplyHigh(std::uint64_t a, std::uint64_t b) {
     return std::uint64_t((unsigned __int128)a * b >> 64);

@@ -33,7 +33,8 @@ template <std::size_t N>
 bool isTextIn(Member value, const std::array<std::string_view, N>& list) {
     if (!value) return false;
     const auto found = value->stringValue();
-    return found && std::any_of(list.begin(), list.end(), [&](std::string_view entry) { return text::equal(*found, entry); });
+    return found &&
+           std::any_of(list.begin(), list.end(), [&](std::string_view entry) { return text::equal(*found, entry); });
 }
 
 // The base figure: base of String(type) (else "assignment") times prio of String(priority)
@@ -89,7 +90,7 @@ std::vector<JSONValue> latestAnswers(const JSONValue& a, const PlannerData& data
 }  // namespace
 
 const NumberTable& base() {
-    static const NumberTable table = {{"test", 120},     {"quiz", 45},        {"essay", 150}, {"project", 180},
+    static const NumberTable table = {{"test", 120},    {"quiz", 45},       {"essay", 150}, {"project", 180},
                                       {"homework", 40}, {"assignment", 45}, {"other", 30}};
     return table;
 }
@@ -109,7 +110,9 @@ double raw(const std::optional<JSONValue>& a) {
     return baseFigure(member(a, "type"), member(a, "priority"));
 }
 
-bool isAuto(const std::optional<JSONValue>& a) { return !(a && a->isObject() && positiveNumber((*a)["estMinutes"])); }
+bool isAuto(const std::optional<JSONValue>& a) {
+    return !(a && a->isObject() && positiveNumber((*a)["estMinutes"]));
+}
 
 std::vector<JSONValue> reportedRows(const std::optional<JSONValue>& type, const std::optional<JSONValue>& classId,
                                     const std::optional<JSONValue>& exceptId, const PlannerData& data) {
@@ -166,7 +169,8 @@ PrepFactor prepFactor(const JSONValue& a, const PlannerData& data) {
     const auto type = a["type"];
     if (!a.isObject() || !isTextIn(type, prepTypes) || !JS::truthy(a["classId"])) return {};
     auto rows = latestAnswers(a, data, [&](const JSONValue& row) { return JS::strictEquals(row["type"], type); });
-    if (rows.empty()) rows = latestAnswers(a, data, [](const JSONValue& row) { return isTextIn(row["type"], prepTypes); });
+    if (rows.empty())
+        rows = latestAnswers(a, data, [](const JSONValue& row) { return isTextIn(row["type"], prepTypes); });
     if (rows.empty()) return {};
     double steps = 0;
     for (const JSONValue& row : rows) steps += prepStep().at(*row["prep"]->stringValue());
@@ -195,15 +199,17 @@ double sessionDone(const std::optional<JSONValue>& a, const PlannerData& data) {
     const JSONValue zero(0);
     JSONValue total(0);
     for (const JSONValue& session : *sessions->arrayValue()) {
-        const bool counts = session.isObject() && JS::truthy(session["done"]) &&
-                            JS::strictEquals(session["assignmentId"], id);
+        const bool counts =
+            session.isObject() && JS::truthy(session["done"]) && JS::strictEquals(session["assignmentId"], id);
         const auto sessionMinutes = session["minutes"];
         total = JS::add(total, counts && JS::truthy(sessionMinutes) ? JS::Operand(sessionMinutes) : JS::Operand(zero));
     }
     return JS::toNumber(total);
 }
 
-double logged(const JSONValue& a, const PlannerData& data) { return sessionDone(a, data) + done(a); }
+double logged(const JSONValue& a, const PlannerData& data) {
+    return sessionDone(a, data) + done(a);
+}
 
 double remaining(const JSONValue& a, const PlannerData& data) {
     const double d = minutes(a, data) - (sessionDone(a, data) + done(a));
@@ -214,10 +220,13 @@ bool hasStudyPlan(const std::optional<JSONValue>& a, const PlannerData& data) {
     if (!JS::truthy(a)) return false;
     const auto id = (*a)["id"];
     const auto& rows = assignmentsOf(data);
-    return std::any_of(rows.begin(), rows.end(), [&](const JSONValue& row) { return JS::strictEquals(row["studyFor"], id); });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const JSONValue& row) { return JS::strictEquals(row["studyFor"], id); });
 }
 
-bool isInClass(const std::optional<JSONValue>& a) { return a && a->isObject() && JS::truthy((*a)["inClass"]); }
+bool isInClass(const std::optional<JSONValue>& a) {
+    return a && a->isObject() && JS::truthy((*a)["inClass"]);
+}
 
 double work(const JSONValue& a, const PlannerData& data) {
     if (hasStudyPlan(a, data) || isInClass(a)) return 0;

@@ -38,7 +38,9 @@ double addMinutes(OptionalRef<const JSONValue> previous, double minutes) {
     return JS::max(0, JS::toNumber(JS::add(base, amount)));
 }
 
-bool isZeroOrNaN(double x) { return x == 0 || std::isnan(x); }
+bool isZeroOrNaN(double x) {
+    return x == 0 || std::isnan(x);
+}
 
 // Whether every assignment due on this day (a "dueDate" text starting with its key) is
 // completed; true when none is due.

@@ -74,7 +74,8 @@ bool planSyncFromAssignments(PlannerData& data) {
         for (const JSONValue& record : *assignments->arrayValue()) {
             const auto members = record.objectValue();
             const auto id = members ? (*members)["id"] : std::nullopt;
-            if (auto idText = id ? id->stringValue() : std::nullopt) assignmentsById.insert_or_assign(*idText, *members);
+            if (auto idText = id ? id->stringValue() : std::nullopt)
+                assignmentsById.insert_or_assign(*idText, *members);
         }
     }
 
@@ -98,7 +99,8 @@ std::size_t planSyncSessionsDone(std::string_view id, bool done, PlannerData& da
     if (!plan) return 0;
 
     std::unordered_set<std::string, text::Hash, text::Equal> linked = {std::string(id)};
-    for (const JSONValue& studySession : studySessionsOf(id, data, dates)) linked.insert(JS::toString(studySession["id"]));
+    for (const JSONValue& studySession : studySessionsOf(id, data, dates))
+        linked.insert(JS::toString(studySession["id"]));
 
     const JSONValue byAssignment("assignment");
     const std::size_t changed = changeLinkedSessions(*plan, [&](std::string_view assignmentId, JSONObject& session) {

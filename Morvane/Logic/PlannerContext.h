@@ -26,6 +26,9 @@ struct PlannerContext {
     [[nodiscard]] std::string nowISO() const;
     // The local day of now() in the zone of `dates`: "2026-03-04"; "NaN-NaN-NaN" for NaN.
     [[nodiscard]] std::string todayKey() const;
+    // How long ago a time value was, for lists: "never" for a falsy value, "just now" under a
+    // minute (and for the future), then "5m ago", "3h ago", "2d ago"; "NaNd ago" for no date.
+    [[nodiscard]] std::string relTimeISO(JS::Operand value) const;
 };
 
 }  // namespace morvane

@@ -10,7 +10,9 @@
 namespace morvane::PlannerLogic {
 namespace {
 
-double dueTimeOf(const JSONValue& record, const JSDate& dates) { return dates.timeOf(record["dueDate"]); }
+double dueTimeOf(const JSONValue& record, const JSDate& dates) {
+    return dates.timeOf(record["dueDate"]);
+}
 
 bool isSeriesMember(const JSONValue& record) {
     if (!record.isObject()) return false;
@@ -30,9 +32,8 @@ double dueTimeOrder(const JSONValue& a, const JSONValue& b, const JSDate& dates)
 }
 
 JSONValue::Array sortedByDueTime(const JSONValue::Array& records, const JSDate& dates) {
-    return jsStableSorted(records, [&dates](const JSONValue& a, const JSONValue& b) {
-        return dueTimeOrder(a, b, dates);
-    });
+    return jsStableSorted(records,
+                          [&dates](const JSONValue& a, const JSONValue& b) { return dueTimeOrder(a, b, dates); });
 }
 
 JSONValue::Array visible(const JSONValue::Array& assignments, const JSDate& dates) {
@@ -82,9 +83,13 @@ bool isDueTomorrow(const JSONValue& assignment, const PlannerContext& context) {
     return dates.isSameDay(dueTimeOf(assignment, dates), dates.addDays(context.now(), 1));
 }
 
-bool classExists(JS::Operand id, const PlannerData& data) { return record::holdsId(record::elements(data["classes"]), id); }
+bool classExists(JS::Operand id, const PlannerData& data) {
+    return record::holdsId(record::elements(data["classes"]), id);
+}
 
-bool assignmentExists(JS::Operand id, const PlannerData& data) { return record::holdsId(record::elements(data["assignments"]), id); }
+bool assignmentExists(JS::Operand id, const PlannerData& data) {
+    return record::holdsId(record::elements(data["assignments"]), id);
+}
 
 std::optional<std::size_t> indexOfId(std::string_view id, const JSONValue::Array& records) {
     for (std::size_t i = 0; i < records.size(); ++i) {

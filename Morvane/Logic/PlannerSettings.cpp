@@ -6,7 +6,7 @@ namespace morvane::PlannerSettings {
 
 const JSONObject& defaults() {
     static const JSONObject table = {
-        {"sessionMax", 50}, {"sessionMin", 20}, {"breakMins", 10},    {"dailyCapMins", 180},
+        {"sessionMax", 50}, {"sessionMin", 20}, {"breakMins", 10},   {"dailyCapMins", 180},
         {"horizonDays", 7}, {"bufferMins", 15}, {"testLeadDays", 7},
     };
     return table;
@@ -19,7 +19,10 @@ const JSONValue& defaultWindows() {
         };
         return JSONValue(JSONValue::Array{
             day("10:00", "17:00"),  // Sunday
-            day("16:00", "21:00"), day("16:00", "21:00"), day("16:00", "21:00"), day("16:00", "21:00"),
+            day("16:00", "21:00"),
+            day("16:00", "21:00"),
+            day("16:00", "21:00"),
+            day("16:00", "21:00"),
             day("16:00", "20:00"),  // Friday
             day("10:00", "17:00"),
         });
@@ -35,7 +38,9 @@ JSONObject cfg(const PlannerData& data) {
     return JS::assign({base});
 }
 
-double cfgNumber(const PlannerData& data, std::string_view key) { return JS::toNumber(cfg(data)[key]); }
+double cfgNumber(const PlannerData& data, std::string_view key) {
+    return JS::toNumber(cfg(data)[key]);
+}
 
 bool feat(const PlannerData& data, std::string_view name) {
     const JSONValue settings = data.settings();

@@ -109,8 +109,8 @@ JSONValue::Array build(const PlannerData& data, const PlannerContext& context, b
                                      {"body", std::move(body)}});
     }
 
-    entries = jsStableSorted(entries,
-                             [](const JSONValue& x, const JSONValue& y) { return numericFieldOrder("at", x, y); });
+    entries =
+        jsStableSorted(entries, [](const JSONValue& x, const JSONValue& y) { return numericFieldOrder("at", x, y); });
     if (entries.size() > kMaximumEntries) entries.resize(kMaximumEntries);
     return entries;
 }

@@ -40,7 +40,8 @@ int rankOf(const RankTable& table, const std::string& key, int unknown) {
 // user's choice of order, so it collates as plain en_US.
 icu::Locale userLocale() {
     const icu::Locale& current = icu::Locale::getDefault();
-    if (std::string_view(current.getVariant()) == "POSIX") return icu::Locale(current.getLanguage(), current.getCountry());
+    if (std::string_view(current.getVariant()) == "POSIX")
+        return icu::Locale(current.getLanguage(), current.getCountry());
     return current;
 }
 

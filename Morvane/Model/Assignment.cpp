@@ -14,17 +14,29 @@ std::optional<Assignment> Assignment::from(const JSONValue& value) {
     return std::nullopt;
 }
 
-std::string Assignment::id() const { return JS::toString(raw_["id"]); }
+std::string Assignment::id() const {
+    return JS::toString(raw_["id"]);
+}
 
-std::string Assignment::title() const { return record::textOrConverted(raw_["title"]); }
+std::string Assignment::title() const {
+    return record::textOrConverted(raw_["title"]);
+}
 
-std::string Assignment::type() const { return record::truthyText(raw_["type"]).value_or("assignment"); }
+std::string Assignment::type() const {
+    return record::truthyText(raw_["type"]).value_or("assignment");
+}
 
-std::string Assignment::priority() const { return record::truthyText(raw_["priority"]).value_or("none"); }
+std::string Assignment::priority() const {
+    return record::truthyText(raw_["priority"]).value_or("none");
+}
 
-bool Assignment::completed() const { return JS::truthy(raw_["completed"]); }
+bool Assignment::completed() const {
+    return JS::truthy(raw_["completed"]);
+}
 
-std::optional<JSONValue> Assignment::dueDate() const { return raw_["dueDate"]; }
+std::optional<JSONValue> Assignment::dueDate() const {
+    return raw_["dueDate"];
+}
 
 std::optional<std::string> Assignment::classId() const {
     const auto value = raw_["classId"];
@@ -32,22 +44,34 @@ std::optional<std::string> Assignment::classId() const {
     return JS::toString(value);
 }
 
-std::string Assignment::description() const { return record::text(raw_["description"]).value_or(""); }
+std::string Assignment::description() const {
+    return record::text(raw_["description"]).value_or("");
+}
 
-std::optional<std::string> Assignment::completedAt() const { return record::text(raw_["completedAt"]); }
+std::optional<std::string> Assignment::completedAt() const {
+    return record::text(raw_["completedAt"]);
+}
 
-std::optional<std::string> Assignment::studyFor() const { return record::truthyText(raw_["studyFor"]); }
+std::optional<std::string> Assignment::studyFor() const {
+    return record::truthyText(raw_["studyFor"]);
+}
 
-std::optional<std::string> Assignment::parentId() const { return record::truthyText(raw_["parentId"]); }
+std::optional<std::string> Assignment::parentId() const {
+    return record::truthyText(raw_["parentId"]);
+}
 
-std::string Assignment::recurrence() const { return record::truthyText(raw_["recurrence"]).value_or("none"); }
+std::string Assignment::recurrence() const {
+    return record::truthyText(raw_["recurrence"]).value_or("none");
+}
 
 bool Assignment::isSeriesRoot() const {
     const auto value = raw_["recurrence"];
     return JS::truthy(value) && !(*value == JSONValue("none"));
 }
 
-bool Assignment::isRecurring() const { return isSeriesRoot() || parentId(); }
+bool Assignment::isRecurring() const {
+    return isSeriesRoot() || parentId();
+}
 
 std::optional<std::string> Assignment::seriesId() const {
     if (auto parent = parentId()) return parent;
@@ -55,11 +79,17 @@ std::optional<std::string> Assignment::seriesId() const {
     return std::nullopt;
 }
 
-std::optional<std::string> Assignment::recurrenceEndDate() const { return record::text(raw_["recurrenceEndDate"]); }
+std::optional<std::string> Assignment::recurrenceEndDate() const {
+    return record::text(raw_["recurrenceEndDate"]);
+}
 
-std::vector<std::int64_t> Assignment::customDOW() const { return record::wholeNumbers(raw_["customDOW"]); }
+std::vector<std::int64_t> Assignment::customDOW() const {
+    return record::wholeNumbers(raw_["customDOW"]);
+}
 
-std::optional<std::int64_t> Assignment::estMinutes() const { return record::positiveWholeNumber(raw_["estMinutes"]); }
+std::optional<std::int64_t> Assignment::estMinutes() const {
+    return record::positiveWholeNumber(raw_["estMinutes"]);
+}
 
 std::optional<std::int64_t> Assignment::doneMinutes() const {
     return record::positiveWholeNumber(raw_["doneMinutes"]);
@@ -69,27 +99,39 @@ std::optional<std::int64_t> Assignment::actualMinutes() const {
     return record::positiveWholeNumber(raw_["actualMinutes"]);
 }
 
-bool Assignment::inClass() const { return JS::truthy(raw_["inClass"]); }
+bool Assignment::inClass() const {
+    return JS::truthy(raw_["inClass"]);
+}
 
-bool Assignment::pinned() const { return JS::truthy(raw_["pinned"]); }
+bool Assignment::pinned() const {
+    return JS::truthy(raw_["pinned"]);
+}
 
 JSONValue::Array Assignment::attachments() const {
     if (auto list = raw_["attachments"]; list && list->isArray()) return *list->arrayValue();
     return {};
 }
 
-std::vector<std::int64_t> Assignment::reminderDays() const { return record::wholeNumbers(raw_["reminderDays"]); }
+std::vector<std::int64_t> Assignment::reminderDays() const {
+    return record::wholeNumbers(raw_["reminderDays"]);
+}
 
-std::optional<std::string> Assignment::sourcePlatform() const { return record::text(raw_["sourcePlatform"]); }
+std::optional<std::string> Assignment::sourcePlatform() const {
+    return record::text(raw_["sourcePlatform"]);
+}
 
-std::optional<std::string> Assignment::sourceUrl() const { return record::nonEmptyText(raw_["sourceUrl"]); }
+std::optional<std::string> Assignment::sourceUrl() const {
+    return record::nonEmptyText(raw_["sourceUrl"]);
+}
 
 std::optional<double> Assignment::points() const {
     if (auto value = raw_["points"]) return value->numberValue();
     return std::nullopt;
 }
 
-double Assignment::dueTime(const JSDate& dates) const { return dates.timeOf(raw_["dueDate"]); }
+double Assignment::dueTime(const JSDate& dates) const {
+    return dates.timeOf(raw_["dueDate"]);
+}
 
 bool Assignment::hasSpecificTime(const JSDate& dates) const {
     const auto local = dates.fields(dueTime(dates));

@@ -11,13 +11,21 @@ std::optional<PlannerClass> PlannerClass::from(const JSONValue& value) {
     return std::nullopt;
 }
 
-std::string PlannerClass::id() const { return JS::toString(raw_["id"]); }
+std::string PlannerClass::id() const {
+    return JS::toString(raw_["id"]);
+}
 
-std::string PlannerClass::name() const { return record::textOrConverted(raw_["name"]); }
+std::string PlannerClass::name() const {
+    return record::textOrConverted(raw_["name"]);
+}
 
-std::string PlannerClass::color() const { return record::nonEmptyText(raw_["color"]).value_or(kDefaultColor); }
+std::string PlannerClass::color() const {
+    return record::nonEmptyText(raw_["color"]).value_or(kDefaultColor);
+}
 
-std::string PlannerClass::icon() const { return record::nonEmptyText(raw_["icon"]).value_or(kDefaultIcon); }
+std::string PlannerClass::icon() const {
+    return record::nonEmptyText(raw_["icon"]).value_or(kDefaultIcon);
+}
 
 }  // namespace morvane
 

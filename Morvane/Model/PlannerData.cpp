@@ -83,20 +83,30 @@ void PlannerData::applyLoaded(std::string_view key, JSONValue value) {
     set(key, std::move(value));
 }
 
-JSONValue PlannerData::settings() const { return (*this)["settings"].value_or(JSONObject()); }
+JSONValue PlannerData::settings() const {
+    return (*this)["settings"].value_or(JSONObject());
+}
 
-JSONValue PlannerData::grades() const { return (*this)["grades"].value_or(JSONObject()); }
+JSONValue PlannerData::grades() const {
+    return (*this)["grades"].value_or(JSONObject());
+}
 
-JSONValue PlannerData::plan() const { return (*this)["plan"].value_or(nullptr); }
+JSONValue PlannerData::plan() const {
+    return (*this)["plan"].value_or(nullptr);
+}
 
 JSONValue::Array PlannerData::trash() const {
     if (auto list = (*this)["trash"]; list && list->isArray()) return *list->arrayValue();
     return {};
 }
 
-std::vector<PlannerClass> PlannerData::classes() const { return viewsOf<PlannerClass>((*this)["classes"]); }
+std::vector<PlannerClass> PlannerData::classes() const {
+    return viewsOf<PlannerClass>((*this)["classes"]);
+}
 
-std::vector<Assignment> PlannerData::assignments() const { return viewsOf<Assignment>((*this)["assignments"]); }
+std::vector<Assignment> PlannerData::assignments() const {
+    return viewsOf<Assignment>((*this)["assignments"]);
+}
 
 std::optional<Assignment> PlannerData::assignment(std::string_view id) const {
     if (auto found = findById(*this, "assignments", id)) return Assignment::from(*found);

@@ -24,9 +24,9 @@ public:
 
     // The top-level keys in the order the document is written and walked.
     static constexpr std::array<std::string_view, 17> keys = {
-        "classes",  "assignments", "reminders",   "grades",   "notes",    "archived",
-        "quickLinks", "timerPresets", "settings", "plan",     "commitments", "calFeeds",
-        "calEvents", "activity",    "pushSubscriptions", "focus", "trash"};
+        "classes",    "assignments",  "reminders",         "grades", "notes",       "archived",
+        "quickLinks", "timerPresets", "settings",          "plan",   "commitments", "calFeeds",
+        "calEvents",  "activity",     "pushSubscriptions", "focus",  "trash"};
 
     // {"theme":"system","schoolUrl":"","schoolName":"MyTalvor","notifications":true}
     [[nodiscard]] static const JSONValue& settingsDefaults();

@@ -6,8 +6,7 @@ namespace morvane::ToolsContent {
 namespace {
 
 // JavaScript's \b is an ASCII word boundary; ICU's own \b follows Unicode word rules.
-constexpr std::string_view kWordBoundary =
-    "(?:(?<=[A-Za-z0-9_])(?![A-Za-z0-9_])|(?<![A-Za-z0-9_])(?=[A-Za-z0-9_]))";
+constexpr std::string_view kWordBoundary = "(?:(?<=[A-Za-z0-9_])(?![A-Za-z0-9_])|(?<![A-Za-z0-9_])(?=[A-Za-z0-9_]))";
 
 // The pattern with every "\b" spelled out as the ASCII boundary.
 std::string withASCIIBoundaries(std::string_view pattern) {
@@ -27,12 +26,9 @@ std::string withASCIIBoundaries(std::string_view pattern) {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"new-task", "New Task", "nt", "plus-circle"},
-        {"quick-add", "Quick Add", "qa", "zap"},
-        {"start-timer", "Start Timer", "st", "timer"},
-        {"add-class", "Add Class", "ac", "book-open"},
-        {"plan-week", "Plan My Week", "pw", "wand-sparkles"},
-        {"settings", "Settings", "gs", "settings"},
+        {"new-task", "New Task", "nt", "plus-circle"},        {"quick-add", "Quick Add", "qa", "zap"},
+        {"start-timer", "Start Timer", "st", "timer"},        {"add-class", "Add Class", "ac", "book-open"},
+        {"plan-week", "Plan My Week", "pw", "wand-sparkles"}, {"settings", "Settings", "gs", "settings"},
     };
     return table;
 }
@@ -85,8 +81,7 @@ const std::vector<WhatsNewEntry>& whatsNew() {
            "bookmarks when you can."},
           {"move", "Drag sessions anywhere",
            "Drag a study session to another time or day on the Schedule, and the plan keeps it there."},
-          {"pencil", "Edit a session in place",
-           "Change the start or the length of a session right where it is shown."},
+          {"pencil", "Edit a session in place", "Change the start or the length of a session right where it is shown."},
           {"calendar-plus", "Book time on the Schedule",
            "Pick a free slot on the Schedule to book a study session for any assignment."},
           {"pin", "Replan keeps what you placed",
@@ -102,7 +97,8 @@ const std::vector<WhatsNewEntry>& whatsNew() {
          {{"timer", "Your timer on every device",
            "A running study timer shows on all your signed-in devices, and you can pause or end it from any of "
            "them."},
-          {"list-checks", "Change type for several at once", "Select several assignments and set their type in one go."}}},
+          {"list-checks", "Change type for several at once",
+           "Select several assignments and set their type in one go."}}},
         {"2026-09-24c",
          {{"graduation-cap", "Google Classroom sync",
            "Link Google Classroom through the browser extension to bring your coursework into the planner."}}},
@@ -133,7 +129,7 @@ const std::vector<WhatsNewEntry>& whatsNew() {
 }
 
 const std::vector<std::string>& tipPages() {
-    static const std::vector<std::string> table = {"dashboard", "classes", "class-view",
+    static const std::vector<std::string> table = {"dashboard",   "classes",  "class-view",
                                                    "assignments", "calendar", "grades"};
     return table;
 }
@@ -218,8 +214,8 @@ const std::vector<std::string>& wizardPalette() {
 
 const std::vector<Platform>& platforms() {
     static const std::vector<Platform> table = {
-        {"blackbaud", "Blackbaud", "https://yourschool.myschoolapp.com", "school", "myschoolapp.com", std::nullopt,
-         "", std::nullopt},
+        {"blackbaud", "Blackbaud", "https://yourschool.myschoolapp.com", "school", "myschoolapp.com", std::nullopt, "",
+         std::nullopt},
         {"canvas", "Canvas", std::nullopt, "layout-grid", "Your school\u2019s own Canvas site", "canvasUrl",
          "https://yourschool.instructure.com", std::nullopt},
         {"schoology", "Schoology", std::nullopt, "book-open", "Your school\u2019s own Schoology site", "schoologyUrl",
@@ -242,9 +238,10 @@ const std::vector<std::string>& extPlatforms() {
 
 const std::vector<std::string>& linkIcons() {
     static const std::vector<std::string> table = {
-        "link",     "external-link", "globe", "book",  "book-open", "clipboard", "file-text", "folder", "graduation-cap",
-        "school",   "library",       "calculator", "flask-conical", "code", "video", "play", "music", "image", "map",
-        "home",     "star",          "bookmark", "search", "mail", "calendar"};
+        "link",     "external-link",  "globe",  "book",    "book-open",  "clipboard",     "file-text",
+        "folder",   "graduation-cap", "school", "library", "calculator", "flask-conical", "code",
+        "video",    "play",           "music",  "image",   "map",        "home",          "star",
+        "bookmark", "search",         "mail",   "calendar"};
     return table;
 }
 
@@ -267,79 +264,80 @@ const std::string& extZipURL() {
 
 const std::vector<TourStep>& tourSteps() {
     static const std::vector<TourStep> table = [] {
-    const std::string basics = "The basics";
-    const std::string focus = "Find & focus";
-    const std::string planning = "Smart planning";
-    const std::string power = "Power tools";
-    return std::vector<TourStep>{
-        {std::nullopt, "graduation-cap", "var(--primary)", "Welcome to Planner!",
-         "Your classes, assignments, grades and study time in one place. This short tour shows you around.",
-         std::nullopt, std::nullopt, std::nullopt, false},
-        {basics, "book-open", "#7C3AED", "Classes",
-         "Start by adding your classes. Each class gets a colour and an icon that mark its work everywhere.",
-         "You can change a class\u2019s colour and icon at any time, and move it to Past Classes when the term ends.",
-         std::nullopt, std::nullopt, false},
-        {basics, "clipboard-list", "#2563EB", "Assignments",
-         "Add homework, tests, projects and more, each with a due date, a type and a priority.",
-         "Work that repeats can recur daily, weekly, every two weeks or monthly, and any assignment can remind you "
-         "a few days before it is due.",
-         std::nullopt, std::nullopt, false},
-        {basics, "list-plus", "#0891B2", "Bulk Import",
-         "Paste a list to add many assignments at once, one per line.", std::nullopt,
-         "Lab report | 10/14 | assignment\nSmart dates work too: tomorrow, next Friday, in 3 days", std::nullopt,
-         false},
-        {basics, "calendar", "#059669", "Calendar", "See every due date on the calendar by month, week or day.",
-         "The calendar also shows your study sessions, your class periods and the events of calendars you "
-         "subscribe to.",
-         std::nullopt, std::nullopt, false},
-        {basics, "bar-chart-2", "#D97706", "Grades & GPA",
-         "Enter your grades to see the average of each class and your overall GPA.",
-         "Set a GPA goal to see how far you are from the average you are aiming for.", std::nullopt, std::nullopt,
-         false},
-        {basics, "graduation-cap", "#4F46E5", "Your GPA scale",
-         "Pick the grading scale your school uses, so your GPA is worked out the same way.", std::nullopt,
-         std::nullopt, "gpa", false},
-        {focus, "focus", "#DC2626", "Focus Mode", "Focus Mode hides everything but the work in front of you.",
-         "Pair it with the study timer to log the minutes you spend on each assignment.", std::nullopt,
-         std::nullopt, false},
-        {focus, "search", "#4F46E5", "Search & Shortcuts",
-         "Press \u2318K to search your assignments and classes or to run a command.", std::nullopt,
-         "\u2318\u2325\u2303\u21E7N  New assignment\n\u2318\u2325\u2303\u21E7C  New class\n"
-         "\u2318\u2325\u2303\u21E7D  Dashboard\n\u2318\u2325\u2303\u21E7A  Assignments\n"
-         "\u2318\u2325\u2303\u21E7G  Grades\n\u2190 \u2192  Previous and next in the calendar",
-         std::nullopt, false},
-        {planning, "activity", "#4F46E5", "It knows how busy you are",
-         "The planner weighs your due dates against the time each assignment needs to see how full each day is.",
-         "When a week is overloaded, it tells you early, so you can start sooner or move work around.",
-         std::nullopt, std::nullopt, false},
-        {planning, "wand-sparkles", "#7C3AED", "One thing leads to the next",
-         "Study sessions are spread out before each due date, so big assignments come in manageable pieces.",
-         "When you finish a session early or miss one, the rest of the plan adjusts.", std::nullopt, std::nullopt,
-         false},
-        {planning, "clipboard-check", "#D97706", "How the week went",
-         "Each week a short review shows what you finished and where your study time went.", std::nullopt,
-         std::nullopt, std::nullopt, false},
-        {planning, "sliders-horizontal", "#0891B2", "You stay in charge",
-         "Move, resize or remove any session, and choose when and how long you like to study.",
-         "Your study windows and planning settings decide where new sessions may go.", std::nullopt, std::nullopt,
-         false},
-        {power, "archive", "#52525B", "Past Classes & Timer",
-         "Archive classes at the end of a term, and time your study with the built-in timer.",
-         "Past classes keep their assignments and grades, and you can bring one back whenever you need it.",
-         std::nullopt, std::nullopt, false},
-        {power, "milestone", "#0891B2", "Study Plans & Project Timelines",
-         "Break a big project or an exam into dated steps, each with its own study time.",
-         "Each step becomes its own session in your plan, in order.",
-         "Mon 10/6  Outline \u00B7 30 min\nWed 10/8  Research \u00B7 45 min\nFri 10/10  First draft \u00B7 60 min\n"
-         "Sun 10/12  Final edit \u00B7 30 min",
-         std::nullopt, false},
-        {"School sync", "refresh-cw", "#4F46E5", "Live School Sync",
-         "Link your school\u2019s learning platform through the browser extension to bring your assignments in.",
-         "Canvas, Schoology, Google Classroom and Blackbaud can be linked; the set-up wizard walks you through it.",
-         std::nullopt, "extension", false},
-        {std::nullopt, "check-circle", "var(--success)", "You're all set!", "Add your first class to get started.",
-         std::nullopt, std::nullopt, "addclass", true},
-    };
+        const std::string basics = "The basics";
+        const std::string focus = "Find & focus";
+        const std::string planning = "Smart planning";
+        const std::string power = "Power tools";
+        return std::vector<TourStep>{
+            {std::nullopt, "graduation-cap", "var(--primary)", "Welcome to Planner!",
+             "Your classes, assignments, grades and study time in one place. This short tour shows you around.",
+             std::nullopt, std::nullopt, std::nullopt, false},
+            {basics, "book-open", "#7C3AED", "Classes",
+             "Start by adding your classes. Each class gets a colour and an icon that mark its work everywhere.",
+             "You can change a class\u2019s colour and icon at any time, and move it to Past Classes when the term "
+             "ends.",
+             std::nullopt, std::nullopt, false},
+            {basics, "clipboard-list", "#2563EB", "Assignments",
+             "Add homework, tests, projects and more, each with a due date, a type and a priority.",
+             "Work that repeats can recur daily, weekly, every two weeks or monthly, and any assignment can remind you "
+             "a few days before it is due.",
+             std::nullopt, std::nullopt, false},
+            {basics, "list-plus", "#0891B2", "Bulk Import",
+             "Paste a list to add many assignments at once, one per line.", std::nullopt,
+             "Lab report | 10/14 | assignment\nSmart dates work too: tomorrow, next Friday, in 3 days", std::nullopt,
+             false},
+            {basics, "calendar", "#059669", "Calendar", "See every due date on the calendar by month, week or day.",
+             "The calendar also shows your study sessions, your class periods and the events of calendars you "
+             "subscribe to.",
+             std::nullopt, std::nullopt, false},
+            {basics, "bar-chart-2", "#D97706", "Grades & GPA",
+             "Enter your grades to see the average of each class and your overall GPA.",
+             "Set a GPA goal to see how far you are from the average you are aiming for.", std::nullopt, std::nullopt,
+             false},
+            {basics, "graduation-cap", "#4F46E5", "Your GPA scale",
+             "Pick the grading scale your school uses, so your GPA is worked out the same way.", std::nullopt,
+             std::nullopt, "gpa", false},
+            {focus, "focus", "#DC2626", "Focus Mode", "Focus Mode hides everything but the work in front of you.",
+             "Pair it with the study timer to log the minutes you spend on each assignment.", std::nullopt,
+             std::nullopt, false},
+            {focus, "search", "#4F46E5", "Search & Shortcuts",
+             "Press \u2318K to search your assignments and classes or to run a command.", std::nullopt,
+             "\u2318\u2325\u2303\u21E7N  New assignment\n\u2318\u2325\u2303\u21E7C  New class\n"
+             "\u2318\u2325\u2303\u21E7D  Dashboard\n\u2318\u2325\u2303\u21E7A  Assignments\n"
+             "\u2318\u2325\u2303\u21E7G  Grades\n\u2190 \u2192  Previous and next in the calendar",
+             std::nullopt, false},
+            {planning, "activity", "#4F46E5", "It knows how busy you are",
+             "The planner weighs your due dates against the time each assignment needs to see how full each day is.",
+             "When a week is overloaded, it tells you early, so you can start sooner or move work around.",
+             std::nullopt, std::nullopt, false},
+            {planning, "wand-sparkles", "#7C3AED", "One thing leads to the next",
+             "Study sessions are spread out before each due date, so big assignments come in manageable pieces.",
+             "When you finish a session early or miss one, the rest of the plan adjusts.", std::nullopt, std::nullopt,
+             false},
+            {planning, "clipboard-check", "#D97706", "How the week went",
+             "Each week a short review shows what you finished and where your study time went.", std::nullopt,
+             std::nullopt, std::nullopt, false},
+            {planning, "sliders-horizontal", "#0891B2", "You stay in charge",
+             "Move, resize or remove any session, and choose when and how long you like to study.",
+             "Your study windows and planning settings decide where new sessions may go.", std::nullopt, std::nullopt,
+             false},
+            {power, "archive", "#52525B", "Past Classes & Timer",
+             "Archive classes at the end of a term, and time your study with the built-in timer.",
+             "Past classes keep their assignments and grades, and you can bring one back whenever you need it.",
+             std::nullopt, std::nullopt, false},
+            {power, "milestone", "#0891B2", "Study Plans & Project Timelines",
+             "Break a big project or an exam into dated steps, each with its own study time.",
+             "Each step becomes its own session in your plan, in order.",
+             "Mon 10/6  Outline \u00B7 30 min\nWed 10/8  Research \u00B7 45 min\nFri 10/10  First draft \u00B7 60 min\n"
+             "Sun 10/12  Final edit \u00B7 30 min",
+             std::nullopt, false},
+            {"School sync", "refresh-cw", "#4F46E5", "Live School Sync",
+             "Link your school\u2019s learning platform through the browser extension to bring your assignments in.",
+             "Canvas, Schoology, Google Classroom and Blackbaud can be linked; the set-up wizard walks you through it.",
+             std::nullopt, "extension", false},
+            {std::nullopt, "check-circle", "var(--success)", "You're all set!", "Add your first class to get started.",
+             std::nullopt, std::nullopt, "addclass", true},
+        };
     }();
     return table;
 }

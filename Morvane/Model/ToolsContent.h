@@ -92,7 +92,7 @@ const std::vector<Shortcut>& defaultShortcuts();
 const std::vector<WhatsNewEntry>& whatsNew();  // newest first
 const std::vector<std::string>& tipPages();
 const std::map<std::string, Tip, std::less<>>& tips();  // by page name
-const std::vector<IconHint>& wizardIconHints();          // tried in order; the first match wins
+const std::vector<IconHint>& wizardIconHints();         // tried in order; the first match wins
 const std::vector<std::string>& wizardPalette();
 const std::vector<Platform>& platforms();
 const std::vector<std::string>& urlPlatforms();

@@ -70,9 +70,13 @@ MainLoop& MainLoop::current() {
     return *currentLoop;
 }
 
-bool MainLoop::isCurrent() const { return std::this_thread::get_id() == thread_; }
+bool MainLoop::isCurrent() const {
+    return std::this_thread::get_id() == thread_;
+}
 
-void MainLoop::assertOnLoopThread() const { assert(isCurrent() && "main-loop work off the loop's thread"); }
+void MainLoop::assertOnLoopThread() const {
+    assert(isCurrent() && "main-loop work off the loop's thread");
+}
 
 MainLoop::Duration MainLoop::now() const {
     if (clock_ == Clock::virtualTime) return virtualNow_;

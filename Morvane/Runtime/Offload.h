@@ -52,7 +52,8 @@ private:
 // `co_await offload(work)` inside a task: runs `work` (blocking work: HTTP, key derivation) on a
 // worker thread of its own and resumes the task on the loop's thread with what `work` returned,
 // or rethrows there what it threw. `work` and its captures must not touch loop state, nor wait
-// for the loop (which waits for them when idle or destroyed); they are destroyed on the worker. Awaiting is not interrupted by cancelling the task.
+// for the loop (which waits for them when idle or destroyed); they are destroyed on the worker.
+// Awaiting is not interrupted by cancelling the task.
 // Name a lambda before the `co_await` (see Task.h).
 template <class F>
 [[nodiscard]] detail::OffloadAwaiter<std::invoke_result_t<F&>> offload(F work) {

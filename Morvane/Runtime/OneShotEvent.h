@@ -60,17 +60,21 @@ public:
 
     OneShotEvent() : state_(std::make_shared<State>()) {}
 
+    // clang-format off
     template <class U = T>
         requires(!std::is_void_v<U>)
     bool complete(U value) const {
+        // clang-format on
         if (state_->outcome.isSet()) return false;
         state_->outcome.setValue(std::move(value));
         wakeWaiters();
         return true;
     }
+    // clang-format off
     bool complete() const
         requires std::is_void_v<T>
     {
+        // clang-format on
         if (state_->outcome.isSet()) return false;
         state_->outcome.setValue();
         wakeWaiters();

@@ -40,6 +40,8 @@ private:
     bool ranFullTime_ = false;
 };
 
-[[nodiscard]] inline Sleep sleep(MainLoop::Duration delay) { return Sleep(delay); }
+[[nodiscard]] inline Sleep sleep(MainLoop::Duration delay) {
+    return Sleep(delay);
+}
 
 }  // namespace morvane

@@ -42,6 +42,8 @@ inline std::string keyText(const morvane::PlannerData& data, std::string_view ke
 }
 
 // A value written as JSON text in a test.
-inline morvane::JSONValue json(std::string_view text) { return morvane::JSONParser::parse(text); }
+inline morvane::JSONValue json(std::string_view text) {
+    return morvane::JSONParser::parse(text);
+}
 
 }  // namespace testsupport

@@ -14,7 +14,9 @@ inline std::filesystem::path testdata(const std::string& relative) {
     return std::filesystem::path(TALVOR_TESTDATA_DIR) / relative;
 }
 
-inline bool haveTestdata() { return std::filesystem::exists(TALVOR_TESTDATA_DIR); }
+inline bool haveTestdata() {
+    return std::filesystem::exists(TALVOR_TESTDATA_DIR);
+}
 
 // Our own small fixtures under tests/fixtures.
 inline std::filesystem::path fixture(const std::string& relative) {

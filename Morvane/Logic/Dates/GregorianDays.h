@@ -23,8 +23,7 @@ constexpr std::int64_t kEpochShift = 719468;
 
 // Days since 1970-01-01 of the given date, month 1 to 12 and day 1 to 31 counted linearly
 // (day 0 is the last day of the month before). Exact while |year| stays below about 2^44.
-[[nodiscard]] constexpr std::int64_t daysFromCivil(std::int64_t year, std::int64_t month,
-                                                   std::int64_t day) {
+[[nodiscard]] constexpr std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
     const std::int64_t y = month <= 2 ? year - 1 : year;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const std::int64_t yoe = y - era * 400;

@@ -159,8 +159,7 @@ std::string JSDate::isoString(double t) {
                        : date.year < 0                     ? format("-%06lld", -date.year)
                                                            : format("+%06lld", date.year);
     text += format("-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", date.month, date.day, msOfDay / kMsPerHour,
-                   msOfDay % kMsPerHour / kMsPerMinute, msOfDay % kMsPerMinute / kMsPerSecond,
-                   msOfDay % kMsPerSecond);
+                   msOfDay % kMsPerHour / kMsPerMinute, msOfDay % kMsPerMinute / kMsPerSecond, msOfDay % kMsPerSecond);
     return text;
 }
 
@@ -168,16 +167,20 @@ double JSDate::timeOf(JS::Operand value) const {
     const JSONValue* v = value.get();
     if (!v) return kNaN;
     switch (v->kind()) {
-        case JSONValue::Kind::null: return 0;
-        case JSONValue::Kind::boolean: return *v->boolValue() ? 1 : 0;
+        case JSONValue::Kind::null:
+            return 0;
+        case JSONValue::Kind::boolean:
+            return *v->boolValue() ? 1 : 0;
         case JSONValue::Kind::number: {
             const auto number = v->numberValue();  // no value for NaN and the infinities
             if (!number || std::fabs(*number) > 8.64e15) return kNaN;
             return std::trunc(*number);
         }
-        case JSONValue::Kind::string: return parse(*v->stringValue());
+        case JSONValue::Kind::string:
+            return parse(*v->stringValue());
         case JSONValue::Kind::array:
-        case JSONValue::Kind::object: return parse(JS::toString(value));
+        case JSONValue::Kind::object:
+            return parse(JS::toString(value));
     }
     return kNaN;
 }

@@ -28,7 +28,7 @@ class JSDate {
 public:
     // Local date-time fields of a time value.
     struct Fields {
-        std::int64_t year = 0;  // full year, never two digits
+        std::int64_t year = 0;   // full year, never two digits
         std::int64_t month = 0;  // 1 is January: one more than getMonth()
         std::int64_t day = 0;
         std::int64_t hour = 0;

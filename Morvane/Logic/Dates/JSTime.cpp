@@ -33,10 +33,11 @@ std::pair<double, double> dayAndTime(double year, double month, double date, dou
     double y = std::trunc(year);
     if (y >= 0 && y <= 99) y += 1900;
     const double day = makeDay(y, month, date);
-    const double time = allFinite({hours, minutes, seconds, ms})
-                            ? ((std::trunc(hours) * 3600000 + std::trunc(minutes) * 60000) + std::trunc(seconds) * 1000) +
-                                  std::trunc(ms)
-                            : kNaN;
+    const double time =
+        allFinite({hours, minutes, seconds, ms})
+            ? ((std::trunc(hours) * 3600000 + std::trunc(minutes) * 60000) + std::trunc(seconds) * 1000) +
+                  std::trunc(ms)
+            : kNaN;
     return {day, time};
 }
 
@@ -66,7 +67,9 @@ double makeLocal(const JSDate& dates, double year, double month, double date, do
     return clip(utcFromLocal(local, dates.offsets()));
 }
 
-double utcFromLocal(double t, const icu::TimeZone& zone) { return utcFromLocal(t, *ZoneOffsets::of(zone)); }
+double utcFromLocal(double t, const icu::TimeZone& zone) {
+    return utcFromLocal(t, *ZoneOffsets::of(zone));
+}
 
 double utcFromLocal(double t, const ZoneOffsets& zone) {
     if (!std::isfinite(t)) return kNaN;

@@ -18,8 +18,8 @@ namespace JSTime {
 [[nodiscard]] double makeDay(double year, double month, double date);
 
 // Date.UTC with all seven arguments: years 0 to 99 mean 1900 to 1999; clipped.
-[[nodiscard]] double makeUTC(double year, double month, double date, double hours, double minutes,
-                             double seconds, double ms);
+[[nodiscard]] double makeUTC(double year, double month, double date, double hours, double minutes, double seconds,
+                             double ms);
 
 // new Date(year, month, date, hours, minutes, seconds, ms).getTime() in the zone of `dates`.
 [[nodiscard]] double makeLocal(const JSDate& dates, double year, double month, double date, double hours,

@@ -21,7 +21,9 @@ constexpr double kMaxTime = 8.64e15;
 // A local time may lie ten days beyond the range of time values before its zone brings it back.
 constexpr double kMaxTimeBeforeUTC = 8640000864000000.0;
 
-constexpr bool between(std::int64_t x, std::int64_t low, std::int64_t high) { return x >= low && x <= high; }
+constexpr bool between(std::int64_t x, std::int64_t low, std::int64_t high) {
+    return x >= low && x <= high;
+}
 
 }  // namespace
 
@@ -47,8 +49,16 @@ public:
 
     [[nodiscard]] bool isWhiteSpaceChar() const {
         switch (ch_) {
-            case 0x09: case 0x0B: case 0x0C: case 0x20: case 0xA0: case 0x1680:
-            case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+            case 0x09:
+            case 0x0B:
+            case 0x0C:
+            case 0x20:
+            case 0xA0:
+            case 0x1680:
+            case 0x202F:
+            case 0x205F:
+            case 0x3000:
+            case 0xFEFF:
                 return true;
             default:
                 return ch_ >= 0x2000 && ch_ <= 0x200A;
@@ -98,8 +108,10 @@ public:
         if (ch_ != '(') return false;
         int balance = 0;
         do {
-            if (ch_ == ')') --balance;
-            else if (ch_ == '(') ++balance;
+            if (ch_ == ')')
+                --balance;
+            else if (ch_ == '(')
+                ++balance;
             next();
         } while (balance > 0 && ch_ != 0);
         return true;
@@ -161,24 +173,39 @@ struct Keyword {
 using KT = V8DateParser::KeywordType;
 // Searched in order; zone values are hours east of UTC.
 constexpr std::array kKeywords = {
-    Keyword{{'j', 'a', 'n'}, KT::monthName, 1},     Keyword{{'f', 'e', 'b'}, KT::monthName, 2},
-    Keyword{{'m', 'a', 'r'}, KT::monthName, 3},     Keyword{{'a', 'p', 'r'}, KT::monthName, 4},
-    Keyword{{'m', 'a', 'y'}, KT::monthName, 5},     Keyword{{'j', 'u', 'n'}, KT::monthName, 6},
-    Keyword{{'j', 'u', 'l'}, KT::monthName, 7},     Keyword{{'a', 'u', 'g'}, KT::monthName, 8},
-    Keyword{{'s', 'e', 'p'}, KT::monthName, 9},     Keyword{{'o', 'c', 't'}, KT::monthName, 10},
-    Keyword{{'n', 'o', 'v'}, KT::monthName, 11},    Keyword{{'d', 'e', 'c'}, KT::monthName, 12},
-    Keyword{{'a', 'm', 0}, KT::amPm, 0},            Keyword{{'p', 'm', 0}, KT::amPm, 12},
-    Keyword{{'u', 't', 0}, KT::timeZoneName, 0},    Keyword{{'u', 't', 'c'}, KT::timeZoneName, 0},
-    Keyword{{'z', 0, 0}, KT::timeZoneName, 0},      Keyword{{'g', 'm', 't'}, KT::timeZoneName, 0},
-    Keyword{{'c', 'd', 't'}, KT::timeZoneName, -5}, Keyword{{'c', 's', 't'}, KT::timeZoneName, -6},
-    Keyword{{'e', 'd', 't'}, KT::timeZoneName, -4}, Keyword{{'e', 's', 't'}, KT::timeZoneName, -5},
-    Keyword{{'m', 'd', 't'}, KT::timeZoneName, -6}, Keyword{{'m', 's', 't'}, KT::timeZoneName, -7},
-    Keyword{{'p', 'd', 't'}, KT::timeZoneName, -7}, Keyword{{'p', 's', 't'}, KT::timeZoneName, -8},
+    Keyword{{'j', 'a', 'n'}, KT::monthName, 1},
+    Keyword{{'f', 'e', 'b'}, KT::monthName, 2},
+    Keyword{{'m', 'a', 'r'}, KT::monthName, 3},
+    Keyword{{'a', 'p', 'r'}, KT::monthName, 4},
+    Keyword{{'m', 'a', 'y'}, KT::monthName, 5},
+    Keyword{{'j', 'u', 'n'}, KT::monthName, 6},
+    Keyword{{'j', 'u', 'l'}, KT::monthName, 7},
+    Keyword{{'a', 'u', 'g'}, KT::monthName, 8},
+    Keyword{{'s', 'e', 'p'}, KT::monthName, 9},
+    Keyword{{'o', 'c', 't'}, KT::monthName, 10},
+    Keyword{{'n', 'o', 'v'}, KT::monthName, 11},
+    Keyword{{'d', 'e', 'c'}, KT::monthName, 12},
+    Keyword{{'a', 'm', 0}, KT::amPm, 0},
+    Keyword{{'p', 'm', 0}, KT::amPm, 12},
+    Keyword{{'u', 't', 0}, KT::timeZoneName, 0},
+    Keyword{{'u', 't', 'c'}, KT::timeZoneName, 0},
+    Keyword{{'z', 0, 0}, KT::timeZoneName, 0},
+    Keyword{{'g', 'm', 't'}, KT::timeZoneName, 0},
+    Keyword{{'c', 'd', 't'}, KT::timeZoneName, -5},
+    Keyword{{'c', 's', 't'}, KT::timeZoneName, -6},
+    Keyword{{'e', 'd', 't'}, KT::timeZoneName, -4},
+    Keyword{{'e', 's', 't'}, KT::timeZoneName, -5},
+    Keyword{{'m', 'd', 't'}, KT::timeZoneName, -6},
+    Keyword{{'m', 's', 't'}, KT::timeZoneName, -7},
+    Keyword{{'p', 'd', 't'}, KT::timeZoneName, -7},
+    Keyword{{'p', 's', 't'}, KT::timeZoneName, -8},
     Keyword{{'t', 0, 0}, KT::timeSeparator, 0},
 };
 
 // A prefix as one number, so that a row is matched by one comparison; units are 16 bits.
-constexpr std::uint64_t packed(std::uint64_t a, std::uint64_t b, std::uint64_t c) { return a | b << 16 | c << 32; }
+constexpr std::uint64_t packed(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    return a | b << 16 | c << 32;
+}
 
 constexpr auto kPackedPrefixes = [] {
     std::array<std::uint64_t, kKeywords.size()> keys{};
@@ -305,8 +332,10 @@ public:
             }
         }
         if (!isISODate_) {
-            if (between(year, 0, 49)) year += 2000;
-            else if (between(year, 50, 99)) year += 1900;
+            if (between(year, 0, 49))
+                year += 2000;
+            else if (between(year, 50, 99))
+                year += 1900;
         }
         // The engine keeps the year in a small integer of 31 bits.
         if (!between(year, -(std::int64_t(1) << 30), (std::int64_t(1) << 30) - 1) || !isMonth(month) || !isDay(day)) {
@@ -356,7 +385,7 @@ public:
         const std::int64_t minute = comp_[1], second = comp_[2], millisecond = comp_[3];
         if (hourOffset_ != kNone) {
             if (!between(hour, 0, 12)) return std::nullopt;  // "13 PM"
-            hour = hour % 12 + hourOffset_;                 // "12 AM" is 0, "12 PM" is 12
+            hour = hour % 12 + hourOffset_;                  // "12 AM" is 0, "12 PM" is 12
         }
         const bool valid = isHour(hour) && isMinute(minute) && isSecond(second) && isMillisecond(millisecond);
         // 24:00:00.000 is the midnight that ends the day.
@@ -598,8 +627,8 @@ double V8DateParser::parseUnits(std::basic_string_view<Char> units, const JSDate
     if (!zone.ok) return kNaN;
 
     const double dayNumber = JSTime::makeDay(double(ymd->y), double(ymd->m - 1), double(ymd->d));
-    const double date = dayNumber * 86400000 + double(hms->hour * 3600000 + hms->minute * 60000 +
-                                                       hms->second * 1000 + hms->millisecond);
+    const double date = dayNumber * 86400000 +
+                        double(hms->hour * 3600000 + hms->minute * 60000 + hms->second * 1000 + hms->millisecond);
     if (!std::isfinite(date)) return kNaN;
     double u = 0;
     if (!zone.offset) {

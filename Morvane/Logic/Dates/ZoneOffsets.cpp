@@ -24,7 +24,9 @@ constexpr double kStretchMs = 34359738368.0;  // 2^35 ms, about a year
 // index is not built and lookups search the points instead.
 constexpr double kMaxStretches = 1 << 16;
 
-double clampToLimit(double t) { return std::clamp(t, -ZoneOffsets::kLimitMs, ZoneOffsets::kLimitMs); }
+double clampToLimit(double t) {
+    return std::clamp(t, -ZoneOffsets::kLimitMs, ZoneOffsets::kLimitMs);
+}
 
 // Moves x by whole cycles into the last cycle before `end`.
 double intoLastCycle(double x, double end) {
@@ -32,7 +34,9 @@ double intoLastCycle(double x, double end) {
     return x0 - std::floor((x0 - (end - kCycleMs)) / kCycleMs) * kCycleMs;
 }
 
-std::int32_t totalOffset(const icu::TimeZoneRule* rule) { return rule->getRawOffset() + rule->getDSTSavings(); }
+std::int32_t totalOffset(const icu::TimeZoneRule* rule) {
+    return rule->getRawOffset() + rule->getDSTSavings();
+}
 
 }  // namespace
 
@@ -70,10 +74,10 @@ void ZoneOffsets::buildTable() {
         return std::lower_bound(changes.begin(), changes.end(), t, [](const Change& c, double x) { return c.at < x; });
     };
     const auto lastCycle = firstFrom(kTableEndMs - kCycleMs), end = firstFrom(kTableEndMs);
-    const bool repeats = end - lastCycle == changes.end() - end &&
-                         std::equal(lastCycle, end, end, [](const Change& a, const Change& b) {
-                             return b.at - a.at == kCycleMs && a.before == b.before && a.after == b.after;
-                         });
+    const bool repeats =
+        end - lastCycle == changes.end() - end && std::equal(lastCycle, end, end, [](const Change& a, const Change& b) {
+            return b.at - a.at == kCycleMs && a.before == b.before && a.after == b.after;
+        });
     changes.erase(end, changes.end());
 
     initialOffset_ = changes.empty() ? icuAtInstant(0) : changes.front().before;
@@ -89,7 +93,9 @@ void ZoneOffsets::buildTable() {
     wallTimes_.buildIndex();
 }
 
-bool ZoneOffsets::Steps::isSorted() const { return std::is_sorted(points_.begin(), points_.end()); }
+bool ZoneOffsets::Steps::isSorted() const {
+    return std::is_sorted(points_.begin(), points_.end());
+}
 
 void ZoneOffsets::Steps::buildIndex() {
     if (points_.empty()) return;
@@ -141,8 +147,7 @@ std::int32_t ZoneOffsets::icuForWallTime(double wall) const {
     std::int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     if (basic_) {
-        basic_->getOffsetFromLocal(clampToLimit(wall), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst,
-                                   status);
+        basic_->getOffsetFromLocal(clampToLimit(wall), UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
     } else {
         zone_->getOffset(clampToLimit(wall), true, raw, dst, status);  // the zone's own reading
     }

@@ -55,7 +55,7 @@ private:
     private:
         std::vector<double> points_;
         std::vector<std::int32_t> after_;
-        double origin_ = 0;                    // start of the first stretch
+        double origin_ = 0;                   // start of the first stretch
         std::vector<std::uint32_t> firstIn_;  // per stretch: index of its first point
     };
 

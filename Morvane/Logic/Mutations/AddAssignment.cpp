@@ -39,7 +39,7 @@ std::vector<std::string> customDueTexts(const NewAssignment& assignment, const J
 }  // namespace
 
 const std::vector<std::string>& assignmentTypes() {
-    static const std::vector<std::string> types = {"assignment", "test",    "quiz", "homework",
+    static const std::vector<std::string> types = {"assignment", "test",  "quiz", "homework",
                                                    "project",    "essay", "other"};
     return types;
 }
@@ -56,9 +56,12 @@ const std::vector<std::string>& recurrenceOptions() {
 
 const char* AddError::what() const noexcept {
     switch (value_) {
-        case noTitle: return "noTitle";
-        case noClass: return "noClass";
-        case noDays: return "noDays";
+        case noTitle:
+            return "noTitle";
+        case noClass:
+            return "noClass";
+        case noDays:
+            return "noDays";
     }
     return "AddError";
 }
@@ -82,8 +85,8 @@ std::string addAssignment(const NewAssignment& assignment, PlannerData& data, co
         {"type", assignment.type},
         {"dueDate", dueText(assignment.dueYear, assignment.dueMonth, assignment.dueDay, hour, minute)},
         {"priority", assignment.priority},
-        {"estMinutes", assignment.estMinutes && *assignment.estMinutes > 0 ? JSONValue(*assignment.estMinutes)
-                                                                           : JSONValue()},
+        {"estMinutes",
+         assignment.estMinutes && *assignment.estMinutes > 0 ? JSONValue(*assignment.estMinutes) : JSONValue()},
         {"inClass", assignment.inClass},
         {"description", JS::trim(assignment.description)},
         {"completed", false},

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Morvane/JSON/JSONValue.h"
-#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/Mutations/SeriesRecords.h"
+#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 
 namespace morvane::PlannerMutations {

@@ -35,8 +35,8 @@ JS::Key assignmentKey(const JSONValue::Array& reminders, std::size_t position) {
 void saveAssignment(std::string_view id, const AssignmentEdit& edit, bool detachFromSeries, PlannerData& data) {
     update(id, data, [&](JSONObject& assignment) {
         const auto recurrence = assignment["recurrence"];
-        const bool inSeries = JS::truthy(assignment["parentId"]) ||
-                              (JS::truthy(recurrence) && !(*recurrence == JSONValue("none")));
+        const bool inSeries =
+            JS::truthy(assignment["parentId"]) || (JS::truthy(recurrence) && !(*recurrence == JSONValue("none")));
         if (detachFromSeries && inSeries) {
             assignment.set("parentId", nullptr);
             assignment.set("recurrence", "none");
@@ -66,7 +66,8 @@ std::int64_t saveSeries(std::string_view seriesId, const SeriesEdit& edit, Plann
     const std::string title = JS::trim(edit.title);
     const std::string description = JS::trim(edit.description);
     const std::optional<Day>& newEnd = edit.newEnd;
-    const double endTime = newEnd ? dates.local(newEnd->year, newEnd->month, newEnd->day, 23, 59, 0, 0) : std::numeric_limits<double>::quiet_NaN();
+    const double endTime = newEnd ? dates.local(newEnd->year, newEnd->month, newEnd->day, 23, 59, 0, 0)
+                                  : std::numeric_limits<double>::quiet_NaN();
 
     JSONValue::Array assignments = record::elements(data["assignments"]);
     std::unordered_set<JS::Key> goneIds;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "Morvane/JSON/JSONValue.h"
-#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/Mutations/SeriesRecords.h"
+#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 
 // Edits of existing assignments: one record, or every member of a series at once.

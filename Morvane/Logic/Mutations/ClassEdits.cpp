@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Mutations/Trash.h"
+#include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Morvane/JSON/JS.h"
-#include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Mutations/SeriesRecords.h"
 #include "Morvane/Logic/Mutations/Trash.h"
+#include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {
@@ -55,10 +55,10 @@ std::optional<DeletedAssignments> deleteAssignments(const IdSet& ids, PlannerDat
         (isIn(ids, reminder["assignmentId"]) ? deleted.reminders : keptReminders).push_back(reminder);
     }
 
-    deleted.trashId = trashAdd(JSONObject{{"kind", "assignments"},
-                                          {"assignments", std::move(removedAssignments)},
-                                          {"reminders", deleted.reminders}},
-                               data, context);
+    deleted.trashId = trashAdd(
+        JSONObject{
+            {"kind", "assignments"}, {"assignments", std::move(removedAssignments)}, {"reminders", deleted.reminders}},
+        data, context);
     data.set("assignments", std::move(keptAssignments));
     data.set("reminders", std::move(keptReminders));
     return deleted;

@@ -42,8 +42,7 @@ struct DeletedAssignments {
 // Removes the assignments whose "id" is one of the texts, with the reminders whose
 // "assignmentId" is, into one trash entry. No value, and no change, when none matched. The
 // plan is not touched: sessions of a deleted assignment stop counting on their own.
-std::optional<DeletedAssignments> deleteAssignments(const IdSet& ids, PlannerData& data,
-                                                    const PlannerContext& context);
+std::optional<DeletedAssignments> deleteAssignments(const IdSet& ids, PlannerData& data, const PlannerContext& context);
 
 // Puts back what the delete removed, at the positions it had (at the end when the list has
 // become shorter), and drops its trash entry. Records that exist again are not doubled.

@@ -13,7 +13,9 @@
 namespace morvane::PlannerMutations {
 namespace {
 
-bool matches(const JSONValue& element, std::string_view id) { return record::isText(element["id"], id); }
+bool matches(const JSONValue& element, std::string_view id) {
+    return record::isText(element["id"], id);
+}
 
 bool isClassEntry(const JSONValue& entry) {
     const auto kind = entry["kind"];

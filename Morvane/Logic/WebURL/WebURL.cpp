@@ -29,9 +29,13 @@ void appendPercentEncoded(std::string& out, std::string_view text, const Percent
     out.append(text, run);
 }
 
-constexpr bool isSlash(char c) { return c == '/' || c == '\\'; }
+constexpr bool isSlash(char c) {
+    return c == '/' || c == '\\';
+}
 
-constexpr bool endsAuthority(char c) { return isSlash(c) || c == '?' || c == '#'; }
+constexpr bool endsAuthority(char c) {
+    return isSlash(c) || c == '?' || c == '#';
+}
 
 bool equalsASCIICaseless(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
@@ -41,7 +45,9 @@ bool equalsASCIICaseless(std::string_view text, std::string_view lower) {
     return true;
 }
 
-bool isSingleDot(std::string_view segment) { return segment == "." || equalsASCIICaseless(segment, "%2e"); }
+bool isSingleDot(std::string_view segment) {
+    return segment == "." || equalsASCIICaseless(segment, "%2e");
+}
 
 bool isDoubleDot(std::string_view segment) {
     return segment == ".." || equalsASCIICaseless(segment, ".%2e") || equalsASCIICaseless(segment, "%2e.") ||
@@ -75,8 +81,8 @@ std::string_view stripped(std::string_view input, std::string& storage) {
 std::size_t schemeColonEnd(std::string_view text) {
     if (text.empty() || !isASCIIAlpha(text[0])) return std::string_view::npos;
     std::size_t i = 1;
-    while (i < text.size() && (isASCIIAlpha(text[i]) || isASCIIDigit(text[i]) || text[i] == '+' || text[i] == '.' ||
-                               text[i] == '-')) {
+    while (i < text.size() &&
+           (isASCIIAlpha(text[i]) || isASCIIDigit(text[i]) || text[i] == '+' || text[i] == '.' || text[i] == '-')) {
         ++i;
     }
     return i < text.size() && text[i] == ':' ? i + 1 : std::string_view::npos;
@@ -220,9 +226,12 @@ std::optional<Parsed> parse(std::string_view input) {
     std::size_t hostEnd = 0;
     for (bool insideBrackets = false; hostEnd < hostAndPort.size(); ++hostEnd) {
         const char c = hostAndPort[hostEnd];
-        if (c == '[') insideBrackets = true;
-        else if (c == ']') insideBrackets = false;
-        else if (c == ':' && !insideBrackets) break;
+        if (c == '[')
+            insideBrackets = true;
+        else if (c == ']')
+            insideBrackets = false;
+        else if (c == ':' && !insideBrackets)
+            break;
     }
     if (hostEnd == 0) return std::nullopt;
     auto host = parseHost(hostAndPort.substr(0, hostEnd));

@@ -44,9 +44,9 @@ struct Parsed {
     std::string scheme{};    // "http" or "https"
     std::string username{};  // percent-encoded; empty when absent
     std::string password{};
-    std::string host{};      // serialised: a domain in ASCII, dotted IPv4, or IPv6 in brackets
-    std::optional<int> port{};  // absent when not given or the scheme's default
-    std::vector<std::string> path{};  // percent-encoded segments; one empty segment for the root
+    std::string host{};                     // serialised: a domain in ASCII, dotted IPv4, or IPv6 in brackets
+    std::optional<int> port{};              // absent when not given or the scheme's default
+    std::vector<std::string> path{};        // percent-encoded segments; one empty segment for the root
     std::optional<std::string> query{};     // without "?"; empty text after a lone "?"
     std::optional<std::string> fragment{};  // without "#"
 

@@ -103,9 +103,15 @@ std::optional<std::string> simpleHost(std::string_view host, bool lenient) {
             }
         }
         switch (kHostCharacters[c]) {
-            case HostCharacter::keep: out += static_cast<char>(c); break;
-            case HostCharacter::lower: out += static_cast<char>(c + 0x20); break;
-            case HostCharacter::encode: appendPercentByte(out, c); break;
+            case HostCharacter::keep:
+                out += static_cast<char>(c);
+                break;
+            case HostCharacter::lower:
+                out += static_cast<char>(c + 0x20);
+                break;
+            case HostCharacter::encode:
+                appendPercentByte(out, c);
+                break;
             case HostCharacter::forbidden:
                 if (!lenient) return std::nullopt;
                 appendPercentByte(out, c);
@@ -227,9 +233,12 @@ std::optional<IPv6Address> parseIPv6(std::string_view text) {
                 int ipv4Piece = -1;
                 while (isASCIIDigit(c())) {
                     const int number = c() - '0';
-                    if (ipv4Piece == -1) ipv4Piece = number;
-                    else if (ipv4Piece == 0) return std::nullopt;
-                    else ipv4Piece = ipv4Piece * 10 + number;
+                    if (ipv4Piece == -1)
+                        ipv4Piece = number;
+                    else if (ipv4Piece == 0)
+                        return std::nullopt;
+                    else
+                        ipv4Piece = ipv4Piece * 10 + number;
                     if (ipv4Piece > 255) return std::nullopt;
                     ++pointer;
                 }

@@ -58,7 +58,9 @@ bool isIgnored(UChar32 c) {
            (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-bool isFullStopVariant(UChar32 c) { return c == 0x3002 || c == 0xFF0E || c == 0xFF61; }
+bool isFullStopVariant(UChar32 c) {
+    return c == 0x3002 || c == 0xFF0E || c == 0xFF61;
+}
 
 // Stands in for the mapping table's disallowed code points.
 bool isDisallowed(UChar32 c) {

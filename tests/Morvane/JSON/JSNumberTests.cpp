@@ -19,7 +19,9 @@
 namespace morvane {
 namespace {
 
-double fromHex(const std::string& hex) { return std::bit_cast<double>(std::stoull(hex, nullptr, 16)); }
+double fromHex(const std::string& hex) {
+    return std::bit_cast<double>(std::stoull(hex, nullptr, 16));
+}
 
 std::string toHex(double x) {
     char text[17];
@@ -61,8 +63,8 @@ std::optional<std::vector<std::string>> askNode(const std::string& mode, const s
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("js_numbers_" + std::to_string(::getpid()) + "_" + mode);
     std::ofstream(file) << input;
-    const auto output = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/js_number_oracle.js " + mode +
-                                                " " + file.string());
+    const auto output = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/js_number_oracle.js " +
+                                                mode + " " + file.string());
     std::filesystem::remove(file);
     if (!output) return std::nullopt;
     std::vector<std::string> lines;
@@ -76,7 +78,8 @@ std::vector<double> numberStringCorpus() {
     std::vector<double> values = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
                                   std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (int i = 0; i < 40000; ++i) values.push_back(std::bit_cast<double>(random()));
-    for (int i = 0; i < 10000; ++i) values.push_back(std::bit_cast<double>(random() & 0x800FFFFFFFFFFFFFull));  // subnormals
+    for (int i = 0; i < 10000; ++i)
+        values.push_back(std::bit_cast<double>(random() & 0x800FFFFFFFFFFFFFull));  // subnormals
     for (int k = -5000; k < 5000; ++k) values.push_back(9007199254740992.0 + k * (k % 3 + 1));
     for (int i = 0; i < 10000; ++i) values.push_back(double(random() >> (random() % 64)));
     for (int e = -330; e <= 310; ++e) {

@@ -28,7 +28,8 @@ TEST(JSONObject, ArrayIndexKeysComeFirstInNumericOrder) {
 TEST(JSONObject, ArrayIndexRecognisesCanonicalIndicesOnly) {
     EXPECT_EQ(JSONObject::arrayIndex("0"), 0u);
     EXPECT_EQ(JSONObject::arrayIndex("4294967294"), 4294967294u);
-    for (const char* key : {"", "01", "00", "-1", "1.5", " 1", "1e3", "+1", "4294967295", "9999999999", "12345678901"}) {
+    for (const char* key :
+         {"", "01", "00", "-1", "1.5", " 1", "1e3", "+1", "4294967295", "9999999999", "12345678901"}) {
         EXPECT_EQ(JSONObject::arrayIndex(key), std::nullopt) << key;
     }
 }

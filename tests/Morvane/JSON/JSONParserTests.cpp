@@ -203,7 +203,8 @@ TEST(JSONParser, JSONTestSuite) {
     std::map<std::string, const Verdict*> verdicts;
     for (const Verdict& verdict : kImplementationDefined) verdicts[verdict.file] = &verdict;
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(testsupport::testdata("json/JSONTestSuite/test_parsing"))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(testsupport::testdata("json/JSONTestSuite/test_parsing"))) {
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         const std::string text = testsupport::readFile(entry.path());

@@ -108,7 +108,8 @@ TEST(JSONValue, AssigningAPartOfItselfIsSafe) {
 JSONValue deeplyNested(int depth, bool objects) {
     JSONValue value = objects ? JSONValue(JSONObject{}) : JSONValue(JSONValue::Array{});
     for (int i = 0; i < depth; ++i) {
-        value = objects ? JSONValue(JSONObject{{"a", std::move(value)}}) : JSONValue(JSONValue::Array{std::move(value)});
+        value =
+            objects ? JSONValue(JSONObject{{"a", std::move(value)}}) : JSONValue(JSONValue::Array{std::move(value)});
     }
     return value;
 }

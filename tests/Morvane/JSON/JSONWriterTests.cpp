@@ -102,10 +102,12 @@ std::string sha256Hex(std::string_view bytes) {
 // JavaScript; tools/json_roundtrip_fixture.js recorded that text's length and digest.
 TEST(JSONWriter, RealDocumentsRoundTripAsJavaScriptWritesThem) {
     if (!testsupport::haveTestdata()) GTEST_SKIP() << "shared testdata not present";
-    const JSONValue expected = JSONParser::parse(testsupport::readFile(testsupport::fixture("json/nativejson_roundtrip.json")));
+    const JSONValue expected =
+        JSONParser::parse(testsupport::readFile(testsupport::fixture("json/nativejson_roundtrip.json")));
     for (const auto& [name, digest] : *expected.objectValue()) {
         SCOPED_TRACE(name);
-        const std::string written = JSONParser::parse(testsupport::readFile(testsupport::testdata("json/nativejson/" + name))).description();
+        const std::string written =
+            JSONParser::parse(testsupport::readFile(testsupport::testdata("json/nativejson/" + name))).description();
         EXPECT_EQ(double(written.size()), *digest["length"]->numberValue());
         EXPECT_EQ(sha256Hex(written), *digest["sha256"]->stringValue());
     }

@@ -9,8 +9,8 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/TestData.h"
 #include "tests/support/SameDouble.h"
+#include "tests/support/TestData.h"
 
 using morvane::JSONObject;
 using morvane::JSONValue;
@@ -50,28 +50,28 @@ bool sameValue(const Value& a, const Value& b) {
     if (!a || !b) return !a && !b;
     if (a->kind() != b->kind()) return false;
     switch (a->kind()) {
-    case JSONValue::Kind::number:
-        return sameNumber(JS::toNumber(a), JS::toNumber(b));
-    case JSONValue::Kind::string:
-        return *a->stringValue() == *b->stringValue();
-    case JSONValue::Kind::array: {
-        const auto &x = *a->arrayValue(), &y = *b->arrayValue();
-        if (x.size() != y.size()) return false;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (!sameValue(x[i], y[i])) return false;
+        case JSONValue::Kind::number:
+            return sameNumber(JS::toNumber(a), JS::toNumber(b));
+        case JSONValue::Kind::string:
+            return *a->stringValue() == *b->stringValue();
+        case JSONValue::Kind::array: {
+            const auto &x = *a->arrayValue(), &y = *b->arrayValue();
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                if (!sameValue(x[i], y[i])) return false;
+            }
+            return true;
         }
-        return true;
-    }
-    case JSONValue::Kind::object: {
-        const auto &x = *a->objectValue(), &y = *b->objectValue();
-        if (x.keys() != y.keys()) return false;
-        for (const auto& [key, member] : x) {
-            if (!sameValue(member, y[key])) return false;
+        case JSONValue::Kind::object: {
+            const auto &x = *a->objectValue(), &y = *b->objectValue();
+            if (x.keys() != y.keys()) return false;
+            for (const auto& [key, member] : x) {
+                if (!sameValue(member, y[key])) return false;
+            }
+            return true;
         }
-        return true;
-    }
-    default:
-        return *a == *b;
+        default:
+            return *a == *b;
     }
 }
 

@@ -17,7 +17,8 @@ namespace {
 using Calls = sortcases::NumberCalls;
 
 Calls numericCalls(const std::vector<double>& input, std::vector<double>* sorted = nullptr) {
-    return sortcases::numericCalls([](const auto& array, auto cmp) { return jsStableSorted(array, cmp); }, input, sorted);
+    return sortcases::numericCalls([](const auto& array, auto cmp) { return jsStableSorted(array, cmp); }, input,
+                                   sorted);
 }
 
 }  // namespace
@@ -35,10 +36,7 @@ TEST(JSStableSort, CallSequencesOfKnownInputs) {
         {"two in order", {1, 2}, {{2, 1}}, {1, 2}},
         {"two reversed", {2, 1}, {{1, 2}}, {1, 2}},
         {"sorted three", {1, 2, 3}, {{2, 1}, {3, 1}, {3, 2}}, {1, 2, 3}},
-        {"five",
-         {5, 1, 4, 2, 3},
-         {{1, 5}, {2, 4}, {2, 1}, {2, 5}, {4, 5}, {3, 1}, {3, 2}, {3, 4}},
-         {1, 2, 3, 4, 5}},
+        {"five", {5, 1, 4, 2, 3}, {{1, 5}, {2, 4}, {2, 1}, {2, 5}, {4, 5}, {3, 1}, {3, 2}, {3, 4}}, {1, 2, 3, 4, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,8 +79,7 @@ TEST(JSStableSort, EqualElementsKeepTheirOrder) {
     for (int i = 0; i < 1000; ++i) input.emplace_back(static_cast<int>(rng() % 5), i);
     auto expected = input;
     std::stable_sort(expected.begin(), expected.end(), [](auto& x, auto& y) { return x.first < y.first; });
-    EXPECT_EQ(jsStableSorted(input, [](const auto& x, const auto& y) { return double(x.first - y.first); }),
-              expected);
+    EXPECT_EQ(jsStableSorted(input, [](const auto& x, const auto& y) { return double(x.first - y.first); }), expected);
 }
 
 // x before y before z before x: the sorts part ways here.
@@ -140,7 +137,9 @@ void expectSameResultsAsNode(const std::vector<sortcases::Recorded>& records) {
 
 }  // namespace
 
-TEST(JSStableSort, MatchesNodeOnRecordedArrays) { expectSameResultsAsNode(sortcases::fixtureRecords()); }
+TEST(JSStableSort, MatchesNodeOnRecordedArrays) {
+    expectSameResultsAsNode(sortcases::fixtureRecords());
+}
 
 TEST(JSStableSort, MatchesNodeLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";

@@ -27,7 +27,9 @@ using Value = std::optional<JSONValue>;
 // Same double, NaN and the sign of zero included (Object.is).
 constexpr auto same = testsupport::sameDouble;
 
-std::string show(const Value& v) { return v ? v->description() : "undefined"; }
+std::string show(const Value& v) {
+    return v ? v->description() : "undefined";
+}
 
 const Value kUndefined = std::nullopt;
 
@@ -35,9 +37,18 @@ const Value kUndefined = std::nullopt;
 
 TEST(JS, Truthy) {
     const std::pair<Value, bool> cases[] = {
-        {kUndefined, false},   {JSONValue(), false},      {JSONValue(false), false}, {JSONValue(true), true},
-        {JSONValue(0), false}, {JSONValue(-0.0), false},  {JSONValue(kNaN), false},  {JSONValue(-kInfinity), true},
-        {JSONValue(""), false}, {JSONValue("0"), true},   {JSONValue("false"), true}, {JSONValue(Array{}), true},
+        {kUndefined, false},
+        {JSONValue(), false},
+        {JSONValue(false), false},
+        {JSONValue(true), true},
+        {JSONValue(0), false},
+        {JSONValue(-0.0), false},
+        {JSONValue(kNaN), false},
+        {JSONValue(-kInfinity), true},
+        {JSONValue(""), false},
+        {JSONValue("0"), true},
+        {JSONValue("false"), true},
+        {JSONValue(Array{}), true},
         {JSONValue(JSONObject{}), true},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(JS::truthy(value), expected) << show(value);
@@ -156,9 +167,18 @@ TEST(JS, Trim) {
 
 TEST(JS, Round) {
     const std::pair<double, double> cases[] = {
-        {2.5, 3},      {-2.5, -2},      {1.5, 2},  {0.49999999999999994, 0}, {-0.0, -0.0},
-        {kNaN, kNaN},  {kInfinity, kInfinity},     {-kInfinity, -kInfinity}, {-0.6, -1},
-        {4503599627370495.5, 4503599627370496},     {1e300, 1e300},           {-3.5, -3},
+        {2.5, 3},
+        {-2.5, -2},
+        {1.5, 2},
+        {0.49999999999999994, 0},
+        {-0.0, -0.0},
+        {kNaN, kNaN},
+        {kInfinity, kInfinity},
+        {-kInfinity, -kInfinity},
+        {-0.6, -1},
+        {4503599627370495.5, 4503599627370496},
+        {1e300, 1e300},
+        {-3.5, -3},
     };
     for (auto [x, expected] : cases) EXPECT_TRUE(same(JS::round(x), expected)) << x;
 }
@@ -193,7 +213,8 @@ TEST(JS, Add) {
 
 TEST(JS, Max) {
     const std::tuple<double, double, double> cases[] = {
-        {-0.0, 0, 0}, {0, -0.0, 0}, {-0.0, -0.0, -0.0}, {1, kNaN, kNaN}, {kNaN, 1, kNaN}, {-kInfinity, -5, -5}, {3, 2, 3},
+        {-0.0, 0, 0},    {0, -0.0, 0},         {-0.0, -0.0, -0.0}, {1, kNaN, kNaN},
+        {kNaN, 1, kNaN}, {-kInfinity, -5, -5}, {3, 2, 3},
     };
     for (auto [a, b, expected] : cases) EXPECT_TRUE(same(JS::max(a, b), expected)) << a << ", " << b;
 }
@@ -237,8 +258,8 @@ TEST(JS, GreaterThan) {
 
 TEST(JS, LocaleCompare) {
     const std::tuple<const char*, const char*, int> cases[] = {
-        {"a", "B", -1}, {"a", "a", 0},    {"B", "a", 1},   {"a", "A", -1},     {"résumé", "resume", 1},
-        {"10", "9", -1}, {"", "a", -1},   {"a-b", "ab", -1}, {"é", "e\u0301", 0},
+        {"a", "B", -1},  {"a", "a", 0}, {"B", "a", 1},     {"a", "A", -1},      {"résumé", "resume", 1},
+        {"10", "9", -1}, {"", "a", -1}, {"a-b", "ab", -1}, {"é", "e\u0301", 0},
     };
     for (auto [a, b, expected] : cases) EXPECT_EQ(JS::localeCompare(a, b), expected) << a << " " << b;
 }
@@ -268,9 +289,9 @@ TEST(JS, Keys) {
     EXPECT_NE(key(JSONValue(1), 1), key(JSONValue(Array{}), 1));
 
     std::unordered_set<JS::Key> set;
-    for (const Value& v : {Value(JSONValue(kNaN)), Value(JSONValue(-kNaN)), Value(JSONValue(0)),
-                           Value(JSONValue(-0.0)), Value(JSONValue("a")), Value(JSONValue("a")), kUndefined, kUndefined,
-                           Value(JSONValue()), Value(JSONValue(false))}) {
+    for (const Value& v : {Value(JSONValue(kNaN)), Value(JSONValue(-kNaN)), Value(JSONValue(0)), Value(JSONValue(-0.0)),
+                           Value(JSONValue("a")), Value(JSONValue("a")), kUndefined, kUndefined, Value(JSONValue()),
+                           Value(JSONValue(false))}) {
         set.insert(key(v));
     }
     EXPECT_EQ(set.size(), 6u);  // NaN, 0, "a", undefined, null, false
@@ -282,8 +303,9 @@ TEST(JS, Assign) {
     EXPECT_EQ(merged.keys(), (std::vector<std::string>{"0", "1", "b", "a"}));
     EXPECT_EQ(JSONValue(merged).description(), R"({"0":"x","1":"y","b":1,"a":3})");
 
-    const JSONObject fromOthers = JS::assign({JSONValue(), JSONValue(true), JSONValue(5), JSONValue(Array{"p", JSONValue()}),
-                                              JSONValue(JSONObject{{"z", JSONValue()}})});
+    const JSONObject fromOthers =
+        JS::assign({JSONValue(), JSONValue(true), JSONValue(5), JSONValue(Array{"p", JSONValue()}),
+                    JSONValue(JSONObject{{"z", JSONValue()}})});
     EXPECT_EQ(JSONValue(fromOthers).description(), R"({"0":"p","1":null,"z":null})");
     EXPECT_TRUE(JS::assign({}).isEmpty());
 }
@@ -303,7 +325,7 @@ TEST(JSDepartsFromNode, FullwidthRadixDigits) {
     EXPECT_TRUE(same(JS::stringToNumber("0b\uFF11\uFF10"), 2));
     EXPECT_TRUE(same(JS::stringToNumber("0o\uFF18"), kNaN));
     EXPECT_TRUE(same(JS::stringToNumber("\uFF10x1"), kNaN));  // the prefix itself must be ASCII
-    EXPECT_TRUE(same(JS::stringToNumber("\uFF11"), kNaN));     // and decimals ASCII
+    EXPECT_TRUE(same(JS::stringToNumber("\uFF11"), kNaN));    // and decimals ASCII
 }
 
 TEST(JSDepartsFromNode, LongRadixTextsRoundStepByStep) {

@@ -91,26 +91,29 @@ class Comparator {
 public:
     Comparator(const Case& c, const std::string& name)
         : c_(&c),
-          kind_(name == "numeric" ? Kind::numeric : name == "random" ? Kind::random : Kind::inconsistent),
+          kind_(name == "numeric"  ? Kind::numeric
+                : name == "random" ? Kind::random
+                                   : Kind::inconsistent),
           rng_((c.seed ^ 0xA5A5A5A5u) ? (c.seed ^ 0xA5A5A5A5u) : 1) {}
 
     double operator()(int a, int b) {
         const double diff = c_->keys[a] - c_->keys[b];
         switch (kind_) {
-        case Kind::numeric:
-            return diff;
-        case Kind::random: {
-            constexpr double kInfinity = std::numeric_limits<double>::infinity();
-            constexpr double kResults[] = {-1, 0, 1, std::numeric_limits<double>::quiet_NaN(), kInfinity, -kInfinity};
-            const std::uint32_t r = rng_();
-            if (r % 100 < c_->lieRate) return kResults[(r >> 8) % 6];
-            return diff < 0 ? -1 : diff > 0 ? 1 : 0;
-        }
-        case Kind::inconsistent:
-            // Cyclic on keys modulo 3, and a one-sided "first goes first" for some pairs.
-            if ((static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b)) % 13 == 0) return -1;
-            const double d = std::fmod(std::fmod(diff, 3) + 3, 3);
-            return d == 0 ? 0 : d == 1 ? -1 : 1;
+            case Kind::numeric:
+                return diff;
+            case Kind::random: {
+                constexpr double kInfinity = std::numeric_limits<double>::infinity();
+                constexpr double kResults[] = {-1,        0,         1, std::numeric_limits<double>::quiet_NaN(),
+                                               kInfinity, -kInfinity};
+                const std::uint32_t r = rng_();
+                if (r % 100 < c_->lieRate) return kResults[(r >> 8) % 6];
+                return diff < 0 ? -1 : diff > 0 ? 1 : 0;
+            }
+            case Kind::inconsistent:
+                // Cyclic on keys modulo 3, and a one-sided "first goes first" for some pairs.
+                if ((static_cast<std::uint32_t>(a) * 0x9E3779B1u ^ static_cast<std::uint32_t>(b)) % 13 == 0) return -1;
+                const double d = std::fmod(std::fmod(diff, 3) + 3, 3);
+                return d == 0 ? 0 : d == 1 ? -1 : 1;
         }
         return 0;
     }

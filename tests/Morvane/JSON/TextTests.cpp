@@ -15,11 +15,14 @@ TEST(Text, DecodeReplacesMaximalIllFormedSubparts) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"a\xFF" "b", "a\uFFFD" "b"},
-        {"\xE2\x82", "\uFFFD"},                       // cut-off sequence: one replacement
+        {"a\xFF"
+         "b",
+         "a\uFFFD"
+         "b"},
+        {"\xE2\x82", "\uFFFD"},  // cut-off sequence: one replacement
         {"\xE2\x82x", "\uFFFDx"},
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},       // encoded surrogate
-        {"\xC0\xAF", "\uFFFD\uFFFD"},                 // overlong
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                      // overlong
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {"\xF0\x9F\x98", "\uFFFD"},
         {"\xF0\x9F\x98\x80", "\U0001F600"},
@@ -74,8 +77,8 @@ TEST(Text, ConvertsBetweenUTF8AndUTF16) {
 TEST(Text, LowerCasesWithTheDefaultMapping) {
     EXPECT_EQ(text::toLower("AbC-09"), "abc-09");
     EXPECT_EQ(text::toLower("\u00C0\u00DE\u00D7"), "\u00E0\u00FE\u00D7");  // the multiplication sign has no case
-    EXPECT_EQ(text::toLower("I\u0130"), "ii\u0307");                        // not Turkish: dotted I keeps its dot
-    EXPECT_EQ(text::toLower("\u03A3A\u03A3"), "\u03C3a\u03C2");             // final sigma
+    EXPECT_EQ(text::toLower("I\u0130"), "ii\u0307");                       // not Turkish: dotted I keeps its dot
+    EXPECT_EQ(text::toLower("\u03A3A\u03A3"), "\u03C3a\u03C2");            // final sigma
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 #include "tests/Morvane/JSON/SortCases.h"
 
+using morvane::v8Sorted;
 using morvane::V8TimSort;
 using morvane::V8TimSortBase;
-using morvane::v8Sorted;
 
 namespace {
 
@@ -33,7 +33,7 @@ std::vector<double> range(double from, double to) {
 }  // namespace
 
 TEST(V8TimSort, MinRunLength) {
-    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0},   {1, 1},   {63, 63},   {64, 32},
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 0},   {1, 1},    {63, 63},  {64, 32},
                                                            {65, 33}, {127, 64}, {128, 32}, {1000, 63}};
     for (auto [n, minRun] : cases) EXPECT_EQ(V8TimSortBase::minRunLength(n), minRun) << n;
 }

@@ -15,7 +15,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
+JSONValue json(std::string_view text) {
+    return JSONParser::parse(text);
+}
 
 PlannerData documentWith(const JSONValue& assignments, const JSONValue& plan = nullptr) {
     PlannerData data;
@@ -79,9 +81,14 @@ TEST(Estimates, AutoUnlessTheRecordHoldsAPositiveFiniteEstimate) {
         const char* record;
         bool isAuto;
     } cases[] = {
-        {R"({"estMinutes":0})", true},    {R"({"estMinutes":-5})", true},   {R"({"estMinutes":"30"})", true},
-        {R"({"estMinutes":null})", true}, {R"({})", true},                  {R"([{"estMinutes":30}])", true},
-        {R"({"estMinutes":0.5})", false}, {R"({"estMinutes":200})", false},
+        {R"({"estMinutes":0})", true},
+        {R"({"estMinutes":-5})", true},
+        {R"({"estMinutes":"30"})", true},
+        {R"({"estMinutes":null})", true},
+        {R"({})", true},
+        {R"([{"estMinutes":30}])", true},
+        {R"({"estMinutes":0.5})", false},
+        {R"({"estMinutes":200})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
@@ -97,7 +104,8 @@ TEST(Estimates, LearnedEstimatesBlendThePriorWithDecayedCappedReports) {
     const char* highTest = R"({"id":"t","type":"test","priority":"high","classId":"c"})";
     const JSONValue answers = json(R"([{"id":"p1","type":"test","classId":"c","prep":"more","prepAt":"2025-02-01"},
                                        {"id":"p2","type":"test","classId":"c","prep":"right","prepAt":"2025-02-02"}])");
-    const JSONValue quizAnswer = json(R"([{"id":"p3","type":"quiz","classId":"c","prep":"less","dueDate":"2025-02-01"}])");
+    const JSONValue quizAnswer =
+        json(R"([{"id":"p3","type":"quiz","classId":"c","prep":"less","dueDate":"2025-02-01"}])");
     const struct {
         const char* name;
         const char* assignment;
@@ -113,8 +121,8 @@ TEST(Estimates, LearnedEstimatesBlendThePriorWithDecayedCappedReports) {
         {"newest report capped by the older one", quiz, reports("quiz", {10, 100}), 31.554054054054056, 30, 20, 2, 45,
          30},
         {"single report against the prior", quiz, reports("quiz", {100}), 63.333333333333336, 65, 100, 1, 45, 65},
-        {"single small report", R"({"id":"t","type":"test","classId":"c"})", reports("test", {20}),
-         86.66666666666667, 85, 20, 1, 120, 85},
+        {"single small report", R"({"id":"t","type":"test","classId":"c"})", reports("test", {20}), 86.66666666666667,
+         85, 20, 1, 120, 85},
         {"10.5 rounds up", quiz, reports("quiz", {60, 60}), 52.5, 55, 60, 2, 45, 55},
         {"no reports, factor 1.2", highTest, *answers.arrayValue(), kNaN, 0, 0, 0, 0, 190},
         {"own estimate", R"({"id":"t","type":"test","priority":"high","classId":"c","estMinutes":200})",
@@ -184,8 +192,8 @@ TEST(Estimates, ReportsComeFromTheSameTypeAndClassOldestFirst) {
 TEST(Estimates, PreparationAnswersScaleTestsAndQuizzesWithinLimits) {
     const char* test = R"({"id":"t","type":"test","classId":"c"})";
     const auto answer = [](const char* type, const char* prep, int day, const char* extra = "") {
-        return std::string(R"({"type":")") + type + R"(","classId":"c","prep":")" + prep +
-               R"(","prepAt":"2025-02-)" + (day < 10 ? "0" : "") + std::to_string(day) + "\"" + extra + "}";
+        return std::string(R"({"type":")") + type + R"(","classId":"c","prep":")" + prep + R"(","prepAt":"2025-02-)" +
+               (day < 10 ? "0" : "") + std::to_string(day) + "\"" + extra + "}";
     };
     const auto list = [](std::initializer_list<std::string> rows) {
         std::string out = "[";
@@ -221,8 +229,7 @@ TEST(Estimates, PreparationAnswersScaleTestsAndQuizzesWithinLimits) {
          1, 0},
         {"an essay", R"({"id":"e","type":"essay","classId":"c"})", list({answer("essay", "more", 1)}), 1, 0},
         {"no class", R"({"id":"t","type":"test"})", list({answer("test", "more", 1)}), 1, 0},
-        {"type of another case", R"({"id":"t","type":"Test","classId":"c"})", list({answer("Test", "more", 1)}), 1,
-         0},
+        {"type of another case", R"({"id":"t","type":"Test","classId":"c"})", list({answer("Test", "more", 1)}), 1, 0},
         {"not an object", R"(["test"])", list({answer("test", "more", 1)}), 1, 0},
     };
     for (const auto& c : cases) {
@@ -246,7 +253,9 @@ TEST(Estimates, SessionMinutesAccumulateWithJavaScriptPlus) {
     for (const char* plan : {"null", "[]", R"({"sessions":{"0":{"assignmentId":"a1","done":true,"minutes":5}}})"}) {
         EXPECT_EQ(Estimates::sessionDone(a, documentWith(JSONValue::Array{}, json(plan))), 0) << plan;
     }
-    EXPECT_EQ(Estimates::sessionDone(std::nullopt, documentWith(JSONValue::Array{}, json(R"({"sessions":[{"done":true,"minutes":5}]})"))), 0);
+    EXPECT_EQ(Estimates::sessionDone(
+                  std::nullopt, documentWith(JSONValue::Array{}, json(R"({"sessions":[{"done":true,"minutes":5}]})"))),
+              0);
 }
 
 TEST(Estimates, DoneRemainingAndWorkLeft) {
@@ -321,13 +330,32 @@ TEST(Estimates, StudyPlanAndInClassTests) {
 TEST(Estimates, OddRecordsGiveFiniteEstimates) {
     const std::string deep = std::string(9999, '[') + "1" + std::string(9999, ']');
     const std::vector<JSONValue> odd = {
-        nullptr, true, false, 0, -5, 0.25, 1e6, "", "30", "abc", " 0x10 ", "2025-13-45", "test", "c",
-        JSONValue::Array{}, json("[1,2]"), json(R"(["test"])"), JSONObject{}, json(R"({"a":{"b":1}})"),
-        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), json(deep),
+        nullptr,
+        true,
+        false,
+        0,
+        -5,
+        0.25,
+        1e6,
+        "",
+        "30",
+        "abc",
+        " 0x10 ",
+        "2025-13-45",
+        "test",
+        "c",
+        JSONValue::Array{},
+        json("[1,2]"),
+        json(R"(["test"])"),
+        JSONObject{},
+        json(R"({"a":{"b":1}})"),
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        json(deep),
     };
-    const std::vector<std::string_view> properties = {"id", "type", "priority", "classId", "estMinutes",
-                                                      "doneMinutes", "actualMinutes", "completedAt", "dueDate",
-                                                      "studyFor", "prep", "prepAt", "inClass"};
+    const std::vector<std::string_view> properties = {
+        "id",          "type",    "priority", "classId", "estMinutes", "doneMinutes", "actualMinutes",
+        "completedAt", "dueDate", "studyFor", "prep",    "prepAt",     "inClass"};
     const JSONValue sound = json(R"({"id":"a","type":"test","priority":"high","classId":"c","actualMinutes":60,
                                      "completedAt":"2025-01-01","prep":"more","prepAt":"2025-01-01"})");
     for (const JSONValue& value : odd) {
@@ -340,11 +368,10 @@ TEST(Estimates, OddRecordsGiveFiniteEstimates) {
             a.mutableObject()->set(property, value);
             JSONValue report = sound;
             report.mutableObject()->set(property, value);
-            const PlannerData data = documentWith(JSONValue::Array{sound, report, value},
-                                                  JSONObject{{"sessions", JSONValue::Array{JSONObject{
-                                                                              {"assignmentId", "target"},
-                                                                              {"done", true},
-                                                                              {"minutes", value}}}}});
+            const PlannerData data = documentWith(
+                JSONValue::Array{sound, report, value},
+                JSONObject{{"sessions", JSONValue::Array{JSONObject{
+                                            {"assignmentId", "target"}, {"done", true}, {"minutes", value}}}}});
             const double minutes = Estimates::minutes(a, data);
             EXPECT_TRUE(std::isfinite(minutes) && minutes >= 0) << minutes;
             const double remaining = Estimates::remaining(a, data);

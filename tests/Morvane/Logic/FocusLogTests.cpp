@@ -74,8 +74,8 @@ TEST(FocusLog, LogFocusMinutesRoundsAddsAndNeverGoesBelowZero) {
          R"({"days":{"2026-03-04":{"m":25,"c":{"c1":25}}},"streak":{"count":0,"lastDate":""}})"},
         {"an empty day and an empty class mean today and no class", R"({"days":{}})", 10, "", "", true,
          R"({"days":{"2026-03-04":{"m":10,"c":{}}},"streak":{"count":0,"lastDate":""}})"},
-        {"a second call adds to the day and the class", R"({"days":{"2026-03-04":{"m":25,"c":{"c1":25}}}})", 25,
-         "c1", std::nullopt, true, R"({"days":{"2026-03-04":{"m":50,"c":{"c1":50}}},"streak":{"count":0,"lastDate":""}})"},
+        {"a second call adds to the day and the class", R"({"days":{"2026-03-04":{"m":25,"c":{"c1":25}}}})", 25, "c1",
+         std::nullopt, true, R"({"days":{"2026-03-04":{"m":50,"c":{"c1":50}}},"streak":{"count":0,"lastDate":""}})"},
         {"taking off more than was logged removes the class and the day",
          R"({"days":{"2026-03-04":{"m":50,"c":{"c1":50}},"2026-03-03":{"m":5,"c":{}}}})", -60, "c1", std::nullopt, true,
          R"({"days":{"2026-03-03":{"m":5,"c":{}}},"streak":{"count":0,"lastDate":""}})"},
@@ -157,10 +157,8 @@ TEST(FocusLog, FocusMinutesCountsTheDaysInRangeWithNumberConversion) {
         std::int64_t minutes;
     } cases[] = {
         {"2026-03-02", "2026-03-09", 32},  // 10.7 + 20 + 1 + 0 + 0.6, truncated
-        {"2026-03-02", "2026-03-02", 0},
-        {"2026-03-09", "2026-03-02", 0},
-        {"2026-03-01", "2026-03-02", 1000},
-        {"", "\U0010FFFF", 3032},
+        {"2026-03-02", "2026-03-02", 0},    {"2026-03-09", "2026-03-02", 0},
+        {"2026-03-01", "2026-03-02", 1000}, {"", "\U0010FFFF", 3032},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);

@@ -11,7 +11,9 @@
 namespace morvane {
 namespace {
 
-std::string textOf(OptionalRef<const JSONValue> value) { return value ? value->description() : "(absent)"; }
+std::string textOf(OptionalRef<const JSONValue> value) {
+    return value ? value->description() : "(absent)";
+}
 
 PlannerData documentWith(std::string_view assignments, std::string_view plan) {
     PlannerData data;
@@ -40,18 +42,24 @@ TEST(PlanSync, CopiesTitleClassAndTypeIntoLinkedSessions) {
         {"an assignment without title or class takes them off", R"([{"id":"a1","type":""}])",
          R"({"sessions":[{"title":"Old","classId":"c1","assignmentId":"a1","type":"quiz"}]})", true,
          R"({"sessions":[{"assignmentId":"a1","type":"quiz"}]})"},
-        {"a falsy or missing type leaves the session's", R"([{"id":"a1","title":"T","type":0},{"id":"a2","title":"T"}])",
-         R"({"sessions":[{"assignmentId":"a1","title":"T","type":"quiz"},{"assignmentId":"a2","title":"T","type":"lab"}]})",
-         false, R"({"sessions":[{"assignmentId":"a1","title":"T","type":"quiz"},{"assignmentId":"a2","title":"T","type":"lab"}]})"},
+        {"a falsy or missing type leaves the session's",
+         R"([{"id":"a1","title":"T","type":0},{"id":"a2","title":"T"}])",
+         R"({"sessions":[{"assignmentId":"a1","title":"T","type":"quiz"},{"assignmentId":"a2","title":"T",)"
+         R"("type":"lab"}]})",
+         false,
+         R"({"sessions":[{"assignmentId":"a1","title":"T","type":"quiz"},{"assignmentId":"a2","title":"T",)"
+         R"("type":"lab"}]})"},
         {"a number links nothing, not even to the text of its digits", R"([{"id":"5","title":"New"}])",
-         R"({"sessions":[{"assignmentId":5,"title":"Old"}]})", false, R"({"sessions":[{"assignmentId":5,"title":"Old"}]})"},
+         R"({"sessions":[{"assignmentId":5,"title":"Old"}]})", false,
+         R"({"sessions":[{"assignmentId":5,"title":"Old"}]})"},
         {"the later of two records with one id wins", R"([{"id":"a1","title":"First"},{"id":"a1","title":"Second"}])",
          R"({"sessions":[{"assignmentId":"a1"}]})", true, R"({"sessions":[{"assignmentId":"a1","title":"Second"}]})"},
         {"malformed sessions and records are skipped and keep their places",
          R"([null,{"id":7,"title":"x"},"a1",{"id":"a1","title":"T"}])",
          R"({"sessions":[null,{},"a1",{"assignmentId":"a9","title":"Old"},{"assignmentId":"a1"},{"assignmentId":7}]})",
-         true, R"({"sessions":[null,{},"a1",{"assignmentId":"a9","title":"Old"},{"assignmentId":"a1","title":"T"},)"
-               R"({"assignmentId":7}]})"},
+         true,
+         R"({"sessions":[null,{},"a1",{"assignmentId":"a9","title":"Old"},{"assignmentId":"a1","title":"T"},)"
+         R"({"assignmentId":7}]})"},
         {"assignments that are no list link nothing", R"({"a1":{"id":"a1","title":"T"}})",
          R"({"sessions":[{"assignmentId":"a1"}]})", false, R"({"sessions":[{"assignmentId":"a1"}]})"},
     };
@@ -90,29 +98,27 @@ TEST(PlanSync, CompletionTicksTheAssignmentsSessionsAndUndoTakesBackOnlyItsOwnTi
         ]})");
     EXPECT_EQ(PlannerLogic::planSyncSessionsDone("a1", true, data, context.dates()), 4u);
     // A study session without an id links the text "undefined", as JavaScript's String does.
-    EXPECT_EQ(textOf(data["plan"]),
-              R"({"sessions":[)"
-              R"({"id":"p1","assignmentId":"a1","done":true,"doneBy":"assignment"},)"
-              R"({"id":"p2","assignmentId":"a1","done":true,"doneBy":"timer"},)"
-              R"({"id":"p3","assignmentId":"a1","done":true},)"
-              R"({"id":"p4","assignmentId":"st1","done":true,"doneBy":"assignment"},)"
-              R"({"id":"p5","assignmentId":"st1","done":true,"doneBy":"assignment"},)"
-              R"({"id":"p6","assignmentId":"a2"},)"
-              R"({"id":"p7","assignmentId":"undefined","done":true,"doneBy":"assignment"},)"
-              R"({"assignmentId":"a1","done":true,"doneBy":"assignment"},{},"a1"]})");
+    EXPECT_EQ(textOf(data["plan"]), R"({"sessions":[)"
+                                    R"({"id":"p1","assignmentId":"a1","done":true,"doneBy":"assignment"},)"
+                                    R"({"id":"p2","assignmentId":"a1","done":true,"doneBy":"timer"},)"
+                                    R"({"id":"p3","assignmentId":"a1","done":true},)"
+                                    R"({"id":"p4","assignmentId":"st1","done":true,"doneBy":"assignment"},)"
+                                    R"({"id":"p5","assignmentId":"st1","done":true,"doneBy":"assignment"},)"
+                                    R"({"id":"p6","assignmentId":"a2"},)"
+                                    R"({"id":"p7","assignmentId":"undefined","done":true,"doneBy":"assignment"},)"
+                                    R"({"assignmentId":"a1","done":true,"doneBy":"assignment"},{},"a1"]})");
     EXPECT_EQ(PlannerLogic::planSyncSessionsDone("a1", true, data, context.dates()), 0u);
 
     EXPECT_EQ(PlannerLogic::planSyncSessionsDone("a1", false, data, context.dates()), 5u);
-    EXPECT_EQ(textOf(data["plan"]),
-              R"({"sessions":[)"
-              R"({"id":"p1","assignmentId":"a1","done":false},)"
-              R"({"id":"p2","assignmentId":"a1","done":true,"doneBy":"timer"},)"
-              R"({"id":"p3","assignmentId":"a1","done":true},)"
-              R"({"id":"p4","assignmentId":"st1","done":false},)"
-              R"({"id":"p5","assignmentId":"st1","done":false},)"
-              R"({"id":"p6","assignmentId":"a2"},)"
-              R"({"id":"p7","assignmentId":"undefined","done":false},)"
-              R"({"assignmentId":"a1","done":false},{},"a1"]})");
+    EXPECT_EQ(textOf(data["plan"]), R"({"sessions":[)"
+                                    R"({"id":"p1","assignmentId":"a1","done":false},)"
+                                    R"({"id":"p2","assignmentId":"a1","done":true,"doneBy":"timer"},)"
+                                    R"({"id":"p3","assignmentId":"a1","done":true},)"
+                                    R"({"id":"p4","assignmentId":"st1","done":false},)"
+                                    R"({"id":"p5","assignmentId":"st1","done":false},)"
+                                    R"({"id":"p6","assignmentId":"a2"},)"
+                                    R"({"id":"p7","assignmentId":"undefined","done":false},)"
+                                    R"({"assignmentId":"a1","done":false},{},"a1"]})");
     EXPECT_EQ(PlannerLogic::planSyncSessionsDone("a1", false, data, context.dates()), 0u);
 }
 

@@ -40,9 +40,9 @@ TEST(PlannerContext, LiveContextReadsTheSystemClockInWholeMilliseconds) {
     const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
     const PlannerContext live = PlannerContext::live(*zone);
     const auto millis = [] {
-        return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::system_clock::now().time_since_epoch())
-                                       .count());
+        return static_cast<double>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     };
     const double before = millis();
     const double now = live.now();

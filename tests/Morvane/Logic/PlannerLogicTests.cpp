@@ -204,16 +204,20 @@ PlannerData withPlan(Array assignments, JSONValue plan) {
 
 TEST(PlannerLogicPlan, LiveSessionsBelongToExistingAssignments) {
     const Array sessions = {
-        record({{"id", "s1"}, {"assignmentId", "a"}}),    record({{"id", "s2"}, {"assignmentId", "gone"}}),
-        record({{"id", "s3"}, {"assignmentId", 5}}),      record({{"id", "s4"}}),
-        record({{"id", "s5"}, {"assignmentId", "5"}}),    record({{"id", "s6"}, {"assignmentId", std::nan("")}}),
-        record({{"id", "s7"}, {"assignmentId", JSONObject()}}), "loose",
+        record({{"id", "s1"}, {"assignmentId", "a"}}),
+        record({{"id", "s2"}, {"assignmentId", "gone"}}),
+        record({{"id", "s3"}, {"assignmentId", 5}}),
+        record({{"id", "s4"}}),
+        record({{"id", "s5"}, {"assignmentId", "5"}}),
+        record({{"id", "s6"}, {"assignmentId", std::nan("")}}),
+        record({{"id", "s7"}, {"assignmentId", JSONObject()}}),
+        "loose",
         record({{"id", "s8"}, {"assignmentId", "a"}}),
     };
     const JSONValue plan = JSONObject{{"sessions", sessions}};
-    const PlannerData data =
-        withPlan({record({{"id", "a"}}), record({{"id", 5}}), record({{"id", std::nan("")}}), record({{"id", JSONObject()}})},
-                 plan);
+    const PlannerData data = withPlan(
+        {record({{"id", "a"}}), record({{"id", 5}}), record({{"id", std::nan("")}}), record({{"id", JSONObject()}})},
+        plan);
     EXPECT_EQ(idsOf(PlannerLogic::livePlanSessions(data)), (Ids{"s1", "s3", "s8"}));
 
     // An assignment without "id" keeps the sessions without "assignmentId".
@@ -221,7 +225,8 @@ TEST(PlannerLogicPlan, LiveSessionsBelongToExistingAssignments) {
     EXPECT_EQ(idsOf(PlannerLogic::livePlanSessions(anonymous)), (Ids{"s1", "s4", "undefined", "s8"}));
 
     EXPECT_TRUE(PlannerLogic::livePlanSessions(withPlan({record({{"id", "a"}})}, nullptr)).empty());
-    EXPECT_TRUE(PlannerLogic::livePlanSessions(withPlan({record({{"id", "a"}})}, JSONObject{{"sessions", "x"}})).empty());
+    EXPECT_TRUE(
+        PlannerLogic::livePlanSessions(withPlan({record({{"id", "a"}})}, JSONObject{{"sessions", "x"}})).empty());
     PlannerData noAssignments = withPlan({}, plan);
     noAssignments.set("assignments", "x");
     EXPECT_TRUE(PlannerLogic::livePlanSessions(noAssignments).empty());
@@ -239,7 +244,9 @@ TEST(PlannerLogicPlan, TimerTimeAddsTheMinutesOfTimedSessions) {
     } cases[] = {
         {"one not done", {session("a", true, 25), session("a", true, 30), session("a", false, 0)}, {55, false}},
         {"all done", {session("a", true, 25), session("a", 1, 30.5), session("b", false, 10)}, {55.5, true}},
-        {"done without minutes", {session("a", true, 0), session("a", true, "20"), session("a", true, 10)}, {10, false}},
+        {"done without minutes",
+         {session("a", true, 0), session("a", true, "20"), session("a", true, 10)},
+         {10, false}},
         {"none", {session("b", true, 10)}, {0, false}},
         {"sessions of deleted assignments", {session("gone", true, 10)}, {0, false}},
     };
@@ -252,12 +259,12 @@ TEST(PlannerLogicPlan, TimerTimeAddsTheMinutesOfTimedSessions) {
 
 TEST(PlannerLogicPlan, StudySessionsOfAnAssignmentInDueTimeOrder) {
     const JSDate dates = testsupport::datesIn("UTC");
-    const PlannerData data = withPlan(
-        {record({{"id", "exam"}}), record({{"id", "s2"}, {"studyFor", "exam"}, {"dueDate", "2026-03-05"}}),
-         record({{"id", "other"}, {"studyFor", "quiz"}, {"dueDate", "2026-03-01"}}),
-         record({{"id", "s1"}, {"studyFor", "exam"}, {"dueDate", "2026-03-04"}}),
-         record({{"id", "n"}, {"studyFor", JSONValue::Array{"exam"}}})},
-        nullptr);
+    const PlannerData data =
+        withPlan({record({{"id", "exam"}}), record({{"id", "s2"}, {"studyFor", "exam"}, {"dueDate", "2026-03-05"}}),
+                  record({{"id", "other"}, {"studyFor", "quiz"}, {"dueDate", "2026-03-01"}}),
+                  record({{"id", "s1"}, {"studyFor", "exam"}, {"dueDate", "2026-03-04"}}),
+                  record({{"id", "n"}, {"studyFor", JSONValue::Array{"exam"}}})},
+                 nullptr);
     EXPECT_EQ(idsOf(PlannerLogic::studySessionsOf("exam", data, dates)), (Ids{"s1", "s2"}));
     EXPECT_TRUE(PlannerLogic::studySessionsOf("none", data, dates).empty());
 }

@@ -92,7 +92,8 @@ TEST(PlannerSettings, StudyWindowsOnlyFromAnArrayOfSevenDays) {
     } cases[] = {
         {"{}", nullptr},
         {R"({"studyWindows":[[],[],[],[],[],[],[]]})", "[[],[],[],[],[],[],[]]"},
-        {R"({"studyWindows":[1,"x",null,{},[],true,[{"start":"08:00"}]]})", R"([1,"x",null,{},[],true,[{"start":"08:00"}]])"},
+        {R"({"studyWindows":[1,"x",null,{},[],true,[{"start":"08:00"}]]})",
+         R"([1,"x",null,{},[],true,[{"start":"08:00"}]])"},
         {R"({"studyWindows":[[],[],[],[],[],[]]})", nullptr},
         {R"({"studyWindows":[[],[],[],[],[],[],[],[]]})", nullptr},
         {R"({"studyWindows":{"0":[],"1":[],"2":[],"3":[],"4":[],"5":[],"6":[]}})", nullptr},

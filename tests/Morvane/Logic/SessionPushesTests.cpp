@@ -23,9 +23,8 @@ TEST(SessionPushes, FmtTimeAndRanges) {
         double minutes;
         const char* text;
     } times[] = {
-        {0, "12:00 AM"},  {5, "12:05 AM"},   {570, "9:30 AM"},    {725, "12:05 PM"},
-        {1020, "5:00 PM"}, {1439, "11:59 PM"}, {1440, "12:00 PM"}, {90.5, "1:30.5 AM"},
-        {-0.0, "12:00 AM"}, {-30, "-1:-30 AM"},
+        {0, "12:00 AM"},    {5, "12:05 AM"},    {570, "9:30 AM"},    {725, "12:05 PM"},  {1020, "5:00 PM"},
+        {1439, "11:59 PM"}, {1440, "12:00 PM"}, {90.5, "1:30.5 AM"}, {-0.0, "12:00 AM"}, {-30, "-1:-30 AM"},
     };
     for (const auto& t : times) {
         SCOPED_TRACE(t.minutes);
@@ -116,11 +115,8 @@ TEST(SessionPushes, BuildWritesTitlesBodiesAndInstants) {
     const double s3Start = dates.local(2026, 3, 5, 10, 30, 0, 0);
     const double s1Start = dates.local(2026, 3, 4, 16, 30, 0, 0);
     const auto entry = [](std::string id, double at, double start, const char* title, const char* body) {
-        return JSONValue(JSONObject{{"id", id + "@" + jsNumberString(at)},
-                                    {"at", at},
-                                    {"start", start},
-                                    {"title", title},
-                                    {"body", body}});
+        return JSONValue(JSONObject{
+            {"id", id + "@" + jsNumberString(at)}, {"at", at}, {"start", start}, {"title", title}, {"body", body}});
     };
 
     const JSONValue::Array shown = SessionPushes::build(data, context, false);
@@ -140,9 +136,9 @@ TEST(SessionPushes, BuildWritesTitlesBodiesAndInstants) {
 
     const JSONValue::Array hidden = SessionPushes::build(data, context, true);
     ASSERT_EQ(hidden.size(), 4u);
-    EXPECT_EQ(hidden[1].description(), entry("s1", s1Start - 10 * kMinute, s1Start, "Study session in 10 min",
-                                             "Starts at 4:30 PM.")
-                                           .description());
+    EXPECT_EQ(
+        hidden[1].description(),
+        entry("s1", s1Start - 10 * kMinute, s1Start, "Study session in 10 min", "Starts at 4:30 PM.").description());
     EXPECT_EQ(*hidden[3]["body"]->stringValue(), "Starts at 10:30.5 AM.");
 }
 
@@ -155,9 +151,9 @@ TEST(SessionPushes, BuildKeepsTheDeliveryWindow) {
         double now;
         bool shown;
     } cases[] = {
-        {at - 60000, false},          // a minute ahead is too late
+        {at - 60000, false},  // a minute ahead is too late
         {at - 60001, true},
-        {at - 604800000, true},       // seven days ahead is the furthest
+        {at - 604800000, true},  // seven days ahead is the furthest
         {at - 604800001, false},
     };
     for (const auto& c : cases) {

@@ -114,9 +114,8 @@ TEST(PlannerData, AccessorsFallBackWhenKeysAreMissingOrOfTheWrongKind) {
 TEST(PlannerData, RecordListsSkipNonObjectsAndMatchIdsAsTextOnly) {
     PlannerData data;
     data.set("classes", JSONValue::Array{1, JSONObject{{"id", "a"}}, nullptr, JSONObject{{"id", 3}}});
-    data.set("assignments",
-             JSONValue::Array{JSONObject{{"id", 7}}, "x", JSONObject{{"id", "7"}, {"title", "second"}},
-                              JSONObject{{"id", "7"}, {"title", "third"}}});
+    data.set("assignments", JSONValue::Array{JSONObject{{"id", 7}}, "x", JSONObject{{"id", "7"}, {"title", "second"}},
+                                             JSONObject{{"id", "7"}, {"title", "third"}}});
     EXPECT_EQ(data.classes().size(), 2u);
     ASSERT_TRUE(data.planClass("a"));
     EXPECT_EQ(data.planClass("a")->raw(), (JSONObject{{"id", "a"}}));
@@ -147,9 +146,9 @@ TEST(PlannerData, WeekStartIsTheSettingTruncatedTowardZero) {
         std::optional<JSONValue> value;
         std::int64_t weekStart;
     } cases[] = {
-        {std::nullopt, 0}, {1, 1},     {1.9, 1},       {-1.5, -1},      {"1", 1},         {" 6 ", 6},
-        {"x", 0},          {nullptr, 0}, {true, 1},    {JSONValue::Array{3}, 3}, {JSONObject(), 0},
-        {"Infinity", 0},   {1e300, 0}, {"0x2", 2},
+        {std::nullopt, 0}, {1, 1},          {1.9, 1},     {-1.5, -1}, {"1", 1},
+        {" 6 ", 6},        {"x", 0},        {nullptr, 0}, {true, 1},  {JSONValue::Array{3}, 3},
+        {JSONObject(), 0}, {"Infinity", 0}, {1e300, 0},   {"0x2", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value->description() : "missing");
@@ -184,7 +183,8 @@ TEST(PlannerData, LoadedSettingsMergeOverTheCurrentOnes) {
 
 // Object.assign({}, current, loaded) as node computes it, from tools/settings_assign_oracle.js.
 TEST(PlannerData, LoadedSettingsMergeAsObjectAssignDoes) {
-    const JSONValue cases = JSONParser::parse(testsupport::readFile(testsupport::fixture("model/settings_assign.json")));
+    const JSONValue cases =
+        JSONParser::parse(testsupport::readFile(testsupport::fixture("model/settings_assign.json")));
     ASSERT_GT(cases.arrayValue()->size(), 80u);
     for (const JSONValue& c : *cases.arrayValue()) {
         SCOPED_TRACE(c.description());

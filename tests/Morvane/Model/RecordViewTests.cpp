@@ -61,8 +61,8 @@ TEST(AssignmentView, TextGettersConvertEveryKindOfValue) {
         {JSONValue::Array(), "", "", "", "", "", "", true, true},
         {JSONValue::Array{"none"}, "none", "none", "none", "none", "none", "none", true, true},
         {JSONValue::Array{1, JSONValue::Array{2, nullptr}}, "1,2,", "1,2,", "1,2,", "1,2,", "1,2,", "1,2,", true, true},
-        {JSONObject(), "[object Object]", "[object Object]", "[object Object]", "[object Object]",
-         "[object Object]", "[object Object]", true, true},
+        {JSONObject(), "[object Object]", "[object Object]", "[object Object]", "[object Object]", "[object Object]",
+         "[object Object]", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value->description() + " (" + c.id + ")" : "missing");
@@ -128,8 +128,8 @@ TEST(AssignmentView, NumberGettersTakeFiniteNumbersOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.description());
-        const Assignment a(JSONObject{{"estMinutes", c.value}, {"doneMinutes", c.value}, {"actualMinutes", c.value},
-                                      {"points", c.value}});
+        const Assignment a(JSONObject{
+            {"estMinutes", c.value}, {"doneMinutes", c.value}, {"actualMinutes", c.value}, {"points", c.value}});
         EXPECT_EQ(a.estMinutes(), c.minutes);
         EXPECT_EQ(a.doneMinutes(), c.minutes);
         EXPECT_EQ(a.actualMinutes(), c.minutes);
@@ -148,8 +148,8 @@ TEST(AssignmentView, ListGettersKeepTheElementsTheyCanRead) {
     EXPECT_EQ(a.reminderDays(), (Ints{1, 3, -2, 6}));
     EXPECT_EQ(JSONValue(a.attachments()), files);
 
-    const Assignment notLists(JSONObject{{"customDOW", "1,2"}, {"reminderDays", JSONObject{{"0", 1}}},
-                                         {"attachments", "file.pdf"}});
+    const Assignment notLists(
+        JSONObject{{"customDOW", "1,2"}, {"reminderDays", JSONObject{{"0", 1}}}, {"attachments", "file.pdf"}});
     EXPECT_TRUE(notLists.customDOW().empty());
     EXPECT_TRUE(notLists.reminderDays().empty());
     EXPECT_TRUE(notLists.attachments().empty());
@@ -162,12 +162,9 @@ TEST(AssignmentView, OptionalTextGettersTakeTextsOnly) {
         std::optional<std::string> asText;  // completedAt, recurrenceEndDate, sourcePlatform
         std::optional<std::string> sourceUrl;
     } cases[] = {
-        {std::nullopt, "", std::nullopt, std::nullopt},
-        {"", "", "", std::nullopt},
-        {"notes", "notes", "notes", "notes"},
-        {5, "", std::nullopt, std::nullopt},
-        {nullptr, "", std::nullopt, std::nullopt},
-        {JSONValue::Array{"x"}, "", std::nullopt, std::nullopt},
+        {std::nullopt, "", std::nullopt, std::nullopt}, {"", "", "", std::nullopt},
+        {"notes", "notes", "notes", "notes"},           {5, "", std::nullopt, std::nullopt},
+        {nullptr, "", std::nullopt, std::nullopt},      {JSONValue::Array{"x"}, "", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value->description() : "missing");
@@ -240,7 +237,10 @@ TEST(ClassView, GettersAndDefaults) {
         std::string id, name, color, icon;
     } cases[] = {
         {{}, "undefined", "", "#94A3B8", "book"},
-        {{{"id", "c1"}, {"name", "Biology"}, {"color", "#22C55E"}, {"icon", "flask"}}, "c1", "Biology", "#22C55E",
+        {{{"id", "c1"}, {"name", "Biology"}, {"color", "#22C55E"}, {"icon", "flask"}},
+         "c1",
+         "Biology",
+         "#22C55E",
          "flask"},
         {{{"id", 3}, {"name", nullptr}, {"color", ""}, {"icon", 7}}, "3", "null", "#94A3B8", "book"},
         {{{"id", nullptr}, {"name", 12}, {"color", 0xFF}, {"icon", ""}}, "null", "12", "#94A3B8", "book"},

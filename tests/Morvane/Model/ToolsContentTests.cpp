@@ -134,8 +134,8 @@ TEST(ToolsContent, WizardPatternsUseASCIIWordBoundaries) {
         {"language arts", "languages"},  // lang must end a word for row 6
         {"intro to cs", "code"},
         {"pe", "dumbbell"},
-        {"\u00e9pe", "dumbbell"},       // a non-ASCII letter is no word character
-        {"tech theatre", "drama"},      // row 10 before row 15
+        {"\u00e9pe", "dumbbell"},   // a non-ASCII letter is no word character
+        {"tech theatre", "drama"},  // row 10 before row 15
         {"", "book"},
     };
     for (const auto& c : cases) EXPECT_EQ(iconFor(c.name), c.icon) << c.name;

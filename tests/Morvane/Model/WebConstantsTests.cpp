@@ -41,9 +41,18 @@ TEST(WebConstants, ClassIconGroups) {
     const auto& groups = WebConstants::classIconGroups();
     ASSERT_EQ(groups.size(), 12u);
     const std::pair<const char*, std::size_t> sizes[] = {
-        {"Core", 8},          {"Math", 8},          {"Science", 16},    {"Language & Writing", 8},
-        {"History & Society", 12}, {"Arts & Music", 14}, {"Technology", 13}, {"Health & Sports", 10},
-        {"Business", 9},      {"Trades & Engineering", 12}, {"Nature & Places", 15}, {"Other", 9},
+        {"Core", 8},
+        {"Math", 8},
+        {"Science", 16},
+        {"Language & Writing", 8},
+        {"History & Society", 12},
+        {"Arts & Music", 14},
+        {"Technology", 13},
+        {"Health & Sports", 10},
+        {"Business", 9},
+        {"Trades & Engineering", 12},
+        {"Nature & Places", 15},
+        {"Other", 9},
     };
     for (std::size_t i = 0; i < groups.size(); ++i) {
         EXPECT_EQ(groups[i].label, sizes[i].first);

@@ -58,7 +58,7 @@ TEST(Debounce, AsynchronousActionIsAwaitedAndSharesTheTasksCancellation) {
     std::vector<std::string> log;
     const auto action = [&] { return upload(log, loop); };
     debounce.schedule(1500ms, action);
-    loop.advance(1600ms);  // the upload started at 1500 and waits
+    loop.advance(1600ms);               // the upload started at 1500 and waits
     debounce.schedule(1500ms, action);  // cancels the task that is uploading
     loop.advance(3000ms);
     EXPECT_EQ(log, (std::vector<std::string>{"upload@1500", "cut short@1600", "upload@3100", "done@3400"}));

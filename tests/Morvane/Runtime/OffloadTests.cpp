@@ -31,7 +31,9 @@ Task<std::string> derive(Threads& threads, std::string secret) {
     co_return key;
 }
 
-Task<void> deriveInto(Threads& threads, std::string& result) { result = co_await derive(threads, "secret"); }
+Task<void> deriveInto(Threads& threads, std::string& result) {
+    result = co_await derive(threads, "secret");
+}
 
 TEST(Offload, RunsOnAWorkerAndReturnsItsValueOnTheLoopThread) {
     MainLoop loop(MainLoop::Clock::virtualTime);

@@ -60,7 +60,8 @@ TEST(RealClock, TasksSleepsAndOffloadedCallsRunToCompletion) {
     for (const std::string& line : log) {
         if (line != "tick") pollerSteps.push_back(line);
     }
-    EXPECT_EQ(pollerSteps, (Log{"fetched 1", "fetched 2", "fetched 3", "poller done", "all done on the loop thread: yes"}));
+    EXPECT_EQ(pollerSteps,
+              (Log{"fetched 1", "fetched 2", "fetched 3", "poller done", "all done on the loop thread: yes"}));
     EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 1);
 }
 

@@ -51,9 +51,9 @@ TEST(SerialChain, EntriesRunOneAfterAnotherAcrossTheirWaits) {
     loop.advance(250ms);
     chain.append([&] { return step(log, loop, "late flush", 0ms); });
     loop.advance(1000ms);
-    EXPECT_EQ(log, (Log{"appending never waits", "flush starts@0", "flush ends@300", "apply starts@300",
-                        "apply ends@400", "decide@400", "result true", "late flush starts@400",
-                        "late flush ends@400"}));
+    EXPECT_EQ(log,
+              (Log{"appending never waits", "flush starts@0", "flush ends@300", "apply starts@300", "apply ends@400",
+                   "decide@400", "result true", "late flush starts@400", "late flush ends@400"}));
 }
 
 TEST(SerialChain, AFailedEntryDoesNotStopTheChain) {
@@ -67,7 +67,9 @@ TEST(SerialChain, AFailedEntryDoesNotStopTheChain) {
     EXPECT_EQ(log, (Log{"failing step", "next starts@0", "next ends@0"}));
 }
 
-Task<void> nothing() { co_return; }
+Task<void> nothing() {
+    co_return;
+}
 
 struct Engine {};
 

@@ -130,8 +130,8 @@ TEST(Task, FailureThatNobodyAwaitsIsReported) {
         }
     });
     Log log;
-    spawn(failing(0ms));                            // no handle kept
-    const auto awaited = spawn(failing(0ms));       // awaited: not reported
+    spawn(failing(0ms));                       // no handle kept
+    const auto awaited = spawn(failing(0ms));  // awaited: not reported
     spawn(awaitsHandle(log, "a", awaited));
     std::optional<TaskHandle<int>> kept = spawn(failing(0ms));  // kept, never awaited
     loop.runUntilIdle();
@@ -201,7 +201,9 @@ TEST(Task, CancellingDoesNotInterruptAnAwaitedEvent) {
     EXPECT_EQ(log, (Log{"answer cancelled"}));
 }
 
-Task<int> immediate(int value) { co_return value; }
+Task<int> immediate(int value) {
+    co_return value;
+}
 
 Task<void> manyImmediateAwaits(long& sum) {
     for (int i = 0; i < 200000; ++i) sum += co_await immediate(i % 3);
@@ -236,8 +238,7 @@ TEST(Task, InterleavedTasksAndTimersRunInTheDocumentedOrder) {
     spawn(orderWorker(log, "B", 50ms));
     loop.post([&] { log.push_back("posted P"); });
     loop.advance(100ms);
-    EXPECT_EQ(log, (Log{"A starts", "B starts", "posted P", "B wakes", "timer T", "task spawned by T",
-                        "A wakes"}));
+    EXPECT_EQ(log, (Log{"A starts", "B starts", "posted P", "B wakes", "timer T", "task spawned by T", "A wakes"}));
 }
 
 }  // namespace

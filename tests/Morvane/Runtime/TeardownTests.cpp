@@ -91,7 +91,9 @@ Task<void> holdsWeakly(Token /*held*/, std::weak_ptr<Owner> weak, MainLoop::Dura
     if (const auto owner = weak.lock()) ++owner->ran;
 }
 
-Task<void> nothing() { co_return; }
+Task<void> nothing() {
+    co_return;
+}
 
 TEST(Teardown, DestroyingAnOwnerThatTasksHoldWeaklyRunsNothingAndFreesEverything) {
     const Token token = std::make_shared<int>();

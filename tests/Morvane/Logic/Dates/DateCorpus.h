@@ -67,25 +67,37 @@ public:
     }
 
     std::string piece() {
-        static const std::vector<std::string> months = {"Jan", "January", "feb", "MARCH", "Apr", "May", "June",
-                                                        "jul", "Aug", "Sept", "October", "nov", "Dec", "Decembre",
-                                                        "Janisamonth", "Ma", "Mär"};
+        static const std::vector<std::string> months = {"Jan",  "January",  "feb",         "MARCH", "Apr",     "May",
+                                                        "June", "jul",      "Aug",         "Sept",  "October", "nov",
+                                                        "Dec",  "Decembre", "Janisamonth", "Ma",    "Mär"};
         static const std::vector<std::string> weekdays = {"Mon", "Tuesday", "wed", "Thu", "Fri,", "Sat", "Sunday"};
-        static const std::vector<std::string> zones = {"UT",  "UTC", "GMT", "Z",   "z",   "EST", "EDT", "CST", "CDT",
-                                                       "MST", "MDT", "PST", "PDT", "utc", "gmt", "Zulu", "UTCx", "GMTX"};
-        static const std::vector<std::string> words = {"AM", "PM", "am", "pm", "a.m.", "T", "t", "foo", "x_2", "at",
-                                                       "on", "the", "é", "Ü", "日本", "[", "]", "~", "_", "`"};
+        static const std::vector<std::string> zones = {"UT",  "UTC", "GMT", "Z",    "z",    "EST",
+                                                       "EDT", "CST", "CDT", "MST",  "MDT",  "PST",
+                                                       "PDT", "utc", "gmt", "Zulu", "UTCx", "GMTX"};
+        static const std::vector<std::string> words = {"AM", "PM",  "am", "pm", "a.m.", "T", "t", "foo", "x_2", "at",
+                                                       "on", "the", "é",  "Ü",  "日本", "[", "]", "~",   "_",   "`"};
+        // clang-format off
         static const std::vector<std::string> separators = {" ", " ", " ", "  ", "-", "/", ":", ".", ",", "+",
                                                             "\t", "\n", "\r", "\xC2\xA0", "\xE3\x80\x80",
                                                             "\xE2\x80\xA8", "\xEF\xBB\xBF", "'", "!", ")", "(", ""};
+        // clang-format on
         switch (g_.between(0, 9)) {
-            case 0: case 1: case 2: return numberText(1, 10);
-            case 3: return g_.pick(months);
-            case 4: return g_.pick(weekdays);
-            case 5: return g_.pick(zones);
-            case 6: return g_.pick(words);
-            case 7: return cat("(", g_.chance(0.5) ? piece() : "", g_.chance(0.3) ? "(x)" : "", g_.chance(0.9) ? ")" : "");
-            default: return g_.pick(separators);
+            case 0:
+            case 1:
+            case 2:
+                return numberText(1, 10);
+            case 3:
+                return g_.pick(months);
+            case 4:
+                return g_.pick(weekdays);
+            case 5:
+                return g_.pick(zones);
+            case 6:
+                return g_.pick(words);
+            case 7:
+                return cat("(", g_.chance(0.5) ? piece() : "", g_.chance(0.3) ? "(x)" : "", g_.chance(0.9) ? ")" : "");
+            default:
+                return g_.pick(separators);
         }
     }
 
@@ -103,7 +115,8 @@ public:
             if (g_.chance(0.85)) out += cat("-", twoDigits(0, 32));
         }
         if (g_.chance(0.7)) {
-            out += cat(g_.chance(0.9) ? std::string("T") : g_.pick(std::vector<std::string>{" ", "t", "  "}), twoDigits(0, 25));
+            out += cat(g_.chance(0.9) ? std::string("T") : g_.pick(std::vector<std::string>{" ", "t", "  "}),
+                       twoDigits(0, 25));
             out += cat(":", twoDigits(0, 60));
             if (g_.chance(0.6)) {
                 out += cat(":", twoDigits(0, 60));
@@ -112,10 +125,17 @@ public:
         }
         if (g_.chance(0.5)) {
             switch (g_.between(0, 3)) {
-                case 0: out += "Z"; break;
-                case 1: out += cat(g_.chance(0.5) ? "+" : "-", twoDigits(0, 24), ":", twoDigits(0, 60)); break;
-                case 2: out += cat(g_.chance(0.5) ? "+" : "-", twoDigits(0, 24), twoDigits(0, 60)); break;
-                default: out += g_.pick(std::vector<std::string>{" GMT", "UTC", "z", " PM", " EST"});
+                case 0:
+                    out += "Z";
+                    break;
+                case 1:
+                    out += cat(g_.chance(0.5) ? "+" : "-", twoDigits(0, 24), ":", twoDigits(0, 60));
+                    break;
+                case 2:
+                    out += cat(g_.chance(0.5) ? "+" : "-", twoDigits(0, 24), twoDigits(0, 60));
+                    break;
+                default:
+                    out += g_.pick(std::vector<std::string>{" GMT", "UTC", "z", " PM", " EST"});
             }
         }
         return out;
@@ -129,12 +149,24 @@ public:
         const std::string numericMonth = std::to_string(g_.between(1, 12));
         std::string date;
         switch (g_.between(0, 5)) {
-            case 0: date = cat(month, " ", day, " ", year); break;
-            case 1: date = cat(day, " ", month, " ", year); break;
-            case 2: date = cat(year, " ", month, " ", day); break;
-            case 3: date = cat(numericMonth, "/", day, "/", year); break;
-            case 4: date = cat("Thu, ", day, " ", month, " ", year); break;
-            default: date = cat(year, "-", numericMonth, "-", day); break;
+            case 0:
+                date = cat(month, " ", day, " ", year);
+                break;
+            case 1:
+                date = cat(day, " ", month, " ", year);
+                break;
+            case 2:
+                date = cat(year, " ", month, " ", day);
+                break;
+            case 3:
+                date = cat(numericMonth, "/", day, "/", year);
+                break;
+            case 4:
+                date = cat("Thu, ", day, " ", month, " ", year);
+                break;
+            default:
+                date = cat(year, "-", numericMonth, "-", day);
+                break;
         }
         std::string time;
         if (g_.chance(0.8)) {
@@ -145,9 +177,10 @@ public:
         }
         std::string zone;
         if (g_.chance(0.5)) {
-            static const std::vector<std::string> zones = {" GMT", " UTC", " EST", " PDT", " Z", " GMT+0530",
-                                                           " GMT-8", " GMT+05:30", " +0100", " -03:00", " UT-4",
-                                                           " (Eastern Standard Time)", " GMT-0500 (EST)"};
+            static const std::vector<std::string> zones = {
+                " GMT",           " UTC",       " EST",   " PDT",    " Z",    " GMT+0530",
+                " GMT-8",         " GMT+05:30", " +0100", " -03:00", " UT-4", " (Eastern Standard Time)",
+                " GMT-0500 (EST)"};
             zone = g_.pick(zones);
         }
         return g_.chance(0.3) ? g_.pick(std::vector<std::string>{"Mon ", "Sat, ", "(x) ", "foo "}) + date + time + zone
@@ -159,9 +192,12 @@ public:
         if (text.empty()) return piece();
         const auto at = static_cast<std::size_t>(g_.between(0, std::ssize(text) - 1));
         switch (g_.between(0, 2)) {
-            case 0: return text.insert(at, piece());
-            case 1: return text.erase(at, 1);
-            default: return text.replace(at, 1, piece());
+            case 0:
+                return text.insert(at, piece());
+            case 1:
+                return text.erase(at, 1);
+            default:
+                return text.replace(at, 1, piece());
         }
     }
 
@@ -174,9 +210,15 @@ inline std::string legacyParserText(Generator& g) {
     TextGenerator texts(g);
     std::string text;
     switch (g.between(0, 3)) {
-        case 0: text = texts.randomPieces(); break;
-        case 1: text = texts.isoForm(); break;
-        default: text = texts.legacyForm(); break;
+        case 0:
+            text = texts.randomPieces();
+            break;
+        case 1:
+            text = texts.isoForm();
+            break;
+        default:
+            text = texts.legacyForm();
+            break;
     }
     return g.chance(0.25) ? texts.mutate(text) : text;
 }

@@ -126,7 +126,9 @@ std::string line(std::initializer_list<std::string> parts) {
     return out;
 }
 
-std::string n(double x) { return number(x); }
+std::string n(double x) {
+    return number(x);
+}
 
 std::vector<std::string> timeOperationLines(const std::string& zone) {
     Generator g(zone);
@@ -165,7 +167,8 @@ std::vector<std::string> timeOperationLines(const std::string& zone) {
     }
     while (lines.size() < 20000) timeOperations(g.time());
     while (lines.size() < 27000) {
-        const std::int64_t y = g.chance(0.9) ? g.between(1900, 2100) : g.between(100, 200000) * (g.chance(0.5) ? 1 : -1);
+        const std::int64_t y =
+            g.chance(0.9) ? g.between(1900, 2100) : g.between(100, 200000) * (g.chance(0.5) ? 1 : -1);
         fieldOperations(y, g.between(1, 12), g.between(-40, 70), g.between(-30, 50), g.between(-100, 200),
                         g.between(-100, 200), g.between(-2000, 3000));
     }
@@ -182,7 +185,9 @@ std::vector<std::string> timeOperationLines(const std::string& zone) {
     return lines;
 }
 
-TEST(DateDifferential, TimeOperationsMatchJavaScript) { compareWithNode(timeOperationLines); }
+TEST(DateDifferential, TimeOperationsMatchJavaScript) {
+    compareWithNode(timeOperationLines);
+}
 
 std::vector<std::string> parserLines(const std::string& zone) {
     Generator g(zone + "/parse");
@@ -191,7 +196,9 @@ std::vector<std::string> parserLines(const std::string& zone) {
     return lines;
 }
 
-TEST(DateDifferential, V8DateParserMatchesDateParse) { compareWithNode(parserLines); }
+TEST(DateDifferential, V8DateParserMatchesDateParse) {
+    compareWithNode(parserLines);
+}
 
 // The ISO and loose forms, within the ranges where JSDate.parse means to agree with Date.parse:
 // ASCII digits, years from 100 in the loose form, hours up to 23 there, no zone after a bare
@@ -212,7 +219,9 @@ std::vector<std::string> jsDateParseLines(const std::string& zone) {
             // reading, which takes years below 100 for other dates.
             const bool withZone = g.chance(0.5);
             const bool smallYear = g.chance(0.1) && (withTime || !withZone);
-            text = g.chance(0.05) ? "+0" + texts.numberText(5, 5) : smallYear ? "00" + texts.twoDigits(0, 99) : year(100);
+            text = g.chance(0.05) ? "+0" + texts.numberText(5, 5)
+                   : smallYear    ? "00" + texts.twoDigits(0, 99)
+                                  : year(100);
             if (g.chance(0.9)) {
                 text += "-" + (smallYear ? texts.twoDigits(1, 12) : texts.twoDigits(0, 13));
                 if (g.chance(0.9)) text += "-" + (smallYear ? texts.twoDigits(1, 31) : texts.twoDigits(0, 32));
@@ -226,8 +235,9 @@ std::vector<std::string> jsDateParseLines(const std::string& zone) {
             }
             if (withZone) {
                 const std::string sign = g.chance(0.5) ? "+" : "-";
-                const std::vector<std::string> designators = {"Z", sign + texts.twoDigits(0, 24) + ":" + texts.twoDigits(0, 60),
-                                                              sign + texts.twoDigits(0, 24) + texts.twoDigits(0, 60)};
+                const std::vector<std::string> designators = {
+                    "Z", sign + texts.twoDigits(0, 24) + ":" + texts.twoDigits(0, 60),
+                    sign + texts.twoDigits(0, 24) + texts.twoDigits(0, 60)};
                 text += withTime ? g.pick(designators) : "Z";
             }
         } else {
@@ -250,6 +260,8 @@ std::vector<std::string> jsDateParseLines(const std::string& zone) {
     return lines;
 }
 
-TEST(DateDifferential, JSDateParseMatchesDateParseOnItsForms) { compareWithNode(jsDateParseLines); }
+TEST(DateDifferential, JSDateParseMatchesDateParseOnItsForms) {
+    compareWithNode(jsDateParseLines);
+}
 
 }  // namespace

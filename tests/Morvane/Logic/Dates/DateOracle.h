@@ -121,8 +121,8 @@ inline std::string evaluate(const morvane::JSDate& dates, std::string_view line)
 inline std::optional<std::vector<std::string>> askNode(const std::string& zone, const std::vector<std::string>& lines) {
     static std::atomic<int> counter = 0;
     const std::filesystem::path input =
-        std::filesystem::temp_directory_path() / ("date_oracle_" + std::to_string(::getpid()) + "_" +
-                                                  std::to_string(counter++) + ".txt");
+        std::filesystem::temp_directory_path() /
+        ("date_oracle_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".txt");
     {
         std::ofstream out(input, std::ios::binary);
         for (const std::string& line : lines) out << line << '\n';

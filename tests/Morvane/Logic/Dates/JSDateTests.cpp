@@ -16,9 +16,9 @@
 
 namespace {
 
+using dateoracle::datesIn;
 using morvane::JSDate;
 using morvane::JSONValue;
-using dateoracle::datesIn;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -283,7 +283,7 @@ TEST(JSDate, NowMillisFloorsTheClock) {
 TEST(JSDate, LocalToUTCReadsAWallTimeInTheZone) {
     const JSDate newYork = datesIn("America/New_York");
     EXPECT_EQ(newYork.localToUTC(JSDate::utc(2026, 3, 5, 10, 0, 0, 250)), 1772722800250);
-    EXPECT_EQ(newYork.localToUTC(JSDate::utc(2026, 3, 8, 2, 30, 0, 0)), 1772955000000);  // gap: 03:30 EDT
+    EXPECT_EQ(newYork.localToUTC(JSDate::utc(2026, 3, 8, 2, 30, 0, 0)), 1772955000000);   // gap: 03:30 EDT
     EXPECT_EQ(newYork.localToUTC(JSDate::utc(2026, 11, 1, 1, 30, 0, 0)), 1793511000000);  // overlap: EDT
     expectSame(kNaN, newYork.localToUTC(kNaN));
     expectSame(kNaN, newYork.localToUTC(1e300));

@@ -30,22 +30,22 @@ TEST(JSTime, MakeDayCarriesMonthsAndCountsDatesLinearly) {
         double year, month, date, expected;
     } cases[] = {
         {2026, 0, 1, jan1},
-        {2026, 12, 1, jan1 + 365},            // 1 January 2027
-        {2026, -1, 1, jan1 - 31},             // 1 December 2025
-        {2026, 1, 29, jan1 + 31 + 28},        // 1 March 2026
-        {2026, 0, 0, jan1 - 1},               // 31 December 2025
-        {2026.9, 0.9, 1.9, jan1},             // fractions truncated toward zero
+        {2026, 12, 1, jan1 + 365},      // 1 January 2027
+        {2026, -1, 1, jan1 - 31},       // 1 December 2025
+        {2026, 1, 29, jan1 + 31 + 28},  // 1 March 2026
+        {2026, 0, 0, jan1 - 1},         // 31 December 2025
+        {2026.9, 0.9, 1.9, jan1},       // fractions truncated toward zero
         {2026, -0.5, 1, jan1},
         {1970, 0, 1, 0},
-        {0, 2, 1, -719468},                   // 0000-03-01
+        {0, 2, 1, -719468},  // 0000-03-01
         {399999, 0, 1, 145377107},
         {400000, 0, 1, kNaN},
         {-400000, 0, 1, kNaN},
-        {399999, 12, 1, kNaN},                // carries into year 400000
+        {399999, 12, 1, kNaN},  // carries into year 400000
         {kNaN, 0, 1, kNaN},
         {2026, kInf, 1, kNaN},
         {2026, 0, -kInf, kNaN},
-        {1e300, -1.2e301, 1, kNaN},           // beyond what the month count holds exactly
+        {1e300, -1.2e301, 1, kNaN},  // beyond what the month count holds exactly
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.year << ", " << c.month << ", " << c.date);
@@ -57,19 +57,15 @@ TEST(JSTime, MakeUTCFollowsDateUTC) {
     const struct {
         double y, m, d, h, mi, s, ms, expected;
     } cases[] = {
-        {99, 0, 1, 0, 0, 0, 0, 915148800000},          // two-digit year: 1999
-        {100, 0, 1, 0, 0, 0, 0, -59011459200000},      // the year 100 itself
-        {-0.5, 0, 1, 0, 0, 0, 0, -2208988800000},      // truncates to 0: 1900
-        {2026, 2, 5, 10, 0, 0, 0, 1772704800000},
-        {2026, 2, 5, 10.9, 0.9, 0.9, 0.9, 1772704800000},
-        {2026, 0, 1, -1, 0, 0, 0, 1767222000000},      // hours borrow from the day
-        {275760, 8, 13, 0, 0, 0, 0, 8.64e15},
-        {275760, 8, 13, 0, 0, 0, 1, kNaN},
-        {-271821, 3, 20, 0, 0, 0, 0, -8.64e15},
-        {-271821, 3, 19, 23, 59, 59, 999, kNaN},
-        {1970, 0, 1, 0, 0, 0, -0.5, 0},                // -0 becomes +0
-        {2026, 0, 1, kNaN, 0, 0, 0, kNaN},
-        {kInf, 0, 1, 0, 0, 0, 0, kNaN},
+        {99, 0, 1, 0, 0, 0, 0, 915148800000},      // two-digit year: 1999
+        {100, 0, 1, 0, 0, 0, 0, -59011459200000},  // the year 100 itself
+        {-0.5, 0, 1, 0, 0, 0, 0, -2208988800000},  // truncates to 0: 1900
+        {2026, 2, 5, 10, 0, 0, 0, 1772704800000}, {2026, 2, 5, 10.9, 0.9, 0.9, 0.9, 1772704800000},
+        {2026, 0, 1, -1, 0, 0, 0, 1767222000000},  // hours borrow from the day
+        {275760, 8, 13, 0, 0, 0, 0, 8.64e15},     {275760, 8, 13, 0, 0, 0, 1, kNaN},
+        {-271821, 3, 20, 0, 0, 0, 0, -8.64e15},   {-271821, 3, 19, 23, 59, 59, 999, kNaN},
+        {1970, 0, 1, 0, 0, 0, -0.5, 0},  // -0 becomes +0
+        {2026, 0, 1, kNaN, 0, 0, 0, kNaN},        {kInf, 0, 1, 0, 0, 0, 0, kNaN},
         {2026, 0, 1, 0, 0, 0, 1e300, kNaN},
     };
     for (const auto& c : cases) {
@@ -88,7 +84,8 @@ TEST(JSTime, LocalTimesInGapsMoveForwardAndInOverlapsTakeTheEarlierInstant) {
     EXPECT_EQ(JSTime::makeLocal(newYork, 2026, 10, 1, 2, 30, 0, 0), 1793518200000);
     // Half-hour daylight saving: 02:15 on the night Lord Howe jumps from 02:00 to 02:30.
     const JSDate lordHowe = datesIn("Australia/Lord_Howe");
-    EXPECT_EQ(JSTime::makeLocal(lordHowe, 2026, 9, 4, 2, 15, 0, 0), JSTime::makeLocal(lordHowe, 2026, 9, 4, 2, 45, 0, 0));
+    EXPECT_EQ(JSTime::makeLocal(lordHowe, 2026, 9, 4, 2, 15, 0, 0),
+              JSTime::makeLocal(lordHowe, 2026, 9, 4, 2, 45, 0, 0));
     EXPECT_EQ(JSDate::isoString(JSTime::makeLocal(lordHowe, 2026, 9, 4, 2, 15, 0, 0)), "2026-10-03T15:45:00.000Z");
 }
 
@@ -107,7 +104,7 @@ TEST(JSTime, MakeLocalKeepsTheRangeOfTimeValues) {
 
 TEST(JSTime, SetDateHoldsTheWallClockTime) {
     const JSDate newYork = datesIn("America/New_York");
-    const double march7At10 = 1772895600000;  // 10:00 EST
+    const double march7At10 = 1772895600000;                            // 10:00 EST
     EXPECT_EQ(JSTime::setDate(newYork, march7At10, 8), 1772978400000);  // 10:00 EDT, 23 hours on
     EXPECT_EQ(JSDate::isoString(JSTime::setDate(newYork, march7At10, 0)), "2026-02-28T15:00:00.000Z");
     EXPECT_EQ(JSDate::isoString(JSTime::setDate(newYork, 1767279600000, 32)), "2026-02-01T15:00:00.000Z");

@@ -39,6 +39,7 @@ void expectParses(const JSDate& dates, std::initializer_list<Case> cases) {
 TEST(V8DateParser, ISOForms) {
     const JSDate dates = dateoracle::datesIn("America/New_York");
     const double march5Local = 1772686800000;
+    // clang-format off
     expectParses(dates, {
         {"2026-03-05", 1772668800000},  // date-only forms are UTC
         {"2026", 1767225600000},
@@ -59,10 +60,12 @@ TEST(V8DateParser, ISOForms) {
         {"foo 2026-03-05", march5Local},
         {"2026-03-05\0xyz"sv, 1772668800000},  // a 0 unit ends the text
     });
+    // clang-format on
 }
 
 TEST(V8DateParser, LegacyForms) {
     const JSDate dates = dateoracle::datesIn("America/New_York");
+    // clang-format off
     const double march5Local = 1772686800000;
     expectParses(dates, {
         {"Mar 5 2026", march5Local},
@@ -95,8 +98,10 @@ TEST(V8DateParser, LegacyForms) {
         {"10:30", kNaN},
         {"Mar", kNaN},
     });
+    // clang-format on
 }
 
+// clang-format off
 TEST(V8DateParser, NonASCIITextIsReadInUTF16Units) {
     const JSDate dates = dateoracle::datesIn("UTC");
     expectParses(dates, {
@@ -108,7 +113,9 @@ TEST(V8DateParser, NonASCIITextIsReadInUTF16Units) {
         {"\xFF Mar 5 2026", 1772668800000},             // ill-formed UTF-8 is U+FFFD, a word
         {"\xFF" "2026-03-05", kNaN},                    // a word touching the first number
     });
+    // clang-format on
 }
+// clang-format off
 
 TEST(V8DateParser, ExtremeInputGivesNaNOrATime) {
     const JSDate dates = dateoracle::datesIn("Europe/Berlin");
@@ -124,6 +131,7 @@ TEST(V8DateParser, ExtremeInputGivesNaNOrATime) {
         {"Mar 5 2026 GMT+99999999:00", kNaN},
         {"((((((((((((((((((((Mar 5 2026", kNaN},
     });
+    // clang-format on
     // The legacy loop keeps an offset's seconds in a 31-bit small integer, as the browser
     // engine does: 298262 hours is 2^30 seconds and more, rejected (node's 32-bit build takes it).
     EXPECT_TRUE(std::isnan(V8DateParser::parse("Mar 5 2026 GMT+298262:00", dates)));

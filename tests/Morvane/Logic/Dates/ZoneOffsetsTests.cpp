@@ -23,9 +23,18 @@ std::unique_ptr<icu::TimeZone> zone(const char* id) {
 
 // Zones with gaps and overlaps of every kind: half-hour savings, negative savings, whole-day
 // jumps across the date line, offsets in seconds before standard time, rule changes.
-const char* const kZones[] = {"UTC",           "America/New_York", "America/Los_Angeles", "Europe/Berlin",
-                              "Asia/Kolkata",  "Australia/Lord_Howe", "Europe/Dublin",    "Pacific/Apia",
-                              "America/Sao_Paulo", "Asia/Kathmandu", "Africa/Casablanca", "America/St_Johns"};
+const char* const kZones[] = {"UTC",
+                              "America/New_York",
+                              "America/Los_Angeles",
+                              "Europe/Berlin",
+                              "Asia/Kolkata",
+                              "Australia/Lord_Howe",
+                              "Europe/Dublin",
+                              "Pacific/Apia",
+                              "America/Sao_Paulo",
+                              "Asia/Kathmandu",
+                              "Africa/Casablanca",
+                              "America/St_Johns"};
 
 TEST(ZoneOffsets, TableAgreesWithICUAroundEveryTransition) {
     for (const char* id : kZones) {
@@ -121,13 +130,12 @@ TEST(ZoneOffsets, JSDateComposesAsICUsProlepticCalendar) {
             const double t = double(between(-100000000000000, 100000000000000));
             calendar.setTime(t, status);
             const auto f = dates.fields(t);
-            mismatches += !f || f->year != calendar.get(UCAL_EXTENDED_YEAR, status) ||
-                          f->month != calendar.get(UCAL_MONTH, status) + 1 ||
-                          f->day != calendar.get(UCAL_DATE, status) ||
-                          f->hour != calendar.get(UCAL_HOUR_OF_DAY, status) ||
-                          f->minute != calendar.get(UCAL_MINUTE, status) ||
-                          f->second != calendar.get(UCAL_SECOND, status) ||
-                          f->weekday != calendar.get(UCAL_DAY_OF_WEEK, status) - 1;
+            mismatches +=
+                !f || f->year != calendar.get(UCAL_EXTENDED_YEAR, status) ||
+                f->month != calendar.get(UCAL_MONTH, status) + 1 || f->day != calendar.get(UCAL_DATE, status) ||
+                f->hour != calendar.get(UCAL_HOUR_OF_DAY, status) || f->minute != calendar.get(UCAL_MINUTE, status) ||
+                f->second != calendar.get(UCAL_SECOND, status) ||
+                f->weekday != calendar.get(UCAL_DAY_OF_WEEK, status) - 1;
         }
         EXPECT_TRUE(U_SUCCESS(status));
         EXPECT_EQ(mismatches, 0);

@@ -19,7 +19,9 @@ using PlannerMutations::NewAssignment;
 
 constexpr double kNow = 1771599600000;  // 2026-02-20T15:00:00.000Z
 
-std::int64_t integer(const JSONValue& value) { return static_cast<std::int64_t>(*value.numberValue()); }
+std::int64_t integer(const JSONValue& value) {
+    return static_cast<std::int64_t>(*value.numberValue());
+}
 
 std::vector<std::int64_t> integers(OptionalRef<const JSONValue> list) {
     std::vector<std::int64_t> out;

@@ -240,9 +240,8 @@ TEST(SaveSeries, OddInput) {
     EXPECT_EQ(data.assignments().size(), 4u);
 
     // Reminder days are taken as stored, and a trigger beyond the range of times is no time.
-    PlannerMutations::update("id1", data, [](JSONObject& root) {
-        root.set("reminderDays", json(R"([1.5, "2", null, 1e300])"));
-    });
+    PlannerMutations::update("id1", data,
+                             [](JSONObject& root) { root.set("reminderDays", json(R"([1.5, "2", null, 1e300])")); });
     EXPECT_EQ(PlannerMutations::saveSeries("id1", seriesEdit(Day{2026, 4, 1}), data, context), 5);
     const auto& reminders = *data["reminders"]->arrayValue();
     ASSERT_EQ(reminders.size(), 6u);

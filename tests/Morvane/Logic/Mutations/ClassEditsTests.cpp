@@ -21,7 +21,7 @@ TEST(ClassEdits, AddClassNumbersByPosition) {
     EXPECT_EQ(PlannerMutations::addClass("Biology", "#22C55E", "flask", data, context), "id1");
     EXPECT_EQ(PlannerMutations::addClass("", "", "", data, context), "id2");
     EXPECT_EQ(keyText(data, "classes"), R"([{"id":"id1","name":"Biology","color":"#22C55E","icon":"flask","order":0},)"
-                                       R"({"id":"id2","name":"","color":"","icon":"","order":1}])");
+                                        R"({"id":"id2","name":"","color":"","icon":"","order":1}])");
     // Every element counts toward the position, whatever its kind; a list that is not one starts anew.
     data.set("classes", json(R"([null, 5])"));
     (void)PlannerMutations::addClass("Art", "#F97316", "brush", data, context);
@@ -39,7 +39,7 @@ TEST(ClassEdits, SaveClassKeepsAnOmittedColourAndIcon) {
               R"([{"id":"c1","name":"","color":"#111111","icon":"flask","order":0},{"id":"c2"}])");
     PlannerMutations::saveClass("c2", "Art", "#222222", "brush", data);
     EXPECT_EQ(keyText(data, "classes"), R"([{"id":"c1","name":"","color":"#111111","icon":"flask","order":0},)"
-                                       R"({"id":"c2","name":"Art","color":"#222222","icon":"brush"}])");
+                                        R"({"id":"c2","name":"Art","color":"#222222","icon":"brush"}])");
 
     const std::string before = testsupport::documentText(data);
     PlannerMutations::saveClass("c3", "Nobody", "#333333", "x", data);
@@ -90,12 +90,11 @@ TEST(ClassEdits, DeleteClassTrashesItWithItsWork) {
     EXPECT_EQ(keyText(data, "assignments"), R"([{"id":"a2","classId":3}])");
     // Reminders go by their own class only.
     EXPECT_EQ(keyText(data, "reminders"), R"([{"id":"r2","assignmentId":"a1"}])");
-    EXPECT_EQ(keyText(data, "trash"),
-              R"([{"id":"id1","at":"2026-03-04T14:00:00.000Z","kind":"class",)"
-              R"("cls":{"id":"bio","name":"Biology","order":0},)"
-              R"("assignments":[{"id":"a1","classId":"bio"},{"id":"a3","classId":"bio"}],)"
-              R"("reminders":[{"id":"r1","assignmentId":"a1","classId":"bio"},)"
-              R"({"id":"r3","assignmentId":"a3","classId":"bio"}]}])");
+    EXPECT_EQ(keyText(data, "trash"), R"([{"id":"id1","at":"2026-03-04T14:00:00.000Z","kind":"class",)"
+                                      R"("cls":{"id":"bio","name":"Biology","order":0},)"
+                                      R"("assignments":[{"id":"a1","classId":"bio"},{"id":"a3","classId":"bio"}],)"
+                                      R"("reminders":[{"id":"r1","assignmentId":"a1","classId":"bio"},)"
+                                      R"({"id":"r3","assignmentId":"a3","classId":"bio"}]}])");
 
     // The class "3" does not own the assignment whose class is the number 3.
     PlannerMutations::deleteClass("3", data, context);

@@ -61,7 +61,8 @@ CompletionNote noteFrom(const JSONValue& note) {
     const std::string& kind = *note.arrayValue()->front().stringValue();
     if (kind == "none") return CompletionNote::none();
     const double minutes = *(*note.arrayValue())[1].numberValue();
-    return kind == "countedFromTimer" ? CompletionNote::countedFromTimer(minutes) : CompletionNote::timerLogged(minutes);
+    return kind == "countedFromTimer" ? CompletionNote::countedFromTimer(minutes)
+                                      : CompletionNote::timerLogged(minutes);
 }
 
 // Completes an assignment whose plan sessions carry timer minutes, undoes it and completes it
@@ -98,25 +99,31 @@ TEST(Completion, TimerMinutesAreTakenOverOnlyWhenEverySessionWasTimed) {
         {"both sessions timed", R"({"id":"a1"})",
          R"([{"assignmentId":"a1","done":true,"loggedMins":25},{"assignmentId":"a1","done":true,"loggedMins":20}])",
          true, CompletionNote::countedFromTimer(45),
-         R"({"id":"a1","completed":true,"actualMinutes":45,"actualFrom":"timer","completedAt":"2026-03-05T01:00:00.000Z"})"},
-        {"fractional minutes stay as they are", R"({"id":"a1"})", R"([{"assignmentId":"a1","done":true,"loggedMins":22.5}])",
-         true, CompletionNote::countedFromTimer(22.5),
-         R"({"id":"a1","completed":true,"actualMinutes":22.5,"actualFrom":"timer","completedAt":"2026-03-05T01:00:00.000Z"})"},
+         R"({"id":"a1","completed":true,"actualMinutes":45,"actualFrom":"timer",)"
+         R"("completedAt":"2026-03-05T01:00:00.000Z"})"},
+        {"fractional minutes stay as they are", R"({"id":"a1"})",
+         R"([{"assignmentId":"a1","done":true,"loggedMins":22.5}])", true, CompletionNote::countedFromTimer(22.5),
+         R"({"id":"a1","completed":true,"actualMinutes":22.5,"actualFrom":"timer",)"
+         R"("completedAt":"2026-03-05T01:00:00.000Z"})"},
         {"one session still open", R"({"id":"a1"})",
          R"([{"assignmentId":"a1","done":true,"loggedMins":25},{"assignmentId":"a1","done":false,"loggedMins":20}])",
-         true, CompletionNote::timerLogged(25), R"({"id":"a1","completed":true,"completedAt":"2026-03-05T01:00:00.000Z"})"},
+         true, CompletionNote::timerLogged(25),
+         R"({"id":"a1","completed":true,"completedAt":"2026-03-05T01:00:00.000Z"})"},
         {"minutes already entered stay", R"({"id":"a1","actualMinutes":30,"actualFrom":"manual"})",
          R"([{"assignmentId":"a1","done":true,"loggedMins":25}])", true, CompletionNote::none(),
-         R"({"id":"a1","actualMinutes":30,"actualFrom":"manual","completed":true,"completedAt":"2026-03-05T01:00:00.000Z"})"},
+         R"({"id":"a1","actualMinutes":30,"actualFrom":"manual","completed":true,)"
+         R"("completedAt":"2026-03-05T01:00:00.000Z"})"},
         {"0 or a text is no minutes at all", R"({"id":"a1","actualMinutes":"30"})",
          R"([{"assignmentId":"a1","done":true,"loggedMins":25}])", true, CompletionNote::countedFromTimer(25),
-         R"({"id":"a1","actualMinutes":25,"completed":true,"actualFrom":"timer","completedAt":"2026-03-05T01:00:00.000Z"})"},
+         R"({"id":"a1","actualMinutes":25,"completed":true,"actualFrom":"timer",)"
+         R"("completedAt":"2026-03-05T01:00:00.000Z"})"},
         {"a study session never takes timer minutes", R"({"id":"a1","studyFor":"a0"})",
          R"([{"assignmentId":"a1","done":true,"loggedMins":25}])", true, CompletionNote::none(),
          R"({"id":"a1","studyFor":"a0","completed":true,"completedAt":"2026-03-05T01:00:00.000Z"})"},
         {"nothing from the timer", R"({"id":"a1","completed":false})", "[]", true, CompletionNote::none(),
          R"({"id":"a1","completed":true,"completedAt":"2026-03-05T01:00:00.000Z"})"},
-        {"an undo withdraws the timer's minutes", R"({"id":"a1","actualMinutes":45,"actualFrom":"timer","completed":true})",
+        {"an undo withdraws the timer's minutes",
+         R"({"id":"a1","actualMinutes":45,"actualFrom":"timer","completed":true})",
          R"([{"assignmentId":"a1","done":true,"loggedMins":45}])", false, CompletionNote::none(),
          R"({"id":"a1","actualMinutes":null,"completed":false,"completedAt":null})"},
         {"an undo keeps minutes entered by hand", R"({"id":"a1","actualMinutes":45,"actualFrom":"manual"})",
@@ -152,8 +159,9 @@ TEST(Completion, AnUnknownAssignmentChangesNothing) {
 TEST(Completion, StudiedTodayCountsTheStreakAlthoughSomethingDueTodayIsOpen) {
     const testsupport::TestContext context(kNow, "America/New_York");
     PlannerData data;
-    data.set("assignments", JSONParser::parse(
-                                R"([{"id":"a1","dueDate":"2026-03-04T10:00"},{"id":"a2","dueDate":"2026-03-04T12:00"}])"));
+    data.set(
+        "assignments",
+        JSONParser::parse(R"([{"id":"a1","dueDate":"2026-03-04T10:00"},{"id":"a2","dueDate":"2026-03-04T12:00"}])"));
     PlannerMutations::setCompleted("a1", true, data, context, false);
     EXPECT_EQ((*data["focus"])["streak"]->description(), R"({"count":0,"lastDate":""})");
     PlannerMutations::setCompleted("a1", true, data, context, true);
@@ -174,8 +182,9 @@ TEST(Completion, NotesWithNaNMinutesAreNeverEqual) {
 
 TEST(Completion, UseTimerTimeOverwritesTheActualMinutesAlone) {
     PlannerData data;
-    data.set("assignments",
-             JSONParser::parse(R"([{"id":"a1","completed":false,"actualFrom":"manual","actualMinutes":10},{"id":"a1"}])"));
+    data.set(
+        "assignments",
+        JSONParser::parse(R"([{"id":"a1","completed":false,"actualFrom":"manual","actualMinutes":10},{"id":"a1"}])"));
     PlannerMutations::useTimerTime("a1", 37.5, data);
     EXPECT_EQ(data["assignments"]->description(),
               R"([{"id":"a1","completed":false,"actualFrom":"timer","actualMinutes":37.5},{"id":"a1"}])");

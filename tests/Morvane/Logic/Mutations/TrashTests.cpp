@@ -71,8 +71,8 @@ TEST(Trash, PurgeDropsWhatHasNoTime) {
         "2026-03-04T00:00:00.000Z"])"));
     EXPECT_TRUE(PlannerMutations::trashPurge(data, context));
     EXPECT_EQ(keyText(data, "trash"), R"([{"id":"kept","at":"2026-03-01T00:00:00.000Z"},)"
-                                     R"({"id":"local form","at":"2026-03-01 10:00"},)"
-                                     R"({"id":"number","at":1772632800000}])");
+                                      R"({"id":"local form","at":"2026-03-01 10:00"},)"
+                                      R"({"id":"number","at":1772632800000}])");
     data.set("trash", std::nullopt);
     EXPECT_FALSE(PlannerMutations::trashPurge(data, context));
     EXPECT_EQ(keyText(data, "trash"), "[]");
@@ -82,9 +82,8 @@ TEST(Trash, ContentIsLaidOverIdAndTime) {
     testsupport::TestContext context(kNow);
     PlannerData data;
     data.set("trash", 3);
-    const std::string id =
-        PlannerMutations::trashAdd(JSONObject{{"kind", "class"}, {"id", 7}, {"assignments", JSONValue::Array()}}, data,
-                                   context);
+    const std::string id = PlannerMutations::trashAdd(
+        JSONObject{{"kind", "class"}, {"id", 7}, {"assignments", JSONValue::Array()}}, data, context);
     EXPECT_EQ(id, "7");
     EXPECT_EQ(keyText(data, "trash"), R"([{"id":7,"at":"2026-03-04T14:00:00.000Z","kind":"class","assignments":[]}])");
 }
@@ -122,10 +121,10 @@ TEST(Trash, RestoringAClassBringsBackEverythingDeletedWithIt) {
     EXPECT_EQ(PlannerMutations::trashRestore(entry, data), RestoreResult::restored("Biology"));
     EXPECT_EQ(keyText(data, "classes"), R"([{"id":"art","name":"Art"},{"id":"bio","name":"Biology"}])");
     EXPECT_EQ(keyText(data, "assignments"), R"([{"id":"a3","classId":"art","title":"Sketch"},)"
-                                           R"({"id":"a1","classId":"bio","title":"Lab report"},)"
-                                           R"({"id":"a2","classId":"bio","title":"Quiz"}])");
+                                            R"({"id":"a1","classId":"bio","title":"Lab report"},)"
+                                            R"({"id":"a2","classId":"bio","title":"Quiz"}])");
     EXPECT_EQ(keyText(data, "reminders"), R"([{"id":"r2","assignmentId":"a3","classId":"art"},)"
-                                         R"({"id":"r1","assignmentId":"a1","classId":"bio"}])");
+                                          R"({"id":"r1","assignmentId":"a1","classId":"bio"}])");
     EXPECT_EQ(keyText(data, "trash"), "[]");
     EXPECT_EQ(PlannerMutations::trashRestore(entry, data), RestoreResult::notFound());
 }
@@ -153,7 +152,7 @@ TEST(Trash, AssignmentsWaitForTheirClass) {
     EXPECT_EQ(PlannerMutations::trashRestore(deleted->trashId, data), RestoreResult::restored("Lab report"));
     EXPECT_EQ(data.assignments().size(), 3u);
     EXPECT_EQ(keyText(data, "reminders"), R"([{"id":"r2","assignmentId":"a3","classId":"art"},)"
-                                         R"({"id":"r1","assignmentId":"a1","classId":"bio"}])");
+                                          R"({"id":"r1","assignmentId":"a1","classId":"bio"}])");
     EXPECT_EQ(keyText(data, "trash"), "[]");
 }
 
@@ -171,15 +170,15 @@ TEST(Trash, PartialRestores) {
     // Two of the three records of a live class come back; the one of a vanished class waits.
     EXPECT_EQ(PlannerMutations::trashRestore("t1", data), RestoreResult::restored("2 assignments"));
     EXPECT_EQ(keyText(data, "assignments"), R"([{"id":"a3","classId":"bio","title":"back already"},)"
-                                           R"({"id":"a1","classId":"bio"},{"id":"a2","classId":"bio"}])");
+                                            R"({"id":"a1","classId":"bio"},{"id":"a2","classId":"bio"}])");
     EXPECT_EQ(keyText(data, "reminders"),
               R"([{"id":"old"},{"id":"r1","assignmentId":"a1"},{"id":"r5","classId":"bio"},{"id":"r7"}])");
     EXPECT_EQ(keyText(data, "trash"), R"([{"id":"t1","at":"2026-03-04T14:00:00.000Z","kind":"assignments",)"
-                                     R"("assignments":[{"id":"a4","classId":"gone"}],)"
-                                     R"("reminders":[{"id":"r1","assignmentId":"a1"},{"id":"r3","assignmentId":"a3"},)"
-                                     R"({"id":"r4","assignmentId":"a4"},{"id":"r5","classId":"bio"},)"
-                                     R"({"id":"r6","classId":"gone"},{"id":"r7"},{"id":"r7"},{"id":"old"},)"
-                                     R"({"id":"r8","assignmentId":7}]}])");
+                                      R"("assignments":[{"id":"a4","classId":"gone"}],)"
+                                      R"("reminders":[{"id":"r1","assignmentId":"a1"},{"id":"r3","assignmentId":"a3"},)"
+                                      R"({"id":"r4","assignmentId":"a4"},{"id":"r5","classId":"bio"},)"
+                                      R"({"id":"r6","classId":"gone"},{"id":"r7"},{"id":"r7"},{"id":"old"},)"
+                                      R"({"id":"r8","assignmentId":7}]}])");
     // What is left now has nothing restorable: its class is gone.
     EXPECT_EQ(PlannerMutations::trashRestore("t1", data), RestoreResult::classGone());
 }

@@ -58,7 +58,9 @@ std::string schemeOf(std::string_view input) {
     return i < input.size() ? scheme : std::string();
 }
 
-std::string describe(const std::optional<WebURL::Parsed>& url) { return url ? url->href() : "failure"; }
+std::string describe(const std::optional<WebURL::Parsed>& url) {
+    return url ? url->href() : "failure";
+}
 
 // Checks one case; a difference is allowed only when the allowlist names it.
 void check(Allowlist& allowlist, const std::string& file, const std::string& input,

@@ -23,24 +23,24 @@ TEST(WebURLHost, ParseHost) {
         {"a|b", kFails},
         {"a<b", kFails},
         {std::string_view("a\0b", 3), kFails},
-        {"a%41", "aa"},             // decoded, then lower-cased
-        {"a%2541", "aa"},           // an encoded percent sign is decoded a second time
+        {"a%41", "aa"},    // decoded, then lower-cased
+        {"a%2541", "aa"},  // an encoded percent sign is decoded a second time
         {"a%25", kFails},
         {"a%zz", kFails},
-        {"a%ff", kFails},           // not UTF-8 once decoded
+        {"a%ff", kFails},  // not UTF-8 once decoded
         {"%C3%BC.de", "xn--tda.de"},
         {"b\u00FCcher.DE", "xn--bcher-kva.de"},
         {"\uFF21\uFF22\uFF23\uFF0Ecom", "abc.com"},  // fullwidth letters and full stop
-        {"a\u00ADb.com", "ab.com"},                    // soft hyphen disappears
-        {"a\u200Db.com", kFails},                      // zero-width joiner
-        {"xn--a.com", "xn--a.com"},                    // all-ASCII labels are not checked
-        {"xn--a.\u00FC", "xn--a.xn--tda"},             // decodes to U+0080
-        {"xn--abc-.\u00FC", kFails},                   // decodes to ASCII only
+        {"a\u00ADb.com", "ab.com"},                  // soft hyphen disappears
+        {"a\u200Db.com", kFails},                    // zero-width joiner
+        {"xn--a.com", "xn--a.com"},                  // all-ASCII labels are not checked
+        {"xn--a.\u00FC", "xn--a.xn--tda"},           // decodes to U+0080
+        {"xn--abc-.\u00FC", kFails},                 // decodes to ASCII only
         {"xn--.\u00FC", kFails},
-        {"xn--zz-.\u00FC", kFails},                    // no such Punycode
+        {"xn--zz-.\u00FC", kFails},  // no such Punycode
         {"\u00FC. b", "xn--tda.%20b"},
         {"\u00FC.a<b", kFails},
-        {"\u00FC\u0080", kFails},                      // a control character
+        {"\u00FC\u0080", kFails},  // a control character
         {"", kFails},
         {"16909060", "1.2.3.4"},
         {"0x1.2", "1.0.0.2"},
@@ -53,10 +53,10 @@ TEST(WebURLHost, ParseHost) {
         {"4294967295", "255.255.255.255"},
         {"4294967296", kFails},
         {"99999999999999999999999", kFails},
-        {"a.0x", kFails},            // the last label counts as a number
+        {"a.0x", kFails},  // the last label counts as a number
         {"0x.0x", "0.0.0.0"},
         {"09", kFails},
-        {"1.2.3.a", "1.2.3.a"},      // the last label is not numeric: a domain
+        {"1.2.3.a", "1.2.3.a"},  // the last label is not numeric: a domain
         {"1a.com", "1a.com"},
         {"%31%2e%32", "1.0.0.2"},
         {"[::1]", "[::1]"},
@@ -98,8 +98,14 @@ TEST(WebURLHost, EndsInNumber) {
 TEST(WebURLHost, IPv4Number) {
     constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
     const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
-        {"0", 0},       {"0x", 0},          {"0X1f", 31},      {"017", 15},    {"08", std::nullopt},
-        {"1a", std::nullopt}, {"", std::nullopt}, {"18446744073709551615", kMax},
+        {"0", 0},
+        {"0x", 0},
+        {"0X1f", 31},
+        {"017", 15},
+        {"08", std::nullopt},
+        {"1a", std::nullopt},
+        {"", std::nullopt},
+        {"18446744073709551615", kMax},
         {"18446744073709551616", kMax},  // saturates
         {"0xffffffffffffffffffff", kMax},
     };
@@ -114,9 +120,9 @@ TEST(WebURLHost, IPv6) {
         {"0:0:0:0:0:0:0:1", "::1"},
         {"::", "::"},
         {"1::", "1::"},
-        {"1:0:0:2:0:0:0:3", "1:0:0:2::3"},          // the longer run
-        {"1:0:0:2:0:0:3:4", "1::2:0:0:3:4"},        // the first of two equal runs
-        {"1:0:2:3:4:5:6:7", "1:0:2:3:4:5:6:7"},     // a single zero is not compressed
+        {"1:0:0:2:0:0:0:3", "1:0:0:2::3"},       // the longer run
+        {"1:0:0:2:0:0:3:4", "1::2:0:0:3:4"},     // the first of two equal runs
+        {"1:0:2:3:4:5:6:7", "1:0:2:3:4:5:6:7"},  // a single zero is not compressed
         {"ABCD:EF01:2345:6789:abcd:ef01:2345:6789", "abcd:ef01:2345:6789:abcd:ef01:2345:6789"},
         {"0001:002::", "1:2::"},
         {"::ffff:1.2.3.4", "::ffff:102:304"},

@@ -13,18 +13,20 @@ TEST(WebURLIDNA, Uts46Map) {
         {"\uFF21\uFF22\uFF23", "abc"},
         {"A\u3002B\uFF0EC\uFF61D", "a.b.c.d"},
         {"a\u00AD\u200B\u2060\uFEFF\uFE0F\U000E0100b", "ab"},
-        {"Stra\u00DFe", "stra\u00DFe"},       // deviation characters are kept
-        {"\u1E9E", "\u00DF"},                  // capital sharp s lower-cases to sharp s
-        {"a\u0308", "\u00E4"},                 // composed again after lower-casing
-        {"\u2163", "iv"},                      // compatibility mapping
-        {"a\u200Cb", std::nullopt},            // joiners are format characters
-        {"a\u00A0b", "a b"},                   // NFKC makes it ASCII, which is left to the simple host
+        {"Stra\u00DFe", "stra\u00DFe"},  // deviation characters are kept
+        {"\u1E9E", "\u00DF"},            // capital sharp s lower-cases to sharp s
+        {"a\u0308", "\u00E4"},           // composed again after lower-casing
+        {"\u2163", "iv"},                // compatibility mapping
+        {"a\u200Cb", std::nullopt},      // joiners are format characters
+        {"a\u00A0b", "a b"},             // NFKC makes it ASCII, which is left to the simple host
         {"a\u3000b", "a b"},
         {"a\u2028b", std::nullopt},
-        {"a\uE000b", std::nullopt},            // private use
-        {"a\U0010FFFFb", std::nullopt},        // unassigned
+        {"a\uE000b", std::nullopt},      // private use
+        {"a\U0010FFFFb", std::nullopt},  // unassigned
         {"a\uFFFDb", std::nullopt},
-        {"a\xFF" "b", std::nullopt},           // ill-formed input reads as U+FFFD
+        {"a\xFF"
+         "b",
+         std::nullopt},  // ill-formed input reads as U+FFFD
     };
     for (const auto& [domain, expected] : cases) EXPECT_EQ(WebURL::uts46Map(domain), expected) << domain;
 }
@@ -44,8 +46,9 @@ TEST(WebURLIDNA, DomainToASCII) {
 
 TEST(WebURLIDNA, PunycodeSamples) {
     // RFC 3492's sample strings (A) and (L).
-    const std::u32string arabic = U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634"
-                                  U"\u0639\u0631\u0628\u064A\u061F";
+    const std::u32string arabic =
+        U"\u0644\u064A\u0647\u0645\u0627\u0628\u062A\u0643\u0644\u0645\u0648\u0634"
+        U"\u0639\u0631\u0628\u064A\u061F";
     EXPECT_EQ(WebURL::punycodeEncode(arabic), "egbpdaj6bu4bxfgehfvwxn");
     EXPECT_EQ(WebURL::punycodeDecode("egbpdaj6bu4bxfgehfvwxn"), arabic);
     const std::u32string mixed = U"3\u5E74B\u7D44\u91D1\u516B\u5148\u751F";
@@ -60,13 +63,13 @@ TEST(WebURLIDNA, PunycodeSamples) {
 
 TEST(WebURLIDNA, PunycodeDecodeFailures) {
     const std::string_view cases[] = {
-        "a!",                  // no digit
-        "\u00FC-tda",          // non-ASCII basic part
-        "tda\u00FC",           // non-ASCII digit
-        "b",                   // runs out of input: b = 1 needs a further digit at bias 72
-        "99999999999999999",   // weight overflow
+        "a!",                 // no digit
+        "\u00FC-tda",         // non-ASCII basic part
+        "tda\u00FC",          // non-ASCII digit
+        "b",                  // runs out of input: b = 1 needs a further digit at bias 72
+        "99999999999999999",  // weight overflow
         "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz",
-        "0000000000a",         // a code point above U+10FFFF
+        "0000000000a",  // a code point above U+10FFFF
     };
     for (auto text : cases) EXPECT_EQ(WebURL::punycodeDecode(text), std::nullopt) << text;
 }

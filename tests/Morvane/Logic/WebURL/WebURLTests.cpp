@@ -140,16 +140,16 @@ TEST(WebURL, Clean) {
         {"HTTPS://EXAMPLE.COM/X", "https://example.com/X"},
         {"localhost:3000/x", "https://localhost:3000/x"},  // a colon and a digit: no scheme
         {"example.com:8080", "https://example.com:8080/"},
-        {"a:b@example.com", ""},                               // "a:" is read as a scheme, then refused
+        {"a:b@example.com", ""},  // "a:" is read as a scheme, then refused
         {"mailto:someone@example.com", ""},
         {"ftp://example.com", ""},
         {"javascript:alert(1)", ""},
         {"https://a_b.example.com/", ""},
-        {"https://a b.com/", ""},                              // %20 in the host
+        {"https://a b.com/", ""},  // %20 in the host
         {"https://[::1]:8080/", "https://[::1]:8080/"},
         {"https://192.168.0.1/", "https://192.168.0.1/"},
         {"https://b\u00FCcher.de", "https://xn--bcher-kva.de/"},
-        {"https://a%25C3%25A9.com/", ""},                      // a host decoded twice is not plain
+        {"https://a%25C3%25A9.com/", ""},  // a host decoded twice is not plain
         {"   ", ""},
         {"", ""},
         {"https://", ""},
@@ -164,7 +164,7 @@ TEST(WebURL, CleanValue) {
     EXPECT_EQ(WebURL::clean(JSONValue(nullptr)), std::nullopt);
     EXPECT_EQ(WebURL::clean(JSONValue(false)), std::nullopt);
     EXPECT_EQ(WebURL::clean(JSONValue(0)), std::nullopt);
-    EXPECT_EQ(WebURL::clean(JSONValue(12)), "https://0.0.0.12/");                 // the text "12" is a host
+    EXPECT_EQ(WebURL::clean(JSONValue(12)), "https://0.0.0.12/");                      // the text "12" is a host
     EXPECT_EQ(WebURL::clean(JSONValue(JSONValue::Array{"a.io", "b"})), std::nullopt);  // "a.io,b": a comma
     EXPECT_EQ(WebURL::clean(JSONValue(JSONValue::Array{"a.io"})), "https://a.io/");
     EXPECT_EQ(WebURL::clean(JSONValue(true)), "https://true/");
@@ -191,7 +191,7 @@ TEST(WebURL, NormalizePlatform) {
         {"https://intranet/", ""},
         {"ftp://school.example.com", ""},
         {"mailto:a@school.example.com", "https://school.example.com"},
-        {"https://[::1]:8080", ""},                       // no "." and not local
+        {"https://[::1]:8080", ""},  // no "." and not local
         {"https://a_b.example.com", "https://a_b.example.com"},
         {" \t", ""},
     };

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/JSON/Text.h"
+
+// The three-way merge of one top-level key of the planner document between this device
+// (local), the cloud (remote) and their last agreed value (base). A side that did not
+// change gives way to the side that did; when both changed, objects merge member by member
+// and lists record by record; where nothing finer applies, local wins. "focus", "plan" and
+// "calEvents" have rules of their own. Absent (no value) is not null. Pure and stateless:
+// callable from any thread.
+namespace morvane::SyncMerge {
+
+// Handed down through nested merges: the top-level key, and 0 for the top-level value's
+// own members or items, one more for each level entered through a conflict.
+struct Ctx {
+    std::string_view key;
+    int depth = 0;
+};
+
+// The merged value; absent only when local and remote both are.
+[[nodiscard]] std::optional<JSONValue> merge(std::string_view key, const std::optional<JSONValue>& base,
+                                             const std::optional<JSONValue>& local,
+                                             const std::optional<JSONValue>& remote);
+
+// Member by member: local's members in order, then remote's new ones.
+[[nodiscard]] JSONObject mergeObject(const JSONObject* base, const JSONObject& local, const JSONObject& remote,
+                                     const Ctx& ctx);
+// Item by item, matched by item key; an array value.
+[[nodiscard]] JSONValue mergeArray(const JSONValue::Array* base, const JSONValue::Array& local,
+                                   const JSONValue::Array& remote, const Ctx& ctx);
+
+struct Keyed {
+    std::vector<std::string> keys;  // in list order, each once
+    std::unordered_map<std::string, JSONValue, text::Hash, text::Equal> map;
+};
+// Item keys, the second and later of one key suffixed "#2", "#3", …
+[[nodiscard]] Keyed keyed(const JSONValue::Array& list, const Ctx& ctx);
+// "id:" + id (unless null or ""; 0 and false count), else "ep:" + endpoint, else
+// "ar:" + archivedAt, the last two only when truthy. Objects only.
+[[nodiscard]] std::optional<std::string> recordKey(const JSONValue& item);
+// Whether every item has a key of its own rather than its whole text.
+[[nodiscard]] bool listIsKeyed(const JSONValue::Array& list, const Ctx& ctx);
+// Whether an item differs from its base version; a calendar feed's refresh state does
+// not count. No base: edited.
+[[nodiscard]] bool edited(const JSONValue& item, const JSONValue* base, const Ctx& ctx);
+// Whether the keys the two lists share come in the same relative order.
+[[nodiscard]] bool sameOrder(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+// The focus log: minutes logged on both sides since the base add up per day and class.
+[[nodiscard]] JSONValue mergeFocus(const std::optional<JSONValue>& base, const JSONValue& local,
+                                   const JSONValue& remote);
+// Corrects the remote focus log for sessions ticked (or unticked) on both sides since the
+// base plan, so their minutes count once. Focus without a "days" object comes back as is.
+[[nodiscard]] std::optional<JSONValue> fixTicks(const std::optional<JSONValue>& basePlan,
+                                                const std::optional<JSONValue>& localPlan,
+                                                const std::optional<JSONValue>& remotePlan,
+                                                const std::optional<JSONValue>& focus);
+// The kept plan generation plus the sessions ticked done in the one it replaces.
+[[nodiscard]] JSONValue carryDone(const JSONValue& keep, const JSONValue& old, const std::optional<JSONValue>& base);
+
+}  // namespace morvane::SyncMerge
