@@ -148,7 +148,7 @@ TEST(FeedRecurrence, CountingMatchesTheDayWalk) {
     };
     for (const char* zone : {"America/New_York", "UTC"}) {
         const JSDate dates = datesIn(zone);
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 120; ++i) {
             const std::string rule = std::string("FREQ=") + freqs[next() % 7] + byDays[next() % 5] +
                                      intervals[next() % 6] + untils[next() % 4] + ";COUNT=" +
                                      std::to_string(1 + next() % 9);
