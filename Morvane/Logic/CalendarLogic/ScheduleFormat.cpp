@@ -58,7 +58,12 @@ std::string toFixed1String(double x) {
     if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
     if (std::fabs(x) >= kTenthsLimit) return JSNumber::toFixed(x, 1);
     const std::int64_t t = tenths(std::fabs(x));
-    return (x < 0 ? "-" : "") + std::to_string(t / 10) + "." + std::to_string(t % 10);
+    // Appended piece by piece: g++ 12 at -O3 misreads a concatenation that starts from a literal.
+    std::string text = x < 0 ? "-" : "";
+    text += std::to_string(t / 10);
+    text += '.';
+    text += std::to_string(t % 10);
+    return text;
 }
 
 }  // namespace morvane::CalendarLogic

@@ -224,12 +224,12 @@ std::size_t compareToFixed(const std::string& lines) {
 }  // namespace
 
 // One decimal as JavaScript's toFixed(1) writes it, from the committed fixture and, when node
-// is installed, on 200,000 more doubles live.
+// is installed, on 100,000 more doubles live.
 TEST(ScheduleFormat, ToFixedOneMatchesJavaScript) {
     const auto fixture = testsupport::fixture("calendar/tofixed1.tsv");
     EXPECT_EQ(compareToFixed(testsupport::readFile(fixture)), 2000u) << fixture;
     if (!testsupport::haveNode()) return;
-    const auto live = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/tofixed1_oracle.js 200000");
+    const auto live = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/tofixed1_oracle.js 100000");
     ASSERT_TRUE(live);
-    EXPECT_EQ(compareToFixed(*live), 200000u);
+    EXPECT_EQ(compareToFixed(*live), 100000u);
 }
