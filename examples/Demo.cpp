@@ -9,6 +9,11 @@
 // one occurrence, restores it from the trash and says what each step did; it stores a small
 // calendar feed and writes the export files. Local days are those of the system's time zone
 // (TZ). A malformed document is reported with the byte where reading stopped, and exit status 1.
+// one occurrence, restores it from the trash and says what each step did; it stores a small
+// calendar feed, writes the export files and prints the week's schedule and the month's grid.
+// Local days are those of the system's time zone (TZ). A malformed document is reported with the
+// byte where reading stopped, and exit status 1.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
+#include "Morvane/Logic/CalendarLogic/CalendarLogic.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/FocusLog.h"
@@ -431,6 +437,35 @@ void printTimerSounds() {
     describe("alarm", TimerSounds::alarmCycles(48000).loop);
 }
 
+// This week's schedule (all-day labels, then each block with its lane) and this month as a
+// seven-column grid, heavy days marked with "!".
+void printCalendar(const PlannerData& data, const PlannerContext& context) {
+    const CalendarLogic::Schedule week = CalendarLogic::schedule(0, data, context);
+    std::cout << "\nThis week (" << CalendarLogic::hourLabel(week.lo) << " to " << CalendarLogic::hourLabel(week.hi)
+              << ", " << week.studyCount << " study blocks, " << CalendarLogic::fmtDur(week.studyMinutes) << "):\n";
+    for (const CalendarLogic::ScheduleDay& day : week.days) {
+        std::cout << "  " << day.name << " " << day.dayNumber << (day.isToday ? " (today)" : "");
+        for (const std::string& label : day.labels) std::cout << " [" << label << "]";
+        for (const CalendarLogic::Block& block : day.blocks) {
+            std::cout << "; " << CalendarLogic::hourLabel(block.s) << " " << block.title << ", lane " << block.lane + 1
+                      << " of " << block.lanes;
+        }
+        std::cout << "\n";
+    }
+    std::cout << "\nThis month:\n ";
+    for (const std::string& name : CalendarLogic::weekdayNames(data)) std::cout << " " << name;
+    const auto days = CalendarLogic::monthDays(context.now(), data, context.dates);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (i % 7 == 0) std::cout << "\n ";
+        const auto cell = CalendarLogic::cell(days[i].date, days[i].other, std::nullopt, false, data, context);
+        char text[8];
+        std::snprintf(text, sizeof text, " %2lld%s", static_cast<long long>(cell.dayNumber),
+                      cell.other ? " " : cell.heavy > 0 ? "!" : cell.isToday ? "*" : " ");
+        std::cout << text;
+    }
+    std::cout << "\n";
+}
+
 // Subscribes a copy to a small built-in feed (a weekly lab with next week's meeting cancelled,
 // an all-day trip tomorrow), prints the events it stores, then writes each export file.
 void showFeedAndExports(PlannerData data, const PlannerContext& context) {
@@ -443,7 +478,8 @@ void showFeedAndExports(PlannerData data, const PlannerContext& context) {
         return std::string(text);
     };
     const std::string feed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:lab@demo\r\nSUMMARY:AP Chem lab\r\nDTSTART:" +
-                             day(-7) + "T090000\r\nDURATION:PT50M\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n" +
+                             day(-7) + "T090000\r\nDURATION:PT50M\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;UNTIL=" + day(60) +
+                             "\r\nEND:VEVENT\r\n" +
                              "BEGIN:VEVENT\r\nUID:lab@demo\r\nRECURRENCE-ID:" + day(7) + "T090000\r\nDTSTART:" + day(7) +
                              "T090000\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n" +
                              "BEGIN:VEVENT\r\nSUMMARY:Field trip\r\nDTSTART;VALUE=DATE:" + day(1) +
@@ -474,6 +510,26 @@ void showFeedAndExports(PlannerData data, const PlannerContext& context) {
     const Exports::Outcome csv = Exports::csv(data, context, true);
     show(csv, Exports::csvToast(csv, true));
     show(Exports::json(data, context), Exports::jsonToast);
+    printCalendar(data, context);
+}
+
+// The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
+// settled alarm cycle.
+void printTimerSounds() {
+    const auto describe = [](const std::string& name, const std::vector<float>& samples) {
+        double squares = 0, peak = 0;
+        for (const float s : samples) {
+            squares += double(s) * s;
+            peak = std::max(peak, double(std::fabs(s)));
+        }
+        std::printf("  %-6s %7zu samples  RMS %.4f  peak %.4f\n", name.c_str(), samples.size(),
+                    std::sqrt(squares / double(samples.size())), peak);
+    };
+    std::mt19937_64 engine(2026);
+    const auto random = [&] { return double(engine() >> 11) * 0x1.0p-53; };
+    std::printf("\nTimer sounds at 48 kHz:\n");
+    for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
+    describe("alarm", TimerSounds::alarmCycles(48000).loop);
 }
 
 }  // namespace

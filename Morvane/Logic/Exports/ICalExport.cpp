@@ -108,7 +108,14 @@ Outcome ical(const PlannerData& data, const PlannerContext& context) {
         const double t = context.dates.timeOf(a["dueDate"]);
         if (std::isnan(t)) return Failed{};
         const std::string due = timeStamp(t);
-        const std::string summary = (c ? "[" + JS::toString((*c)["name"]) + "] " : "") + JS::toString(a["title"]);
+        // Appended piece by piece: g++ 12 at -O3 misreads a concatenation that starts from a literal.
+        std::string summary;
+        if (c) {
+            summary += '[';
+            summary += JS::toString((*c)["name"]);
+            summary += "] ";
+        }
+        summary += JS::toString(a["title"]);
 
         std::vector<std::string> parts;
         if (JS::truthy(a["description"])) parts.push_back("Notes: " + JS::toString(a["description"]));

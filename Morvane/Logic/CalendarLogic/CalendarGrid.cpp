@@ -1,0 +1,225 @@
+#include "Morvane/Logic/CalendarLogic/CalendarGrid.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "Morvane/JSON/JSStableSort.h"
+#include "Morvane/Logic/Dates/JSTime.h"
+#include "Morvane/Logic/ICS/ICSText.h"
+#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Model/RecordReading.h"
+
+namespace morvane::CalendarLogic {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+// Dots shown in a crowded cell.
+constexpr std::size_t kMaxDots = 5;
+
+bool sameDay(double a, double b, const JSDate& dates) {
+    const auto fa = dates.fields(a), fb = dates.fields(b);
+    return fa && fb && fa->year == fb->year && fa->month == fb->month && fa->day == fb->day;
+}
+
+double dueTime(const JSONValue& item, const JSDate& dates) { return dates.timeOf(item["dueDate"]); }
+
+std::int64_t dayNumberOf(double t, const JSDate& dates) {
+    const auto f = dates.fields(t);
+    return f ? f->day : 0;
+}
+
+// t moved `weeks` weeks; NaN when the clock reads no time or the day count overflows.
+double weeksFrom(double t, std::int64_t weeks, const JSDate& dates) {
+    const auto f = dates.fields(t);
+    std::int64_t days = 0, day = 0;
+    if (!f || __builtin_mul_overflow(weeks, 7, &days) || __builtin_add_overflow(f->day, days, &day)) return kNaN;
+    return JSTime::setDate(dates, t, double(day));
+}
+
+JSONValue::Array byDueTime(JSONValue::Array items, const JSDate& dates) {
+    return jsStableSorted(items, [&](const JSONValue& a, const JSONValue& b) {
+        return dueTime(a, dates) - dueTime(b, dates);
+    });
+}
+
+}  // namespace
+
+double weekStart(const PlannerData& data) {
+    const JSONValue settings = data.settings();
+    const auto value = settings["weekStart"];
+    return JS::truthy(value) ? JS::toNumber(value) : 0;
+}
+
+std::vector<std::string> weekdayNames(const PlannerData& data) {
+    const double start = weekStart(data);
+    double k = std::isnan(start) ? 0 : std::trunc(start);
+    k = k < 0 ? std::max(7 + k, 0.0) : std::min(k, 7.0);
+    const auto from = static_cast<std::size_t>(k);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kWeekdayNames.size(); ++i) {
+        names.emplace_back(kWeekdayNames[(from + i) % kWeekdayNames.size()]);
+    }
+    return names;
+}
+
+double startOfWeek(double d, const PlannerData& data, const JSDate& dates) {
+    return JSTime::startOfWeek(d, weekStart(data), dates);
+}
+
+double calWeekStart(std::int64_t offset, const PlannerData& data, const PlannerContext& context) {
+    return startOfWeek(weeksFrom(context.now(), offset, context.dates), data, context.dates);
+}
+
+std::vector<double> weekDays(double d, const JSDate& dates) {
+    const auto f = dates.fields(d);
+    std::vector<double> days(7, kNaN);
+    if (!f) return days;
+    for (std::size_t i = 0; i < days.size(); ++i) days[i] = JSTime::setDate(dates, d, double(f->day) + double(i));
+    return days;
+}
+
+std::vector<MonthDay> monthDays(double d, const PlannerData& data, const JSDate& dates) {
+    const auto f = dates.fields(d);
+    if (!f) return {};
+    const double y = double(f->year), m = double(f->month - 1);
+    const auto localDate = [&](double month, double day) { return JSTime::makeLocal(dates, y, month, day, 0, 0, 0, 0); };
+    const auto first = dates.fields(localDate(m, 1));
+    const auto last = dates.fields(localDate(m + 1, 0));
+    if (!first || !last) return {};
+    const double n = double(last->day);
+    const double lead = std::fmod(double(first->weekday) - weekStart(data) + 7, 7);
+    std::vector<MonthDay> days;
+    for (double i = 0; i < lead; ++i) days.push_back({localDate(m, i - lead + 1), true});
+    for (double day = 1; day <= n; ++day) days.push_back({localDate(m, day), false});
+    const double rem = std::fmod(lead + n, 7);
+    const double tail = 7 - rem;
+    if (rem != 0 && tail >= 1 && tail < 7) {
+        for (double day = 1; day <= tail; ++day) days.push_back({localDate(m + 1, day), true});
+    }
+    return days;
+}
+
+JSONValue::Array dueOn(double d, const PlannerData& data, const JSDate& dates) {
+    JSONValue::Array items;
+    for (const JSONValue& item : record::elements(data["assignments"])) {
+        if (item.isObject() && sameDay(dueTime(item, dates), d, dates)) items.push_back(item);
+    }
+    return items;
+}
+
+JSONValue::Array dayViewItems(double d, const PlannerData& data, const JSDate& dates) {
+    return jsStableSorted(dueOn(d, data, dates), [&](const JSONValue& a, const JSONValue& b) {
+        const double open = double(JS::truthy(a["completed"])) - double(JS::truthy(b["completed"]));
+        return open != 0 ? open : dueTime(a, dates) - dueTime(b, dates);
+    });
+}
+
+JSONValue::Array detailItems(double d, const PlannerData& data, const JSDate& dates) {
+    return byDueTime(dueOn(d, data, dates), dates);
+}
+
+std::int64_t heavyCount(const JSONValue::Array& items) {
+    return std::ranges::count_if(items, [](const JSONValue& item) {
+        const auto type = record::text(item["type"]);
+        return item.isObject() && !JS::truthy(item["completed"]) &&
+               (type == "test" || type == "quiz" || type == "essay");
+    });
+}
+
+JSONValue::Array planSessionsFor(std::string_view dayKey, const PlannerData& data) {
+    JSONValue::Array sessions;
+    for (const JSONValue& session : PlannerLogic::livePlanSessions(data)) {
+        if (session.isObject() && record::isText(session["dayKey"], dayKey)) sessions.push_back(session);
+    }
+    return jsStableSorted(sessions, [](const JSONValue& a, const JSONValue& b) {
+        return JS::toNumber(a["start"]) - JS::toNumber(b["start"]);
+    });
+}
+
+std::string esc(JS::Operand value) {
+    const JSONValue* v = value.get();
+    return !v || v->isNull() ? std::string() : JS::toString(value);
+}
+
+Pill pill(const JSONValue& item, const PlannerData& data) {
+    const auto cls = ICS::findClass(item["classId"], data);
+    return Pill{JS::toString(item["id"]), esc(item["title"]), cls ? JS::toString((*cls)["color"]) : "#888",
+                JS::truthy(item["completed"])};
+}
+
+Study study(const JSONValue& session, const PlannerData& data) {
+    const auto cls = ICS::findClass(session["classId"], data);
+    Study entry{JS::toString(session["id"]),
+                JS::toString(session["assignmentId"]),
+                esc(session["title"]),
+                cls ? std::optional(JS::toString((*cls)["color"])) : std::nullopt,
+                JS::truthy(session["done"]),
+                JS::toNumber(session["start"]),
+                JS::toNumber(session["end"]),
+                std::nullopt};
+    if (const auto minutes = session["minutes"]) entry.minutes = *minutes;
+    return entry;
+}
+
+MonthCell cell(double d, bool other, std::optional<double> sel, bool heatmap, const PlannerData& data,
+               const PlannerContext& context) {
+    const JSDate& dates = context.dates;
+    const JSONValue::Array items = dueOn(d, data, dates);
+    JSONValue::Array open;
+    for (const JSONValue& item : items) {
+        if (!JS::truthy(item["completed"])) open.push_back(item);
+    }
+    MonthCell c;
+    c.date = d;
+    c.key = dates.dayKey(d);
+    c.dayNumber = dayNumberOf(d, dates);
+    c.other = other;
+    c.isToday = sameDay(d, context.now(), dates);
+    c.isSel = sel && sameDay(d, *sel, dates);
+    c.heavy = heavyCount(open);
+    if (items.size() <= 2) {
+        for (const JSONValue& item : items) c.pills.push_back(pill(item, data));
+    } else {
+        // Distinct as members of a JavaScript Set: each array or object is its own member.
+        std::unordered_set<JS::Key> seen;
+        std::int64_t reference = 0;
+        for (const JSONValue& item : items) {
+            const auto classId = item["classId"];
+            if (!seen.insert(JS::Key(classId, reference++)).second) continue;
+            if (c.dots.size() == kMaxDots) break;
+            const auto cls = ICS::findClass(classId, data);
+            c.dots.push_back(cls ? std::optional(JS::toString((*cls)["color"])) : std::nullopt);
+        }
+    }
+    c.planMinutes = JSONValue(0);
+    for (const JSONValue& session : planSessionsFor(c.key, data)) {
+        if (JS::truthy(session["done"])) continue;
+        ++c.planLeft;
+        c.planMinutes = JS::add(c.planMinutes, session["minutes"]);
+    }
+    if (heatmap && !open.empty()) c.heatAlpha = std::min(0.1 + 0.08 * double(open.size()), 0.42);
+    return c;
+}
+
+std::vector<WeekDay> week(std::int64_t offset, std::optional<double> sel, const PlannerData& data,
+                          const PlannerContext& context) {
+    const JSDate& dates = context.dates;
+    const std::vector<std::string> names = weekdayNames(data);
+    const std::vector<double> days = weekDays(calWeekStart(offset, data, context), dates);
+    std::vector<WeekDay> strip;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        const double t = days[i];
+        WeekDay day{t, dates.dayKey(t), names[i], dayNumberOf(t, dates), sameDay(t, context.now(), dates),
+                    sel && sameDay(t, *sel, dates), {}, {}};
+        for (const JSONValue& item : detailItems(t, data, dates)) day.events.push_back(pill(item, data));
+        for (const JSONValue& session : planSessionsFor(day.key, data)) day.study.push_back(study(session, data));
+        strip.push_back(std::move(day));
+    }
+    return strip;
+}
+
+}  // namespace morvane::CalendarLogic
