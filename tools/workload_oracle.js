@@ -7,8 +7,8 @@
 process.env.TZ = 'America/New_York';
 
 const xorshift32 = require('./xorshift32');
+const { isObj, dueTime, visible } = require('./planner_lists');
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const m = (v, k) => (isObj(v) ? v[k] : undefined);
 const pad = (n, w = 2) => String(n).padStart(w, '0');
 const dayKey = (t) => {
@@ -21,35 +21,7 @@ const sameDay = (a, b) => {
   const x = new Date(a); const y = new Date(b);
   return !isNaN(x) && !isNaN(y) && x.getFullYear() === y.getFullYear() && x.getMonth() === y.getMonth() && x.getDate() === y.getDate();
 };
-const dueTime = (a) => new Date(m(a, 'dueDate')).getTime();
 
-function stableSorted(array, cmp) {
-  let a = array.slice();
-  for (let width = 1; width < a.length; width *= 2) {
-    const out = [];
-    for (let lo = 0; lo < a.length; lo += 2 * width) {
-      let i = lo; const mid = Math.min(lo + width, a.length); let j = mid; const hi = Math.min(lo + 2 * width, a.length);
-      while (i < mid && j < hi) out.push(cmp(a[j], a[i]) < 0 ? a[j++] : a[i++]);
-      while (i < mid) out.push(a[i++]);
-      while (j < hi) out.push(a[j++]);
-    }
-    a = out;
-  }
-  return a;
-}
-function visible(list) {
-  const out = []; const series = {};
-  for (const a of list) {
-    if (!(isObj(a) && ((a.recurrence && a.recurrence !== 'none') || a.parentId))) { out.push(a); continue; }
-    const key = String(a.parentId ? a.parentId : a.id);
-    (series[key] = series[key] || []).push(a);
-  }
-  for (const key of Object.keys(series)) {
-    const sorted = stableSorted(series[key], (x, y) => dueTime(x) - dueTime(y));
-    out.push(sorted.find((x) => !isObj(x) || !x.completed) || sorted[sorted.length - 1]);
-  }
-  return out;
-}
 
 // Estimates for records with an explicit positive estimate.
 function remaining(a, doc) {
