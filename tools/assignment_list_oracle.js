@@ -6,28 +6,9 @@
 process.env.TZ = 'America/New_York';
 
 const xorshift32 = require('./xorshift32');
+const { isObj, dueTime, stableSorted, visible } = require('./planner_lists');
 
-// The planner's stable sort: bottom-up merges of widths 1, 2, 4, …, the later element first
-// only when cmp(later, earlier) < 0. Unlike Array.prototype.sort, its result with a comparator
-// that answers NaN (entries without a due date) is fixed by this order of comparisons.
-function stableSorted(array, cmp) {
-  let a = array.slice();
-  for (let width = 1; width < a.length; width *= 2) {
-    const out = [];
-    for (let lo = 0; lo < a.length; lo += 2 * width) {
-      let i = lo; const mid = Math.min(lo + width, a.length); let j = mid; const hi = Math.min(lo + 2 * width, a.length);
-      while (i < mid && j < hi) out.push(cmp(a[j], a[i]) < 0 ? a[j++] : a[i++]);
-      while (i < mid) out.push(a[i++]);
-      while (j < hi) out.push(a[j++]);
-    }
-    a = out;
-  }
-  return a;
-}
-
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const member = (v, k) => (isObj(v) ? v[k] : undefined);
-const dueTime = (a) => new Date(member(a, 'dueDate')).getTime();
 const startOfDay = (t) => { const d = new Date(t); d.setHours(0, 0, 0, 0); return d.getTime(); };
 const sameDay = (a, b) => {
   const x = new Date(a); const y = new Date(b);
@@ -37,20 +18,6 @@ const done = (a) => !!member(a, 'completed');
 const overdue = (a, now) => !done(a) && startOfDay(dueTime(a)) < startOfDay(now);
 const tomorrowOf = (now) => { const d = new Date(now); d.setDate(d.getDate() + 1); return d.getTime(); };
 
-function visible(list) {
-  const out = []; const series = {};
-  for (const a of list) {
-    const member_ = isObj(a) && ((a.recurrence && a.recurrence !== 'none') || a.parentId);
-    if (!member_) { out.push(a); continue; }
-    const key = String(a.parentId ? a.parentId : a.id);
-    (series[key] = series[key] || []).push(a);
-  }
-  for (const key of Object.keys(series)) {
-    const sorted = stableSorted(series[key], (x, y) => dueTime(x) - dueTime(y));
-    out.push(sorted.find((x) => !isObj(x) || !x.completed) || sorted[sorted.length - 1]);
-  }
-  return out;
-}
 
 function filtered(doc, filter, search, now) {
   const all = Array.isArray(doc.assignments) ? doc.assignments : [];

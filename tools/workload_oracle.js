@@ -7,8 +7,8 @@
 process.env.TZ = 'America/New_York';
 
 const xorshift32 = require('./xorshift32');
+const { isObj, dueTime, visible } = require('./planner_lists');
 
-const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const m = (v, k) => (isObj(v) ? v[k] : undefined);
 const pad = (n, w = 2) => String(n).padStart(w, '0');
 const dayKey = (t) => {
@@ -21,35 +21,7 @@ const sameDay = (a, b) => {
   const x = new Date(a); const y = new Date(b);
   return !isNaN(x) && !isNaN(y) && x.getFullYear() === y.getFullYear() && x.getMonth() === y.getMonth() && x.getDate() === y.getDate();
 };
-const dueTime = (a) => new Date(m(a, 'dueDate')).getTime();
 
-function stableSorted(array, cmp) {
-  let a = array.slice();
-  for (let width = 1; width < a.length; width *= 2) {
-    const out = [];
-    for (let lo = 0; lo < a.length; lo += 2 * width) {
-      let i = lo; const mid = Math.min(lo + width, a.length); let j = mid; const hi = Math.min(lo + 2 * width, a.length);
-      while (i < mid && j < hi) out.push(cmp(a[j], a[i]) < 0 ? a[j++] : a[i++]);
-      while (i < mid) out.push(a[i++]);
-      while (j < hi) out.push(a[j++]);
-    }
-    a = out;
-  }
-  return a;
-}
-function visible(list) {
-  const out = []; const series = {};
-  for (const a of list) {
-    if (!(isObj(a) && ((a.recurrence && a.recurrence !== 'none') || a.parentId))) { out.push(a); continue; }
-    const key = String(a.parentId ? a.parentId : a.id);
-    (series[key] = series[key] || []).push(a);
-  }
-  for (const key of Object.keys(series)) {
-    const sorted = stableSorted(series[key], (x, y) => dueTime(x) - dueTime(y));
-    out.push(sorted.find((x) => !isObj(x) || !x.completed) || sorted[sorted.length - 1]);
-  }
-  return out;
-}
 
 // Estimates for records with an explicit positive estimate.
 function remaining(a, doc) {
@@ -94,6 +66,31 @@ function byDay(start, days, doc) {
   return out;
 }
 
+const level = (total, days) => {
+  if (Number.isNaN(days)) return 'extreme';
+  const avg = days >= 1 ? total / days : total;
+  return avg < 45 ? 'light' : avg < 90 ? 'moderate' : avg < 150 ? 'heavy' : 'extreme';
+};
+function weekSummary(doc, now, horizon) {
+  const h = Number(horizon === undefined ? 7 : horizon);
+  const span = Math.max(1, Math.min(h || 7, 14));
+  const wkStart = startOfDay(now);
+  const days = byDay(wkStart, span, doc);
+  const seen = new Set(); const items = [];
+  for (const d of days) for (const id of d.ids) if (!seen.has(id)) { seen.add(id); items.push(id); }
+  const record = (id) => doc.assignments.find((r) => isObj(r) && String(r.id) === id);
+  const overdue = visible(doc.assignments.filter((a) => !m(a, 'completed')))
+    .filter((a) => startOfDay(dueTime(a)) < startOfDay(now));
+  const totalMins = days.reduce((t, d) => t + d.minutes, 0);
+  return {
+    span, items, totalMins,
+    tests: items.filter((id) => ['test', 'quiz'].includes(m(record(id), 'type'))).length,
+    overdue: overdue.map((a) => String(a.id)),
+    overdueMins: overdue.reduce((t, a) => t + remaining(a, doc), 0),
+    level: level(totalMins, span),
+  };
+}
+
 const next = xorshift32(3401);
 const pick = (list) => list[next() % list.length];
 const NOW = new Date(2025, 2, 7, 15, 0).getTime();  // Friday 7 March 2025, before the clock change
@@ -121,6 +118,7 @@ for (let n = 0; n < 4; ++n) {
   }
   const doc = { assignments, plan: { sessions } };
   const cases = [0, -1, NaN, 1, 2.5, 7, 14].map((days) => ({ days: Number.isNaN(days) ? 'NaN' : days, result: byDay(NOW, days, doc) }));
-  docs.push({ doc, now: NOW, cases });
+  const horizons = [0, 30, -3, '5', null].map((h) => ({ horizon: h, summary: weekSummary(doc, NOW, h) }));
+  docs.push({ doc, now: NOW, cases, horizons });
 }
 console.log(`[\n${docs.map((c) => JSON.stringify(c)).join(',\n')}\n]`);

@@ -184,14 +184,35 @@ TEST(Workload, OverloadProposals) {
 
 // Recorded from node in America/New_York: generated documents with explicit estimates,
 // sessions before the start, text and numeric minutes, shared and missing ids, "inClass" and
-// study plans, for 0, -1, NaN, 1, 2.5, 7 and 14 days.
+// study plans, for 0, -1, NaN, 1, 2.5, 7 and 14 days, and the week summary for "horizonDays"
+// 0, 30, -3, "5" and null.
 TEST(Workload, DaysMatchJavaScript) {
     const JSONValue fixture = json(testsupport::readFile(testsupport::fixture("views/workload.json")));
     ASSERT_TRUE(fixture.isArray());
     ASSERT_EQ(fixture.arrayValue()->size(), 4u);
+    // JSON writes NaN as null: "30" and then a session without minutes sum to "030null".
+    const auto number = [](const JSONValue& value) { return value.isNull() ? NAN : JS::toNumber(value); };
     for (const JSONValue& c : *fixture.arrayValue()) {
         const PlannerData data = documentFrom(*c["doc"]);
         const testsupport::TestContext context(*c["now"]->numberValue(), "America/New_York");
+        for (const JSONValue& run : *c["horizons"]->arrayValue()) {
+            SCOPED_TRACE("horizonDays " + run["horizon"]->description());
+            PlannerData planned = data;
+            planned.set("settings", JSONObject{{"planning", JSONObject{{"horizonDays", *run["horizon"]}}}});
+            const Summary summary = weekSummary(planned, context);
+            const JSONValue& want = *run["summary"];
+            EXPECT_EQ(summary.span, *want["span"]->numberValue());
+            std::string items;
+            for (const JSONValue& id : *want["items"]->arrayValue()) items += (items.empty() ? "" : ",") + *id.stringValue();
+            EXPECT_EQ(idsOf(summary.items), items);
+            EXPECT_TRUE(testsupport::sameDouble(summary.totalMins, number(*want["totalMins"])));
+            EXPECT_EQ(summary.tests, *want["tests"]->numberValue());
+            std::string overdue;
+            for (const JSONValue& id : *want["overdue"]->arrayValue()) overdue += (overdue.empty() ? "" : ",") + *id.stringValue();
+            EXPECT_EQ(idsOf(summary.overdue), overdue);
+            EXPECT_EQ(summary.overdueMins, *want["overdueMins"]->numberValue());
+            EXPECT_EQ(rawValue(summary.level), *want["level"]->stringValue());
+        }
         for (const JSONValue& run : *c["cases"]->arrayValue()) {
             const double count = JS::toNumber(run["days"]);
             SCOPED_TRACE(run["days"]->description());
@@ -205,8 +226,6 @@ TEST(Workload, DaysMatchJavaScript) {
                 std::string ids;
                 for (const JSONValue& id : *want["ids"]->arrayValue()) ids += (ids.empty() ? "" : ",") + *id.stringValue();
                 EXPECT_EQ(idsOf(days[i].items), ids) << days[i].key;
-                // JSON writes NaN as null: "30" and then a session without minutes sum to "030null".
-                const auto number = [](const JSONValue& value) { return value.isNull() ? NAN : JS::toNumber(value); };
                 EXPECT_TRUE(testsupport::sameDouble(days[i].minutes, number(*want["minutes"]))) << days[i].key;
                 EXPECT_TRUE(testsupport::sameDouble(days[i].plannedMins, number(*want["plannedMins"]))) << days[i].key;
             }
