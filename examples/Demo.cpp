@@ -4,9 +4,12 @@
 // today or due tomorrow. Then, on a copy, it adds an assignment and a weekly series, deletes
 // one occurrence, restores it from the trash and says what each step did. Local days are
 // those of the system's time zone (TZ). A malformed document is reported with the byte where
-// reading stopped, and exit status 1.
+// reading stopped, and exit status 1. Last comes the cloud account: with TALVOR_AUTH_EMULATOR
+// set to a local identity emulator ("127.0.0.1:9099") it signs up, signs in, refreshes and
+// shows what a wrong password says; without it, it shows how three refusals read.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -17,6 +20,10 @@
 #include <vector>
 
 #include <unicode/timezone.h>
+
+#include "Morvane/Cloud/AuthError.h"
+#include "Morvane/Cloud/FirebaseAuthREST.h"
+#include "Morvane/Runtime/MainLoop.h"
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JS.h"
@@ -220,6 +227,44 @@ void showEdits(PlannerData data, const PlannerContext& context) {
     }
 }
 
+Task<void> accountRoundTrip(FirebaseAuthREST auth, MainLoop& loop) {
+    const std::string email = "demo-" + std::to_string(static_cast<long long>(auth.now())) + "@example.com";
+    try {
+        const AuthSession created = co_await auth.signUp(email, "demo-secret", std::string(" Demo Student "));
+        std::cout << "signed up " << *created.email << " as \"" << created.displayName.value_or("") << "\"\n";
+        const AuthSession signedIn = co_await auth.signIn(email, "demo-secret");
+        const AuthSession refreshed = co_await auth.refresh(signedIn);
+        std::cout << "signed in and refreshed; the token lasts "
+                  << static_cast<long long>((refreshed.expiresAt - auth.now()) / 60000) << " more minutes\n";
+        try {
+            co_await auth.signIn(email, "not-the-password");
+        } catch (const AuthError& error) {
+            std::cout << "a wrong password says: " << error.message << "\n";
+        }
+        co_await auth.deleteAccount(refreshed.idToken);
+    } catch (const std::exception& error) {
+        std::cout << "the identity emulator refused: " << error.what() << "\n";
+    }
+    loop.stop();
+}
+
+void showAccount() {
+    const char* emulator = std::getenv("TALVOR_AUTH_EMULATOR");
+    if (emulator == nullptr) {
+        for (const char* refusal : {"EMAIL_EXISTS", "INVALID_PASSWORD", "WEAK_PASSWORD : Password should be at least 6 characters"}) {
+            const AuthError error = AuthError::from(refusal);
+            std::cout << error.code << " -> " << error.message << "\n";
+        }
+        return;
+    }
+    const std::string address(emulator);
+    FirebaseConfig config = FirebaseConfig::emulator(address.substr(0, address.rfind(':')), "demo-talvor");
+    config.authEmulatorPort = std::stoll(address.substr(address.rfind(':') + 1));
+    MainLoop loop(MainLoop::Clock::real);
+    spawn(accountRoundTrip(FirebaseAuthREST(config), loop));
+    loop.run();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,5 +295,6 @@ int main(int argc, char** argv) {
     printEstimates(data, context.dates);
     tickOneDone(data, context);
     showEdits(data, context);
+    showAccount();
     return 0;
 }
