@@ -6,7 +6,10 @@
 // those of the system's time zone (TZ). A malformed document is reported with the byte where
 // reading stopped, and exit status 1. Last comes the cloud account: with TALVOR_AUTH_EMULATOR
 // set to a local identity emulator ("127.0.0.1:9099") it signs up, signs in, refreshes and
-// shows what a wrong password says; without it, it shows how three refusals read.
+// shows what a wrong password says; without it, it shows how three refusals read. With
+// TALVOR_FIRESTORE_EMULATOR set as well, the new account commits the document's fields to the
+// document emulator, reads them back and has a write on a stale base refused; without it, the
+// demo shows one value in the document service's typed form.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,10 @@
 #include <unicode/timezone.h>
 
 #include "Morvane/Cloud/AuthError.h"
+#include "Morvane/Cloud/CloudError.h"
 #include "Morvane/Cloud/FirebaseAuthREST.h"
+#include "Morvane/Cloud/FirestoreREST.h"
+#include "Morvane/Cloud/FirestoreValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 
 #include "Morvane/JSON/JSONParser.h"
@@ -227,7 +233,24 @@ void showEdits(PlannerData data, const PlannerContext& context) {
     }
 }
 
-Task<void> accountRoundTrip(FirebaseAuthREST auth, MainLoop& loop) {
+Task<void> documentRoundTrip(FirebaseAuthREST auth, AuthSession session, PlannerData data) {
+    auto tokens = std::make_shared<TokenProvider>(auth, std::nullopt, session);
+    FirestoreREST document(auth.config(), session.uid, tokens);
+    FieldWrites writes;
+    for (const auto& [key, value] : data.values) writes.emplace(key, FieldWrite::value(value));
+    co_await document.commit(writes, RemoteDocument::missing());
+    const RemoteDocument stored = co_await document.get();
+    std::cout << "the cloud document holds " << stored.fields.size() << " fields, updated "
+              << stored.updateTime.value_or("(never)") << "\n";
+    try {
+        co_await document.commit(writes, RemoteDocument::missing());
+    } catch (const CloudError& error) {
+        std::cout << "a write on a stale base is refused: " << error.what() << "\n";
+    }
+    co_await document.deleteDocument();
+}
+
+Task<void> accountRoundTrip(FirebaseAuthREST auth, PlannerData data, bool withDocument, MainLoop& loop) {
     const std::string email = "demo-" + std::to_string(static_cast<long long>(auth.now())) + "@example.com";
     try {
         const AuthSession created = co_await auth.signUp(email, "demo-secret", std::string(" Demo Student "));
@@ -241,6 +264,7 @@ Task<void> accountRoundTrip(FirebaseAuthREST auth, MainLoop& loop) {
         } catch (const AuthError& error) {
             std::cout << "a wrong password says: " << error.message << "\n";
         }
+        if (withDocument) co_await documentRoundTrip(auth, refreshed, std::move(data));
         co_await auth.deleteAccount(refreshed.idToken);
     } catch (const std::exception& error) {
         std::cout << "the identity emulator refused: " << error.what() << "\n";
@@ -248,8 +272,13 @@ Task<void> accountRoundTrip(FirebaseAuthREST auth, MainLoop& loop) {
     loop.stop();
 }
 
-void showAccount() {
+void showAccount(const PlannerData& data) {
     const char* emulator = std::getenv("TALVOR_AUTH_EMULATOR");
+    const char* documents = std::getenv("TALVOR_FIRESTORE_EMULATOR");
+    if (documents == nullptr) {
+        const JSONValue sample = JSONParser::parse(R"({"done":false,"minutes":45,"share":0.5,"tags":["exam"]})");
+        std::cout << "typed for the cloud: " << FirestoreValue::wireText(FirestoreValue::encode(sample)) << "\n";
+    }
     if (emulator == nullptr) {
         for (const char* refusal : {"EMAIL_EXISTS", "INVALID_PASSWORD", "WEAK_PASSWORD : Password should be at least 6 characters"}) {
             const AuthError error = AuthError::from(refusal);
@@ -260,8 +289,12 @@ void showAccount() {
     const std::string address(emulator);
     FirebaseConfig config = FirebaseConfig::emulator(address.substr(0, address.rfind(':')), "demo-talvor");
     config.authEmulatorPort = std::stoll(address.substr(address.rfind(':') + 1));
+    if (documents != nullptr) {
+        const std::string documentAddress(documents);
+        config.firestoreEmulatorPort = std::stoll(documentAddress.substr(documentAddress.rfind(':') + 1));
+    }
     MainLoop loop(MainLoop::Clock::real);
-    spawn(accountRoundTrip(FirebaseAuthREST(config), loop));
+    spawn(accountRoundTrip(FirebaseAuthREST(config), data, documents != nullptr, loop));
     loop.run();
 }
 
@@ -295,6 +328,6 @@ int main(int argc, char** argv) {
     printEstimates(data, context.dates);
     tickOneDone(data, context);
     showEdits(data, context);
-    showAccount();
+    showAccount(data);
     return 0;
 }
