@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Morvane/Cloud/CloudError.h"
 #include "Morvane/Cloud/FirestoreValue.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
 
 namespace morvane {
 
@@ -127,18 +129,34 @@ Task<RemoteDocument> FirestoreREST::get() {
 }
 
 std::string FirestoreREST::commitBody(const FieldWrites& writes, const std::optional<JSONValue>& precondition) const {
-    JSONObject fields;
-    JSONValue::Array paths;
+    // Written straight out, values encoded on the way: building the typed values first costs
+    // dozens of times more for a whole document.
+    std::string body = R"({"writes":[{"update":{"name":)";
+    JSONWriter::writeString("projects/" + config_.projectId + "/databases/(default)/documents/users/" + uid_, body);
+    body += R"(,"fields":{)";
+    bool first = true;
+    for (const auto& [name, change] : writes) {
+        const auto value = change.newValue();
+        if (!value) continue;
+        if (!std::exchange(first, false)) body += ',';
+        JSONWriter::writeString(name, body);
+        body += ':';
+        FirestoreValue::writeEncoded(*value, body);
+    }
+    body += R"(}},"updateMask":{"fieldPaths":[)";
+    first = true;
     // FieldWrites keeps its names in byte order, which is the order of scalar values.
     for (const auto& [name, change] : writes) {
-        if (const auto value = change.newValue()) fields.set(name, FirestoreValue::encode(*value));
-        paths.emplace_back(fieldPath(name));
+        if (!std::exchange(first, false)) body += ',';
+        JSONWriter::writeString(fieldPath(name), body);
     }
-    const std::string name = "projects/" + config_.projectId + "/databases/(default)/documents/users/" + uid_;
-    JSONObject write{{"update", JSONObject{{"name", name}, {"fields", std::move(fields)}}},
-                     {"updateMask", JSONObject{{"fieldPaths", std::move(paths)}}}};
-    if (precondition) write.set("currentDocument", *precondition);
-    return FirestoreValue::wireText(JSONObject{{"writes", JSONValue::Array{JSONValue(std::move(write))}}});
+    body += "]}";
+    if (precondition) {
+        body += R"(,"currentDocument":)";
+        JSONWriter::write(*precondition, body);
+    }
+    body += "}]}";
+    return body;
 }
 
 Task<void> FirestoreREST::write(FieldWrites writes, std::optional<JSONValue> precondition) const {

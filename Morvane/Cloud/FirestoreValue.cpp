@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,77 @@ JSONValue decode(const JSONValue& wire) {
         }
     }
     return root;
+}
+
+void writeEncoded(const JSONValue& value, std::string& out) {
+    // One open container of the walk: an array's elements or an object's members, in order.
+    struct Open {
+        const JSONValue::Array* elements = nullptr;
+        std::optional<JSONObject::Iterator> members;
+        std::size_t index = 0;
+    };
+    std::vector<Open> open;
+    // Writes a scalar whole, or opens a container and says so.
+    const auto begin = [&](const JSONValue& item) {
+        switch (item.kind()) {
+            case JSONValue::Kind::array:
+                out += R"({"arrayValue":{"values":[)";
+                open.push_back(Open{&*item.arrayValue(), std::nullopt, 0});
+                return;
+            case JSONValue::Kind::object:
+                out += R"({"mapValue":{"fields":{)";
+                open.push_back(Open{nullptr, item.objectValue()->begin(), 0});
+                return;
+            case JSONValue::Kind::number: {
+                const double n = JS::toNumber(item);
+                if (std::isnan(n) || std::isinf(n) || n != std::trunc(n) || std::fabs(n) > kMaxSafeInteger ||
+                    (n == 0 && std::signbit(n))) {
+                    out += wireText(encodeNumber(n));
+                } else {
+                    out += R"({"integerValue":")";
+                    out += std::to_string(static_cast<std::int64_t>(n));
+                    out += "\"}";
+                }
+                return;
+            }
+            case JSONValue::Kind::string:
+                out += R"({"stringValue":)";
+                JSONWriter::writeString(*item.stringValue(), out);
+                out += '}';
+                return;
+            case JSONValue::Kind::boolean:
+                out += *item.boolValue() ? R"({"booleanValue":true})" : R"({"booleanValue":false})";
+                return;
+            case JSONValue::Kind::null:
+                out += R"({"nullValue":null})";
+                return;
+        }
+    };
+    begin(value);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.elements) {
+            if (top.index == top.elements->size()) {
+                out += "]}}";
+                open.pop_back();
+                continue;
+            }
+            if (top.index++ > 0) out += ',';
+            begin((*top.elements)[top.index - 1]);  // may reallocate `open`: `top` is not used after
+            continue;
+        }
+        if (*top.members == JSONObject::Sentinel{}) {
+            out += "}}}";
+            open.pop_back();
+            continue;
+        }
+        if (top.index++ > 0) out += ',';
+        const auto [key, member] = **top.members;
+        ++*top.members;
+        JSONWriter::writeString(key, out);
+        out += ':';
+        begin(member);
+    }
 }
 
 RemoteDocument document(const JSONValue& wire) {

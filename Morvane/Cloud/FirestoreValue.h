@@ -20,6 +20,10 @@ namespace morvane::FirestoreValue {
 // A fetched document: exists, its fields decoded, and its "updateTime" text when it has one.
 [[nodiscard]] RemoteDocument document(const JSONValue& wire);
 
+// Appends the compact text of encode(value) without building it: what a commit sends. Equal to
+// wireText(encode(value)) up to the order of map members, which is the value's property order.
+void writeEncoded(const JSONValue& value, std::string& out);
+
 // The compact JSON text of a wire value, keeping the sign of a negative zero ("-0"), which
 // JSON.stringify and so JSONWriter drop.
 [[nodiscard]] std::string wireText(const JSONValue& wire);

@@ -47,6 +47,9 @@ TEST(FirestoreValue, EncodesEachKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wire);
         EXPECT_EQ(FirestoreValue::wireText(FirestoreValue::encode(c.value)), c.wire);
+        std::string written;
+        FirestoreValue::writeEncoded(c.value, written);
+        EXPECT_EQ(written, c.wire);
     }
 }
 
@@ -134,6 +137,9 @@ TEST(FirestoreValue, DeepValuesNeedNoStack) {
     for (int i = 0; i < 10000; ++i) deep = JSONValue(JSONValue::Array{deep, JSONObject{{"k", deep.isArray() ? 2 : 3}}});
     const JSONValue back = FirestoreValue::decode(FirestoreValue::encode(deep));
     EXPECT_EQ(back, deep);
+    std::string written;
+    FirestoreValue::writeEncoded(deep, written);
+    EXPECT_EQ(written, FirestoreValue::wireText(FirestoreValue::encode(deep)));
 }
 
 TEST(FirestoreValue, Documents) {
