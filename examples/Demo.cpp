@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -30,6 +31,11 @@
 
 #include <unicode/timezone.h>
 
+#include "Morvane/Cloud/AuthError.h"
+#include "Morvane/Cloud/CloudError.h"
+#include "Morvane/Cloud/FirebaseAuthREST.h"
+#include "Morvane/Cloud/FirestoreREST.h"
+#include "Morvane/Cloud/FirestoreValue.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
@@ -513,23 +519,69 @@ void showFeedAndExports(PlannerData data, const PlannerContext& context) {
     printCalendar(data, context);
 }
 
-// The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
-// settled alarm cycle.
-void printTimerSounds() {
-    const auto describe = [](const std::string& name, const std::vector<float>& samples) {
-        double squares = 0, peak = 0;
-        for (const float s : samples) {
-            squares += double(s) * s;
-            peak = std::max(peak, double(std::fabs(s)));
+Task<void> documentRoundTrip(FirebaseAuthREST auth, AuthSession session, PlannerData data) {
+    auto tokens = std::make_shared<TokenProvider>(auth, std::nullopt, session);
+    FirestoreREST document(auth.config(), session.uid, tokens);
+    FieldWrites writes;
+    for (const auto& [key, value] : data.values) writes.emplace(key, FieldWrite::value(value));
+    co_await document.commit(writes, RemoteDocument::missing());
+    const RemoteDocument stored = co_await document.get();
+    std::cout << "the cloud document holds " << stored.fields.size() << " fields, updated "
+              << stored.updateTime.value_or("(never)") << "\n";
+    try {
+        co_await document.commit(writes, RemoteDocument::missing());
+    } catch (const CloudError& error) {
+        std::cout << "a write on a stale base is refused: " << error.what() << "\n";
+    }
+    co_await document.deleteDocument();
+}
+
+Task<void> accountRoundTrip(FirebaseAuthREST auth, PlannerData data, bool withDocument, MainLoop& loop) {
+    const std::string email = "demo-" + std::to_string(static_cast<long long>(auth.now())) + "@example.com";
+    try {
+        const AuthSession created = co_await auth.signUp(email, "demo-secret", std::string(" Demo Student "));
+        std::cout << "signed up " << *created.email << " as \"" << created.displayName.value_or("") << "\"\n";
+        const AuthSession signedIn = co_await auth.signIn(email, "demo-secret");
+        const AuthSession refreshed = co_await auth.refresh(signedIn);
+        std::cout << "signed in and refreshed; the token lasts "
+                  << static_cast<long long>((refreshed.expiresAt - auth.now()) / 60000) << " more minutes\n";
+        try {
+            co_await auth.signIn(email, "not-the-password");
+        } catch (const AuthError& error) {
+            std::cout << "a wrong password says: " << error.message << "\n";
         }
-        std::printf("  %-6s %7zu samples  RMS %.4f  peak %.4f\n", name.c_str(), samples.size(),
-                    std::sqrt(squares / double(samples.size())), peak);
-    };
-    std::mt19937_64 engine(2026);
-    const auto random = [&] { return double(engine() >> 11) * 0x1.0p-53; };
-    std::printf("\nTimer sounds at 48 kHz:\n");
-    for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
-    describe("alarm", TimerSounds::alarmCycles(48000).loop);
+        if (withDocument) co_await documentRoundTrip(auth, refreshed, std::move(data));
+        co_await auth.deleteAccount(refreshed.idToken);
+    } catch (const std::exception& error) {
+        std::cout << "the identity emulator refused: " << error.what() << "\n";
+    }
+    loop.stop();
+}
+
+void showAccount(const PlannerData& data) {
+    const char* emulator = std::getenv("TALVOR_AUTH_EMULATOR");
+    const char* documents = std::getenv("TALVOR_FIRESTORE_EMULATOR");
+    if (documents == nullptr) {
+        const JSONValue sample = JSONParser::parse(R"({"done":false,"minutes":45,"share":0.5,"tags":["exam"]})");
+        std::cout << "typed for the cloud: " << FirestoreValue::wireText(FirestoreValue::encode(sample)) << "\n";
+    }
+    if (emulator == nullptr) {
+        for (const char* refusal : {"EMAIL_EXISTS", "INVALID_PASSWORD", "WEAK_PASSWORD : Password should be at least 6 characters"}) {
+            const AuthError error = AuthError::from(refusal);
+            std::cout << error.code << " -> " << error.message << "\n";
+        }
+        return;
+    }
+    const std::string address(emulator);
+    FirebaseConfig config = FirebaseConfig::emulator(address.substr(0, address.rfind(':')), "demo-talvor");
+    config.authEmulatorPort = std::stoll(address.substr(address.rfind(':') + 1));
+    if (documents != nullptr) {
+        const std::string documentAddress(documents);
+        config.firestoreEmulatorPort = std::stoll(documentAddress.substr(documentAddress.rfind(':') + 1));
+    }
+    MainLoop loop(MainLoop::Clock::real);
+    spawn(accountRoundTrip(FirebaseAuthREST(config), data, documents != nullptr, loop));
+    loop.run();
 }
 
 }  // namespace
@@ -639,5 +691,6 @@ int main(int argc, char** argv) {
     printTimerSounds();
     showFeedAndExports(data, context);
     showPlan(data, context);
+    showAccount(data);
     return 0;
 }

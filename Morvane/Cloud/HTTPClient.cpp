@@ -1,0 +1,220 @@
+#include "Morvane/Cloud/HTTPClient.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <mutex>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/JSON/Text.h"
+#include "Morvane/Runtime/Offload.h"
+
+namespace morvane {
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The answer to a request that did not get through curl unscathed.
+struct Transfer {
+    CURLcode code = CURLE_OK;
+    std::string error;
+    HTTPResponse response;
+};
+
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* response) {
+    const std::string_view line(data, size * count);
+    auto& headers = static_cast<HTTPResponse*>(response)->headers;
+    // A new status line (after a redirect or a 100 Continue) starts the headers afresh.
+    if (line.starts_with("HTTP/")) headers.clear();
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
+            value.remove_suffix(1);
+        }
+        headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+}
+
+}  // namespace
+
+// One curl share of connections, name lookups and TLS sessions, locked per kind of data.
+class HTTPClient::Session {
+public:
+    Session() {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    ~Session() { curl_share_cleanup(share_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Blocking: runs on a worker thread.
+    Transfer perform(const HTTPRequest& request, std::chrono::milliseconds timeout) {
+        Transfer transfer;
+        CURL* easy = curl_easy_init();
+        std::array<char, CURL_ERROR_SIZE> error{};
+        curl_slist* headers = nullptr;
+        for (const auto& [name, value] : request.headers) {
+            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        }
+        // curl would otherwise hold a large body back for a "100 Continue" that services do not send.
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error.data());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, appendHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response);
+        if (request.body) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+        }
+        if (request.method == "GET" && !request.body) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else if (request.method != "POST" || !request.body) {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        transfer.code = curl_easy_perform(easy);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        transfer.response.status = status;
+        transfer.error = error[0] != '\0' ? std::string(error.data()) : std::string(curl_easy_strerror(transfer.code));
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+        return transfer;
+    }
+
+private:
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<Session*>(self)->mutexes_[static_cast<std::size_t>(data) % kKinds].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<Session*>(self)->mutexes_[static_cast<std::size_t>(data) % kKinds].unlock();
+    }
+
+    static constexpr std::size_t kKinds = CURL_LOCK_DATA_LAST;
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, kKinds> mutexes_;
+};
+
+void HTTPRequest::setHeader(std::string_view name, std::string value) {
+    for (auto& [existing, old] : headers) {
+        if (equalIgnoringCase(existing, name)) {
+            old = std::move(value);
+            return;
+        }
+    }
+    headers.emplace_back(std::string(name), std::move(value));
+}
+
+const char* HTTPClient::Failure::what() const noexcept {
+    if (const Status* answered = status()) return answered->message.c_str();
+    return "offline";
+}
+
+std::shared_ptr<HTTPClient::Session> HTTPClient::sharedSession() {
+    static const std::shared_ptr<Session> session = std::make_shared<Session>();
+    return session;
+}
+
+bool HTTPClient::isOfflineCode(int curlCode) {
+    switch (curlCode) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:  // the connection dropped in the middle of the answer
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool HTTPClient::isOffline(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const Failure*>(&error)) return failure->isOffline();
+    if (const auto* transport = dynamic_cast<const TransportError*>(&error)) return isOfflineCode(transport->curlCode());
+    return false;
+}
+
+std::optional<JSONObject> HTTPClient::jsonObject(std::string_view body) {
+    try {
+        JSONValue value = JSONParser::parse(body);
+        return std::move(value).objectValue();
+    } catch (const JSONParseError&) {
+        return std::nullopt;
+    }
+}
+
+Task<HTTPResponse> HTTPClient::raw(HTTPRequest request) const {
+    const bool webAddress = request.url.starts_with("http://") || request.url.starts_with("https://");
+    auto work = [session = session_, request = std::move(request), timeout = timeout_] {
+        return session->perform(request, timeout);
+    };
+    Transfer transfer = co_await offload(std::move(work));
+    // A reply that is not HTTP: curl finds no status line, or refuses what would be HTTP/0.9
+    // (the same code as an address of another scheme, which is no reply at all).
+    if (transfer.code == CURLE_WEIRD_SERVER_REPLY || (transfer.code == CURLE_UNSUPPORTED_PROTOCOL && webAddress)) {
+        throw Failure(Failure::Status{0, "", "no response"});
+    }
+    if (transfer.code != CURLE_OK) {
+        if (isOfflineCode(transfer.code)) throw Failure(Failure::Offline{});
+        throw TransportError(transfer.code, std::move(transfer.error));
+    }
+    HTTPResponse& response = transfer.response;
+    if (response.status >= 200 && response.status <= 299) co_return std::move(response);
+    Failure::Status failure{response.status, "", ""};
+    std::optional<std::string> message;
+    if (const std::optional<JSONObject> answer = jsonObject(response.body)) {
+        if (const auto error = (*answer)["error"]; error && error->isObject()) {
+            if (const auto status = (*error)["status"]; status && status->stringValue()) {
+                failure.apiStatus = *status->stringValue();
+            }
+            if (const auto text = (*error)["message"]; text && text->stringValue()) message = *text->stringValue();
+        }
+    }
+    failure.message = message ? std::move(*message) : text::decodeUTF8(response.body);
+    throw Failure(std::move(failure));
+}
+
+Task<JSONObject> HTTPClient::postJSON(std::string url, JSONObject body) const {
+    HTTPRequest request{std::move(url), "POST", {{"Content-Type", "application/json"}}, std::string()};
+    JSONWriter::write(JSONValue(std::move(body)), *request.body);
+    const HTTPResponse response = co_await raw(std::move(request));
+    co_return jsonObject(response.body).value_or(JSONObject());
+}
+
+}  // namespace morvane

@@ -1,0 +1,151 @@
+#include "Morvane/Cloud/HTTPClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <variant>
+
+#include "tests/support/FaultProxy.h"
+#include "tests/support/RunTask.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FaultProxy;
+using Step = FaultProxy::Step;
+
+HTTPClient quickClient() { return HTTPClient(HTTPClient::sharedSession(), 1000ms); }
+
+std::string urlOf(const FaultProxy& proxy, const std::string& path = "/v1/thing") {
+    return "http://" + proxy.host() + path;
+}
+
+// The failure that raw() threw, or no value when it succeeded.
+std::optional<HTTPClient::Failure> failureOf(MainLoop& loop, const HTTPClient& client, HTTPRequest request) {
+    try {
+        testsupport::runTask(loop, client.raw(std::move(request)));
+        return std::nullopt;
+    } catch (const HTTPClient::Failure& failure) {
+        return failure;
+    }
+}
+
+TEST(HTTPClient, AnswersOutside2xxCarryTheServiceStatusAndMessage) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    FaultProxy proxy;
+    using Status = HTTPClient::Failure::Status;
+    struct Case {
+        Step step;
+        std::optional<Status> failure;
+    };
+    const std::string page = "<html><body>Bad gateway</body></html>";
+    const Case cases[] = {
+        {Step::answer(400, R"({"error":{"status":"INVALID_ARGUMENT","message":"EMAIL_EXISTS"}})"),
+         Status{400, "INVALID_ARGUMENT", "EMAIL_EXISTS"}},
+        {Step::answer(400, R"({"error":{"message":"only message"}})"), Status{400, "", "only message"}},
+        {Step::answer(400, R"({"error":{"status":"ONLY_STATUS"}})"),
+         Status{400, "ONLY_STATUS", R"({"error":{"status":"ONLY_STATUS"}})"}},
+        {Step::answer(502, page, "text/html"), Status{502, "", page}},
+        {Step::answer(503, "caf\xC3\xA9 \xFF\xFE!", "text/plain"), Status{503, "", "caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD!"}},
+        {Step::answer(500, R"({"error":"text, not an object"})"), Status{500, "", R"({"error":"text, not an object"})"}},
+        {Step::answer(404, R"({"error":{"status":"PERMISSION_DENIED","message":7}})"),
+         Status{404, "PERMISSION_DENIED", R"({"error":{"status":"PERMISSION_DENIED","message":7}})"}},
+        {Step::answer(300, ""), Status{300, "", ""}},
+        {Step::answer(299, "fine"), std::nullopt},
+        {Step::answer(200, ""), std::nullopt},
+        {Step::rawBytes("SSH-2.0-OpenSSH\r\n"), Status{0, "", "no response"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step.body);
+        proxy.script(c.step);
+        const auto failure = failureOf(loop, quickClient(), HTTPRequest{urlOf(proxy)});
+        if (!c.failure) {
+            EXPECT_FALSE(failure);
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        ASSERT_TRUE(failure->status());
+        EXPECT_EQ(*failure->status(), *c.failure);
+    }
+}
+
+TEST(HTTPClient, UnreachableServicesAreOffline) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    FaultProxy proxy;
+    proxy.script(Step::closeWithoutAnswer());
+    proxy.script(Step::stall());
+    const std::string urls[] = {
+        "http://127.0.0.1:" + std::to_string(FaultProxy::refusedPort()) + "/x",
+        urlOf(proxy),  // closed without a word
+        urlOf(proxy),  // stalls past the 1-s time-out
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const auto started = std::chrono::steady_clock::now();
+        const auto failure = failureOf(loop, quickClient(), HTTPRequest{url});
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->isOffline());
+        EXPECT_TRUE(HTTPClient::isOffline(*failure));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    }
+}
+
+TEST(HTTPClient, OtherTransportErrorsPassUnchanged) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    try {
+        testsupport::runTask(loop, quickClient().raw(HTTPRequest{"ftp://127.0.0.1/x"}));
+        FAIL() << "a scheme other than http and https was sent";
+    } catch (const HTTPClient::TransportError& error) {
+        EXPECT_FALSE(HTTPClient::isOffline(error));
+    }
+    EXPECT_FALSE(HTTPClient::isOffline(std::runtime_error("x")));
+}
+
+TEST(HTTPClient, PostJSONSendsOneObjectAndReadsOneBack) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    FaultProxy proxy;
+    proxy.script(Step::answer(204, ""));
+    proxy.script(Step::answer(200, "[1,2]"));
+    proxy.script(Step::answer(200, R"({"a":1})"));
+    const HTTPClient client = quickClient();
+    JSONObject body{{"email", "a@b.co"}, {"n", 1.5}};
+    EXPECT_TRUE(testsupport::runTask(loop, client.postJSON(urlOf(proxy), body)).isEmpty());
+    EXPECT_TRUE(testsupport::runTask(loop, client.postJSON(urlOf(proxy), body)).isEmpty());
+    EXPECT_EQ(testsupport::runTask(loop, client.postJSON(urlOf(proxy), body)), (JSONObject{{"a", 1}}));
+
+    const auto log = proxy.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].method, "POST");
+    EXPECT_EQ(log[0].target, "/v1/thing");
+    EXPECT_EQ(log[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(log[0].body, R"({"email":"a@b.co","n":1.5})");
+    EXPECT_FALSE(log[0].header("Expect"));
+    // Sequential requests to one host share one connection.
+    EXPECT_EQ(proxy.accepts(), 1);
+}
+
+TEST(HTTPClient, MethodsAndHeadersAsGiven) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    FaultProxy proxy;
+    for (int i = 0; i < 3; ++i) proxy.script(Step::answer(200, "ok"));
+    HTTPRequest request{urlOf(proxy, "/doc?x=1"), "DELETE"};
+    request.setHeader("Authorization", "Bearer a");
+    request.setHeader("authorization", "Bearer b");
+    const HTTPResponse response = testsupport::runTask(loop, quickClient().raw(request));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "ok");
+    testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"}));
+    testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "PATCH", {}, "{}"}));
+    const auto log = proxy.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].method, "DELETE");
+    EXPECT_EQ(log[0].target, "/doc?x=1");
+    EXPECT_EQ(log[0].header("Authorization"), "Bearer b");
+    EXPECT_EQ(log[1].method, "GET");
+    EXPECT_EQ(log[2].method, "PATCH");
+    EXPECT_EQ(log[2].body, "{}");
+}
+
+}  // namespace
+}  // namespace morvane

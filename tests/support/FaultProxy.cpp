@@ -1,0 +1,313 @@
+#include "tests/support/FaultProxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Reads one request (head and a body of Content-Length bytes) from the buffer and the socket.
+std::optional<std::string> readRequest(int fd, std::string& buffer) {
+    for (;;) {
+        const std::size_t headEnd = buffer.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            std::size_t length = 0;
+            std::size_t at = 0;
+            const std::string head = buffer.substr(0, headEnd);
+            while ((at = head.find("\r\n", at)) != std::string::npos) {
+                at += 2;
+                const std::size_t colon = head.find(':', at);
+                const std::size_t lineEnd = head.find("\r\n", at);
+                if (colon != std::string::npos && colon < lineEnd &&
+                    sameIgnoringCase(head.substr(at, colon - at), "content-length")) {
+                    length = std::stoul(head.substr(colon + 1, lineEnd - colon - 1));
+                }
+            }
+            const std::size_t total = headEnd + 4 + length;
+            if (buffer.size() >= total) {
+                std::string request = buffer.substr(0, total);
+                buffer.erase(0, total);
+                return request;
+            }
+        }
+        char chunk[16384];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+bool receiveMore(int fd, std::string& buffer) {
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+}
+
+// Reads one whole answer: by its Content-Length, its chunks, or up to the close. The
+// emulators keep connections open whatever the request asked.
+void readResponse(int fd, std::string& answer) {
+    std::size_t headEnd;
+    while ((headEnd = answer.find("\r\n\r\n")) == std::string::npos) {
+        if (!receiveMore(fd, answer)) return;
+    }
+    std::string head = answer.substr(0, headEnd);
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t bodyStart = headEnd + 4;
+    if (const std::size_t at = head.find("\r\ncontent-length:"); at != std::string::npos) {
+        const std::size_t length = std::stoul(head.substr(at + 17));
+        while (answer.size() < bodyStart + length && receiveMore(fd, answer)) {}
+        return;
+    }
+    if (head.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
+        for (std::size_t at = bodyStart;;) {
+            std::size_t lineEnd;
+            while ((lineEnd = answer.find("\r\n", at)) == std::string::npos) {
+                if (!receiveMore(fd, answer)) return;
+            }
+            const std::size_t size = std::stoul(answer.substr(at, lineEnd - at), nullptr, 16);
+            const std::size_t next = lineEnd + 2 + size + 2;
+            while (answer.size() < next) {
+                if (!receiveMore(fd, answer)) return;
+            }
+            if (size == 0) return;
+            at = next;
+        }
+    }
+    while (receiveMore(fd, answer)) {}
+}
+
+FaultProxy::Request parse(const std::string& raw) {
+    FaultProxy::Request request;
+    const std::size_t headEnd = raw.find("\r\n\r\n");
+    const std::size_t firstLineEnd = raw.find("\r\n");
+    const std::string firstLine = raw.substr(0, firstLineEnd);
+    const std::size_t space = firstLine.find(' ');
+    request.method = firstLine.substr(0, space);
+    request.target = firstLine.substr(space + 1, firstLine.rfind(' ') - space - 1);
+    for (std::size_t at = firstLineEnd + 2; at < headEnd;) {
+        const std::size_t lineEnd = raw.find("\r\n", at);
+        const std::size_t colon = raw.find(':', at);
+        if (colon < lineEnd) {
+            std::string value = raw.substr(colon + 1, lineEnd - colon - 1);
+            value.erase(0, value.find_first_not_of(' '));
+            request.headers.emplace_back(raw.substr(at, colon - at), value);
+        }
+        at = lineEnd + 2;
+    }
+    request.body = raw.substr(headEnd + 4);
+    return request;
+}
+
+// The request as the emulator gets it: one request per connection, so its answer ends at the close.
+std::string forUpstream(const std::string& raw) {
+    const FaultProxy::Request request = parse(raw);
+    std::string out = request.method + " " + request.target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : request.headers) {
+        if (sameIgnoringCase(name, "connection")) continue;
+        out += name + ": " + value + "\r\n";
+    }
+    out += "Connection: close\r\n\r\n" + request.body;
+    return out;
+}
+
+std::string statusText(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 204: return "No Content";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 409: return "Conflict";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        default: return "Status";
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FaultProxy::Request::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (sameIgnoringCase(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+FaultProxy::FaultProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 64);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    acceptor_ = std::thread([this] { acceptLoop(); });
+}
+
+FaultProxy::~FaultProxy() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (const int client : clients_) ::shutdown(client, SHUT_RDWR);
+    }
+    stopped_.notify_all();
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    acceptor_.join();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+int FaultProxy::refusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);  // bound, never listening: connections are refused
+    return ntohs(address.sin_port);
+}
+
+void FaultProxy::script(Step step, std::string pathPrefix) {
+    std::lock_guard lock(mutex_);
+    steps_.push_back(Scripted{std::move(step), std::move(pathPrefix)});
+}
+
+std::vector<FaultProxy::Request> FaultProxy::log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+int FaultProxy::accepts() const {
+    std::lock_guard lock(mutex_);
+    return accepts_;
+}
+
+void FaultProxy::acceptLoop() {
+    for (;;) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        std::lock_guard lock(mutex_);
+        if (client < 0 || stopping_) {
+            if (client >= 0) ::close(client);
+            if (stopping_) return;
+            continue;
+        }
+        ++accepts_;
+        clients_.push_back(client);
+        threads_.emplace_back([this, client] { serve(client); });
+    }
+}
+
+FaultProxy::Step FaultProxy::nextStep(const Request& request) {
+    std::lock_guard lock(mutex_);
+    log_.push_back(request);
+    const auto found = std::find_if(steps_.begin(), steps_.end(), [&](const Scripted& scripted) {
+        return request.path().starts_with(scripted.pathPrefix);
+    });
+    if (found == steps_.end()) return Step::forward();
+    Step step = found->step;
+    steps_.erase(found);
+    return step;
+}
+
+bool FaultProxy::forwardRequest(int client, const std::string& rawRequest, bool dropAnswer) {
+    if (upstreamPort_ == 0) {
+        sendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return false;
+    }
+    const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(upstreamPort_));
+    std::string answer;
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        sendAll(upstream, forUpstream(rawRequest))) {
+        readResponse(upstream, answer);
+    }
+    ::close(upstream);
+    if (dropAnswer) return false;
+    sendAll(client, answer);
+    return false;  // the emulator closed: so does this connection
+}
+
+void FaultProxy::serve(int client) {
+    std::string buffer;
+    for (;;) {
+        const std::optional<std::string> raw = readRequest(client, buffer);
+        if (!raw) break;
+        const Request request = parse(*raw);
+        const Step step = nextStep(request);
+        if (step.delay.count() > 0) {
+            std::unique_lock lock(mutex_);
+            if (stopped_.wait_for(lock, step.delay, [this] { return stopping_; })) break;
+        }
+        bool keepOpen = false;
+        switch (step.kind) {
+            case Step::Kind::forward:
+                keepOpen = forwardRequest(client, *raw, false);
+                break;
+            case Step::Kind::forwardThenDrop:
+                forwardRequest(client, *raw, true);
+                break;
+            case Step::Kind::answer:
+                keepOpen = sendAll(client, "HTTP/1.1 " + std::to_string(step.status) + " " + statusText(step.status) +
+                                               "\r\nContent-Type: " + step.contentType +
+                                               "\r\nContent-Length: " + std::to_string(step.body.size()) +
+                                               "\r\n\r\n" + step.body);
+                break;
+            case Step::Kind::rawBytes:
+                sendAll(client, step.body);
+                break;
+            case Step::Kind::closeWithoutAnswer:
+                break;
+            case Step::Kind::stall: {
+                std::unique_lock lock(mutex_);
+                stopped_.wait_for(lock, std::chrono::seconds(20), [this] { return stopping_; });
+                break;
+            }
+        }
+        if (!keepOpen) break;
+    }
+    std::lock_guard lock(mutex_);
+    clients_.erase(std::find(clients_.begin(), clients_.end(), client));
+    ::close(client);
+}
+
+}  // namespace testsupport
