@@ -271,6 +271,22 @@ void showTools(const PlannerData& data, const PlannerContext& context) {
     }
 }
 
+// The study plan the planner would offer for the sample's project, and how it would explain it.
+void showSuggestions(const PlannerData& data, const PlannerContext& context) {
+    for (const Assignment& project : data.assignments()) {
+        if (project.type() != "project") continue;
+        const JSONValue parent(project.raw());
+        const auto suggestions = StudyPlans::suggestStudySessions(parent, data, context);
+        std::cout << "\nSuggested for \"" << project.title() << "\":\n";
+        for (const StudyPlans::Suggestion& s : suggestions) {
+            std::cout << "  " << s.date << "  " << s.title << ", " << StudyPlans::fmtDur(s.minutes) << "\n";
+        }
+        const auto explanation = StudyPlans::addedExplanation(parent, std::ssize(suggestions), data);
+        std::cout << "  " << explanation.title << ": " << explanation.reason << "\n";
+        return;
+    }
+}
+
 // The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
 // settled alarm cycle.
 void printTimerSounds() {
@@ -322,6 +338,7 @@ int main(int argc, char** argv) {
     showEdits(data, context);
     showStudyPlan(data, context);
     showTools(data, context);
+    showSuggestions(data, context);
     printTimerSounds();
     return 0;
 }
