@@ -319,6 +319,8 @@ void runStudyTimer(const PlannerData& data, const icu::TimeZone& zone, double no
     const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
     std::cout << "  focus today: " << PlannerLogic::focusMinutes(host.document(), context.todayKey(), tomorrow)
               << " min\n  saved state: " << host.stored(std::string(StudyTimer::stateKey)) << "\n";
+}
+
 // Adds a study session to the first quiz of a copy, lists its sessions and previews 45
 // minutes already done against its estimate.
 void showStudyPlan(PlannerData data, const PlannerContext& context) {
@@ -362,18 +364,24 @@ void showTools(const PlannerData& data, const PlannerContext& context) {
     }
 }
 
-// The study plan the planner would offer for the sample's project, and how it would explain it.
-void showSuggestions(const PlannerData& data, const PlannerContext& context) {
+// The study plan the planner offers for the sample's project, accepted on a copy with its
+// explanation, then undone.
+void showSuggestions(PlannerData data, const PlannerContext& context) {
     for (const Assignment& project : data.assignments()) {
         if (project.type() != "project") continue;
         const JSONValue parent(project.raw());
-        const auto suggestions = StudyPlans::suggestStudySessions(parent, data, context);
         std::cout << "\nSuggested for \"" << project.title() << "\":\n";
-        for (const StudyPlans::Suggestion& s : suggestions) {
+        for (const StudyPlans::Suggestion& s : StudyPlans::suggestStudySessions(parent, data, context)) {
             std::cout << "  " << s.date << "  " << s.title << ", " << StudyPlans::fmtDur(s.minutes) << "\n";
         }
-        const auto explanation = StudyPlans::addedExplanation(parent, std::ssize(suggestions), data);
+        const auto outcome = StudyPlans::acceptSuggested(project.id(), data, context);
+        const auto* accepted = std::get_if<StudyPlans::Accepted>(&outcome.value);
+        if (!accepted) return;
+        const auto explanation = StudyPlans::addedExplanation(parent, std::ssize(accepted->madeIds), data);
         std::cout << "  " << explanation.title << ": " << explanation.reason << "\n";
+        StudyPlans::undoAccepted(accepted->madeIds, data);
+        std::cout << "  undone: " << StudyPlans::sessionCount(project.id(), data, context.dates) << " "
+                  << StudyPlans::stepNoun(parent, 0) << " left\n";
         return;
     }
 }
@@ -395,6 +403,8 @@ void printTimerSounds() {
     std::printf("\nTimer sounds at 48 kHz:\n");
     for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
     describe("alarm", TimerSounds::alarmCycles(48000).loop);
+}
+
 // Subscribes a copy to a small built-in feed (a weekly lab with next week's meeting cancelled,
 // an all-day trip tomorrow), prints the events it stores, then writes each export file.
 void showFeedAndExports(PlannerData data, const PlannerContext& context) {

@@ -5,6 +5,8 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/PlannerSettings.h"
 #include "Morvane/Logic/StudyPlans/MakeStudySession.h"
 #include "Morvane/Logic/StudyPlans/StudySessions.h"
 #include "Morvane/Logic/StudyPlans/Suggestions.h"
@@ -31,6 +33,24 @@ AcceptOutcome acceptSuggestedRecords(std::string_view parentId, PlannerData& dat
     extras.set("count", std::ssize(accepted.madeIds));
     PlannerLogic::logActivity("planned", extras, data, context);
     return AcceptOutcome::accepted(std::move(accepted));
+}
+
+AcceptOutcome acceptSuggested(std::string_view parentId, PlannerData& data, const PlannerContext& context) {
+    AcceptOutcome outcome = acceptSuggestedRecords(parentId, data, context);
+    auto* accepted = std::get_if<Accepted>(&outcome.value);
+    if (!accepted) return outcome;
+    const JSONValue parent = *assignment(parentId, data);
+    for (const JSONValue& session : PlanLive::upcoming(data, context)) {
+        if (JS::strictEquals(session["assignmentId"], parent["id"]))
+            accepted->own.push_back(JS::toString(session["id"]));
+    }
+    const bool autoSchedule = PlannerSettings::feat(data, "autoSchedule");
+    if (autoSchedule && PlanLive::isActive(data, context)) {
+        accepted->schedule = Schedule::fitNew;
+    } else if (autoSchedule) {
+        accepted->schedule = Schedule::startPlan;
+    }
+    return outcome;
 }
 
 void undoAccepted(const std::vector<std::string>& madeIds, PlannerData& data) {

@@ -40,6 +40,12 @@ struct AcceptOutcome {
     friend bool operator==(const AcceptOutcome&, const AcceptOutcome&) = default;
 };
 
+// Writes the parent's suggested sessions as study-session records (see acceptSuggestedRecords)
+// and tells the caller what to do next: `own` lists the parent's upcoming plan sessions, and
+// `schedule` is fitNew with "autoSchedule" on and an active plan, startPlan with it on and no
+// active plan, none with it off. noParent and nothing write nothing.
+AcceptOutcome acceptSuggested(std::string_view parentId, PlannerData& data, const PlannerContext& context);
+
 // The part of acceptSuggested that needs no live plan: the suggested sessions of the parent
 // appended to "assignments" in date order and one "planned" activity entry ("assignmentId",
 // left out when the parent has none, then "count"). `own` stays empty and `schedule` none:

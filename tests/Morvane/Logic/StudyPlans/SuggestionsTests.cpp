@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "Morvane/Logic/StudyPlans/Acceptance.h"
 #include "Morvane/Logic/StudyPlans/Explanations.h"
 #include "tests/Morvane/Logic/StudyPlans/StudyPlanGoldens.h"
@@ -243,6 +245,92 @@ TEST(StudyPlanAcceptance, RefusalsWriteNothing) {
     }
     EXPECT_EQ(testsupport::documentText(data), before);
     EXPECT_EQ(context.idsIssued(), 0);
+}
+
+}  // namespace
+}  // namespace morvane::StudyPlans
+
+namespace morvane::StudyPlans {
+namespace {
+
+// The parent of the acceptance tests with a plan holding past, done, foreign and own sessions;
+// study windows 08:00-22:00 every day and no buffer.
+PlannerData plannedDocument(const char* features) {
+    PlannerData data;
+    std::string week = "[";
+    for (int i = 0; i < 7; ++i) week += std::string(i ? "," : "") + R"([{"start":"08:00","end":"22:00"}])";
+    data.set("settings", testsupport::json(R"({"studyWindows":)" + week + R"(],"planning":{"bufferMins":0},)" +
+                                           R"("features":)" + features + "}"));
+    data.set("assignments", testsupport::json(R"([{"id":"x","title":"Other","type":"homework","inClass":true,
+        "dueDate":"2026-05-20T23:59:00","estMinutes":60},
+        {"id":"p","title":"Unit test","type":"test","dueDate":"2026-05-16T23:59:00","estMinutes":180}])"));
+    data.set("plan", testsupport::json(R"({"generatedAt":"2026-05-05T12:00:00.000Z","horizonDays":14,"sessions":[
+        {"id":"past","assignmentId":"p","dayKey":"2026-05-05","start":600,"end":660,"minutes":60},
+        {"id":"own1","assignmentId":"p","dayKey":"2026-05-06","start":1020,"end":1080,"minutes":60},
+        {"id":"done","assignmentId":"p","dayKey":"2026-05-07","start":600,"end":660,"minutes":60,"done":true},
+        {"id":"foreign","assignmentId":"x","dayKey":"2026-05-07","start":600,"end":660,"minutes":60},
+        {"id":"own2","assignmentId":"p","dayKey":"2026-05-08","start":900,"end":960,"minutes":60}],
+        "unplaced":[],"stats":{"keptCount":0,"totalMins":300,"dayCount":4}})"));
+    return data;
+}
+
+TEST(StudyPlanAcceptance, OwnSessionsAndWhatToDoWithThePlan) {
+    const struct {
+        const char* features;
+        bool withPlan;
+        Schedule schedule;
+    } cases[] = {{R"({})", true, Schedule::fitNew},
+                 {R"({"autoSchedule":true})", false, Schedule::startPlan},
+                 {R"({"autoSchedule":false})", true, Schedule::none}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.features);
+        const testsupport::TestContext context(kNow, "America/New_York");
+        PlannerData data = plannedDocument(c.features);
+        if (!c.withPlan) data.set("plan", nullptr);
+        const std::vector<std::string> own =
+            c.withPlan ? std::vector<std::string>{"own1", "own2"} : std::vector<std::string>{};
+        const AcceptOutcome outcome = acceptSuggested("p", data, context);
+        const auto* accepted = std::get_if<Accepted>(&outcome.value);
+        ASSERT_TRUE(accepted);
+        // The done plan session takes 60 of the 180 minutes: three sessions instead of four.
+        const std::vector<std::string> made = c.withPlan ? std::vector<std::string>{"id1", "id2", "id3"}
+                                                         : std::vector<std::string>{"id1", "id2", "id3", "id4"};
+        EXPECT_EQ(accepted->madeIds, made);
+        EXPECT_EQ(accepted->own, own);
+        EXPECT_EQ(accepted->schedule, c.schedule);
+    }
+    const testsupport::TestContext context(kNow, "America/New_York");
+    PlannerData data = plannedDocument("{}");
+    const std::string before = testsupport::documentText(data);
+    EXPECT_EQ(acceptSuggested("nope", data, context), AcceptOutcome::noParent());
+    EXPECT_EQ(acceptSuggested("x", data, context), AcceptOutcome::nothing());
+    EXPECT_EQ(testsupport::documentText(data), before);
+}
+
+TEST(StudyPlanAcceptance, FittingTheMadeSessionsKeepsThePlanAsItWas) {
+    const testsupport::TestContext context(kNow, "America/New_York");
+    PlannerData data = plannedDocument("{}");
+    const JSONValue::Array kept = *data["plan"]->operator[]("sessions")->arrayValue();
+    const AcceptOutcome outcome = acceptSuggested("p", data, context);
+    const auto* accepted = std::get_if<Accepted>(&outcome.value);
+    ASSERT_TRUE(accepted);
+    ASSERT_EQ(accepted->schedule, Schedule::fitNew);
+    const auto fit = PlanLive::fitNew(accepted->madeIds, false, {}, data, context);
+    ASSERT_TRUE(fit);
+    ASSERT_FALSE(fit->added.empty());
+    for (const JSONValue& added : fit->added) {
+        SCOPED_TRACE(added.description());
+        EXPECT_NE(std::ranges::find(accepted->madeIds, JS::toString(added["assignmentId"])), accepted->madeIds.end());
+        for (const JSONValue& old : kept) {
+            if (JS::toString(old["dayKey"]) != JS::toString(added["dayKey"]) || JS::truthy(old["done"])) continue;
+            const bool overlaps = JS::toNumber(added["start"]) < JS::toNumber(old["end"]) &&
+                                  JS::toNumber(old["start"]) < JS::toNumber(added["end"]);
+            EXPECT_FALSE(overlaps) << old.description();
+        }
+    }
+    // The kept sessions are still there, unmoved.
+    const JSONValue::Array after = *data["plan"]->operator[]("sessions")->arrayValue();
+    for (const JSONValue& old : kept) EXPECT_NE(std::ranges::find(after, old), after.end()) << old.description();
 }
 
 }  // namespace
