@@ -424,6 +424,28 @@ void runSharedTimer(const PlannerData& data, const icu::TimeZone& zone, double n
     show("B pauses; A takes the pause over");
 }
 
+// The study plan the planner offers for the sample's project, accepted on a copy with its
+// explanation, then undone.
+void showSuggestions(PlannerData data, const PlannerContext& context) {
+    for (const Assignment& project : data.assignments()) {
+        if (project.type() != "project") continue;
+        const JSONValue parent(project.raw());
+        std::cout << "\nSuggested for \"" << project.title() << "\":\n";
+        for (const StudyPlans::Suggestion& s : StudyPlans::suggestStudySessions(parent, data, context)) {
+            std::cout << "  " << s.date << "  " << s.title << ", " << StudyPlans::fmtDur(s.minutes) << "\n";
+        }
+        const auto outcome = StudyPlans::acceptSuggested(project.id(), data, context);
+        const auto* accepted = std::get_if<StudyPlans::Accepted>(&outcome.value);
+        if (!accepted) return;
+        const auto explanation = StudyPlans::addedExplanation(parent, std::ssize(accepted->madeIds), data);
+        std::cout << "  " << explanation.title << ": " << explanation.reason << "\n";
+        StudyPlans::undoAccepted(accepted->madeIds, data);
+        std::cout << "  undone: " << StudyPlans::sessionCount(project.id(), data, context.dates) << " "
+                  << StudyPlans::stepNoun(parent, 0) << " left\n";
+        return;
+    }
+}
+
 // The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
 // settled alarm cycle.
 void printTimerSounds() {
@@ -688,6 +710,7 @@ int main(int argc, char** argv) {
     showStudyPlan(data, context);
     showTools(data, context);
     runSharedTimer(data, *zone, context.now());
+    showSuggestions(data, context);
     printTimerSounds();
     showFeedAndExports(data, context);
     showPlan(data, context);

@@ -20,7 +20,9 @@ std::string fmtDurCore(double m) {
 
 }  // namespace
 
-std::string fmtDur(double minutes) { return fmtDurCore(JS::round(std::isnan(minutes) ? 0 : minutes)); }
+std::string fmtDur(double minutes) {
+    return fmtDurCore(JS::round(std::isnan(minutes) ? 0 : minutes));
+}
 
 std::string fmtDur(JS::Operand minutes) {
     return fmtDurCore(JS::round(JS::truthy(minutes) ? JS::toNumber(minutes) : 0));
@@ -28,8 +30,8 @@ std::string fmtDur(JS::Operand minutes) {
 
 PriorPreview::Runs PriorPreview::runs() const {
     if (const auto* estimated = std::get_if<Estimated>(&value)) {
-        return {std::nullopt, "Estimated " + fmtDur(estimated->estimate) +
-                                  " of work. Anything you've already done comes off that."};
+        return {std::nullopt,
+                "Estimated " + fmtDur(estimated->estimate) + " of work. Anything you've already done comes off that."};
     }
     if (const auto* left = std::get_if<Left>(&value)) {
         return {fmtDur(left->left), " left to plan, down from " + fmtDur(left->of) + "."};

@@ -7,7 +7,9 @@
 
 #include <unicode/uchar.h>
 
+#include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/Timer/JSNumbers.h"
 
 namespace morvane::StudyPlans {
 
@@ -37,11 +39,12 @@ double jsParseInt(std::string_view text) {
     return sign * std::strtod(digits.c_str(), nullptr);
 }
 
+// Math.min and Math.max of two values applied along the list; the first NaN ends the walk.
 double jsMin(std::span<const double> values) {
     double current = std::numeric_limits<double>::infinity();
     for (double value : values) {
-        if (std::isnan(value)) return value;
-        if (value < current || (value == 0 && current == 0 && std::signbit(value))) current = value;
+        current = JS::min(current, value);
+        if (std::isnan(current)) break;
     }
     return current;
 }
@@ -49,8 +52,8 @@ double jsMin(std::span<const double> values) {
 double jsMax(std::span<const double> values) {
     double current = -std::numeric_limits<double>::infinity();
     for (double value : values) {
-        if (std::isnan(value)) return value;
-        if (value > current || (value == 0 && current == 0 && !std::signbit(value))) current = value;
+        current = JS::max(current, value);
+        if (std::isnan(current)) break;
     }
     return current;
 }

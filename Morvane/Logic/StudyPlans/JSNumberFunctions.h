@@ -22,7 +22,11 @@ namespace morvane::StudyPlans {
 // Math.max(...values): NaN wins, +0 is above -0, no values give -Infinity.
 [[nodiscard]] double jsMax(std::span<const double> values);
 
-[[nodiscard]] inline double jsMin(std::initializer_list<double> values) { return jsMin(std::span(values)); }
-[[nodiscard]] inline double jsMax(std::initializer_list<double> values) { return jsMax(std::span(values)); }
+[[nodiscard]] inline double jsMin(std::initializer_list<double> values) {
+    return jsMin(std::span(values));
+}
+[[nodiscard]] inline double jsMax(std::initializer_list<double> values) {
+    return jsMax(std::span(values));
+}
 
 }  // namespace morvane::StudyPlans

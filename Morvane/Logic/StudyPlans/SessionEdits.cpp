@@ -37,14 +37,15 @@ JSONValue::Array without(const JSONValue::Array& records, std::string_view key, 
 }  // namespace
 
 AddOutcome addSession(std::string_view parentId, std::string_view date, std::string_view title,
-                             std::string_view minutes, PlannerData& data, const PlannerContext& context) {
+                      std::string_view minutes, PlannerData& data, const PlannerContext& context) {
     const auto parent = assignment(parentId, data);
     if (!parent) return AddOutcome::noParent();
     const std::string trimmed = JS::trim(title);
     const double parsed = parsedOrZero(minutes);
     const double length = parsed == 0 ? defaultMinutes : parsed;
     if (date.empty()) return AddOutcome::refused("Pick a date");
-    if (trimmed.empty()) return AddOutcome::refused(isProjectLike(*parent) ? "Name the step" : "What are you studying?");
+    if (trimmed.empty())
+        return AddOutcome::refused(isProjectLike(*parent) ? "Name the step" : "What are you studying?");
 
     JSONValue::Array records = record::elements(data["assignments"]);
     std::vector<std::string> before;
@@ -82,7 +83,9 @@ std::int64_t clearPlan(std::string_view parentId, PlannerData& data, const JSDat
     return std::ssize(sessions);
 }
 
-double doneValue(std::string_view text) { return jsMax({0, parsedOrZero(text)}); }
+double doneValue(std::string_view text) {
+    return jsMax({0, parsedOrZero(text)});
+}
 
 bool saveDone(std::string_view id, std::string_view value, PlannerData& data) {
     JSONValue::Array records = record::elements(data["assignments"]);

@@ -46,7 +46,7 @@ struct AddOutcome {
 // under a project, else "What are you studying?"); appends a session of
 // parseInt(minutes, 10) || 30 minutes (negative lengths are kept) to "assignments".
 AddOutcome addSession(std::string_view parentId, std::string_view date, std::string_view title,
-                             std::string_view minutes, PlannerData& data, const PlannerContext& context);
+                      std::string_view minutes, PlannerData& data, const PlannerContext& context);
 
 // Removes the records whose "id" is this text and the reminders whose "assignmentId" is;
 // both lists are always written back, [] when missing.

@@ -13,7 +13,9 @@ using KeySet = std::unordered_set<JS::Key>;
 
 // Arrays and objects have no value that another record's field could share: they are never
 // put into a set of ids and never found in one.
-bool isReference(JS::Operand value) { return value.get() && (value.get()->isArray() || value.get()->isObject()); }
+bool isReference(JS::Operand value) {
+    return value.get() && (value.get()->isArray() || value.get()->isObject());
+}
 
 }  // namespace
 
@@ -31,14 +33,18 @@ bool isProjectLike(JS::Operand parent) {
     return parent.get() && record::isText((*parent.get())["type"], "project");
 }
 
-std::string planNoun(JS::Operand parent) { return isProjectLike(parent) ? "Project Timeline" : "Study Plan"; }
+std::string planNoun(JS::Operand parent) {
+    return isProjectLike(parent) ? "Project Timeline" : "Study Plan";
+}
 
 std::string stepNoun(JS::Operand parent, std::int64_t count) {
     std::string noun = isProjectLike(parent) ? "step" : "study session";
     return count == 1 ? noun : noun + "s";
 }
 
-std::string icon(JS::Operand parent) { return isProjectLike(parent) ? "git-branch" : "graduation-cap"; }
+std::string icon(JS::Operand parent) {
+    return isProjectLike(parent) ? "git-branch" : "graduation-cap";
+}
 
 std::optional<JSONValue> assignment(std::string_view id, const PlannerData& data) {
     const JSONValue::Array& records = record::elements(data["assignments"]);

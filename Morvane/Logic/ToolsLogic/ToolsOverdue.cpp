@@ -13,9 +13,9 @@ namespace {
 
 constexpr double kDayMs = 86400000;
 
-constexpr std::array<std::pair<Action, std::string_view>, 3> kRawValues = {
-    std::pair{Action::snooze1, "snooze1"}, std::pair{Action::snooze7, "snooze7"},
-    std::pair{Action::complete, "complete"}};
+constexpr std::array<std::pair<Action, std::string_view>, 3> kRawValues = {std::pair{Action::snooze1, "snooze1"},
+                                                                           std::pair{Action::snooze7, "snooze7"},
+                                                                           std::pair{Action::complete, "complete"}};
 
 }  // namespace
 

@@ -33,6 +33,8 @@ void dismiss(JS::Operand id, PlannerData& data) {
     data.set("reminders", JSONValue(std::move(kept)));
 }
 
-void clearAll(PlannerData& data) { data.set("reminders", JSONValue(JSONValue::Array{})); }
+void clearAll(PlannerData& data) {
+    data.set("reminders", JSONValue(JSONValue::Array{}));
+}
 
 }  // namespace morvane::ToolsReminders

@@ -29,9 +29,13 @@ JSONValue::Array byDueTime(std::vector<Dated> records, std::size_t limit) {
     return out;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
-std::string lowerText(JS::Operand value) { return text::toLower(JS::toString(value)); }
+std::string lowerText(JS::Operand value) {
+    return text::toLower(JS::toString(value));
+}
 
 // notes[String(id)], reading an array's elements by index as JavaScript does.
 OptionalRef<const JSONValue> noteOf(const JSONValue& notes, const std::string& key) {
@@ -147,7 +151,8 @@ Results results(std::string_view query, const PlannerData& data, const PlannerCo
         const std::string note = JS::truthy(value) ? JS::toString(value) : "";
         // The offset is found in the lower-cased note and cut from the original, as the web
         // application does, also where lower-casing changed the length.
-        if (const auto i = indexOf(text::toLower(note), q)) notes.items.push_back(Item::note(classes[k], snippet(note, *i, q)));
+        if (const auto i = indexOf(text::toLower(note), q))
+            notes.items.push_back(Item::note(classes[k], snippet(note, *i, q)));
     }
     std::vector<Dated> found;
     for (const JSONValue& record : assignments) {

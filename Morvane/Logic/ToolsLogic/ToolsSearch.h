@@ -40,7 +40,9 @@ struct Item {
 
     [[nodiscard]] static Item command(ToolsContent::Command command) { return {Command{std::move(command)}}; }
     [[nodiscard]] static Item cls(JSONValue cls) { return {Cls{std::move(cls)}}; }
-    [[nodiscard]] static Item note(JSONValue cls, std::string snippet) { return {Note{std::move(cls), std::move(snippet)}}; }
+    [[nodiscard]] static Item note(JSONValue cls, std::string snippet) {
+        return {Note{std::move(cls), std::move(snippet)}};
+    }
     [[nodiscard]] static Item assignment(JSONValue record) { return {Assignment{std::move(record)}}; }
 
     friend bool operator==(const Item&, const Item&) = default;

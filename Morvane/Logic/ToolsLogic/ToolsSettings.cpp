@@ -8,6 +8,8 @@ JSONObject settingsObject(const PlannerData& data) {
     return {};
 }
 
-void storeSettings(JSONObject settings, PlannerData& data) { data.set("settings", JSONValue(std::move(settings))); }
+void storeSettings(JSONObject settings, PlannerData& data) {
+    data.set("settings", JSONValue(std::move(settings)));
+}
 
 }  // namespace morvane::ToolsLogic

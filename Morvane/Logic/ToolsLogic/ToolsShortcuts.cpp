@@ -15,7 +15,9 @@ const ToolsContent::Shortcut* row(std::string_view id) {
     return nullptr;
 }
 
-bool flag(const JSONValue& binding, std::string_view name) { return JS::truthy(binding[name]); }
+bool flag(const JSONValue& binding, std::string_view name) {
+    return JS::truthy(binding[name]);
+}
 
 }  // namespace
 

@@ -18,7 +18,9 @@ bool tipsOff(const JSONObject& settings) {
 
 }  // namespace
 
-bool on(const PlannerData& data) { return !tipsOff(ToolsLogic::settingsObject(data)); }
+bool on(const PlannerData& data) {
+    return !tipsOff(ToolsLogic::settingsObject(data));
+}
 
 JSONValue seen(const PlannerData& data, double now) {
     const JSONObject settings = ToolsLogic::settingsObject(data);

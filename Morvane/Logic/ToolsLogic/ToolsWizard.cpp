@@ -37,7 +37,9 @@ const std::vector<CompiledHint>& compiledHints() {
     return hints;
 }
 
-bool listed(const std::vector<std::string>& list, std::string_view id) { return std::ranges::find(list, id) != list.end(); }
+bool listed(const std::vector<std::string>& list, std::string_view id) {
+    return std::ranges::find(list, id) != list.end();
+}
 
 // A settings value read as an address: its text when truthy, else "".
 std::string addressText(const JSONObject& settings, std::string_view key) {
@@ -56,7 +58,8 @@ bool schemeAtStart(std::string_view text) {
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     if (text.empty() || !isAlpha(text[0])) return false;
     std::size_t k = 1;
-    while (k < text.size() && (isAlpha(text[k]) || isDigit(text[k]) || text[k] == '+' || text[k] == '.' || text[k] == '-')) {
+    while (k < text.size() &&
+           (isAlpha(text[k]) || isDigit(text[k]) || text[k] == '+' || text[k] == '.' || text[k] == '-')) {
         ++k;
     }
     return text.substr(k).starts_with("://");
@@ -114,9 +117,13 @@ std::string label(std::string_view id) {
     return row ? row->label : "your school";
 }
 
-bool needsURL(std::string_view id) { return listed(ToolsContent::urlPlatforms(), id); }
+bool needsURL(std::string_view id) {
+    return listed(ToolsContent::urlPlatforms(), id);
+}
 
-bool usesExt(std::string_view id) { return listed(ToolsContent::extPlatforms(), id); }
+bool usesExt(std::string_view id) {
+    return listed(ToolsContent::extPlatforms(), id);
+}
 
 std::string normalizeURL(std::string_view typed) {
     std::string text = JS::trim(typed);
@@ -141,7 +148,8 @@ std::string normalizeURL(std::string_view typed) {
     if (hostAndPort.starts_with('[')) return "";
     const std::size_t colon = hostAndPort.find(':');
     const std::string host = text::toLower(hostAndPort.substr(0, colon));
-    const std::string_view portText = colon == std::string_view::npos ? std::string_view() : hostAndPort.substr(colon + 1);
+    const std::string_view portText =
+        colon == std::string_view::npos ? std::string_view() : hostAndPort.substr(colon + 1);
     if (host.empty()) return "";
     for (std::size_t position = 0; position < host.size();) {
         if (forbiddenInHost(text::nextScalar(host, position))) return "";
@@ -248,7 +256,8 @@ std::string effectivePlatform(const PlannerData& data) {
         if (record::isText(stored, single)) return single;
     }
     for (const JSONValue& record : record::elements(data["assignments"])) {
-        if (record.isObject() && (JS::truthy(record["bbSig"]) || record::isText(record["sourcePlatform"], "blackbaud"))) {
+        if (record.isObject() &&
+            (JS::truthy(record["bbSig"]) || record::isText(record["sourcePlatform"], "blackbaud"))) {
             return "blackbaud";
         }
     }

@@ -15,8 +15,12 @@ namespace morvane::StudyPlans {
 namespace {
 
 // A number as the oracle writes it: String(x), with "-0" for negative zero.
-std::string numberText(double x) { return x == 0 && std::signbit(x) ? "-0" : jsNumberString(x); }
-double numberOf(const JSONValue& text) { return text::equal(*text.stringValue(), "-0") ? -0.0 : JS::toNumber(text); }
+std::string numberText(double x) {
+    return x == 0 && std::signbit(x) ? "-0" : jsNumberString(x);
+}
+double numberOf(const JSONValue& text) {
+    return text::equal(*text.stringValue(), "-0") ? -0.0 : JS::toNumber(text);
+}
 
 std::string tagsOf(const JSONValue::Array& records) {
     std::string tags;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Morvane/JSON/JSNumber.h"
+#include "tests/Morvane/Logic/StudyPlans/StudyPlanGoldens.h"
 #include "tests/support/DocumentText.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
@@ -22,14 +23,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Wednesday 6 May 2026, 10:00 in New York.
 constexpr double kNow = 1778076000000;
 
-// A reviewed document of tests/fixtures/studyplans/edit_goldens.json as compact text.
 std::string golden(std::string_view name) {
-    static const JSONValue goldens = [] {
-        const std::string text = testsupport::readFile(testsupport::fixture("studyplans/edit_goldens.json"));
-        return text.empty() ? JSONValue() : json(text);
-    }();
-    const auto document = goldens[name];
-    return document ? document->description() : "missing golden " + std::string(name);
+    return testsupport::studyPlanGolden(name);
 }
 
 PlannerData documentOf(std::string_view text) {
@@ -54,8 +49,10 @@ TEST(StudyPlans, NounsAndIconFollowAProjectParent) {
         std::int64_t count;
         const char* test;
         const char* project;
-    } cases[] = {{1, "study session", "step"}, {0, "study sessions", "steps"},
-                 {2, "study sessions", "steps"}, {-1, "study sessions", "steps"}};
+    } cases[] = {{1, "study session", "step"},
+                 {0, "study sessions", "steps"},
+                 {2, "study sessions", "steps"},
+                 {-1, "study sessions", "steps"}};
     for (const auto& c : cases) {
         EXPECT_EQ(stepNoun(test, c.count), c.test);
         EXPECT_EQ(stepNoun(project, c.count), c.project);
@@ -103,17 +100,31 @@ TEST(StudyPlans, PlanSessionsOfTheTreeByDayThenStart) {
     }
     // x5 has no assignment, like the session record without "id"; x7 without a start stays put.
     EXPECT_EQ(ids, "x5 x4 x3 x2 x7 ");
-    EXPECT_TRUE(planSessionsOfTree("p", documentOf(R"({"assignments":[{"id":"p"}]})"), testsupport::datesIn("UTC"))
-                    .empty());
+    EXPECT_TRUE(
+        planSessionsOfTree("p", documentOf(R"({"assignments":[{"id":"p"}]})"), testsupport::datesIn("UTC")).empty());
 }
 
 TEST(StudyPlans, ParseIntMinAndMaxOnTheirOwnCases) {
     const struct {
         const char* text;
         double value;
-    } cases[] = {{"  42abc", 42}, {"-0", -0.0},  {"+7", 7},     {"0x1A", 0},      {"3.9", 3},
-                 {"", kNaN},      {"abc", kNaN}, {"-", kNaN},   {"\u00A012", 12}, {"\u0085" "12", kNaN},
-                 {"\u180E" "12", kNaN}, {"\u3000\uFEFF\u2028-3", -3}, {"١٢", kNaN}};
+    } cases[] = {{"  42abc", 42},
+                 {"-0", -0.0},
+                 {"+7", 7},
+                 {"0x1A", 0},
+                 {"3.9", 3},
+                 {"", kNaN},
+                 {"abc", kNaN},
+                 {"-", kNaN},
+                 {"\u00A012", 12},
+                 {"\u0085"
+                  "12",
+                  kNaN},
+                 {"\u180E"
+                  "12",
+                  kNaN},
+                 {"\u3000\uFEFF\u2028-3", -3},
+                 {"١٢", kNaN}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const double parsed = jsParseInt(c.text);
@@ -253,15 +264,15 @@ TEST(StudyPlans, NumberFieldsDurationsAndPreviews) {
     const struct {
         const char* text;
         const char* kept;
-    } inputs[] = {{"12.", "12"}, {".", ""},    {"-.5", "-.5"},   {".5", ".5"},   {"1e5", "1e5"},   {"1.2.3", ""},
-                  {"+1", ""},    {"12ab", ""}, {"١٢", "١٢"}, {"12\n", "12\n"}, {"12\n\n", ""}, {"", ""}};
+    } inputs[] = {{"12.", "12"}, {".", ""},    {"-.5", "-.5"}, {".5", ".5"},     {"1e5", "1e5"}, {"1.2.3", ""},
+                  {"+1", ""},    {"12ab", ""}, {"١٢", "١٢"},   {"12\n", "12\n"}, {"12\n\n", ""}, {"", ""}};
     for (const auto& c : inputs) EXPECT_EQ(numberInputValue(c.text), c.kept) << c.text;
 
     const struct {
         double minutes;
         const char* text;
-    } durations[] = {{0, "0m"},      {-5, "0m"},   {kNaN, "0m"},       {59.4, "59m"},       {59.5, "1h"},
-                     {60, "1h"},     {61, "1h 1m"}, {150, "2h 30m"},   {1500, "25h"}};
+    } durations[] = {{0, "0m"},  {-5, "0m"},    {kNaN, "0m"},    {59.4, "59m"}, {59.5, "1h"},
+                     {60, "1h"}, {61, "1h 1m"}, {150, "2h 30m"}, {1500, "25h"}};
     for (const auto& c : durations) EXPECT_EQ(fmtDur(c.minutes), c.text) << c.minutes;
     EXPECT_EQ(fmtDur(JSONValue("90")), "1h 30m");
     EXPECT_EQ(fmtDur(JSONValue("abc")), "NaNh");

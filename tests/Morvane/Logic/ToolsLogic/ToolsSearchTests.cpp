@@ -27,8 +27,8 @@ std::string noteWithHitAt(std::size_t offset) {
 
 PlannerData sample() {
     PlannerData data;
-    const char* names[] = {"Biology", "Chemistry", "World History", "English Lit", "Calculus",
-                           "Spanish", "Art Studio", "Music Theory", "Physics", "Computer Science"};
+    const char* names[] = {"Biology", "Chemistry",  "World History", "English Lit", "Calculus",
+                           "Spanish", "Art Studio", "Music Theory",  "Physics",     "Computer Science"};
     JSONValue::Array classes;
     for (int k = 0; k < 10; ++k) classes.push_back(JSONObject{{"id", "c" + std::to_string(k)}, {"name", names[k]}});
     data.set("classes", JSONValue(classes));
@@ -70,8 +70,10 @@ std::string render(const Results& results) {
         }
     }
     if (results.empty) {
-        if (const auto* none = std::get_if<Empty::NoCommands>(&results.empty->value)) out = "noCommands(" + none->text + ")";
-        if (const auto* none = std::get_if<Empty::NoResults>(&results.empty->value)) out = "noResults(" + none->text + ")";
+        if (const auto* none = std::get_if<Empty::NoCommands>(&results.empty->value))
+            out = "noCommands(" + none->text + ")";
+        if (const auto* none = std::get_if<Empty::NoResults>(&results.empty->value))
+            out = "noResults(" + none->text + ")";
         if (std::holds_alternative<Empty::StartTyping>(results.empty->value)) out = "startTyping";
     }
     return out;
@@ -94,8 +96,9 @@ TEST(ToolsSearch, QueriesGiveTheReviewedSections) {
         {"NT", "Commands: new-task | Assignments: a8"},
         {"", "Classes: c0 c1 c2 c3 c4 c5 | Upcoming Assignments: a7 a4 a1 a10 a5"},
         // Every title holds a space; a6 without a due date stops node's sort short of a10 and a9.
-        {" ", "Classes: c2 c3 c6 c7 c9 | In Notes: c0[biology note never searched when the class match\u2026] "
-              "c5[Bring the bio-lab notes] | Assignments: a2 a8 a7 a4 a3 a1 a5 a6"},
+        {" ",
+         "Classes: c2 c3 c6 c7 c9 | In Notes: c0[biology note never searched when the class match\u2026] "
+         "c5[Bring the bio-lab notes] | Assignments: a2 a8 a7 a4 a3 a1 a5 a6"},
         {"bio", "Classes: c0 | In Notes: c5[Bring the bio-lab notes] | Assignments: a2 a1 a5"},
         {"titration", "In Notes: c1[" + a10 + "Titration" + std::string(40, 'b') + "\u2026] c2[" +
                           std::string(30, 'a') + "Titration" + std::string(40, 'b') + "\u2026] c4[\u2026" +

@@ -17,11 +17,21 @@ TEST(ToolsWizard, IconsAreGuessedFromTheName) {
     const struct {
         const char* name;
         const char* icon;
-    } cases[] = {{"AP Calculus BC", "calculator"}, {"Mathematics", "calculator"}, {"Aftermath", "book"},
-                 {"Art History", "landmark"},      {"Lit", "book-open"},         {"Little League", "book"},
-                 {"Biochemistry", "dna"},          {"", "book"},                 {"ORGANIC CHEM", "flask-conical"},
-                 {"Studio art", "palette"},        {"PE", "dumbbell"},         {"Intro to CS", "code"},
-                 {"Robotics Club", "cog"},         {"Éthics", "book"},           {"Stats_math", "book"}};
+    } cases[] = {{"AP Calculus BC", "calculator"},
+                 {"Mathematics", "calculator"},
+                 {"Aftermath", "book"},
+                 {"Art History", "landmark"},
+                 {"Lit", "book-open"},
+                 {"Little League", "book"},
+                 {"Biochemistry", "dna"},
+                 {"", "book"},
+                 {"ORGANIC CHEM", "flask-conical"},
+                 {"Studio art", "palette"},
+                 {"PE", "dumbbell"},
+                 {"Intro to CS", "code"},
+                 {"Robotics Club", "cog"},
+                 {"Éthics", "book"},
+                 {"Stats_math", "book"}};
     for (const auto& c : cases) EXPECT_EQ(guessIcon(c.name), c.icon) << c.name;
 }
 
@@ -30,8 +40,7 @@ TEST(ToolsWizard, ClassesTakePaletteColoursAndKeepTheirOrder) {
     PlannerData data;
     data.values.erase("classes");
     addClass("Biology", data, context);
-    EXPECT_EQ(keyText(data, "classes"),
-              R"([{"id":"id1","name":"Biology","color":"#4F46E5","icon":"dna","order":0}])");
+    EXPECT_EQ(keyText(data, "classes"), R"([{"id":"id1","name":"Biology","color":"#4F46E5","icon":"dna","order":0}])");
     for (int k = 0; k < 9; ++k) addClass("Class", data, context);
     addClass("  Spanish ", data, context);
     const JSONValue eleventh = data["classes"]->arrayValue()->back();
@@ -99,9 +108,9 @@ TEST(ToolsWizard, TypedAddressesBecomeOrigins) {
 }
 
 TEST(ToolsWizard, NormalizingTwiceChangesNothing) {
-    const char* parts[] = {"https://", "http://", "HTTP:", "//", "\\", "user@", "a:b@", "School", ".EDU", ".com",
-                           "localhost", "127.0.0.1", ":443", ":80", ":3000", ":", "/path", "?q=1", "#f", "\u00C4",
-                           "\u0130", " ", "\t", "%", "[", "]", "x"};
+    const char* parts[] = {"https://", "http://",   "HTTP:",     "//",   "\\",  "user@", "a:b@", "School", ".EDU",
+                           ".com",     "localhost", "127.0.0.1", ":443", ":80", ":3000", ":",    "/path",  "?q=1",
+                           "#f",       "\u00C4",    "\u0130",    " ",    "\t",  "%",     "[",    "]",      "x"};
     std::uint32_t x = 20260506;
     for (int n = 0; n < 3000; ++n) {
         std::string typed;
@@ -192,8 +201,7 @@ TEST(ToolsWizard, ConnectedReadsNewAndOlderDocuments) {
          "blackbaud canvas schoology ", "blackbaud"},
         {R"({"schoolPlatform":"canvas"})", "[]", "", "canvas"},
         {R"({"schoolPlatform":"canvas","canvasUrl":"a.edu"})", "[]", "canvas ", "canvas"},
-        {R"({"schoolPlatform":"schoology","schoologyUrl":"b.edu"})", R"([{"sourcePlatform":"Blackbaud"}])", "",
-         "none"},
+        {R"({"schoolPlatform":"schoology","schoologyUrl":"b.edu"})", R"([{"sourcePlatform":"Blackbaud"}])", "", "none"},
         {R"("settings of the wrong kind")", R"({"bbSig":1})", "", "none"},
     };
     for (const auto& c : cases) {
