@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/regex.h>
+
+namespace morvane {
+
+// One match as JavaScript reports it: offsets in UTF-16 code units.
+struct JSMatch {
+    std::size_t index = 0;
+    // Element 0 is the whole match, then one per capture group; absent when the group took
+    // no part in the match.
+    std::vector<std::optional<std::string>> groups;
+
+    bool operator==(const JSMatch&) const = default;
+};
+
+// A JavaScript regular expression (non-Unicode mode, optionally ignore-case) run on ICU. The
+// pattern is rewritten so that ICU's differing rules (dot, end anchor, word boundaries, class
+// escapes, case folding) give JavaScript's results, then compiled with no options. A pattern
+// that does not compile never matches.
+class JSRegex {
+public:
+    JSRegex(std::string_view pattern, bool ignoreCase);
+
+    // The ICU form of a JavaScript pattern.
+    [[nodiscard]] static std::string translate(std::string_view pattern, bool ignoreCase);
+    // "[...]" of the scalars JavaScript's ignore-case matching makes equal to c, or absent
+    // when c has no other variant.
+    [[nodiscard]] static std::optional<std::string> variants(char32_t c);
+    // JavaScript's Canonicalize for ignore-case without the Unicode flag.
+    [[nodiscard]] static std::uint32_t canon(char32_t c);
+
+    // The non-ASCII BMP scalars of each canonical value, built once for the process.
+    class CaseTable {
+    public:
+        [[nodiscard]] static CaseTable& shared();
+        [[nodiscard]] std::vector<char32_t> members(std::uint32_t canonical);
+
+    private:
+        std::optional<std::map<std::uint32_t, std::vector<char32_t>>> table_;
+        std::mutex lock_;
+    };
+
+    [[nodiscard]] bool compiled() const { return regex_ != nullptr; }
+    [[nodiscard]] std::optional<JSMatch> firstMatch(std::string_view text) const;
+    // The replacement goes in literally: "$1" stays "$1".
+    [[nodiscard]] std::string replaceFirst(std::string_view text, std::string_view replacement) const;
+
+private:
+    std::shared_ptr<const icu::RegexPattern> regex_;
+};
+
+}  // namespace morvane

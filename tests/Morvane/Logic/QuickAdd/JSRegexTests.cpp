@@ -1,0 +1,103 @@
+#include "Morvane/Logic/QuickAdd/JSRegex.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "tests/support/TestData.h"
+
+namespace morvane {
+namespace {
+
+TEST(JSRegexTest, MatchesAsJavaScriptDoes) {
+    const auto path = testsupport::fixture("quickadd/regex_matches.json");
+    ASSERT_TRUE(std::filesystem::exists(path)) << "run node tools/js_regex_oracle.js";
+    const JSONValue cases = JSONParser::parse(testsupport::readFile(path));
+    ASSERT_TRUE(cases.arrayValue());
+    ASSERT_GT(cases.arrayValue()->size(), 100u);
+    for (const JSONValue& c : *cases.arrayValue()) {
+        const std::string pattern = *(*c["pattern"]).stringValue();
+        const bool ignoreCase = *(*c["ignoreCase"]).boolValue();
+        const std::string text = *(*c["text"]).stringValue();
+        const auto got = JSRegex(pattern, ignoreCase).firstMatch(text);
+        const JSONValue& expected = *c["match"];
+        SCOPED_TRACE(pattern + (ignoreCase ? " /i on " : " on ") + text);
+        if (expected.isNull()) {
+            EXPECT_FALSE(got.has_value());
+            continue;
+        }
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(double(got->index), *(*expected["index"]).numberValue());
+        const auto& groups = *(*expected["groups"]).arrayValue();
+        ASSERT_EQ(got->groups.size(), groups.size());
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].isNull())
+                EXPECT_FALSE(got->groups[g].has_value()) << g;
+            else
+                EXPECT_EQ(got->groups[g], *groups[g].stringValue()) << g;
+        }
+    }
+}
+
+TEST(JSRegexTest, RewritesPatternsForICU) {
+    const std::string S =
+        R"(\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})";
+    struct Case {
+        const char* pattern;
+        bool ignoreCase;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a.b$", false, R"(a[^\n\r\x{2028}\x{2029}]b\z)"},
+        {R"([\d\s])", false, "[0-9" + S + "]"},
+        {R"([\b])", false, R"([\x{08}])"},
+        {"[&[]", false, R"([\&\[])"},
+        {R"(\q\.\1)", false, R"(q\.\1)"},
+        {"Ab", true, "[Aa][bB]"},
+        {"[ab]", true, "[aAbB]"},
+        {"[^x]", false, "[^x]"},
+        {R"(\Q)", true, "[Qq]"},
+        {R"([\Q])", true, "[Qq]"},
+        {"a\\", false, "a\\"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JSRegex::translate(c.pattern, c.ignoreCase), c.expected) << c.pattern;
+}
+
+TEST(JSRegexTest, CaseVariantsFollowJavaScriptCanonicalisation) {
+    EXPECT_EQ(JSRegex::variants(U'\u03C3'), "[\u03A3\u03C2\u03C3]");
+    EXPECT_EQ(JSRegex::variants(U'\u00E9'), "[\u00C9\u00E9]");
+    EXPECT_EQ(JSRegex::variants(U'k'), "[kK]");
+    for (char32_t none : {U'\u017F', U'\u00DF', U'\u212A', U'1', U'\U0001D400'})
+        EXPECT_EQ(JSRegex::variants(none), std::nullopt) << std::uint32_t(none);
+    EXPECT_EQ(JSRegex::canon(U'\u00DF'), 0xDFu);
+    EXPECT_EQ(JSRegex::canon(U'\u017F'), 0x17Fu);
+    EXPECT_EQ(JSRegex::canon(U'a'), std::uint32_t(U'A'));
+}
+
+TEST(JSRegexTest, CaseTableIsBuiltOnceAcrossThreads) {
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> sizes(4);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        threads.emplace_back([&sizes, i] { sizes[i] = JSRegex::CaseTable::shared().members(0x3A3).size(); });
+    for (auto& t : threads) t.join();
+    for (std::size_t size : sizes) EXPECT_EQ(size, 3u);
+    EXPECT_TRUE(JSRegex::CaseTable::shared().members(U'A').empty());
+}
+
+TEST(JSRegexTest, ReplaceFirstInsertsTheReplacementLiterally) {
+    const JSRegex re("b+", false);
+    EXPECT_EQ(re.replaceFirst("abbcb", "$1"), "a$1cb");
+    EXPECT_EQ(re.replaceFirst("\U0001F600bb!", "-"), "\U0001F600-!");
+    EXPECT_EQ(re.replaceFirst("none", "x"), "none");
+    const JSRegex broken("(", false);
+    EXPECT_FALSE(broken.compiled());
+    EXPECT_EQ(broken.firstMatch("("), std::nullopt);
+    EXPECT_EQ(broken.replaceFirst("(x", "y"), "(x");
+}
+
+}  // namespace
+}  // namespace morvane
