@@ -40,6 +40,10 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
 #include "Morvane/Logic/CalendarLogic/CalendarLogic.h"
+#include <filesystem>
+#include <sys/stat.h>
+#include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/FocusLog.h"
@@ -61,6 +65,8 @@
 #include "Morvane/Model/PlannerData.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Sync/LocalStore.h"
+#include "Morvane/Sync/SyncMerge/SyncMerge.h"
 #include "examples/ViewsDemo.h"
 
 using namespace morvane;
@@ -606,6 +612,69 @@ void showAccount(const PlannerData& data) {
     loop.run();
 }
 
+// Turns encryption on for a made-up passphrase (few rounds, so it is quick), seals the
+// "notes" field, opens it again with the recovery code, and saves the document to a store
+// in a temporary folder, listing its files and their permissions.
+void showSealing(const PlannerData& data) {
+    const auto created = CryptoRecord::create("demo passphrase", 1000);
+    std::string notes;
+    JSONWriter::write(data["notes"].value_or(JSONValue(JSONObject())), notes);
+    const std::string sealed = PlannerCrypto::encryptField(notes, created.masterKey);
+    const auto key = created.record.unlock(created.recoveryCode, CryptoRecord::Which::recovery);
+    std::cout << "\nEncryption on. Recovery code: " << created.recoveryCode
+              << "\n  notes sealed: " << sealed.substr(0, 40)
+              << "...\n  opened with the code: " << (key ? PlannerCrypto::decryptField(sealed, *key) : "(no)") << "\n";
+    std::string root = (std::filesystem::temp_directory_path() / "talvor-demo-XXXXXX").string();
+    if (!::mkdtemp(root.data())) return;
+    {
+        LocalStore store(root, "demo-user");
+        store.saveCache(data);
+        store.setPending(true);
+        store.saveDeviceKey(created.masterKey);
+        for (const auto& entry : std::filesystem::directory_iterator(store.directory())) {
+            struct stat info {};
+            ::stat(entry.path().c_str(), &info);
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+            std::cout << "  " << mode << " " << entry.path().filename().string() << "\n";
+        }
+    }
+    std::filesystem::remove_all(root);
+}
+
+// Two devices edit copies of the document before syncing: one ticks "Chapter 5 quiz" done
+// after 25 focus minutes, the other renames "Biology" after 20. The merge keeps both.
+void showMerge(const PlannerData& data, const PlannerContext& context) {
+    PlannerData first = data;
+    PlannerData second = data;
+    PlannerLogic::logFocusMinutes(25, "c1", std::nullopt, first, context);
+    PlannerMutations::setCompleted("a2", true, first, context, false);
+    PlannerLogic::logFocusMinutes(20, "c1", std::nullopt, second, context);
+    JSONValue* classes = second.mutableValue("classes");
+    if (classes && classes->mutableElement(0)) classes->mutableElement(0)->mutableObject()->set("name", "Biology II");
+    PlannerData merged = data;
+    std::cout << "\nTwo devices merged:\n";
+    for (std::string_view key : PlannerData::keys) {
+        const auto value = SyncMerge::merge(key, data[key], first[key], second[key]);
+        merged.set(key, value);
+        const std::optional<JSONValue> before = data[key];
+        const bool fromFirst = std::optional<JSONValue>(first[key]) != before;
+        const bool fromSecond = std::optional<JSONValue>(second[key]) != before;
+        if (fromFirst || fromSecond) {
+            std::cout << "  " << key << ": "
+                      << (fromFirst && fromSecond ? "both devices"
+                          : fromFirst             ? "first"
+                                                  : "second")
+                      << "\n";
+        }
+    }
+    const auto quiz = merged.assignment("a2");
+    const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+    std::cout << "  \"Chapter 5 quiz\" done: " << (quiz && quiz->completed() ? "yes" : "no")
+              << "; first class: " << merged.classes().front().name()
+              << "; focus today: " << PlannerLogic::focusMinutes(merged, context.todayKey(), tomorrow) << " min\n";
+}
+
 }  // namespace
 
 // A notice as the student reads it.
@@ -715,5 +784,7 @@ int main(int argc, char** argv) {
     showFeedAndExports(data, context);
     showPlan(data, context);
     showAccount(data);
+    showSealing(data);
+    showMerge(data, context);
     return 0;
 }

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::string opened = PlannerCrypto::decryptField(text, key);
         if (!PlannerCrypto::isEncrypted(text) && opened != text) std::abort();
-    } catch (const PlannerCrypto::Failure&) {
-    }
+    } catch (const PlannerCrypto::Failure&) {}
     (void)PlannerCrypto::forgivingBase64(text);
     (void)PlannerCrypto::normalizeRecoveryCode(text);
     JSONValue json;

@@ -31,7 +31,8 @@ bool update(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::uint
     for (std::size_t done = 0; done < in.size();) {
         const std::size_t piece = std::min(kPiece, in.size() - done);
         int written = 0;
-        if (EVP_CipherUpdate(context, out + done, &written, in.data() + done, static_cast<int>(piece)) != 1) return false;
+        if (EVP_CipherUpdate(context, out + done, &written, in.data() + done, static_cast<int>(piece)) != 1)
+            return false;
         done += static_cast<std::size_t>(written);
     }
     return true;

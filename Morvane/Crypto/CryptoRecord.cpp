@@ -30,7 +30,9 @@ std::optional<CryptoRecord::Which> CryptoRecord::whichNamed(std::string_view raw
     return std::nullopt;
 }
 
-std::string_view CryptoRecord::rawText(Which which) { return which == Which::passphrase ? "passphrase" : "recovery"; }
+std::string_view CryptoRecord::rawText(Which which) {
+    return which == Which::passphrase ? "passphrase" : "recovery";
+}
 
 std::optional<CryptoRecord> CryptoRecord::from(JSONValue json) {
     if (!json.isObject()) return std::nullopt;
@@ -109,10 +111,9 @@ CryptoRecord::Created CryptoRecord::create(std::string_view passphrase, std::uin
     const SymmetricKey recoveryKey = PlannerCrypto::deriveWrappingKey(normalized.text, salt, iterations);
     JSONObject json{
         {"v", 1},
-        {"kdf", JSONObject{{"name", "PBKDF2"},
-                           {"hash", "SHA-256"},
-                           {"iters", iterations},
-                           {"salt", PlannerCrypto::base64(salt)}}},
+        {"kdf",
+         JSONObject{
+             {"name", "PBKDF2"}, {"hash", "SHA-256"}, {"iters", iterations}, {"salt", PlannerCrypto::base64(salt)}}},
         {"wrapped", JSONObject{{"passphrase", wrappedJSON(PlannerCrypto::wrap(masterKey, passphraseKey))},
                                {"recovery", wrappedJSON(PlannerCrypto::wrap(masterKey, recoveryKey))}}},
     };

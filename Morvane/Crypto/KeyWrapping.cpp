@@ -25,10 +25,10 @@ SymmetricKey deriveWrappingKey(std::string_view secret, std::span<const std::uin
     // The KDF interface takes a 64-bit round count; PKCS5 mode lifts the SP 800-132 floor
     // on salt and count, which older key records and published vectors go below.
     const std::unique_ptr<EVP_KDF, decltype(&EVP_KDF_free)> kdf(EVP_KDF_fetch(nullptr, "PBKDF2", nullptr),
-                                                                 &EVP_KDF_free);
+                                                                &EVP_KDF_free);
     if (!kdf) derivationFailed();
     const std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> context(EVP_KDF_CTX_new(kdf.get()),
-                                                                             &EVP_KDF_CTX_free);
+                                                                            &EVP_KDF_CTX_free);
     if (!context) derivationFailed();
     std::uint64_t rounds = iterations;
     int pkcs5 = 1;
@@ -36,10 +36,10 @@ SymmetricKey deriveWrappingKey(std::string_view secret, std::span<const std::uin
     // A zero-length octet string needs a non-null pointer to be taken as given.
     static const std::uint8_t kNothing = 0;
     const OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD,
-                                          const_cast<char*>(secret.empty() ? reinterpret_cast<const char*>(&kNothing)
-                                                                           : secret.data()),
-                                          secret.size()),
+        OSSL_PARAM_construct_octet_string(
+            OSSL_KDF_PARAM_PASSWORD,
+            const_cast<char*>(secret.empty() ? reinterpret_cast<const char*>(&kNothing) : secret.data()),
+            secret.size()),
         OSSL_PARAM_construct_octet_string(
             OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(salt.empty() ? &kNothing : salt.data()), salt.size()),
         OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &rounds),

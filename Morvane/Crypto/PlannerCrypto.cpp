@@ -18,11 +18,14 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 constexpr std::array<std::int8_t, 256> kSextets = [] {
     std::array<std::int8_t, 256> table{};
     table.fill(-1);
-    for (std::size_t i = 0; i < kAlphabet.size(); ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
     return table;
 }();
 
-constexpr bool isASCIIWhitespace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+constexpr bool isASCIIWhitespace(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -32,15 +35,21 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 
 const char* Failure::what() const noexcept {
     switch (case_) {
-        case malformedEnvelope: return "malformedEnvelope";
-        case noKey: return "noKey";
-        case authenticationFailed: return "authenticationFailed";
-        case badRecord: return "badRecord";
+        case malformedEnvelope:
+            return "malformedEnvelope";
+        case noKey:
+            return "noKey";
+        case authenticationFailed:
+            return "authenticationFailed";
+        case badRecord:
+            return "badRecord";
     }
     return "unknown";
 }
 
-bool isEncrypted(std::optional<std::string_view> text) { return text && text->starts_with(prefix); }
+bool isEncrypted(std::optional<std::string_view> text) {
+    return text && text->starts_with(prefix);
+}
 
 std::string encryptField(std::string_view plaintext, const SymmetricKey& key) {
     const Bytes iv = randomBytes(12);
@@ -68,8 +77,7 @@ std::string decryptField(std::string_view text, const SymmetricKey& key) {
     auto plaintext = AESGCM::open(key, *iv, *sealed);
     if (!plaintext) throw Failure(Failure::authenticationFailed);
     const AESGCM::WipedBytes wiped{std::move(*plaintext)};
-    return text::decodeUTF8(
-        std::string_view(reinterpret_cast<const char*>(wiped.bytes.data()), wiped.bytes.size()));
+    return text::decodeUTF8(std::string_view(reinterpret_cast<const char*>(wiped.bytes.data()), wiped.bytes.size()));
 }
 
 std::string decryptField(std::string_view text, const std::optional<SymmetricKey>& key) {
@@ -122,7 +130,8 @@ std::string base64(std::span<const std::uint8_t> bytes) {
         out += kAlphabet[group & 63];
     }
     if (const std::size_t left = bytes.size() - i; left > 0) {
-        const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (left == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
+        const std::uint32_t group =
+            (std::uint32_t{bytes[i]} << 16) | (left == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
         out += kAlphabet[group >> 18];
         out += kAlphabet[(group >> 12) & 63];
         out += left == 2 ? kAlphabet[(group >> 6) & 63] : '=';

@@ -26,7 +26,9 @@ SymmetricKey& SymmetricKey::operator=(const SymmetricKey& other) noexcept {
     return *this;
 }
 
-SymmetricKey::~SymmetricKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
+SymmetricKey::~SymmetricKey() {
+    OPENSSL_cleanse(bytes_.data(), bytes_.size());
+}
 
 bool operator==(const SymmetricKey& a, const SymmetricKey& b) noexcept {
     return CRYPTO_memcmp(a.bytes_.data(), b.bytes_.data(), SymmetricKey::size) == 0;

@@ -49,11 +49,13 @@ void makeFolders(const fs::path& path) {
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), kFolderMode) != 0 && errno != EEXIST) {
-            throw fs::filesystem_error("couldn't create the folder", *it, std::error_code(errno, std::generic_category()));
+            throw fs::filesystem_error("couldn't create the folder", *it,
+                                       std::error_code(errno, std::generic_category()));
         }
     }
     if (!fs::is_directory(path)) {
-        throw fs::filesystem_error("couldn't create the folder", path, std::make_error_code(std::errc::not_a_directory));
+        throw fs::filesystem_error("couldn't create the folder", path,
+                                   std::make_error_code(std::errc::not_a_directory));
     }
 }
 
@@ -74,7 +76,8 @@ std::string LocalStore::folderName(std::string_view uid) {
     const icu::UnicodeString units =
         icu::UnicodeString::fromUTF8(icu::StringPiece(uid.data(), static_cast<std::int32_t>(uid.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     std::string name;
     if (U_FAILURE(status)) return "anon";
     clusters->setText(units);
@@ -96,7 +99,9 @@ fs::path LocalStore::defaultRoot() {
     return fs::path(home) / ".local" / "share" / "Talvor Planner";
 }
 
-void LocalStore::systemLog(const std::string& line) { ::syslog(LOG_ERR, "%s", line.c_str()); }
+void LocalStore::systemLog(const std::string& line) {
+    ::syslog(LOG_ERR, "%s", line.c_str());
+}
 
 void LocalStore::logWriteFailure(std::string_view name, std::string_view description) const {
     std::string line = "Talvor Planner: couldn't write ";
@@ -166,7 +171,9 @@ std::optional<std::string> LocalStore::readText(std::string_view name) const {
     return text::decodeUTF8(*bytes);
 }
 
-bool LocalStore::hasCache() const { return ::access((directory_ / kCacheFile).c_str(), F_OK) == 0; }
+bool LocalStore::hasCache() const {
+    return ::access((directory_ / kCacheFile).c_str(), F_OK) == 0;
+}
 
 std::optional<PlannerData::Values> LocalStore::loadCache() const {
     const auto text = readText(kCacheFile);
@@ -202,8 +209,7 @@ JSONObject& LocalStore::loadBasesObject() {
     if (const auto text = readText(kBasesFile)) {
         try {
             if (auto object = JSONParser::parse(*text).objectValue()) bases = std::move(*object);
-        } catch (const JSONParseError&) {
-        }
+        } catch (const JSONParseError&) {}
     }
     return basesCache_.emplace(std::move(bases));
 }
@@ -238,7 +244,9 @@ void LocalStore::clearBases() {
     remove(kBasesFile);
 }
 
-bool LocalStore::pending() const { return ::access((directory_ / kPendingFile).c_str(), F_OK) == 0; }
+bool LocalStore::pending() const {
+    return ::access((directory_ / kPendingFile).c_str(), F_OK) == 0;
+}
 
 void LocalStore::setPending(bool pending) {
     if (pending) {
@@ -256,9 +264,13 @@ std::optional<SymmetricKey> LocalStore::loadDeviceKey() const {
     return key;
 }
 
-void LocalStore::saveDeviceKey(const SymmetricKey& key) { write(key.bytes(), kDeviceKeyFile); }
+void LocalStore::saveDeviceKey(const SymmetricKey& key) {
+    write(key.bytes(), kDeviceKeyFile);
+}
 
-void LocalStore::clearDeviceKey() { remove(kDeviceKeyFile); }
+void LocalStore::clearDeviceKey() {
+    remove(kDeviceKeyFile);
+}
 
 void LocalStore::setSessionPushSignature(std::optional<std::string> signature) {
     if (signature) {

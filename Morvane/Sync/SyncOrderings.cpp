@@ -31,7 +31,9 @@ double carriedSessionCompare(const JSONValue& a, const JSONValue& b) {
     return startNumber(a) - startNumber(b);
 }
 
-JSONValue::Array activitySorted(const JSONValue::Array& entries) { return jsStableSorted(entries, activityCompare); }
+JSONValue::Array activitySorted(const JSONValue::Array& entries) {
+    return jsStableSorted(entries, activityCompare);
+}
 
 JSONValue::Array carriedSessionsSorted(const JSONValue::Array& sessions) {
     return jsStableSorted(sessions, carriedSessionCompare);

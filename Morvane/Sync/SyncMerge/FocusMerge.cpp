@@ -38,7 +38,9 @@ const JSONObject& cls(const JSONValue& record) {
     return object ? *object : emptyObject();
 }
 
-double finiteOrZero(OptionalRef<const JSONValue> value) { return value ? value->numberValue().value_or(0) : 0; }
+double finiteOrZero(OptionalRef<const JSONValue> value) {
+    return value ? value->numberValue().value_or(0) : 0;
+}
 
 // The counter rule: with a base, both sides' changes since it add up (never below 0);
 // without one, the larger side.
@@ -98,7 +100,8 @@ double sessionMinutes(const JSONValue& session) {
 }
 
 // Moves `minutes` (rounded) into or out of one day and class of the days map.
-void adjust(JSONObject& dayMap, OptionalRef<const JSONValue> day, double minutes, OptionalRef<const JSONValue> classId) {
+void adjust(JSONObject& dayMap, OptionalRef<const JSONValue> day, double minutes,
+            OptionalRef<const JSONValue> classId) {
     const double n = std::isnan(minutes) ? 0 : JS::round(minutes);
     if (!JS::truthy(day) || n == 0) return;
     const std::string dayKey = JS::toString(day);
@@ -134,7 +137,9 @@ void adjust(JSONObject& dayMap, OptionalRef<const JSONValue> day, double minutes
     }
 }
 
-bool doneOf(const JSONValue& session) { return JS::truthy(session["done"]); }
+bool doneOf(const JSONValue& session) {
+    return JS::truthy(session["done"]);
+}
 
 }  // namespace
 
@@ -171,8 +176,8 @@ JSONValue mergeFocus(const std::optional<JSONValue>& base, const JSONValue& loca
         const JSONObject& rc = cls(r);
         const JSONObject& bc = cls(b);
         for (const std::string& classId : unionKeys({&lc, &rc, &bc})) {
-            const double minutes = add(haveBase, finiteOrZero(bc[classId]), finiteOrZero(lc[classId]),
-                                       finiteOrZero(rc[classId]));
+            const double minutes =
+                add(haveBase, finiteOrZero(bc[classId]), finiteOrZero(lc[classId]), finiteOrZero(rc[classId]));
             if (minutes != 0) classes.set(classId, minutes);
         }
         JSONObject record = JS::assign({r, l});

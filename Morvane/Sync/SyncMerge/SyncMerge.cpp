@@ -13,6 +13,7 @@ namespace {
 
 using Array = JSONValue::Array;
 using TextSet = std::unordered_set<std::string, text::Hash, text::Equal>;
+using ViewSet = std::unordered_set<std::string_view, text::Hash, text::Equal>;
 
 // The activity list keeps the newest entries only.
 constexpr std::size_t kActivityLimit = 400;
@@ -39,7 +40,9 @@ const std::vector<std::string_view>* bookkeeping(std::string_view key) {
     return found == table.end() ? nullptr : &found->second;
 }
 
-bool isSetList(const Ctx& ctx) { return ctx.depth == 0 && setLists().contains(ctx.key); }
+bool isSetList(const Ctx& ctx) {
+    return ctx.depth == 0 && setLists().contains(ctx.key);
+}
 
 std::string itemKey(const JSONValue& item, const Ctx& ctx) {
     if (!isSetList(ctx)) {
@@ -48,8 +51,12 @@ std::string itemKey(const JSONValue& item, const Ctx& ctx) {
     return "js:" + syncStable(item);
 }
 
-const JSONObject* objectOf(const JSONValue* value) { return value ? value->objectValue().get() : nullptr; }
-const Array* arrayOf(const JSONValue* value) { return value ? value->arrayValue().get() : nullptr; }
+const JSONObject* objectOf(const JSONValue* value) {
+    return value ? value->objectValue().get() : nullptr;
+}
+const Array* arrayOf(const JSONValue* value) {
+    return value ? value->arrayValue().get() : nullptr;
+}
 
 bool keyedLists(const Array& local, const Array& remote, const Array* base, const Ctx& ctx) {
     return listIsKeyed(local, ctx) && listIsKeyed(remote, ctx) && (!base || listIsKeyed(*base, ctx));
@@ -89,32 +96,33 @@ JSONValue resolveBoth(const JSONValue* base, const JSONValue& local, const JSONV
 
 // The result order: the primary keys, with each secondary key they lack placed just before
 // the next secondary key that the primary holds, or at the end.
-std::vector<std::string> resultOrder(const std::vector<std::string>& primary, const std::vector<std::string>& secondary) {
-    const TextSet inPrimary(primary.begin(), primary.end());
-    std::unordered_map<std::string, std::vector<const std::string*>, text::Hash, text::Equal> before;
-    std::vector<const std::string*> tail;
-    std::vector<const std::string*> anchors(secondary.size(), nullptr);
-    const std::string* anchor = nullptr;
+std::vector<std::string_view> resultOrder(const std::vector<std::string_view>& primary,
+                                          const std::vector<std::string_view>& secondary) {
+    const ViewSet inPrimary(primary.begin(), primary.end());
+    std::unordered_map<std::string_view, std::vector<std::string_view>, text::Hash, text::Equal> before;
+    std::vector<std::string_view> tail;
+    std::vector<std::optional<std::string_view>> anchors(secondary.size());
+    std::optional<std::string_view> anchor;
     for (std::size_t i = secondary.size(); i-- > 0;) {
         if (inPrimary.contains(secondary[i])) {
-            anchor = &secondary[i];
+            anchor = secondary[i];
         } else {
             anchors[i] = anchor;
         }
     }
     for (std::size_t i = 0; i < secondary.size(); ++i) {
         if (inPrimary.contains(secondary[i])) continue;
-        (anchors[i] ? before[*anchors[i]] : tail).push_back(&secondary[i]);
+        (anchors[i] ? before[*anchors[i]] : tail).push_back(secondary[i]);
     }
-    std::vector<std::string> order;
+    std::vector<std::string_view> order;
     order.reserve(primary.size() + secondary.size());
-    for (const std::string& key : primary) {
+    for (std::string_view key : primary) {
         if (const auto found = before.find(key); found != before.end()) {
-            for (const std::string* inserted : found->second) order.push_back(*inserted);
+            order.insert(order.end(), found->second.begin(), found->second.end());
         }
         order.push_back(key);
     }
-    for (const std::string* inserted : tail) order.push_back(*inserted);
+    order.insert(order.end(), tail.begin(), tail.end());
     return order;
 }
 
@@ -277,24 +285,24 @@ JSONValue mergeArray(const Array* base, const Array& local, const Array& remote,
     const Keyed r = keyed(remote, ctx);
     const std::optional<Keyed> b = base ? std::optional(keyed(*base, ctx)) : std::nullopt;
     const bool remoteOrderWins = b && !sameOrder(r.keys, b->keys) && sameOrder(l.keys, b->keys);
-    const std::vector<std::string> order =
+    const std::vector<std::string_view> order =
         remoteOrderWins ? resultOrder(r.keys, l.keys) : resultOrder(l.keys, r.keys);
     const Ctx child{ctx.key, ctx.depth + 1};
     Array merged;
     merged.reserve(order.size());
-    for (const std::string& key : order) {
+    for (std::string_view key : order) {
         const auto localItem = l.map.find(key);
         const auto remoteItem = r.map.find(key);
         const JSONValue* baseItem = nullptr;
         if (b) {
-            if (const auto found = b->map.find(key); found != b->map.end()) baseItem = &found->second;
+            if (const auto found = b->map.find(key); found != b->map.end()) baseItem = found->second;
         }
         const bool hasLocal = localItem != l.map.end();
         const bool hasRemote = remoteItem != r.map.end();
         if (hasLocal && hasRemote) {
-            merged.push_back(resolveBoth(baseItem, localItem->second, remoteItem->second, child));
+            merged.push_back(resolveBoth(baseItem, *localItem->second, *remoteItem->second, child));
         } else {
-            const JSONValue& only = hasLocal ? localItem->second : remoteItem->second;
+            const JSONValue& only = hasLocal ? *localItem->second : *remoteItem->second;
             // Unchanged on the side that has it: the other side deleted it.
             if (baseItem && !edited(only, baseItem, ctx)) continue;
             merged.push_back(only);
@@ -307,13 +315,16 @@ Keyed keyed(const Array& list, const Ctx& ctx) {
     Keyed out;
     out.keys.reserve(list.size());
     out.map.reserve(list.size());
-    std::unordered_map<std::string, int, text::Hash, text::Equal> occurrences;
+    // Occurrences per unsuffixed key; the views point into `out.texts`, whose elements stay put.
+    std::unordered_map<std::string_view, int, text::Hash, text::Equal> occurrences;
+    occurrences.reserve(list.size());
     for (const JSONValue& item : list) {
-        std::string key = itemKey(item, ctx);
-        const int occurrence = ++occurrences[key];
-        if (occurrence > 1) key += "#" + std::to_string(occurrence);
-        const auto [slot, added] = out.map.insert_or_assign(key, item);
-        if (added) out.keys.push_back(std::move(key));
+        const std::string_view plain = out.texts.emplace_back(itemKey(item, ctx));
+        const int occurrence = ++occurrences[plain];
+        const std::string_view key =
+            occurrence == 1 ? plain : out.texts.emplace_back(std::string(plain) + "#" + std::to_string(occurrence));
+        const auto [slot, added] = out.map.insert_or_assign(key, &item);
+        if (added) out.keys.push_back(key);
     }
     return out;
 }
@@ -347,9 +358,9 @@ bool edited(const JSONValue& item, const JSONValue* base, const Ctx& ctx) {
     return item != *base;
 }
 
-bool sameOrder(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    const TextSet inA(a.begin(), a.end());
-    const TextSet inB(b.begin(), b.end());
+bool sameOrder(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+    const ViewSet inA(a.begin(), a.end());
+    const ViewSet inB(b.begin(), b.end());
     auto left = a.begin();
     auto right = b.begin();
     for (;;) {

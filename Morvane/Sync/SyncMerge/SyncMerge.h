@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,8 +38,10 @@ struct Ctx {
                                    const JSONValue::Array& remote, const Ctx& ctx);
 
 struct Keyed {
-    std::vector<std::string> keys;  // in list order, each once
-    std::unordered_map<std::string, JSONValue, text::Hash, text::Equal> map;
+    std::vector<std::string_view> keys;  // in list order, each once
+    // Item key to the item, which lives in the list that was keyed.
+    std::unordered_map<std::string_view, const JSONValue*, text::Hash, text::Equal> map;
+    std::deque<std::string> texts;  // the key texts the views point into
 };
 // Item keys, the second and later of one key suffixed "#2", "#3", …
 [[nodiscard]] Keyed keyed(const JSONValue::Array& list, const Ctx& ctx);
@@ -51,7 +54,7 @@ struct Keyed {
 // not count. No base: edited.
 [[nodiscard]] bool edited(const JSONValue& item, const JSONValue* base, const Ctx& ctx);
 // Whether the keys the two lists share come in the same relative order.
-[[nodiscard]] bool sameOrder(const std::vector<std::string>& a, const std::vector<std::string>& b);
+[[nodiscard]] bool sameOrder(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b);
 
 // The focus log: minutes logged on both sides since the base add up per day and class.
 [[nodiscard]] JSONValue mergeFocus(const std::optional<JSONValue>& base, const JSONValue& local,

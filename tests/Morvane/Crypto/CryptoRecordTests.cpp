@@ -29,7 +29,9 @@ JSONValue interop() {
     return JSONParser::parse(text);
 }
 
-std::string text(const JSONValue& value, std::string_view key) { return *value[key]->stringValue(); }
+std::string text(const JSONValue& value, std::string_view key) {
+    return *value[key]->stringValue();
+}
 
 // One record shared by the tests that only read it: each creation runs two derivations.
 const CryptoRecord::Created& created() {
@@ -37,12 +39,16 @@ const CryptoRecord::Created& created() {
     return record;
 }
 
-CryptoRecord recordOf(std::string_view json) { return *CryptoRecord::from(JSONParser::parse(json)); }
+CryptoRecord recordOf(std::string_view json) {
+    return *CryptoRecord::from(JSONParser::parse(json));
+}
 
 std::string lowerWithSpaces(std::string code) {
     for (char& c : code) {
-        if (c == '-') c = ' ';
-        else c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c == '-')
+            c = ' ';
+        else
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return "  " + code + " ";
 }
@@ -72,7 +78,8 @@ TEST(CryptoRecord, DerivesAndWrapsAsNodeDoes) {
             text(c, "secret"), fromHex(text(c, "salt")), static_cast<std::uint32_t>(*c["iterations"]->numberValue()));
         EXPECT_EQ(toHex(derived.bytes()), text(c, "derived"));
         const SymmetricKey master = *SymmetricKey::fromBytes(fromHex(text(c, "masterKey")));
-        const auto wrapped = PlannerCrypto::wrap(master, derived, std::span<const std::uint8_t>(fromHex(text(c, "iv"))));
+        const auto wrapped =
+            PlannerCrypto::wrap(master, derived, std::span<const std::uint8_t>(fromHex(text(c, "iv"))));
         EXPECT_EQ(wrapped.iv, text(*c["wrapped"], "iv"));
         EXPECT_EQ(wrapped.ct, text(*c["wrapped"], "ct"));
         EXPECT_EQ(PlannerCrypto::unwrap(wrapped, derived), master);
@@ -103,8 +110,8 @@ TEST(CryptoRecord, RecordsOpenInNode) {
                                     {"code", lowerWithSpaces(made.recoveryCode)}})
                    .description();
     }
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/crypto_oracle.js open < " +
-                                                input.string());
+    const auto answer =
+        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/crypto_oracle.js open < " + input.string());
     std::filesystem::remove(input);
     ASSERT_TRUE(answer);
     const JSONValue keys = JSONParser::parse(*answer);
@@ -170,9 +177,9 @@ TEST(CryptoRecord, IterationsReadAsJavaScriptNumbers) {
         std::string iters;
         double expected;
     } cases[] = {
-        {"\"600000\"", 600000}, {"1000.9", 1000}, {"0", 600000},     {"-5", 600000},   {"\"abc\"", 600000},
-        {"null", 600000},       {"true", 1},      {"[2500]", 2500},  {"{}", 600000},   {"\" 77 \"", 77},
-        {"1e300", 1e300},       {"\"0x10\"", 16}, {"0.5", 600000},   {"4e9", 4e9},
+        {"\"600000\"", 600000}, {"1000.9", 1000}, {"0", 600000},    {"-5", 600000}, {"\"abc\"", 600000},
+        {"null", 600000},       {"true", 1},      {"[2500]", 2500}, {"{}", 600000}, {"\" 77 \"", 77},
+        {"1e300", 1e300},       {"\"0x10\"", 16}, {"0.5", 600000},  {"4e9", 4e9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iters);
@@ -213,7 +220,8 @@ TEST(CryptoRecord, RewrappingReplacesOnlyThePassphraseCopy) {
     const CryptoRecord after = before.rewrapped("new passphrase", made.masterKey);
 
     EXPECT_EQ(after.json().objectValue()->keys(), (std::vector<std::string>{"v", "kdf", "wrapped", "extra"}));
-    for (std::string_view kept : {"v", "kdf", "extra"}) EXPECT_EQ((*after.json()[kept]).description(), (*json[kept]).description());
+    for (std::string_view kept : {"v", "kdf", "extra"})
+        EXPECT_EQ((*after.json()[kept]).description(), (*json[kept]).description());
     EXPECT_EQ((*(*after.json()["wrapped"])["recovery"]).description(), (*(*json["wrapped"])["recovery"]).description());
     EXPECT_EQ((*after.json()["wrapped"]).objectValue()->keys(), (std::vector<std::string>{"passphrase", "recovery"}));
     EXPECT_NE(after.wrapped(Which::passphrase), before.wrapped(Which::passphrase));
@@ -230,7 +238,8 @@ TEST(CryptoRecord, RewrappingReplacesOnlyThePassphraseCopy) {
 }
 
 TEST(CryptoRecord, OnlyObjectsMakeRecords) {
-    for (std::string_view json : {"[]", "\"x\"", "null", "5"}) EXPECT_FALSE(CryptoRecord::from(JSONParser::parse(json))) << json;
+    for (std::string_view json : {"[]", "\"x\"", "null", "5"})
+        EXPECT_FALSE(CryptoRecord::from(JSONParser::parse(json))) << json;
     const CryptoRecord empty = recordOf("{}");
     EXPECT_FALSE(empty.unlock("x", Which::passphrase));
     EXPECT_FALSE(empty.saltBytes());

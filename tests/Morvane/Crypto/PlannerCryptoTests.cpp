@@ -17,7 +17,9 @@ using PlannerCrypto::Failure;
 using testsupport::fromHex;
 using testsupport::toHex;
 
-SymmetricKey keyOf(std::string_view hex) { return *SymmetricKey::fromBytes(fromHex(hex)); }
+SymmetricKey keyOf(std::string_view hex) {
+    return *SymmetricKey::fromBytes(fromHex(hex));
+}
 
 const SymmetricKey& zeroKey() {
     static const SymmetricKey key = keyOf(std::string(64, '0'));
@@ -30,7 +32,9 @@ JSONValue interop() {
     return JSONParser::parse(text);
 }
 
-std::string text(const JSONValue& value, std::string_view key) { return *value[key]->stringValue(); }
+std::string text(const JSONValue& value, std::string_view key) {
+    return *value[key]->stringValue();
+}
 
 std::string repeated(const JSONValue& c) {
     std::string out;
@@ -77,7 +81,8 @@ TEST(PlannerCrypto, SealsAsNodeDoesByteForByte) {
     for (const JSONValue& c : *fixture["sealed"]->arrayValue()) {
         const std::string plaintext = c["repeat"] ? repeated(c) : text(c, "plaintext");
         SCOPED_TRACE(plaintext.substr(0, 40));
-        const std::string envelope = PlannerCrypto::encryptField(plaintext, keyOf(text(c, "key")), fromHex(text(c, "iv")));
+        const std::string envelope =
+            PlannerCrypto::encryptField(plaintext, keyOf(text(c, "key")), fromHex(text(c, "iv")));
         if (c["repeat"]) {
             EXPECT_GT(plaintext.size(), 100'000u);
             EXPECT_EQ(sha256Hex(envelope), text(c, "sha256"));
@@ -187,7 +192,9 @@ TEST(PlannerCrypto, EmptyPlaintextAndIllFormedUTF8Open) {
     const std::vector<std::uint8_t> iv(12, 3);
     EXPECT_EQ(PlannerCrypto::decryptField(PlannerCrypto::encryptField("", zeroKey(), iv), zeroKey()), "");
     // Bytes sealed by another writer that are not UTF-8 read as U+FFFD.
-    const std::string raw = "a\xFF" "b\xE2\x82";
+    const std::string raw =
+        "a\xFF"
+        "b\xE2\x82";
     const std::string envelope = PlannerCrypto::encryptField(raw, zeroKey(), iv);
     EXPECT_EQ(PlannerCrypto::decryptField(envelope, zeroKey()), "a\uFFFDb\uFFFD");
 }

@@ -62,11 +62,11 @@ TEST(LocalStoreNames, FolderNamesKeepLettersNumbersDashAndUnderscore) {
         {"", "anon"},
         {"Xy-_z9", "Xy-_z9"},
         {"\u0436\u0443\u043a-\u65e5\u672c_\u0663", "\u0436\u0443\u043a-\u65e5\u672c_\u0663"},
-        {"e\u0301t\u00e9!", "e\u0301t\u00e9"},        // a letter keeps its combining accent
-        {"a\u0D4E/b", "ab"},                          // a cluster that carries "/" is dropped whole
+        {"e\u0301t\u00e9!", "e\u0301t\u00e9"},  // a letter keeps its combining accent
+        {"a\u0D4E/b", "ab"},                    // a cluster that carries "/" is dropped whole
         {"a\\b", "ab"},
         {std::string("a\0b", 3), "ab"},
-        {"\u00bd\u2163", "\u00bd\u2163"},               // numbers in Unicode's sense
+        {"\u00bd\u2163", "\u00bd\u2163"},  // numbers in Unicode's sense
         {"\U0001F600\u200d", "anon"},
     };
     for (const auto& c : cases) {
@@ -101,7 +101,8 @@ TEST_F(LocalStoreTest, FoldersAreOwnerOnlyAndFilesTooWhateverTheMask) {
         store.saveDeviceKey(SymmetricKey::generate());
         store.setSessionPushSignature("sig");
         store.setString("extra.txt", "x");
-        for (const auto& entry : fs::directory_iterator(store.directory())) EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+        for (const auto& entry : fs::directory_iterator(store.directory()))
+            EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
     }
     // An existing account folder with wider permissions is narrowed.
     const fs::path wide = folder.path() / "wide" / "accounts" / "v";

@@ -46,7 +46,8 @@ TEST(SyncOrderings, SessionsByDayThenStartMinute) {
         // A start that is no number ties with everything: the input order decides against it.
         {R"([{"dayKey":"D","start":"soon","n":1},{"dayKey":"D","start":5}])",
          R"([{"dayKey":"D","start":"soon","n":1},{"dayKey":"D","start":5}])"},
-        {R"([{"dayKey":"D","start":5},{"dayKey":"D","start":{}}])", R"([{"dayKey":"D","start":5},{"dayKey":"D","start":{}}])"},
+        {R"([{"dayKey":"D","start":5},{"dayKey":"D","start":{}}])",
+         R"([{"dayKey":"D","start":5},{"dayKey":"D","start":{}}])"},
         // Elements that are no objects have the empty day and start 0.
         {R"([{"dayKey":"A","start":1},7,{"start":-5}])", R"([{"start":-5},7,{"dayKey":"A","start":1}])"},
     };

@@ -10,9 +10,13 @@
 namespace morvane {
 namespace {
 
-std::string textOf(const std::optional<JSONValue>& value) { return value ? value->description() : "(absent)"; }
+std::string textOf(const std::optional<JSONValue>& value) {
+    return value ? value->description() : "(absent)";
+}
 
-std::optional<JSONValue> member(const JSONValue& c, std::string_view key) { return c[key]; }
+std::optional<JSONValue> member(const JSONValue& c, std::string_view key) {
+    return c[key];
+}
 
 // Every line of tools/sync_merge_oracle.js's output: the merge and, where given, the tick
 // correction must give node's compact text byte for byte. Returns the lines checked.
@@ -88,7 +92,7 @@ TEST(SyncMergeProperties, SidesThatDidNotChangeGiveWay) {
             const auto l = SyncMerge::keyed(*local->arrayValue(), ctx);
             const auto r = SyncMerge::keyed(*remote->arrayValue(), ctx);
             const auto m = SyncMerge::keyed(*merged->arrayValue(), ctx);
-            for (const std::string& k : l.keys) {
+            for (std::string_view k : l.keys) {
                 if (r.map.contains(k)) {
                     EXPECT_TRUE(m.map.contains(k)) << k;
                 }

@@ -15,7 +15,9 @@ std::optional<JSONValue> parsed(std::string_view text) {
     return JSONParser::parse(text);
 }
 
-std::string textOf(const std::optional<JSONValue>& value) { return value ? value->description() : "(absent)"; }
+std::string textOf(const std::optional<JSONValue>& value) {
+    return value ? value->description() : "(absent)";
+}
 
 struct Case {
     std::string_view name, key, base, local, remote, expected;
@@ -42,9 +44,10 @@ const Case kCases[] = {
     {"focus equal on both sides without a base still merges", "focus", "",
      R"({"days":{"D":{"m":5}},"streak":{"count":1}})", R"({"days":{"D":{"m":5}},"streak":{"count":1}})",
      R"({"days":{"D":{"m":5}},"streak":{"count":1}})"},
-    {"zero days and classes dropped, days sorted", "focus",
-     R"({"days":{"B":{"m":10,"c":{"x":10}},"Z":{"m":5}}})", R"({"days":{"Z":{"m":0},"B":{"m":10,"c":{"x":10}},"A":{"m":3}}})",
-     R"({"days":{"B":{"m":20,"c":{"x":10,"y":10}},"Z":{"m":0}}})", R"({"days":{"A":{"m":3},"B":{"m":20,"c":{"x":10,"y":10}}}})"},
+    {"zero days and classes dropped, days sorted", "focus", R"({"days":{"B":{"m":10,"c":{"x":10}},"Z":{"m":5}}})",
+     R"({"days":{"Z":{"m":0},"B":{"m":10,"c":{"x":10}},"A":{"m":3}}})",
+     R"({"days":{"B":{"m":20,"c":{"x":10,"y":10}},"Z":{"m":0}}})",
+     R"({"days":{"A":{"m":3},"B":{"m":20,"c":{"x":10,"y":10}}}})"},
     {"focus other members merge as an object", "focus", R"({"days":{},"streak":{"count":1}})",
      R"({"days":{},"streak":{"count":2}})", R"({"days":{},"streak":{"count":3}})",
      R"({"days":{},"streak":{"count":2}})"},
@@ -61,23 +64,27 @@ const Case kCases[] = {
     {"plan regenerated on both sides: local kept", "plan", R"({"generatedAt":"g1","sessions":[]})",
      R"({"generatedAt":"g2","sessions":[{"id":"x"}]})", R"({"generatedAt":"g3","sessions":[{"id":"y","done":true}]})",
      R"({"generatedAt":"g2","sessions":[{"id":"y","done":true},{"id":"x"}]})"},
-    {"plan done in the base or kept by id is not carried", "plan", R"({"generatedAt":"g1","sessions":[{"id":"a","done":true}]})",
+    {"plan done in the base or kept by id is not carried", "plan",
+     R"({"generatedAt":"g1","sessions":[{"id":"a","done":true}]})",
      R"({"generatedAt":"g1","sessions":[{"id":"a","done":true},{"id":"b","done":true}]})",
      R"({"generatedAt":"g2","sessions":[{"id":"b"}]})", R"({"generatedAt":"g2","sessions":[{"id":"b"}]})"},
     {"plan generation as number and text differ", "plan", "", R"({"generatedAt":5,"sessions":[]})",
-     R"({"generatedAt":"5","sessions":[{"id":"q","done":true}]})", R"({"generatedAt":5,"sessions":[{"id":"q","done":true}]})"},
+     R"({"generatedAt":"5","sessions":[{"id":"q","done":true}]})",
+     R"({"generatedAt":5,"sessions":[{"id":"q","done":true}]})"},
     {"plan same generation merges generically", "plan", R"({"generatedAt":"g","sessions":[{"id":"a"},{"id":"b"}]})",
      R"({"generatedAt":"g","sessions":[{"id":"a","done":true},{"id":"b"}]})",
      R"({"generatedAt":"g","sessions":[{"id":"a"},{"id":"b","done":true}]})",
      R"({"generatedAt":"g","sessions":[{"id":"a","done":true},{"id":"b","done":true}]})"},
     // Calendar events by feed.
-    {"calEvents differing only in ids take remote", "calEvents", "",
-     R"([{"id":"l1","feedId":"f","s":1}])", R"([{"id":"r1","feedId":"f","s":1}])", R"([{"id":"r1","feedId":"f","s":1}])"},
-    {"calEvents base feed lost on one side is dropped", "calEvents", R"([{"id":1,"feedId":"f","s":1},{"id":2,"feedId":"g"}])",
+    {"calEvents differing only in ids take remote", "calEvents", "", R"([{"id":"l1","feedId":"f","s":1}])",
+     R"([{"id":"r1","feedId":"f","s":1}])", R"([{"id":"r1","feedId":"f","s":1}])"},
+    {"calEvents base feed lost on one side is dropped", "calEvents",
+     R"([{"id":1,"feedId":"f","s":1},{"id":2,"feedId":"g"}])",
      R"([{"id":1,"feedId":"f","s":2},{"id":2,"feedId":"g","t":1}])", R"([{"id":2,"feedId":"g"}])",
      R"([{"id":2,"feedId":"g","t":1}])"},
-    {"calEvents conflict without base: local", "calEvents", "", R"([{"id":1,"feedId":"f","s":1},{"id":3,"feedId":"h"}])",
-     R"([{"id":2,"feedId":"e"},{"id":1,"feedId":"f","s":9}])", R"([{"id":2,"feedId":"e"},{"id":1,"feedId":"f","s":1},{"id":3,"feedId":"h"}])"},
+    {"calEvents conflict without base: local", "calEvents", "",
+     R"([{"id":1,"feedId":"f","s":1},{"id":3,"feedId":"h"}])", R"([{"id":2,"feedId":"e"},{"id":1,"feedId":"f","s":9}])",
+     R"([{"id":2,"feedId":"e"},{"id":1,"feedId":"f","s":1},{"id":3,"feedId":"h"}])"},
     // Record lists.
     {"records added on both sides stay, remote's before its next", "assignments", R"([{"id":"a"},{"id":"b"}])",
      R"([{"id":"a"},{"id":"b"},{"id":"l"}])", R"([{"id":"r"},{"id":"a"},{"id":"b"}])",
@@ -97,15 +104,17 @@ const Case kCases[] = {
      R"([{"id":"x","v":1},{"id":"x","v":2,"l":1}])", R"([{"id":"x","v":5},{"id":"x","v":2}])",
      R"([{"id":"x","v":5},{"id":"x","v":2,"l":1}])"},
     {"calFeeds bookkeeping-only edit against a delete stays deleted", "calFeeds",
-     R"([{"id":"f","url":"u","lastSync":1},{"id":"g","url":"v"}])", R"([{"id":"f","url":"u","lastSync":2,"syncing":true},{"id":"g","url":"w"}])",
-     R"([{"id":"g","url":"v"}])", R"([{"id":"g","url":"w"}])"},
+     R"([{"id":"f","url":"u","lastSync":1},{"id":"g","url":"v"}])",
+     R"([{"id":"f","url":"u","lastSync":2,"syncing":true},{"id":"g","url":"w"}])", R"([{"id":"g","url":"v"}])",
+     R"([{"id":"g","url":"w"}])"},
     {"calFeeds real edit against a delete returns", "calFeeds", R"([{"id":"f","url":"u"}])",
      R"([{"id":"f","url":"u2"}])", "[]", R"([{"id":"f","url":"u2"}])"},
     {"ids null or empty fall through to endpoint and archivedAt", "pushSubscriptions", "",
-     R"([{"id":null,"endpoint":"e1","k":1},{"id":"","archivedAt":5}])", R"([{"endpoint":"e1","k":2},{"archivedAt":5,"r":1}])",
+     R"([{"id":null,"endpoint":"e1","k":1},{"id":"","archivedAt":5}])",
+     R"([{"endpoint":"e1","k":2},{"archivedAt":5,"r":1}])",
      R"([{"id":null,"endpoint":"e1","k":1},{"id":"","archivedAt":5,"r":1}])"},
-    {"id 0 and false count", "trash", "", R"([{"id":0,"a":1},{"id":false}])", R"([{"id":"0","b":1},{"id":"false","c":1}])",
-     R"([{"id":0,"a":1,"b":1},{"id":false,"c":1}])"},
+    {"id 0 and false count", "trash", "", R"([{"id":0,"a":1},{"id":false}])",
+     R"([{"id":"0","b":1},{"id":"false","c":1}])", R"([{"id":0,"a":1,"b":1},{"id":false,"c":1}])"},
     {"nested unkeyed list: local", "assignments", R"([{"id":"a","tags":[1,2]}])", R"([{"id":"a","tags":[1,2,3]}])",
      R"([{"id":"a","tags":[0,1,2]}])", R"([{"id":"a","tags":[1,2,3]}])"},
     {"nested keyed list merges", "assignments", R"([{"id":"a","subs":[{"id":1}]}])",
@@ -115,8 +124,8 @@ const Case kCases[] = {
     {"non-list key with keyed lists merges", "grades", R"([{"id":1}])", R"([{"id":1},{"id":2}])",
      R"([{"id":1},{"id":3}])", R"([{"id":1},{"id":2},{"id":3}])"},
     {"set list items are whole values", "timerPresets", "[25,50]", "[25,50,15]", "[5,25,50]", "[5,25,50,15]"},
-    {"set list with identical objects of different key order", "timerPresets", "",
-     R"([{"a":1,"b":2}])", R"([{"b":2,"a":1},{"c":3}])", R"([{"a":1,"b":2},{"c":3}])"},
+    {"set list with identical objects of different key order", "timerPresets", "", R"([{"a":1,"b":2}])",
+     R"([{"b":2,"a":1},{"c":3}])", R"([{"a":1,"b":2},{"c":3}])"},
 };
 
 TEST(SyncMerge, WorkedCases) {
@@ -173,7 +182,8 @@ TEST(SyncMerge, FixTicksCountsSessionsTickedOnBothSidesOnce) {
         {"never below 0, emptied day removed", "", R"({"sessions":[{"id":"s","done":1}]})",
          R"({"sessions":[{"id":"s","done":true,"loggedOn":"D","minutes":90,"classId":"k"}]})",
          R"({"days":{"D":{"m":30,"c":{"k":30}},"E":{"m":5}}})", R"({"days":{"E":{"m":5}}})"},
-        {"unticked on both sides adds the base minutes back", R"({"sessions":[{"id":"s","done":true,"loggedOn":"D","loggedMins":20,"classId":"k"}]})",
+        {"unticked on both sides adds the base minutes back",
+         R"({"sessions":[{"id":"s","done":true,"loggedOn":"D","loggedMins":20,"classId":"k"}]})",
          R"({"sessions":[{"id":"s"}]})", R"({"sessions":[{"id":"s","done":false}]})", R"({"days":{}})",
          R"({"days":{"D":{"m":20,"c":{"k":20}}}})"},
         {"12.5 rounds to 13", "", R"({"sessions":[{"id":1,"done":true}]})",
@@ -182,9 +192,9 @@ TEST(SyncMerge, FixTicksCountsSessionsTickedOnBothSidesOnce) {
         {"-12.5 rounds to -12", R"({"sessions":[{"id":1,"done":true,"loggedOn":"D","minutes":-12.5}]})",
          R"({"sessions":[{"id":1}]})", R"({"sessions":[{"id":1}]})", R"({"days":{"D":{"m":20}}})",
          R"({"days":{"D":{"m":8}}})"},
-        {"text minutes concatenate before the number", R"({"sessions":[{"id":1,"done":true,"loggedOn":"D","minutes":5}]})",
-         R"({"sessions":[{"id":1}]})", R"({"sessions":[{"id":1}]})", R"({"days":{"D":{"m":"30"}}})",
-         R"({"days":{"D":{"m":305}}})"},
+        {"text minutes concatenate before the number",
+         R"({"sessions":[{"id":1,"done":true,"loggedOn":"D","minutes":5}]})", R"({"sessions":[{"id":1}]})",
+         R"({"sessions":[{"id":1}]})", R"({"days":{"D":{"m":"30"}}})", R"({"days":{"D":{"m":305}}})"},
         {"no loggedOn on the remote session: nothing", "", R"({"sessions":[{"id":"s","done":true}]})",
          R"({"sessions":[{"id":"s","done":true,"minutes":30}]})", R"({"days":{"D":{"m":30}}})",
          R"({"days":{"D":{"m":30}}})"},
@@ -196,15 +206,23 @@ TEST(SyncMerge, FixTicksCountsSessionsTickedOnBothSidesOnce) {
     };
     for (const TickCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(textOf(SyncMerge::fixTicks(parsed(c.basePlan), parsed(c.localPlan), parsed(c.remotePlan), parsed(c.focus))),
-                  c.expected);
+        EXPECT_EQ(
+            textOf(SyncMerge::fixTicks(parsed(c.basePlan), parsed(c.localPlan), parsed(c.remotePlan), parsed(c.focus))),
+            c.expected);
     }
     EXPECT_FALSE(SyncMerge::fixTicks(std::nullopt, std::nullopt, std::nullopt, std::nullopt));
 }
 
 TEST(SyncMerge, OddKindsNeverThrow) {
-    const char* values[] = {"", "null", "0", "\"x\"", "[]", "{}", "[null,1,\"a\",[],{}]",
-                            R"({"days":"x","sessions":5})", R"({"days":{"D":"abc","E":[1],"F":{"m":"x","c":5}}})",
+    const char* values[] = {"",
+                            "null",
+                            "0",
+                            "\"x\"",
+                            "[]",
+                            "{}",
+                            "[null,1,\"a\",[],{}]",
+                            R"({"days":"x","sessions":5})",
+                            R"({"days":{"D":"abc","E":[1],"F":{"m":"x","c":5}}})",
                             R"([{"id":[1]},{"id":{}},{"endpoint":0},{"feedId":{"x":1}}])",
                             R"({"generatedAt":{},"sessions":[null,0,"s",{"id":null,"done":"yes"}]})"};
     for (std::string_view key : {"focus", "plan", "calEvents", "activity", "assignments", "settings", "timerPresets"}) {

@@ -1,0 +1,93 @@
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/JSON/Text.h"
+#include "Morvane/Model/PlannerData.h"
+
+namespace morvane::SyncFields {
+namespace {
+
+// Field texts are built in one buffer sized for a small record up front.
+constexpr std::size_t kFieldCapacity = 256;
+
+}  // namespace
+
+std::optional<JSONValue> decode(OptionalRef<const JSONValue> field, const std::optional<SymmetricKey>& readKey) {
+    if (!JS::truthy(field) || !field->stringValue()) return std::nullopt;
+    const std::string& raw = *field->stringValue();
+    const bool sealed = PlannerCrypto::isEncrypted(raw);
+    try {
+        return JSONParser::parse(PlannerCrypto::decryptField(raw, readKey));
+    } catch (const PlannerCrypto::Failure&) {
+        throw UnreadableEnvelope();
+    } catch (const JSONParseError&) {
+        if (sealed) throw UnreadableEnvelope();
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> plainKeys(const std::optional<JSONValue>& settings) {
+    std::vector<std::string> keys;
+    const auto list = settings ? (*settings)["plainKeys"] : OptionalRef<const JSONValue>();
+    if (!settings || !settings->isObject() || !list || !list->arrayValue()) return keys;
+    for (const JSONValue& key : *list->arrayValue()) {
+        if (const auto name = key.stringValue()) keys.push_back(*name);
+    }
+    return keys;
+}
+
+bool encrypted(std::string_view key, bool haveWriteKey, const std::vector<std::string>& plainKeys) {
+    if (!haveWriteKey || PlannerData::alwaysPlainKeys().contains(key)) return false;
+    for (const std::string& plain : plainKeys) {
+        if (text::equal(plain, key)) return false;
+    }
+    return true;
+}
+
+std::string encode(const JSONValue& value, const SymmetricKey* writeKey) {
+    std::string json;
+    json.reserve(kFieldCapacity);
+    JSONWriter::write(value, json);
+    return writeKey ? PlannerCrypto::encryptField(json, *writeKey) : json;
+}
+
+bool needsWriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote, bool encrypted,
+                  const JSONValue& merged) {
+    if (!JS::truthy(field) || !remote) return true;
+    const bool sealed = field->stringValue() && PlannerCrypto::isEncrypted(*field->stringValue());
+    return sealed != encrypted || !(merged == *remote);
+}
+
+bool hasPlannerData(const Fields* fields) {
+    if (!fields) return false;
+    for (std::string_view key : PlannerData::keys) {
+        if (key == "pushSubscriptions") continue;
+        const auto field = fields->find(std::string(key));
+        if (field != fields->end() && JS::truthy(field->second)) return true;
+    }
+    return false;
+}
+
+bool keyOpens(const Fields& fields, const SymmetricKey& key) {
+    for (std::string_view name : PlannerData::keys) {
+        const auto field = fields.find(std::string(name));
+        if (field == fields.end() || !field->second.stringValue() ||
+            !PlannerCrypto::isEncrypted(*field->second.stringValue())) {
+            continue;
+        }
+        try {
+            (void)JSONParser::parse(PlannerCrypto::decryptField(*field->second.stringValue(), key));
+            return true;
+        } catch (const PlannerCrypto::Failure&) {
+            return false;
+        } catch (const JSONParseError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace morvane::SyncFields

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Morvane/Crypto/SymmetricKey.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/JSON/OptionalRef.h"
+
+// How one document key is stored as a field of the cloud document: the compact JSON text of
+// its value, or the "ENC1:" envelope of that text when the key is encrypted. "crypto" (the
+// key record) and the push fields are not document keys and are not read or written here.
+namespace morvane::SyncFields {
+
+// The fields of a fetched cloud document, by name.
+using Fields = std::unordered_map<std::string, JSONValue>;
+
+// An "ENC1:" field that the read key cannot open, or whose plaintext is not JSON: the
+// account's key record or encryption changed under this device.
+class UnreadableEnvelope : public std::runtime_error {
+public:
+    UnreadableEnvelope() : std::runtime_error("an encrypted field could not be opened") {}
+};
+
+// The value a field holds: none for no field or a falsy one (false, 0, "", null), for a
+// value that is no text, and for plain text that is not JSON. Throws UnreadableEnvelope.
+[[nodiscard]] std::optional<JSONValue> decode(OptionalRef<const JSONValue> field,
+                                              const std::optional<SymmetricKey>& readKey);
+
+// The texts among the "plainKeys" array of a settings value; none unless both are there.
+[[nodiscard]] std::vector<std::string> plainKeys(const std::optional<JSONValue>& settings);
+
+// Whether a key's field is sealed: a write key is in force, the key is not always plain
+// ("pushSubscriptions") and the plain-key list does not name it.
+[[nodiscard]] bool encrypted(std::string_view key, bool haveWriteKey, const std::vector<std::string>& plainKeys);
+
+// The field text of a value: compact JSON, sealed under the key when one is given.
+[[nodiscard]] std::string encode(const JSONValue& value, const SymmetricKey* writeKey);
+
+// Whether the field must be written: there is none, it could not be read, it is sealed
+// where it should be plain (or the other way round), or its value differs from the merge.
+[[nodiscard]] bool needsWriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote,
+                                bool encrypted, const JSONValue& merged);
+
+// Whether the fields hold planner data: a truthy field under a document key other than
+// "pushSubscriptions" (an empty array counts). No fields: false.
+[[nodiscard]] bool hasPlannerData(const Fields* fields);
+
+// Whether the key opens the document: the first document key (in document order) whose field
+// is an "ENC1:" text must decrypt and parse as JSON; only that one is tried. No envelope: true.
+[[nodiscard]] bool keyOpens(const Fields& fields, const SymmetricKey& key);
+
+}  // namespace morvane::SyncFields

@@ -1,0 +1,131 @@
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "tests/support/JSONPrinting.h"
+
+namespace morvane {
+namespace {
+
+const SymmetricKey& key() {
+    static const SymmetricKey k = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 4));
+    return k;
+}
+
+std::string textOf(const std::optional<JSONValue>& value) {
+    return value ? value->description() : "(none)";
+}
+
+TEST(SyncFields, FieldsReadAsTheirValueOrNone) {
+    const std::string sealed = PlannerCrypto::encryptField(R"({"a":1})", key());
+    const struct {
+        JSONValue field;
+        std::string expected;
+    } cases[] = {
+        {JSONValue("[1,2]"), "[1,2]"},     {JSONValue(sealed), R"({"a":1})"},
+        {JSONValue(false), "(none)"},      {JSONValue(0), "(none)"},
+        {JSONValue(""), "(none)"},         {JSONValue(nullptr), "(none)"},
+        {JSONValue(5), "(none)"},          {JSONValue(JSONValue::Array{JSONValue("x")}), "(none)"},
+        {JSONValue("not json"), "(none)"}, {JSONValue("null"), "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.description());
+        EXPECT_EQ(textOf(SyncFields::decode(OptionalRef<const JSONValue>(&c.field), key())), c.expected);
+    }
+    EXPECT_FALSE(SyncFields::decode(std::nullopt, key()));
+}
+
+TEST(SyncFields, EnvelopesThatDoNotOpenOrHoldNoJSONAreUnreadable) {
+    const JSONValue notJSON(PlannerCrypto::encryptField("not json", key()));
+    const JSONValue sealed(PlannerCrypto::encryptField("[]", key()));
+    const JSONValue damaged("ENC1:abc");
+    const SymmetricKey other = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 5));
+    EXPECT_THROW((void)SyncFields::decode(OptionalRef<const JSONValue>(&notJSON), key()),
+                 SyncFields::UnreadableEnvelope);
+    EXPECT_THROW((void)SyncFields::decode(OptionalRef<const JSONValue>(&sealed), other),
+                 SyncFields::UnreadableEnvelope);
+    EXPECT_THROW((void)SyncFields::decode(OptionalRef<const JSONValue>(&sealed), std::nullopt),
+                 SyncFields::UnreadableEnvelope);
+    EXPECT_THROW((void)SyncFields::decode(OptionalRef<const JSONValue>(&damaged), key()),
+                 SyncFields::UnreadableEnvelope);
+}
+
+TEST(SyncFields, PlainKeysAndEncryptedKeys) {
+    const auto settings = JSONParser::parse(R"({"plainKeys":["notes",5,"settings"]})");
+    const auto plain = SyncFields::plainKeys(settings);
+    EXPECT_EQ(plain, (std::vector<std::string>{"notes", "settings"}));
+    EXPECT_TRUE(SyncFields::plainKeys(JSONParser::parse(R"({"plainKeys":"notes"})")).empty());
+    EXPECT_TRUE(SyncFields::plainKeys(std::nullopt).empty());
+    EXPECT_TRUE(SyncFields::encrypted("classes", true, plain));
+    EXPECT_FALSE(SyncFields::encrypted("notes", true, plain));
+    EXPECT_FALSE(SyncFields::encrypted("settings", true, plain));
+    EXPECT_FALSE(SyncFields::encrypted("pushSubscriptions", true, {}));
+    EXPECT_FALSE(SyncFields::encrypted("classes", false, {}));
+}
+
+TEST(SyncFields, EncodingAndWhenAFieldIsRewritten) {
+    const JSONValue value = JSONParser::parse(R"({"b":[1,"x"],"a":null})");
+    EXPECT_EQ(SyncFields::encode(value, nullptr), R"({"b":[1,"x"],"a":null})");
+    const std::string sealed = SyncFields::encode(value, &key());
+    EXPECT_TRUE(sealed.starts_with("ENC1:"));
+    EXPECT_EQ(PlannerCrypto::decryptField(sealed, key()), R"({"b":[1,"x"],"a":null})");
+
+    const JSONValue plainField(SyncFields::encode(value, nullptr));
+    const JSONValue sealedField(sealed);
+    const auto at = [](const JSONValue& field) { return OptionalRef<const JSONValue>(&field); };
+    EXPECT_FALSE(SyncFields::needsWriting(at(plainField), value, false, value));
+    EXPECT_TRUE(SyncFields::needsWriting(at(plainField), value, true, value));    // should be sealed
+    EXPECT_TRUE(SyncFields::needsWriting(at(sealedField), value, false, value));  // should be plain
+    EXPECT_FALSE(SyncFields::needsWriting(at(sealedField), value, true, value));
+    EXPECT_TRUE(SyncFields::needsWriting(at(plainField), value, false, JSONValue(1)));
+    EXPECT_TRUE(SyncFields::needsWriting(at(plainField), std::nullopt, false, value));
+    EXPECT_TRUE(SyncFields::needsWriting(std::nullopt, std::nullopt, false, value));
+}
+
+TEST(SyncFields, PlannerDataIsATruthyDocumentKeyOtherThanSubscriptions) {
+    using Fields = SyncFields::Fields;
+    const struct {
+        std::string name;
+        Fields fields;
+        bool expected;
+    } cases[] = {
+        {"only subscriptions", Fields{{"pushSubscriptions", JSONValue("[1]")}, {"crypto", JSONValue(JSONObject())}},
+         false},
+        {"an empty array counts", Fields{{"classes", JSONValue(JSONValue::Array{})}}, true},
+        {"falsy values",
+         Fields{{"notes", JSONValue("")},
+                {"plan", JSONValue(0)},
+                {"focus", JSONValue(false)},
+                {"trash", JSONValue(nullptr)},
+                {"grades", JSONValue(std::nan(""))}},
+         false},
+        {"a text", Fields{{"notes", JSONValue("{}")}}, true},
+        {"no fields", Fields{}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SyncFields::hasPlannerData(&c.fields), c.expected);
+    }
+    EXPECT_FALSE(SyncFields::hasPlannerData(nullptr));
+}
+
+TEST(SyncFields, OnlyTheFirstEnvelopeDecidesWhetherAKeyOpens) {
+    using Fields = SyncFields::Fields;
+    const JSONValue good(PlannerCrypto::encryptField("[]", key()));
+    const JSONValue notJSON(PlannerCrypto::encryptField("nope", key()));
+    EXPECT_TRUE(SyncFields::keyOpens(Fields{{"classes", JSONValue("[]")}}, key()));
+    EXPECT_TRUE(SyncFields::keyOpens(Fields{{"notes", good}, {"trash", JSONValue("ENC1:x")}}, key()));
+    // "classes" comes before "notes" in document order, whatever the map's order.
+    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"notes", good}, {"classes", JSONValue("ENC1:damaged")}}, key()));
+    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"assignments", notJSON}, {"notes", good}}, key()));
+    EXPECT_TRUE(SyncFields::keyOpens(Fields{{"crypto", JSONValue("ENC1:x")}, {"classes", JSONValue(5)}}, key()));
+    const SymmetricKey other = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 9));
+    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"notes", good}}, other));
+}
+
+}  // namespace
+}  // namespace morvane
