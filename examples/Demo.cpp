@@ -5,36 +5,54 @@
 // one occurrence, restores it from the trash and says what each step did. Local days are
 // those of the system's time zone (TZ). A malformed document is reported with the byte where
 // reading stopped, and exit status 1.
+#include <algorithm>
+// one occurrence, restores it from the trash and says what each step did; it stores a small
+// calendar feed and writes the export files. Local days are those of the system's time zone
+// (TZ). A malformed document is reported with the byte where reading stopped, and exit status 1.
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include <unicode/timezone.h>
-
-#include <filesystem>
-
 #include <sys/stat.h>
+
+#include <unicode/timezone.h>
 
 #include "Morvane/Crypto/CryptoRecord.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
 #include "Morvane/Logic/Estimates.h"
+#include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/ICS/ICS.h"
 #include "Morvane/Logic/Mutations/PlannerMutations.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/StudyPlans/StudyPlans.h"
+#include "Morvane/Logic/Timer/StudyTimer/HostTimers.h"
+#include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
+#include "Morvane/Logic/Timer/TimerSounds/TimerSounds.h"
+#include "Morvane/Logic/ToolsLogic/ToolsOverdue.h"
+#include "Morvane/Logic/ToolsLogic/ToolsSearch.h"
 #include "Morvane/Logic/Urgency.h"
 #include "Morvane/Model/PlannerData.h"
+#include "Morvane/Model/RecordReading.h"
+#include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
+#include "examples/ViewsDemo.h"
 
 using namespace morvane;
 
@@ -221,12 +239,200 @@ void showEdits(PlannerData data, const PlannerContext& context) {
               << PlannerMutations::idsForSeries(series, data).size() << " records, the trash holds \""
               << PlannerMutations::trashTitle(data.trash().back()) << "\"\n";
 
+    std::cout << "  trash: " << AssignmentsLogic::trashDetail(data.trash().back(), data, context) << "\n";
     const auto result = PlannerMutations::trashRestore(deleted->trashId, data);
     if (const auto* restored = std::get_if<PlannerMutations::RestoreResult::Restored>(&result.value)) {
         std::cout << "  restored \"" << restored->title << "\": the series has "
                   << PlannerMutations::idsForSeries(series, data).size() << " records again, the trash "
                   << data.trash().size() << " entries\n";
     }
+}
+
+// A study-timer host of the demo: the document in memory, storage in a map, timers on a
+// virtual-clock main loop that starts at the real time, toasts printed.
+class DemoTimerHost : public StudyTimerHost {
+public:
+    DemoTimerHost(PlannerData data, const icu::TimeZone& zone, MainLoop& loop, double start)
+        : document_(std::move(data)), loop_(loop), timers_(loop),
+          context_{JSDate(zone), [this, start] { return start + double(loop_.now().count()); },
+                   [this] { return "demo" + std::to_string(++ids_); }} {}
+
+    PlannerData data() const override { return document_; }
+    void mutate(const std::function<void(PlannerData&)>& change) override { change(document_); }
+    const PlannerContext& context() const override { return context_; }
+    std::optional<std::string> userId() const override { return std::nullopt; }
+    bool sharingBlocked() const override { return false; }
+    std::optional<std::string> storageGet(std::string_view key) override {
+        const auto found = storage_.find(std::string(key));
+        return found == storage_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void storageSet(std::string_view key, std::string_view value) override { storage_[std::string(key)] = value; }
+    TimerHandle setTimeout(Action action, double delay) override { return timers_.setTimeout(std::move(action), delay); }
+    TimerHandle setInterval(Action action, double period) override { return timers_.setInterval(std::move(action), period); }
+    void clearTimer(std::optional<TimerHandle> handle) override { timers_.clearTimer(handle); }
+    void runLater(Action action) override { timers_.runLater(std::move(action)); }
+    double random() override { return 0.4242; }
+    bool showsPushHint() const override { return false; }
+    void openTimerDialog() override {}
+    void closeTimerDialog() override {}
+    void toast(std::string_view message, std::string_view kind) override {
+        std::cout << "  toast (" << kind << "): " << message << "\n";
+    }
+    void toastAction(std::string_view message, std::string_view label, Action) override {
+        std::cout << "  toast: " << message << " [" << label << "]\n";
+    }
+    void writeCloudFields(FieldWrites, std::function<void(bool)>) override {}
+    void perform(const StudyTimerEffect& effect) override {
+        if (const auto* end = std::get_if<StudyTimerEffects::NotifyEnd>(&effect)) {
+            std::cout << "  notification: " << end->title << " - " << end->body << "\n";
+        }
+    }
+    const PlannerData& document() const { return document_; }
+    std::string stored(const std::string& key) const { return storage_.count(key) ? storage_.at(key) : ""; }
+
+private:
+    PlannerData document_;
+    MainLoop& loop_;
+    HostTimers timers_;
+    int ids_ = 0;
+    PlannerContext context_;
+    std::map<std::string, std::string> storage_;
+};
+
+// A 25-minute Biology run on the study timer, on a virtual clock: the pill at the start,
+// halfway and at the end, what the student is told, today's focus minutes and the saved state.
+void runStudyTimer(const PlannerData& data, const icu::TimeZone& zone, double now) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    DemoTimerHost host(data, zone, loop, now);
+    StudyTimer timer(host);
+    timer.restore();
+    const std::vector<PlannerClass> classes = data.classes();
+    const auto biology =
+        std::find_if(classes.begin(), classes.end(), [](const PlannerClass& c) { return c.name() == "Biology"; });
+    timer.pickClass(biology != classes.end() ? biology->id() : "");
+    timer.toggle();
+    timer.closeModalButton();
+    const auto pill = [&](const char* when) {
+        std::cout << "  " << when << ": pill " << (timer.pill() ? timer.pill()->icon : "(none)") << " "
+                  << StudyTimer::fmt(timer.secs()) << "\n";
+    };
+    std::cout << "\nA 25-minute Biology run on the study timer:\n";
+    pill("start");
+    loop.advance(std::chrono::minutes(12) + std::chrono::seconds(30));
+    pill("halfway");
+    loop.advance(std::chrono::minutes(12) + std::chrono::seconds(31));
+    pill("end");
+    const PlannerContext& context = host.context();
+    const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+    std::cout << "  focus today: " << PlannerLogic::focusMinutes(host.document(), context.todayKey(), tomorrow)
+              << " min\n  saved state: " << host.stored(std::string(StudyTimer::stateKey)) << "\n";
+}
+
+// Adds a study session to the first quiz of a copy, lists its sessions and previews 45
+// minutes already done against its estimate.
+void showStudyPlan(PlannerData data, const PlannerContext& context) {
+    for (const Assignment& quiz : data.assignments()) {
+        if (quiz.type() != "quiz") continue;
+        const std::string day = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+        (void)StudyPlans::addSession(quiz.id(), day, "Review notes", "40", data, context);
+        std::cout << "\n" << StudyPlans::planNoun(JSONValue(quiz.raw())) << " for \"" << quiz.title() << "\":\n";
+        for (const JSONValue& session : StudyPlans::sessionsOf(quiz.id(), data, context.dates)) {
+            std::cout << "  " << JS::toString(session["dueDate"]) << "  " << JS::toString(session["title"]) << ", "
+                      << StudyPlans::fmtDur(session["estMinutes"]) << "\n";
+        }
+        const auto runs = StudyPlans::priorPreview(Estimates::minutes(JSONValue(quiz.raw()), data), "45 min").runs();
+        std::cout << "  45 min done: " << (runs.bold ? "**" + *runs.bold + "**" : "") << runs.text << "\n";
+        return;
+    }
+}
+
+// Searches the document for "bio" as the tools panel does, then lists the overdue work.
+void showTools(const PlannerData& data, const PlannerContext& context) {
+    std::cout << "\nSearching for \"bio\":\n";
+    for (const ToolsSearch::Section& section : ToolsSearch::results("bio", data, context).sections) {
+        std::cout << "  " << section.title << ":";
+        for (const ToolsSearch::Item& item : section.items) {
+            if (const auto* command = std::get_if<ToolsSearch::Item::Command>(&item.value)) {
+                std::cout << " [" << command->command.label << "]";
+            } else if (const auto* cls = std::get_if<ToolsSearch::Item::Cls>(&item.value)) {
+                std::cout << " [" << JS::toString(cls->cls["name"]) << "]";
+            } else if (const auto* note = std::get_if<ToolsSearch::Item::Note>(&item.value)) {
+                std::cout << " [" << JS::toString(note->cls["name"]) << ": " << note->snippet << "]";
+            } else if (const auto* record = std::get_if<ToolsSearch::Item::Assignment>(&item.value)) {
+                std::cout << " [" << JS::toString(record->assignment["title"]) << "]";
+            }
+        }
+        std::cout << "\n";
+    }
+    std::cout << "Overdue:\n";
+    for (const JSONValue& record : ToolsOverdue::list(data, context)) {
+        std::cout << "  " << JS::toString(record["title"]) << ", " << ToolsOverdue::daysOver(record, context)
+                  << " day(s) over\n";
+    }
+}
+
+// The study timer's sounds at 48 kHz: length, RMS and peak of each focus loop and of the
+// settled alarm cycle.
+void printTimerSounds() {
+    const auto describe = [](const std::string& name, const std::vector<float>& samples) {
+        double squares = 0, peak = 0;
+        for (const float s : samples) {
+            squares += double(s) * s;
+            peak = std::max(peak, double(std::fabs(s)));
+        }
+        std::printf("  %-6s %7zu samples  RMS %.4f  peak %.4f\n", name.c_str(), samples.size(),
+                    std::sqrt(squares / double(samples.size())), peak);
+    };
+    std::mt19937_64 engine(2026);
+    const auto random = [&] { return double(engine() >> 11) * 0x1.0p-53; };
+    std::printf("\nTimer sounds at 48 kHz:\n");
+    for (const char* sound : {"rain", "waves", "brown"}) describe(sound, TimerSounds::focusLoop(sound, 48000, random));
+    describe("alarm", TimerSounds::alarmCycles(48000).loop);
+}
+
+// Subscribes a copy to a small built-in feed (a weekly lab with next week's meeting cancelled,
+// an all-day trip tomorrow), prints the events it stores, then writes each export file.
+void showFeedAndExports(PlannerData data, const PlannerContext& context) {
+    const JSDate& dates = context.dates;
+    const auto day = [&](int n) {
+        const auto f = dates.fields(dates.addDays(context.now(), n));
+        char text[16];
+        std::snprintf(text, sizeof text, "%04lld%02lld%02lld", static_cast<long long>(f ? f->year : 0),
+                      static_cast<long long>(f ? f->month : 0), static_cast<long long>(f ? f->day : 0));
+        return std::string(text);
+    };
+    const std::string feed = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:lab@demo\r\nSUMMARY:AP Chem lab\r\nDTSTART:" +
+                             day(-7) + "T090000\r\nDURATION:PT50M\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n" +
+                             "BEGIN:VEVENT\r\nUID:lab@demo\r\nRECURRENCE-ID:" + day(7) + "T090000\r\nDTSTART:" + day(7) +
+                             "T090000\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n" +
+                             "BEGIN:VEVENT\r\nSUMMARY:Field trip\r\nDTSTART;VALUE=DATE:" + day(1) +
+                             "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    JSONValue::Array feeds = record::elements(data["calFeeds"]);
+    feeds.push_back(JSONObject{{"id", "demo-feed"}, {"url", ICS::httpUrl(" webcal://example.edu/lab.ics")}});
+    data.set("calFeeds", JSONValue(std::move(feeds)));
+    std::cout << "\nCalendar feed: stored " << ICS::storeFeedEvents("demo-feed", feed, data, context) << " events\n";
+    for (const JSONValue& event : record::elements(data["calEvents"])) {
+        const double start = dates.timeOf(event["start"]);
+        std::cout << "  " << JS::toString(event["title"]) << ", "
+                  << (JS::truthy(event["allDay"]) ? dates.dayKey(start) + " all day" : dates.localStamp(start));
+        if (const auto rule = record::text(event["rrule"]))
+            std::cout << ", " << *rule << " except " << record::elements(event["exdates"]).size() << " date(s)";
+        std::cout << "\n";
+    }
+
+    std::cout << "\nExports:\n";
+    const auto show = [](const Exports::Outcome& outcome, const std::optional<Exports::Toast>& toast) {
+        if (const auto* file = std::get_if<Exports::File>(&outcome))
+            std::cout << "  " << file->name << ", " << file->data.size() << " bytes";
+        else
+            std::cout << "  no file";
+        std::cout << ": " << (toast ? toast->text : "(no message)") << "\n";
+    };
+    const Exports::Outcome ical = Exports::ical(data, context);
+    show(ical, Exports::icalToast(ical));
+    const Exports::Outcome csv = Exports::csv(data, context, true);
+    show(csv, Exports::csvToast(csv, true));
+    show(Exports::json(data, context), Exports::jsonToast);
 }
 
 // Turns encryption on for a made-up passphrase (few rounds, so it is quick), seals the
@@ -320,8 +526,14 @@ int main(int argc, char** argv) {
     }
     printToday(data, context);
     printEstimates(data, context.dates);
+    demo::printViews(data, context);
     tickOneDone(data, context);
     showEdits(data, context);
+    runStudyTimer(data, *zone, context.now());
+    showStudyPlan(data, context);
+    showTools(data, context);
+    printTimerSounds();
+    showFeedAndExports(data, context);
     showSealing(data);
     showMerge(data, context);
     return 0;

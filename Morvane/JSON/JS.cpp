@@ -95,6 +95,8 @@ const icu::UnicodeSet& whitespaceSet() {
     return *set;
 }
 
+}  // namespace
+
 // Digits of 0x, 0o and 0b literals: ASCII and their fullwidth forms.
 int radixDigit(char32_t c) {
     if (c >= U'0' && c <= U'9') return int(c - U'0');
@@ -105,6 +107,8 @@ int radixDigit(char32_t c) {
     if (c >= 0xFF41 && c <= 0xFF46) return int(c - 0xFF41) + 10;
     return -1;
 }
+
+namespace {
 
 // Step by step in doubles, as the web engine's ancestor did; a long literal may
 // therefore differ from JavaScript's correctly rounded value in its last bits.

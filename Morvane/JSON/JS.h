@@ -49,10 +49,23 @@ private:
 // anything else NaN. "0x1F" -> 31, ".5" -> 0.5, "1e400" -> Infinity, "-0x10" -> NaN.
 [[nodiscard]] double stringToNumber(std::string_view text);
 
+// The value of a hexadecimal digit, ASCII or fullwidth: '7' -> 7, 'f' -> 15, U+FF21 -> 10;
+// -1 for any other scalar.
+[[nodiscard]] int radixDigit(char32_t scalar);
+
 // Whether a scalar is in the set that trim removes: categories Zs, Zl, Zp, the controls
 // U+0009 to U+000D, U+0085, U+00A0, U+FEFF, U+2028 and U+2029. Unlike JavaScript's own
 // trim, U+0085 is in it.
 [[nodiscard]] bool jsWhitespace(char32_t scalar);
+
+// JavaScript's own WhiteSpace and LineTerminator set, which String.prototype.trim removes:
+// U+0009 to U+000D, U+0020, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000 and U+FEFF. Fixed by the language, so U+0085 and U+180E are not in it.
+[[nodiscard]] constexpr bool ecmaWhitespace(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
 
 // text.trim() with the jsWhitespace set; inner white space stays.
 [[nodiscard]] std::string trim(std::string_view text);

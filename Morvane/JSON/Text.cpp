@@ -210,35 +210,29 @@ std::string nfc(std::string_view text) {
     return out;
 }
 
-std::string toLower(std::string_view text) {
+namespace {
+
+std::string mappedCase(std::string_view text, bool upper) {
     if (isASCII(text)) {
         std::string out(text);
+        const char from = upper ? 'a' : 'A';
         for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+            if (c >= from && c <= from + 25) c = static_cast<char>(c ^ 0x20);
         }
         return out;
     }
     icu::UnicodeString units =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
     std::string out;
-    units.toLower(icu::Locale::getRoot()).toUTF8String(out);
+    (upper ? units.toUpper(icu::Locale::getRoot()) : units.toLower(icu::Locale::getRoot())).toUTF8String(out);
     return out;
 }
 
-std::string toUpper(std::string_view text) {
-    if (isASCII(text)) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-        }
-        return out;
-    }
-    icu::UnicodeString units =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    std::string out;
-    units.toUpper(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
+}  // namespace
+
+std::string toLower(std::string_view text) { return mappedCase(text, false); }
+
+std::string toUpper(std::string_view text) { return mappedCase(text, true); }
 
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;

@@ -39,7 +39,7 @@ void appendUTF16Units(std::string& out, std::u16string_view units);
 
 // The full default Unicode lower-case mapping, the same in every locale: "ÀB" -> "àb".
 [[nodiscard]] std::string toLower(std::string_view text);
-// The full default Unicode upper-case mapping, the same in every locale: "ß" -> "SS".
+// The full default Unicode upper-case mapping: "straße" -> "STRASSE".
 [[nodiscard]] std::string toUpper(std::string_view text);
 
 // Text equality is canonical equivalence: "é" precomposed equals "e" + U+0301.

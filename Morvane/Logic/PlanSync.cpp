@@ -8,7 +8,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 
 namespace morvane::PlannerLogic {
 namespace {

@@ -10,7 +10,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/JSStableSort.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::SessionPushes {

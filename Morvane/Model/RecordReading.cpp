@@ -71,8 +71,12 @@ const JSONValue::Array& elements(Property value) {
     return none;
 }
 
-bool holdsId(const JSONValue::Array& records, JS::Operand id) {
-    return std::ranges::any_of(records, [&](const JSONValue& element) { return JS::strictEquals(element["id"], id); });
+bool holdsId(const JSONValue::Array& records, JS::Operand id) { return firstWithId(records, id) != nullptr; }
+
+const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id) {
+    const auto found =
+        std::ranges::find_if(records, [&](const JSONValue& element) { return JS::strictEquals(element["id"], id); });
+    return found == records.end() ? nullptr : &*found;
 }
 
 }  // namespace morvane::record

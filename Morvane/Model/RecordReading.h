@@ -52,4 +52,8 @@ using Property = OptionalRef<const JSONValue>;
 // no id; arrays and objects match nothing.
 [[nodiscard]] bool holdsId(const JSONValue::Array& records, JS::Operand id);
 
+// The first element whose "id" === id, by the same rule as holdsId; null when none. The
+// element found may be of any kind: with no id, a non-object element matches.
+[[nodiscard]] const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id);
+
 }  // namespace morvane::record

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Morvane/JSON/JS.h"
-#include "Morvane/Logic/Mutations/Completion.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
+#include "Morvane/Logic/PlannerQueries.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "Morvane/Logic/Mutations/Trash.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {

@@ -3,24 +3,12 @@
 #include <optional>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/PlanSync.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 
 namespace morvane::PlannerMutations {
-
-bool update(std::string_view id, PlannerData& data, const std::function<void(JSONObject&)>& change) {
-    const auto list = data["assignments"];
-    const auto assignments = list ? list->arrayValue() : std::nullopt;
-    const auto index = assignments ? PlannerLogic::indexOfId(id, *assignments) : std::nullopt;
-    if (!index) return false;
-    const auto record = (*assignments)[*index].objectValue();
-    if (!record) return false;
-    JSONObject changed = *record;
-    change(changed);
-    *data.mutableValue("assignments")->mutableElement(*index) = std::move(changed);
-    return true;
-}
 
 CompletionNote setCompleted(std::string_view id, bool done, PlannerData& data, const PlannerContext& context,
                             bool studiedToday) {

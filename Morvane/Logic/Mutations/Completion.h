@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
 #include <string_view>
 #include <variant>
 
-#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 
@@ -51,11 +50,5 @@ CompletionNote setCompleted(std::string_view id, bool done, PlannerData& data, c
 
 // Stores the minutes as the assignment's "actualMinutes", from the "timer"; nothing else changes.
 void useTimerTime(std::string_view id, double minutes, PlannerData& data);
-
-// The find-and-change step of every assignment edit: applies `change` to the object in
-// "assignments" whose "id" is this text and stores the array back (written back even when
-// `change` does nothing). Returns false, leaving the document untouched, when no such object
-// exists.
-bool update(std::string_view id, PlannerData& data, const std::function<void(JSONObject&)>& change);
 
 }  // namespace morvane::PlannerMutations

@@ -5,7 +5,7 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/Logic/Mutations/SeriesRecords.h"
 #include "Morvane/Logic/Mutations/Trash.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {

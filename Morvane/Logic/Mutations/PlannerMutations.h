@@ -6,6 +6,7 @@
 // throws AddError before writing anything.
 #include "Morvane/Logic/Mutations/AddAssignment.h"
 #include "Morvane/Logic/Mutations/AssignmentEdits.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/Mutations/ClassEdits.h"
 #include "Morvane/Logic/Mutations/Completion.h"
 #include "Morvane/Logic/Mutations/DeleteAssignments.h"

@@ -7,7 +7,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {

@@ -142,13 +142,13 @@ bool ensureWeeklyGradeSnapshot(PlannerData& data, const PlannerContext& context)
 std::vector<std::pair<std::string, double>> orderLikeObject(const std::vector<std::pair<std::string, double>>& pairs) {
     std::vector<std::pair<std::string, double>> indexed;
     std::vector<std::pair<std::string, double>> named;
-    for (const auto& [id, pct] : pairs) {
-        auto& list = JSONObject::arrayIndex(id) ? indexed : named;
-        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == id; });
+    for (const auto& pair : pairs) {
+        auto& list = JSONObject::arrayIndex(pair.first) ? indexed : named;
+        const auto known = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == pair.first; });
         if (known != list.end()) {
-            known->second = pct;
+            known->second = pair.second;
         } else {
-            list.emplace_back(id, pct);
+            list.push_back(pair);
         }
     }
     std::stable_sort(indexed.begin(), indexed.end(),

@@ -107,15 +107,18 @@ std::vector<Day> byDay(double start, double days, const PlannerData& data, const
 
     std::vector<Day> result;
     if (!(days > 0)) return result;
+    // Each record's due time is read once, not once per day.
+    std::vector<double> dueTimes;
+    for (const JSONValue& record : visible) dueTimes.push_back(dates.timeOf(record["dueDate"]));
     const double limit = std::min(days, kMaxDays);
     for (double i = 0; i < limit; ++i) {
         Day day;
         day.date = dates.startOfDay(dates.addDays(start, static_cast<std::int64_t>(i)));
         day.key = dates.dayKey(day.date);
         double dueMinutes = 0;
-        for (const JSONValue& record : visible) {
-            if (planned.contains(JS::toString(record["id"]))) continue;
-            if (!dates.isSameDay(dates.timeOf(record["dueDate"]), day.date)) continue;
+        for (std::size_t r = 0; r < visible.size(); ++r) {
+            const JSONValue& record = visible[r];
+            if (!dates.isSameDay(dueTimes[r], day.date) || planned.contains(JS::toString(record["id"]))) continue;
             day.items.push_back(record);
             dueMinutes += Estimates::work(record, data);
         }

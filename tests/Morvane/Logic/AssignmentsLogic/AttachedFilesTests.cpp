@@ -6,13 +6,11 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
+#include "tests/support/DocumentText.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
-
-namespace {
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-}  // namespace
+using testsupport::json;
 
 TEST(AttachedFiles, SizesAndDecimals) {
     struct Case {

@@ -9,19 +9,14 @@
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
+#include "tests/support/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
+using testsupport::json;
+using testsupport::documentFrom;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-
-PlannerData documentFrom(const JSONValue& members) {
-    PlannerData data;
-    for (const auto& [key, value] : *members.objectValue()) data.set(key, value);
-    return data;
-}
 
 constexpr double kDay = 8.64e7;
 

@@ -4,14 +4,13 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/ResourceRows.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
+#include "tests/support/TestData.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
-
-namespace {
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-}  // namespace
+using testsupport::json;
 
 TEST(ResourceRows, StoredListsComeToNormalForm) {
     int issued = 0;
@@ -137,4 +136,15 @@ TEST(ResourceRows, DriveLinks) {
     EXPECT_EQ(resMeta(json(R"({"kind":"link","url":"https://www.example.org/a"})")), "example.org");
     EXPECT_EQ(resMeta(json(R"({"kind":"video","url":"https://www.example.org/a"})")), "");
     EXPECT_EQ(resMeta(json("5")), "");
+}
+
+// Recorded from node: new URL(address).hostname without a leading "www.", over generated
+// plain ASCII http(s) addresses.
+TEST(ResourceRows, HostsMatchTheURLParserOnPlainAddresses) {
+    const JSONValue cases = json(testsupport::readFile(testsupport::fixture("views/url_hosts.json")));
+    ASSERT_TRUE(cases.isArray());
+    ASSERT_GT(cases.arrayValue()->size(), 250u);
+    for (const JSONValue& c : *cases.arrayValue()) {
+        EXPECT_EQ(urlHost(*c["address"]->stringValue()), *c["host"]->stringValue()) << c["address"]->description();
+    }
 }

@@ -8,21 +8,12 @@
 #include "Morvane/Logic/Estimates.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
-
-namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-
-PlannerData documentFrom(const JSONValue& members) {
-    PlannerData data;
-    for (const auto& [key, value] : *members.objectValue()) data.set(key, value);
-    return data;
-}
-
-}  // namespace
+using testsupport::json;
+using testsupport::documentFrom;
 
 TEST(SeriesLabels, RepeatLabelsAndTags) {
     struct Case {

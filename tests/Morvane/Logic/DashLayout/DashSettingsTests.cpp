@@ -6,17 +6,18 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/DashLayout/DashSettings.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
 
 using namespace morvane;
 using namespace morvane::DashLayout;
+using testsupport::json;
 
 namespace {
 
 using Keys = std::vector<std::string>;
 
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
 
 std::string spansOf(const Keys& keys, const Spans& spans) {
     std::string out;

@@ -5,14 +5,14 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/GradePoints.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
 
 using namespace morvane;
+using testsupport::json;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
 
 GPAEngine::Profile builtin(std::string_view id) { return GPAEngine::normalize(GPAEngine::builtinProfile(id)); }
 

@@ -5,13 +5,13 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/GradeSettingsRepair.h"
 #include "Morvane/Logic/GPAEngine/GradingProfile.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 
 using namespace morvane;
+using testsupport::json;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
     const std::size_t at = text.find(from);

@@ -6,15 +6,15 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/GradingProfile.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
 
 using namespace morvane;
+using testsupport::json;
 using GPAEngine::normalize;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
 
 std::string canonical(const GPAEngine::Profile& profile) { return JSONValue(profile.json).description(); }
 

@@ -2,14 +2,12 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/ProfileResolution.h"
+#include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 
 using namespace morvane;
+using testsupport::json;
 using GPAEngine::Level;
-
-namespace {
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-}  // namespace
 
 TEST(ProfileResolution, GradeSettingsPickAProfileLevelAndCohortDependence) {
     struct Case {

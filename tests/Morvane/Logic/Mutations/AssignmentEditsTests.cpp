@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/Logic/Mutations/AddAssignment.h"
-#include "Morvane/Logic/Mutations/Completion.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"

@@ -10,25 +10,15 @@
 #include "Morvane/Logic/WeeklyReview/ReviewWeek.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::WeeklyReview;
+using testsupport::json;
+using testsupport::documentFrom;
+using testsupport::idsOf;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-
-PlannerData documentFrom(const JSONValue& members) {
-    PlannerData data;
-    for (const auto& [key, value] : *members.objectValue()) data.set(key, value);
-    return data;
-}
-
-std::string idsOf(const JSONValue::Array& records) {
-    std::string out;
-    for (const JSONValue& record : records) out += (out.empty() ? "" : ",") + JS::toString(record["id"]);
-    return out;
-}
 
 constexpr double kWednesday = 1741780800000.0;  // Wednesday 12 March 2025, 12:00 UTC: the week of Sunday 9 March
 

@@ -9,21 +9,12 @@
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
+#include "tests/support/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::WeeklyReview;
-
-namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-
-PlannerData documentFrom(const JSONValue& members) {
-    PlannerData data;
-    for (const auto& [key, value] : *members.objectValue()) data.set(key, value);
-    return data;
-}
-
-}  // namespace
+using testsupport::json;
+using testsupport::documentFrom;
 
 // Recorded from node: every weekday, "weekStart" absent, 0, 1, "1" and 6, Sunday 09:59 and
 // 10:00, and weeks across the clock changes of New York and Berlin.

@@ -8,26 +8,18 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Workload/Workload.h"
 #include "tests/support/JSONPrinting.h"
+#include "tests/support/SameDouble.h"
 #include "tests/support/TestContext.h"
+#include "tests/support/TestData.h"
+#include "tests/support/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::Workload;
+using testsupport::json;
+using testsupport::documentFrom;
+using testsupport::idsOf;
 
 namespace {
-
-JSONValue json(std::string_view text) { return JSONParser::parse(text); }
-
-PlannerData documentFrom(const JSONValue& members) {
-    PlannerData data;
-    for (const auto& [key, value] : *members.objectValue()) data.set(key, value);
-    return data;
-}
-
-std::string idsOf(const JSONValue::Array& records) {
-    std::string out;
-    for (const JSONValue& record : records) out += (out.empty() ? "" : ",") + JS::toString(record["id"]);
-    return out;
-}
 
 constexpr double kMonday = 1741608000000.0;  // Monday 10 March 2025, 12:00 UTC
 
@@ -188,4 +180,36 @@ TEST(Workload, OverloadProposals) {
     const Summary earlier = weekSummary(data, context);
     context.setNow(kMonday + 3 * 8.64e7);
     EXPECT_EQ(overloadNotice(earlier, data, context), std::nullopt);
+}
+
+// Recorded from node in America/New_York: generated documents with explicit estimates,
+// sessions before the start, text and numeric minutes, shared and missing ids, "inClass" and
+// study plans, for 0, -1, NaN, 1, 2.5, 7 and 14 days.
+TEST(Workload, DaysMatchJavaScript) {
+    const JSONValue fixture = json(testsupport::readFile(testsupport::fixture("views/workload.json")));
+    ASSERT_TRUE(fixture.isArray());
+    ASSERT_EQ(fixture.arrayValue()->size(), 4u);
+    for (const JSONValue& c : *fixture.arrayValue()) {
+        const PlannerData data = documentFrom(*c["doc"]);
+        const testsupport::TestContext context(*c["now"]->numberValue(), "America/New_York");
+        for (const JSONValue& run : *c["cases"]->arrayValue()) {
+            const double count = JS::toNumber(run["days"]);
+            SCOPED_TRACE(run["days"]->description());
+            const std::vector<Day> days = byDay(context.now(), count, data, context);
+            const JSONValue::Array& expected = *run["result"]->arrayValue();
+            ASSERT_EQ(days.size(), expected.size());
+            for (std::size_t i = 0; i < days.size(); ++i) {
+                const JSONValue& want = expected[i];
+                EXPECT_EQ(days[i].key, *want["key"]->stringValue());
+                EXPECT_EQ(days[i].date, *want["date"]->numberValue());
+                std::string ids;
+                for (const JSONValue& id : *want["ids"]->arrayValue()) ids += (ids.empty() ? "" : ",") + *id.stringValue();
+                EXPECT_EQ(idsOf(days[i].items), ids) << days[i].key;
+                // JSON writes NaN as null: "30" and then a session without minutes sum to "030null".
+                const auto number = [](const JSONValue& value) { return value.isNull() ? NAN : JS::toNumber(value); };
+                EXPECT_TRUE(testsupport::sameDouble(days[i].minutes, number(*want["minutes"]))) << days[i].key;
+                EXPECT_TRUE(testsupport::sameDouble(days[i].plannedMins, number(*want["plannedMins"]))) << days[i].key;
+            }
+        }
+    }
 }

@@ -1,4 +1,4 @@
-#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/PlannerQueries.h"
 
 #include <unordered_set>
 #include <vector>

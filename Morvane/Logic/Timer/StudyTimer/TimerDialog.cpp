@@ -1,0 +1,148 @@
+// The timer dialog's view model: opening and filling it, keeping it current while the run
+// changes, the length chips and the class choices.
+#include <cmath>
+
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
+#include "Morvane/JSON/JSStableSort.h"
+#include "Morvane/Logic/PlannerLogic.h"
+#include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
+
+namespace morvane {
+
+void StudyTimer::openToolsModal() {
+    if (!running_) {
+        std::optional<std::string> candidate;
+        const std::optional<JSONValue> session = sessionId_ ? planSession(JSONValue(*sessionId_)) : std::nullopt;
+        if (session) {
+            const auto stored = (*session->objectValue())["classId"];
+            if (stored && stored->stringValue()) candidate = *stored->stringValue();
+        } else {
+            candidate = sessionClassNow();
+        }
+        if (candidate && !candidate->empty() && host_.data().planClass(*candidate)) {
+            assign(classId_, candidate, "classId");
+        }
+    }
+    if (classId_ && !host_.data().planClass(*classId_)) assign(classId_, std::optional<std::string>(), "classId");
+    if (running_ && pill_) {
+        Pill hidden = *pill_;
+        hidden.displayed = false;
+        assign(pill_, std::optional<Pill>(hidden), "pill");
+    } else if (!running_) {
+        host_.clearTimer(interval_);
+        intervalLive_ = false;
+    }
+    std::vector<ClassOption> options;
+    for (const PlannerClass& planClass : host_.data().classes()) options.push_back({planClass.id(), planClass.name()});
+    std::optional<std::string> linkedTitle;
+    if (const std::optional<JSONValue> linked = linkedSession()) {
+        const auto title = (*linked->objectValue())["title"];
+        linkedTitle = title && !title->isNull() ? JS::toString(title) : std::string();
+    }
+    ++serials_;
+    Modal modal;
+    modal.state = uiState();
+    modal.playLabel = running_ ? "Pause" : "Start";
+    modal.playIcon = running_ ? "pause" : "play";
+    modal.linkedTitle = linkedTitle;
+    modal.chips = chipList();
+    modal.classOptions = std::move(options);
+    modal.soundValue = focusChoice();
+    modal.pushHint = host_.showsPushHint();
+    modal.serial = serials_;
+    assign(modal_, std::optional<Modal>(std::move(modal)), "modal");
+    host_.openTimerDialog();
+    renderUI();
+}
+
+void StudyTimer::closeModalButton() {
+    host_.closeTimerDialog();
+    assign(modal_, std::optional<Modal>(), "modal");
+    if (running_) showPill();
+}
+
+void StudyTimer::pickClass(std::string_view id) {
+    assign(classId_, id.empty() ? std::nullopt : std::optional<std::string>(id), "classId");
+    saveState();
+}
+
+void StudyTimer::modalRemoved() { assign(modal_, std::optional<Modal>(), "modal"); }
+
+void StudyTimer::renderUI() {
+    focusSync();
+    saveState();
+    const std::string state = uiState();
+    if (modal_ && modal_->state != state) {
+        updateModal([&](Modal& modal) {
+            modal.state = state;
+            if (state != "ready") {
+                modal.customHidden = true;
+                modal.saveRow.reset();
+            }
+        });
+    }
+}
+
+void StudyTimer::refreshChips() {
+    if (!modal_) return;
+    std::vector<Chip> chips = chipList();
+    updateModal([&](Modal& modal) { modal.chips = std::move(chips); });
+}
+
+std::vector<StudyTimer::Chip> StudyTimer::chipList() const {
+    const PlannerData data = host_.data();
+    const auto presets = data["timerPresets"];
+    std::vector<Chip> chips;
+    bool matched = false;
+    if (presets && presets->isArray()) {
+        for (const JSONValue& preset : *presets->arrayValue()) {
+            const auto object = preset.objectValue();
+            const auto mins = object ? (*object)["mins"] : OptionalRef<const JSONValue>();
+            const auto label = object ? (*object)["label"] : OptionalRef<const JSONValue>();
+            const double minutes = JS::toNumber(mins);
+            const bool on = minutes * 60 == total_;
+            matched = matched || on;
+            chips.push_back({JS::toString(mins) + "m", label && !label->isNull() ? JS::toString(label) : "", on, minutes});
+        }
+    }
+    if (matched) {
+        chips.push_back({"Custom", "Set your own length", false, std::nullopt});
+    } else {
+        chips.push_back({jsNumberString(JS::round(total_ / 60)) + "m", "Set your own length", true, std::nullopt});
+    }
+    return chips;
+}
+
+std::optional<JSONValue> StudyTimer::linkedSession() const {
+    return sessionId_ ? planSession(JSONValue(*sessionId_)) : std::nullopt;
+}
+
+std::optional<std::string> StudyTimer::sessionClassNow() const {
+    const PlannerContext& context = host_.context();
+    const std::optional<JSDate::Fields> fields = context.dates.fields(context.now());
+    if (!fields) return std::nullopt;
+    const double minute = double(fields->hour * 60 + fields->minute);
+    const std::string today = context.todayKey();
+    const PlannerData data = host_.data();
+    std::vector<JSONValue> todays;
+    for (const JSONValue& session : PlannerLogic::livePlanSessions(data)) {
+        const auto object = session.objectValue();
+        const auto day = object ? (*object)["dayKey"] : OptionalRef<const JSONValue>();
+        if (day && day->stringValue() && JS::strictEquals(day, JSONValue(today))) todays.push_back(session);
+    }
+    const auto start = [](const JSONValue& s) { return JS::toNumber((*s.objectValue())["start"]); };
+    todays = jsStableSorted(todays, [&](const JSONValue& a, const JSONValue& b) { return start(a) - start(b); });
+    for (const JSONValue& session : todays) {
+        const JSONObject& object = *session.objectValue();
+        if (JS::truthy(object["done"])) continue;
+        // From ten minutes before the start until the end.
+        if (!(start(session) - 10 <= minute && JS::toNumber(object["end"]) > minute)) continue;
+        const auto classId = object["classId"];
+        if (classId && classId->stringValue() && data.planClass(*classId->stringValue())) return *classId->stringValue();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace morvane
