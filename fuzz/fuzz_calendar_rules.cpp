@@ -1,6 +1,7 @@
 // Any event record (start, rule text, excluded dates) and any day give an answer at once: the
 // occurrence test never crashes and never walks the days, and the week schedule built from
 // such records stays well formed.
+#include <unicode/timezone.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Any bytes give calendar events, never a crash, and the store and the exports accept whatever
 // the parser gives. Every event has a start and an end, and every folded export line stays
 // within 73 UTF-16 units.
+#include <unicode/timezone.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
