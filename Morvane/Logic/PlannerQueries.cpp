@@ -5,6 +5,7 @@
 
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/Assignment.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerLogic {
@@ -12,17 +13,6 @@ namespace {
 
 double dueTimeOf(const JSONValue& record, const JSDate& dates) {
     return dates.timeOf(record["dueDate"]);
-}
-
-bool isSeriesMember(const JSONValue& record) {
-    if (!record.isObject()) return false;
-    const auto recurrence = record["recurrence"];
-    return (JS::truthy(recurrence) && !(*recurrence == JSONValue("none"))) || JS::truthy(record["parentId"]);
-}
-
-std::string seriesKey(const JSONValue& record) {
-    const auto parent = record["parentId"];
-    return JS::toString(JS::truthy(parent) ? parent : record["id"]);
 }
 
 }  // namespace
@@ -42,15 +32,15 @@ JSONValue::Array visible(const JSONValue::Array& assignments, const JSDate& date
     JSONObject slots;
     std::vector<JSONValue::Array> series;
     for (const JSONValue& record : assignments) {
-        if (!isSeriesMember(record)) {
+        const auto key = Assignment::seriesId(record);
+        if (!key) {
             result.push_back(record);
             continue;
         }
-        const std::string key = seriesKey(record);
-        if (auto slot = slots[key]) {
+        if (auto slot = slots[*key]) {
             series[static_cast<std::size_t>(*slot->numberValue())].push_back(record);
         } else {
-            slots.set(key, series.size());
+            slots.set(*key, series.size());
             series.push_back({record});
         }
     }
