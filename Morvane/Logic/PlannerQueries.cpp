@@ -1,6 +1,5 @@
 #include "Morvane/Logic/PlannerQueries.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "Morvane/JSON/JSStableSort.h"
@@ -92,18 +91,11 @@ std::optional<std::size_t> indexOfId(std::string_view id, const JSONValue::Array
 
 JSONValue::Array livePlanSessions(const PlannerData& data) {
     const JSONValue::Array& sessions = record::elements(record::Loose(data["plan"])["sessions"].value());
-    const auto assignments = data["assignments"];
-    if (sessions.empty() || !assignments || !assignments->isArray()) return {};
-
-    // === as a set lookup. An id that is not === itself (an array, an object, NaN) can
-    // match nothing, though a key would stand for it.
-    std::unordered_set<JS::Key> ids;
-    for (const JSONValue& assignment : *assignments->arrayValue()) {
-        if (const auto id = assignment["id"]; JS::strictEquals(id, id)) ids.emplace(id, 0);
-    }
+    if (sessions.empty()) return {};
+    const record::IdIndex assignments(record::elements(data["assignments"]));
     JSONValue::Array live;
     for (const JSONValue& session : sessions) {
-        if (ids.contains(JS::Key(session["assignmentId"], 0))) live.push_back(session);
+        if (assignments.contains(session["assignmentId"])) live.push_back(session);
     }
     return live;
 }
