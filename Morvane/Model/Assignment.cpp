@@ -140,8 +140,7 @@ bool Assignment::pinned() const {
 }
 
 JSONValue::Array Assignment::attachments() const {
-    if (auto list = raw_["attachments"]; list && list->isArray()) return *list->arrayValue();
-    return {};
+    return record::elements(raw_["attachments"]);
 }
 
 std::vector<std::int64_t> Assignment::reminderDays() const {
