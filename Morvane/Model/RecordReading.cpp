@@ -79,4 +79,16 @@ const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id) {
     return found == records.end() ? nullptr : &*found;
 }
 
+IdIndex::IdIndex(const JSONValue::Array& records) {
+    for (const JSONValue& element : records) {
+        if (const auto id = element["id"]; JS::strictEquals(id, id)) byId_.emplace(JS::Key(id, 0), &element);
+    }
+}
+
+const JSONValue* IdIndex::find(JS::Operand id) const {
+    if (!JS::strictEquals(id, id)) return nullptr;
+    const auto found = byId_.find(JS::Key(id, 0));
+    return found == byId_.end() ? nullptr : found->second;
+}
+
 }  // namespace morvane::record

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Morvane/JSON/JS.h"
@@ -83,5 +84,19 @@ private:
 // The first element whose "id" === id, by the same rule as holdsId; null when none. The
 // element found may be of any kind: with no id, a non-object element matches.
 [[nodiscard]] const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id);
+
+// firstWithId for many lookups: the elements of a list keyed by "id" as a JavaScript Map
+// would key them, the first of equal ids kept. An id that is not === itself (an array, an
+// object, NaN) is left out and never found. Points into `records`, which must outlive it.
+class IdIndex {
+public:
+    explicit IdIndex(const JSONValue::Array& records);
+
+    [[nodiscard]] const JSONValue* find(JS::Operand id) const;
+    [[nodiscard]] bool contains(JS::Operand id) const { return find(id) != nullptr; }
+
+private:
+    std::unordered_map<JS::Key, const JSONValue*> byId_;
+};
 
 }  // namespace morvane::record
