@@ -79,4 +79,24 @@ const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id) {
     return found == records.end() ? nullptr : &*found;
 }
 
+std::optional<JS::Key> strictKey(JS::Operand value) {
+    const JSONValue* v = value.get();
+    if (v && (v->isArray() || v->isObject())) return std::nullopt;
+    if (v && v->kind() == JSONValue::Kind::number && std::isnan(JS::toNumber(value))) return std::nullopt;
+    return JS::Key(value, 0);
+}
+
+IdIndex::IdIndex(const JSONValue::Array& records, std::string_view member) {
+    for (const JSONValue& element : records) add(element[member]);
+}
+
+void IdIndex::add(JS::Operand id) {
+    if (auto key = strictKey(id)) keys_.insert(std::move(*key));
+}
+
+bool IdIndex::holds(JS::Operand id) const {
+    const auto key = strictKey(id);
+    return key && keys_.contains(*key);
+}
+
 }  // namespace morvane::record

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Morvane/JSON/JS.h"
@@ -83,5 +84,23 @@ private:
 // The first element whose "id" === id, by the same rule as holdsId; null when none. The
 // element found may be of any kind: with no id, a non-object element matches.
 [[nodiscard]] const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id);
+
+// The key under which === finds a value; none for NaN, arrays and objects, which equal
+// nothing, not even themselves.
+[[nodiscard]] std::optional<JS::Key> strictKey(JS::Operand value);
+
+// The values of one member of many records, asked by === in constant time: holdsId's answer
+// without a walk over the records per question.
+class IdIndex {
+public:
+    IdIndex() = default;
+    explicit IdIndex(const JSONValue::Array& records, std::string_view member = "id");
+
+    void add(JS::Operand id);
+    [[nodiscard]] bool holds(JS::Operand id) const;
+
+private:
+    std::unordered_set<JS::Key> keys_;
+};
 
 }  // namespace morvane::record
