@@ -3,7 +3,9 @@
 // in due-time order, with their class, when they are due and whether they are overdue, due
 // today or due tomorrow. Then each subsystem shows itself on a copy (see the examples/*Demo
 // files). Local days are those of the system's time zone (TZ). A malformed document is
-// reported with the byte where reading stopped, and exit status 1.
+// reported with the byte where reading stopped, and exit status 1; so are a directory, an
+// unreadable file and JSON that is not an object.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -69,6 +71,25 @@ std::string sampleFor(const PlannerContext& context) {
     return text;
 }
 
+// "an array", "a number", …: what a document holds instead of an object.
+const char* kindName(const JSONValue& value) {
+    switch (value.kind()) {
+        case JSONValue::Kind::boolean:
+            return "a boolean";
+        case JSONValue::Kind::number:
+            return "a number";
+        case JSONValue::Kind::string:
+            return "a text";
+        case JSONValue::Kind::array:
+            return "an array";
+        case JSONValue::Kind::object:
+            return "an object";
+        case JSONValue::Kind::null:
+            return "null";
+    }
+    return "something else";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,21 +97,31 @@ int main(int argc, char** argv) {
     const PlannerContext context = PlannerContext::live(*zone);
     std::string text = sampleFor(context);
     if (argc > 1) {
+        std::error_code error;
+        if (std::filesystem::is_directory(argv[1], error)) {
+            std::cerr << argv[1] << " is a directory, not a planner document\n";
+            return 1;
+        }
         std::ifstream in(argv[1], std::ios::binary);
-        if (!in) {
+        std::ostringstream contents;
+        if (in) contents << in.rdbuf();
+        if (!in || in.bad()) {
             std::cerr << "cannot read " << argv[1] << "\n";
             return 1;
         }
-        std::ostringstream contents;
-        contents << in.rdbuf();
         text = contents.str();
     }
     PlannerData data;
     try {
         const JSONValue document = JSONParser::parse(text);
-        if (auto members = document.objectValue()) {
-            for (const auto& [key, value] : *members) data.applyLoaded(key, value);
+        const auto members = document.objectValue();
+        if (!members) {
+            // An array, a number or null is well-formed JSON but holds no planner keys.
+            std::cerr << (argc > 1 ? argv[1] : "the document") << " is not a planner document: it holds "
+                      << kindName(document) << ", not an object\n";
+            return 1;
         }
+        for (const auto& [key, value] : *members) data.applyLoaded(key, value);
     } catch (const JSONParseError& error) {
         std::cerr << error.what() << "\n";
         return 1;

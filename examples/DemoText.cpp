@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Model/Assignment.h"
@@ -36,6 +37,34 @@ std::string dueText(const Assignment& assignment, const JSDate& dates) {
     char time[16];
     std::snprintf(time, sizeof time, " %02d:%02d", static_cast<int>(local->hour), static_cast<int>(local->minute));
     return *day + time;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(byte));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(text);
+    if (out.size() < width) out.append(width - out.size(), ' ');
+    return out;
 }
 
 }  // namespace demo

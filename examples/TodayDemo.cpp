@@ -1,5 +1,6 @@
 #include "examples/TodayDemo.h"
 
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -53,11 +54,11 @@ void printToday(const PlannerData& data, const PlannerContext& context) {
         const auto assignment = Assignment::from(record);
         if (!assignment) continue;
         const auto planClass = data.planClass(assignment->classId());
-        const std::string title = assignment->title() + seriesText(*assignment, data);
-        char line[512];
-        std::snprintf(line, sizeof line, "  %-9s %-44s %-10s %s\n", markOf(record, *assignment, context).c_str(),
-                      title.c_str(), planClass ? planClass->name().c_str() : "", dueText(*assignment, dates).c_str());
-        std::cout << line;
+        // Built as one string: a title of any length, or holding a NUL, prints whole on its line.
+        const std::string title = printable(assignment->title()) + seriesText(*assignment, data);
+        std::cout << "  " + padded(markOf(record, *assignment, context), 9) + " " + padded(title, 44) + " " +
+                         padded(planClass ? printable(planClass->name()) : "", 10) + " " + dueText(*assignment, dates) +
+                         "\n";
     }
 }
 
@@ -68,12 +69,14 @@ void printEstimates(const PlannerData& data, const JSDate& dates) {
         if (!assignment.completed()) open.push_back(assignment);
     }
     std::cout << "\nTime needed, most urgent first:\n";
+    // The reports are indexed once for the whole list, not rescanned per assignment.
+    const Estimates::Index estimates(data);
     for (const Assignment& assignment : Urgency::sorted(open, dates)) {
         const JSONValue record(assignment.raw());
-        char line[512];
-        std::snprintf(line, sizeof line, "  %-44s %5.0f min estimated, %5.0f min left\n", assignment.title().c_str(),
-                      Estimates::minutes(record, data), Estimates::remaining(record, data));
-        std::cout << line;
+        char minutes[96];
+        std::snprintf(minutes, sizeof minutes, " %5.0f min estimated, %5.0f min left\n", estimates.minutes(record),
+                      estimates.remaining(record));
+        std::cout << "  " + padded(printable(assignment.title()), 44) + minutes;
     }
 }
 

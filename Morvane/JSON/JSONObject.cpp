@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "Morvane/JSON/SoleOwner.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {
@@ -111,7 +112,7 @@ void JSONObject::storePairs(const Pairs& pairs) {
 JSONObject::Payload& JSONObject::writable() {
     if (!payload_) {
         payload_ = std::make_shared<Payload>();
-    } else if (payload_.use_count() > 1) {
+    } else if (!soleOwner(payload_)) {
         payload_ = std::make_shared<Payload>(*payload_);  // one level: members are copied, not cloned
     }
     return *payload_;
@@ -181,7 +182,7 @@ std::optional<std::uint32_t> JSONObject::arrayIndex(std::string_view key) {
 }
 
 bool JSONObject::ownsMembers() const noexcept {
-    return payload_ && payload_.use_count() == 1 && !payload_->entries.empty();
+    return payload_ && soleOwner(payload_) && !payload_->entries.empty();
 }
 
 }  // namespace morvane

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/JSON/SoleOwner.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {
@@ -34,7 +35,7 @@ JSONValue& JSONValue::operator=(JSONValue&& other) noexcept {
 
 bool JSONValue::ownsChildren() const noexcept {
     if (const auto* array = std::get_if<ArrayPtr>(&data_)) {
-        return array->use_count() == 1 && !(*array)->empty();
+        return soleOwner(*array) && !(*array)->empty();
     }
     if (const auto* object = std::get_if<JSONObject>(&data_)) return object->ownsMembers();
     return false;
@@ -86,7 +87,7 @@ std::optional<std::string> JSONValue::stringValue() && {
 std::optional<JSONValue::Array> JSONValue::arrayValue() && {
     auto* array = std::get_if<ArrayPtr>(&data_);
     if (!array) return std::nullopt;
-    if (array->use_count() == 1) return std::move(**array);
+    if (soleOwner(*array)) return std::move(**array);
     return **array;
 }
 
@@ -107,7 +108,7 @@ std::optional<JSONValue> JSONValue::operator[](std::string_view key) && {
 JSONValue::Array* JSONValue::mutableArray() {
     auto* array = std::get_if<ArrayPtr>(&data_);
     if (!array) return nullptr;
-    if (array->use_count() > 1) *array = std::make_shared<Array>(**array);
+    if (!soleOwner(*array)) *array = std::make_shared<Array>(**array);
     return array->get();
 }
 

@@ -5,6 +5,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSStableSort.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace morvane::Estimates {
 namespace {
@@ -51,40 +52,119 @@ double baseFigure(Member type, Member priority) {
     return roundToFive(factor * minutes, 10);
 }
 
-const JSONValue::Array& assignmentsOf(const PlannerData& data) {
-    static const JSONValue::Array none;
-    if (auto list = data["assignments"]; list && list->isArray()) return *list->arrayValue();
-    return none;
-}
-
 // A row with the text it sorts by, so that each text is built once.
 struct Keyed {
     std::string key;
     JSONValue row;
 };
 
-std::vector<JSONValue> rowsOf(const std::vector<Keyed>& keyed) {
-    std::vector<JSONValue> rows;
-    rows.reserve(keyed.size());
-    for (const Keyed& entry : keyed) rows.push_back(entry.row);
-    return rows;
+// Rows in the order they are taken, with the end of each run of equal ids (===), so that
+// passing over the rows of the id left out takes one step per run, not one per row.
+struct Ranked {
+    std::vector<Keyed> rows;
+    std::vector<std::size_t> runEnd;
+
+    explicit Ranked(std::vector<Keyed> sorted) : rows(std::move(sorted)), runEnd(rows.size()) {
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            // === is an equivalence on the ids it can match, so a run equals its first row.
+            const bool joins = i + 1 < rows.size() && JS::strictEquals(rows[i].row["id"], rows[i + 1].row["id"]);
+            runEnd[i] = joins ? runEnd[i + 1] : i + 1;
+        }
+    }
+
+    // The first `count` rows whose "id" is not === exceptId.
+    [[nodiscard]] std::vector<JSONValue> take(JS::Operand exceptId, std::int64_t count) const {
+        std::vector<JSONValue> out;
+        for (std::size_t i = 0; i < rows.size() && std::ssize(out) < count;) {
+            if (JS::strictEquals(rows[i].row["id"], exceptId)) {
+                i = runEnd[i];
+            } else {
+                out.push_back(rows[i++].row);
+            }
+        }
+        return out;
+    }
+};
+
+// Rows that all agree on the members a question compares, in document order; ranked on the
+// first question that needs them.
+struct Bucket {
+    JSONValue::Array rows;
+    std::optional<Ranked> ranked;
+};
+
+struct TypeAndClass {
+    JS::Key type;
+    JS::Key classId;
+    friend bool operator==(const TypeAndClass&, const TypeAndClass&) = default;
+};
+
+struct TypeAndClassHash {
+    std::size_t operator()(const TypeAndClass& key) const { return key.type.hash() * 31 + key.classId.hash(); }
+};
+
+// Reports: rows learnt from whatever the type and class.
+bool isReport(const JSONValue& row) {
+    return row.isObject() && !JS::truthy(row["studyFor"]) && positiveNumber(row["actualMinutes"]);
 }
 
-// The newest preparation answers in a's class that the filter accepts, newest first.
-template <typename Filter>
-std::vector<JSONValue> latestAnswers(const JSONValue& a, const PlannerData& data, Filter accepts) {
+// The reports newest first: oldest first by the locale order of their "completedAt", else
+// "dueDate", text (ties in document order), then turned round.
+Ranked rankReports(const JSONValue::Array& rows) {
     std::vector<Keyed> kept;
-    for (const JSONValue& row : assignmentsOf(data)) {
-        if (JS::strictEquals(row["id"], a["id"]) || !row.isObject()) continue;
-        const auto prep = row["prep"];
-        if (!prep || !prep->stringValue() || !prepStep().contains(*prep->stringValue())) continue;
-        if (!JS::strictEquals(row["classId"], a["classId"]) || !accepts(row)) continue;
+    for (const JSONValue& row : rows) {
+        const auto completedAt = row["completedAt"];
+        const auto dueDate = row["dueDate"];
+        std::string when = JS::truthy(completedAt) ? JS::toString(completedAt)
+                           : JS::truthy(dueDate)   ? JS::toString(dueDate)
+                                                   : std::string();
+        kept.push_back({std::move(when), row});
+    }
+    auto sorted = jsStableSorted(kept, [](const Keyed& x, const Keyed& y) { return JS::localeCompare(x.key, y.key); });
+    std::reverse(sorted.begin(), sorted.end());
+    return Ranked(std::move(sorted));
+}
+
+// Preparation answers: rows whose "prep" is a key of prepStep.
+bool isAnswer(const JSONValue& row) {
+    const auto prep = row["prep"];
+    return row.isObject() && prep && prep->stringValue() && prepStep().contains(*prep->stringValue());
+}
+
+// The answers newest first by the locale order of their "prepAt", else "dueDate", text (ties
+// in document order).
+Ranked rankAnswers(const JSONValue::Array& rows) {
+    std::vector<Keyed> kept;
+    for (const JSONValue& row : rows) {
         const auto prepAt = row["prepAt"];
         kept.push_back({JS::toString(JS::truthy(prepAt) ? prepAt : row["dueDate"]), row});
     }
-    auto sorted = jsStableSorted(kept, [](const Keyed& x, const Keyed& y) { return JS::localeCompare(y.key, x.key); });
-    if (std::ssize(sorted) > prepWindow) sorted.resize(prepWindow);
-    return rowsOf(sorted);
+    return Ranked(jsStableSorted(kept, [](const Keyed& x, const Keyed& y) { return JS::localeCompare(y.key, x.key); }));
+}
+
+const Ranked& ranked(Bucket& bucket, Ranked (*rank)(const JSONValue::Array&)) {
+    if (!bucket.ranked) bucket.ranked.emplace(rank(bucket.rows));
+    return *bucket.ranked;
+}
+
+// Answers of one class: those of tests, those of quizzes, and both together.
+struct ClassAnswers {
+    Bucket test, quiz, either;
+};
+
+// sessionDone by walking every session: JavaScript's + over each session's share, from 0.
+double sessionSum(Member id, const JSONValue& plan) {
+    const auto sessions = plan["sessions"];
+    if (!sessions || !sessions->isArray()) return 0;
+    const JSONValue zero(0);
+    JSONValue total(0);
+    for (const JSONValue& session : *sessions->arrayValue()) {
+        const bool counts =
+            session.isObject() && JS::truthy(session["done"]) && JS::strictEquals(session["assignmentId"], id);
+        const auto sessionMinutes = session["minutes"];
+        total = JS::add(total, counts && JS::truthy(sessionMinutes) ? JS::Operand(sessionMinutes) : JS::Operand(zero));
+    }
+    return JS::toNumber(total);
 }
 
 }  // namespace
@@ -114,28 +194,58 @@ bool isAuto(const std::optional<JSONValue>& a) {
     return !(a && a->isObject() && positiveNumber((*a)["estMinutes"]));
 }
 
-std::vector<JSONValue> reportedRows(const std::optional<JSONValue>& type, const std::optional<JSONValue>& classId,
-                                    const std::optional<JSONValue>& exceptId, const PlannerData& data) {
-    if (!JS::truthy(classId)) return {};
-    std::vector<Keyed> kept;
-    for (const JSONValue& row : assignmentsOf(data)) {
-        if (!row.isObject() || JS::strictEquals(row["id"], exceptId) || JS::truthy(row["studyFor"])) continue;
-        if (!JS::strictEquals(row["type"], type) || !JS::strictEquals(row["classId"], classId)) continue;
-        if (!positiveNumber(row["actualMinutes"])) continue;
-        const auto completedAt = row["completedAt"];
-        const auto dueDate = row["dueDate"];
-        std::string when = JS::truthy(completedAt) ? JS::toString(completedAt)
-                           : JS::truthy(dueDate)   ? JS::toString(dueDate)
-                                                   : std::string();
-        kept.push_back({std::move(when), row});
+struct Index::Tables {
+    JSONValue assignments;
+    JSONValue plan;
+    std::optional<std::unordered_map<TypeAndClass, Bucket, TypeAndClassHash>> reports;
+    std::optional<std::unordered_map<JS::Key, ClassAnswers>> answers;
+    std::optional<record::IdIndex> studyFor;
+    // The minutes of the sessions that count, by "assignmentId", in session order.
+    std::optional<std::unordered_map<JS::Key, JSONValue::Array>> doneMinutes;
+
+    const JSONValue::Array& rows() const { return assignments.isArray() ? *assignments.arrayValue() : none(); }
+    static const JSONValue::Array& none() {
+        static const JSONValue::Array empty;
+        return empty;
     }
-    auto sorted = jsStableSorted(kept, [](const Keyed& x, const Keyed& y) { return JS::localeCompare(x.key, y.key); });
-    if (std::ssize(sorted) > maxRows) sorted.erase(sorted.begin(), sorted.end() - maxRows);
-    return rowsOf(sorted);
+};
+
+Index::Index(const PlannerData& data) : tables_(std::make_unique<Tables>()) {
+    // The document's own array, shared, not copied element by element.
+    if (auto list = data["assignments"]; list && list->isArray()) tables_->assignments = *list;
+    tables_->plan = data.plan();
 }
 
-std::optional<AverageInfo> averageInfo(const JSONValue& a, const PlannerData& data) {
-    const auto rows = reportedRows(a["type"], a["classId"], a["id"], data);
+Index::~Index() = default;
+Index::Index(Index&&) noexcept = default;
+Index& Index::operator=(Index&&) noexcept = default;
+
+std::vector<JSONValue> Index::reportedRows(const std::optional<JSONValue>& type,
+                                           const std::optional<JSONValue>& classId,
+                                           const std::optional<JSONValue>& exceptId) const {
+    if (!JS::truthy(classId)) return {};
+    auto& reports = tables_->reports;
+    if (!reports) {
+        reports.emplace();
+        for (const JSONValue& row : tables_->rows()) {
+            if (!isReport(row)) continue;
+            auto rowType = record::strictKey(row["type"]);
+            auto rowClass = record::strictKey(row["classId"]);
+            if (rowType && rowClass) (*reports)[{std::move(*rowType), std::move(*rowClass)}].rows.push_back(row);
+        }
+    }
+    auto typeKey = record::strictKey(type);
+    auto classKey = record::strictKey(classId);
+    if (!typeKey || !classKey) return {};
+    const auto found = reports->find({std::move(*typeKey), std::move(*classKey)});
+    if (found == reports->end()) return {};
+    auto rows = ranked(found->second, rankReports).take(exceptId, maxRows);
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::optional<AverageInfo> Index::averageInfo(const JSONValue& a) const {
+    const auto rows = reportedRows(a["type"], a["classId"], a["id"]);
     if (rows.empty()) return std::nullopt;
     // Only type and priority: the record's own estimate never enters the prior.
     const double prior = baseFigure(a["type"], a["priority"]);
@@ -165,12 +275,30 @@ std::optional<AverageInfo> averageInfo(const JSONValue& a, const PlannerData& da
     return AverageInfo{exact, roundToFive(exact, 5), roundToFive(avg, 5), static_cast<std::int64_t>(n), prior};
 }
 
-PrepFactor prepFactor(const JSONValue& a, const PlannerData& data) {
+PrepFactor Index::prepFactor(const JSONValue& a) const {
     const auto type = a["type"];
     if (!a.isObject() || !isTextIn(type, prepTypes) || !JS::truthy(a["classId"])) return {};
-    auto rows = latestAnswers(a, data, [&](const JSONValue& row) { return JS::strictEquals(row["type"], type); });
-    if (rows.empty())
-        rows = latestAnswers(a, data, [](const JSONValue& row) { return isTextIn(row["type"], prepTypes); });
+    auto& answers = tables_->answers;
+    if (!answers) {
+        answers.emplace();
+        for (const JSONValue& row : tables_->rows()) {
+            if (!isAnswer(row)) continue;
+            const auto rowType = row["type"];
+            if (!isTextIn(rowType, prepTypes)) continue;
+            auto rowClass = record::strictKey(row["classId"]);
+            if (!rowClass) continue;
+            ClassAnswers& of = (*answers)[std::move(*rowClass)];
+            (text::equal(*rowType->stringValue(), prepTypes[0]) ? of.test : of.quiz).rows.push_back(row);
+            of.either.rows.push_back(row);
+        }
+    }
+    const auto classKey = record::strictKey(a["classId"]);
+    const auto found = classKey ? answers->find(*classKey) : answers->end();
+    if (found == answers->end()) return {};
+    ClassAnswers& of = found->second;
+    Bucket& sameType = text::equal(*type->stringValue(), prepTypes[0]) ? of.test : of.quiz;
+    auto rows = ranked(sameType, rankAnswers).take(a["id"], prepWindow);
+    if (rows.empty()) rows = ranked(of.either, rankAnswers).take(a["id"], prepWindow);
     if (rows.empty()) return {};
     double steps = 0;
     for (const JSONValue& row : rows) steps += prepStep().at(*row["prep"]->stringValue());
@@ -178,11 +306,76 @@ PrepFactor prepFactor(const JSONValue& a, const PlannerData& data) {
     return {factor, std::ssize(rows)};
 }
 
-double minutes(const JSONValue& a, const PlannerData& data) {
+double Index::minutes(const JSONValue& a) const {
     if (!isAuto(a)) return raw(a);
-    const auto learned = averageInfo(a, data);
+    const auto learned = averageInfo(a);
     const double estimate = learned ? learned->exact : raw(a);
-    return roundToFive(estimate * prepFactor(a, data).factor, 10);
+    return roundToFive(estimate * prepFactor(a).factor, 10);
+}
+
+double Index::sessionDone(const std::optional<JSONValue>& a) const {
+    if (!a) return 0;
+    auto& doneMinutes = tables_->doneMinutes;
+    if (!doneMinutes) {
+        doneMinutes.emplace();
+        const auto sessions = tables_->plan["sessions"];
+        for (const JSONValue& session : record::elements(sessions)) {
+            if (!session.isObject() || !JS::truthy(session["done"])) continue;
+            const auto sessionMinutes = session["minutes"];
+            auto owner = record::strictKey(session["assignmentId"]);
+            if (owner && JS::truthy(sessionMinutes)) (*doneMinutes)[std::move(*owner)].push_back(*sessionMinutes);
+        }
+    }
+    const auto id = (*a)["id"];
+    const auto key = record::strictKey(id);
+    const auto found = key ? doneMinutes->find(*key) : doneMinutes->end();
+    if (found == doneMinutes->end()) return 0;
+    // While the sum is a number, the other sessions' 0 changes nothing and only the ones that
+    // count matter; once it turns into text, every later session appends, so walk them all.
+    JSONValue total(0);
+    for (const JSONValue& sessionMinutes : found->second) {
+        total = JS::add(total, sessionMinutes);
+        if (total.stringValue()) return sessionSum(id, tables_->plan);
+    }
+    return JS::toNumber(total);
+}
+
+double Index::logged(const JSONValue& a) const {
+    return sessionDone(a) + done(a);
+}
+
+double Index::remaining(const JSONValue& a) const {
+    const double d = minutes(a) - (sessionDone(a) + done(a));
+    return d >= 0 ? d : 0;
+}
+
+bool Index::hasStudyPlan(const std::optional<JSONValue>& a) const {
+    if (!JS::truthy(a)) return false;
+    auto& studyFor = tables_->studyFor;
+    if (!studyFor) studyFor.emplace(tables_->rows(), "studyFor");
+    return studyFor->contains((*a)["id"]);
+}
+
+double Index::work(const JSONValue& a) const {
+    if (hasStudyPlan(a) || isInClass(a)) return 0;
+    return remaining(a);
+}
+
+std::vector<JSONValue> reportedRows(const std::optional<JSONValue>& type, const std::optional<JSONValue>& classId,
+                                    const std::optional<JSONValue>& exceptId, const PlannerData& data) {
+    return Index(data).reportedRows(type, classId, exceptId);
+}
+
+std::optional<AverageInfo> averageInfo(const JSONValue& a, const PlannerData& data) {
+    return Index(data).averageInfo(a);
+}
+
+PrepFactor prepFactor(const JSONValue& a, const PlannerData& data) {
+    return Index(data).prepFactor(a);
+}
+
+double minutes(const JSONValue& a, const PlannerData& data) {
+    return Index(data).minutes(a);
 }
 
 double done(const std::optional<JSONValue>& a) {
@@ -191,37 +384,19 @@ double done(const std::optional<JSONValue>& a) {
 }
 
 double sessionDone(const std::optional<JSONValue>& a, const PlannerData& data) {
-    if (!a) return 0;
-    const JSONValue plan = data.plan();
-    const auto sessions = plan["sessions"];
-    if (!sessions || !sessions->isArray()) return 0;
-    const auto id = (*a)["id"];
-    const JSONValue zero(0);
-    JSONValue total(0);
-    for (const JSONValue& session : *sessions->arrayValue()) {
-        const bool counts =
-            session.isObject() && JS::truthy(session["done"]) && JS::strictEquals(session["assignmentId"], id);
-        const auto sessionMinutes = session["minutes"];
-        total = JS::add(total, counts && JS::truthy(sessionMinutes) ? JS::Operand(sessionMinutes) : JS::Operand(zero));
-    }
-    return JS::toNumber(total);
+    return Index(data).sessionDone(a);
 }
 
 double logged(const JSONValue& a, const PlannerData& data) {
-    return sessionDone(a, data) + done(a);
+    return Index(data).logged(a);
 }
 
 double remaining(const JSONValue& a, const PlannerData& data) {
-    const double d = minutes(a, data) - (sessionDone(a, data) + done(a));
-    return d >= 0 ? d : 0;
+    return Index(data).remaining(a);
 }
 
 bool hasStudyPlan(const std::optional<JSONValue>& a, const PlannerData& data) {
-    if (!JS::truthy(a)) return false;
-    const auto id = (*a)["id"];
-    const auto& rows = assignmentsOf(data);
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const JSONValue& row) { return JS::strictEquals(row["studyFor"], id); });
+    return Index(data).hasStudyPlan(a);
 }
 
 bool isInClass(const std::optional<JSONValue>& a) {
@@ -229,8 +404,7 @@ bool isInClass(const std::optional<JSONValue>& a) {
 }
 
 double work(const JSONValue& a, const PlannerData& data) {
-    if (hasStudyPlan(a, data) || isInClass(a)) return 0;
-    return remaining(a, data);
+    return Index(data).work(a);
 }
 
 bool worthStudyPlan(const std::optional<JSONValue>& a) {

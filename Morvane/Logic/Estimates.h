@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,5 +121,34 @@ struct PrepFactor {
 
 // a is an object whose "type" is one of cramTypes.
 [[nodiscard]] bool worthStudyPlan(const std::optional<JSONValue>& a);
+
+// The operations above for many assignments of one document. The reports, preparation
+// answers, study-session links and done sessions are gathered once, each kind on first use,
+// so that one answer costs about the records it rests on rather than a walk over the whole
+// document: build one per listing, never keep one across a change. The answers are the free
+// operations' own, to the last bit (they are this index, built for one question).
+class Index {
+public:
+    explicit Index(const PlannerData& data);
+    ~Index();
+    Index(Index&&) noexcept;
+    Index& operator=(Index&&) noexcept;
+
+    [[nodiscard]] std::vector<JSONValue> reportedRows(const std::optional<JSONValue>& type,
+                                                      const std::optional<JSONValue>& classId,
+                                                      const std::optional<JSONValue>& exceptId) const;
+    [[nodiscard]] std::optional<AverageInfo> averageInfo(const JSONValue& a) const;
+    [[nodiscard]] PrepFactor prepFactor(const JSONValue& a) const;
+    [[nodiscard]] double minutes(const JSONValue& a) const;
+    [[nodiscard]] double sessionDone(const std::optional<JSONValue>& a) const;
+    [[nodiscard]] double logged(const JSONValue& a) const;
+    [[nodiscard]] double remaining(const JSONValue& a) const;
+    [[nodiscard]] bool hasStudyPlan(const std::optional<JSONValue>& a) const;
+    [[nodiscard]] double work(const JSONValue& a) const;
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
+};
 
 }  // namespace morvane::Estimates

@@ -79,16 +79,31 @@ const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id) {
     return found == records.end() ? nullptr : &*found;
 }
 
-IdIndex::IdIndex(const JSONValue::Array& records) {
+std::optional<JS::Key> strictKey(JS::Operand value) {
+    if (!JS::strictEquals(value, value)) return std::nullopt;
+    return JS::Key(value, 0);
+}
+
+IdIndex::IdIndex(const JSONValue::Array& records, std::string_view member) {
     for (const JSONValue& element : records) {
-        if (const auto id = element["id"]; JS::strictEquals(id, id)) byId_.emplace(JS::Key(id, 0), &element);
+        if (auto key = strictKey(element[member])) byId_.emplace(std::move(*key), &element);
     }
 }
 
+void IdIndex::add(JS::Operand id) {
+    if (auto key = strictKey(id)) byId_.emplace(std::move(*key), nullptr);
+}
+
 const JSONValue* IdIndex::find(JS::Operand id) const {
-    if (!JS::strictEquals(id, id)) return nullptr;
-    const auto found = byId_.find(JS::Key(id, 0));
+    const auto key = strictKey(id);
+    if (!key) return nullptr;
+    const auto found = byId_.find(*key);
     return found == byId_.end() ? nullptr : found->second;
+}
+
+bool IdIndex::contains(JS::Operand id) const {
+    const auto key = strictKey(id);
+    return key && byId_.contains(*key);
 }
 
 }  // namespace morvane::record

@@ -85,15 +85,23 @@ private:
 // element found may be of any kind: with no id, a non-object element matches.
 [[nodiscard]] const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id);
 
-// firstWithId for many lookups: the elements of a list keyed by "id" as a JavaScript Map
-// would key them, the first of equal ids kept. An id that is not === itself (an array, an
-// object, NaN) is left out and never found. Points into `records`, which must outlive it.
+// The key under which === finds a value; none for NaN, arrays and objects, which equal
+// nothing, not even themselves.
+[[nodiscard]] std::optional<JS::Key> strictKey(JS::Operand value);
+
+// firstWithId for many lookups: the elements of a list keyed by one member ("id" unless told)
+// as a JavaScript Map would key them, the first of equal keys kept. A key that is not ===
+// itself (an array, an object, NaN) is left out and never found. Points into `records`, which
+// must outlive it.
 class IdIndex {
 public:
-    explicit IdIndex(const JSONValue::Array& records);
+    IdIndex() = default;
+    explicit IdIndex(const JSONValue::Array& records, std::string_view member = "id");
 
+    // A key with no record behind it: contains() finds it, find() gives none.
+    void add(JS::Operand id);
     [[nodiscard]] const JSONValue* find(JS::Operand id) const;
-    [[nodiscard]] bool contains(JS::Operand id) const { return find(id) != nullptr; }
+    [[nodiscard]] bool contains(JS::Operand id) const;
 
 private:
     std::unordered_map<JS::Key, const JSONValue*> byId_;

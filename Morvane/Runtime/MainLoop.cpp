@@ -146,9 +146,29 @@ void MainLoop::takeInbox() {
 void MainLoop::runFront() {
     std::function<void()> work = std::move(ready_.front());
     ready_.pop_front();
+    dispatch(work);
+}
+
+void MainLoop::dispatch(std::function<void()>& work) {
+    // Work that throws has failed on its own: the loop reports it and goes on with the next
+    // item, so one faulty callback cannot stop every other one.
+    std::exception_ptr failure;
     dispatching_ = true;
-    work();
+    try {
+        work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     dispatching_ = false;
+    if (failure) reportFailure(failure);
+}
+
+void MainLoop::reportFailure(std::exception_ptr failure) {
+    try {
+        unobservedFailureHandler_(failure);
+    } catch (...) {
+        writeFailure(std::current_exception());  // a handler that fails itself is not retried
+    }
 }
 
 void MainLoop::drain() {
@@ -179,9 +199,7 @@ bool MainLoop::runDueTimer(Duration limit) {
         // The work leaves the table while it runs, so that it can cancel its own timer.
         std::function<void()> work = std::move(found->second.work);
         if (interval == Duration::zero()) timers_.erase(found);
-        dispatching_ = true;
-        work();
-        dispatching_ = false;
+        dispatch(work);
         if (interval == Duration::zero()) return true;
         const auto still = timers_.find(next.id);
         if (still == timers_.end()) return true;

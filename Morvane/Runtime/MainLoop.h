@@ -90,8 +90,9 @@ public:
     void run();
     void stop();
 
-    // Receives the failure of a task that nobody awaited, once the last handle to it is gone.
-    // By default the failure is written to standard error.
+    // Receives the failure of a task that nobody awaited, once the last handle to it is gone,
+    // and each exception that posted work or a timer lets out (the loop, and a repeating
+    // timer, keep running). By default the failure is written to standard error.
     void setUnobservedFailureHandler(std::function<void(std::exception_ptr)> handler);
 
 private:
@@ -115,6 +116,9 @@ private:
     TimerId schedule(Duration delay, Duration interval, std::function<void()> work);
     void takeInbox();
     void runFront();
+    // Runs one item; an exception it lets out goes to the unobserved-failure handler.
+    void dispatch(std::function<void()>& work);
+    void reportFailure(std::exception_ptr failure);
     void drain();
     bool runDueTimer(Duration limit);
     void waitForInbox(std::optional<Duration> until, bool orStop);

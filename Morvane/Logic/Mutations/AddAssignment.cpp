@@ -21,10 +21,14 @@ JSONValue::Array numbersOf(const std::vector<Number>& numbers) {
 }
 
 // The due texts of a custom series: every day after the first up to and including `end`
-// whose weekday is chosen, at 23:59.
-std::vector<std::string> customDueTexts(const NewAssignment& assignment, const JSDate& dates, double end) {
+// whose weekday is chosen, at 23:59; at most `most` of them. Any chosen weekday comes round
+// within a week, so a walk of eight weeks per wanted text that found too few has no weekday
+// that can match, and the days after it would add nothing.
+std::vector<std::string> customDueTexts(const NewAssignment& assignment, const JSDate& dates, double end,
+                                        std::size_t most) {
     std::vector<std::string> out;
-    for (std::int64_t k = 1;; ++k) {
+    const std::int64_t days = 8 * static_cast<std::int64_t>(most);
+    for (std::int64_t k = 1; k <= days && out.size() < most; ++k) {
         std::int64_t day = 0;
         if (__builtin_add_overflow(assignment.dueDay, k, &day)) break;
         const double t = dates.local(assignment.dueYear, assignment.dueMonth, day, kCustomHour, kCustomMinute, 0, 0);
@@ -67,6 +71,8 @@ const char* AddError::what() const noexcept {
             return "noClass";
         case noDays:
             return "noDays";
+        case seriesTooLong:
+            return "seriesTooLong";
     }
     return "AddError";
 }
@@ -82,6 +88,25 @@ std::string addAssignment(const NewAssignment& assignment, PlannerData& data, co
     const std::int64_t hour = assignment.dueHour.value_or(23);
     const std::int64_t minute = assignment.dueHour ? assignment.dueMinute.value_or(0) : 59;
     const std::optional<Day>& end = assignment.recurrenceEnd;
+
+    // The occurrences' due texts come first, so that a series too long is refused before
+    // anything is drawn; one more than allowed is enough to tell.
+    std::vector<std::string> occurrences;
+    if (!text::equal(assignment.recurrence, "none") && end) {
+        const double endTime = context.dates.local(end->year, end->month, end->day, 23, 59, 0, 0);
+        if (!std::isnan(endTime)) {
+            if (custom) {
+                occurrences = customDueTexts(assignment, context.dates, endTime, maxSeriesOccurrences + 1);
+            } else if (const auto step = recurrenceStep(assignment.recurrence)) {
+                const Day first{assignment.dueYear, assignment.dueMonth, assignment.dueDay};
+                for (SeriesDate& date :
+                     steppedDates(context.dates, first, hour, minute, *step, endTime, maxSeriesOccurrences + 1)) {
+                    occurrences.push_back(std::move(date.dueText));
+                }
+            }
+        }
+    }
+    if (occurrences.size() > maxSeriesOccurrences) throw AddError(AddError::seriesTooLong);
 
     const JSONObject root{
         {"id", context.newId()},
@@ -114,26 +139,8 @@ std::string addAssignment(const NewAssignment& assignment, PlannerData& data, co
         const ReminderTarget target{*record["id"], assignment.classId, title, planClass->name(), *record["dueDate"]};
         appendReminders(reminders, target, context.dates.timeOf(record["dueDate"]), reminderDays, context);
     };
-    const auto addOccurrence = [&](std::string dueDate) {
-        add(occurrenceOf(root, context.newId(), std::move(dueDate), rootId));
-    };
-
     add(root);
-    if (!text::equal(assignment.recurrence, "none") && end) {
-        const double endTime = context.dates.local(end->year, end->month, end->day, 23, 59, 0, 0);
-        if (!std::isnan(endTime)) {
-            if (custom) {
-                for (std::string& dueDate : customDueTexts(assignment, context.dates, endTime)) {
-                    addOccurrence(std::move(dueDate));
-                }
-            } else if (const auto step = recurrenceStep(assignment.recurrence)) {
-                const Day first{assignment.dueYear, assignment.dueMonth, assignment.dueDay};
-                for (SeriesDate& date : steppedDates(context.dates, first, hour, minute, *step, endTime)) {
-                    addOccurrence(std::move(date.dueText));
-                }
-            }
-        }
-    }
+    for (std::string& dueDate : occurrences) add(occurrenceOf(root, context.newId(), std::move(dueDate), rootId));
 
     data.set("assignments", std::move(assignments));
     data.set("reminders", std::move(reminders));

@@ -52,7 +52,7 @@ struct NewAssignment {
 // business, and what() gives only the case's name.
 class AddError : public std::exception {
 public:
-    enum Case : std::uint8_t { noTitle, noClass, noDays };
+    enum Case : std::uint8_t { noTitle, noClass, noDays, seriesTooLong };
 
     AddError(Case value) noexcept : value_(value) {}
     [[nodiscard]] Case value() const noexcept { return value_; }
@@ -64,6 +64,10 @@ private:
     Case value_;
 };
 
+// The most occurrences one series may have: ten years of a daily series. An end day beyond
+// that is taken for a slip (a year 20260 for 2026) and refused, not filled in.
+inline constexpr std::size_t maxSeriesOccurrences = 3660;
+
 // Adds an assignment and returns its "id". A recurring one with an end day becomes a series:
 // the root, then one occurrence per step (daily 1 day, weekly 7, biweekly 14, monthly 30) or,
 // for "custom", per matching weekday at 23:59, up to and including the end day, each with
@@ -71,8 +75,9 @@ private:
 // one reminder per entry of reminderDays. Identifiers are drawn in the order the records are
 // made: the root, its reminders, then each occurrence followed by its reminders.
 //
-// Throws AddError (noTitle, noClass, noDays, checked in that order) before anything is
-// written; nothing else is checked: an unknown class only suppresses the reminders, and
+// Throws AddError (noTitle, noClass, noDays, then seriesTooLong for more than
+// maxSeriesOccurrences occurrences, checked in that order) before anything is written or any
+// identifier drawn; nothing else is checked: an unknown class only suppresses the reminders, and
 // month 13 or day 40 are stored as given.
 std::string addAssignment(const NewAssignment& assignment, PlannerData& data, const PlannerContext& context);
 

@@ -71,17 +71,49 @@ void undoDelete(const DeletedAssignments& deleted, PlannerData& data) {
     }
     data.set("trash", std::move(trash));
 
-    JSONValue::Array assignments = record::elements(data["assignments"]);
+    // Each record goes back at its old position, or at the end when the list has become
+    // shorter, unless its id is present by then (also through one put back before it).
+    const JSONValue::Array& current = record::elements(data["assignments"]);
+    record::IdIndex present(current);
+    std::vector<std::pair<std::size_t, const JSONValue*>> back;
     for (const auto& [index, value] : deleted.removed) {
-        if (PlannerLogic::assignmentExists(value["id"], data)) continue;
-        assignments.insert(assignments.begin() + static_cast<std::ptrdiff_t>(std::min(index, assignments.size())),
-                           value);
-        data.set("assignments", assignments);
+        const auto id = value["id"];
+        if (present.contains(id)) continue;
+        present.add(id);
+        back.emplace_back(std::min(index, current.size() + back.size()), &value);
     }
+    // Put back one by one, a record would shift every later one. Positions that rise, as a
+    // delete records them, never move a record put back earlier, so the list is built in one
+    // pass; other orders are put back one by one.
+    const bool rising = std::ranges::adjacent_find(back, [](const auto& a, const auto& b) {
+                            return a.first >= b.first;
+                        }) == back.end();
+    JSONValue::Array assignments;
+    if (rising) {
+        assignments.reserve(current.size() + back.size());
+        auto next = back.begin();
+        auto kept = current.begin();
+        while (kept != current.end() || next != back.end()) {
+            if (next != back.end() && next->first == assignments.size()) {
+                assignments.push_back(*(next++)->second);
+            } else {
+                assignments.push_back(*kept++);
+            }
+        }
+    } else {
+        assignments = current;
+        for (const auto& [index, value] : back) {
+            assignments.insert(assignments.begin() + static_cast<std::ptrdiff_t>(index), *value);
+        }
+    }
+    if (!back.empty()) data.set("assignments", std::move(assignments));
 
     JSONValue::Array reminders = record::elements(data["reminders"]);
+    record::IdIndex held(reminders);
     for (const JSONValue& reminder : deleted.reminders) {
-        if (!record::holdsId(reminders, reminder["id"])) reminders.push_back(reminder);
+        if (held.contains(reminder["id"])) continue;
+        held.add(reminder["id"]);
+        reminders.push_back(reminder);
     }
     data.set("reminders", std::move(reminders));
 }

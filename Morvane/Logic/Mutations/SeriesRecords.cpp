@@ -48,10 +48,10 @@ std::string dueText(std::int64_t year, std::int64_t month, std::int64_t day, std
 }
 
 std::vector<SeriesDate> steppedDates(const JSDate& dates, Day first, std::int64_t hour, std::int64_t minute,
-                                     std::int64_t step, double end) {
+                                     std::int64_t step, double end, std::size_t most) {
     std::vector<SeriesDate> out;
     if (std::isnan(end)) return out;  // nothing is later than NaN: the loop would never stop
-    for (std::int64_t k = 1;; ++k) {
+    for (std::int64_t k = 1; out.size() < most; ++k) {
         std::int64_t offset = 0;
         std::int64_t day = 0;
         // Days this far out have no local time; the caller's numbers are not range-checked.

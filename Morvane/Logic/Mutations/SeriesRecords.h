@@ -49,9 +49,10 @@ struct SeriesDate {
 // The occurrences after a first one due on day `day` of `month` of `year` at hour:minute,
 // `step` days apart, up to and including `end`: for k = 1, 2, … the local time of day
 // day + k·step at hour:minute, due text from its calendar fields and the given hour and
-// minute. Stops at the first time that is invalid or later than `end`.
+// minute. Stops at the first time that is invalid or later than `end`, or after `most` dates.
 [[nodiscard]] std::vector<SeriesDate> steppedDates(const JSDate& dates, Day first, std::int64_t hour,
-                                                   std::int64_t minute, std::int64_t step, double end);
+                                                   std::int64_t minute, std::int64_t step, double end,
+                                                   std::size_t most = SIZE_MAX);
 
 // A copy of the series root as one of its occurrences: a fresh "id" in the root's place, the
 // occurrence's "dueDate", "recurrence" "none", no attachments, and "parentId" added last.

@@ -99,11 +99,14 @@ RestoreResult trashRestore(std::string_view id, PlannerData& data) {
         data.set("classes", std::move(classes));
     }
 
+    // Looked up once per record, not by a walk over the document per record.
+    const record::IdIndex assignmentIds(record::elements(data["assignments"]));
+    const record::IdIndex classIds(record::elements(data["classes"]));
     JSONValue::Array restorable;
     JSONValue::Array orphans;
     for (const JSONValue& assignment : record::elements(entry["assignments"])) {
-        if (PlannerLogic::assignmentExists(assignment["id"], data)) continue;
-        (PlannerLogic::classExists(assignment["classId"], data) ? restorable : orphans).push_back(assignment);
+        if (assignmentIds.contains(assignment["id"])) continue;
+        (classIds.contains(assignment["classId"]) ? restorable : orphans).push_back(assignment);
     }
 
     if (!classEntry && restorable.empty() && !orphans.empty()) {
@@ -128,17 +131,21 @@ RestoreResult trashRestore(std::string_view id, PlannerData& data) {
     data.set("assignments", std::move(assignments));
 
     JSONValue::Array reminders = record::elements(data["reminders"]);
+    record::IdIndex reminderIds(reminders);
     const JSONValue::Array& trashed = record::elements(entry["reminders"]);
     for (std::size_t i = 0; i < trashed.size(); ++i) {
         const JSONValue& reminder = trashed[i];
-        if (record::holdsId(reminders, reminder["id"])) continue;
+        if (reminderIds.contains(reminder["id"])) continue;
         const auto assignmentId = reminder["assignmentId"];
         const auto classId = reminder["classId"];
         const bool belongs = JS::truthy(assignmentId)
                                  ? restoredIds.contains(JS::Key(assignmentId, -1 - static_cast<std::int64_t>(i)))
-                             : JS::truthy(classId) ? PlannerLogic::classExists(classId, data)
+                             : JS::truthy(classId) ? classIds.contains(classId)
                                                    : true;
-        if (belongs) reminders.push_back(reminder);
+        if (belongs) {
+            reminderIds.add(reminder["id"]);
+            reminders.push_back(reminder);
+        }
     }
     data.set("reminders", std::move(reminders));
 

@@ -186,9 +186,10 @@ Stats stats(const PlannerData& data, const PlannerContext& context, const std::f
     // 13. The coming week.
     const JSONValue::Array open = Workload::visibleOpen(data, context);
     for (std::int64_t i = 1; i <= kComingDays; ++i) stats.nextDays.push_back(dates.addDays(context.now(), i));
+    const Estimates::Index estimates(data);
     for (const double day : stats.nextDays) {
         for (const JSONValue& a : open) {
-            if (dates.isSameDay(dates.timeOf(a["dueDate"]), day)) stats.nextMins += Estimates::work(a, data);
+            if (dates.isSameDay(dates.timeOf(a["dueDate"]), day)) stats.nextMins += estimates.work(a);
         }
     }
     stats.level = Workload::level(stats.nextMins, static_cast<double>(kComingDays));

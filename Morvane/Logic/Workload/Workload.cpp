@@ -111,6 +111,7 @@ std::vector<Day> byDay(double start, double days, const PlannerData& data, const
     std::vector<double> dueTimes;
     for (const JSONValue& record : visible) dueTimes.push_back(dates.timeOf(record["dueDate"]));
     const double limit = std::min(days, kMaxDays);
+    const Estimates::Index estimates(data);
     for (double i = 0; i < limit; ++i) {
         Day day;
         day.date = dates.startOfDay(dates.addDays(start, static_cast<std::int64_t>(i)));
@@ -120,7 +121,7 @@ std::vector<Day> byDay(double start, double days, const PlannerData& data, const
             const JSONValue& record = visible[r];
             if (!dates.isSameDay(dueTimes[r], day.date) || planned.contains(JS::toString(record["id"]))) continue;
             day.items.push_back(record);
-            dueMinutes += Estimates::work(record, data);
+            dueMinutes += estimates.work(record);
         }
         if (const auto found = byKey.find(day.key); found != byKey.end()) {
             for (const std::string& id : found->second.ids) {
@@ -152,10 +153,11 @@ Summary weekSummary(const PlannerData& data, const PlannerContext& context) {
     for (const JSONValue& record : summary.items) {
         if (isTestOrQuiz(record)) ++summary.tests;
     }
+    const Estimates::Index estimates(data);
     for (const JSONValue& record : visibleOpen(data, context)) {
         if (!PlannerLogic::isOverdue(record, context)) continue;
         summary.overdue.push_back(record);
-        summary.overdueMins += Estimates::work(record, data);
+        summary.overdueMins += estimates.work(record);
     }
     summary.level = level(summary.totalMins, summary.span);
     return summary;
@@ -185,7 +187,8 @@ std::optional<Overload> overloadNotice(const Summary& summary, const PlannerData
         double remaining = 0;
     };
     std::vector<Candidate> ranked;
-    for (const JSONValue& record : candidates) ranked.push_back({record, Estimates::remaining(record, data)});
+    const Estimates::Index estimates(data);
+    for (const JSONValue& record : candidates) ranked.push_back({record, estimates.remaining(record)});
     ranked = jsStableSorted(ranked, [](const Candidate& a, const Candidate& b) { return b.remaining - a.remaining; });
 
     std::vector<Day> earlier;

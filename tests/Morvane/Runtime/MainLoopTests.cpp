@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,65 @@ TEST(MainLoop, RepeatingTimerRunsEveryIntervalUntilCancelled) {
     EXPECT_EQ(ranAt, (std::vector<long>{100, 200, 300}));
     loop.advance(1000ms);
     EXPECT_EQ(ranAt, (std::vector<long>{100, 200, 300, 400}));
+}
+
+// Work that throws fails alone: its exception goes to the unobserved-failure handler, once,
+// and the loop, a repeating timer whose work threw, and everything queued behind them go on.
+TEST(MainLoop, WorkThatThrowsIsReportedOnceAndTheLoopGoesOn) {
+    Log failures;
+    const auto record = [&](std::exception_ptr failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::runtime_error& error) {
+            failures.push_back(error.what());
+        } catch (...) {
+            failures.push_back("not an exception");
+        }
+    };
+    {
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        loop.setUnobservedFailureHandler(record);
+        Log log;
+        int ticks = 0;
+        const TimerId every = loop.every(10ms, [&] {
+            ++ticks;
+            log.push_back("tick " + std::to_string(ticks));
+            if (ticks % 2 == 1) throw std::runtime_error("tick " + std::to_string(ticks));
+        });
+        loop.post([&] { throw std::runtime_error("posted"); });
+        loop.post([&] { log.push_back("after posted"); });
+        loop.after(5ms, [] { throw 42; });
+        loop.after(35ms, [&] { loop.cancel(every); });
+        loop.advance(100ms);
+        EXPECT_EQ(log, (Log{"after posted", "tick 1", "tick 2", "tick 3"}));
+        EXPECT_EQ(failures, (Log{"posted", "not an exception", "tick 1", "tick 3"}));
+    }
+    failures.clear();
+    {
+        MainLoop loop(MainLoop::Clock::real);
+        loop.setUnobservedFailureHandler(record);
+        bool ran = false;
+        loop.post([] { throw std::runtime_error("real"); });
+        loop.post([&] { ran = true; });
+        loop.after(1ms, [] { throw std::runtime_error("timer"); });
+        loop.after(2ms, [&] { loop.stop(); });
+        loop.run();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(failures, (Log{"real", "timer"}));
+    }
+}
+
+// A handler that throws itself does not stop the loop either.
+TEST(MainLoop, AFailingHandlerDoesNotStopTheLoop) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Log log;
+    loop.setUnobservedFailureHandler([](std::exception_ptr) { throw std::logic_error("handler"); });
+    loop.post([] { throw std::runtime_error("work"); });
+    loop.post([&] { log.push_back("next"); });
+    testing::internal::CaptureStderr();
+    loop.runUntilIdle();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("handler"), std::string::npos);
+    EXPECT_EQ(log, (Log{"next"}));
 }
 
 TEST(MainLoop, CancelledTimerNeverRuns) {

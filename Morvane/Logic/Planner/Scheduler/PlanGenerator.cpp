@@ -131,15 +131,16 @@ JSONObject PlanGenerator::run() {
     for (const JSONValue& a : assignmentList(data_)) {
         if (!JS::truthy(a["completed"])) open.push_back(a);
     }
+    const Estimates::Index estimates(data_);
     for (const JSONValue& a : PlannerLogic::visible(open, dates)) {
         const double due = dates.startOfDay(dates.timeOf(a["dueDate"]));
         if (!(due <= lastDate_ || (isChain(a) && due <= leadEnd_))) continue;
-        if (Estimates::hasStudyPlan(a, data_) || JS::truthy(a["inClass"])) continue;
+        if (estimates.hasStudyPlan(a) || JS::truthy(a["inClass"])) continue;
         if (options_.only) {
             const auto id = a["id"];
             if (!id || !id->stringValue() || !options_.only->contains(*id->stringValue())) continue;
         }
-        double work = Estimates::minutes(a, data_) - (Estimates::done(a) + Estimates::sessionDone(a, data_));
+        double work = estimates.minutes(a) - (Estimates::done(a) + estimates.sessionDone(a));
         if (!(work >= 0)) work = 0;
         const double kept = PlanJS::orElse(
             [&] {

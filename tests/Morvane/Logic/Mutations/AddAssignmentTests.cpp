@@ -1,5 +1,6 @@
 #include "Morvane/Logic/Mutations/AddAssignment.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -173,6 +174,60 @@ TEST(AddAssignment, DueTimeAndMinutes) {
         const JSONValue& record = element(data, "assignments", 0);
         EXPECT_EQ(*record["dueDate"], JSONValue(c.dueDate));
         EXPECT_EQ(record["estMinutes"]->description(), c.stored.description());
+    }
+}
+
+// A far end day (a year typed 20260) would fill memory with occurrences: a series of more
+// than maxSeriesOccurrences is refused before anything is written or drawn, and one of exactly
+// that many is stored whole. 2026-03-04 plus 3,660 days is 2036-03-11.
+TEST(AddAssignment, SeriesTooLongIsRefusedBeforeAnythingIsWritten) {
+    using PlannerMutations::Day;
+    static_assert(PlannerMutations::maxSeriesOccurrences == 3660);
+    const struct {
+        const char* name;
+        const char* recurrence;
+        std::vector<std::int64_t> customDOW;
+        Day end;
+        std::optional<std::size_t> occurrences;  // none: refused
+    } cases[] = {
+        {"daily into the year 20260", "daily", {}, Day{20260, 3, 4}, std::nullopt},
+        {"weekly into the year 20260", "weekly", {}, Day{20260, 3, 4}, std::nullopt},
+        {"monthly into the year 99999", "monthly", {}, Day{99999, 1, 1}, std::nullopt},
+        {"every weekday into the year 20260", "custom", {0, 1, 2, 3, 4, 5, 6}, Day{20260, 3, 4}, std::nullopt},
+        {"one weekday into the year 20260", "custom", {3}, Day{20260, 3, 4}, std::nullopt},
+        {"daily, one past the limit", "daily", {}, Day{2036, 3, 12}, std::nullopt},
+        {"daily, exactly the limit", "daily", {}, Day{2036, 3, 11}, 3660},
+        {"custom, every day up to the limit", "custom", {0, 1, 2, 3, 4, 5, 6}, Day{2036, 3, 11}, 3660},
+        {"custom with no weekday that exists", "custom", {7, -1}, Day{20260, 3, 4}, 0},
+        {"weekly for ten years", "weekly", {}, Day{2036, 3, 11}, 522},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TestContext context(kNow);
+        PlannerData data = documentWithClass();
+        data.set("assignments", JSONValue::Array{JSONObject{{"id", "old"}}});
+        const std::string before = testsupport::documentText(data);
+        NewAssignment form("Essay", "c1", 2026, 3, 4);
+        form.recurrence = c.recurrence;
+        form.customDOW = c.customDOW;
+        form.recurrenceEnd = c.end;
+        form.reminderDays = {1};
+        const auto start = std::chrono::steady_clock::now();
+        if (c.occurrences) {
+            EXPECT_EQ(PlannerMutations::addAssignment(form, data, context), "id1");
+            EXPECT_EQ(data["assignments"]->arrayValue()->size(), 2 + *c.occurrences);
+        } else {
+            try {
+                (void)PlannerMutations::addAssignment(form, data, context);
+                ADD_FAILURE() << "no error";
+            } catch (const AddError& error) {
+                EXPECT_EQ(error, AddError::seriesTooLong);
+                EXPECT_STREQ(error.what(), "seriesTooLong");
+            }
+            EXPECT_EQ(testsupport::documentText(data), before);
+            EXPECT_EQ(context.idsIssued(), 0);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "Morvane/Logic/Mutations/Trash.h"
+
 #include "tests/support/DocumentText.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestContext.h"
@@ -92,6 +96,82 @@ TEST(DeleteAssignments, UndoToleratesAChangedDocument) {
     EXPECT_EQ(keyText(data, "assignments"), R"([{"id":"a1","title":"Again"},{"id":"a3","title":"Three"}])");
     EXPECT_EQ(keyText(data, "reminders"), R"([{"id":"r1","assignmentId":"a1","note":"kept"}])");
     EXPECT_EQ(keyText(data, "trash"), "[]");
+}
+
+// Undo puts each record back as if one at a time: at its old position, clamped to the
+// length of the list at that moment, unless its id (=== , absent included) is there by then.
+TEST(DeleteAssignments, UndoPutsBackAsOneInsertAfterAnother) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::size_t, const char*>> removed;
+        const char* expected;
+    } cases[] = {
+        {"rising, the last clamped to the end",
+         {{0, R"({"id":"x"})"}, {2, R"({"id":"y"})"}, {9, R"({"id":"z"})"}},
+         R"([{"id":"x"},{"id":"a"},{"id":"y"},{"id":"b"},{"id":"c"},{"id":"z"}])"},
+        {"present, doubled and id-less records",
+         {{1, R"({"id":"b","t":1})"},
+          {2, R"({"id":"x"})"},
+          {3, R"({"id":"x","t":2})"},
+          {4, R"({"t":"no id"})"},
+          {5, R"({"t":"no id either"})"}},
+         R"([{"id":"a"},{"id":"b"},{"id":"x"},{"id":"c"},{"t":"no id"}])"},
+        {"falling positions", {{3, R"({"id":"x"})"}, {0, R"({"id":"y"})"}},
+         R"([{"id":"y"},{"id":"a"},{"id":"b"},{"id":"c"},{"id":"x"}])"},
+        {"one position twice", {{1, R"({"id":"x"})"}, {1, R"({"id":"y"})"}},
+         R"([{"id":"a"},{"id":"y"},{"id":"x"},{"id":"b"},{"id":"c"}])"},
+        {"nothing to put back", {{0, R"({"id":"a","t":1})"}}, R"([{"id":"a"},{"id":"b"},{"id":"c"}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlannerData data;
+        data.set("assignments", json(R"([{"id":"a"},{"id":"b"},{"id":"c"}])"));
+        PlannerMutations::DeletedAssignments deleted;
+        deleted.trashId = "t";
+        for (const auto& [index, value] : c.removed) deleted.removed.push_back({index, json(value)});
+        PlannerMutations::undoDelete(deleted, data);
+        EXPECT_EQ(keyText(data, "assignments"), c.expected);
+    }
+}
+
+// Half of 40,000 assignments, with a reminder each, deleted then undone, or restored from the
+// trash: each a single pass, where putting records back one by one took tens of seconds (far
+// more under the sanitizers). The limit leaves room for a loaded machine.
+TEST(DeleteAssignments, UndoAndRestoreOfTwentyThousandAreQuick) {
+    testsupport::TestContext context(kNow);
+    PlannerData data;
+    JSONValue::Array assignments;
+    JSONValue::Array reminders;
+    IdSet half;
+    for (int k = 0; k < 40000; ++k) {
+        const std::string id = "a" + std::to_string(k);
+        assignments.push_back(JSONObject{{"id", id}, {"classId", "c"}});
+        reminders.push_back(JSONObject{{"id", "r" + std::to_string(k)}, {"assignmentId", id}});
+        if (k % 2) half.insert(id);
+    }
+    data.set("classes", json(R"([{"id":"c","name":"Class"}])"));
+    data.set("assignments", std::move(assignments));
+    data.set("reminders", std::move(reminders));
+    const std::string original = keyText(data, "assignments");
+
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kQuick = std::chrono::seconds(3);
+    auto deleted = PlannerMutations::deleteAssignments(half, data, context);
+    ASSERT_TRUE(deleted);
+    auto start = Clock::now();
+    PlannerMutations::undoDelete(*deleted, data);
+    EXPECT_LT(Clock::now() - start, kQuick);
+    EXPECT_EQ(keyText(data, "assignments"), original);
+    EXPECT_EQ(data["reminders"]->arrayValue()->size(), 40000u);
+
+    deleted = PlannerMutations::deleteAssignments(half, data, context);
+    ASSERT_TRUE(deleted);
+    start = Clock::now();
+    EXPECT_EQ(PlannerMutations::trashRestore(deleted->trashId, data),
+              PlannerMutations::RestoreResult::restored("20000 assignments"));
+    EXPECT_LT(Clock::now() - start, kQuick);
+    EXPECT_EQ(data["assignments"]->arrayValue()->size(), 40000u);
+    EXPECT_EQ(data["reminders"]->arrayValue()->size(), 40000u);
 }
 
 TEST(DeleteAssignments, ChoosingWhatGoes) {
