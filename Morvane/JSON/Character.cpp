@@ -4,8 +4,8 @@
 #include <unicode/utext.h>
 
 #include <memory>
-#include <stdexcept>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 
@@ -13,15 +13,10 @@ namespace morvane::Character {
 namespace {
 
 icu::BreakIterator& graphemeBreaks() {
-    // Break iterators are not thread-safe: one per thread.
-    thread_local const std::unique_ptr<icu::BreakIterator> instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> created(
+    return icusupport::perThread("the character break iterator", [](UErrorCode& status) {
+        return std::unique_ptr<icu::BreakIterator>(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status) || !created) throw std::runtime_error("ICU break iteration data is missing");
-        return created;
-    }();
-    return *instance;
+    });
 }
 
 }  // namespace
@@ -34,7 +29,7 @@ std::vector<std::string_view> characters(std::string_view text) {
         utext_openUTF8(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &status), &utext_close);
     icu::BreakIterator& breaks = graphemeBreaks();
     breaks.setText(utext.get(), status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU could not segment the text");
+    icusupport::check(status, "segment a text into characters");
     // Over UTF-8 text the boundaries are byte offsets.
     for (std::int32_t start = breaks.first(), end = breaks.next(); end != icu::BreakIterator::DONE;
          start = end, end = breaks.next()) {

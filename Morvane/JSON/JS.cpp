@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 
 #include "Morvane/JSON/ASCII.h"
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 
@@ -88,7 +88,7 @@ const icu::UnicodeSet& whitespaceSet() {
         UErrorCode status = U_ZERO_ERROR;
         auto* built = new icu::UnicodeSet(
             icu::UnicodeString(u"[[:Zs:][:Zl:][:Zp:][\\u0009-\\u000D\\u0085\\u00A0\\uFEFF\\u2028\\u2029]]"), status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU character properties are missing");
+        if (U_FAILURE(status)) icusupport::missingData("the JavaScript white space set", status);
         built->freeze();  // frozen sets are safe to read from any thread
         return built;
     }();
@@ -155,16 +155,12 @@ double decimalLiteral(const std::string& literal) {
 }
 
 icu::Collator& collator() {
-    // Collators are not thread-safe: one per thread.
-    thread_local const std::unique_ptr<icu::Collator> instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
+    return icusupport::perThread("the en-US collator", [](UErrorCode& status) {
         std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(icu::Locale("en_US"), status));
         // Canonically equivalent texts compare equal, as they are equal everywhere else.
         if (created) created->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
-        if (U_FAILURE(status) || !created) throw std::runtime_error("ICU collation data is missing");
         return created;
-    }();
-    return *instance;
+    });
 }
 
 }  // namespace
@@ -306,11 +302,7 @@ bool greaterThan(Operand left, Operand right) {
 }
 
 int localeCompare(std::string_view a, std::string_view b) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result =
-        collator().compareUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
-                               icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
-    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    return icusupport::compare(collator(), a, b);
 }
 
 Key::Key(Operand value, std::int64_t reference) {

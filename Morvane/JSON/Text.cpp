@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
+
+#include "Morvane/JSON/ICUSupport.h"
 
 namespace morvane::text {
 namespace {
@@ -57,7 +58,7 @@ const icu::Normalizer2& nfcNormalizer() {
     static const icu::Normalizer2* const normalizer = [] {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Normalizer2* instance = icu::Normalizer2::getNFCInstance(status);
-        if (U_FAILURE(status)) throw std::runtime_error("ICU normalization data is missing");
+        if (U_FAILURE(status)) icusupport::missingData("the NFC normalizer", status);
         return instance;
     }();
     return *normalizer;
@@ -66,9 +67,9 @@ const icu::Normalizer2& nfcNormalizer() {
 bool isNFC(std::string_view text) {
     if (isASCII(text)) return true;
     UErrorCode status = U_ZERO_ERROR;
-    const bool normalized =
-        nfcNormalizer().isNormalizedUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), status);
-    return U_SUCCESS(status) && normalized;
+    const bool normalized = nfcNormalizer().isNormalizedUTF8(icusupport::piece(text), status);
+    icusupport::check(status, "check a text for NFC");
+    return normalized;
 }
 
 std::uint16_t firstUTF16Unit(char32_t scalar) {
@@ -204,9 +205,8 @@ std::string nfc(std::string_view text) {
     std::string out;
     icu::StringByteSink<std::string> sink(&out, static_cast<std::int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
-    nfcNormalizer().normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink,
-                                  nullptr, status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU normalization failed");
+    nfcNormalizer().normalizeUTF8(0, icusupport::piece(text), sink, nullptr, status);
+    icusupport::check(status, "normalize a text to NFC");
     return out;
 }
 
@@ -221,8 +221,7 @@ std::string mappedCase(std::string_view text, bool upper) {
         }
         return out;
     }
-    icu::UnicodeString units =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    icu::UnicodeString units = icusupport::unicodeString(text);
     std::string out;
     (upper ? units.toUpper(icu::Locale::getRoot()) : units.toLower(icu::Locale::getRoot())).toUTF8String(out);
     return out;

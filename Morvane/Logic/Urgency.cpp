@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
 
@@ -47,24 +47,17 @@ icu::Locale userLocale() {
 
 // Case ignored (secondary strength keeps accents), runs of digits by numeric value.
 icu::Collator& titleCollator() {
-    // Collators are not thread-safe: one per thread.
-    thread_local const std::unique_ptr<icu::Collator> instance = [] {
-        UErrorCode status = U_ZERO_ERROR;
+    return icusupport::perThread("the title collator", [](UErrorCode& status) {
         std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(userLocale(), status));
-        if (U_FAILURE(status) || !created) throw std::runtime_error("ICU collation data is missing");
+        if (!created || U_FAILURE(status)) return created;
         created->setStrength(icu::Collator::SECONDARY);
         created->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
         return created;
-    }();
-    return *instance;
+    });
 }
 
 int compareTitles(const std::string& a, const std::string& b) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result =
-        titleCollator().compareUTF8(icu::StringPiece(a.data(), static_cast<std::int32_t>(a.size())),
-                                    icu::StringPiece(b.data(), static_cast<std::int32_t>(b.size())), status);
-    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    return icusupport::compare(titleCollator(), a, b);
 }
 
 // An assignment with its sort keys, each read once.

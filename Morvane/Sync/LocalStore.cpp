@@ -17,6 +17,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
@@ -73,13 +74,13 @@ LocalStore::LocalStore(const fs::path& root, std::string_view uid, Log log)
 }
 
 std::string LocalStore::folderName(std::string_view uid) {
-    const icu::UnicodeString units =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(uid.data(), static_cast<std::int32_t>(uid.size())));
+    const icu::UnicodeString units = icusupport::unicodeString(uid);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> clusters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // Without segmentation every account would share the fallback folder: fail instead.
+    if (U_FAILURE(status) || !clusters) icusupport::missingData("the character break iterator", status);
     std::string name;
-    if (U_FAILURE(status)) return "anon";
     clusters->setText(units);
     for (std::int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
          start = end, end = clusters->next()) {

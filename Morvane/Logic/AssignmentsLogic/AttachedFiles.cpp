@@ -2,37 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::AssignmentsLogic {
 namespace {
 
-// A fixed pattern that does not compile is a fault of the program.
+// Each pattern is named by its own text where a failure reports it.
 std::unique_ptr<icu::RegexPattern> compile(const char* pattern, std::uint32_t flags) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError error;
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), flags, error, status));
-    if (U_FAILURE(status)) {
-        std::fprintf(stderr, "pattern %s does not compile: %s\n", pattern, u_errorName(status));
-        std::abort();
-    }
-    return compiled;
-}
-
-bool finds(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(text, status));
-    return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status);
-}
-
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    return icusupport::compiledPattern(icu::UnicodeString::fromUTF8(pattern), flags, pattern);
 }
 
 const icu::RegexPattern& xmlDeclaration() {
@@ -92,14 +73,14 @@ std::string toFixed(double number, std::int64_t places) {
 }
 
 bool isHTMLFile(std::string_view name, std::string_view type, std::string_view head) {
-    if (finds(htmlExt(), unicode(name))) return true;
-    if (finds(htmlType(), unicode(type))) return true;
+    if (icusupport::finds(htmlExt(), icusupport::unicodeString(name))) return true;
+    if (icusupport::finds(htmlType(), icusupport::unicodeString(type))) return true;
     std::string_view rest = head;
     if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
     // trim also drops trailing white space, which none of the patterns reads.
-    const icu::UnicodeString start = unicode(JS::trim(rest));
-    if (finds(htmlHead(), start)) return true;
-    if (finds(xmlDeclaration(), start)) return finds(htmlMention(), start);
+    const icu::UnicodeString start = icusupport::unicodeString(JS::trim(rest));
+    if (icusupport::finds(htmlHead(), start)) return true;
+    if (icusupport::finds(xmlDeclaration(), start)) return icusupport::finds(htmlMention(), start);
     return false;
 }
 

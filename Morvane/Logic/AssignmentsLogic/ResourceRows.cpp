@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "Morvane/JSON/ASCII.h"
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
 
@@ -17,10 +16,6 @@ constexpr std::string_view kDriveFileHost = "drive.google.com";
 constexpr std::string_view kDriveDocumentHost = "docs.google.com";
 constexpr std::array<std::string_view, 4> kYouTubeHosts = {"youtube.com", "youtu.be", "m.youtube.com", "music.youtube.com"};
 constexpr std::array<std::string_view, 6> kSpecialSchemes = {"http", "https", "ws", "wss", "ftp", "file"};
-
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
 
 // decodeURIComponent: none for a "%" without two hex digits or bytes that are not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text) {
@@ -51,19 +46,10 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 }  // namespace
 
 const icu::RegexPattern& driveRE() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError error;
-        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-            u"(?:drive|docs)\\.google\\.com/(?:file/d/|open\\?id=|uc\\?\\S*id=|document/d/|spreadsheets/d/|"
-            u"presentation/d/|forms/d/)([A-Za-z0-9_-]{10,})",
-            0, error, status));
-        if (U_FAILURE(status)) {
-            std::fprintf(stderr, "the Drive link pattern does not compile: %s\n", u_errorName(status));
-            std::abort();
-        }
-        return compiled;
-    }();
+    static const std::unique_ptr<icu::RegexPattern> pattern = icusupport::compiledPattern(
+        u"(?:drive|docs)\\.google\\.com/(?:file/d/|open\\?id=|uc\\?\\S*id=|document/d/|spreadsheets/d/|"
+        u"presentation/d/|forms/d/)([A-Za-z0-9_-]{10,})",
+        0, "the Drive link pattern");
     return *pattern;
 }
 
@@ -189,11 +175,14 @@ bool isYouTubeURL(std::string_view address) {
 
 std::optional<std::string> driveId(std::string_view address) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text = unicode(address);
+    const icu::UnicodeString text = icusupport::unicodeString(address);
     std::unique_ptr<icu::RegexMatcher> matcher(driveRE().matcher(text, status));
-    if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;
+    icusupport::check(status, "make a matcher");
+    const bool found = matcher->find(status);
+    icusupport::check(status, "match the Drive link pattern");
+    if (!found) return std::nullopt;
     const icu::UnicodeString group = matcher->group(1, status);
-    if (U_FAILURE(status)) return std::nullopt;
+    icusupport::check(status, "read a Drive file id");
     std::string out;
     group.toUTF8String(out);
     return out;

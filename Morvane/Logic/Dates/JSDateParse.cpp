@@ -1,6 +1,5 @@
 // JSDate::parse: the ISO and loose date forms, read through ICU regular expressions so that their
 // digits, white space and end of text follow ICU's Unicode rules.
-#include <cassert>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSDate.h"
@@ -23,31 +23,21 @@ constexpr char16_t kISOPattern[] =
 constexpr char16_t kLoosePattern[] =
     uR"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?\s*$)";
 
-std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, status));
-    assert(U_SUCCESS(status));  // constant patterns
-    return compiled;
-}
-
 // The patterns are shared and immutable; each thread matches with matchers of its own, since
 // an ICU matcher holds the state of a match.
 icu::RegexMatcher& isoMatcher() {
-    static const auto pattern = compile(kISOPattern);
-    thread_local const std::unique_ptr<icu::RegexMatcher> matcher = [] {
-        UErrorCode status = U_ZERO_ERROR;
+    static const auto pattern = icusupport::compiledPattern(icu::UnicodeString(kISOPattern), 0, "the ISO date pattern");
+    return icusupport::perThread("the ISO date matcher", [](UErrorCode& status) {
         return std::unique_ptr<icu::RegexMatcher>(pattern->matcher(status));
-    }();
-    return *matcher;
+    });
 }
 
 icu::RegexMatcher& looseMatcher() {
-    static const auto pattern = compile(kLoosePattern);
-    thread_local const std::unique_ptr<icu::RegexMatcher> matcher = [] {
-        UErrorCode status = U_ZERO_ERROR;
+    static const auto pattern =
+        icusupport::compiledPattern(icu::UnicodeString(kLoosePattern), 0, "the loose date pattern");
+    return icusupport::perThread("the loose date matcher", [](UErrorCode& status) {
         return std::unique_ptr<icu::RegexMatcher>(pattern->matcher(status));
-    }();
-    return *matcher;
+    });
 }
 
 // One match of a pattern against the whole text, giving its groups.
@@ -56,7 +46,8 @@ public:
     Match(icu::RegexMatcher& matcher, const icu::UnicodeString& text) : matcher_(matcher) {
         UErrorCode status = U_ZERO_ERROR;
         matcher_.reset(text);
-        matched_ = matcher_.lookingAt(status) && U_SUCCESS(status);
+        matched_ = matcher_.lookingAt(status);
+        icusupport::check(status, "match a date form");
     }
     ~Match() { matcher_.reset(icu::UnicodeString()); }  // drop the matcher's view of the text
     Match(const Match&) = delete;
@@ -65,8 +56,12 @@ public:
     [[nodiscard]] bool matched() const { return matched_; }
     [[nodiscard]] std::optional<icu::UnicodeString> group(int index) const {
         UErrorCode status = U_ZERO_ERROR;
-        if (matcher_.start(index, status) < 0 || U_FAILURE(status)) return std::nullopt;
-        return matcher_.group(index, status);
+        const std::int32_t start = matcher_.start(index, status);
+        icusupport::check(status, "read a group of a date form");
+        if (start < 0) return std::nullopt;
+        icu::UnicodeString group = matcher_.group(index, status);
+        icusupport::check(status, "read a group of a date form");
+        return group;
     }
 
 private:
@@ -166,7 +161,7 @@ std::optional<double> parseLoose(const JSDate& dates, const icu::UnicodeString& 
 
 double JSDate::parse(std::string_view text) const {
     if (text.size() > std::size_t(INT32_MAX)) return kNaN;  // beyond what an ICU string holds
-    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int(text.size())));
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icusupport::piece(text));
     if (const auto iso = parseISO(*this, units)) return *iso;
     return parseLoose(*this, units).value_or(kNaN);
 }

@@ -9,6 +9,7 @@
 #include <unicode/tzrule.h>
 #include <unicode/tztrans.h>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 
 namespace morvane {
@@ -144,7 +145,8 @@ std::int32_t ZoneOffsets::icuAtInstant(double utc) const {
     std::int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     zone_->getOffset(clampToLimit(utc), false, raw, dst, status);
-    return U_SUCCESS(status) ? raw + dst : 0;
+    icusupport::check(status, "read a zone's offset at an instant");
+    return raw + dst;
 }
 
 std::int32_t ZoneOffsets::icuForWallTime(double wall) const {
@@ -155,7 +157,8 @@ std::int32_t ZoneOffsets::icuForWallTime(double wall) const {
     } else {
         zone_->getOffset(clampToLimit(wall), true, raw, dst, status);  // the zone's own reading
     }
-    return U_SUCCESS(status) ? raw + dst : 0;
+    icusupport::check(status, "read a zone's offset at a wall time");
+    return raw + dst;
 }
 
 }  // namespace morvane

@@ -1,6 +1,5 @@
 #include "Morvane/Logic/StudyPlans/SessionEdits.h"
 
-#include <cassert>
 #include <cmath>
 #include <memory>
 #include <unordered_set>
@@ -8,6 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
@@ -104,17 +104,9 @@ std::string addDoneValue(std::string_view current, double minutes) {
 std::string numberInputValue(std::string_view text) {
     std::string value(text);
     if (value.size() >= 2 && value.back() == '.') value.pop_back();
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexPattern> compiled(
-            icu::RegexPattern::compile(icu::UnicodeString(uR"(^-?(\d+(\.\d+)?|\.\d+)([eE][+-]?\d+)?$)"), 0, status));
-        assert(U_SUCCESS(status));  // a constant pattern
-        return compiled;
-    }();
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString subject = icu::UnicodeString::fromUTF8(value);
-    const std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
-    return U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status) ? value : std::string();
+    static const std::unique_ptr<icu::RegexPattern> pattern = icusupport::compiledPattern(
+        icu::UnicodeString(uR"(^-?(\d+(\.\d+)?|\.\d+)([eE][+-]?\d+)?$)"), 0, "the number input pattern");
+    return icusupport::finds(*pattern, icusupport::unicodeString(value)) ? value : std::string();
 }
 
 }  // namespace morvane::StudyPlans

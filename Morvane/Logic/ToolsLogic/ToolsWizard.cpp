@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "Morvane/JSON/ASCII.h"
+#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/ToolsLogic/ToolsSettings.h"
@@ -74,9 +75,7 @@ bool hasURL(std::string_view id, const JSONObject& settings) {
 std::string guessIcon(std::string_view name) {
     const icu::UnicodeString lowered = icu::UnicodeString::fromUTF8(text::toLower(name));
     for (const CompiledHint& hint : compiledHints()) {
-        UErrorCode status = U_ZERO_ERROR;
-        const std::unique_ptr<icu::RegexMatcher> matcher(hint.pattern->matcher(lowered, status));
-        if (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) return hint.icon;
+        if (icusupport::finds(*hint.pattern, lowered)) return hint.icon;
     }
     return "book";
 }
