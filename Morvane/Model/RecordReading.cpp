@@ -87,6 +87,7 @@ std::optional<JS::Key> strictKey(JS::Operand value) {
 }
 
 IdIndex::IdIndex(const JSONValue::Array& records, std::string_view member) {
+    keys_.reserve(records.size());
     for (const JSONValue& element : records) add(element[member]);
 }
 
