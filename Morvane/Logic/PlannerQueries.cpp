@@ -118,11 +118,9 @@ TimerTime timerTime(std::string_view assignmentId, const PlannerData& data) {
         const auto ownerText = record::Loose(session)["assignmentId"].text();
         if (!ownerText || !text::equal(*ownerText, assignmentId)) continue;
         any = true;
-        // A plain number, not an optional: g++ under ThreadSanitizer takes the optional's
-        // value for possibly unset here and stops the build.
-        const double logged = record::Loose(session)["loggedMins"].number().value_or(0);
-        if (JS::truthy(session["done"]) && logged > 0) {
-            time.total += logged;
+        const auto logged = record::Loose(session)["loggedMins"].number();
+        if (JS::truthy(session["done"]) && logged && *logged > 0) {
+            time.total += *logged;
         } else {
             allTimed = false;
         }

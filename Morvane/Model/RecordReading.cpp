@@ -85,6 +85,7 @@ std::optional<JS::Key> strictKey(JS::Operand value) {
 }
 
 IdIndex::IdIndex(const JSONValue::Array& records, std::string_view member) {
+    byId_.reserve(records.size());
     for (const JSONValue& element : records) {
         if (auto key = strictKey(element[member])) byId_.emplace(std::move(*key), &element);
     }
