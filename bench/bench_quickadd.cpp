@@ -12,21 +12,13 @@
 
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/Logic/QuickAdd/QuickAdd.h"
+#include "bench/Xorshift32.h"
 
 namespace {
 
 using namespace morvane;
 
-// The generator of tools/bench_quickadd.js, so that node reads the same lines.
-struct Xorshift32 {
-    std::uint32_t x;
-    std::uint32_t operator()() {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-};
+using bench::Xorshift32;
 
 const char* const kWords[] = {"apush", "essay",    "due",   "next", "class", "!!",     "read",    "ch",
                               "5",     "tomorrow", "30m",   "chem", "lab",   "friday", "at",      "3pm",
