@@ -70,6 +70,18 @@ TEST(JSRegexTest, RewritesPatternsForICU) {
     for (const Case& c : cases) EXPECT_EQ(JSRegex::translate(c.pattern, c.ignoreCase), c.expected) << c.pattern;
 }
 
+// Forms ICU cannot take as JavaScript means them compile to nothing and so never match, whatever
+// JavaScript makes of them; none of the parser's patterns uses them.
+TEST(JSRegexTest, UntranslatedFormsNeverMatch) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a{", "a{"}, {"[]", "x"}, {"[^]", "x"}, {"(?<=a+)b", "aab"}, {R"(\2(a))", "a"},
+    };
+    for (const auto& [pattern, text] : cases) {
+        for (const bool ignoreCase : {false, true})
+            EXPECT_FALSE(JSRegex(pattern, ignoreCase).firstMatch(text)) << pattern;
+    }
+}
+
 TEST(JSRegexTest, CaseVariantsFollowJavaScriptCanonicalisation) {
     EXPECT_EQ(JSRegex::variants(U'\u03C3'), "[\u03A3\u03C2\u03C3]");
     EXPECT_EQ(JSRegex::variants(U'\u00E9'), "[\u00C9\u00E9]");
