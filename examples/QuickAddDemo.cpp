@@ -16,7 +16,7 @@ using namespace morvane;
 JSONValue record(const QuickAdd::Result& r) {
     JSONObject out;
     out.set("ok", r.ok);
-    out.set("error", r.error ? JSONValue(*r.error) : JSONValue());
+    if (r.error) out.set("error", *r.error);
     out.set("title", r.title);
     out.set("classId", r.classId);
     out.set("className", r.className);
