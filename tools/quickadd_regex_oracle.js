@@ -39,7 +39,7 @@ const FIXED = [
   '\\bhalf (?:an )?hour\\b', '\\b(?:an|one) hour\\b', '\\b(\\d+(?:\\.\\d+)?)\\s*(?:h|hrs?|hours?)\\b',
   '\\b(\\d+)\\s*(?:m|mins?|minutes?)\\b',
 ];
-const PIECES = ['next', 'class', 'due', 'the', 'at', 'by', '@', '3pm', '12', ':', '30', 'am', 'noon', 'may', 'Sept',
+const WORDS = ['next', 'class', 'due', 'the', 'at', 'by', '@', '3pm', '12', ':', '30', 'am', 'noon', 'may', 'Sept',
   '5th', '2026', '-', '/', '12/25', '1/2/26', 'p.', 'of', 'in', 'a', '2', 'weeks', 'fri', 'SAT', 'mon', 'eow', '!!',
   '!!!', '#', 'high', 'med', 'priority', 'urgent', 'h', 'hr', 'min', '1.5', 'half', 'an', 'hour', 'essay', 'lab', 'hw',
   'C++', '[x]', '|', '\\', '.', '*', '(', ')', '$', '^', '{', '}', '?', '+',
@@ -49,17 +49,17 @@ const esc = s => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 function generate(seed, count) {
   const next = xorshift32(seed);
-  const piece = () => PIECES[next() % PIECES.length];
+  const word = () => WORDS[next() % WORDS.length];
   const lines = [];
   for (let i = 0; i < count; i++) {
     let line = '';
     const n = 1 + (next() % 9);
-    for (let j = 0; j < n; j++) line += piece() + (next() % 3 ? ' ' : '');
+    for (let j = 0; j < n; j++) line += word() + (next() % 3 ? ' ' : '');
     lines.push(line);
   }
-  // Class names from the same pieces, escaped as the parser escapes them.
+  // Class names from the same words, escaped as the parser escapes them.
   const names = [];
-  for (let i = 0; i < 12; i++) names.push('\\b' + esc((piece() + ' ' + piece()).trim()) + '\\b');
+  for (let i = 0; i < 12; i++) names.push('\\b' + esc((word() + ' ' + word()).trim()) + '\\b');
   return { lines, patterns: FIXED.concat(names) };
 }
 
