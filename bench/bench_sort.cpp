@@ -9,19 +9,11 @@
 
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/V8TimSort.h"
+#include "bench/Xorshift32.h"
 
 namespace {
 
-// The generator of tools/bench_sort.js, so that node sorts the same values.
-struct Xorshift32 {
-    std::uint32_t x;
-    std::uint32_t operator()() {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-};
+using bench::Xorshift32;
 
 const std::vector<double>& doubles() {
     static const std::vector<double> values = [] {

@@ -10,21 +10,14 @@
 
 #include "Morvane/Model/PlannerData.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
+#include "bench/Xorshift32.h"
 
 namespace {
 
 using namespace morvane;
 using Array = JSONValue::Array;
 
-struct Xorshift32 {
-    std::uint32_t x;
-    std::uint32_t operator()() {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    }
-};
+using bench::Xorshift32;
 
 JSONValue assignment(int i) {
     return JSONObject{{"id", "a" + std::to_string(i)},

@@ -20,6 +20,7 @@
 #include "examples/CalendarDemo.h"
 #include "examples/CloudDemo.h"
 #include "examples/PlanDemo.h"
+#include "examples/QuickAddDemo.h"
 #include "examples/StudyDemo.h"
 #include "examples/TimerDemo.h"
 #include "examples/TodayDemo.h"
@@ -142,5 +143,6 @@ int main(int argc, char** argv) {
     showAccount(data);
     showSealing(data);
     showMerge(data, context);
+    demo::showQuickAdd(*zone, context.now());
     return 0;
 }

@@ -28,6 +28,8 @@ std::string escapeFor(char32_t e, bool inClass, bool ignoreCase) {
         case U'b':
             return inClass ? R"(\x{08})" : std::string(kBoundary);
         case U'B':
+            // In a class JavaScript reads \B as the letter B; a look-around there would make a bogus set.
+            if (inClass) break;
             return std::string(kNonBoundary);
         case U'd':
             return inClass ? "0-9" : "[0-9]";

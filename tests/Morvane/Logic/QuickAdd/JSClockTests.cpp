@@ -8,6 +8,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Logic/Dates/JSDate.h"
 #include "tests/support/TestData.h"
 
 namespace morvane {
@@ -64,6 +65,32 @@ TEST(JSClockTest, CalendarArithmeticRollsOverAsJavaScript) {
     EXPECT_TRUE(std::isnan(clock.dateOfMonth(INFINITY)));
     EXPECT_EQ(clock.setDate(1e9, 2), JSClock::makeDay(0, 0, 2));
     EXPECT_TRUE(std::isnan(clock.setMonth(NAN, 1)));
+}
+
+// The clock's local day, wall and stamp agree with JSDate's fields in the same zone on random
+// whole-minute instants from 1970 to 2099 (earlier offsets with seconds have no whole-minute wall).
+TEST(JSClockTest, AgreesWithJSDateFields) {
+    for (const char* zone : {"America/New_York", "Europe/Berlin", "Australia/Lord_Howe", "Asia/Kolkata"}) {
+        const std::unique_ptr<icu::TimeZone> tz(icu::TimeZone::createTimeZone(zone));
+        const JSClock clock(*tz);
+        const JSDate date(*tz);
+        std::uint32_t x = 2463534242u;
+        for (int i = 0; i < 2000; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            const double instant = double(x % 68000000u) * 60000;
+            const auto f = date.fields(instant);
+            ASSERT_TRUE(f);
+            const auto lt = clock.localTime(instant);
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(instant));
+            EXPECT_EQ(clock.civil(lt.day), (JSClock::Civil{f->year, f->month, f->day}));
+            EXPECT_EQ(clock.weekday(lt.day), double(f->weekday));
+            EXPECT_EQ(lt.h, double(f->hour));
+            EXPECT_EQ(lt.min, double(f->minute));
+            EXPECT_EQ(clock.localStamp({lt.day, lt.h, lt.min}), date.localStamp(instant));
+        }
+    }
 }
 
 TEST(JSClockTest, InvalidTimesFlowThroughAsNaN) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
+
+#include <unicode/uchar.h>
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
@@ -67,6 +70,18 @@ TEST(JSRegexTest, RewritesPatternsForICU) {
     for (const Case& c : cases) EXPECT_EQ(JSRegex::translate(c.pattern, c.ignoreCase), c.expected) << c.pattern;
 }
 
+// Forms ICU cannot take as JavaScript means them compile to nothing and so never match, whatever
+// JavaScript makes of them; none of the parser's patterns uses them.
+TEST(JSRegexTest, UntranslatedFormsNeverMatch) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a{", "a{"}, {"[]", "x"}, {"[^]", "x"}, {"(?<=a+)b", "aab"}, {R"(\2(a))", "a"},
+    };
+    for (const auto& [pattern, text] : cases) {
+        for (const bool ignoreCase : {false, true})
+            EXPECT_FALSE(JSRegex(pattern, ignoreCase).firstMatch(text)) << pattern;
+    }
+}
+
 TEST(JSRegexTest, CaseVariantsFollowJavaScriptCanonicalisation) {
     EXPECT_EQ(JSRegex::variants(U'\u03C3'), "[\u03A3\u03C2\u03C3]");
     EXPECT_EQ(JSRegex::variants(U'\u00E9'), "[\u00C9\u00E9]");
@@ -76,6 +91,30 @@ TEST(JSRegexTest, CaseVariantsFollowJavaScriptCanonicalisation) {
     EXPECT_EQ(JSRegex::canon(U'\u00DF'), 0xDFu);
     EXPECT_EQ(JSRegex::canon(U'\u017F'), 0x17Fu);
     EXPECT_EQ(JSRegex::canon(U'a'), std::uint32_t(U'A'));
+}
+
+// Every non-ASCII BMP code point against node's canonical values. Node's Unicode is newer: a
+// code point unassigned here, or mapped by node to one unassigned here, is left out.
+TEST(JSRegexTest, CanonicalValuesOfTheWholeBMPMatchNode) {
+    const auto path = testsupport::fixture("quickadd/canon.json");
+    ASSERT_TRUE(std::filesystem::exists(path)) << "run node tools/js_canon_oracle.js";
+    std::map<std::uint32_t, std::uint32_t> expected;
+    const JSONValue pairs = JSONParser::parse(testsupport::readFile(path));
+    for (const JSONValue& pair : *pairs.arrayValue()) {
+        const auto& p = *pair.arrayValue();
+        expected[std::uint32_t(*p[0].numberValue())] = std::uint32_t(*p[1].numberValue());
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    std::size_t compared = 0;
+    for (std::uint32_t c = 0x80; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const auto found = expected.find(c);
+        const std::uint32_t want = found == expected.end() ? c : found->second;
+        if (u_charType(UChar32(c)) == U_UNASSIGNED || u_charType(UChar32(want)) == U_UNASSIGNED) continue;
+        EXPECT_EQ(JSRegex::canon(char32_t(c)), want) << std::hex << c;
+        ++compared;
+    }
+    EXPECT_GT(compared, 50000u);
 }
 
 TEST(JSRegexTest, CaseTableIsBuiltOnceAcrossThreads) {
