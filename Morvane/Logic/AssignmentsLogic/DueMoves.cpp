@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/AssignmentsLogic/SeriesLabels.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Mutations/Trash.h"
 #include "Morvane/Model/RecordReading.h"
@@ -18,8 +19,6 @@ struct SnoozeChoice {
     std::int64_t days;
 };
 constexpr std::array<SnoozeChoice, 4> kSnoozeChoices = {{{"Tomorrow", 1}, {"In 2 days", 2}, {"In 3 days", 3}, {"Next week", 7}}};
-
-constexpr double kDayMs = 8.64e7;
 
 std::string timePart(const std::string& stamp) { return stamp.substr(stamp.find('T') + 1); }
 
@@ -108,7 +107,8 @@ JSONValue::Array trashSorted(const JSONValue::Array& entries) {
 
 std::string trashDetail(const JSONValue& entry, const PlannerData& data, const PlannerContext& context) {
     const double at = context.dates.timeOf(entry["at"]);
-    const double daysLeft = JS::max(std::ceil((at + PlannerMutations::kTrashKeepMs - context.now()) / kDayMs), 1);
+    const double daysLeft =
+        JS::max(std::ceil((at + PlannerMutations::kTrashKeepMs - context.now()) / gregorian::kMsPerDayDouble), 1);
     return trashTitle(entry, data) + " \u00B7 deleted " + context.relTimeISO(entry["at"]) + " \u00B7 kept " +
            jsNumberString(daysLeft) + " more day" + (daysLeft == 1 ? "" : "s");
 }

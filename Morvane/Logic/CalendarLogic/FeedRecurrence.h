@@ -10,11 +10,11 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/ICS/ICSText.h"
+#include "Morvane/Logic/Planner/Availability/FeedRule.h"
 
-// Whether a stored calendar-feed event takes place on a local day. The planner reads a small,
-// deliberate subset of recurrence rules: FREQ (DAILY, WEEKLY, MONTHLY, YEARLY), INTERVAL for
-// daily and weekly rules (weeks run from Sunday), weekly BYDAY with any ordinal ignored, UNTIL
-// (its day included), COUNT, and excluded dates compared by local day. Every other part is ignored.
+// Whether a stored calendar-feed event takes place on a local day, as the calendar views read
+// it: the shared rule reader of recurrence:: with whole numbers read by parseInt below and UNTIL
+// read as any iCalendar date or date-time (by default).
 namespace morvane::CalendarLogic {
 
 // An event record of "calEvents" as the occurrence test reads it. Times through new Date(value).
@@ -28,7 +28,7 @@ struct CalEvent {
     CalEvent(const JSONValue& record, const JSDate& dates);
 };
 
-using RuleParams = std::unordered_map<std::string, std::string>;
+using RuleParams = recurrence::Params;
 
 // "SU" 0 ... "SA" 6, as JSDate::Fields::weekday numbers the days.
 [[nodiscard]] const std::unordered_map<std::string, int>& icsDow();

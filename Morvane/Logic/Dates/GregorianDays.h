@@ -9,6 +9,8 @@
 namespace morvane::gregorian {
 
 constexpr std::int64_t kMsPerDay = 86400000;
+// The same for time values, which are milliseconds held in doubles.
+constexpr double kMsPerDayDouble = double(kMsPerDay);
 constexpr std::int64_t kDaysPerEra = 146097;
 // Days from 0000-03-01 to 1970-01-01.
 constexpr std::int64_t kEpochShift = 719468;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/ICS/ICSText.h"
 
@@ -11,7 +12,6 @@ namespace morvane::ICS {
 namespace {
 
 constexpr double kHourMillis = 3600000;
-constexpr double kDayMillis = 86400000;
 
 // The event being read, and how deep the lines are inside components nested in it.
 struct OpenEvent {
@@ -50,7 +50,8 @@ void readProperty(Event& event, const LineUnits& line, const JSDate& dates) {
 
 void close(Event event, std::vector<Event>& events) {
     if (!event.start) return;
-    if (!event.end) event.end = JSTime::clip(*event.start + (event.allDay == true ? kDayMillis : kHourMillis));
+    if (!event.end)
+        event.end = JSTime::clip(*event.start + (event.allDay == true ? gregorian::kMsPerDayDouble : kHourMillis));
     events.push_back(std::move(event));
 }
 

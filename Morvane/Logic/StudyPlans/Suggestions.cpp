@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/PlannerSettings.h"
 #include "Morvane/Logic/StudyPlans/JSNumberFunctions.h"
@@ -13,7 +14,6 @@
 namespace morvane::StudyPlans {
 namespace {
 
-constexpr double kDayMs = 86400000;
 // One suggested session per this many minutes of work.
 constexpr double kMinutesPerSession = 45;
 constexpr double kMinSessions = 2;
@@ -32,7 +32,7 @@ double dueDay(JS::Operand record, const JSDate& dates) {
 }
 
 double dayCount(double from, double to) {
-    return (to - from) / kDayMs;
+    return (to - from) / gregorian::kMsPerDayDouble;
 }
 
 // The later of two days; `b` when either is NaN, as JavaScript's a > b ? a : b gives.

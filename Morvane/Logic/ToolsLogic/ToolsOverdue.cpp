@@ -5,13 +5,12 @@
 #include <utility>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::ToolsOverdue {
 namespace {
-
-constexpr double kDayMs = 86400000;
 
 constexpr std::array<std::pair<Action, std::string_view>, 3> kRawValues = {std::pair{Action::snooze1, "snooze1"},
                                                                            std::pair{Action::snooze7, "snooze7"},
@@ -43,7 +42,7 @@ JSONValue::Array list(const PlannerData& data, const PlannerContext& context) {
 
 double daysOver(const JSONValue& assignment, const PlannerContext& context) {
     const double due = context.dates.timeOf(assignment["dueDate"]);
-    return std::fabs(std::ceil((due - context.now()) / kDayMs));
+    return std::fabs(std::ceil((due - context.now()) / gregorian::kMsPerDayDouble));
 }
 
 void apply(Action action, const std::vector<std::string>& ids, PlannerData& data, const PlannerContext& context) {

@@ -5,6 +5,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/GPAEngine/GradePoints.h"
 #include "Morvane/Logic/GPAEngine/ProfileResolution.h"
 #include "Morvane/Logic/PlannerSettings.h"
@@ -13,7 +14,6 @@
 namespace morvane::WeeklyReview {
 namespace {
 
-constexpr double kDayMs = 86400000;
 constexpr std::size_t kKeptWeeks = 12;
 // Beyond this many days from the year's start no calendar date can be formed anyway.
 constexpr double kMaxDayNumber = 1e12;
@@ -70,7 +70,7 @@ double weekStartDate(std::int64_t offset, const PlannerData& data, const Planner
 
 double reviewWeekStart(const PlannerData& data, const PlannerContext& context) {
     const double start = weekStartDate(0, data, context);
-    const double n = JS::round((context.dates.startOfDay(context.now()) - start) / kDayMs);
+    const double n = JS::round((context.dates.startOfDay(context.now()) - start) / gregorian::kMsPerDayDouble);
     return n <= 1 ? weekStartDate(-1, data, context) : start;
 }
 

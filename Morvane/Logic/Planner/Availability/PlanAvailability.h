@@ -11,8 +11,9 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSDate.h"
-#include "Morvane/Logic/PlannerContext.h"
+#include "Morvane/Logic/Planner/Availability/FeedRule.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanBlock.h"
+#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 
 // When a student can study: which calendar-feed events fall on a day, and each day's free
@@ -38,7 +39,7 @@ struct Event {
 inline constexpr std::array<std::pair<std::string_view, int>, 7> icsDOW = {
     {{"SU", 0}, {"MO", 1}, {"TU", 2}, {"WE", 3}, {"TH", 4}, {"FR", 5}, {"SA", 6}}};
 
-using RuleParams = std::unordered_map<std::string, std::string, text::Hash, text::Equal>;
+using RuleParams = recurrence::Params;
 
 // "FREQ=weekly;byday=MO" -> {FREQ: "weekly", BYDAY: "MO"}: names upper-cased, values as
 // written, a later name wins, pieces without a name skipped. No "RRULE:" prefix is removed.

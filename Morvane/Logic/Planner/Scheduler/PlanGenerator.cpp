@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Morvane/JSON/JSStableSort.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
@@ -16,7 +17,6 @@
 namespace morvane::PlanScheduler {
 namespace {
 
-constexpr double kMsPerDay = 86400000;
 constexpr double kMaxHorizon = 14;
 constexpr double kDefaultHorizon = 7;
 constexpr double kMaxLead = 60;
@@ -148,8 +148,9 @@ JSONObject PlanGenerator::run() {
                 return found == keptMinutes_.end() ? 0.0 : found->second;
             }(),
             [] { return 0; });
-        const double totalDays = PlanJS::max(1, JS::round((due - today_) / kMsPerDay));
-        const double windowDays = PlanJS::max(1, JS::round((PlanJS::min(due, lastDate_) - today_) / kMsPerDay));
+        const double totalDays = PlanJS::max(1, JS::round((due - today_) / gregorian::kMsPerDayDouble));
+        const double windowDays =
+            PlanJS::max(1, JS::round((PlanJS::min(due, lastDate_) - today_) / gregorian::kMsPerDayDouble));
         const double share = PlanJS::min(1, windowDays / totalDays);
         const double remaining = roundStep(PlanJS::max(0, share * work - kept));
         if (remaining > 0) items_.push_back({a, JS::toString(a["id"]), due, remaining});
@@ -316,7 +317,7 @@ JSONObject PlanGenerator::whyUnplaced(const Item& item, const std::vector<std::s
         roomLeft += freeMins;
     }
     const bool capFull = !(capSum > 0);
-    const double dueDays = JS::round((item.due - today_) / kMsPerDay);
+    const double dueDays = JS::round((item.due - today_) / gregorian::kMsPerDayDouble);
     const double minPiece = PlanJS::min(sessionMin_, item.remaining);
     JSONValue suggest;
     for (const Day& d : days_) {
