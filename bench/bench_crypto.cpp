@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -19,21 +20,7 @@ using namespace morvane;
 
 // Milliseconds per operation as node measured them; empty when node is not there.
 const std::map<std::string, double>& nodeTimes() {
-    static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
-        const auto script = std::filesystem::path(__FILE__).parent_path().parent_path() / "tools" / "bench_crypto.js";
-        FILE* pipe = ::popen(("node '" + script.string() + "' 2>/dev/null").c_str(), "r");
-        if (!pipe) return out;
-        std::string text;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        if (::pclose(pipe) != 0) return out;
-        std::istringstream lines(text);
-        std::string name;
-        double ms;
-        while (lines >> name >> ms) out[name] = ms;
-        return out;
-    }();
+    static const std::map<std::string, double> times = bench::nodeTimes("bench_crypto.js");
     return times;
 }
 

@@ -1,9 +1,13 @@
 // JSON parse and write throughput on real documents, number text, and the cost of copying
-// a document, side by side with the peers installed at build time; ratios at the end.
+// a document, side by side with the peers installed at build time and with node (timed by
+// tools/bench_json.js on the same files when node is there); ratios at the end. Freeing a
+// parsed document is measured on its own, and a write of ten twitter documents in one array
+// against ten single writes.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -14,6 +18,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "bench/BenchSupport.h"
 
 #if __has_include(<rapidjson/document.h>)
 #define HAVE_RAPIDJSON 1
@@ -55,6 +60,38 @@ void parseMorvane(benchmark::State& state, const std::string& name) {
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
+}
+
+// Freeing a parsed document, without the parse.
+void freeMorvane(benchmark::State& state, const std::string& name) {
+    const std::string& text = documentText(name);
+    for (auto _ : state) {
+        state.PauseTiming();
+        JSONValue value = morvane::JSONParser::parse(text);
+        state.ResumeTiming();
+        value = JSONValue();
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+// Ten twitter documents in one array: one large text.
+void writeTwitterTimesTen(benchmark::State& state) {
+    const JSONValue one = morvane::JSONParser::parse(documentText("twitter.json"));
+    const JSONValue ten(JSONValue::Array(10, one));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = ten.description();
+        bytes += out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+// Milliseconds per operation as node measured them; empty when node is not there.
+const std::map<std::string, double>& nodeTimes() {
+    static const std::map<std::string, double> times =
+        bench::nodeTimes("bench_json.js", std::string(TALVOR_TESTDATA_DIR) + "/json/nativejson");
+    return times;
 }
 
 void writeMorvane(benchmark::State& state, const std::string& name) {
@@ -185,21 +222,9 @@ void copyDocument(benchmark::State& state, const JSONValue& document) {
     }
 }
 
-// Keeps each benchmark's time per iteration, to print ratios against the peers after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints ratios against the peers after the runs.
+class RatioReporter : public bench::MinimumReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The fastest repetition in CPU time: the least disturbed by whatever else runs.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.run_name.function_name;
-            const double time = run.GetAdjustedCPUTime();
-            const auto [it, inserted] = times_.try_emplace(name, time);
-            if (!inserted) it->second = std::min(it->second, time);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printRatios() const {
         std::printf("\nTime of the peer / time of Morvane (above 1: Morvane is faster)\n");
         for (const std::string operation : {"parse", "write"}) {
@@ -212,6 +237,30 @@ public:
                     std::printf("  %-6s %-18s vs %-10s %6.2fx\n", operation.c_str(), document, peer,
                                 theirs->second / ours->second);
                 }
+            }
+        }
+        for (const std::string operation : {"parse", "write"}) {
+            for (const std::string document : {"canada.json", "citm_catalog.json", "twitter.json", "twitter.jsonx10"}) {
+                const bool ten = document == "twitter.jsonx10";
+                if (ten && operation == "parse") continue;
+                const std::string name = ten ? "write/morvane/twitter.json x10" : operation + "/morvane/" + document;
+                const auto ours = realTimes_.find(name);
+                const auto node = nodeTimes().find(operation + "/node/" + document);
+                if (ours == realTimes_.end() || node == nodeTimes().end()) continue;
+                // Reported in nanoseconds; node's figures are milliseconds.
+                std::printf("  %-6s %-18s vs %-10s %6.2fx\n", operation.c_str(), document.c_str(), "node",
+                            node->second * 1e6 / ours->second);
+            }
+        }
+        const auto ten = times_.find("write/morvane/twitter.json x10"), one = times_.find("write/morvane/twitter.json");
+        if (ten != times_.end() && one != times_.end()) {
+            std::printf("  write of twitter.json x10 / ten single writes: %.2f\n", ten->second / (10 * one->second));
+        }
+        for (const char* document : kDocuments) {
+            const auto freeing = times_.find(std::string("free/morvane/") + document);
+            const auto parsing = times_.find(std::string("parse/morvane/") + document);
+            if (freeing != times_.end() && parsing != times_.end()) {
+                std::printf("  free / parse %-18s %6.2f\n", document, freeing->second / parsing->second);
             }
         }
         const auto ours = times_.find("number/morvane");
@@ -228,7 +277,7 @@ public:
     }
 
 private:
-    std::map<std::string, double> times_;
+    const std::map<std::string, double>& times_ = cpuTimes_;
 };
 
 }  // namespace
@@ -244,6 +293,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("parse/nlohmann/" + document).c_str(), parseNlohmann, document);
 #endif
     }
+    for (const std::string document : kDocuments) {
+        benchmark::RegisterBenchmark(("free/morvane/" + document).c_str(), freeMorvane, document);
+    }
+    benchmark::RegisterBenchmark("write/morvane/twitter.json x10", writeTwitterTimesTen);
     for (const std::string document : kDocuments) {
         benchmark::RegisterBenchmark(("write/morvane/" + document).c_str(), writeMorvane, document);
 #ifdef HAVE_RAPIDJSON
@@ -264,6 +317,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("copy/canada.json", copyDocument, large);
     benchmark::RegisterBenchmark("copy/tiny", copyDocument, tiny);
 
+    nodeTimes();  // node runs before the benchmarks, not beside them
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -1,11 +1,32 @@
 #include "Morvane/JSON/JSONObject.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "Morvane/JSON/SoleOwner.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {
+
+JSONObject::Payload::Payload(const Payload& other) {
+    if (other.inPropertyOrder && other.live == other.entries.size()) {
+        entries = other.entries;
+        live = other.live;
+        slots = other.slots;
+        inPropertyOrder = true;
+        sawOrdinaryKey = other.sawOrdinaryKey;
+        lastIndex = other.lastIndex;
+        sawIndex = other.sawIndex;
+        return;
+    }
+    entries.reserve(other.live);
+    for (const std::uint32_t position : other.propertyOrder()) {
+        entries.push_back(other.entries[position]);
+        noteOrderOf(entries.back().key);
+    }
+    live = entries.size();
+    if (entries.size() > kLinearLimit) rebuildSlots();
+}
 
 const JSONObject::Entry* JSONObject::Payload::find(std::string_view key, std::size_t hash) const {
     if (slots.empty()) {
@@ -27,44 +48,58 @@ void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_
         present->value = std::move(value);
         return;
     }
-    insertKey(Entry{std::move(key), std::move(value), hash});
+    append(Entry{std::move(key), std::move(value), hash});
 }
 
-void JSONObject::Payload::insertKey(Entry&& entry) {
-    const std::optional<std::uint32_t> index = arrayIndex(entry.key);
-    if (!index) {
-        entries.push_back(std::move(entry));
-        if (entries.size() <= kLinearLimit) return;
-        // Keep the table at most half full.
-        if (entries.size() * 2 > slots.size()) {
-            rebuildSlots();
-            return;
-        }
-        const std::size_t mask = slots.size() - 1;
-        std::size_t i = entries.back().hash & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = std::uint32_t(entries.size());
+void JSONObject::Payload::noteOrderOf(std::string_view key) {
+    if (const std::optional<std::uint32_t> index = arrayIndex(key)) {
+        // An index after an ordinary key or a greater index is out of place.
+        if (sawOrdinaryKey || (sawIndex && *index < lastIndex)) inPropertyOrder = false;
+        if (!sawIndex || *index > lastIndex) lastIndex = *index;
+        sawIndex = true;
+    } else {
+        sawOrdinaryKey = true;
+    }
+}
+
+void JSONObject::Payload::append(Entry&& entry) {
+    noteOrderOf(entry.key);
+    entries.push_back(std::move(entry));
+    ++live;
+    if (entries.size() <= kLinearLimit) return;
+    // Keep the table at most half full, holes counted.
+    if (entries.size() * 2 > slots.size()) {
+        rebuildSlots();
         return;
     }
-    // Lower bound of the index among the leading array-index keys.
-    std::int64_t lo = 0, hi = indexCount;
-    while (lo < hi) {
-        const std::int64_t mid = (lo + hi) / 2;
-        if (*arrayIndex(entries[std::size_t(mid)].key) >= *index) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    entries.insert(entries.begin() + lo, std::move(entry));
-    ++indexCount;
-    if (entries.size() > kLinearLimit) rebuildSlots();  // later positions moved
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = entries.back().hash & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = std::uint32_t(entries.size());
 }
 
-void JSONObject::Payload::erase(const Entry* entry) {
-    const auto position = std::size_t(entry - entries.data());
-    entries.erase(entries.begin() + std::ptrdiff_t(position));
-    if (std::int64_t(position) < indexCount) --indexCount;
+void JSONObject::Payload::erase(Entry* entry) {
+    // The hole keeps its slot, so that lookups probe past it; its hash no longer matches any key.
+    entry->hash = 0;
+    entry->value = JSONValue();
+    std::string().swap(entry->key);
+    --live;
+    const std::size_t holes = entries.size() - live;
+    if (holes > std::max(live, kLinearLimit)) compact();
+}
+
+void JSONObject::Payload::compact() {
+    if (inPropertyOrder && live == entries.size()) return;
+    std::vector<Entry> ordered;
+    ordered.reserve(live);
+    inPropertyOrder = true;
+    sawOrdinaryKey = sawIndex = false;
+    lastIndex = 0;
+    for (const std::uint32_t position : propertyOrder()) {
+        ordered.push_back(std::move(entries[position]));
+        noteOrderOf(ordered.back().key);
+    }
+    entries = std::move(ordered);
     if (entries.size() > kLinearLimit) {
         rebuildSlots();
     } else {
@@ -72,10 +107,32 @@ void JSONObject::Payload::erase(const Entry* entry) {
     }
 }
 
+std::vector<std::uint32_t> JSONObject::Payload::propertyOrder() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> indices;  // (index, position)
+    std::vector<std::uint32_t> order;
+    order.reserve(live);
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const Entry& entry = entries[position];
+        if (entry.removed()) continue;
+        if (const std::optional<std::uint32_t> index = arrayIndex(entry.key)) {
+            indices.emplace_back(*index, std::uint32_t(position));
+        } else {
+            order.push_back(std::uint32_t(position));
+        }
+    }
+    std::sort(indices.begin(), indices.end());
+    std::vector<std::uint32_t> result;
+    result.reserve(live);
+    for (const auto& [index, position] : indices) result.push_back(position);
+    result.insert(result.end(), order.begin(), order.end());
+    return result;
+}
+
 void JSONObject::Payload::rebuildSlots() {
     slots.assign(std::bit_ceil(entries.size() * 2), 0);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t position = 0; position < entries.size(); ++position) {
+        if (entries[position].removed()) continue;
         std::size_t i = entries[position].hash & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
         slots[i] = std::uint32_t(position + 1);
@@ -86,6 +143,14 @@ namespace {
 
 std::string wellFormed(std::string_view key) {
     return text::isWellFormedUTF8(key) ? std::string(key) : text::decodeUTF8(key);
+}
+
+// Looks a key up as set() stores it: ill-formed bytes read as U+FFFD.
+template <class Lookup>
+auto withStoredSpelling(std::string_view key, Lookup lookup) {
+    if (text::isWellFormedUTF8(key)) return lookup(key, text::keyedHash(key));
+    const std::string clean = text::decodeUTF8(key);
+    return lookup(std::string_view(clean), text::keyedHash(clean));
 }
 
 }  // namespace
@@ -104,9 +169,10 @@ void JSONObject::storePairs(const Pairs& pairs) {
     p.entries.reserve(pairs.size());
     for (const auto& [key, value] : pairs) {
         std::string text = wellFormed(key);
-        const std::size_t hash = text::hash(text);
+        const std::size_t hash = text::keyedHash(text);
         p.store(std::move(text), JSONValue(value), hash);
     }
+    p.compact();
 }
 
 JSONObject::Payload& JSONObject::writable() {
@@ -120,7 +186,8 @@ JSONObject::Payload& JSONObject::writable() {
 
 OptionalRef<const JSONValue> JSONObject::operator[](std::string_view key) const& {
     if (!payload_) return std::nullopt;
-    const Entry* entry = payload_->find(key, text::hash(key));
+    const Entry* entry =
+        withStoredSpelling(key, [&](std::string_view k, std::size_t h) { return payload_->find(k, h); });
     return OptionalRef<const JSONValue>(entry ? &entry->value : nullptr);
 }
 
@@ -134,34 +201,40 @@ void JSONObject::set(std::string_view key, std::optional<JSONValue> value) {
         return;
     }
     std::string text = wellFormed(key);
-    const std::size_t hash = text::hash(text);
+    const std::size_t hash = text::keyedHash(text);
     writable().store(std::move(text), std::move(*value), hash);
 }
 
 std::optional<JSONValue> JSONObject::removeValue(std::string_view key) {
-    if (!contains(key)) return std::nullopt;
-    Payload& p = writable();
-    Entry* entry = p.find(key, text::hash(key));
-    std::optional<JSONValue> old(std::move(entry->value));
-    p.erase(entry);
-    return old;
+    if (!payload_) return std::nullopt;
+    return withStoredSpelling(key, [&](std::string_view k, std::size_t h) -> std::optional<JSONValue> {
+        if (!payload_->find(k, h)) return std::nullopt;
+        Payload& p = writable();
+        Entry* entry = p.find(k, h);
+        std::optional<JSONValue> old(std::move(entry->value));
+        p.erase(entry);
+        return old;
+    });
 }
 
 JSONValue* JSONObject::mutableValue(std::string_view key) {
-    if (!contains(key)) return nullptr;
-    return &writable().find(key, text::hash(key))->value;
+    if (!payload_) return nullptr;
+    return withStoredSpelling(key, [&](std::string_view k, std::size_t h) -> JSONValue* {
+        if (!payload_->find(k, h)) return nullptr;
+        return &writable().find(k, h)->value;
+    });
 }
 
 std::vector<std::string> JSONObject::keys() const {
     std::vector<std::string> keys;
-    if (!payload_) return keys;
-    keys.reserve(payload_->entries.size());
-    for (const Entry& entry : payload_->entries) keys.push_back(entry.key);
+    keys.reserve(count());
+    for (const auto& [key, value] : *this) keys.push_back(key);
     return keys;
 }
 
 bool JSONObject::contains(std::string_view key) const {
-    return payload_ && payload_->find(key, text::hash(key)) != nullptr;
+    return payload_ &&
+           withStoredSpelling(key, [&](std::string_view k, std::size_t h) { return payload_->find(k, h) != nullptr; });
 }
 
 bool operator==(const JSONObject& a, const JSONObject& b) {
@@ -182,7 +255,7 @@ std::optional<std::uint32_t> JSONObject::arrayIndex(std::string_view key) {
 }
 
 bool JSONObject::ownsMembers() const noexcept {
-    return payload_ && soleOwner(payload_) && !payload_->entries.empty();
+    return payload_ && soleOwner(payload_) && payload_->live > 0;
 }
 
 }  // namespace morvane

@@ -73,12 +73,16 @@ public:
     // "0" -> 0, "4294967294" -> 4294967294; "01", "-1", "1e3", "4294967295", "" -> no value.
     [[nodiscard]] static std::optional<std::uint32_t> arrayIndex(std::string_view key);
 
+    // The storage, read directly by the value layer's own walks (JSONObjectPayload.h, not for
+    // use elsewhere); null when the object is empty.
+    struct Payload;
+    [[nodiscard]] const Payload* storage() const noexcept { return payload_.get(); }
+
 private:
     friend class JSONValue;
     friend class JSONParser::Parser;
     friend bool operator==(const JSONValue& a, const JSONValue& b);
     struct Entry;
-    struct Payload;
 
     Payload& writable();
     // Both pair constructors: a repeated key keeps its first position and its last value.
@@ -99,14 +103,19 @@ public:
     Member operator*() const;
     Iterator& operator++() noexcept {
         ++index_;
+        if (!order_) skipRemoved();
         return *this;
     }
-    void operator++(int) noexcept { ++index_; }
+    void operator++(int) noexcept { ++*this; }
     friend bool operator==(const Iterator& it, Sentinel) noexcept { return it.index_ == it.size_; }
 
 private:
     friend class JSONObject;
+    inline void skipRemoved() noexcept;
+
     std::shared_ptr<const Payload> payload_;  // keeps the snapshot alive
+    // Entry positions in property order, when the entries are stored in another order.
+    std::shared_ptr<const std::vector<std::uint32_t>> order_;
     std::size_t index_ = 0;
     std::size_t size_ = 0;
 };

@@ -15,18 +15,36 @@ namespace morvane {
 struct JSONObject::Entry {
     std::string key;
     JSONValue value;
-    std::size_t hash;  // text::hash(key)
+    std::size_t hash;  // text::keyedHash(key), never 0; 0 marks a removed member
+
+    [[nodiscard]] bool removed() const noexcept { return hash == 0; }
 };
 
-// The members in property order, with a hash index over them once there are more than a
-// handful (small objects are searched linearly; comparing the stored hashes first makes
+// The members in order of insertion, with a hash index over them once there are more than
+// a handful (small objects are searched linearly; comparing the stored hashes first makes
 // that as quick as hashing into a table).
+//
+// Every change costs O(1) amortised, whatever the keys: a removed member stays as a hole
+// until holes outnumber members, and array-index keys, which iterate first in numeric order,
+// are not moved into place on insertion. While the insertion order is already the property
+// order (the common case: indices ascending, before any other key) iteration walks the
+// entries; otherwise it walks a property order sorted when it begins. Copies and
+// compaction store the entries in property order again.
 struct JSONObject::Payload {
     static constexpr std::size_t kLinearLimit = 8;
 
-    std::vector<Entry> entries;        // in property order: array indices first, ascending
-    std::int64_t indexCount = 0;       // leading entries whose keys are array indices
+    std::vector<Entry> entries;        // in order of insertion, with holes
+    std::size_t live = 0;              // entries not removed
     std::vector<std::uint32_t> slots;  // open addressing: entry position + 1, 0 when free
+    bool inPropertyOrder = true;       // the entries' order (holes aside) is the property order
+    bool sawOrdinaryKey = false;       // some entry's key is not an array index
+    std::uint32_t lastIndex = 0;       // the greatest array-index key so far, when some entry has one
+    bool sawIndex = false;
+
+    Payload() = default;
+    // Copies the members only, in property order.
+    Payload(const Payload& other);
+    Payload& operator=(const Payload&) = delete;
 
     [[nodiscard]] const Entry* find(std::string_view key, std::size_t hash) const;
     Entry* find(std::string_view key, std::size_t hash) {
@@ -34,26 +52,43 @@ struct JSONObject::Payload {
     }
     // Replaces the value of a present key (it keeps its place), or adds the key in property order.
     void store(std::string&& key, JSONValue&& value, std::size_t hash);
-    void erase(const Entry* entry);
+    void erase(Entry* entry);
+    // Stores the members in property order, without holes; O(n log n) at worst.
+    void compact();
+    // Positions of the members in property order.
+    [[nodiscard]] std::vector<std::uint32_t> propertyOrder() const;
 
 private:
-    void insertKey(Entry&& entry);
+    void append(Entry&& entry);
+    void noteOrderOf(std::string_view key);
     void rebuildSlots();
 };
 
 inline std::size_t JSONObject::count() const noexcept {
-    return payload_ ? payload_->entries.size() : 0;
+    return payload_ ? payload_->live : 0;
 }
 
 inline JSONObject::Iterator JSONObject::begin() const {
     Iterator it;
+    if (!payload_) return it;
     it.payload_ = payload_;
-    it.size_ = count();
+    if (payload_->inPropertyOrder) {
+        it.size_ = payload_->entries.size();
+        it.skipRemoved();
+    } else {
+        auto order = std::make_shared<const std::vector<std::uint32_t>>(payload_->propertyOrder());
+        it.size_ = order->size();
+        it.order_ = std::move(order);
+    }
     return it;
 }
 
+inline void JSONObject::Iterator::skipRemoved() noexcept {
+    while (index_ < size_ && payload_->entries[index_].removed()) ++index_;
+}
+
 inline JSONObject::Member JSONObject::Iterator::operator*() const {
-    const Entry& entry = payload_->entries[index_];
+    const Entry& entry = payload_->entries[order_ ? (*order_)[index_] : index_];
     return {entry.key, entry.value};
 }
 

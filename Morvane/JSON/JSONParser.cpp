@@ -1,11 +1,16 @@
 #include "Morvane/JSON/JSONParser.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {
@@ -15,14 +20,6 @@ namespace {
 
 // The top-level value sits at depth 0, so at most 10,000 levels nest.
 constexpr std::size_t kMaxDepth = 9999;
-
-// Bytes that end a run of plain string content: '"', '\' and the controls.
-constexpr std::array<bool, 256> kStringStop = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c) table[c] = true;
-    table['"'] = table['\\'] = true;
-    return table;
-}();
 
 bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -69,8 +66,26 @@ private:
     unsigned char peek() const { return bytes_[position_]; }
 
     void skipWhitespace() {
+        if (position_ < length_ && bytes_[position_] > ' ') return;  // mostly so, between tokens
+        skipWhitespaceRun();
+    }
+
+    [[gnu::noinline]] void skipWhitespaceRun() {
+        constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
         while (position_ < length_) {
             const unsigned char c = bytes_[position_];
+            if (c == ' ' && length_ - position_ >= 8) {
+                // Indentation comes in runs of spaces: eight at a time.
+                std::uint64_t word;
+                std::memcpy(&word, bytes_ + position_, 8);
+                const std::uint64_t other = word ^ kSpaces;
+                if constexpr (std::endian::native == std::endian::little) {
+                    position_ += other ? std::size_t(std::countr_zero(other) / 8) : 8;
+                } else {
+                    position_ += other ? std::size_t(std::countl_zero(other) / 8) : 8;
+                }
+                continue;
+            }
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
             ++position_;
         }
@@ -90,7 +105,7 @@ private:
                     skipWhitespace();
                     if (!atEnd() && peek() == ']') {
                         ++position_;
-                        value = JSONValue::Array();
+                        value.data_.emplace<JSONValue::ArrayPtr>(std::make_shared<JSONValue::Array>());
                         break;
                     }
                     open.push_back({false, elements_.size()});
@@ -100,22 +115,22 @@ private:
                     skipWhitespace();
                     if (!atEnd() && peek() == '}') {
                         ++position_;
-                        value = JSONObject();
+                        value.data_.emplace<JSONObject>();
                         break;
                     }
                     open.push_back({true, members_.size()});
                     parseKey();
                     continue;
                 case '"':
-                    value = JSONValue(parseString(), JSONValue::Unchecked{});
+                    value.data_.emplace<std::string>(parseString());
                     break;
                 case 't':
                     expect("true");
-                    value = true;
+                    value.data_.emplace<bool>(true);
                     break;
                 case 'f':
                     expect("false");
-                    value = false;
+                    value.data_.emplace<bool>(false);
                     break;
                 case 'n':
                     expect("null");
@@ -131,7 +146,7 @@ private:
                 case '7':
                 case '8':
                 case '9':
-                    value = parseNumber();
+                    value.data_.emplace<double>(parseNumber());
                     break;
                 default:
                     fail("unexpected character");
@@ -142,7 +157,10 @@ private:
                 const Open top = open.back();
                 skipWhitespace();
                 if (top.isObject) {
-                    members_.back().value = std::move(value);
+                    // Built in place: the pending value is null.
+                    JSONValue& pending = members_.back().value;
+                    std::destroy_at(&pending);
+                    std::construct_at(&pending, std::move(value));
                     if (atEnd()) fail("unexpected end in object");
                     if (peek() == ',') {
                         ++position_;
@@ -154,7 +172,7 @@ private:
                     ++position_;
                     value = closeObject(top.start);
                 } else {
-                    elements_.push_back(std::move(value));
+                    elements_.emplace_back(std::move(value));
                     if (atEnd()) fail("unexpected end in array");
                     if (peek() == ',') {
                         ++position_;
@@ -187,6 +205,7 @@ private:
             JSONObject::Entry& member = members_[i];
             payload.store(std::move(member.key), std::move(member.value), member.hash);
         }
+        payload.compact();
         members_.resize(start);
         return object;
     }
@@ -195,7 +214,7 @@ private:
     void parseKey() {
         if (atEnd() || peek() != '"') fail("expected a key");
         std::string key = parseString();
-        const std::size_t hash = text::hash(key);
+        const std::size_t hash = text::keyedHash(key);
         members_.push_back({std::move(key), JSONValue(), hash});
         skipWhitespace();
         if (atEnd() || peek() != ':') fail("expected ':'");
@@ -224,12 +243,12 @@ private:
         };
         for (;;) {
             const std::size_t runStart = position_;
-            unsigned char seen = 0;
-            while (position_ < length_ && !kStringStop[bytes_[position_]]) seen |= bytes_[position_++];
+            const char* const first = reinterpret_cast<const char*>(bytes_);
+            position_ = std::size_t(skipJSONStringPlain(first + runStart, first + length_) - first);
             if (position_ > runStart) {
                 flushSurrogate();
-                const std::string_view run(reinterpret_cast<const char*>(bytes_) + runStart, position_ - runStart);
-                if (seen < 0x80 || text::isWellFormedUTF8(run)) {
+                const std::string_view run(first + runStart, position_ - runStart);
+                if (text::isWellFormedUTF8(run)) {
                     result.append(run);
                 } else {
                     result += text::decodeUTF8(run);
@@ -333,6 +352,7 @@ private:
             if (atEnd() || !isDigit(peek())) fail("bad fraction");
             while (!atEnd() && isDigit(peek())) ++position_;
         }
+        const std::size_t mantissaEnd = position_;
         if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
             plainInteger = false;
             ++position_;
@@ -347,6 +367,12 @@ private:
             for (std::size_t i = digitsStart; i < integerEnd; ++i) integer = integer * 10 + (bytes_[i] - '0');
             return negative ? -double(integer) : double(integer);
         }
+        // More than 15 digits from a non-zero first one cannot take the short way: skip the attempt.
+        const std::size_t digitCount = mantissaEnd - digitsStart - (mantissaEnd > integerEnd ? 1 : 0);
+        const bool tooLong = bytes_[digitsStart] != '0' && digitCount > 15;
+        if (const std::optional<double> exact = tooLong ? std::nullopt : exactDecimal(digitsStart)) {
+            return negative ? -*exact : *exact;
+        }
         const char* first = reinterpret_cast<const char*>(bytes_) + start;
         const char* last = reinterpret_cast<const char*>(bytes_) + position_;
         double value = 0;
@@ -354,6 +380,44 @@ private:
         // Out of range: beyond the largest double or below half the smallest subnormal.
         const double magnitude = exceedsRange(digitsStart, integerEnd) ? std::numeric_limits<double>::infinity() : 0.0;
         return negative ? -magnitude : magnitude;
+    }
+
+    // The number without its sign when at most 15 significant digits and a power of ten up to
+    // 10^22 write it: both are exact doubles, so one multiplication or division rounds it
+    // correctly, as a full conversion would. No value otherwise.
+    std::optional<double> exactDecimal(std::size_t digitsStart) const {
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t significand = 0;
+        int digits = 0;  // from the first non-zero digit on
+        std::int64_t power = 0;
+        std::size_t i = digitsStart;
+        for (; i < position_ && isDigit(bytes_[i]); ++i) {
+            significand = significand * 10 + (bytes_[i] - '0');
+            if (significand != 0 && ++digits > 15) return std::nullopt;
+        }
+        if (i < position_ && bytes_[i] == '.') {
+            for (++i; i < position_ && isDigit(bytes_[i]); ++i) {
+                significand = significand * 10 + (bytes_[i] - '0');
+                if (significand != 0 && ++digits > 15) return std::nullopt;
+                --power;
+            }
+        }
+        if (i < position_) {  // the exponent
+            ++i;
+            const bool negativeExponent = bytes_[i] == '-';
+            if (bytes_[i] == '+' || bytes_[i] == '-') ++i;
+            std::int64_t exponent = 0;
+            for (; i < position_; ++i) {
+                exponent = exponent * 10 + (bytes_[i] - '0');
+                if (exponent > 1000) return std::nullopt;
+            }
+            power += negativeExponent ? -exponent : exponent;
+        }
+        if (significand == 0) return 0.0;
+        if (power < -22 || power > 22) return std::nullopt;
+        const double value = double(significand);
+        return power < 0 ? value / kPowers[-power] : value * kPowers[power];
     }
 
     // Whether an out-of-range number is too large (rather than too small): its first

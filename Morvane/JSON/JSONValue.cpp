@@ -56,6 +56,16 @@ void JSONValue::moveNestedChildrenInto(std::vector<JSONValue>& out) {
 }
 
 void JSONValue::releaseContainer() noexcept {
+    // Nested values free one another recursively down to a bounded depth, which is quick;
+    // below it, level by level from a work list, as values may nest a million levels.
+    static constexpr int kRecursiveDepth = 48;
+    thread_local int depth = 0;
+    if (depth < kRecursiveDepth) {
+        ++depth;
+        data_ = Null{};
+        --depth;
+        return;
+    }
     if (!ownsChildren()) return;
     std::vector<JSONValue> pending;
     moveNestedChildrenInto(pending);
@@ -157,6 +167,7 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
                 if (left.count() != right.count()) return false;
                 if (left.isEmpty()) break;
                 for (const JSONObject::Entry& entry : left.payload_->entries) {
+                    if (entry.removed()) continue;
                     const JSONObject::Entry* other = right.payload_->find(entry.key, entry.hash);
                     if (!other) return false;
                     work.emplace_back(&entry.value, &other->value);

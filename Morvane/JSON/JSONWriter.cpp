@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Morvane/JSON/JSNumber.h"
+#include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {
@@ -50,22 +51,6 @@ private:
     char* limit_;
 };
 
-// Bytes that a string literal cannot hold as they are: the controls, '"' and '\'.
-constexpr std::array<bool, 256> kNeedsEscape = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c) table[c] = true;
-    table['"'] = table['\\'] = true;
-    return table;
-}();
-
-// Whether any of 8 bytes is below 0x20, '"' or '\'.
-bool anyNeedsEscape(std::uint64_t bytes) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    const std::uint64_t below = (bytes - kOnes * 0x20) & ~bytes & kHigh;  // bytes < 0x20
-    return below | hasZero(bytes ^ (kOnes * '"')) | hasZero(bytes ^ (kOnes * '\\'));
-}
-
 // Copies n bytes with fixed-size moves that overlap at the end instead of a call: most
 // texts in documents are short.
 void copyText(char* to, const char* from, std::size_t n) {
@@ -83,24 +68,12 @@ void copyText(char* to, const char* from, std::size_t n) {
     }
 }
 
-// The first byte at or after p that needs an escape, or end; eight bytes at a time.
-const char* skipPlain(const char* p, const char* end) {
-    while (end - p >= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p, 8);
-        if (anyNeedsEscape(bytes)) break;
-        p += 8;
-    }
-    while (p < end && !kNeedsEscape[static_cast<unsigned char>(*p)]) ++p;
-    return p;
-}
-
 // A text with nothing to escape (by far the common case) is copied whole; else run by
 // run around the escapes.
 void writeString(std::string_view text, Output& out) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    p = skipPlain(p, end);
+    p = skipJSONStringPlain(p, end);
     if (p == end) {
         char* at = out.room(text.size() + 2);
         *at++ = '"';
@@ -114,7 +87,7 @@ void writeString(std::string_view text, Output& out) {
     while (p < end) {
         // Copy the run up to the next byte that needs an escape.
         const char* run = p;
-        p = skipPlain(p, end);
+        p = skipJSONStringPlain(p, end);
         out.put(std::string_view(run, std::size_t(p - run)));
         if (p == end) break;
         const auto byte = static_cast<unsigned char>(*p++);
@@ -172,46 +145,46 @@ void writeString(std::string_view text, Output& out) {
     }
 }
 
-// Writes an array that holds no containers (empty ones included) at once, without a
-// frame of the walk: most arrays in documents of numbers, such as coordinate pairs.
-bool writeScalarArray(const JSONValue::Array& array, Output& out) {
-    for (const JSONValue& element : array) {
-        if (element.kind() == JSONValue::Kind::array || element.kind() == JSONValue::Kind::object) return false;
-    }
-    out.put('[');
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        if (i > 0) out.put(',');
-        writeScalar(array[i], out);
-    }
-    out.put(']');
-    return true;
-}
-
 using MemberRef = std::pair<const std::string*, const JSONValue*>;
 
-// One open container of the walk. Objects are walked through an iterator in property
-// order, or, for the sorted-key text, through their members sorted by key.
+// One open container of the walk. Objects are walked over their storage in property order,
+// or, for the sorted-key text, through their members sorted by key.
 template <bool sortKeys>
 struct Frame {
     const JSONValue::Array* array = nullptr;
-    std::conditional_t<sortKeys, std::vector<MemberRef>, JSONObject::Iterator> members;
-    std::size_t index = 0;
+    const JSONObject::Payload* object = nullptr;
+    std::conditional_t<sortKeys, std::vector<MemberRef>, std::vector<std::uint32_t>> order;  // when needed
+    std::size_t index = 0;  // the next element, or the next entry (or place in `order`)
+    std::size_t written = 0;
 };
+
+bool isContainer(const JSONValue& value) {
+    return value.kind() == JSONValue::Kind::array || value.kind() == JSONValue::Kind::object;
+}
 
 // Writes a value of any depth from a work list of open containers: no recursion.
 template <bool sortKeys>
-void writeTree(const JSONValue& root, std::string& text) {
-    Output out(text);
+void writeTree(const JSONValue& root, Output& out) {
     std::vector<Frame<sortKeys>> open;
-    // Writes a scalar or an empty container; opens a non-empty one and says so.
+    // Writes a scalar or an empty container; opens a non-empty one and says so. An array's
+    // leading scalars (all of a coordinate pair) are written here, reading each element once.
     auto write = [&](const JSONValue& value) {
         switch (value.kind()) {
             case JSONValue::Kind::array: {
                 const JSONValue::Array& array = *value.arrayValue();
-                if (writeScalarArray(array, out)) return false;
                 out.put('[');
+                std::size_t i = 0;
+                for (; i < array.size() && !isContainer(array[i]); ++i) {
+                    if (i > 0) out.put(',');
+                    writeScalar(array[i], out);
+                }
+                if (i == array.size()) {
+                    out.put(']');
+                    return false;
+                }
                 Frame<sortKeys> frame;
                 frame.array = &array;
+                frame.index = i;
                 open.push_back(std::move(frame));
                 return true;
             }
@@ -223,14 +196,15 @@ void writeTree(const JSONValue& root, std::string& text) {
                 }
                 out.put('{');
                 Frame<sortKeys> frame;
+                frame.object = object.storage();
                 if constexpr (sortKeys) {
-                    frame.members.reserve(object.count());
-                    for (const auto& [key, member] : object) frame.members.emplace_back(&key, &member);
-                    std::sort(frame.members.begin(), frame.members.end(), [](const MemberRef& a, const MemberRef& b) {
+                    frame.order.reserve(object.count());
+                    for (const auto& [key, member] : object) frame.order.emplace_back(&key, &member);
+                    std::sort(frame.order.begin(), frame.order.end(), [](const MemberRef& a, const MemberRef& b) {
                         return text::compareUTF16(*a.first, *b.first) < 0;
                     });
-                } else {
-                    frame.members = object.begin();
+                } else if (!frame.object->inPropertyOrder) {
+                    frame.order = frame.object->propertyOrder();
                 }
                 open.push_back(std::move(frame));
                 return true;
@@ -239,6 +213,13 @@ void writeTree(const JSONValue& root, std::string& text) {
                 writeScalar(value, out);
                 return false;
         }
+    };
+    // Writes one member; says whether it opened a container.
+    auto member = [&](const std::string& key, const JSONValue& value, bool first) {
+        if (!first) out.put(',');
+        writeString(key, out);
+        out.put(':');
+        return write(value);
     };
     write(root);
     while (!open.empty()) {
@@ -253,24 +234,26 @@ void writeTree(const JSONValue& root, std::string& text) {
                 opened = write(array[top.index++]);
             }
             if (!opened) out.put(']');
-        } else if constexpr (sortKeys) {
-            const std::vector<MemberRef>& members = top.members;
-            while (!opened && top.index < members.size()) {
-                if (top.index > 0) out.put(',');
-                const auto [key, member] = members[top.index++];
-                writeString(*key, out);
-                out.put(':');
-                opened = write(*member);
+        } else if (sortKeys || !top.order.empty()) {
+            while (!opened && top.index < top.order.size()) {
+                const bool first = top.index == 0;
+                if constexpr (sortKeys) {
+                    const auto [key, value] = top.order[top.index++];
+                    opened = member(*key, *value, first);
+                } else {
+                    const auto& entry = top.object->entries[top.order[top.index++]];
+                    opened = member(entry.key, entry.value, first);
+                }
             }
             if (!opened) out.put('}');
         } else {
-            while (!opened && top.members != JSONObject::Sentinel{}) {
-                if (top.index++ > 0) out.put(',');
-                const auto [key, member] = *top.members;
-                ++top.members;
-                writeString(key, out);
-                out.put(':');
-                opened = write(member);
+            const auto& entries = top.object->entries;
+            // Without holes, the entries are read without looking at their hashes.
+            const bool holes = top.object->live != entries.size();
+            while (!opened && top.index < entries.size()) {
+                const auto& entry = entries[top.index++];
+                if (holes && entry.removed()) continue;
+                opened = member(entry.key, entry.value, top.written++ == 0);
             }
             if (!opened) out.put('}');
         }
@@ -278,10 +261,32 @@ void writeTree(const JSONValue& root, std::string& text) {
     }
 }
 
+// Large texts are built in a buffer that each thread keeps, so that a large write neither
+// grows its text step by step nor touches fresh pages at each step; the text is then copied
+// once into its place, at its exact size.
+template <bool sortKeys>
+void writeText(const JSONValue& root, std::string& text) {
+    if (root.kind() != JSONValue::Kind::array && root.kind() != JSONValue::Kind::object) {
+        Output out(text);
+        writeScalar(root, out);
+        return;
+    }
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+    thread_local std::string scratch;
+    std::string built = std::move(scratch);  // a write that throws leaves the thread without one
+    built.clear();
+    {
+        Output out(built);
+        writeTree<sortKeys>(root, out);
+    }
+    text.append(built);
+    if (built.capacity() <= kKeptBytes) scratch = std::move(built);
+}
+
 }  // namespace
 
 void JSONWriter::write(const JSONValue& value, std::string& out) {
-    writeTree<false>(value, out);
+    writeText<false>(value, out);
 }
 
 void JSONWriter::writeString(std::string_view text, std::string& out) {
@@ -291,7 +296,7 @@ void JSONWriter::writeString(std::string_view text, std::string& out) {
 
 std::string syncStable(const JSONValue& value) {
     std::string out;
-    writeTree<true>(value, out);
+    writeText<true>(value, out);
     return out;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <stdexcept>
 
 #include "Morvane/JSON/ICUSupport.h"
 
@@ -243,6 +245,75 @@ bool equal(std::string_view a, std::string_view b) {
 std::size_t hash(std::string_view text) {
     if (isNFC(text)) return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(nfc(text));
+}
+
+namespace {
+
+// The product of two 64-bit words folded to one: each bit of the result depends on every bit
+// of both, so keyed inputs spread over the table.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return std::uint64_t(product) ^ std::uint64_t(product >> 64);
+}
+
+std::uint64_t load64(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+std::uint64_t load32(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+struct HashKey {
+    std::uint64_t k0, k1;
+};
+
+const HashKey& processKey() {
+    static const HashKey key = [] {
+        std::random_device device;
+        const auto draw = [&] { return (std::uint64_t(device()) << 32) ^ device(); };
+        // Odd multipliers keep fold() from collapsing a word to zero.
+        return HashKey{draw() | 1, draw() | 1};
+    }();
+    return key;
+}
+
+std::uint64_t keyedBytes(std::string_view bytes) {
+    const HashKey& key = processKey();
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t state = key.k0 ^ (n * 0x9E3779B97F4A7C15ull);
+    std::uint64_t a, b;
+    if (n <= 16) {
+        if (n >= 8) {
+            a = load64(p), b = load64(p + n - 8);
+        } else if (n >= 4) {
+            a = load32(p), b = load32(p + n - 4);
+        } else if (n > 0) {
+            a = (std::uint64_t(static_cast<unsigned char>(p[0])) << 16) |
+                (std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8) | static_cast<unsigned char>(p[n - 1]);
+            b = 0;
+        } else {
+            a = b = 0;
+        }
+    } else {
+        const char* const end = p + n;
+        for (; end - p > 16; p += 16) state = fold(load64(p) ^ key.k1, load64(p + 8) ^ state);
+        a = load64(end - 16), b = load64(end - 8);
+    }
+    // A second fold spreads into the low bits (a table's bucket) what the first left in the high ones.
+    return fold(fold(a ^ key.k1, b ^ state) ^ key.k0, key.k1 ^ n);
+}
+
+}  // namespace
+
+std::size_t keyedHash(std::string_view text) {
+    const std::uint64_t h = isNFC(text) ? keyedBytes(text) : keyedBytes(nfc(text));
+    return h ? h : 1;
 }
 
 int compareUTF16(std::string_view a, std::string_view b) {

@@ -47,6 +47,9 @@ void appendUTF16Units(std::string& out, std::u16string_view units);
 [[nodiscard]] bool equal(std::string_view a, std::string_view b);
 // Agrees with equal(): canonically equivalent texts hash alike.
 [[nodiscard]] std::size_t hash(std::string_view text);
+// As hash(), keyed by a secret drawn once per process, for tables that outside input fills:
+// fixed hashes would let crafted keys all land in one place. Never 0; never stored.
+[[nodiscard]] std::size_t keyedHash(std::string_view text);
 
 // JavaScript's default string order: by UTF-16 code units, a proper prefix first.
 // Differs from byte order only where U+E000...U+FFFF meets a supplementary character

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 
+#include "Morvane/JSON/JSONWriter.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
 
@@ -243,6 +247,73 @@ TEST(JSONParser, JSONTestSuite) {
     }
     EXPECT_GT(files, 300);
     EXPECT_TRUE(verdicts.empty()) << verdicts.size() << " listed files are missing";
+}
+
+// Numbers of every shape the reader takes a short way with, and their neighbours that it
+// does not, read to the same bits as the C library's correctly rounded strtod.
+TEST(JSONParser, NumbersEqualStrtodToTheBit) {
+    std::mt19937_64 random(11);
+    const auto digits = [&](int n, bool leadingZeroOk) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            const int low = i == 0 && !leadingZeroOk ? 1 : 0;
+            text += char('0' + low + int(random() % unsigned(10 - low)));
+        }
+        return text;
+    };
+    int checked = 0;
+    for (int round = 0; round < 200'000; ++round) {
+        const int integerDigits = int(random() % 18);
+        std::string text = random() % 2 ? "-" : "";
+        text += integerDigits == 0 ? "0" : digits(integerDigits, false);
+        if (random() % 4 != 0) text += "." + digits(1 + int(random() % 18), true);
+        if (random() % 3 == 0) {
+            text += random() % 2 ? "e" : "E";
+            const int sign = int(random() % 3);
+            text += sign == 0 ? "" : sign == 1 ? "+" : "-";
+            text += std::to_string(random() % 40);
+        }
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const JSONValue value = JSONParser::parse(text);
+        ASSERT_EQ(value.kind(), JSONValue::Kind::number) << text;
+        const double read = *value.numberValue();
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << text;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 200'000);
+    for (const char* text :
+         {"0.1", "1e22", "1e23", "123456789012345e-22", "1234567890123456e-22", "0.000000000000000000001", "-0.0",
+          "4.35", "9007199254740991.5", "1e-22", "0e400", "0.30000000000000004"}) {
+        const double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*JSONParser::parse(text).numberValue()),
+                  std::bit_cast<std::uint64_t>(expected))
+            << text;
+    }
+}
+
+// Texts and white space read in word-sized steps: every stop byte at every place in a word.
+TEST(JSONParser, StopBytesAtEveryPlaceInAWord) {
+    for (std::size_t length = 0; length < 20; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string_view stop : {"\\\"", "\\n", "\\u0041", "\xC3\xA9", "\xFF"}) {
+                const std::string body = std::string(at, 'a') + std::string(stop) + std::string(length - at, 'b');
+                const std::string text = std::string(at + length, ' ') + "[\"" + body + "\"" +
+                                         std::string(length, ' ') + "\n]" + std::string(at, ' ');
+                const JSONValue value = JSONParser::parse(text);
+                const std::string expected = "[" + [&] {
+                    std::string out;
+                    JSONWriter::writeString(*JSONParser::parse("\"" + body + "\"").stringValue(), out);
+                    return out;
+                }() + "]";
+                ASSERT_EQ(value.description(), expected) << text;
+            }
+        }
+    }
+    EXPECT_EQ(JSONParser::parse("\"a\\\"b\"").stringValue(), std::string("a\"b"));
+    EXPECT_EQ(JSONParser::parse("\"12345678\\n\"").stringValue(), std::string("12345678\n"));
+    EXPECT_EQ(JSONParser::parse("\"1234567\xE9\"").stringValue(), std::string("1234567\uFFFD"));
+    EXPECT_THROW(JSONParser::parse("\"1234567\x01\""), JSONParseError);
+    EXPECT_THROW(JSONParser::parse("\"12345678"), JSONParseError);
 }
 
 }  // namespace

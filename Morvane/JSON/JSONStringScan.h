@@ -1,0 +1,40 @@
+#pragma once
+
+// The bytes a JSON string literal cannot hold as they are: the controls, '"' and '\'. The
+// parser ends a run of plain content at them and the writer escapes them, so both read
+// this one table.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace morvane {
+
+inline constexpr std::array<bool, 256> kJSONStringStop = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+// Whether any of 8 bytes is in kJSONStringStop.
+[[nodiscard]] inline bool anyJSONStringStop(std::uint64_t bytes) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    const std::uint64_t below = (bytes - kOnes * 0x20) & ~bytes & kHigh;  // bytes < 0x20
+    return below | hasZero(bytes ^ (kOnes * '"')) | hasZero(bytes ^ (kOnes * '\\'));
+}
+
+// The first byte at or after p that is in kJSONStringStop, or end; eight bytes at a time.
+[[nodiscard]] inline const char* skipJSONStringPlain(const char* p, const char* end) noexcept {
+    while (end - p >= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        if (anyJSONStringStop(bytes)) break;
+        p += 8;
+    }
+    while (p < end && !kJSONStringStop[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+}  // namespace morvane
