@@ -67,6 +67,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
+#include "examples/SyncDemo.h"
 #include "examples/ViewsDemo.h"
 
 using namespace morvane;
@@ -786,5 +787,6 @@ int main(int argc, char** argv) {
     showAccount(data);
     showSealing(data);
     showMerge(data, context);
+    demo::runSync(data, *zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
     return 0;
 }
