@@ -88,6 +88,13 @@ public:
         }
         return at;
     }
+    // The writes of the last call of `op`; none logged: no writes.
+    [[nodiscard]] morvane::FieldWrites lastWrites(Op op) const {
+        for (auto call = calls_.rbegin(); call != calls_.rend(); ++call) {
+            if (call->op == op) return call->writes;
+        }
+        return {};
+    }
     void clearLog() { calls_.clear(); }
 
     // ---- CloudDocument ----

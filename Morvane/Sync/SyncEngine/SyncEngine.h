@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,6 +17,7 @@
 #include "Morvane/Cloud/CloudDocument.h"
 #include "Morvane/Cloud/CloudError.h"
 #include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/Crypto/SymmetricKey.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
@@ -91,6 +93,25 @@ public:
         FlushResult result;
     };
 
+    // Thrown by unlock and changePassphrase.
+    class UnlockError : public std::exception {
+    public:
+        enum Case { wrongSecret, noRecord };
+        explicit UnlockError(Case value) noexcept : value_(value) {}
+        [[nodiscard]] Case value() const noexcept { return value_; }
+        [[nodiscard]] const char* what() const noexcept override;
+        friend bool operator==(const UnlockError& a, const UnlockError& b) { return a.value_ == b.value_; }
+
+    private:
+        Case value_;
+    };
+    // Set-up refused: the account already has a key record. A new passphrase goes through
+    // changePassphrase; a second record would strand the fields sealed under the first key.
+    class EncryptionAlreadySetUp : public std::runtime_error {
+    public:
+        EncryptionAlreadySetUp() : std::runtime_error("Encryption is already set up for this account.") {}
+    };
+
     using AppliedCallback = std::function<void(const std::vector<std::string>& keys, bool fromSave)>;
     using EventCallback = std::function<void(Event)>;
     using Observer = std::function<void(std::string_view field)>;
@@ -162,6 +183,32 @@ public:
     void suspend();
     void resume();
     void stop();
+
+    // ---- Session reminders and plain fields ----
+    // Uploads the study-session reminder list 1.5 s after the last call, when it changed.
+    void scheduleSessionPushesSoon();
+    [[nodiscard]] Task<void> syncSessionPushes();
+    // Writes plain fields of the cloud document directly, whatever the engine's state.
+    [[nodiscard]] Task<void> patchPlainFields(FieldWrites fields);
+    // Receives the engine's own log lines (a failed reminder upload); the system log by default.
+    void setLog(LocalStore::Log log) { log_ = std::move(log); }
+
+    // ---- Encryption ----
+    // Returns the recovery code. Throws EncryptionAlreadySetUp, or what making the record throws.
+    [[nodiscard]] Task<std::string> setUpEncryption(std::string passphrase);
+    // Throws UnlockError.
+    [[nodiscard]] Task<void> unlock(std::string secret, bool recovery);
+    [[nodiscard]] Task<void> changePassphrase(std::string passphrase);
+    // True when encryption is off in the cloud and here; never throws.
+    [[nodiscard]] Task<bool> disableEncryption();
+    void forgetDevice();
+    // The derivation rounds of new key records (tests lower it).
+    void setKeyIterations(std::uint32_t iterations) { keyIterations_ = iterations; }
+
+    // ---- Account ----
+    [[nodiscard]] Task<void> deleteDocument();
+    void forgetAccount();
+    void restoreDeleted();
 
     // ---- Queries ----
     [[nodiscard]] bool isEncrypted() const noexcept { return cryptoRecord_ && masterKey_; }
@@ -239,7 +286,11 @@ private:
     // Applying changes.
     void afterApply(const std::vector<std::string>& keys, bool fromSave);
     void normalizeGpa();
-    void scheduleSessionPushesSoon() {}
+    static Task<void> runSessionPushes(std::weak_ptr<SyncEngine> weak);
+    static Task<void> uploadSessionPushes(std::weak_ptr<SyncEngine> weak);
+    [[nodiscard]] Task<void> afterUnlock();
+    static Task<void> applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument document);
+    static Task<bool> flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, SymmetricKey key);
     void settleInDoubt(const RemoteDocument& document);
     // Takes a committed value for a key, merging onto it what was edited since `localAt`.
     // Returns whether the edit had to be merged (another flush is then due).
@@ -319,6 +370,9 @@ private:
     double lastToastAt_ = 0;
     Debounce sessionPushTask_;
 
+    SerialChain pushUploads_;
+    std::uint32_t keyIterations_ = PlannerCrypto::defaultIterations;
+    LocalStore::Log log_ = LocalStore::systemLog;
     Observer observer_;
     std::optional<InDoubt> inDoubt_;
     // Flushes in a row that found the document's encryption unreadable.

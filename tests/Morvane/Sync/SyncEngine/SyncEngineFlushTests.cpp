@@ -44,7 +44,7 @@ TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
 
     // Each written field as [sealed, its JSON text]: sealed texts are opened first.
     JSONObject written;
-    for (const auto& [name, write] : rig.cloud->calls().back().writes) {
+    for (const auto& [name, write] : rig.cloud->lastWrites(Op::commit)) {
         const std::string& text = *write.newValue()->stringValue();
         written.set(name,
                     JSONValue(JSONValue::Array{JSONValue(PlannerCrypto::isEncrypted(text)),
@@ -94,7 +94,7 @@ TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
         const bool committed = rig.cloud->count(Op::commit) == 1;
         EXPECT_EQ(committed, c.rewritten);
         if (committed) {
-            const auto& writes = rig.cloud->calls().back().writes;
+            const FieldWrites writes = rig.cloud->lastWrites(Op::commit);
             EXPECT_EQ(writes.size(), 1u);
             EXPECT_TRUE(writes.contains(c.field));
         }

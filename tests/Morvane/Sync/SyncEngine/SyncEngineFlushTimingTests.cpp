@@ -41,12 +41,12 @@ TEST_F(FlushTiming, ThreeEditsTwoHundredMsApartSendOneGetAndOneCommitHalfASecond
     loop.advance(1ms);
     EXPECT_EQ(cloud->times(Op::get), std::vector<std::int64_t>{start + 900});
     EXPECT_EQ(cloud->times(Op::commit), std::vector<std::int64_t>{start + 900});
-    EXPECT_EQ(cloud->calls().back().writes.size(), 1u) << "only the edited key";
+    EXPECT_EQ(cloud->lastWrites(Op::commit).size(), 1u) << "only the edited key";
     EXPECT_EQ(device.engine->status(), Status::synced);
     EXPECT_FALSE(device.engine->hasUnsentChanges());
     EXPECT_EQ(device.engine->lastSynced(), std::optional<double>(kEngineStart + double(start + 900)));
     loop.advance(60s);
-    EXPECT_EQ(cloud->calls().size(), 2u);
+    EXPECT_EQ(cloud->count(Op::get) + cloud->count(Op::commit), 2u);
 }
 
 TEST_F(FlushTiming, OfflineFailuresBackOffFromFiveSecondsToTwoMinutesAndASuccessResetsIt) {
