@@ -22,6 +22,7 @@
 #include "examples/PlanDemo.h"
 #include "examples/QuickAddDemo.h"
 #include "examples/StudyDemo.h"
+#include "examples/SyncDemo.h"
 #include "examples/TimerDemo.h"
 #include "examples/TodayDemo.h"
 #include "examples/ViewsDemo.h"
@@ -144,5 +145,6 @@ int main(int argc, char** argv) {
     showSealing(data);
     showMerge(data, context);
     demo::showQuickAdd(*zone, context.now());
+    demo::runSync(data, *zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
     return 0;
 }

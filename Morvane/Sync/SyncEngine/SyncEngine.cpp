@@ -1,0 +1,114 @@
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+
+namespace morvane {
+
+const char* SyncEngine::FlushAbort::what() const noexcept {
+    return std::holds_alternative<CryptoChanged>(value_) ? "the document's encryption changed" : "the document is gone";
+}
+
+std::shared_ptr<SyncEngine> SyncEngine::create(std::string uid, std::shared_ptr<CloudDocument> cloud,
+                                               std::shared_ptr<LocalStore> store, PlannerContext context) {
+    return std::make_shared<SyncEngine>(Passkey{}, std::move(uid), std::move(cloud), std::move(store),
+                                        std::move(context));
+}
+
+SyncEngine::SyncEngine(Passkey, std::string uid, std::shared_ptr<CloudDocument> cloud,
+                       std::shared_ptr<LocalStore> store, PlannerContext context)
+    : uid_(std::move(uid)), context_(std::move(context)), cloud_(std::move(cloud)), store_(std::move(store)) {}
+
+// The debounces hold the engine weakly; what they would run finds it gone.
+SyncEngine::~SyncEngine() = default;
+
+void SyncEngine::setOnApplied(AppliedCallback callback) {
+    onApplied_ = std::move(callback);
+    notify("onApplied");
+}
+
+void SyncEngine::setOnEvent(EventCallback callback) {
+    onEvent_ = std::move(callback);
+    notify("onEvent");
+}
+
+bool SyncEngine::docHasData(const std::unordered_map<std::string, JSONValue>* fields) {
+    return SyncFields::hasPlannerData(fields);
+}
+
+bool SyncEngine::keyOpens(const RemoteDocument& document, const SymmetricKey& key) {
+    return SyncFields::keyOpens(document.fields, key);
+}
+
+TaskHandle<void> SyncEngine::exclusive(std::function<Task<void>()> operation) {
+    TaskHandle<void> entry = chain_.append(std::move(operation));
+    notify("chain");
+    return entry;
+}
+
+void SyncEngine::setBase(std::string_view key, OptionalRef<const JSONValue> field,
+                         const std::optional<JSONValue>& value) {
+    const std::string name(key);
+    if (noBase_.erase(name)) notify("noBase");
+    const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
+    if (text && !text->empty() && value) {
+        bases_[name] = Base{*text, *value};
+        store_->setBase(key, *text);
+    } else {
+        bases_.erase(name);
+        store_->setBase(key, std::nullopt);
+    }
+    notify("bases");
+}
+
+void SyncEngine::setBaseCrypto(std::string text) {
+    if (baseCrypto_ == text) return;  // the stored entry already says so: spare the file a rewrite
+    store_->setBaseCrypto(text);
+    assign(baseCrypto_, std::optional<std::string>(std::move(text)), "baseCrypto");
+}
+
+void SyncEngine::reset() {
+    saveTask_.cancel();
+    notify("saveTask");
+    retryTask_.cancel();
+    notify("retryTask");
+    bases_.clear();
+    notify("bases");
+    clear(baseCrypto_, "baseCrypto");
+    assign(noBase_, std::unordered_set<std::string>(), "noBase");
+    assign(ready_, false, "ready");
+    assign(hadDoc_, false, "hadDoc");
+    assign(serverSeen_, false, "serverSeen");
+    assign(suspended_, false, "suspended");
+    assign(lockedMid_, false, "lockedMid");
+    assign(flushQueued_, false, "flushQueued");
+    assign(retryDelay_, 0.0, "retryDelay");
+    clear(latestDoc_, "latestDoc");
+    assign(applyQueued_, false, "applyQueued");
+    // A commit still in doubt belongs to the sync state that was just dropped.
+    inDoubt_.reset();
+    cryptoAborts_ = 0;
+}
+
+CloudError SyncEngine::asCloudError(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CloudError& error) {
+        return error;
+    } catch (const std::exception& error) {
+        return CloudError::server(0, error.what());
+    } catch (...) {
+        return CloudError::server(0, "unknown failure");
+    }
+}
+
+void SyncEngine::applyFailure(std::exception_ptr failure, bool record) {
+    CloudError error = asCloudError(failure);
+    setStatus(error.is<CloudError::Offline>() ? Status::offline : Status::error);
+    if (record) assign(lastError_, std::optional<CloudError>(std::move(error)), "lastError");
+}
+
+void SyncEngine::raise(Event event) {
+    if (onEvent_) onEvent_(event);
+}
+
+}  // namespace morvane

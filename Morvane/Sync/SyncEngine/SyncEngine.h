@@ -1,0 +1,382 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Morvane/Cloud/CloudDocument.h"
+#include "Morvane/Cloud/CloudError.h"
+#include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/Crypto/SymmetricKey.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/PlannerContext.h"
+#include "Morvane/Model/FieldWrite.h"
+#include "Morvane/Model/PlannerData.h"
+#include "Morvane/Runtime/Debounce.h"
+#include "Morvane/Runtime/SerialChain.h"
+#include "Morvane/Runtime/Task.h"
+#include "Morvane/Sync/LocalStore.h"
+
+namespace morvane {
+
+// The local-first sync engine of one account's planner document. Every edit goes through
+// `mutate`: the document changes at once, is saved to the account's folder, and half a second
+// after the last edit one flush reads the cloud document, merges each top-level key three ways
+// (last synced value, this device's, the cloud's), writes the fields that changed (sealed when
+// encryption is on) in one conditional commit and records what the cloud now holds.
+//
+// Main loop only. Create it with `create` (tasks hold it weakly, so destroying the last
+// handle stops what is queued), then `start()` and `load()` once each. The engine has no
+// timer that polls: its owner fetches with `poll()`/`catchUp()`.
+//
+// Observed fields ("data", "status", "lastError", …, the names of the private state too) tell
+// the observer their name after each write that changed them; "bases", the callbacks, the
+// task handles and in-place edits of "data" are told on every write.
+class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
+public:
+    enum class Status { idle, syncing, synced, error, offline };
+    enum class LoadResult { ok, locked, gone, empty, unreachable, error };
+    enum class Event { syncingOfflineChanges, workingOffline, updatedFromAnotherDevice, needsUnlock, accountGone };
+
+    // The sync base of one document key: the cloud field's text as last agreed (an empty
+    // text for a base taken from the cache) and its decoded value.
+    struct Base {
+        std::string raw;
+        JSONValue val;
+    };
+
+    // Ends a flush before anything is written: the cloud's key record or encryption no longer
+    // matches what this engine knows, or a document this engine has seen is gone.
+    class FlushAbort : public std::exception {
+    public:
+        struct CryptoChanged {
+            RemoteDocument document;
+        };
+        struct DocMissing {};
+        using Value = std::variant<CryptoChanged, DocMissing>;
+
+        explicit FlushAbort(Value value) : value_(std::move(value)) {}
+        [[nodiscard]] static FlushAbort cryptoChanged(RemoteDocument document) {
+            return FlushAbort(CryptoChanged{std::move(document)});
+        }
+        [[nodiscard]] static FlushAbort docMissing() { return FlushAbort(DocMissing{}); }
+        [[nodiscard]] const Value& value() const noexcept { return value_; }
+        [[nodiscard]] const char* what() const noexcept override;
+
+    private:
+        Value value_;
+    };
+
+    // What a flush's commit leaves in the cloud, worked out before it is sent.
+    struct FlushResult {
+        std::unordered_map<std::string, JSONValue> mergedValues;
+        std::unordered_map<std::string, JSONValue> rawFields;
+        // Every key's local value when computed; an explicit none where the document lacks it.
+        std::unordered_map<std::string, std::optional<JSONValue>> localValues;
+        bool docExists = false;
+        std::string cryptoText;
+    };
+    struct Flush {
+        FieldWrites writes;
+        FlushResult result;
+    };
+
+    // Thrown by unlock and changePassphrase.
+    class UnlockError : public std::exception {
+    public:
+        enum Case { wrongSecret, noRecord };
+        explicit UnlockError(Case value) noexcept : value_(value) {}
+        [[nodiscard]] Case value() const noexcept { return value_; }
+        [[nodiscard]] const char* what() const noexcept override;
+        friend bool operator==(const UnlockError& a, const UnlockError& b) { return a.value_ == b.value_; }
+
+    private:
+        Case value_;
+    };
+    // Set-up refused: the account already has a key record. A new passphrase goes through
+    // changePassphrase; a second record would strand the fields sealed under the first key.
+    class EncryptionAlreadySetUp : public std::runtime_error {
+    public:
+        EncryptionAlreadySetUp() : std::runtime_error("Encryption is already set up for this account.") {}
+    };
+
+    using AppliedCallback = std::function<void(const std::vector<std::string>& keys, bool fromSave)>;
+    using EventCallback = std::function<void(Event)>;
+    using Observer = std::function<void(std::string_view field)>;
+
+    [[nodiscard]] static std::shared_ptr<SyncEngine> create(std::string uid, std::shared_ptr<CloudDocument> cloud,
+                                                            std::shared_ptr<LocalStore> store, PlannerContext context);
+    SyncEngine(const SyncEngine&) = delete;
+    SyncEngine& operator=(const SyncEngine&) = delete;
+    ~SyncEngine();
+
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+
+    // ---- Observed state ----
+    [[nodiscard]] const PlannerData& data() const noexcept { return data_; }
+    [[nodiscard]] Status status() const noexcept { return status_; }
+    [[nodiscard]] const std::optional<CloudError>& lastError() const noexcept { return lastError_; }
+    // Milliseconds since 1970 on the context's clock.
+    [[nodiscard]] std::optional<double> lastSynced() const noexcept { return lastSynced_; }
+    [[nodiscard]] bool serverSeen() const noexcept { return serverSeen_; }
+    [[nodiscard]] const std::string& uid() const noexcept { return uid_; }
+    [[nodiscard]] const PlannerContext& context() const noexcept { return context_; }
+
+    void setOnApplied(AppliedCallback callback);
+    void setOnEvent(EventCallback callback);
+
+    // ---- Start-up ----
+    void start();
+    void hydrate();
+    [[nodiscard]] Task<LoadResult> load();
+
+    // ---- Local edits ----
+    // Changes the document in place and saves it. A closure's value is handed back; when it
+    // throws, what it changed stays in memory, nothing is saved and the failure goes on.
+    template <class F>
+    decltype(auto) mutate(F&& change) {
+        using Result = std::invoke_result_t<F&, PlannerData&>;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                change(data_);
+                dataChanged();
+                persist();
+            } else {
+                Result result = change(data_);
+                dataChanged();
+                persist();
+                return result;
+            }
+        } catch (...) {
+            dataChanged();
+            throw;
+        }
+    }
+    // Saves only when the closure says it changed something.
+    void mutateIfChanged(const std::function<bool(PlannerData&)>& change);
+    void persist();
+    void requestFlush();
+    void scheduleRetry();
+    void flushIfPending();
+    [[nodiscard]] bool hasUnsentChanges() const { return store_->pending(); }
+
+    // ---- Receiving and polling ----
+    // Keeps the newest fetched copy and queues one apply of it after any flush.
+    void receive(RemoteDocument document);
+    // Merges a fetched copy into the document now, key by key.
+    void applyRemote(const RemoteDocument& document);
+    [[nodiscard]] Task<void> poll();
+    // Flushes what is pending and fetches, at most once per 3 s unless forced.
+    [[nodiscard]] Task<void> catchUp(bool force);
+    void suspend();
+    void resume();
+    void stop();
+
+    // ---- Session reminders and plain fields ----
+    // Uploads the study-session reminder list 1.5 s after the last call, when it changed.
+    void scheduleSessionPushesSoon();
+    [[nodiscard]] Task<void> syncSessionPushes();
+    // Writes plain fields of the cloud document directly, whatever the engine's state.
+    [[nodiscard]] Task<void> patchPlainFields(FieldWrites fields);
+    // Receives the engine's own log lines (a failed reminder upload); the system log by default.
+    void setLog(LocalStore::Log log) { log_ = std::move(log); }
+
+    // ---- Encryption ----
+    // Returns the recovery code. Throws EncryptionAlreadySetUp, or what making the record throws.
+    [[nodiscard]] Task<std::string> setUpEncryption(std::string passphrase);
+    // Throws UnlockError.
+    [[nodiscard]] Task<void> unlock(std::string secret, bool recovery);
+    [[nodiscard]] Task<void> changePassphrase(std::string passphrase);
+    // True when encryption is off in the cloud and here; never throws.
+    [[nodiscard]] Task<bool> disableEncryption();
+    void forgetDevice();
+    // The derivation rounds of new key records (tests lower it).
+    void setKeyIterations(std::uint32_t iterations) { keyIterations_ = iterations; }
+
+    // ---- Account ----
+    [[nodiscard]] Task<void> deleteDocument();
+    void forgetAccount();
+    void restoreDeleted();
+
+    // ---- Queries ----
+    [[nodiscard]] bool isEncrypted() const noexcept { return cryptoRecord_ && masterKey_; }
+    [[nodiscard]] bool isLocked() const noexcept { return cryptoRecord_ && !masterKey_; }
+    [[nodiscard]] bool hasCryptoRecord() const noexcept { return cryptoRecord_.has_value(); }
+    [[nodiscard]] bool hasMasterKey() const noexcept { return masterKey_.has_value(); }
+    [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
+    [[nodiscard]] static bool keyOpens(const RemoteDocument& document, const SymmetricKey& key);
+
+    // ---- Flush ----
+    // True when the cloud agrees with the local document afterwards.
+    [[nodiscard]] Task<bool> flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey);
+    // The writes one read of the cloud calls for, and what the cloud holds once they land.
+    // Changes nothing. Throws FlushAbort, or a failure to seal a field.
+    [[nodiscard]] Flush computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
+                                     const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const;
+
+    // ---- Applying changes ----
+    // Can the engine still read a document whose key record changed? False: it locked itself,
+    // or the account is gone.
+    bool handleCrypto(const RemoteDocument& document);
+    void accountGone();
+
+    // ---- Serial chain ----
+    TaskHandle<void> exclusive(std::function<Task<void>()> operation);
+    template <class T>
+    Task<T> exclusiveResult(std::function<Task<T>()> operation) {
+        TaskHandle<T> entry = chain_.append(std::move(operation));
+        notify("chain");
+        co_return co_await entry;
+    }
+
+    // ---- Inspection (the owner's read surface beyond the observed fields, and tests) ----
+    [[nodiscard]] bool ready() const noexcept { return ready_; }
+    [[nodiscard]] bool suspended() const noexcept { return suspended_; }
+    [[nodiscard]] bool hadDoc() const noexcept { return hadDoc_; }
+    [[nodiscard]] bool earlyCacheOk() const noexcept { return earlyCacheOk_; }
+    [[nodiscard]] bool lockedMid() const noexcept { return lockedMid_; }
+    [[nodiscard]] bool flushQueued() const noexcept { return flushQueued_; }
+    [[nodiscard]] bool applyQueued() const noexcept { return applyQueued_; }
+    [[nodiscard]] double retryDelay() const noexcept { return retryDelay_; }
+    [[nodiscard]] const std::unordered_map<std::string, Base>& bases() const noexcept { return bases_; }
+    [[nodiscard]] const std::optional<std::string>& baseCrypto() const noexcept { return baseCrypto_; }
+    [[nodiscard]] const std::unordered_set<std::string>& noBase() const noexcept { return noBase_; }
+    [[nodiscard]] const std::optional<RemoteDocument>& lockedDoc() const noexcept { return lockedDoc_; }
+    [[nodiscard]] const std::optional<SymmetricKey>& oldKey() const noexcept { return oldKey_; }
+    [[nodiscard]] const std::optional<CryptoRecord>& cryptoRecord() const noexcept { return cryptoRecord_; }
+    [[nodiscard]] LocalStore& store() const noexcept { return *store_; }
+
+private:
+    struct Passkey {};
+
+public:
+    SyncEngine(Passkey, std::string uid, std::shared_ptr<CloudDocument> cloud, std::shared_ptr<LocalStore> store,
+               PlannerContext context);
+
+private:
+    // A commit whose answer was lost: it may have landed. Settled at the next read.
+    struct InDoubt {
+        FieldWrites writes;
+        FlushResult result;
+    };
+
+    // Start-up steps.
+    void markReady();
+    void restoreSyncBase(const std::unordered_map<std::string, JSONValue>* fields,
+                         const std::optional<SymmetricKey>& oldKey, const PlannerData* cached);
+    struct Boot {
+        PlannerData snap;
+        PlannerData local;
+    };
+    void applyRemoteDoc(const std::unordered_map<std::string, JSONValue>& fields, const std::optional<Boot>& boot);
+    [[nodiscard]] std::optional<JSONValue> decodeQuietly(OptionalRef<const JSONValue> field) const;
+
+    // Applying changes.
+    void afterApply(const std::vector<std::string>& keys, bool fromSave);
+    void normalizeGpa();
+    static Task<void> runSessionPushes(std::weak_ptr<SyncEngine> weak);
+    static Task<void> uploadSessionPushes(std::weak_ptr<SyncEngine> weak);
+    [[nodiscard]] Task<void> afterUnlock();
+    static Task<void> applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument document);
+    static Task<bool> flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, SymmetricKey key);
+    void settleInDoubt(const RemoteDocument& document);
+    // Takes a committed value for a key, merging onto it what was edited since `localAt`.
+    // Returns whether the edit had to be merged (another flush is then due).
+    bool takeCommitted(std::string_view key, const std::optional<JSONValue>& localAt, const JSONValue& committed,
+                       std::vector<std::string>& changed);
+
+    // Receiving.
+    void queueApply();
+    static Task<void> runQueuedApply(std::weak_ptr<SyncEngine> weak);
+    [[nodiscard]] bool canReachCloud() const noexcept { return ready_ && !suspended_ && !isLocked(); }
+
+    // Flush steps.
+    void flushSucceeded(const FlushResult& result);
+    void flushFailed(std::exception_ptr failure, bool dropCrypto);
+    static Task<void> runQueuedFlush(std::weak_ptr<SyncEngine> weak);
+
+    // State helpers.
+    void setBase(std::string_view key, OptionalRef<const JSONValue> field, const std::optional<JSONValue>& value);
+    void setBaseCrypto(std::string text);
+    void reset();
+    void setStatus(Status status) { assign(status_, status, "status"); }
+    // The failure rule: `offline` for no network, `error` for everything else.
+    void applyFailure(std::exception_ptr failure, bool record);
+    [[nodiscard]] static CloudError asCloudError(std::exception_ptr failure);
+    void raise(Event event);
+    void dataChanged() { notify("data"); }
+    void notify(std::string_view field) const {
+        if (observer_) observer_(field);
+    }
+    template <class T, class U>
+    void assign(T& field, U&& value, std::string_view name) {
+        if (field == value) return;
+        field = std::forward<U>(value);
+        notify(name);
+    }
+    template <class T>
+    void clear(std::optional<T>& field, std::string_view name) {
+        if (!field) return;
+        field.reset();
+        notify(name);
+    }
+    [[nodiscard]] double now() const { return context_.now(); }
+
+    PlannerData data_;
+    Status status_ = Status::idle;
+    std::optional<CloudError> lastError_;
+    std::optional<double> lastSynced_;
+    bool serverSeen_ = false;
+    AppliedCallback onApplied_;
+    EventCallback onEvent_;
+    const std::string uid_;
+    const PlannerContext context_;
+    const std::shared_ptr<CloudDocument> cloud_;
+    const std::shared_ptr<LocalStore> store_;
+    std::unordered_map<std::string, Base> bases_;
+    std::optional<std::string> baseCrypto_;
+    std::unordered_set<std::string> noBase_;
+    bool ready_ = false;
+    bool earlyCacheOk_ = false;
+    bool hadDoc_ = false;
+    bool suspended_ = false;
+    bool lockedMid_ = false;
+    std::optional<SymmetricKey> masterKey_;
+    std::optional<CryptoRecord> cryptoRecord_;
+    std::optional<RemoteDocument> lockedDoc_;
+    std::optional<SymmetricKey> oldKey_;
+    bool pendingAtStart_ = false;
+    std::optional<PlannerData> bootSnap_;
+    bool flushQueued_ = false;
+    double retryDelay_ = 0;
+    Debounce retryTask_;
+    Debounce saveTask_;
+    SerialChain chain_;
+    std::optional<RemoteDocument> latestDoc_;
+    bool applyQueued_ = false;
+    double catchUpAt_ = 0;
+    double lastToastAt_ = 0;
+    Debounce sessionPushTask_;
+
+    SerialChain pushUploads_;
+    std::uint32_t keyIterations_ = PlannerCrypto::defaultIterations;
+    LocalStore::Log log_ = LocalStore::systemLog;
+    Observer observer_;
+    std::optional<InDoubt> inDoubt_;
+    // Flushes in a row that found the document's encryption unreadable.
+    int cryptoAborts_ = 0;
+};
+
+}  // namespace morvane

@@ -1,0 +1,98 @@
+// What follows values taken from the cloud, and the changes of the cloud's key record.
+
+#include <algorithm>
+
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/GPAEngine/GradeSettingsRepair.h"
+#include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+
+namespace morvane {
+namespace {
+
+// The notice "updated from another device" shows at most once in this long.
+constexpr double kToastQuietMs = 120000;
+
+bool holdsAny(const std::vector<std::string>& keys, std::initializer_list<std::string_view> wanted) {
+    return std::any_of(keys.begin(), keys.end(), [&](const std::string& key) {
+        return std::find(wanted.begin(), wanted.end(), key) != wanted.end();
+    });
+}
+
+}  // namespace
+
+void SyncEngine::afterApply(const std::vector<std::string>& keys, bool fromSave) {
+    if (holdsAny(keys, {"plan"})) (void)PlanScheduler::normalizePlanSessions(data_);
+    if (holdsAny(keys, {"focus"})) (void)PlannerLogic::normalizeFocus(data_);
+    if (holdsAny(keys, {"settings", "grades", "archived"})) normalizeGpa();
+    dataChanged();
+    store_->saveCache(data_);
+    if (onApplied_) onApplied_(keys, fromSave);
+    if (!fromSave && holdsAny(keys, {"assignments", "classes", "reminders", "grades", "notes", "plan", "commitments",
+                                     "quickLinks"})) {
+        const double at = now();
+        if (at - lastToastAt_ > kToastQuietMs) {
+            assign(lastToastAt_, at, "lastToastAt");
+            raise(Event::updatedFromAnotherDevice);
+        }
+    }
+    if (holdsAny(keys, {"plan", "assignments", "settings"})) scheduleSessionPushesSoon();
+}
+
+void SyncEngine::normalizeGpa() {
+    JSONValue settings = data_.settings();
+    const auto stored = data_["archived"];
+    JSONValue archived = stored ? *stored : JSONValue(JSONValue::Array{});
+    const std::optional<JSONValue> grades = data_["grades"];
+    (void)GPAEngine::normalizeData(settings, JS::Operand(grades), archived);
+    data_.set("settings", std::move(settings));
+    data_.set("archived", std::move(archived));
+    dataChanged();
+}
+
+bool SyncEngine::handleCrypto(const RemoteDocument& document) {
+    const auto* fields = document.exists ? &document.fields : nullptr;
+    const auto crypto = fields ? document.field("crypto") : OptionalRef<const JSONValue>();
+    if (crypto) {
+        const std::optional<SymmetricKey> candidate = masterKey_ ? masterKey_ : store_->loadDeviceKey();
+        std::optional<CryptoRecord> record = CryptoRecord::from(*crypto);
+        if (candidate && keyOpens(document, *candidate)) {
+            assign(masterKey_, candidate, "masterKey");
+            assign(cryptoRecord_, std::move(record), "cryptoRecord");
+            setBaseCrypto(syncStable(*crypto));
+            return true;
+        }
+        clear(masterKey_, "masterKey");
+        assign(cryptoRecord_, std::move(record), "cryptoRecord");
+        assign(lockedDoc_, std::optional<RemoteDocument>(document), "lockedDoc");
+        saveTask_.cancel();
+        notify("saveTask");
+        retryTask_.cancel();
+        notify("retryTask");
+        assign(ready_, false, "ready");
+        assign(lockedMid_, true, "lockedMid");
+        raise(Event::needsUnlock);
+        return false;
+    }
+    if (!docHasData(fields)) {
+        accountGone();
+        return false;
+    }
+    if (cryptoRecord_ || masterKey_) {
+        clear(cryptoRecord_, "cryptoRecord");
+        clear(masterKey_, "masterKey");
+        store_->clearDeviceKey();
+    }
+    setBaseCrypto(syncStable(JSONValue()));
+    return true;
+}
+
+void SyncEngine::accountGone() {
+    reset();
+    store_->wipeSyncState();
+    raise(Event::accountGone);
+}
+
+}  // namespace morvane

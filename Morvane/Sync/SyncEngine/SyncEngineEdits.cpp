@@ -1,0 +1,79 @@
+// Local edits: saved at once, sent half a second after the last one, retried with back-off.
+
+#include <algorithm>
+#include <chrono>
+
+#include "Morvane/Logic/PlanSync.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+
+namespace morvane {
+namespace {
+
+constexpr MainLoop::Duration kSaveDelay{500};
+// Retries double from 5 s up to 2 minutes.
+constexpr double kFirstRetryMs = 5000;
+constexpr double kLongestRetryMs = 120000;
+
+}  // namespace
+
+void SyncEngine::mutateIfChanged(const std::function<bool(PlannerData&)>& change) {
+    bool changed = false;
+    try {
+        changed = change(data_);
+    } catch (...) {
+        dataChanged();
+        throw;
+    }
+    dataChanged();
+    if (changed) persist();
+}
+
+void SyncEngine::persist() {
+    if (isLocked() && !lockedMid_) return;
+    if (!ready_ && !earlyCacheOk_) return;
+    (void)PlannerLogic::planSyncFromAssignments(data_);
+    dataChanged();
+    store_->saveCache(data_);
+    scheduleSessionPushesSoon();
+    setStatus(Status::syncing);
+    store_->setPending(true);
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    saveTask_.schedule(kSaveDelay, [weak] {
+        if (const auto engine = weak.lock()) engine->requestFlush();
+    });
+    notify("saveTask");
+}
+
+void SyncEngine::requestFlush() {
+    saveTask_.cancel();
+    notify("saveTask");
+    if (flushQueued_) return;
+    assign(flushQueued_, true, "flushQueued");
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    (void)chain_.append([weak] { return runQueuedFlush(weak); });
+    notify("chain");
+}
+
+Task<void> SyncEngine::runQueuedFlush(std::weak_ptr<SyncEngine> weak) {
+    const std::shared_ptr<SyncEngine> engine = weak.lock();
+    if (!engine) co_return;
+    engine->assign(engine->flushQueued_, false, "flushQueued");
+    Task<bool> flushing = engine->flushNow(false, std::nullopt);
+    (void)co_await std::move(flushing);
+}
+
+void SyncEngine::scheduleRetry() {
+    retryTask_.cancel();
+    assign(retryDelay_, std::min(std::max(2 * retryDelay_, kFirstRetryMs), kLongestRetryMs), "retryDelay");
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    retryTask_.schedule(MainLoop::Duration(static_cast<std::int64_t>(retryDelay_)), [weak] {
+        if (const auto engine = weak.lock()) engine->requestFlush();
+    });
+    notify("retryTask");
+}
+
+void SyncEngine::flushIfPending() {
+    if (ready_ && store_->pending()) requestFlush();
+}
+
+}  // namespace morvane

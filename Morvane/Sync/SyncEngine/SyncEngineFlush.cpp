@@ -1,0 +1,280 @@
+// The flush: one read of the cloud, a three-way merge of every key, one conditional commit of
+// the fields that changed, then the merged values taken into the local document.
+
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncMerge/SyncMerge.h"
+
+namespace morvane {
+namespace {
+
+// A commit retried after this many failed preconditions gives up: five commits at most.
+constexpr int kConflictRetries = 4;
+
+// "settings" goes first: its merged "plainKeys" decide which of the others are sealed.
+const std::array<std::string_view, 17>& flushOrder() {
+    static const std::array<std::string_view, 17> order = [] {
+        std::array<std::string_view, 17> keys{};
+        std::size_t at = 0;
+        keys[at++] = "settings";
+        for (std::string_view key : PlannerData::keys) {
+            if (key != "settings") keys[at++] = key;
+        }
+        return keys;
+    }();
+    return order;
+}
+
+OptionalRef<const JSONValue> presentField(const RemoteDocument& document, std::string_view name) {
+    if (!document.exists) return std::nullopt;
+    const auto found = document.fields.find(std::string(name));
+    return found == document.fields.end() ? OptionalRef<const JSONValue>()
+                                          : OptionalRef<const JSONValue>(&found->second);
+}
+
+}  // namespace
+
+SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
+                                           const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const {
+    const auto* fields = document.exists ? &document.fields : nullptr;
+    if (hadDoc_ && (!document.exists || !docHasData(fields))) throw FlushAbort::docMissing();
+
+    const auto remoteCrypto = presentField(document, "crypto");
+    const std::string remoteText = syncStable(remoteCrypto ? *remoteCrypto : JSONValue());
+    const std::string localText = syncStable(cryptoRecord_ ? cryptoRecord_->json() : JSONValue());
+    const bool baseIsRemote = baseCrypto_ && *baseCrypto_ == remoteText;
+    if (document.exists) {
+        const bool changed = dropCrypto ? !baseIsRemote
+                                        : (JS::truthy(remoteCrypto) && !masterKey_) || (masterKey_ && !cryptoRecord_) ||
+                                              (remoteText != localText && !baseIsRemote);
+        if (changed) throw FlushAbort::cryptoChanged(document);
+    }
+
+    Flush flush;
+    FlushResult& result = flush.result;
+    std::vector<std::string> plain;
+    struct PlanVersions {
+        std::optional<JSONValue> base, local, remote;
+    };
+    std::optional<PlanVersions> plan;
+
+    for (std::string_view key : flushOrder()) {
+        const std::string name(key);
+        const auto rawField = fields ? document.field(key) : OptionalRef<const JSONValue>();
+        const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
+        std::optional<Base> base;
+        if (const auto found = bases_.find(name); found != bases_.end()) base = found->second;
+        const bool inNoBase = noBase_.contains(name);
+
+        std::optional<JSONValue> remote;
+        if (rawText && base && !inNoBase && text::equal(*rawText, base->raw)) {
+            remote = base->val;  // unchanged since last agreed: neither opened nor parsed
+        } else if (rawText) {
+            try {
+                remote = SyncFields::decode(rawField, readKey);
+            } catch (const SyncFields::UnreadableEnvelope&) {
+                throw FlushAbort::cryptoChanged(document);
+            }
+        }
+        if (inNoBase) base = rawText && remote ? std::optional<Base>(Base{*rawText, *remote}) : std::nullopt;
+
+        std::optional<JSONValue> local = data_[key];
+        result.localValues.emplace(name, local);
+        if (key == "plan" && base) plan = PlanVersions{base->val, local, remote};
+
+        std::optional<JSONValue> mergeRemote = remote;
+        if (key == "focus" && plan && base && remote) {
+            mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, remote);
+        }
+        std::optional<JSONValue> merged =
+            SyncMerge::merge(key, base ? std::optional<JSONValue>(base->val) : std::nullopt, local, mergeRemote);
+        if (key == "settings") plain = SyncFields::plainKeys(merged);
+        if (!merged) {
+            if (rawField) result.rawFields.emplace(name, *rawField);
+            continue;
+        }
+        result.mergedValues.emplace(name, *merged);
+
+        const bool sealed = SyncFields::encrypted(key, writeKey.has_value(), plain);
+        // Compared with the decoded cloud value, not the tick-corrected one: a correction alone
+        // is no reason to write.
+        if (!SyncFields::needsWriting(rawField, remote, sealed, *merged)) {
+            result.rawFields.emplace(name, *rawField);
+            continue;
+        }
+        JSONValue text(SyncFields::encode(*merged, sealed ? &*writeKey : nullptr));
+        flush.writes.emplace(name, FieldWrite::value(text));
+        result.rawFields.emplace(name, std::move(text));
+    }
+
+    if (dropCrypto) {
+        if (JS::truthy(remoteCrypto)) flush.writes.emplace("crypto", FieldWrite::deleteField());
+    } else if (cryptoRecord_ && localText != remoteText) {
+        flush.writes.emplace("crypto", FieldWrite::value(cryptoRecord_->json()));
+    }
+    result.docExists = document.exists || !flush.writes.empty();
+    result.cryptoText = dropCrypto ? syncStable(JSONValue()) : cryptoRecord_ ? localText : remoteText;
+    return flush;
+}
+
+Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {
+    if (!ready_ || suspended_ || isLocked()) co_return false;
+    const std::optional<SymmetricKey> read = readKey ? readKey : masterKey_;
+    const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : masterKey_;
+
+    int conflicts = 0;
+    std::exception_ptr failure;
+    std::optional<FlushResult> committed;
+    while (!committed && !failure) {
+        bool committing = false;
+        try {
+            Task<RemoteDocument> reading = cloud_->get();
+            const RemoteDocument document = co_await std::move(reading);
+            settleInDoubt(document);
+            Flush flush = computeFlush(document, read, write, dropCrypto);
+            if (!flush.writes.empty()) {
+                committing = true;
+                Task<void> sending = cloud_->commit(flush.writes, document);
+                try {
+                    co_await std::move(sending);
+                } catch (const CloudError& error) {
+                    // Only a failed precondition proves nothing landed.
+                    if (!error.is<CloudError::Conflict>()) inDoubt_ = InDoubt{flush.writes, flush.result};
+                    throw;
+                } catch (...) {
+                    inDoubt_ = InDoubt{flush.writes, flush.result};
+                    throw;
+                }
+            }
+            committed = std::move(flush.result);
+        } catch (const CloudError& error) {
+            if (committing && error.is<CloudError::Conflict>() && conflicts < kConflictRetries) {
+                ++conflicts;
+                continue;
+            }
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure) {
+        flushFailed(failure, dropCrypto);
+        co_return false;
+    }
+    flushSucceeded(*committed);
+    co_return true;
+}
+
+void SyncEngine::flushSucceeded(const FlushResult& result) {
+    clear(lastError_, "lastError");
+    assign(retryDelay_, 0.0, "retryDelay");
+    retryTask_.cancel();
+    notify("retryTask");
+    assign(serverSeen_, true, "serverSeen");
+    if (result.docExists) assign(hadDoc_, true, "hadDoc");
+    setBaseCrypto(result.cryptoText);
+    cryptoAborts_ = 0;
+
+    std::vector<std::string> changed;
+    bool rebased = false;
+    for (std::string_view key : PlannerData::keys) {
+        const std::string name(key);
+        const auto merged = result.mergedValues.find(name);
+        if (merged == result.mergedValues.end()) continue;
+        const auto raw = result.rawFields.find(name);
+        setBase(key, raw == result.rawFields.end() ? OptionalRef<const JSONValue>() : OptionalRef(&raw->second),
+                merged->second);
+        const auto local = result.localValues.find(name);
+        rebased |= takeCommitted(key, local == result.localValues.end() ? std::nullopt : local->second, merged->second,
+                                 changed);
+    }
+    assign(noBase_, std::unordered_set<std::string>(), "noBase");
+    if (!changed.empty()) afterApply(changed, true);
+    if (rebased) {
+        requestFlush();
+        return;
+    }
+    store_->setPending(false);
+    setStatus(Status::synced);
+    assign(lastSynced_, std::optional<double>(now()), "lastSynced");
+}
+
+bool SyncEngine::takeCommitted(std::string_view key, const std::optional<JSONValue>& localAt,
+                               const JSONValue& committed, std::vector<std::string>& changed) {
+    const std::optional<JSONValue> current = data_[key];
+    std::optional<JSONValue> next = committed;
+    bool rebased = false;
+    if (!syncEqual(current, localAt)) {
+        // Edited while the flush was under way: the edit goes onto what the cloud now holds.
+        next = SyncMerge::merge(key, localAt, current, committed);
+        if (!next) next = committed;
+        rebased = true;
+    }
+    if (!syncEqual(current, next)) {
+        data_.set(key, std::move(next));
+        dataChanged();
+        changed.emplace_back(key);
+    }
+    return rebased;
+}
+
+void SyncEngine::settleInDoubt(const RemoteDocument& document) {
+    if (!inDoubt_) return;
+    const InDoubt sent = std::move(*inDoubt_);
+    inDoubt_.reset();
+    // A field still holding exactly the text sent shows the commit landed (a sealed text is
+    // never written twice): its value is the agreed one, so its minutes are not added again.
+    std::vector<std::string> changed;
+    for (std::string_view key : PlannerData::keys) {
+        const std::string name(key);
+        const auto write = sent.writes.find(name);
+        const auto merged = sent.result.mergedValues.find(name);
+        if (write == sent.writes.end() || write->second.isDelete() || merged == sent.result.mergedValues.end()) {
+            continue;
+        }
+        const auto field = presentField(document, key);
+        if (!field || !(*field == *write->second.newValue())) continue;
+        setBase(key, field, merged->second);
+        const auto local = sent.result.localValues.find(name);
+        (void)takeCommitted(key, local == sent.result.localValues.end() ? std::nullopt : local->second, merged->second,
+                            changed);
+    }
+    if (const auto crypto = sent.writes.find("crypto"); crypto != sent.writes.end()) {
+        const auto field = presentField(document, "crypto");
+        const bool landed =
+            crypto->second.isDelete() ? !JS::truthy(field) : field && *field == *crypto->second.newValue();
+        if (landed) setBaseCrypto(sent.result.cryptoText);
+    }
+    if (!changed.empty()) afterApply(changed, true);
+}
+
+void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FlushAbort& abort) {
+        if (std::holds_alternative<FlushAbort::DocMissing>(abort.value())) {
+            accountGone();
+            return;
+        }
+        if (dropCrypto) return;
+        ++cryptoAborts_;
+        if (!handleCrypto(std::get<FlushAbort::CryptoChanged>(abort.value()).document)) return;
+        // A key that opens the first sealed field but not a later one would otherwise send
+        // the flush round again at once, forever: the second time in a row waits instead.
+        if (cryptoAborts_ >= 2) {
+            applyFailure(std::make_exception_ptr(CloudError::server(0, "the document's encryption could not be read")),
+                         true);
+            scheduleRetry();
+            return;
+        }
+        requestFlush();
+        return;
+    } catch (...) {}
+    cryptoAborts_ = 0;
+    applyFailure(failure, true);
+    if (!dropCrypto) scheduleRetry();
+}
+
+}  // namespace morvane

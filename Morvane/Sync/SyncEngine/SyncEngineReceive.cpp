@@ -1,0 +1,179 @@
+// Copies of the cloud document fetched by the owner: the newest waits, one apply at a time
+// merges each changed key into what the student is editing.
+
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncMerge/SyncMerge.h"
+
+namespace morvane {
+namespace {
+
+constexpr double kCatchUpQuietMs = 3000;
+
+}  // namespace
+
+void SyncEngine::receive(RemoteDocument document) {
+    if (!ready_ || suspended_) return;
+    if (document.exists && docHasData(&document.fields)) {
+        assign(latestDoc_, std::optional<RemoteDocument>(std::move(document)), "latestDoc");
+        if (!applyQueued_) queueApply();
+        return;
+    }
+    if (hadDoc_) accountGone();
+}
+
+void SyncEngine::queueApply() {
+    assign(applyQueued_, true, "applyQueued");
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    (void)exclusive([weak] { return runQueuedApply(weak); });
+}
+
+Task<void> SyncEngine::runQueuedApply(std::weak_ptr<SyncEngine> weak) {
+    const std::shared_ptr<SyncEngine> engine = weak.lock();
+    if (!engine) co_return;
+    engine->assign(engine->applyQueued_, false, "applyQueued");
+    std::optional<RemoteDocument> document = std::move(engine->latestDoc_);
+    engine->latestDoc_.reset();
+    engine->notify("latestDoc");
+    if (document) engine->applyRemote(*document);
+}
+
+void SyncEngine::applyRemote(const RemoteDocument& document) {
+    if (!canReachCloud()) return;
+    assign(serverSeen_, true, "serverSeen");
+    assign(hadDoc_, true, "hadDoc");
+
+    const auto crypto = document.field("crypto");
+    const auto cryptoPresent = document.fields.find("crypto");
+    const std::string remoteCrypto =
+        syncStable(cryptoPresent != document.fields.end() ? cryptoPresent->second : JSONValue());
+    const std::string localCrypto = syncStable(cryptoRecord_ ? cryptoRecord_->json() : JSONValue());
+    if ((crypto && !masterKey_) || (masterKey_ && !cryptoRecord_ && !crypto) || remoteCrypto != localCrypto) {
+        requestFlush();  // the flush settles the key record
+        return;
+    }
+    settleInDoubt(document);
+
+    std::vector<std::string> changed;
+    bool needFlush = false;
+    struct PlanVersions {
+        std::optional<JSONValue> base, local, remote;
+    };
+    std::optional<PlanVersions> plan;
+    for (std::string_view key : PlannerData::keys) {
+        const std::string name(key);
+        const auto remote = document.field(key);
+        if (!remote) continue;
+        std::optional<Base> base;
+        if (const auto found = bases_.find(name); found != bases_.end()) base = found->second;
+        const bool inNoBase = noBase_.contains(name);
+        const auto text = remote->stringValue();
+        if (text && base && !inNoBase && text::equal(*text, base->raw)) continue;
+        if (!text) continue;
+        std::optional<JSONValue> value;
+        try {
+            value = SyncFields::decode(remote, masterKey_);
+        } catch (const SyncFields::UnreadableEnvelope&) {
+            // What was merged before this key stays merged: save it and tell the owner, or a
+            // restart would meet the new bases with a stale cache and undo the other device's
+            // change. The key record is left as it was.
+            if (!changed.empty()) afterApply(changed, false);
+            requestFlush();
+            return;
+        }
+        if (!value) continue;
+        if (inNoBase) {
+            setBase(key, remote, value);
+            continue;
+        }
+        if (base && base->val == *value) {
+            setBase(key, remote, base->val);
+            continue;
+        }
+        const std::optional<JSONValue> local = data_[key];
+        if (key == "plan" && base) plan = PlanVersions{base->val, local, value};
+        std::optional<JSONValue> mergeRemote = value;
+        if (key == "focus" && base && plan)
+            mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, value);
+        std::optional<JSONValue> merged =
+            SyncMerge::merge(key, base ? std::optional<JSONValue>(base->val) : std::nullopt, local, mergeRemote);
+        setBase(key, remote, value);
+        if (!merged || !(*merged == *value)) needFlush = true;
+        if (!syncEqual(merged, local)) {
+            data_.set(key, std::move(merged));
+            dataChanged();
+            changed.push_back(name);
+        }
+    }
+    setBaseCrypto(remoteCrypto);
+    if (!changed.empty()) afterApply(changed, false);
+    if (needFlush) requestFlush();
+}
+
+Task<void> SyncEngine::poll() {
+    if (!canReachCloud()) co_return;
+    std::optional<RemoteDocument> document;
+    std::exception_ptr failure;
+    try {
+        Task<RemoteDocument> reading = cloud_->get();
+        document = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An answer that arrives after a lock, a stop or a reset belongs to a state that is gone.
+    if (!canReachCloud()) co_return;
+    if (failure) {
+        applyFailure(failure, true);
+        co_return;
+    }
+    receive(std::move(*document));
+    clear(lastError_, "lastError");
+    const bool pending = store_->pending();
+    if (!pending) assign(lastSynced_, std::optional<double>(now()), "lastSynced");
+    if (status_ == Status::offline || status_ == Status::error) {
+        setStatus(pending ? Status::syncing : Status::synced);
+        flushIfPending();
+    }
+}
+
+Task<void> SyncEngine::catchUp(bool force) {
+    if (!canReachCloud()) co_return;
+    const double at = now();
+    if (!force && at - catchUpAt_ < kCatchUpQuietMs) co_return;
+    assign(catchUpAt_, at, "catchUpAt");
+    flushIfPending();
+    std::optional<RemoteDocument> document;
+    try {
+        Task<RemoteDocument> reading = cloud_->get();
+        document = co_await std::move(reading);
+    } catch (const CloudError& error) {
+        // Only a lost network shows; the next poll reports the rest.
+        if (error.is<CloudError::Offline>()) setStatus(Status::offline);
+    } catch (...) {}
+    if (!document || !canReachCloud() || !document->exists || !docHasData(&document->fields)) co_return;
+    assign(latestDoc_, std::move(document), "latestDoc");
+    if (!applyQueued_) queueApply();
+}
+
+void SyncEngine::suspend() {
+    assign(suspended_, true, "suspended");
+    saveTask_.cancel();
+    notify("saveTask");
+    retryTask_.cancel();
+    notify("retryTask");
+}
+
+void SyncEngine::resume() {
+    assign(suspended_, false, "suspended");
+    requestFlush();
+}
+
+void SyncEngine::stop() {
+    suspend();
+    sessionPushTask_.cancel();
+    notify("sessionPushTask");
+}
+
+}  // namespace morvane

@@ -1,0 +1,271 @@
+// Start-up: the document from the cache at once, then one read of the cloud decides whether
+// the account is usable, locked, gone, empty or unreachable.
+
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncMerge/SyncMerge.h"
+
+namespace morvane {
+namespace {
+
+using Fields = std::unordered_map<std::string, JSONValue>;
+
+// A stored or fetched text read with one key: plain text passes through any key.
+std::optional<JSONValue> openWith(std::string_view text, const std::optional<SymmetricKey>& key) {
+    try {
+        return JSONParser::parse(PlannerCrypto::decryptField(text, key));
+    } catch (const PlannerCrypto::Failure&) {
+        return std::nullopt;
+    } catch (const JSONParseError&) {
+        return std::nullopt;
+    }
+}
+
+OptionalRef<const JSONValue> fieldIn(const Fields& fields, std::string_view name) {
+    const auto found = fields.find(std::string(name));
+    return found == fields.end() ? OptionalRef<const JSONValue>() : OptionalRef<const JSONValue>(&found->second);
+}
+
+std::string cryptoTextOf(const Fields* fields) {
+    const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
+    return syncStable(crypto ? *crypto : JSONValue());
+}
+
+}  // namespace
+
+void SyncEngine::start() {
+    data_ = PlannerData();
+    dataChanged();
+    hydrate();
+}
+
+void SyncEngine::hydrate() {
+    const auto cache = store_->loadCache();
+    if (!cache) return;
+    for (std::string_view key : PlannerData::keys) {
+        const auto found = cache->find(key);
+        if (found != cache->end()) data_.set(key, found->second);
+    }
+    (void)PlanScheduler::normalizePlanSessions(data_);
+    (void)PlannerLogic::normalizeFocus(data_);
+    normalizeGpa();
+    dataChanged();
+}
+
+void SyncEngine::markReady() {
+    assign(earlyCacheOk_, true, "earlyCacheOk");
+    if (ready_) return;
+    assign(ready_, true, "ready");
+    if (store_->pending()) requestFlush();
+}
+
+std::optional<JSONValue> SyncEngine::decodeQuietly(OptionalRef<const JSONValue> field) const {
+    try {
+        return SyncFields::decode(field, masterKey_);
+    } catch (const SyncFields::UnreadableEnvelope&) {
+        return std::nullopt;
+    }
+}
+
+Task<SyncEngine::LoadResult> SyncEngine::load() {
+    clear(masterKey_, "masterKey");
+    clear(cryptoRecord_, "cryptoRecord");
+    clear(lockedDoc_, "lockedDoc");
+    clear(oldKey_, "oldKey");
+    reset();
+    const bool cached = store_->hasCache();
+    assign(earlyCacheOk_, cached, "earlyCacheOk");
+    if (cached) {
+        assign(pendingAtStart_, store_->pending(), "pendingAtStart");
+    } else {
+        data_ = PlannerData();
+        dataChanged();
+        assign(pendingAtStart_, false, "pendingAtStart");
+    }
+    assign(bootSnap_, cached ? std::optional<PlannerData>(data_) : std::nullopt, "bootSnap");
+    const std::optional<SymmetricKey> deviceKey = store_->loadDeviceKey();
+    setStatus(Status::syncing);
+
+    RemoteDocument document;
+    std::exception_ptr failure;
+    try {
+        document = co_await cloud_->get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        applyFailure(failure, false);
+        if (!cached) {
+            data_ = PlannerData();
+            dataChanged();
+            co_return LoadResult::unreachable;
+        }
+        raise(Event::workingOffline);
+        const std::optional<std::string> storedCrypto = store_->baseCrypto();
+        if (!storedCrypto) {
+            assign(masterKey_, deviceKey, "masterKey");
+        } else if (*storedCrypto != "null") {
+            std::optional<CryptoRecord> record;
+            try {
+                record = CryptoRecord::from(JSONParser::parse(*storedCrypto));
+            } catch (const JSONParseError&) {}
+            assign(cryptoRecord_, std::move(record), "cryptoRecord");
+            assign(masterKey_, deviceKey, "masterKey");
+            if (cryptoRecord_ && !masterKey_) {
+                clear(lockedDoc_, "lockedDoc");
+                co_return LoadResult::locked;
+            }
+        }
+        const std::optional<PlannerData> snapshot = pendingAtStart_ ? std::nullopt : bootSnap_;
+        restoreSyncBase(nullptr, deviceKey, snapshot ? &*snapshot : nullptr);
+        markReady();
+        co_return LoadResult::error;
+    }
+
+    const Fields* fields = document.exists ? &document.fields : nullptr;
+    assign(serverSeen_, true, "serverSeen");
+    assign(hadDoc_, document.exists, "hadDoc");
+    if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) co_return LoadResult::gone;
+
+    const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
+    assign(cryptoRecord_, crypto ? CryptoRecord::from(*crypto) : std::nullopt, "cryptoRecord");
+    if (!cryptoRecord_) {
+        if (deviceKey) assign(oldKey_, deviceKey, "oldKey");
+    } else {
+        if (deviceKey && keyOpens(document, *deviceKey)) {
+            assign(masterKey_, deviceKey, "masterKey");
+        } else if (deviceKey) {
+            assign(oldKey_, deviceKey, "oldKey");
+        }
+        if (!masterKey_) {
+            data_ = PlannerData();
+            dataChanged();
+            assign(lockedDoc_, std::optional<RemoteDocument>(document), "lockedDoc");
+            setStatus(Status::idle);
+            co_return LoadResult::locked;
+        }
+    }
+    const auto forgetPlainDeviceKey = [this] {
+        if (cryptoRecord_ || !oldKey_) return;
+        store_->clearDeviceKey();
+        clear(oldKey_, "oldKey");
+    };
+
+    if (pendingAtStart_) {
+        hydrate();
+        const Fields none;
+        restoreSyncBase(fields ? fields : &none, oldKey_, nullptr);
+        if (!baseCrypto_) setBaseCrypto(cryptoTextOf(fields));
+        forgetPlainDeviceKey();
+        markReady();
+        raise(Event::syncingOfflineChanges);
+        co_return LoadResult::ok;
+    }
+
+    forgetPlainDeviceKey();
+    std::optional<PlannerData> local;
+    if (bootSnap_) {
+        for (std::string_view key : PlannerData::keys) {
+            if (!syncEqual(data_[key], (*bootSnap_)[key])) {
+                local = data_;
+                break;
+            }
+        }
+    }
+    data_ = PlannerData();
+    dataChanged();
+    if (!document.exists) {
+        if (local) {
+            for (std::string_view key : PlannerData::keys) {
+                if (const auto value = (*local)[key]) data_.set(key, *value);
+            }
+            dataChanged();
+        }
+        setBaseCrypto(syncStable(JSONValue()));
+        if (local) store_->setPending(true);
+        markReady();
+        setStatus(Status::synced);
+        co_return LoadResult::empty;
+    }
+    std::optional<Boot> boot;
+    if (local) boot = Boot{*bootSnap_, std::move(*local)};
+    applyRemoteDoc(document.fields, boot);
+    co_return LoadResult::ok;
+}
+
+void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<SymmetricKey>& oldKey,
+                                 const PlannerData* cached) {
+    // A device that never synced has no agreed value to merge from: taking the cloud's value
+    // as the base would make its offline edits overwrite the cloud, so those keys merge with
+    // no base instead.
+    const bool everSynced = store_->hasStoredBases();
+    for (std::string_view key : PlannerData::keys) {
+        const std::string name(key);
+        if (const std::optional<std::string> stored = store_->base(key)) {
+            std::optional<JSONValue> value = openWith(*stored, masterKey_);
+            if (!value) value = openWith(*stored, oldKey);
+            if (value) bases_[name] = Base{*stored, std::move(*value)};
+            assign(hadDoc_, true, "hadDoc");
+            continue;
+        }
+        if (everSynced && fields) {
+            const auto field = fieldIn(*fields, key);
+            if (JS::truthy(field) && field->stringValue()) {
+                if (auto value = decodeQuietly(field)) {
+                    bases_[name] = Base{*field->stringValue(), std::move(*value)};
+                    continue;
+                }
+            }
+        }
+        if (cached) {
+            if (const auto value = (*cached)[key]) {
+                bases_[name] = Base{"", *value};
+                continue;
+            }
+        }
+        if (everSynced && !fields) noBase_.insert(name);
+    }
+    notify("bases");
+    notify("noBase");
+    if (const auto stored = store_->baseCrypto()) assign(baseCrypto_, stored, "baseCrypto");
+}
+
+void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot) {
+    bool pending = false;
+    for (std::string_view key : PlannerData::keys) {
+        const auto field = fieldIn(fields, key);
+        const std::optional<JSONValue> remote = decodeQuietly(field);
+        std::optional<JSONValue> result = remote;
+        if (boot) {
+            result = SyncMerge::merge(key, boot->snap[key], boot->local[key], remote);
+            if (!syncEqual(result, remote)) pending = true;
+        }
+        if (remote) {
+            setBase(key, field, remote);
+        } else {
+            setBase(key, std::nullopt, std::nullopt);
+        }
+        if (result) data_.applyLoaded(key, std::move(*result));
+    }
+    dataChanged();
+    assign(serverSeen_, true, "serverSeen");
+    assign(hadDoc_, true, "hadDoc");
+    setBaseCrypto(cryptoTextOf(&fields));
+    if (pending) store_->setPending(true);
+    (void)PlanScheduler::normalizePlanSessions(data_);
+    (void)PlannerLogic::normalizeFocus(data_);
+    normalizeGpa();
+    dataChanged();
+    store_->saveCache(data_);
+    markReady();
+    setStatus(Status::synced);
+}
+
+}  // namespace morvane

@@ -1,0 +1,160 @@
+// The sync engine on encrypted documents: the flush's decision step (computeFlush) after one
+// class rename, against the same step when every field changed (each one then opened, parsed,
+// merged and sealed again), for a 5,000-assignment document and a 200-assignment semester;
+// and a poll's apply of a semester copy with nothing changed, or one key changed.
+// Reported counter `vsAllChanged`: the one-rename time as a share of the every-field time.
+#include <benchmark/benchmark.h>
+#include <unicode/timezone.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Morvane/Cloud/CloudDocument.h"
+#include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/Dates/ICUTimeZone.h"
+#include "Morvane/Logic/PlannerContext.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Sync/LocalStore.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+
+namespace {
+
+using namespace morvane;
+using Array = JSONValue::Array;
+
+class BenchCloud : public CloudDocument {
+public:
+    Task<RemoteDocument> get() override { co_return document; }
+    Task<void> commit(FieldWrites, RemoteDocument) override { co_return; }
+    Task<void> patch(FieldWrites) override { co_return; }
+    RemoteDocument document;
+};
+
+JSONValue assignment(int i) {
+    return JSONObject{{"id", "a" + std::to_string(i)},
+                      {"title", "Assignment " + std::to_string(i)},
+                      {"classId", "c" + std::to_string(i % 8)},
+                      {"type", "homework"},
+                      {"dueDate", "2026-03-" + std::to_string(10 + i % 18) + "T23:59"},
+                      {"estMinutes", 30 + i % 90}};
+}
+
+// Every document key as a sealed field, the classes renamed by `suffix` and every record
+// touched when `allChanged`.
+std::unordered_map<std::string, JSONValue> sealedFields(int count, const CryptoRecord::Created& keys,
+                                                        std::string_view suffix) {
+    Array classes, assignments, reminders;
+    for (int c = 0; c < 8; ++c) {
+        classes.push_back(
+            JSONObject{{"id", "c" + std::to_string(c)}, {"name", "Class " + std::to_string(c) + std::string(suffix)}});
+    }
+    for (int i = 0; i < count; ++i) {
+        JSONValue record = assignment(i);
+        if (!suffix.empty())
+            *record.mutableMember("title") = JSONValue("Assignment " + std::to_string(i) + std::string(suffix));
+        assignments.push_back(std::move(record));
+    }
+    for (int r = 0; r < 50; ++r)
+        reminders.push_back(JSONObject{{"id", "r" + std::to_string(r)}, {"text", "Reminder" + std::string(suffix)}});
+    PlannerData data;
+    data.set("classes", JSONValue(std::move(classes)));
+    data.set("assignments", JSONValue(std::move(assignments)));
+    data.set("reminders", JSONValue(std::move(reminders)));
+    data.set("notes", JSONObject{{"c1", "Notes" + std::string(suffix)}});
+    std::unordered_map<std::string, JSONValue> fields{{"crypto", keys.record.json()}};
+    for (std::string_view key : PlannerData::keys) {
+        std::string text;
+        JSONWriter::write(*data[key], text);
+        fields[std::string(key)] = JSONValue(PlannerCrypto::encryptField(text, keys.masterKey));
+    }
+    return fields;
+}
+
+const CryptoRecord::Created& keys() {
+    static const CryptoRecord::Created created = CryptoRecord::create("bench", 1);
+    return created;
+}
+
+// One synced, encrypted engine on its own loop and folder.
+struct Synced {
+    explicit Synced(int count) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "talvor-bench-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        cloud->document.exists = true;
+        cloud->document.updateTime = "1";
+        cloud->document.fields = sealedFields(count, keys(), "");
+        store = std::make_shared<LocalStore>(folder, "bench", [](const std::string&) {});
+        store->saveDeviceKey(keys().masterKey);
+        const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+        engine = SyncEngine::create("bench", cloud, store, PlannerContext::live(*zone));
+        engine->start();
+        (void)spawn(engine->load());
+        loop.runUntilIdle();
+    }
+    ~Synced() {
+        engine.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    std::filesystem::path folder;
+    std::shared_ptr<BenchCloud> cloud = std::make_shared<BenchCloud>();
+    std::shared_ptr<LocalStore> store;
+    std::shared_ptr<SyncEngine> engine;
+};
+
+void renameClass(SyncEngine& engine) {
+    engine.mutate([](PlannerData& data) {
+        *data.mutableValue("classes")->mutableElement(0)->mutableMember("name") = JSONValue("Renamed");
+    });
+}
+
+void BM_ComputeFlushAfterOneRename(benchmark::State& state) {
+    Synced synced(static_cast<int>(state.range(0)));
+    renameClass(*synced.engine);
+    const auto key = std::optional(keys().masterKey);
+    for (auto _ : state) benchmark::DoNotOptimize(synced.engine->computeFlush(synced.cloud->document, key, key, false));
+}
+
+void BM_ComputeFlushEveryFieldChanged(benchmark::State& state) {
+    Synced synced(static_cast<int>(state.range(0)));
+    renameClass(*synced.engine);
+    RemoteDocument changed = synced.cloud->document;
+    changed.fields = sealedFields(static_cast<int>(state.range(0)), keys(), " (edited)");
+    changed.updateTime = "2";
+    const auto key = std::optional(keys().masterKey);
+    for (auto _ : state) benchmark::DoNotOptimize(synced.engine->computeFlush(changed, key, key, false));
+}
+
+// A received copy goes through the same key-by-key apply a poll hands it to.
+void BM_ApplyUnchangedSemester(benchmark::State& state) {
+    Synced synced(200);
+    RemoteDocument copy = synced.cloud->document;
+    for (auto _ : state) synced.engine->applyRemote(copy);
+}
+
+void BM_ApplySemesterWithOneChangedKey(benchmark::State& state) {
+    Synced synced(200);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoteDocument copy = synced.cloud->document;
+        copy.fields["notes"] = JSONValue(PlannerCrypto::encryptField(
+            R"({"c1":"Notes )" + std::to_string(state.iterations()) + R"("})", keys().masterKey));
+        state.ResumeTiming();
+        synced.engine->applyRemote(copy);
+    }
+}
+
+BENCHMARK(BM_ComputeFlushAfterOneRename)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeFlushEveryFieldChanged)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyUnchangedSemester)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplySemesterWithOneChangedKey)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,289 @@
+// Session reminders in plain fields, end-to-end encryption, and removing or restoring the
+// account's cloud document.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
+#include "tests/support/JSONPrinting.h"
+
+namespace morvane {
+namespace {
+
+using namespace testsupport;
+
+// An open assignment with one session tomorrow at 10:00 UTC and a push subscription: one
+// reminder, at 09:50.
+constexpr const char* kPlanned = R"({
+    "classes": [{"id":"c1","name":"Biology"}],
+    "assignments": [{"id":"a1","title":"Lab report","classId":"c1"}],
+    "plan": {"sessions":[{"id":"s1","assignmentId":"a1","classId":"c1","dayKey":"2026-03-05","start":600,"end":650}]},
+    "pushSubscriptions": [{"endpoint":"https://push.example.net/e1"}]})";
+
+std::unordered_map<std::string, JSONValue> plainFields(std::string_view document) {
+    std::unordered_map<std::string, JSONValue> fields;
+    const JSONValue parsed = json(document);
+    for (const auto& [key, value] : *parsed.objectValue()) fields[key] = JSONValue(compact(value));
+    return fields;
+}
+
+class Pushes : public ::testing::Test, protected EngineRig {
+protected:
+    Pushes() {
+        cloud->setFields(plainFields(kPlanned));
+        EXPECT_EQ(device.startAndLoad(), LoadResult::ok);
+        device.engine->setLog([this](const std::string& line) { log.push_back(line); });
+        loop.advance(5s);
+        cloud->clearLog();
+    }
+    void touch() {
+        const std::string note = R"({"n":")" + std::to_string(++edits) + R"("})";
+        device.edit([&](PlannerData& data) { data.set("notes", json(note)); });
+    }
+    std::string pushedTitle() const {
+        const JSONValue list = json(openedField(cloud->document(), "sessionPushes"));
+        return list.arrayValue() && !list.arrayValue()->empty() ? compact(*(*list.arrayValue())[0]["title"]) : "<none>";
+    }
+    Device device{loop, cloud};
+    std::vector<std::string> log;
+    int edits = 0;
+};
+
+TEST_F(Pushes, SavesInQuickSuccessionUploadOnceAfterTheLastAndOnlyWhenTheListChanged) {
+    touch();
+    loop.advance(400ms);
+    touch();
+    loop.advance(400ms);
+    touch();
+    loop.advance(5s);
+    EXPECT_EQ(cloud->times(Op::patch), std::vector<std::int64_t>{5000 + 800 + 1500});
+    EXPECT_EQ(pushedTitle(), R"("Lab report in 10 min")");
+    ASSERT_TRUE(cloud->document().fields.contains("sessionPushAt"));
+    EXPECT_EQ(cloud->document().fields.at("sessionPushAt"), JSONValue(1772704200000.0));
+    touch();
+    loop.advance(5s);
+    EXPECT_EQ(cloud->count(Op::patch), 1u) << "same list: nothing sent";
+}
+
+TEST_F(Pushes, RemindersOffDeleteBothFieldsOnceAndAFailedUploadIsLoggedAndSentAgain) {
+    cloud->failNext(Op::patch, kOffline);
+    touch();
+    loop.advance(5s);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "Talvor Planner: study session reminders not scheduled: offline");
+    touch();
+    loop.advance(5s);
+    EXPECT_EQ(cloud->count(Op::patch), 2u) << "the signature was not stored";
+
+    device.edit(
+        [](PlannerData& data) { *data.mutableValue("settings")->mutableMember("notifications") = JSONValue(false); });
+    loop.advance(5s);
+    EXPECT_EQ(cloud->count(Op::patch), 3u);
+    const auto& writes = cloud->calls().back().writes;
+    EXPECT_TRUE(writes.at("sessionPushAt").isDelete());
+    EXPECT_TRUE(writes.at("sessionPushes").isDelete());
+    touch();
+    loop.advance(5s);
+    EXPECT_EQ(cloud->count(Op::patch), 3u);
+}
+
+TEST_F(Pushes, NothingIsSentWhenStoppedSuspendedOrLocked) {
+    touch();
+    loop.advance(1s);
+    device.engine->stop();
+    loop.advance(5s);
+    EXPECT_EQ(cloud->count(Op::patch), 0u) << "stopped during the wait";
+    device.engine->resume();
+    loop.advance(5s);
+    EXPECT_EQ(cloud->count(Op::patch), 0u) << "resume does not schedule the upload";
+    device.engine->suspend();
+    runTask(loop, device.engine->syncSessionPushes());
+    EXPECT_EQ(cloud->count(Op::patch), 0u) << "suspended";
+    device.engine->resume();
+    RemoteDocument sealedDoc;
+    sealedDoc.exists = true;
+    sealedDoc.fields = {{"crypto", json(R"({"v":1})")}, {"classes", JSONValue("ENC1:AAAA:BBBB")}};
+    ASSERT_FALSE(device.engine->handleCrypto(sealedDoc));
+    runTask(loop, device.engine->syncSessionPushes());
+    EXPECT_EQ(cloud->count(Op::patch), 0u) << "locked";
+}
+
+// The reminder body names the class: an encrypted planner hides the list unless both the
+// assignments and the classes are plain anyway.
+TEST(SyncEnginePushes, HiddenUnlessAssignmentsAndClassesArePlain) {
+    const struct {
+        const char* name;
+        bool encrypted;
+        const char* plainKeys;
+        const char* title;
+    } cases[] = {
+        {"plain planner", false, "[]", R"("Lab report in 10 min")"},
+        {"encrypted", true, "[]", R"("Study session in 10 min")"},
+        {"encrypted, assignments plain", true, R"(["assignments"])", R"("Study session in 10 min")"},
+        {"encrypted, assignments and classes plain", true, R"(["assignments","classes"])", R"("Lab report in 10 min")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        Device device(rig.loop, rig.cloud);
+        auto fields = plainFields(kPlanned);
+        fields["settings"] = JSONValue(std::string(R"({"plainKeys":)") + c.plainKeys + "}");
+        if (c.encrypted) {
+            fields["crypto"] = sealing().record.json();
+            device.store->saveDeviceKey(sealing().masterKey);
+        }
+        rig.cloud->setFields(fields);
+        ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+        runTask(rig.loop, device.engine->syncSessionPushes());
+        const JSONValue list = json(openedField(rig.cloud->document(), "sessionPushes"));
+        ASSERT_TRUE(list.arrayValue() && !list.arrayValue()->empty()) << compact(list);
+        EXPECT_EQ(compact(*(*list.arrayValue())[0]["title"]), c.title);
+    }
+}
+
+class Encryption : public ::testing::Test, protected EngineRig {
+protected:
+    Encryption() {
+        cloud->setFields(plainFields(kPlanned));
+        EXPECT_EQ(a.startAndLoad(), LoadResult::ok);
+        a.engine->setKeyIterations(1);
+        loop.advance(5s);
+    }
+    std::string setUp() {
+        std::string code = runTask(loop, a.engine->setUpEncryption("correct horse battery"));
+        loop.advance(5s);
+        return code;
+    }
+    Device a{loop, cloud};
+};
+
+TEST_F(Encryption, SetUpSealsEveryKeyButThePlainOnesAndAnotherDeviceStartsLocked) {
+    cloud->clearLog();
+    const std::string code = setUp();
+    EXPECT_EQ(code.size(), 23u);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    ASSERT_EQ(cloud->count(Op::commit), 1u);
+    EXPECT_TRUE(cloud->document().fields.at("crypto").isObject());
+    for (std::string_view key : PlannerData::keys) {
+        const auto& text = *cloud->document().fields.at(std::string(key)).stringValue();
+        EXPECT_EQ(PlannerCrypto::isEncrypted(text), key != "pushSubscriptions") << key;
+    }
+    EXPECT_THROW(runTask(loop, a.engine->setUpEncryption("again")), SyncEngine::EncryptionAlreadySetUp)
+        << "a second record would strand the fields sealed under the first key";
+
+    Device b(loop, cloud);
+    EXPECT_EQ(b.startAndLoad(), LoadResult::locked);
+    const auto filesBefore = std::distance(std::filesystem::directory_iterator(b.accountFolder()), {});
+    for (const auto& [secret, recovery] :
+         {std::pair{"wrong", false}, std::pair{"", false}, std::pair{"", true}, std::pair{"----", true}}) {
+        try {
+            runTask(loop, b.engine->unlock(secret, recovery));
+            ADD_FAILURE() << "unlocked with " << secret;
+        } catch (const SyncEngine::UnlockError& error) {
+            EXPECT_EQ(error.value(), SyncEngine::UnlockError::wrongSecret);
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(b.accountFolder()), {}), filesBefore)
+        << "no file written";
+    std::string typed;
+    for (char ch : code) typed += ch == '-' ? std::string("--") : std::string(1, char(std::tolower(ch)));
+    runTask(loop, b.engine->unlock(typed, true));
+    EXPECT_TRUE(b.engine->isEncrypted());
+    EXPECT_TRUE(b.engine->ready());
+    EXPECT_EQ(b.engine->data(), a.engine->data());
+}
+
+TEST_F(Encryption, ANewPassphraseSendsOnlyTheRecordAndTheOtherDeviceSyncsOn) {
+    setUp();
+    Device b(loop, cloud);
+    b.store->saveDeviceKey(*a.store->loadDeviceKey());
+    ASSERT_EQ(b.startAndLoad(), LoadResult::ok);
+    cloud->clearLog();
+    runTask(loop, a.engine->changePassphrase("new passphrase"));
+    loop.advance(5s);
+    ASSERT_EQ(cloud->count(Op::commit), 1u);
+    const auto& writes = cloud->calls()[1].writes;
+    EXPECT_EQ(writes.size(), 1u);
+    EXPECT_TRUE(writes.contains("crypto"));
+
+    runTask(loop, b.engine->poll());
+    b.edit([](PlannerData& data) { data.set("notes", json(R"({"from":"b"})")); });
+    loop.advance(5s);
+    EXPECT_EQ(b.engine->status(), Status::synced);
+    EXPECT_EQ(openedField(cloud->document(), "notes", a.store->loadDeviceKey()), R"({"from":"b"})");
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+}
+
+TEST_F(Encryption, SwitchingOffIsOneCommitAndOfflineLeavesTheSettingsAsTheyWere) {
+    setUp();
+    const std::string settingsBefore = compact(*a.engine->data()["settings"]);
+    cloud->setOffline(true);
+    EXPECT_FALSE(runTask(loop, a.engine->disableEncryption()));
+    EXPECT_EQ(compact(*a.engine->data()["settings"]), settingsBefore);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    cloud->setOffline(false);
+
+    cloud->clearLog();
+    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+    EXPECT_EQ(cloud->count(Op::commit), 1u);
+    EXPECT_TRUE(cloud->calls()[1].writes.at("crypto").isDelete());
+    EXPECT_FALSE(cloud->document().fields.contains("crypto"));
+    for (std::string_view key : PlannerData::keys) {
+        EXPECT_FALSE(PlannerCrypto::isEncrypted(*cloud->document().fields.at(std::string(key)).stringValue())) << key;
+    }
+    EXPECT_FALSE(a.engine->hasMasterKey());
+    EXPECT_FALSE(a.store->loadDeviceKey());
+    EXPECT_EQ(compact(*(*a.engine->data()["settings"])["encryption"]), R"("off")");
+}
+
+TEST_F(Encryption, ALockedEngineCannotChangeThePassphrase) {
+    setUp();
+    Device b(loop, cloud);
+    ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
+    try {
+        runTask(loop, b.engine->changePassphrase("x"));
+        ADD_FAILURE();
+    } catch (const SyncEngine::UnlockError& error) {
+        EXPECT_EQ(error.value(), SyncEngine::UnlockError::noRecord);
+    }
+    EXPECT_FALSE(runTask(loop, b.engine->disableEncryption()));
+}
+
+TEST(SyncEngineAccount, DeleteRestoreAndForget) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    rig.cloud->setFields(plainFields(kPlanned));
+    device.store->saveDeviceKey(sealing().masterKey);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    device.engine->setKeyIterations(1);
+    (void)runTask(rig.loop, device.engine->setUpEncryption("pass"));
+    rig.loop.advance(5s);
+    const PlannerData before = device.engine->data();
+
+    runTask(rig.loop, device.engine->deleteDocument());
+    EXPECT_FALSE(rig.cloud->document().exists);
+    EXPECT_EQ(device.engine->data(), before);
+    EXPECT_TRUE(device.events.empty());
+    runTask(rig.loop, device.engine->poll());
+    EXPECT_EQ(device.events, std::vector<Event>{Event::accountGone});
+
+    device.engine->restoreDeleted();
+    rig.loop.runUntilIdle();
+    EXPECT_TRUE(rig.cloud->document().fields.at("crypto").isObject());
+    EXPECT_TRUE(PlannerCrypto::isEncrypted(*rig.cloud->document().fields.at("assignments").stringValue()));
+    EXPECT_EQ(device.engine->data(), before);
+    EXPECT_EQ(device.engine->status(), Status::synced);
+
+    device.engine->forgetAccount();
+    EXPECT_FALSE(std::filesystem::exists(device.accountFolder()));
+    rig.cloud->clearLog();
+    device.engine->mutate([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+    device.engine->requestFlush();
+    runTask(rig.loop, device.engine->poll());
+    rig.loop.advance(10s);
+    EXPECT_TRUE(rig.cloud->calls().empty());
+}
+
+}  // namespace
+}  // namespace morvane

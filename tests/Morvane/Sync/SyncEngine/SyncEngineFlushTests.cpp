@@ -1,0 +1,389 @@
+// What a flush writes and records: the field texts of a commit, which fields are rewritten,
+// key-record changes, a vanished document, and the three repairs of lost or stuck flushes.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "Morvane/Crypto/CryptoRecord.h"
+#include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
+#include "tests/support/JSONPrinting.h"
+#include "tests/support/TestData.h"
+
+namespace morvane {
+namespace {
+
+using namespace testsupport;
+
+// An encrypted account this device holds the key of, with sealed "reminders" ([]).
+void encryptedAccount(Device& device, MemoryCloud& cloud) {
+    cloud.setFields({{"crypto", sealing().record.json()}, {"reminders", sealed("[]")}});
+    device.store->saveDeviceKey(sealing().masterKey);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    ASSERT_TRUE(device.engine->isEncrypted());
+}
+
+std::string fieldKind(const RemoteDocument& document, const std::string& name) {
+    const auto found = document.fields.find(name);
+    if (found == document.fields.end()) return "missing";
+    if (!found->second.stringValue()) return found->second.isObject() ? "object" : "other";
+    return PlannerCrypto::isEncrypted(*found->second.stringValue()) ? "sealed" : "plain";
+}
+
+TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    encryptedAccount(device, *rig.cloud);
+    rig.cloud->clearLog();
+    const JSONValue sample = json(readFile(fixture("sync/engine_sample.json")));
+    device.edit([&](PlannerData& data) {
+        for (const auto& [key, value] : *sample.objectValue()) data.applyLoaded(key, value);
+    });
+    rig.loop.advance(1s);
+    ASSERT_EQ(rig.cloud->count(Op::commit), 1u);
+
+    // Each written field as [sealed, its JSON text]: sealed texts are opened first.
+    JSONObject written;
+    for (const auto& [name, write] : rig.cloud->lastWrites(Op::commit)) {
+        const std::string& text = *write.newValue()->stringValue();
+        written.set(name,
+                    JSONValue(JSONValue::Array{JSONValue(PlannerCrypto::isEncrypted(text)),
+                                               JSONValue(PlannerCrypto::decryptField(text, sealing().masterKey))}));
+    }
+    const JSONValue golden = json(readFile(fixture("sync/engine_commit_golden.json")));
+    EXPECT_EQ(JSONValue(written), golden) << compact(JSONValue(written));
+    EXPECT_EQ(fieldKind(rig.cloud->document(), "crypto"), "object");
+    EXPECT_EQ(fieldKind(rig.cloud->document(), "classes"), "plain") << "named in plainKeys";
+    EXPECT_EQ(fieldKind(rig.cloud->document(), "pushSubscriptions"), "plain");
+    EXPECT_EQ(fieldKind(rig.cloud->document(), "settings"), "sealed");
+    EXPECT_EQ(device.engine->status(), Status::synced);
+}
+
+TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
+    const struct {
+        const char* name;
+        const char* field;
+        JSONValue (*cloudValue)();
+        bool rewritten;
+    } cases[] = {
+        {"sealed, same value", "notes", [] { return sealed("{}"); }, false},
+        {"plain where it should be sealed", "notes", [] { return JSONValue("{}"); }, true},
+        {"sealed where it should be plain", "pushSubscriptions", [] { return sealed("[]"); }, true},
+        {"plain text that is not JSON", "quickLinks", [] { return JSONValue("{oops"); }, true},
+        {"an array, not text", "archived", [] { return json("[]"); }, true},
+        {"false", "commitments", [] { return JSONValue(false); }, true},
+        {"zero", "calFeeds", [] { return JSONValue(0.0); }, true},
+        {"empty text", "calEvents", [] { return JSONValue(""); }, true},
+        {"null", "activity", [] { return JSONValue(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        Device device(rig.loop, rig.cloud);
+        encryptedAccount(device, *rig.cloud);
+        rig.loop.advance(1s);
+        // The engine's own flush wrote every key in the right form; now another writer
+        // changes one field.
+        device.edit([](PlannerData& data) { data.set("reminders", json("[]")); });
+        rig.loop.advance(1s);
+        rig.cloud->setField(c.field, c.cloudValue());
+        rig.cloud->clearLog();
+        device.engine->requestFlush();
+        rig.loop.runUntilIdle();
+        EXPECT_EQ(rig.cloud->count(Op::get), 1u);
+        const bool committed = rig.cloud->count(Op::commit) == 1;
+        EXPECT_EQ(committed, c.rewritten);
+        if (committed) {
+            const FieldWrites writes = rig.cloud->lastWrites(Op::commit);
+            EXPECT_EQ(writes.size(), 1u);
+            EXPECT_TRUE(writes.contains(c.field));
+        }
+        EXPECT_EQ(device.engine->status(), Status::synced);
+        EXPECT_FALSE(device.engine->hasUnsentChanges());
+    }
+}
+
+TEST(SyncEngineFlush, NothingChangedSendsOneGetNoCommitAndClearsThePendingMarker) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    rig.cloud->setFields({{"classes", JSONValue(R"([{"id":"c1"}])")}});
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    device.engine->requestFlush();  // writes the keys the cloud lacks
+    rig.loop.runUntilIdle();
+    device.edit([](PlannerData&) {});
+    rig.cloud->clearLog();
+    rig.loop.advance(1s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 1u);
+    EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
+    EXPECT_FALSE(device.engine->hasUnsentChanges());
+    EXPECT_EQ(device.engine->status(), Status::synced);
+}
+
+TEST(SyncEngineFlush, FailedCommitsKeepTheEditPendingAndRetry) {
+    const struct {
+        const char* name;
+        std::exception_ptr failure;
+        Status status;
+        CloudError lastError;
+    } cases[] = {
+        {"404", std::make_exception_ptr(CloudError::server(404, "Not found")), Status::error,
+         CloudError::server(404, "Not found")},
+        {"not a cloud failure", std::make_exception_ptr(std::runtime_error("socket gone")), Status::error,
+         CloudError::server(0, "socket gone")},
+        {"permission", std::make_exception_ptr(kPermissionDenied), Status::error, kPermissionDenied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        Device device(rig.loop, rig.cloud);
+        ASSERT_EQ(device.startAndLoad(), LoadResult::empty);
+        rig.cloud->failNext(Op::commit, c.failure);
+        device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+        rig.loop.advance(500ms);
+        EXPECT_EQ(device.engine->status(), c.status);
+        EXPECT_EQ(device.engine->lastError(), std::optional(c.lastError));
+        EXPECT_TRUE(device.engine->hasUnsentChanges());
+        EXPECT_EQ(device.engine->retryDelay(), 5000);
+        rig.loop.advance(5s);
+        EXPECT_EQ(openedField(rig.cloud->document(), "notes"), R"({"n":1})");
+        EXPECT_FALSE(device.engine->hasUnsentChanges());
+    }
+}
+
+TEST(SyncEngineFlush, ADocumentGoneAfterItWasSeenEndsInAccountGone) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    rig.cloud->setFields({{"classes", JSONValue(R"([{"id":"c1"}])")}});
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    device.store->setSessionPushSignature("sig");
+    rig.cloud->removeDocument();
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+    rig.loop.advance(1s);
+    EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
+    EXPECT_EQ(device.events, std::vector<Event>{Event::accountGone});
+    EXPECT_FALSE(device.engine->ready());
+    namespace fs = std::filesystem;
+    EXPECT_FALSE(fs::exists(device.accountFolder() / "bases.json"));
+    EXPECT_FALSE(fs::exists(device.accountFolder() / "pending"));
+    EXPECT_FALSE(fs::exists(device.accountFolder() / "session-push.sig"));
+    EXPECT_TRUE(fs::exists(device.accountFolder() / "cache.json"));
+    EXPECT_EQ(compact(*device.engine->data()["notes"]), R"({"n":1})") << "the edit stays on the device";
+}
+
+TEST(SyncEngineHandleCrypto, DecisionTable) {
+    const SymmetricKey otherKey = SymmetricKey::generate();
+    const struct Row {
+        const char* name;
+        bool encryptedEngine;  // else plain
+        std::unordered_map<std::string, JSONValue> fields;
+        bool result;
+        bool ready, locked, encrypted, deviceKeyKept;
+        std::vector<Event> events;
+        std::optional<std::string> baseCrypto;
+    } rows[] = {
+        {"record the key opens",
+         false,
+         {{"crypto", sealing().record.json()}, {"classes", sealed("[]")}},
+         true,
+         true,
+         false,
+         true,
+         true,
+         {},
+         syncStable(sealing().record.json())},
+        {"record no key opens",
+         true,
+         {{"crypto", sealing().record.json()}, {"classes", sealed("[]", otherKey)}},
+         false,
+         false,
+         true,
+         false,
+         true,
+         {Event::needsUnlock},
+         std::nullopt},
+        {"no record and no data",
+         true,
+         {{"pushSubscriptions", JSONValue("[]")}},
+         false,
+         false,
+         false,
+         true,
+         true,
+         {Event::accountGone},
+         std::nullopt},
+        {"no record, data, engine encrypted",
+         true,
+         {{"classes", JSONValue("[]")}},
+         true,
+         true,
+         false,
+         false,
+         false,
+         {},
+         "null"},
+        {"no record, data, engine plain",
+         false,
+         {{"classes", JSONValue("[]")}},
+         true,
+         true,
+         false,
+         false,
+         true,
+         {},
+         "null"},
+        {"a record of the wrong kind",
+         true,
+         {{"crypto", JSONValue("text")}, {"classes", JSONValue("[]")}},
+         true,
+         true,
+         false,
+         false,
+         true,
+         {},
+         R"("text")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig;
+        Device device(rig.loop, rig.cloud);
+        if (row.encryptedEngine) {
+            encryptedAccount(device, *rig.cloud);
+        } else {
+            rig.cloud->setFields({{"classes", JSONValue("[]")}});
+            ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+            // A key left on the device from an earlier encrypted period.
+            if (row.result) device.store->saveDeviceKey(sealing().masterKey);
+        }
+        device.events.clear();
+        RemoteDocument document;
+        document.exists = true;
+        document.fields = row.fields;
+        document.updateTime = "t99";
+        EXPECT_EQ(device.engine->handleCrypto(document), row.result);
+        EXPECT_EQ(device.engine->ready(), row.ready);
+        EXPECT_EQ(device.engine->isLocked(), row.locked);
+        EXPECT_EQ(device.engine->isEncrypted(), row.encrypted);
+        EXPECT_EQ(device.store->loadDeviceKey().has_value(), row.deviceKeyKept);
+        EXPECT_EQ(device.events, row.events);
+        if (row.baseCrypto) {
+            EXPECT_EQ(device.engine->baseCrypto(), row.baseCrypto);
+        }
+        if (row.locked) {
+            EXPECT_TRUE(device.engine->lockedMid());
+            EXPECT_EQ(device.engine->lockedDoc(), std::optional(document));
+        }
+    }
+}
+
+// A commit that landed but whose answer was lost is not merged again as if it had not: the
+// minutes it carried are counted once.
+TEST(SyncEngineFaults, ALostAcknowledgementDoesNotCountFocusMinutesTwice) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    rig.cloud->setFields(
+        {{"focus",
+          JSONValue(
+              R"({"days":{"2026-03-04":{"m":25,"c":{"c1":25}}},"streak":{"count":1,"lastDate":"2026-03-04"}})")}});
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.cloud->landNextCommitThenFailOffline();
+    device.edit([](PlannerData& data) {
+        JSONValue* day = data.mutableValue("focus")->mutableMember("days")->mutableMember("2026-03-04");
+        *day->mutableMember("m") = JSONValue(55.0);
+        *day->mutableMember("c")->mutableMember("c1") = JSONValue(55.0);
+    });
+    rig.loop.advance(500ms);
+    EXPECT_EQ(device.engine->status(), Status::offline);
+    rig.loop.advance(5s);
+    EXPECT_EQ(device.engine->status(), Status::synced);
+    const std::string expected = R"({"m":55,"c":{"c1":55}})";
+    EXPECT_EQ(compact(*(*(*device.engine->data()["focus"])["days"])["2026-03-04"]), expected);
+    const JSONValue cloudFocus = json(openedField(rig.cloud->document(), "focus"));
+    EXPECT_EQ(compact(*(*cloudFocus["days"])["2026-03-04"]), expected);
+}
+
+TEST(SyncEngineFaults, ALostAcknowledgementWithAnEditSinceIsRebasedOntoWhatLanded) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::empty);
+    rig.cloud->landNextCommitThenFailOffline();
+    device.edit([](PlannerData& data) { data.set("classes", json(R"([{"id":"c1"}])")); });
+    rig.loop.advance(500ms);
+    device.edit(
+        [](PlannerData& data) { data.mutableValue("classes")->mutableArray()->push_back(json(R"({"id":"c2"})")); });
+    rig.loop.advance(10s);
+    EXPECT_EQ(openedField(rig.cloud->document(), "classes"), R"([{"id":"c1"},{"id":"c2"}])");
+    EXPECT_EQ(compact(*device.engine->data()["classes"]), R"([{"id":"c1"},{"id":"c2"}])");
+    EXPECT_EQ(device.engine->status(), Status::synced);
+}
+
+// A key that opens the first sealed field but not a later one would send the flush round
+// again at once, forever; the second time in a row it waits with an error instead.
+TEST(SyncEngineFaults, AnEnvelopeThatNeverOpensDoesNotLoopTheFlush) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    rig.cloud->setFields({{"crypto", sealing().record.json()},
+                          {"classes", sealed("[]")},
+                          {"assignments", sealed("[]", SymmetricKey::generate())}});
+    device.store->saveDeviceKey(sealing().masterKey);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.cloud->clearLog();
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+    rig.loop.advance(500ms);
+    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
+    EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
+    EXPECT_EQ(device.engine->status(), Status::error);
+    ASSERT_TRUE(device.engine->lastError());
+    EXPECT_TRUE(device.engine->lastError()->is<CloudError::Server>());
+    rig.loop.advance(5s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 3u);
+    rig.loop.advance(9s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 3u) << "the retry delay doubles";
+    EXPECT_TRUE(device.engine->hasUnsentChanges());
+}
+
+// A device whose first edits were made offline has no agreed value for any key: the cloud's
+// data must be merged with them, not overwritten.
+TEST(SyncEngineFaults, ANeverSyncedDeviceMergesItsOfflineEditsWithTheCloud) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::empty);
+    rig.cloud->failNext(Op::get, kOffline);
+    device.edit([](PlannerData& data) { data.set("classes", json(R"([{"id":"mine"}])")); });
+    rig.loop.advance(1s);
+    ASSERT_TRUE(device.engine->hasUnsentChanges());
+    // Meanwhile another device created the document.
+    rig.cloud->setFields({{"classes", JSONValue(R"([{"id":"theirs"}])")}});
+    device.reopen();
+    EXPECT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.loop.advance(1s);
+    const JSONValue classes = json(openedField(rig.cloud->document(), "classes"));
+    ASSERT_TRUE(classes.arrayValue());
+    EXPECT_EQ(classes.arrayValue()->size(), 2u) << compact(classes);
+    EXPECT_EQ(*device.engine->data()["classes"], classes);
+}
+
+TEST(SyncEngineObservation, ObserversSeeExactlyTheRealChanges) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::empty);
+    std::vector<std::string> seen;
+    device.engine->setObserver([&](std::string_view field) { seen.emplace_back(field); });
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":2})")); });
+    rig.loop.advance(500ms);
+    const auto told = [&](std::string_view field) { return std::count(seen.begin(), seen.end(), field); };
+    EXPECT_EQ(told("status"), 2) << "syncing once, then synced";
+    EXPECT_EQ(told("lastSynced"), 1);
+    EXPECT_EQ(told("lastError"), 0);
+    EXPECT_EQ(told("ready"), 0);
+    seen.clear();
+    device.engine->requestFlush();
+    rig.loop.runUntilIdle();
+    for (const char* field : {"status", "lastSynced", "lastError", "serverSeen", "hadDoc", "baseCrypto", "data"}) {
+        EXPECT_EQ(told(field), 0) << field << ": same value, nobody told";
+    }
+    EXPECT_GT(told("bases"), 0) << "bases tell on every write";
+}
+
+}  // namespace
+}  // namespace morvane
