@@ -73,6 +73,7 @@ PlanGenerator::PlanGenerator(const Options& options, const PlannerData& data, co
     : options_(options),
       data_(data),
       context_(context),
+      lookups_(data),
       frozen_(context),
       config_(data),
       sessionMin_(config_.sessionMin()),
@@ -102,6 +103,7 @@ JSONObject PlanGenerator::run() {
     }
 
     // Step 3: the days, their free time less the kept sessions with a break around each.
+    const PlanAvailability::CalendarEvents events(data_, dates);
     for (double d = 0; d < horizon_; ++d) {
         Day day;
         day.date = dates.addDays(today_, static_cast<std::int64_t>(d));
@@ -114,7 +116,7 @@ JSONObject PlanGenerator::run() {
             }
         }
         day.free = PlanAvailability::subtractBusy(
-            PlanAvailability::freeIntervalsFor(day.date, d == 0, data_, frozen_), keptBlocks, breakMins_);
+            PlanAvailability::freeIntervalsFor(day.date, d == 0, data_, frozen_, events), keptBlocks, breakMins_);
         day.freeOrig = day.free;
         day.cap = dailyCap_;
         days_.push_back(std::move(day));
@@ -134,12 +136,12 @@ JSONObject PlanGenerator::run() {
     for (const JSONValue& a : PlannerLogic::visible(open, dates)) {
         const double due = dates.startOfDay(dates.timeOf(a["dueDate"]));
         if (!(due <= lastDate_ || (isChain(a) && due <= leadEnd_))) continue;
-        if (Estimates::hasStudyPlan(a, data_) || JS::truthy(a["inClass"])) continue;
+        if (lookups_.hasStudyPlan(a) || JS::truthy(a["inClass"])) continue;
         if (options_.only) {
             const auto id = a["id"];
             if (!id || !id->stringValue() || !options_.only->contains(*id->stringValue())) continue;
         }
-        double work = Estimates::minutes(a, data_) - (Estimates::done(a) + Estimates::sessionDone(a, data_));
+        double work = Estimates::minutes(a, data_) - (Estimates::done(a) + lookups_.sessionDone(a));
         if (!(work >= 0)) work = 0;
         const double kept = PlanJS::orElse(
             [&] {

@@ -7,6 +7,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanConfig.h"
+#include "Morvane/Logic/Planner/Scheduler/DocumentLookups.h"
 #include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
 
 namespace morvane::PlanScheduler {
@@ -34,6 +35,7 @@ private:
     const Options& options_;
     const PlannerData& data_;
     const PlannerContext& context_;
+    DocumentLookups lookups_;
     PlannerContext frozen_;  // the clock read once, for the free-time queries
     PlanConfig config_;
     double sessionMin_, sessionMax_, breakMins_, dailyCap_;
