@@ -1,6 +1,7 @@
 #include "Morvane/Cloud/FirestoreValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "Morvane/Cloud/DecimalText.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/JSON/Text.h"
 
 namespace morvane::FirestoreValue {
 
@@ -36,31 +38,54 @@ struct Pending {
     JSONValue* target;
 };
 
-std::optional<std::string> textOf(const JSONObject& object, std::string_view key) {
-    const auto member = object[key];
-    if (!member || !member->stringValue()) return std::nullopt;
-    return *member->stringValue();
+// The members of a typed value that decoding reads, found in one pass over its members
+// rather than one lookup per kind: a typed value almost always has exactly one member.
+enum TypeName { kString, kInteger, kDouble, kBoolean, kNull, kMap, kArray, kTimestamp, kReference, kBytes, kTypeCount };
+constexpr std::array<std::string_view, kTypeCount> kTypeNames = {
+    "stringValue", "integerValue", "doubleValue", "booleanValue",   "nullValue",
+    "mapValue",    "arrayValue",   "timestampValue", "referenceValue", "bytesValue"};
+
+using TypedMembers = std::array<const JSONValue*, kTypeCount>;
+
+TypedMembers typedMembers(const JSONObject& object) {
+    TypedMembers found{};
+    for (const auto& [key, value] : object) {
+        // Distinct ASCII texts are never canonically equivalent, so bytes decide for them.
+        const bool ascii = text::isASCII(key);
+        for (std::size_t i = 0; i < kTypeCount; ++i) {
+            if (ascii ? key == kTypeNames[i] : text::equal(key, kTypeNames[i])) {
+                found[i] = &value;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
-// The value of a typed value that holds no container, or no value when it holds one (or is
-// not understood: then `unknown` is set).
-std::optional<JSONValue> decodeScalar(const JSONObject& object) {
-    if (auto text = textOf(object, "stringValue")) return JSONValue(std::move(*text));
-    if (const auto integer = object["integerValue"]) {
-        if (const auto text = integer->stringValue()) return JSONValue(decimalNumber(*text).value_or(0));
+const std::string* textOf(const JSONValue* member) {
+    return member ? member->stringValue().get() : nullptr;
+}
+
+// The value of a typed value that holds no container, or no value when it holds one or is
+// not understood.
+std::optional<JSONValue> decodeScalar(const TypedMembers& typed) {
+    // Texts are copied as values: they are well-formed already.
+    if (textOf(typed[kString])) return *typed[kString];
+    if (const JSONValue* integer = typed[kInteger]) {
+        if (const std::string* text = textOf(integer)) return JSONValue(decimalNumber(*text).value_or(0));
         if (integer->kind() == JSONValue::Kind::number) return *integer;
     }
-    if (const auto number = object["doubleValue"]) {
+    if (const JSONValue* number = typed[kDouble]) {
         if (number->kind() == JSONValue::Kind::number) return *number;
-        if (const auto text = number->stringValue()) {
+        if (const std::string* text = textOf(number)) {
             if (*text == "NaN") return JSONValue(std::nan(""));
             if (*text == "Infinity") return JSONValue(HUGE_VAL);
             if (*text == "-Infinity") return JSONValue(-HUGE_VAL);
             return JSONValue(decimalNumber(*text).value_or(std::nan("")));
         }
     }
-    if (const auto flag = object["booleanValue"]; flag && flag->boolValue()) return JSONValue(*flag->boolValue());
-    if (object.contains("nullValue")) return JSONValue();
+    if (const JSONValue* flag = typed[kBoolean]; flag && flag->boolValue()) return JSONValue(*flag->boolValue());
+    if (typed[kNull]) return JSONValue();
     return std::nullopt;
 }
 
@@ -107,43 +132,86 @@ JSONValue encode(const JSONValue& value) {
 }
 
 JSONValue decode(const JSONValue& wire) {
-    JSONValue root;
-    std::vector<Pending> work{{&wire, &root}};
-    while (!work.empty()) {
-        const auto [source, target] = work.back();
-        work.pop_back();
-        const auto object = source->objectValue();
-        if (!object) continue;  // null
-        if (auto scalar = decodeScalar(*object)) {
-            *target = std::move(*scalar);
-            continue;
+    // One open container, decoded bottom-up: its members are set as each is finished, so no
+    // member is looked up again to be filled in.
+    struct Frame {
+        bool isArray = false;
+        std::vector<std::pair<std::string_view, const JSONValue*>> members;  // a map's fields by name
+        const JSONValue::Array* elements = nullptr;                          // an array's values
+        std::size_t next = 0;
+        JSONObject fields;
+        JSONValue::Array values;
+
+        [[nodiscard]] std::size_t size() const {
+            return isArray ? (elements ? elements->size() : 0) : members.size();
         }
-        if (const auto map = (*object)["mapValue"]; map && map->isObject()) {
-            std::vector<std::pair<std::string, const JSONValue*>> members;
+        [[nodiscard]] const JSONValue& child(std::size_t i) const {
+            return isArray ? (*elements)[i] : *members[i].second;
+        }
+        void add(std::size_t i, JSONValue&& value) {
+            if (isArray) {
+                values.push_back(std::move(value));
+            } else {
+                fields.set(members[i].first, std::move(value));
+            }
+        }
+    };
+    std::vector<Frame> frames;
+    // A scalar into `out`, or a new frame for a container (`out` untouched).
+    const auto begin = [&frames](const JSONValue& source, JSONValue& out) {
+        const auto object = source.objectValue();
+        if (!object) return;  // null
+        const TypedMembers typed = typedMembers(*object);
+        if (auto scalar = decodeScalar(typed)) {
+            out = std::move(*scalar);
+            return;
+        }
+        if (const JSONValue* map = typed[kMap]; map && map->isObject()) {
+            Frame frame;
             if (const auto fields = (*map)["fields"]; fields && fields->isObject()) {
-                for (const auto& [name, member] : *fields->objectValue()) members.emplace_back(name, &member);
+                frame.members.reserve(fields->objectValue()->count());
+                for (const auto& [name, member] : *fields->objectValue()) frame.members.emplace_back(name, &member);
             }
             // By scalar value, which is the byte order of UTF-8.
-            std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            JSONObject decoded;
-            for (const auto& [name, member] : members) decoded.set(name, JSONValue());
-            *target = std::move(decoded);
-            for (const auto& [name, member] : members) work.push_back({member, target->mutableMember(name)});
-            continue;
+            std::sort(frame.members.begin(), frame.members.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            frames.push_back(std::move(frame));
+            return;
         }
-        if (const auto array = (*object)["arrayValue"]; array && array->isObject()) {
+        if (const JSONValue* array = typed[kArray]; array && array->isObject()) {
+            Frame frame;
+            frame.isArray = true;
             const auto values = (*array)["values"];
-            const JSONValue::Array* elements = values ? values->arrayValue().get() : nullptr;
-            *target = JSONValue::Array(elements ? elements->size() : 0);
-            JSONValue::Array* out = target->mutableArray();
-            for (std::size_t i = 0; elements && i < elements->size(); ++i) work.push_back({&(*elements)[i], &(*out)[i]});
+            frame.elements = values ? values->arrayValue().get() : nullptr;
+            frame.values.reserve(frame.size());
+            frames.push_back(std::move(frame));
+            return;
+        }
+        for (const TypeName type : {kTimestamp, kReference, kBytes}) {
+            if (textOf(typed[type])) {
+                out = *typed[type];
+                return;
+            }
+        }
+    };
+    JSONValue root;
+    begin(wire, root);
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        if (top.next < top.size()) {
+            const std::size_t i = top.next++;
+            JSONValue value;
+            const std::size_t depth = frames.size();
+            begin(top.child(i), value);
+            if (frames.size() == depth) top.add(i, std::move(value));  // else `top` may have moved
             continue;
         }
-        for (const char* type : {"timestampValue", "referenceValue", "bytesValue"}) {
-            if (auto text = textOf(*object, type)) {
-                *target = JSONValue(std::move(*text));
-                break;
-            }
+        JSONValue done = top.isArray ? JSONValue(std::move(top.values)) : JSONValue(std::move(top.fields));
+        frames.pop_back();
+        if (frames.empty()) {
+            root = std::move(done);
+        } else {
+            frames.back().add(frames.back().next - 1, std::move(done));
         }
     }
     return root;

@@ -94,11 +94,33 @@ JSONValue resolveBoth(const JSONValue* base, const JSONValue& local, const JSONV
     return mergeNested(base, local, remote, child);
 }
 
+// Whether the keys both lists hold come in the same relative order, membership read from
+// the given sets.
+template <typename SetA, typename SetB>
+bool sameOrderIn(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b, const SetA& inA,
+                 const SetB& inB) {
+    auto left = a.begin();
+    auto right = b.begin();
+    for (;;) {
+        while (left != a.end() && !inB.contains(*left)) ++left;
+        while (right != b.end() && !inA.contains(*right)) ++right;
+        if (left == a.end() || right == b.end()) return left == a.end() && right == b.end();
+        if (!text::equal(*left, *right)) return false;
+        ++left;
+        ++right;
+    }
+}
+
+// The same for keyed lists, whose maps tell membership.
+bool sameOrder(const Keyed& a, const Keyed& b) {
+    return sameOrderIn(a.keys, b.keys, a.map, b.map);
+}
+
 // The result order: the primary keys, with each secondary key they lack placed just before
 // the next secondary key that the primary holds, or at the end.
-std::vector<std::string_view> resultOrder(const std::vector<std::string_view>& primary,
-                                          const std::vector<std::string_view>& secondary) {
-    const ViewSet inPrimary(primary.begin(), primary.end());
+std::vector<std::string_view> resultOrder(const Keyed& primaryList, const std::vector<std::string_view>& secondary) {
+    const std::vector<std::string_view>& primary = primaryList.keys;
+    const auto& inPrimary = primaryList.map;
     std::unordered_map<std::string_view, std::vector<std::string_view>, text::Hash, text::Equal> before;
     std::vector<std::string_view> tail;
     std::vector<std::optional<std::string_view>> anchors(secondary.size());
@@ -284,9 +306,8 @@ JSONValue mergeArray(const Array* base, const Array& local, const Array& remote,
     const Keyed l = keyed(local, ctx);
     const Keyed r = keyed(remote, ctx);
     const std::optional<Keyed> b = base ? std::optional(keyed(*base, ctx)) : std::nullopt;
-    const bool remoteOrderWins = b && !sameOrder(r.keys, b->keys) && sameOrder(l.keys, b->keys);
-    const std::vector<std::string_view> order =
-        remoteOrderWins ? resultOrder(r.keys, l.keys) : resultOrder(l.keys, r.keys);
+    const bool remoteOrderWins = b && !sameOrder(r, *b) && sameOrder(l, *b);
+    const std::vector<std::string_view> order = remoteOrderWins ? resultOrder(r, l.keys) : resultOrder(l, r.keys);
     const Ctx child{ctx.key, ctx.depth + 1};
     Array merged;
     merged.reserve(order.size());
@@ -315,12 +336,26 @@ Keyed keyed(const Array& list, const Ctx& ctx) {
     Keyed out;
     out.keys.reserve(list.size());
     out.map.reserve(list.size());
-    // Occurrences per unsuffixed key; the views point into `out.texts`, whose elements stay put.
-    std::unordered_map<std::string_view, int, text::Hash, text::Equal> occurrences;
-    occurrences.reserve(list.size());
+    // The views point into `out.texts`, whose elements stay put. Until some key repeats, each
+    // key is new and the first of its kind; from the first repeat on, occurrences per
+    // unsuffixed key are counted (those before it counted at that point).
+    std::vector<std::string_view> plains;
+    plains.reserve(list.size());
+    std::optional<std::unordered_map<std::string_view, int, text::Hash, text::Equal>> occurrences;
     for (const JSONValue& item : list) {
-        const std::string_view plain = out.texts.emplace_back(itemKey(item, ctx));
-        const int occurrence = ++occurrences[plain];
+        const std::string_view plain = plains.emplace_back(out.texts.emplace_back(itemKey(item, ctx)));
+        if (!occurrences) {
+            if (out.map.try_emplace(plain, &item).second) {
+                out.keys.push_back(plain);
+                continue;
+            }
+            occurrences.emplace();
+            occurrences->reserve(list.size());
+            for (const std::string_view earlier : plains) ++(*occurrences)[earlier];
+        } else {
+            ++(*occurrences)[plain];
+        }
+        const int occurrence = (*occurrences)[plain];
         const std::string_view key =
             occurrence == 1 ? plain : out.texts.emplace_back(std::string(plain) + "#" + std::to_string(occurrence));
         const auto [slot, added] = out.map.insert_or_assign(key, &item);
@@ -359,18 +394,7 @@ bool edited(const JSONValue& item, const JSONValue* base, const Ctx& ctx) {
 }
 
 bool sameOrder(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-    const ViewSet inA(a.begin(), a.end());
-    const ViewSet inB(b.begin(), b.end());
-    auto left = a.begin();
-    auto right = b.begin();
-    for (;;) {
-        while (left != a.end() && !inB.contains(*left)) ++left;
-        while (right != b.end() && !inA.contains(*right)) ++right;
-        if (left == a.end() || right == b.end()) return left == a.end() && right == b.end();
-        if (!text::equal(*left, *right)) return false;
-        ++left;
-        ++right;
-    }
+    return sameOrderIn(a, b, ViewSet(a.begin(), a.end()), ViewSet(b.begin(), b.end()));
 }
 
 }  // namespace morvane::SyncMerge

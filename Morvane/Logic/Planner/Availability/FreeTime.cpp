@@ -85,22 +85,33 @@ std::vector<PlanBlock> commitmentBlocksFor(double day, const PlannerData& data, 
     return blocks;
 }
 
-std::vector<PlanBlock> calendarBlocksFor(double day, const PlannerData& data, const JSDate& dates) {
-    std::vector<PlanBlock> blocks;
+CalendarEvents::CalendarEvents(const PlannerData& data, const JSDate& dates) {
     for (const JSONValue& raw : record::elements(data["calEvents"])) {
         if (raw.isObject() && JS::truthy(raw["allDay"])) continue;
-        const Event event(raw, dates);
-        if (!eventOccursOn(event, day, dates)) continue;
+        Event event(raw, dates);
         double dur = JS::round((event.end - event.start) / 60000);
         if (!(dur > 0) && !std::isnan(dur)) dur = 0;
         const auto f = dates.fields(event.start);
-        if (!f) continue;
+        if (!f) continue;  // never a block, whatever the day
         const double s = static_cast<double>(f->hour * 60 + f->minute);
         const double e = PlanJS::min(kMinutesPerDay, s + dur);
         const auto title = raw["title"];
-        blocks.push_back({s, e, JS::truthy(title) ? JS::toString(title) : std::string("Busy")});
+        timed_.push_back({std::move(event), {s, e, JS::truthy(title) ? JS::toString(title) : std::string("Busy")}});
     }
-    return blocks;
+}
+
+const std::vector<PlanBlock>& CalendarEvents::blocksFor(double day, const JSDate& dates) const {
+    const auto [found, added] = byDay_.try_emplace(day);
+    if (added) {
+        for (const Timed& timed : timed_) {
+            if (eventOccursOn(timed.event, day, dates)) found->second.push_back(timed.block);
+        }
+    }
+    return found->second;
+}
+
+std::vector<PlanBlock> calendarBlocksFor(double day, const PlannerData& data, const JSDate& dates) {
+    return CalendarEvents(data, dates).blocksFor(day, dates);
 }
 
 std::vector<PlanBlock> busyBlocksFor(double day, const PlannerData& data, const JSDate& dates) {
@@ -153,6 +164,11 @@ std::vector<PlanBlock> subtractBusy(const std::vector<PlanBlock>& free, const st
 
 std::vector<PlanBlock> freeIntervalsFor(double day, bool clipToNow, const PlannerData& data,
                                         const PlannerContext& context) {
+    return freeIntervalsFor(day, clipToNow, data, context, CalendarEvents(data, context.dates));
+}
+
+std::vector<PlanBlock> freeIntervalsFor(double day, bool clipToNow, const PlannerData& data,
+                                        const PlannerContext& context, const CalendarEvents& events) {
     std::vector<PlanBlock> windows = windowBlocks(day, data, context.dates);
     if (clipToNow) {
         const auto now = context.dates.fields(context.now());
@@ -165,7 +181,7 @@ std::vector<PlanBlock> freeIntervalsFor(double day, bool clipToNow, const Planne
         windows = std::move(clipped);
     }
     std::vector<PlanBlock> busy = commitmentBlocksFor(day, data, context.dates);
-    const std::vector<PlanBlock> calendar = calendarBlocksFor(day, data, context.dates);
+    const std::vector<PlanBlock> calendar = events.blocksFor(day, context.dates);
     busy.insert(busy.end(), calendar.begin(), calendar.end());
     const PlanConfig config(data);
     const double buffer = PlanJS::max(0, PlanJS::orElse(config.bufferMins(), [] { return 0; }));

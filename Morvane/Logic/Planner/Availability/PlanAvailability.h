@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,8 +85,26 @@ struct Readout {
 // Commitments on the day's weekday; one running past midnight blocks [s, 1440] and [0, e] of
 // the same day.
 [[nodiscard]] std::vector<PlanBlock> commitmentBlocksFor(double day, const PlannerData& data, const JSDate& dates);
-// Timed events occurring on the day at their first start's time of day, cut at 1440, labelled
-// by title or "Busy"; all-day events block nothing.
+// The timed events of "calEvents", read once for questions about many days: reading an event
+// (its times are texts) costs far more than asking whether it falls on a day.
+class CalendarEvents {
+public:
+    CalendarEvents(const PlannerData& data, const JSDate& dates);
+    // Timed events occurring on the day at their first start's time of day, cut at 1440,
+    // labelled by title or "Busy"; all-day events block nothing. Each day is worked out once
+    // (`dates` is the service the events were read with).
+    [[nodiscard]] const std::vector<PlanBlock>& blocksFor(double day, const JSDate& dates) const;
+
+private:
+    struct Timed {
+        Event event;
+        PlanBlock block;  // minutes of the day
+    };
+    std::vector<Timed> timed_;
+    mutable std::unordered_map<double, std::vector<PlanBlock>> byDay_;  // not shared between threads
+};
+
+// CalendarEvents(data, dates).blocksFor(day, dates).
 [[nodiscard]] std::vector<PlanBlock> calendarBlocksFor(double day, const PlannerData& data, const JSDate& dates);
 // mergeBlocks(commitment blocks + calendar blocks).
 [[nodiscard]] std::vector<PlanBlock> busyBlocksFor(double day, const PlannerData& data, const JSDate& dates);
@@ -98,6 +117,9 @@ struct Readout {
 // `clipToNow`, nothing before now + 5 minutes (by today's clock, whatever the day).
 [[nodiscard]] std::vector<PlanBlock> freeIntervalsFor(double day, bool clipToNow, const PlannerData& data,
                                                       const PlannerContext& context);
+// The same with the calendar events already read.
+[[nodiscard]] std::vector<PlanBlock> freeIntervalsFor(double day, bool clipToNow, const PlannerData& data,
+                                                      const PlannerContext& context, const CalendarEvents& events);
 [[nodiscard]] double availableMinutes(double day, bool clipToNow, const PlannerData& data,
                                       const PlannerContext& context);
 [[nodiscard]] double availableTodayMinutes(const PlannerData& data, const PlannerContext& context);

@@ -21,9 +21,9 @@ bool listed(const std::vector<std::string>& names, std::string_view name) {
     return std::ranges::any_of(names, [&](const std::string& n) { return text::equal(n, name); });
 }
 
-}  // namespace
-
-std::vector<Conflict> conflicts(const PlannerData& data, const PlannerContext& context) {
+// The conflicts, with the calendar events read once by the caller or on the first day asked.
+std::vector<Conflict> conflictsWith(const PlannerData& data, const PlannerContext& context,
+                                    std::optional<PlanAvailability::CalendarEvents>& events) {
     std::unordered_map<std::string, std::vector<PlanBlock>, text::Hash, text::Equal> blocksByDay;
     std::vector<Conflict> result;
     for (const JSONValue& session : upcoming(data, context)) {
@@ -37,7 +37,8 @@ std::vector<Conflict> conflicts(const PlannerData& data, const PlannerContext& c
         auto blocks = blocksByDay.find(day);
         if (blocks == blocksByDay.end()) {
             const double midnight = context.dates.keyToDate(day);
-            std::vector<PlanBlock> busy = PlanAvailability::calendarBlocksFor(midnight, data, context.dates);
+            if (!events) events.emplace(data, context.dates);
+            std::vector<PlanBlock> busy = events->blocksFor(midnight, context.dates);
             const std::vector<PlanBlock> commitments =
                 PlanAvailability::commitmentBlocksFor(midnight, data, context.dates);
             busy.insert(busy.end(), commitments.begin(), commitments.end());
@@ -53,6 +54,13 @@ std::vector<Conflict> conflicts(const PlannerData& data, const PlannerContext& c
         if (!names.empty()) result.push_back({session, std::move(names)});
     }
     return result;
+}
+
+}  // namespace
+
+std::vector<Conflict> conflicts(const PlannerData& data, const PlannerContext& context) {
+    std::optional<PlanAvailability::CalendarEvents> events;
+    return conflictsWith(data, context, events);
 }
 
 std::string conflictNames(const std::vector<Conflict>& list) {
@@ -105,12 +113,14 @@ void markKept(JSONObject& session, const std::vector<std::string>& labels) {
 }
 
 PlanOutcome fixConflicts(PlannerData& data, const PlannerContext& context) {
-    const std::vector<Conflict> list = conflicts(data, context);
+    // Moving sessions leaves the calendar as it is: its events are read once for both steps.
+    std::optional<PlanAvailability::CalendarEvents> events;
+    const std::vector<Conflict> list = conflictsWith(data, context, events);
     if (list.empty()) return {};
     const std::string names = conflictNames(list);
     JSONValue::Array ids;
     for (const Conflict& c : list) ids.push_back(idOrNull(c.session));
-    const Relocation moved = relocate(ids, true, data, context);
+    const Relocation moved = relocate(ids, true, data, context, events);
     if (moved.placed.empty()) return {false, noFreeTime(moved.stuck.size()), {}, false};
     editPlan(data, PlanScheduler::resortOrSort);
 

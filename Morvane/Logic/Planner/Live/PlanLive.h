@@ -13,6 +13,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/PlannerContext.h"
+#include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanBlock.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanOutcome.h"
 #include "Morvane/Model/PlannerData.h"
@@ -117,6 +118,10 @@ struct Relocation {
 // session's own day first, then later days, then earlier ones. Sessions stay unsorted.
 [[nodiscard]] Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data,
                                   const PlannerContext& context);
+// The same with the calendar events the caller read (or reads them into `events` when asked).
+[[nodiscard]] Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data,
+                                  const PlannerContext& context,
+                                  std::optional<PlanAvailability::CalendarEvents>& events);
 // Relocates every missed session: "Moved 2 sessions. The first is tomorrow at 4:00 PM".
 [[nodiscard]] PlanOutcome catchUp(PlannerData& data, const PlannerContext& context,
                                   const std::optional<std::string>& timerSessionId = std::nullopt);

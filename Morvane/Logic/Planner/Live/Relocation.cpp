@@ -51,6 +51,12 @@ std::vector<std::string> candidateDays(const JSONValue& session, bool nearOwn, d
 }  // namespace
 
 Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data, const PlannerContext& context) {
+    std::optional<PlanAvailability::CalendarEvents> events;
+    return relocate(ids, nearOwn, data, context, events);
+}
+
+Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data, const PlannerContext& context,
+                    std::optional<PlanAvailability::CalendarEvents>& events) {
     const JSDate& dates = context.dates;
     const double today = dates.startOfDay(context.now());
     const double cap = PlanConfig(data).dailyCapMins();
@@ -94,7 +100,8 @@ Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data
         for (const bool capped : {true, false}) {
             for (const std::string& key : days) {
                 if (capped && load(key) + length > cap) continue;
-                if (const auto start = PlanScheduler::slotOn(sessions, key, length, session["id"], data, context)) {
+                if (!events) events.emplace(data, dates);
+                if (const auto start = PlanScheduler::slotOn(sessions, key, length, session["id"], data, context, *events)) {
                     slot.emplace(key, *start);
                     break;
                 }

@@ -102,6 +102,7 @@ JSONObject PlanGenerator::run() {
     }
 
     // Step 3: the days, their free time less the kept sessions with a break around each.
+    const PlanAvailability::CalendarEvents events(data_, dates);
     for (double d = 0; d < horizon_; ++d) {
         Day day;
         day.date = dates.addDays(today_, static_cast<std::int64_t>(d));
@@ -114,7 +115,7 @@ JSONObject PlanGenerator::run() {
             }
         }
         day.free = PlanAvailability::subtractBusy(
-            PlanAvailability::freeIntervalsFor(day.date, d == 0, data_, frozen_), keptBlocks, breakMins_);
+            PlanAvailability::freeIntervalsFor(day.date, d == 0, data_, frozen_, events), keptBlocks, breakMins_);
         day.freeOrig = day.free;
         day.cap = dailyCap_;
         days_.push_back(std::move(day));

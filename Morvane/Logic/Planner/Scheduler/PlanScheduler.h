@@ -12,6 +12,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/PlannerContext.h"
+#include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanBlock.h"
 #include "Morvane/Model/PlannerData.h"
 
@@ -76,6 +77,11 @@ void resortOrSort(JSONObject& plan);
 [[nodiscard]] std::optional<double> slotOn(const JSONValue::Array& sessions, std::string_view dayKey, double minutes,
                                            JS::Operand excludeId, const PlannerData& data,
                                            const PlannerContext& context);
+// The same with the calendar events already read, for callers asking about many days.
+[[nodiscard]] std::optional<double> slotOn(const JSONValue::Array& sessions, std::string_view dayKey, double minutes,
+                                           JS::Operand excludeId, const PlannerData& data,
+                                           const PlannerContext& context,
+                                           const PlanAvailability::CalendarEvents& events);
 // The plan with the current plan's done sessions of existing assignments put first (those
 // whose id the plan already holds left out), sorted; the statistics are not touched.
 [[nodiscard]] JSONObject withDoneHistory(JSONObject plan, const PlannerData& data);

@@ -50,12 +50,19 @@ void resortOrSort(JSONObject& plan) {
 
 std::optional<double> slotOn(const JSONValue::Array& sessions, std::string_view dayKey, double minutes,
                              JS::Operand excludeId, const PlannerData& data, const PlannerContext& context) {
+    return slotOn(sessions, dayKey, minutes, excludeId, data, context,
+                  PlanAvailability::CalendarEvents(data, context.dates));
+}
+
+std::optional<double> slotOn(const JSONValue::Array& sessions, std::string_view dayKey, double minutes,
+                             JS::Operand excludeId, const PlannerData& data, const PlannerContext& context,
+                             const PlanAvailability::CalendarEvents& events) {
     const double day = context.dates.keyToDate(dayKey);
     const auto dayFields = context.dates.fields(day);
     const auto nowFields = context.dates.fields(context.now());
     const bool isToday = dayFields && nowFields && dayFields->year == nowFields->year &&
                          dayFields->month == nowFields->month && dayFields->day == nowFields->day;
-    const std::vector<PlanBlock> free = PlanAvailability::freeIntervalsFor(day, isToday, data, context);
+    const std::vector<PlanBlock> free = PlanAvailability::freeIntervalsFor(day, isToday, data, context, events);
     std::vector<PlanBlock> busy;
     for (const JSONValue& s : sessions) {
         if (!record::isText(s["dayKey"], dayKey) || JS::strictEquals(s["id"], excludeId)) continue;
