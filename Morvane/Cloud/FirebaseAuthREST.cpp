@@ -5,6 +5,7 @@
 
 #include "Morvane/Cloud/AuthError.h"
 #include "Morvane/Cloud/DecimalText.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JS.h"
 
 namespace morvane {
@@ -39,17 +40,13 @@ std::exception_ptr translated(std::exception_ptr failure) {
 }  // namespace
 
 std::string formEncoded(std::string_view text) {
-    constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) {
+        if (ascii::isAlphanumeric(c)) {
             out += c;
         } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
+            ascii::appendPercentEscape(out, static_cast<unsigned char>(c));
         }
     }
     return out;

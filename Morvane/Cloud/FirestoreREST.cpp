@@ -6,6 +6,7 @@
 
 #include "Morvane/Cloud/CloudError.h"
 #include "Morvane/Cloud/FirestoreValue.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 
@@ -15,16 +16,15 @@ namespace {
 
 bool isIdentifier(std::string_view text) {
     if (text.empty() || text.size() > 128) return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return ascii::isAlphanumeric(c) || c == '-' || c == '_'; });
 }
 
 bool isPlainFieldName(std::string_view name) {
     if (name.empty()) return false;
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    const auto letter = [](char c) { return ascii::isAlpha(c) || c == '_'; };
     if (!letter(name.front())) return false;
-    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+    return std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || ascii::isDigit(c); });
 }
 
 // What a failed request means to the caller; `retry` for a first 401.

@@ -9,6 +9,7 @@
 
 #include "Morvane/Crypto/AESGCM.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::PlannerCrypto {
@@ -97,7 +98,7 @@ std::string normalizeRecoveryCode(std::string_view text) {
     std::string upper = text::toUpper(text::decodeUTF8(text));
     std::string code;
     for (char c : upper) {
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) code += c;
+        if ((c >= 'A' && c <= 'Z') || ascii::isDigit(c)) code += c;
     }
     OPENSSL_cleanse(upper.data(), upper.size());
     return code;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 
@@ -122,16 +123,12 @@ double radixLiteral(std::string_view digits, int radix) {
     return value;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // Whether the whole text is [+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)? with ASCII digits.
 bool isDecimalLiteral(std::string_view t) {
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t start = i;
-        while (i < t.size() && isDigit(t[i])) ++i;
+        while (i < t.size() && ascii::isDigit(t[i])) ++i;
         return i - start;
     };
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;

@@ -353,7 +353,7 @@ bool Index::hasStudyPlan(const std::optional<JSONValue>& a) const {
     if (!JS::truthy(a)) return false;
     auto& studyFor = tables_->studyFor;
     if (!studyFor) studyFor.emplace(tables_->rows(), "studyFor");
-    return studyFor->holds((*a)["id"]);
+    return studyFor->contains((*a)["id"]);
 }
 
 double Index::work(const JSONValue& a) const {

@@ -45,9 +45,7 @@ bool isZeroOrNaN(double x) {
 // Whether every assignment due on this day (a "dueDate" text starting with its key) is
 // completed; true when none is due.
 bool everythingDueCompleted(const PlannerData& data, std::string_view dayKey) {
-    const auto assignments = data["assignments"];
-    if (!assignments || !assignments->isArray()) return true;
-    for (const JSONValue& record : *assignments->arrayValue()) {
+    for (const JSONValue& record : record::elements(data["assignments"])) {
         if (!record.isObject()) continue;
         const auto dueText = record::Loose(record)["dueDate"].text();
         if (dueText && dueText->starts_with(dayKey) && !JS::truthy(record["completed"])) return false;

@@ -68,11 +68,9 @@ bool planSyncFromAssignments(PlannerData& data) {
     if (!plan) return false;
 
     std::unordered_map<std::string, JSONObject, text::Hash, text::Equal> assignmentsById;
-    if (auto assignments = data["assignments"]; assignments && assignments->isArray()) {
-        for (const JSONValue& record : *assignments->arrayValue()) {
-            const auto members = record.objectValue();
-            if (auto idText = record::Loose(record)["id"].text()) assignmentsById.insert_or_assign(*idText, *members);
-        }
+    for (const JSONValue& record : record::elements(data["assignments"])) {
+        const auto members = record.objectValue();
+        if (auto idText = record::Loose(record)["id"].text()) assignmentsById.insert_or_assign(*idText, *members);
     }
 
     const std::size_t changed = changeLinkedSessions(*plan, [&](std::string_view assignmentId, JSONObject& session) {

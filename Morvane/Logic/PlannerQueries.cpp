@@ -1,10 +1,10 @@
 #include "Morvane/Logic/PlannerQueries.h"
 
-#include <unordered_set>
 #include <vector>
 
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/Assignment.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerLogic {
@@ -12,17 +12,6 @@ namespace {
 
 double dueTimeOf(const JSONValue& record, const JSDate& dates) {
     return dates.timeOf(record["dueDate"]);
-}
-
-bool isSeriesMember(const JSONValue& record) {
-    if (!record.isObject()) return false;
-    const auto recurrence = record["recurrence"];
-    return (JS::truthy(recurrence) && !(*recurrence == JSONValue("none"))) || JS::truthy(record["parentId"]);
-}
-
-std::string seriesKey(const JSONValue& record) {
-    const auto parent = record["parentId"];
-    return JS::toString(JS::truthy(parent) ? parent : record["id"]);
 }
 
 }  // namespace
@@ -42,15 +31,15 @@ JSONValue::Array visible(const JSONValue::Array& assignments, const JSDate& date
     JSONObject slots;
     std::vector<JSONValue::Array> series;
     for (const JSONValue& record : assignments) {
-        if (!isSeriesMember(record)) {
+        const auto key = Assignment::seriesId(record);
+        if (!key) {
             result.push_back(record);
             continue;
         }
-        const std::string key = seriesKey(record);
-        if (auto slot = slots[key]) {
+        if (auto slot = slots[*key]) {
             series[static_cast<std::size_t>(*slot->numberValue())].push_back(record);
         } else {
-            slots.set(key, series.size());
+            slots.set(*key, series.size());
             series.push_back({record});
         }
     }
@@ -102,18 +91,11 @@ std::optional<std::size_t> indexOfId(std::string_view id, const JSONValue::Array
 
 JSONValue::Array livePlanSessions(const PlannerData& data) {
     const JSONValue::Array& sessions = record::elements(record::Loose(data["plan"])["sessions"].value());
-    const auto assignments = data["assignments"];
-    if (sessions.empty() || !assignments || !assignments->isArray()) return {};
-
-    // === as a set lookup. An id that is not === itself (an array, an object, NaN) can
-    // match nothing, though a key would stand for it.
-    std::unordered_set<JS::Key> ids;
-    for (const JSONValue& assignment : *assignments->arrayValue()) {
-        if (const auto id = assignment["id"]; JS::strictEquals(id, id)) ids.emplace(id, 0);
-    }
+    if (sessions.empty()) return {};
+    const record::IdIndex assignments(record::elements(data["assignments"]));
     JSONValue::Array live;
     for (const JSONValue& session : sessions) {
-        if (ids.contains(JS::Key(session["assignmentId"], 0))) live.push_back(session);
+        if (assignments.contains(session["assignmentId"])) live.push_back(session);
     }
     return live;
 }

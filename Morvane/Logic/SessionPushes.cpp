@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
-#include <unordered_map>
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
@@ -26,18 +25,6 @@ constexpr std::size_t kMaximumEntries = 40;
 
 constexpr const char* kMiddleDot = " \u00B7 ";
 constexpr const char* kEnDash = " \u2013 ";
-
-// The first assignment whose "id" === each id, keyed as a JavaScript Map would be. An id that
-// is not === itself (an array, an object, NaN) can match no session, so it is left out.
-std::unordered_map<JS::Key, const JSONValue*> assignmentsById(const PlannerData& data) {
-    std::unordered_map<JS::Key, const JSONValue*> byId;
-    if (auto assignments = data["assignments"]; assignments && assignments->isArray()) {
-        for (const JSONValue& assignment : *assignments->arrayValue()) {
-            if (const auto id = assignment["id"]; JS::strictEquals(id, id)) byId.emplace(JS::Key(id, 0), &assignment);
-        }
-    }
-    return byId;
-}
 
 }  // namespace
 
@@ -66,14 +53,14 @@ JSONValue::Array build(const PlannerData& data, const PlannerContext& context, b
     const JSDate& dates = context.dates;
     const JSONValue::Array sessions = PlannerLogic::livePlanSessions(data);
     if (sessions.empty()) return {};
-    const auto byId = assignmentsById(data);
+    const record::IdIndex assignments(record::elements(data["assignments"]));
 
     JSONValue::Array entries;
     for (const JSONValue& session : sessions) {
         if (JS::truthy(session["done"])) continue;
-        const auto found = byId.find(JS::Key(session["assignmentId"], 0));
-        if (found == byId.end()) continue;
-        const JSONValue& assignment = *found->second;
+        const JSONValue* found = assignments.find(session["assignmentId"]);
+        if (!found) continue;
+        const JSONValue& assignment = *found;
         if (JS::truthy(assignment["completed"])) continue;
         const auto day = dates.fields(dates.keyToDate(JS::toString(session["dayKey"])));
         if (!day) continue;

@@ -8,6 +8,28 @@
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane {
+namespace {
+
+// The series rules over a record's own properties, for a view's object and a stored object alike.
+template <typename Record>
+bool hasOwnRecurrence(const Record& record) {
+    const auto value = record["recurrence"];
+    return JS::truthy(value) && !(*value == JSONValue("none"));
+}
+
+template <typename Record>
+bool inSeries(const Record& record) {
+    return hasOwnRecurrence(record) || JS::truthy(record["parentId"]);
+}
+
+template <typename Record>
+std::optional<std::string> seriesIdOf(const Record& record) {
+    if (const auto parent = record["parentId"]; JS::truthy(parent)) return JS::toString(parent);
+    if (hasOwnRecurrence(record)) return JS::toString(record["id"]);
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<Assignment> Assignment::from(const JSONValue& value) {
     if (auto object = value.objectValue()) return Assignment(*object);
@@ -65,18 +87,28 @@ std::string Assignment::recurrence() const {
 }
 
 bool Assignment::isSeriesRoot() const {
-    const auto value = raw_["recurrence"];
-    return JS::truthy(value) && !(*value == JSONValue("none"));
+    return hasOwnRecurrence(raw_);
 }
 
 bool Assignment::isRecurring() const {
-    return isSeriesRoot() || parentId();
+    return inSeries(raw_);
 }
 
 std::optional<std::string> Assignment::seriesId() const {
-    if (auto parent = parentId()) return parent;
-    if (isSeriesRoot()) return id();
-    return std::nullopt;
+    return seriesIdOf(raw_);
+}
+
+bool Assignment::isSeriesRoot(const JSONValue& record) {
+    return record.isObject() && hasOwnRecurrence(record);
+}
+
+bool Assignment::isRecurring(const JSONValue& record) {
+    return record.isObject() && inSeries(record);
+}
+
+std::optional<std::string> Assignment::seriesId(const JSONValue& record) {
+    if (!record.isObject()) return std::nullopt;
+    return seriesIdOf(record);
 }
 
 std::optional<std::string> Assignment::recurrenceEndDate() const {
@@ -108,8 +140,7 @@ bool Assignment::pinned() const {
 }
 
 JSONValue::Array Assignment::attachments() const {
-    if (auto list = raw_["attachments"]; list && list->isArray()) return *list->arrayValue();
-    return {};
+    return record::elements(raw_["attachments"]);
 }
 
 std::vector<std::int64_t> Assignment::reminderDays() const {

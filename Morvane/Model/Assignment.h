@@ -55,6 +55,11 @@ public:
     [[nodiscard]] bool isRecurring() const;
     // parentId, else id for a series root, else no value.
     [[nodiscard]] std::optional<std::string> seriesId() const;
+    // The three rules above read from a stored record without making a view; a value that is
+    // not an object is in no series.
+    [[nodiscard]] static bool isSeriesRoot(const JSONValue& record);
+    [[nodiscard]] static bool isRecurring(const JSONValue& record);
+    [[nodiscard]] static std::optional<std::string> seriesId(const JSONValue& record);
     // "recurrenceEndDate" when a text.
     [[nodiscard]] std::optional<std::string> recurrenceEndDate() const;
     // The finite numbers of the "customDOW" array, truncated: [1, "2", 3.7, null] -> {1, 3}.

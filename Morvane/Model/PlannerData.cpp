@@ -18,12 +18,8 @@ JSONValue newValueOf(std::string_view key) {
 
 // The first object of the array under `key` whose "id" is the text `id`.
 OptionalRef<const JSONValue> findById(const PlannerData& data, std::string_view key, std::string_view id) {
-    if (auto list = data[key]; list && list->isArray()) {
-        for (const JSONValue& element : *list->arrayValue()) {
-            if (auto elementId = record::Loose(element)["id"].text(); elementId && text::equal(*elementId, id)) {
-                return OptionalRef<const JSONValue>(&element);
-            }
-        }
+    for (const JSONValue& element : record::elements(data[key])) {
+        if (record::isText(element["id"], id)) return OptionalRef<const JSONValue>(&element);
     }
     return std::nullopt;
 }
@@ -31,8 +27,7 @@ OptionalRef<const JSONValue> findById(const PlannerData& data, std::string_view 
 template <typename View>
 std::vector<View> viewsOf(OptionalRef<const JSONValue> list) {
     std::vector<View> out;
-    if (!list || !list->isArray()) return out;
-    for (const JSONValue& element : *list->arrayValue()) {
+    for (const JSONValue& element : record::elements(list)) {
         if (auto view = View::from(element)) out.push_back(std::move(*view));
     }
     return out;
@@ -95,8 +90,7 @@ JSONValue PlannerData::plan() const {
 }
 
 JSONValue::Array PlannerData::trash() const {
-    if (auto list = (*this)["trash"]; list && list->isArray()) return *list->arrayValue();
-    return {};
+    return record::elements((*this)["trash"]);
 }
 
 std::vector<PlannerClass> PlannerData::classes() const {
@@ -125,10 +119,8 @@ OptionalRef<const JSONValue> PlannerData::setting(std::string_view name) const {
 
 std::vector<std::string> PlannerData::plainKeys() const {
     std::vector<std::string> out;
-    if (auto list = setting("plainKeys"); list && list->isArray()) {
-        for (const JSONValue& element : *list->arrayValue()) {
-            if (auto key = element.stringValue()) out.push_back(*key);
-        }
+    for (const JSONValue& element : record::elements(setting("plainKeys"))) {
+        if (auto key = element.stringValue()) out.push_back(*key);
     }
     return out;
 }

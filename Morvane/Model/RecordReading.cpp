@@ -80,24 +80,31 @@ const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id) {
 }
 
 std::optional<JS::Key> strictKey(JS::Operand value) {
-    const JSONValue* v = value.get();
-    if (v && (v->isArray() || v->isObject())) return std::nullopt;
-    if (v && v->kind() == JSONValue::Kind::number && std::isnan(JS::toNumber(value))) return std::nullopt;
+    if (!JS::strictEquals(value, value)) return std::nullopt;
     return JS::Key(value, 0);
 }
 
 IdIndex::IdIndex(const JSONValue::Array& records, std::string_view member) {
-    keys_.reserve(records.size());
-    for (const JSONValue& element : records) add(element[member]);
+    byId_.reserve(records.size());
+    for (const JSONValue& element : records) {
+        if (auto key = strictKey(element[member])) byId_.emplace(std::move(*key), &element);
+    }
+}
+
+const JSONValue* IdIndex::find(JS::Operand id) const {
+    const auto key = strictKey(id);
+    if (!key) return nullptr;
+    const auto found = byId_.find(*key);
+    return found == byId_.end() ? nullptr : found->second;
+}
+
+bool IdIndex::contains(JS::Operand id) const {
+    const auto key = strictKey(id);
+    return key && byId_.contains(*key);
 }
 
 void IdIndex::add(JS::Operand id) {
-    if (auto key = strictKey(id)) keys_.insert(std::move(*key));
-}
-
-bool IdIndex::holds(JS::Operand id) const {
-    const auto key = strictKey(id);
-    return key && keys_.contains(*key);
+    if (auto key = strictKey(id)) byId_.emplace(std::move(*key), nullptr);
 }
 
 }  // namespace morvane::record

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "Morvane/JSON/JS.h"
@@ -85,22 +85,27 @@ private:
 // element found may be of any kind: with no id, a non-object element matches.
 [[nodiscard]] const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id);
 
-// The key under which === finds a value; none for NaN, arrays and objects, which equal
-// nothing, not even themselves.
+// The key under which === finds a value; none for a value that is not === itself (an array,
+// an object, NaN).
 [[nodiscard]] std::optional<JS::Key> strictKey(JS::Operand value);
 
-// The values of one member of many records, asked by === in constant time: holdsId's answer
-// without a walk over the records per question.
+// firstWithId for many lookups: the elements of a list keyed by a member ("id" unless said) as
+// a JavaScript Map would key them, the first of equal ids kept. An id that is not === itself
+// (an array, an object, NaN) is left out and never found. Points into `records`, which must
+// outlive it.
 class IdIndex {
 public:
     IdIndex() = default;
     explicit IdIndex(const JSONValue::Array& records, std::string_view member = "id");
 
+    // The first element with this id; null when none, or when the id was only added.
+    [[nodiscard]] const JSONValue* find(JS::Operand id) const;
+    [[nodiscard]] bool contains(JS::Operand id) const;
+    // Holds the id from now on, as for a record appended to the list.
     void add(JS::Operand id);
-    [[nodiscard]] bool holds(JS::Operand id) const;
 
 private:
-    std::unordered_set<JS::Key> keys_;
+    std::unordered_map<JS::Key, const JSONValue*> byId_;
 };
 
 }  // namespace morvane::record

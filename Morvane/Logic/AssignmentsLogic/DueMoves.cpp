@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/AssignmentsLogic/SeriesLabels.h"
@@ -92,7 +93,7 @@ std::optional<double> parseIntValue(std::string_view text) {
     bool negative = false;
     if (i < trimmed.size() && (trimmed[i] == '-' || trimmed[i] == '+')) negative = trimmed[i++] == '-';
     const std::size_t digitsStart = i;
-    while (i < trimmed.size() && trimmed[i] >= '0' && trimmed[i] <= '9') ++i;
+    while (i < trimmed.size() && ascii::isDigit(trimmed[i])) ++i;
     if (i == digitsStart) return std::nullopt;
     // Read as a decimal literal, so long digit runs round as JavaScript's parseInt rounds them.
     const double value = JS::stringToNumber(trimmed.substr(digitsStart, i - digitsStart));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
 
@@ -21,16 +22,6 @@ icu::UnicodeString unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
-bool isASCIILetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-    if (isASCIIDigit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // decodeURIComponent: none for a "%" without two hex digits or bytes that are not UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string out;
@@ -40,8 +31,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = ascii::hexValue(text[i + 1]);
+        const int low = ascii::hexValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         i += 2;
@@ -151,10 +142,10 @@ std::string urlHost(std::string_view address) {
     }
     // 2. The scheme.
     const std::size_t colon = input.find(':');
-    if (colon == std::string::npos || colon == 0 || !isASCIILetter(input[0])) return "";
+    if (colon == std::string::npos || colon == 0 || !ascii::isAlpha(input[0])) return "";
     for (std::size_t i = 0; i < colon; ++i) {
         const char c = input[i];
-        if (!isASCIILetter(c) && !isASCIIDigit(c) && c != '+' && c != '-' && c != '.') return "";
+        if (!ascii::isAlphanumeric(c) && c != '+' && c != '-' && c != '.') return "";
     }
     const std::string scheme = text::toLower(input.substr(0, colon));
     const bool special = std::find(kSpecialSchemes.begin(), kSpecialSchemes.end(), scheme) != kSpecialSchemes.end();

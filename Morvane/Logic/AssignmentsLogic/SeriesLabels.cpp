@@ -7,6 +7,8 @@
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Estimates.h"
+#include "Morvane/Logic/Mutations/SeriesRecords.h"
+#include "Morvane/Model/Assignment.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::AssignmentsLogic {
@@ -14,15 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::array<std::string_view, 7> kDayLetters = {"S", "M", "T", "W", "Th", "F", "Sa"};
-
-bool hasOwnRecurrence(const JSONValue& value) {
-    const auto recurrence = value["recurrence"];
-    return JS::truthy(recurrence) && !(*recurrence == JSONValue("none"));
-}
-
-bool belongsToSeries(const JSONValue& value) {
-    return value.isObject() && (hasOwnRecurrence(value) || JS::truthy(value["parentId"]));
-}
 
 bool isCustomWithDays(const JSONValue& value) {
     const auto recurrence = value["recurrence"];
@@ -42,25 +35,21 @@ std::optional<PlannerClass> classOf(const JSONValue& assignment, const PlannerDa
 }  // namespace
 
 std::optional<std::string> seriesId(const JSONValue& assignment) {
-    if (!assignment.isObject()) return std::nullopt;
-    if (const auto parent = assignment["parentId"]; JS::truthy(parent)) return JS::toString(parent);
-    if (hasOwnRecurrence(assignment)) return JS::toString(assignment["id"]);
-    return std::nullopt;
+    return Assignment::seriesId(assignment);
 }
 
 JSONValue::Array seriesMembers(std::string_view id, const PlannerData& data) {
     JSONValue::Array members;
     for (const JSONValue& entry : record::elements(data["assignments"])) {
-        if (!entry.isObject()) continue;
-        if (record::isText(entry["id"], id) || record::isText(entry["parentId"], id)) members.push_back(entry);
+        if (PlannerMutations::isSeriesMember(entry, id)) members.push_back(entry);
     }
     return members;
 }
 
 std::optional<SeriesInfo> seriesInfo(const JSONValue& assignment, const PlannerData& data, const JSDate& dates) {
-    if (!belongsToSeries(assignment)) return std::nullopt;
-    const auto parent = assignment["parentId"];
-    const std::string id = JS::toString(JS::truthy(parent) ? parent : assignment["id"]);
+    const auto found = Assignment::seriesId(assignment);
+    if (!found) return std::nullopt;
+    const std::string& id = *found;
     const JSONValue::Array members = jsStableSorted(seriesMembers(id, data), [&dates](const JSONValue& a, const JSONValue& b) {
         return dates.timeOf(a["dueDate"]) - dates.timeOf(b["dueDate"]);
     });
@@ -75,7 +64,7 @@ std::optional<SeriesInfo> seriesInfo(const JSONValue& assignment, const PlannerD
 }
 
 std::string repeatLabel(const JSONValue& assignment) {
-    if (!assignment.isObject() || !hasOwnRecurrence(assignment)) return "Part of a repeating series";
+    if (!Assignment::isSeriesRoot(assignment)) return "Part of a repeating series";
     if (isCustomWithDays(assignment)) {
         std::string label = "Repeats on ";
         bool first = true;
@@ -92,7 +81,7 @@ std::string repeatLabel(const JSONValue& assignment) {
 
 std::optional<std::string> recurTag(const JSONValue& assignment) {
     if (!assignment.isObject()) return std::nullopt;
-    if (hasOwnRecurrence(assignment)) {
+    if (Assignment::isSeriesRoot(assignment)) {
         std::string tag = "\u21BB ";
         if (!isCustomWithDays(assignment)) return tag + JS::toString(assignment["recurrence"]);
         const JSONValue::Array& days = *assignment["customDOW"]->arrayValue();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // Day arithmetic of the proleptic Gregorian calendar, shared by every date operation: the
 // day count runs from 1 March of year 0 in eras of 146097 days, so leap days fall at the end
@@ -12,12 +13,16 @@ constexpr std::int64_t kDaysPerEra = 146097;
 // Days from 0000-03-01 to 1970-01-01.
 constexpr std::int64_t kEpochShift = 719468;
 
-[[nodiscard]] constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
+// Division rounded toward minus infinity and its remainder, which takes the sign of b:
+// floorDiv(-1, 12) -> -1, floorMod(-1, 12) -> 11. For any integer type (128-bit included).
+template <typename Integer>
+[[nodiscard]] constexpr Integer floorDiv(Integer a, std::type_identity_t<Integer> b) {
+    const Integer q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-[[nodiscard]] constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+template <typename Integer>
+[[nodiscard]] constexpr Integer floorMod(Integer a, std::type_identity_t<Integer> b) {
     return a - floorDiv(a, b) * b;
 }
 

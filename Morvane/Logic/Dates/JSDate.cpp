@@ -22,11 +22,6 @@ constexpr std::int64_t kMsPerSecond = 1000;
 // Years the calendar can hold; wall times are checked against ZoneOffsets::kLimitMs as well.
 constexpr Int128 kMaxYear = 6'000'000;
 
-Int128 floorDiv(Int128 a, Int128 b) {
-    const Int128 q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 // Milliseconds from 1970 of lenient fields by the proleptic Gregorian day count: values beyond
 // their range carry into the next larger unit, values below it borrow. No value when the year
 // after carrying lies beyond ±maxYear. No product overflows: |days| stays below 2^64 and every
@@ -34,9 +29,9 @@ Int128 floorDiv(Int128 a, Int128 b) {
 std::optional<Int128> civilMs(Int128 year, Int128 month, Int128 day, Int128 hour, Int128 minute, Int128 second,
                               Int128 maxYear) {
     const Int128 monthIndex = month - 1;
-    const Int128 yearCarried = year + floorDiv(monthIndex, 12);
+    const Int128 yearCarried = year + gregorian::floorDiv(monthIndex, 12);
     if (yearCarried > maxYear || yearCarried < -maxYear) return std::nullopt;
-    const auto monthOfYear = static_cast<std::int64_t>(monthIndex - floorDiv(monthIndex, 12) * 12) + 1;
+    const auto monthOfYear = static_cast<std::int64_t>(gregorian::floorMod(monthIndex, 12)) + 1;
     const Int128 days = gregorian::daysFromCivil(static_cast<std::int64_t>(yearCarried), monthOfYear, 1) + (day - 1);
     return days * kMsPerDay + hour * kMsPerHour + minute * kMsPerMinute + second * kMsPerSecond;
 }

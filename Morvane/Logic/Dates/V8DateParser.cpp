@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSDate.h"
@@ -45,7 +46,7 @@ public:
 
     [[nodiscard]] bool isEnd() const { return ch_ == 0; }
     // Digits of other scripts are not digits here.
-    [[nodiscard]] bool isAsciiDigit() const { return ch_ >= '0' && ch_ <= '9'; }
+    [[nodiscard]] bool isAsciiDigit() const { return ascii::isDigit(ch_); }
 
     [[nodiscard]] bool isWhiteSpaceChar() const {
         switch (ch_) {

@@ -1,5 +1,6 @@
 #include "Morvane/Logic/ICS/ICSText.h"
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Model/RecordReading.h"
@@ -8,8 +9,6 @@ namespace morvane::ICS {
 namespace {
 
 char16_t lowerASCII(char16_t unit) { return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit; }
-
-bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
 // Full Unicode upper-casing, the same in every locale.
 std::string upper(Slice units) { return text::toUpper(text::fromUTF16(units)); }
@@ -65,7 +64,9 @@ std::vector<Slice> paramPieces(Slice head) {
 // Digits read as a decimal number in a double; the end of the run in `position`.
 double readDigits(Slice units, std::size_t& position) {
     double value = 0;
-    for (; position < units.size() && isDigit(units[position]); ++position) value = value * 10 + (units[position] - u'0');
+    for (; position < units.size() && ascii::isDigit(units[position]); ++position) {
+        value = value * 10 + (units[position] - u'0');
+    }
     return value;
 }
 
@@ -213,12 +214,12 @@ std::optional<DateValue> parseDateUnits(Slice units, const Params* params, const
     const std::size_t n = units.size();
     if (n != 8 && n != 15 && n != 16) return std::nullopt;
     for (std::size_t i = 0; i < 8; ++i) {
-        if (!isDigit(units[i])) return std::nullopt;
+        if (!ascii::isDigit(units[i])) return std::nullopt;
     }
     if (n > 8) {
         if (units[8] != u'T') return std::nullopt;
         for (std::size_t i = 9; i < 15; ++i) {
-            if (!isDigit(units[i])) return std::nullopt;
+            if (!ascii::isDigit(units[i])) return std::nullopt;
         }
         if (n == 16 && units[15] != u'Z') return std::nullopt;
     }

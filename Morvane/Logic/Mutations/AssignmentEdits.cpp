@@ -9,6 +9,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Mutations/AssignmentUpdate.h"
 #include "Morvane/Logic/PlannerQueries.h"
+#include "Morvane/Model/Assignment.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::PlannerMutations {
@@ -34,10 +35,7 @@ JS::Key assignmentKey(const JSONValue::Array& reminders, std::size_t position) {
 
 void saveAssignment(std::string_view id, const AssignmentEdit& edit, bool detachFromSeries, PlannerData& data) {
     update(id, data, [&](JSONObject& assignment) {
-        const auto recurrence = assignment["recurrence"];
-        const bool inSeries =
-            JS::truthy(assignment["parentId"]) || (JS::truthy(recurrence) && !(*recurrence == JSONValue("none")));
-        if (detachFromSeries && inSeries) {
+        if (detachFromSeries && Assignment(assignment).isRecurring()) {
             assignment.set("parentId", nullptr);
             assignment.set("recurrence", "none");
             assignment.set("customDOW", JSONValue::Array());

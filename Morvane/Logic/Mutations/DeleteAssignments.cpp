@@ -78,7 +78,7 @@ void undoDelete(const DeletedAssignments& deleted, PlannerData& data) {
     std::vector<std::pair<std::size_t, const JSONValue*>> back;
     for (const auto& [index, value] : deleted.removed) {
         const auto id = value["id"];
-        if (present.holds(id)) continue;
+        if (present.contains(id)) continue;
         present.add(id);
         back.emplace_back(std::min(index, current.size() + back.size()), &value);
     }
@@ -111,7 +111,7 @@ void undoDelete(const DeletedAssignments& deleted, PlannerData& data) {
     JSONValue::Array reminders = record::elements(data["reminders"]);
     record::IdIndex held(reminders);
     for (const JSONValue& reminder : deleted.reminders) {
-        if (held.holds(reminder["id"])) continue;
+        if (held.contains(reminder["id"])) continue;
         held.add(reminder["id"]);
         reminders.push_back(reminder);
     }

@@ -105,8 +105,8 @@ RestoreResult trashRestore(std::string_view id, PlannerData& data) {
     JSONValue::Array restorable;
     JSONValue::Array orphans;
     for (const JSONValue& assignment : record::elements(entry["assignments"])) {
-        if (assignmentIds.holds(assignment["id"])) continue;
-        (classIds.holds(assignment["classId"]) ? restorable : orphans).push_back(assignment);
+        if (assignmentIds.contains(assignment["id"])) continue;
+        (classIds.contains(assignment["classId"]) ? restorable : orphans).push_back(assignment);
     }
 
     if (!classEntry && restorable.empty() && !orphans.empty()) {
@@ -135,12 +135,12 @@ RestoreResult trashRestore(std::string_view id, PlannerData& data) {
     const JSONValue::Array& trashed = record::elements(entry["reminders"]);
     for (std::size_t i = 0; i < trashed.size(); ++i) {
         const JSONValue& reminder = trashed[i];
-        if (reminderIds.holds(reminder["id"])) continue;
+        if (reminderIds.contains(reminder["id"])) continue;
         const auto assignmentId = reminder["assignmentId"];
         const auto classId = reminder["classId"];
         const bool belongs = JS::truthy(assignmentId)
                                  ? restoredIds.contains(JS::Key(assignmentId, -1 - static_cast<std::int64_t>(i)))
-                             : JS::truthy(classId) ? classIds.holds(classId)
+                             : JS::truthy(classId) ? classIds.contains(classId)
                                                    : true;
         if (belongs) {
             reminderIds.add(reminder["id"]);

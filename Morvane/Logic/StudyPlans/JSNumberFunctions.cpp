@@ -7,6 +7,7 @@
 
 #include <unicode/uchar.h>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Timer/JSNumbers.h"
@@ -32,7 +33,7 @@ double jsParseInt(std::string_view text) {
         ++position;
     }
     const std::size_t first = position;
-    while (position < text.size() && text[position] >= '0' && text[position] <= '9') ++position;
+    while (position < text.size() && ascii::isDigit(text[position])) ++position;
     if (position == first) return std::numeric_limits<double>::quiet_NaN();
     // strtod rounds a decimal run of any length correctly and overflows to HUGE_VAL.
     const std::string digits(text.substr(first, position - first));

@@ -6,6 +6,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/ToolsLogic/ToolsSettings.h"
@@ -54,12 +55,9 @@ bool forbiddenInHost(char32_t c) {
 }
 
 bool schemeAtStart(std::string_view text) {
-    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    if (text.empty() || !isAlpha(text[0])) return false;
+    if (text.empty() || !ascii::isAlpha(text[0])) return false;
     std::size_t k = 1;
-    while (k < text.size() &&
-           (isAlpha(text[k]) || isDigit(text[k]) || text[k] == '+' || text[k] == '.' || text[k] == '-')) {
+    while (k < text.size() && (ascii::isAlphanumeric(text[k]) || text[k] == '+' || text[k] == '.' || text[k] == '-')) {
         ++k;
     }
     return text.substr(k).starts_with("://");

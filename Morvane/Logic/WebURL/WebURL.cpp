@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/WebURL/WebURLCharacters.h"
 #include "Morvane/Logic/WebURL/WebURLHost.h"
 
 namespace morvane::WebURL {
@@ -15,15 +15,12 @@ constexpr int kHTTPSPort = 443;
 constexpr int kPortLimit = 65536;
 
 void appendPercentEncoded(std::string& out, std::string_view text, const PercentEncodeSet& set) {
-    constexpr char kUpperHex[] = "0123456789ABCDEF";
     std::size_t run = 0;  // start of the bytes not yet written that need no escape
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (!set.contains(byte)) continue;
         out.append(text, run, i - run);
-        out += '%';
-        out += kUpperHex[byte >> 4];
-        out += kUpperHex[byte & 0xF];
+        ascii::appendPercentEscape(out, byte);
         run = i + 1;
     }
     out.append(text, run);
@@ -40,7 +37,7 @@ constexpr bool endsAuthority(char c) {
 bool equalsASCIICaseless(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (toASCIILower(text[i]) != lower[i]) return false;
+        if (ascii::toLower(text[i]) != lower[i]) return false;
     }
     return true;
 }
@@ -79,10 +76,10 @@ std::string_view stripped(std::string_view input, std::string& storage) {
 
 // The end of a leading scheme and its colon ("^[a-zA-Z][a-zA-Z0-9+.-]*:"), or npos.
 std::size_t schemeColonEnd(std::string_view text) {
-    if (text.empty() || !isASCIIAlpha(text[0])) return std::string_view::npos;
+    if (text.empty() || !ascii::isAlpha(text[0])) return std::string_view::npos;
     std::size_t i = 1;
     while (i < text.size() &&
-           (isASCIIAlpha(text[i]) || isASCIIDigit(text[i]) || text[i] == '+' || text[i] == '.' || text[i] == '-')) {
+           (ascii::isAlpha(text[i]) || ascii::isDigit(text[i]) || text[i] == '+' || text[i] == '.' || text[i] == '-')) {
         ++i;
     }
     return i < text.size() && text[i] == ':' ? i + 1 : std::string_view::npos;
@@ -117,7 +114,7 @@ bool readPort(std::string_view digits, int defaultPort, Parsed& url) {
     if (digits.empty()) return true;
     int value = 0;
     for (char c : digits) {
-        if (!isASCIIDigit(c)) return false;
+        if (!ascii::isDigit(c)) return false;
         value = value * 10 + (c - '0');
         if (value >= kPortLimit) return false;
     }
@@ -155,9 +152,10 @@ bool isPlainHost(std::string_view host) {
         return !text.empty() && std::all_of(text.begin(), text.end(), allowed);
     };
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-        return all(host.substr(1, host.size() - 2), [](char c) { return isASCIIHexDigit(c) || c == ':' || c == '.'; });
+        return all(host.substr(1, host.size() - 2),
+                   [](char c) { return ascii::isHexDigit(c) || c == ':' || c == '.'; });
     }
-    return all(host, [](char c) { return isASCIIAlpha(c) || isASCIIDigit(c) || c == '.' || c == '-'; });
+    return all(host, [](char c) { return ascii::isAlpha(c) || ascii::isDigit(c) || c == '.' || c == '-'; });
 }
 
 }  // namespace
@@ -260,7 +258,7 @@ std::string clean(std::string_view input) {
     if (text.empty()) return {};
     // A colon followed by a digit is the port of a bare host, not the end of a scheme.
     const std::size_t afterColon = schemeColonEnd(text);
-    if (afterColon == std::string::npos || (afterColon < text.size() && isASCIIDigit(text[afterColon]))) {
+    if (afterColon == std::string::npos || (afterColon < text.size() && ascii::isDigit(text[afterColon]))) {
         text.insert(0, "https://");
     }
     const auto url = parse(text);

@@ -4,20 +4,12 @@
 #include <limits>
 #include <vector>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/WebURL/WebURLCharacters.h"
 #include "Morvane/Logic/WebURL/WebURLIDNA.h"
 
 namespace morvane::WebURL {
 namespace {
-
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-void appendPercentByte(std::string& out, unsigned char byte) {
-    out += '%';
-    out += kUpperHex[byte >> 4];
-    out += kUpperHex[byte & 0xF];
-}
 
 // What the simple host does with each ASCII character.
 enum class HostCharacter : unsigned char { keep, lower, encode, forbidden };
@@ -87,8 +79,8 @@ std::optional<std::string> simpleHost(std::string_view host, bool lenient) {
         out.append(host, run, i - run);
         run = i + 1;
         if (c == '%') {
-            if (i + 2 < host.size() && isASCIIHexDigit(host[i + 1]) && isASCIIHexDigit(host[i + 2])) {
-                c = static_cast<unsigned char>(hexValue(host[i + 1]) * 16 + hexValue(host[i + 2]));
+            if (i + 2 < host.size() && ascii::isHexDigit(host[i + 1]) && ascii::isHexDigit(host[i + 2])) {
+                c = static_cast<unsigned char>(ascii::hexValue(host[i + 1]) * 16 + ascii::hexValue(host[i + 2]));
                 i += 2;
                 run = i + 1;
                 if (c >= 0x80) {  // the scalar U+0080 to U+00FF
@@ -110,11 +102,11 @@ std::optional<std::string> simpleHost(std::string_view host, bool lenient) {
                 out += static_cast<char>(c + 0x20);
                 break;
             case HostCharacter::encode:
-                appendPercentByte(out, c);
+                ascii::appendPercentEscape(out, c);
                 break;
             case HostCharacter::forbidden:
                 if (!lenient) return std::nullopt;
-                appendPercentByte(out, c);
+                ascii::appendPercentEscape(out, c);
                 break;
         }
     }
@@ -126,8 +118,8 @@ std::string unescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isASCIIHexDigit(text[i + 1]) && isASCIIHexDigit(text[i + 2])) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && ascii::isHexDigit(text[i + 1]) && ascii::isHexDigit(text[i + 2])) {
+            out += static_cast<char>(ascii::hexValue(text[i + 1]) * 16 + ascii::hexValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -141,7 +133,7 @@ bool endsInNumber(std::string_view host) {
     if (host.back() == '.') host.remove_suffix(1);  // an empty last label after others is dropped
     const std::size_t dot = host.rfind('.');
     const std::string_view last = dot == std::string_view::npos ? host : host.substr(dot + 1);
-    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return isASCIIDigit(c); })) return true;
+    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return ascii::isDigit(c); })) return true;
     return ipv4Number(last).has_value();
 }
 
@@ -158,9 +150,10 @@ std::optional<std::uint64_t> ipv4Number(std::string_view part) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
     for (char c : part) {
-        const bool valid = radix == 16 ? isASCIIHexDigit(c) : isASCIIDigit(c) && static_cast<unsigned>(c - '0') < radix;
+        const bool valid =
+            radix == 16 ? ascii::isHexDigit(c) : ascii::isDigit(c) && static_cast<unsigned>(c - '0') < radix;
         if (!valid) return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(hexValue(c));
+        const auto digit = static_cast<std::uint64_t>(ascii::hexValue(c));
         // Saturating: any value this large fails the address anyway, and nothing may wrap around.
         value = value > (kMax - digit) / radix ? kMax : value * radix + digit;
     }
@@ -214,8 +207,8 @@ std::optional<IPv6Address> parseIPv6(std::string_view text) {
         }
         int value = 0;
         int length = 0;
-        while (length < 4 && isASCIIHexDigit(c())) {
-            value = value * 0x10 + hexValue(c());
+        while (length < 4 && ascii::isHexDigit(c())) {
+            value = value * 0x10 + ascii::hexValue(c());
             ++pointer;
             ++length;
         }
@@ -229,9 +222,9 @@ std::optional<IPv6Address> parseIPv6(std::string_view text) {
                     if (c() != '.' || numbersSeen >= 4) return std::nullopt;
                     ++pointer;
                 }
-                if (!isASCIIDigit(c())) return std::nullopt;
+                if (!ascii::isDigit(c())) return std::nullopt;
                 int ipv4Piece = -1;
-                while (isASCIIDigit(c())) {
+                while (ascii::isDigit(c())) {
                     const int number = c() - '0';
                     if (ipv4Piece == -1)
                         ipv4Piece = number;

@@ -104,6 +104,17 @@ TEST(AssignmentView, SeriesMembershipFromRecurrenceAndParent) {
         EXPECT_EQ(a.isSeriesRoot(), c.root);
         EXPECT_EQ(a.isRecurring(), c.recurring);
         EXPECT_EQ(a.seriesId(), c.seriesId);
+        // The same rules read straight from the stored record.
+        const JSONValue stored(c.raw);
+        EXPECT_EQ(Assignment::isSeriesRoot(stored), c.root);
+        EXPECT_EQ(Assignment::isRecurring(stored), c.recurring);
+        EXPECT_EQ(Assignment::seriesId(stored), c.seriesId);
+    }
+    for (const JSONValue& notARecord : {JSONValue("weekly"), JSONValue(JSONValue::Array{"r1"}), JSONValue(nullptr)}) {
+        SCOPED_TRACE(notARecord.description());
+        EXPECT_FALSE(Assignment::isSeriesRoot(notARecord));
+        EXPECT_FALSE(Assignment::isRecurring(notARecord));
+        EXPECT_EQ(Assignment::seriesId(notARecord), std::nullopt);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 
@@ -22,7 +23,7 @@ double parseInt(std::string_view text) {
         rest.remove_prefix(1);
     }
     std::size_t digits = 0;
-    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    while (digits < rest.size() && ascii::isDigit(rest[digits])) ++digits;
     if (digits == 0) return kNaN;
     // Read as one decimal literal, so long digit runs round once, as the engine rounds them.
     return sign * JS::stringToNumber(rest.substr(0, digits));

@@ -8,6 +8,7 @@
 #include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace morvane {
 
@@ -151,8 +152,7 @@ void StudyTimer::confirmSavePreset() {
     }
     const double mins = modal_->saveRow->mins;
     host_.mutate([&](PlannerData& data) {
-        const auto stored = data["timerPresets"];
-        JSONValue::Array presets = stored && stored->isArray() ? *stored->arrayValue() : JSONValue::Array{};
+        JSONValue::Array presets = record::elements(data["timerPresets"]);
         presets.push_back(JSONValue(JSONObject{{"label", name}, {"mins", mins}}));
         data.set("timerPresets", JSONValue(std::move(presets)));
     });
@@ -169,8 +169,7 @@ void StudyTimer::confirmSavePreset() {
 
 void StudyTimer::deletePreset(std::int64_t index) {
     host_.mutate([&](PlannerData& data) {
-        const auto stored = data["timerPresets"];
-        JSONValue::Array presets = stored && stored->isArray() ? *stored->arrayValue() : JSONValue::Array{};
+        JSONValue::Array presets = record::elements(data["timerPresets"]);
         if (index >= 0 && index < static_cast<std::int64_t>(presets.size())) presets.erase(presets.begin() + index);
         data.set("timerPresets", JSONValue(std::move(presets)));
     });
