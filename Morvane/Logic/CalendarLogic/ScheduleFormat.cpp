@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Morvane/JSON/JSNumber.h"
+#include "Morvane/Logic/StudyPlans/Durations.h"
 
 namespace morvane::CalendarLogic {
 namespace {
@@ -20,19 +21,10 @@ std::string hourLabel(double minutes) {
     return jsNumberString(k) + (h < 12 || std::isnan(h) ? " AM" : " PM");
 }
 
-std::string fmtDur(JS::Operand minutes) {
-    if (!JS::truthy(minutes)) return "0m";
-    double m = JS::toNumber(minutes);
-    if (std::isfinite(m)) m = JS::round(m);
-    if (m <= 0) return "0m";
-    if (m < 60) return jsNumberString(m) + "m";
-    const double h = std::floor(m / 60);
-    const double r = std::fmod(m, 60);
-    if (r == 0 || std::isnan(r)) return jsNumberString(h) + "h";
-    return jsNumberString(h) + "h " + jsNumberString(r) + "m";
-}
+// The study plans' duration text: the same rounding and the same words.
+std::string fmtDur(JS::Operand minutes) { return StudyPlans::fmtDur(minutes); }
 
-std::string fmtDur(double minutes) { return fmtDur(JSONValue(minutes)); }
+std::string fmtDur(double minutes) { return StudyPlans::fmtDur(minutes); }
 
 std::int64_t tenths(double x) {
     if (!(x >= 0.03125) || std::isinf(x)) return 0;
