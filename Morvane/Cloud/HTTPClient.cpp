@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
 #include "Morvane/JSON/JSONParser.h"
@@ -52,6 +54,22 @@ std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* 
     return size * count;
 }
 
+// A request body handed to curl piece by piece, with no way back. curl sends a request again,
+// unasked, when a reused connection closes before any answer; the service may have carried it
+// out already, so a body that was sent once must fail the transfer instead of going out twice.
+struct OneWayBody {
+    std::string_view rest;
+
+    static std::size_t read(char* into, std::size_t size, std::size_t count, void* self) {
+        auto& body = *static_cast<OneWayBody*>(self);
+        const std::size_t n = std::min(size * count, body.rest.size());
+        std::memcpy(into, body.rest.data(), n);
+        body.rest.remove_prefix(n);
+        return n;
+    }
+    static int seek(void*, curl_off_t, int) { return CURL_SEEKFUNC_CANTSEEK; }
+};
+
 }  // namespace
 
 // One curl share of connections, name lookups and TLS sessions, locked per kind of data.
@@ -96,9 +114,13 @@ public:
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, appendHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response);
+        OneWayBody body{request.body ? std::string_view(*request.body) : std::string_view()};
         if (request.body) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, OneWayBody::read);
+            curl_easy_setopt(easy, CURLOPT_READDATA, &body);
+            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OneWayBody::seek);
         }
         if (request.method == "GET" && !request.body) {
             curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -158,6 +180,7 @@ bool HTTPClient::isOfflineCode(int curlCode) {
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:  // the connection dropped in the middle of the answer
+        case CURLE_SEND_FAIL_REWIND:  // it dropped before any answer, and the body is not sent twice
             return true;
         default:
             return false;

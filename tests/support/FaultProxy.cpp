@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace testsupport {
@@ -139,6 +141,19 @@ std::string forUpstream(const std::string& raw) {
     return out;
 }
 
+// One clock for every proxy of the process, so that several logs can be read in one order.
+std::uint64_t tick() {
+    static std::atomic<std::uint64_t> ticks{0};
+    return ++ticks;
+}
+
+// The status code of an answer's first line, or 0.
+int statusOf(const std::string& answer) {
+    if (!answer.starts_with("HTTP/")) return 0;
+    const std::size_t space = answer.find(' ');
+    return space == std::string::npos ? 0 : std::atoi(answer.c_str() + space + 1);
+}
+
 std::string statusText(int status) {
     switch (status) {
         case 200: return "OK";
@@ -162,6 +177,33 @@ std::optional<std::string> FaultProxy::Request::header(std::string_view name) co
         if (sameIgnoringCase(key, name)) return value;
     }
     return std::nullopt;
+}
+
+std::string FaultProxy::bearerOf(const Request& request) {
+    const std::optional<std::string> value = request.header("authorization");
+    constexpr std::string_view prefix = "Bearer ";
+    return value && value->starts_with(prefix) ? value->substr(prefix.size()) : std::string();
+}
+
+void FaultProxy::expireToken(std::string token) {
+    std::lock_guard lock(mutex_);
+    expired_.push_back(std::move(token));
+}
+
+void FaultProxy::setFaultPlan(FaultPlan plan) {
+    std::lock_guard lock(mutex_);
+    random_.seed(plan.seed);
+    plan_ = std::move(plan);
+}
+
+void FaultProxy::stopFaults() {
+    std::lock_guard lock(mutex_);
+    plan_.reset();
+}
+
+int FaultProxy::faultsDrawn() const {
+    std::lock_guard lock(mutex_);
+    return faultsDrawn_;
 }
 
 FaultProxy::FaultProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
@@ -234,22 +276,49 @@ void FaultProxy::acceptLoop() {
     }
 }
 
-FaultProxy::Step FaultProxy::nextStep(const Request& request) {
+FaultProxy::Step FaultProxy::nextStep(const Request& request, std::size_t& index) {
     std::lock_guard lock(mutex_);
+    index = log_.size();
     log_.push_back(request);
+    log_.back().arrived = tick();
+    const auto decided = [&](Step step) {
+        log_[index].taken = step.kind;
+        return step;
+    };
+    const std::string token = bearerOf(request);
+    if (!token.empty() && std::find(expired_.begin(), expired_.end(), token) != expired_.end()) {
+        return decided(Step::unauthenticated());
+    }
     const auto found = std::find_if(steps_.begin(), steps_.end(), [&](const Scripted& scripted) {
         return request.path().starts_with(scripted.pathPrefix);
     });
-    if (found == steps_.end()) return Step::forward();
-    Step step = found->step;
-    steps_.erase(found);
-    return step;
+    if (found != steps_.end()) {
+        Step step = found->step;
+        steps_.erase(found);
+        return decided(std::move(step));
+    }
+    if (!plan_ || !request.path().starts_with(plan_->pathPrefix)) return decided(Step::forward());
+    // One draw per request whatever it decides, so a seed replays the same plan.
+    double draw = std::uniform_real_distribution<double>(0, 1)(random_);
+    for (const auto& [chance, step] : {std::pair{plan_->dropAnswer, Step::forwardThenDrop()},
+                                       std::pair{plan_->refuse, Step::closeWithoutAnswer()},
+                                       std::pair{plan_->stall, Step::stall()},
+                                       std::pair{plan_->unauthenticated, Step::unauthenticated()}}) {
+        if (draw < chance) {
+            // A fault that needs a token falls back to passing when the request carries none.
+            if (step.kind == Step::Kind::unauthenticated && token.empty()) break;
+            ++faultsDrawn_;
+            return decided(step);
+        }
+        draw -= chance;
+    }
+    return decided(Step::forward());
 }
 
-bool FaultProxy::forwardRequest(int client, const std::string& rawRequest, bool dropAnswer) {
+int FaultProxy::forwardRequest(int client, const std::string& rawRequest, bool dropAnswer) {
     if (upstreamPort_ == 0) {
         sendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return false;
+        return 0;
     }
     const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -262,9 +331,8 @@ bool FaultProxy::forwardRequest(int client, const std::string& rawRequest, bool 
         readResponse(upstream, answer);
     }
     ::close(upstream);
-    if (dropAnswer) return false;
-    sendAll(client, answer);
-    return false;  // the emulator closed: so does this connection
+    if (!dropAnswer) sendAll(client, answer);
+    return statusOf(answer);
 }
 
 void FaultProxy::serve(int client) {
@@ -272,20 +340,40 @@ void FaultProxy::serve(int client) {
     for (;;) {
         const std::optional<std::string> raw = readRequest(client, buffer);
         if (!raw) break;
+        const auto start = std::chrono::steady_clock::now();
         const Request request = parse(*raw);
-        const Step step = nextStep(request);
+        std::size_t index = 0;
+        const Step step = nextStep(request, index);
         if (step.delay.count() > 0) {
             std::unique_lock lock(mutex_);
             if (stopped_.wait_for(lock, step.delay, [this] { return stopping_; })) break;
         }
         bool keepOpen = false;
+        int upstreamStatus = 0;
         switch (step.kind) {
             case Step::Kind::forward:
-                keepOpen = forwardRequest(client, *raw, false);
+                // The emulator closes after each answer: so does this connection.
+                upstreamStatus = forwardRequest(client, *raw, false);
                 break;
             case Step::Kind::forwardThenDrop:
-                forwardRequest(client, *raw, true);
+                upstreamStatus = forwardRequest(client, *raw, true);
                 break;
+            case Step::Kind::unauthenticated: {
+                {
+                    std::lock_guard lock(mutex_);
+                    const std::string token = bearerOf(request);
+                    if (std::find(expired_.begin(), expired_.end(), token) == expired_.end()) {
+                        expired_.push_back(token);
+                    }
+                }
+                const std::string body =
+                    R"({"error":{"code":401,"message":"Request had invalid authentication credentials.",)"
+                    R"("status":"UNAUTHENTICATED"}})";
+                keepOpen = sendAll(client, "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
+                                           "Content-Length: " +
+                                               std::to_string(body.size()) + "\r\n\r\n" + body);
+                break;
+            }
             case Step::Kind::answer:
                 keepOpen = sendAll(client, "HTTP/1.1 " + std::to_string(step.status) + " " + statusText(step.status) +
                                                "\r\nContent-Type: " + step.contentType +
@@ -302,6 +390,12 @@ void FaultProxy::serve(int client) {
                 stopped_.wait_for(lock, std::chrono::seconds(20), [this] { return stopping_; });
                 break;
             }
+        }
+        {
+            std::lock_guard lock(mutex_);
+            log_[index].upstreamStatus = upstreamStatus;
+            log_[index].finished = tick();
+            log_[index].took = std::chrono::steady_clock::now() - start;
         }
         if (!keepOpen) break;
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,23 +16,13 @@
 namespace testsupport {
 
 // A loopback HTTP server that stands in front of an emulator and misbehaves on request.
-// Each request takes the next scripted step (forwarding when none is left); every request
-// is logged as it arrived. Connections are kept alive for canned answers, so a client
+// Each request takes the next scripted step, else a fault of the seeded plan when one is set,
+// else is forwarded; every request is logged as it arrived, with what became of it. Connections are kept alive for canned answers, so a client
 // that reuses its connection is seen accepting once.
 class FaultProxy {
 public:
-    struct Request {
-        std::string method;
-        std::string target;  // path and query, as sent
-        std::vector<std::pair<std::string, std::string>> headers;
-        std::string body;
-        // The value of a header (names without case), or no value.
-        [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
-        [[nodiscard]] std::string path() const { return target.substr(0, target.find('?')); }
-    };
-
     struct Step {
-        enum class Kind { forward, answer, rawBytes, closeWithoutAnswer, stall, forwardThenDrop };
+        enum class Kind { forward, answer, rawBytes, closeWithoutAnswer, stall, forwardThenDrop, unauthenticated };
         Kind kind = Kind::forward;
         int status = 200;
         std::string body;
@@ -49,6 +40,26 @@ public:
         static Step stall() { return Step{Kind::stall, 0, "", "", {}}; }
         // Lets the emulator apply the request, then drops its answer.
         static Step forwardThenDrop() { return Step{Kind::forwardThenDrop, 0, "", "", {}}; }
+        // Marks the request's ID token expired and answers 401 "UNAUTHENTICATED".
+        static Step unauthenticated() { return Step{Kind::unauthenticated, 0, "", "", {}}; }
+    };
+
+    struct Request {
+        std::string method;
+        std::string target;  // path and query, as sent
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        // What the proxy did with it, and the status the emulator answered (0: not forwarded,
+        // or no answer). `arrived` and `finished` count on one clock shared by every proxy of
+        // the process, so that the logs of several proxies interleave.
+        Step::Kind taken = Step::Kind::forward;
+        int upstreamStatus = 0;
+        std::uint64_t arrived = 0;
+        std::uint64_t finished = 0;
+        std::chrono::steady_clock::duration took{};
+        // The value of a header (names without case), or no value.
+        [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
+        [[nodiscard]] std::string path() const { return target.substr(0, target.find('?')); }
     };
 
     // Forwards to 127.0.0.1:upstreamPort (0: no upstream; forwarding answers 502).
@@ -64,6 +75,28 @@ public:
     // `pathPrefix`; other requests are forwarded without using it up.
     void script(Step step, std::string pathPrefix = "");
     [[nodiscard]] std::vector<Request> log() const;
+    // The ID token of a request ("Authorization: Bearer <token>"), or an empty text.
+    [[nodiscard]] static std::string bearerOf(const Request& request);
+
+    // Every later request carrying this ID token is answered 401 "UNAUTHENTICATED" in the
+    // document service's error shape, before any scripted step or planned fault.
+    void expireToken(std::string token);
+
+    // Faults drawn at random, per request, for the requests whose path starts with
+    // `pathPrefix`, after the scripted steps. Chances are per request; the rest pass.
+    struct FaultPlan {
+        std::uint32_t seed = 0;
+        std::string pathPrefix;
+        double dropAnswer = 0;       // forwarded, then the answer dropped
+        double refuse = 0;           // closed without an answer, not forwarded
+        double stall = 0;            // never answered (the client times out), not forwarded
+        double unauthenticated = 0;  // the token marked expired, 401
+    };
+    void setFaultPlan(FaultPlan plan);
+    // No planned fault from now on (scripted steps and expired tokens still apply).
+    void stopFaults();
+    // How many requests a planned fault hit.
+    [[nodiscard]] int faultsDrawn() const;
     [[nodiscard]] int accepts() const;
 
     // A loopback port that nothing listens on.
@@ -76,8 +109,10 @@ private:
     };
     void acceptLoop();
     void serve(int client);
-    Step nextStep(const Request& request);
-    bool forwardRequest(int client, const std::string& rawRequest, bool dropAnswer);
+    // Logs the request and decides what to do with it; `index` is its place in the log.
+    Step nextStep(const Request& request, std::size_t& index);
+    // Forwards, answers the client unless told to drop the answer; gives the emulator's status.
+    int forwardRequest(int client, const std::string& rawRequest, bool dropAnswer);
 
     int upstreamPort_;
     int listener_ = -1;
@@ -86,6 +121,10 @@ private:
     std::condition_variable stopped_;
     bool stopping_ = false;
     std::deque<Scripted> steps_;
+    std::vector<std::string> expired_;
+    std::optional<FaultPlan> plan_;
+    std::mt19937 random_;
+    int faultsDrawn_ = 0;
     std::vector<Request> log_;
     std::vector<int> clients_;
     int accepts_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -298,6 +299,13 @@ private:
                        std::vector<std::string>& changed);
 
     // Receiving.
+    // What a read sent now may be older than: the number of commits sent, unless one is on
+    // its way (then no number matches). A copy is applied only while this still holds.
+    [[nodiscard]] std::uint64_t readStamp() const noexcept {
+        return commitsSent_ == commitsEnded_ ? commitsSent_ : UINT64_MAX;
+    }
+    void receiveRead(RemoteDocument document, std::uint64_t stamp);
+    void keepLatest(RemoteDocument document, std::uint64_t stamp);
     void queueApply();
     static Task<void> runQueuedApply(std::weak_ptr<SyncEngine> weak);
     [[nodiscard]] bool canReachCloud() const noexcept { return ready_ && !suspended_ && !isLocked(); }
@@ -365,6 +373,9 @@ private:
     Debounce saveTask_;
     SerialChain chain_;
     std::optional<RemoteDocument> latestDoc_;
+    std::uint64_t latestDocStamp_ = 0;
+    std::uint64_t commitsSent_ = 0;
+    std::uint64_t commitsEnded_ = 0;
     bool applyQueued_ = false;
     double catchUpAt_ = 0;
     double lastToastAt_ = 0;

@@ -136,14 +136,18 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
             Flush flush = computeFlush(document, read, write, dropCrypto);
             if (!flush.writes.empty()) {
                 committing = true;
+                ++commitsSent_;
                 Task<void> sending = cloud_->commit(flush.writes, document);
                 try {
                     co_await std::move(sending);
+                    ++commitsEnded_;
                 } catch (const CloudError& error) {
+                    ++commitsEnded_;
                     // Only a failed precondition proves nothing landed.
                     if (!error.is<CloudError::Conflict>()) inDoubt_ = InDoubt{flush.writes, flush.result};
                     throw;
                 } catch (...) {
+                    ++commitsEnded_;
                     inDoubt_ = InDoubt{flush.writes, flush.result};
                     throw;
                 }

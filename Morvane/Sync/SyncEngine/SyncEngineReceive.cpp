@@ -15,13 +15,23 @@ constexpr double kCatchUpQuietMs = 3000;
 }  // namespace
 
 void SyncEngine::receive(RemoteDocument document) {
+    // A copy handed in by the owner counts as read now, whatever commit is on its way.
+    receiveRead(std::move(document), commitsSent_);
+}
+
+void SyncEngine::receiveRead(RemoteDocument document, std::uint64_t stamp) {
     if (!ready_ || suspended_) return;
     if (document.exists && docHasData(&document.fields)) {
-        assign(latestDoc_, std::optional<RemoteDocument>(std::move(document)), "latestDoc");
-        if (!applyQueued_) queueApply();
+        keepLatest(std::move(document), stamp);
         return;
     }
     if (hadDoc_) accountGone();
+}
+
+void SyncEngine::keepLatest(RemoteDocument document, std::uint64_t stamp) {
+    assign(latestDoc_, std::optional<RemoteDocument>(std::move(document)), "latestDoc");
+    latestDocStamp_ = stamp;
+    if (!applyQueued_) queueApply();
 }
 
 void SyncEngine::queueApply() {
@@ -37,7 +47,9 @@ Task<void> SyncEngine::runQueuedApply(std::weak_ptr<SyncEngine> weak) {
     std::optional<RemoteDocument> document = std::move(engine->latestDoc_);
     engine->latestDoc_.reset();
     engine->notify("latestDoc");
-    if (document) engine->applyRemote(*document);
+    // A copy read before one of this engine's commits settled is no newer than what that
+    // commit's flush merged; applied now it would take back the bases the commit set.
+    if (document && engine->latestDocStamp_ == engine->readStamp()) engine->applyRemote(*document);
 }
 
 void SyncEngine::applyRemote(const RemoteDocument& document) {
@@ -116,6 +128,7 @@ Task<void> SyncEngine::poll() {
     if (!canReachCloud()) co_return;
     std::optional<RemoteDocument> document;
     std::exception_ptr failure;
+    const std::uint64_t stamp = readStamp();
     try {
         Task<RemoteDocument> reading = cloud_->get();
         document = co_await std::move(reading);
@@ -128,7 +141,7 @@ Task<void> SyncEngine::poll() {
         applyFailure(failure, true);
         co_return;
     }
-    receive(std::move(*document));
+    receiveRead(std::move(*document), stamp);
     clear(lastError_, "lastError");
     const bool pending = store_->pending();
     if (!pending) assign(lastSynced_, std::optional<double>(now()), "lastSynced");
@@ -145,6 +158,7 @@ Task<void> SyncEngine::catchUp(bool force) {
     assign(catchUpAt_, at, "catchUpAt");
     flushIfPending();
     std::optional<RemoteDocument> document;
+    const std::uint64_t stamp = readStamp();
     try {
         Task<RemoteDocument> reading = cloud_->get();
         document = co_await std::move(reading);
@@ -153,8 +167,7 @@ Task<void> SyncEngine::catchUp(bool force) {
         if (error.is<CloudError::Offline>()) setStatus(Status::offline);
     } catch (...) {}
     if (!document || !canReachCloud() || !document->exists || !docHasData(&document->fields)) co_return;
-    assign(latestDoc_, std::move(document), "latestDoc");
-    if (!applyQueued_) queueApply();
+    keepLatest(std::move(*document), stamp);
 }
 
 void SyncEngine::suspend() {

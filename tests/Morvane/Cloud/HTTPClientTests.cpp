@@ -147,5 +147,29 @@ TEST(HTTPClient, MethodsAndHeadersAsGiven) {
     EXPECT_EQ(log[2].body, "{}");
 }
 
+// A kept-alive connection that the service closes without a word after taking a request: a
+// request with a body may have been carried out, so it fails offline and is never sent again
+// behind the caller's back (a second commit would read as a conflict, as if nothing landed).
+TEST(HTTPClient, ARequestWithABodyIsNeverSentTwice) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    for (const char* method : {"POST", "PATCH"}) {
+        SCOPED_TRACE(method);
+        FaultProxy proxy;
+        proxy.script(Step::answer(200, "kept alive"));
+        proxy.script(Step::closeWithoutAnswer());
+        testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"}));
+        const auto failure = failureOf(loop, quickClient(), HTTPRequest{urlOf(proxy), method, {}, R"({"n":1})"});
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->isOffline());
+        EXPECT_EQ(proxy.log().size(), 2u);
+        // A read is still sent again on a fresh connection.
+        proxy.script(Step::answer(200, "kept alive"));
+        proxy.script(Step::closeWithoutAnswer());
+        proxy.script(Step::answer(200, "again"));
+        testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"}));
+        EXPECT_EQ(testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"})).body, "again");
+    }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -143,6 +143,32 @@ TEST_F(FlushTiming, AnEditWhileTheCommitIsHeldIsMergedOntoTheCommittedValueAndSe
     EXPECT_EQ(device.engine->status(), Status::synced);
 }
 
+// A copy fetched by a poll or a catch-up while a commit was on its way is older than what
+// that commit left: applied after it, it would take back the sync base and the committed
+// record, and a later edit would bring the record back from the cloud.
+TEST_F(FlushTiming, ACopyFetchedWhileACommitWasOnItsWayIsNotAppliedAfterIt) {
+    for (const bool catchUp : {false, true}) {
+        SCOPED_TRACE(catchUp ? "catch-up" : "poll");
+        const std::string id = catchUp ? "c2" : "c1";
+        cloud->hold(Op::commit);
+        device.edit([&](PlannerData& data) { addClass(data, id, "Biology"); });
+        loop.advance(500ms);
+        ASSERT_EQ(cloud->count(Op::commit), 1u);
+        runTask(loop, catchUp ? device.engine->catchUp(true) : device.engine->poll());
+        cloud->release(Op::commit);
+        loop.runUntilIdle();
+        const std::string committed = openedField(cloud->document(), "classes");
+        EXPECT_EQ(compact(*device.engine->data()["classes"]), committed);
+        EXPECT_EQ(device.engine->bases().at("classes").raw, committed);
+
+        device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+        loop.advance(1s);
+        EXPECT_EQ(openedField(cloud->document(), "classes"), committed);
+        EXPECT_FALSE(device.engine->hasUnsentChanges());
+        cloud->clearLog();
+    }
+}
+
 TEST_F(FlushTiming, EditsOnADestroyedEngineSendNothing) {
     device.edit([](PlannerData& data) { addClass(data, "c1", "Biology"); });
     device.engine.reset();
