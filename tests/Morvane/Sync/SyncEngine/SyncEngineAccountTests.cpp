@@ -1,7 +1,9 @@
 // Session reminders in plain fields, end-to-end encryption, and removing or restoring the
 // account's cloud document.
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,82 @@ TEST_F(Encryption, ALockedEngineCannotChangeThePassphrase) {
         EXPECT_EQ(error.value(), SyncEngine::UnlockError::noRecord);
     }
     EXPECT_FALSE(runTask(loop, b.engine->disableEncryption()));
+}
+
+// The derivation runs on a worker: meanwhile the loop keeps taking edits, saving them and
+// sending them. The commit of the edit carries no record, so it was worked out before set-up
+// took its result.
+TEST(SyncEngineEncryption, AnEditDuringARealDerivationIsSentBeforeSetUpEnds) {
+    EngineRig rig;
+    rig.cloud->setFields(plainFields(kPlanned));
+    Device device(rig.loop, rig.cloud);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.loop.advance(5s);
+    rig.cloud->clearLog();
+
+    const auto started = std::chrono::steady_clock::now();
+    const TaskHandle<std::string> settingUp = spawn(device.engine->setUpEncryption("correct horse battery"));
+    std::optional<std::chrono::steady_clock::duration> sentAfter;
+    bool setUpDoneWhenSent = true;
+    device.engine->setObserver([&](std::string_view field) {
+        if (field != "lastSynced" || sentAfter) return;
+        sentAfter = std::chrono::steady_clock::now() - started;
+        setUpDoneWhenSent = settingUp.isDone() || device.engine->hasCryptoRecord();
+    });
+    rig.loop.post([&] {
+        device.engine->mutate([](PlannerData& data) { data.set("notes", json(R"({"during":"derivation"})")); });
+        device.engine->flushIfPending();
+    });
+    rig.loop.runUntilIdle();
+    const auto setUpTook = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(settingUp.isDone());
+    ASSERT_TRUE(sentAfter) << "the edit was not sent";
+    EXPECT_FALSE(setUpDoneWhenSent);
+    EXPECT_LT(*sentAfter, setUpTook);
+    ASSERT_GE(rig.cloud->count(Op::commit), 1u);
+    const FieldWrites& first = rig.cloud->calls()[1].writes;
+    EXPECT_FALSE(first.contains("crypto"));
+    ASSERT_TRUE(first.contains("notes"));
+    EXPECT_EQ(*first.at("notes").newValue(), JSONValue(R"({"during":"derivation"})"));
+    EXPECT_EQ(compact(*(*device.engine->cryptoRecord()->json()["kdf"])["iters"]), "600000");
+
+    rig.loop.advance(5s);
+    EXPECT_EQ(device.engine->status(), Status::synced);
+    EXPECT_TRUE(PlannerCrypto::isEncrypted(*rig.cloud->document().fields.at("notes").stringValue()));
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes", device.store->loadDeviceKey()),
+              R"({"during":"derivation"})");
+}
+
+// Both pass the first check; the one whose derivation ends second must not replace the record
+// the first one has already sealed the document under.
+TEST_F(Encryption, OfTwoSetUpsStartedTogetherTheLaterIsRefusedAfterItsDerivation) {
+    a.edit([](PlannerData& data) { data.set("notes", json(R"({"kept":true})")); });
+    std::vector<std::string> codes;
+    int refused = 0;
+    auto attempt = [](Task<std::string> setUp, std::vector<std::string>& codes, int& refused) -> Task<void> {
+        try {
+            codes.push_back(co_await std::move(setUp));
+        } catch (const SyncEngine::EncryptionAlreadySetUp& error) {
+            EXPECT_STREQ(error.what(), "Encryption is already set up for this account.");
+            ++refused;
+        }
+    };
+    (void)spawn(attempt(a.engine->setUpEncryption("first passphrase"), codes, refused));
+    (void)spawn(attempt(a.engine->setUpEncryption("second passphrase"), codes, refused));
+    loop.runUntilIdle();
+    EXPECT_EQ(codes.size(), 1u);
+    EXPECT_EQ(refused, 1);
+    loop.advance(5s);
+
+    const auto key = a.store->loadDeviceKey();
+    ASSERT_TRUE(key && *key == *a.engine->cryptoRecord()->unlock(codes.at(0), CryptoRecord::Which::recovery))
+        << "the recovery code handed out opens the record in force";
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_EQ(openedField(cloud->document(), "notes", key), R"({"kept":true})");
+    Device b(loop, cloud);
+    ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
+    runTask(loop, b.engine->unlock(codes.at(0), true));
+    EXPECT_EQ(b.engine->data(), a.engine->data());
 }
 
 TEST(SyncEngineAccount, DeleteRestoreAndForget) {
