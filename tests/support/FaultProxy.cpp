@@ -359,13 +359,6 @@ void FaultProxy::serve(int client) {
                 upstreamStatus = forwardRequest(client, *raw, true);
                 break;
             case Step::Kind::unauthenticated: {
-                {
-                    std::lock_guard lock(mutex_);
-                    const std::string token = bearerOf(request);
-                    if (std::find(expired_.begin(), expired_.end(), token) == expired_.end()) {
-                        expired_.push_back(token);
-                    }
-                }
                 const std::string body =
                     R"({"error":{"code":401,"message":"Request had invalid authentication credentials.",)"
                     R"("status":"UNAUTHENTICATED"}})";

@@ -40,7 +40,9 @@ public:
         static Step stall() { return Step{Kind::stall, 0, "", "", {}}; }
         // Lets the emulator apply the request, then drops its answer.
         static Step forwardThenDrop() { return Step{Kind::forwardThenDrop, 0, "", "", {}}; }
-        // Marks the request's ID token expired and answers 401 "UNAUTHENTICATED".
+        // Answers 401 "UNAUTHENTICATED" to this request. (The identity emulator stamps tokens to
+        // the second, so a refresh may hand back the same text: marking it expired for good
+        // would refuse the refreshed token too; expireToken does that on purpose.)
         static Step unauthenticated() { return Step{Kind::unauthenticated, 0, "", "", {}}; }
     };
 
@@ -90,7 +92,7 @@ public:
         double dropAnswer = 0;       // forwarded, then the answer dropped
         double refuse = 0;           // closed without an answer, not forwarded
         double stall = 0;            // never answered (the client times out), not forwarded
-        double unauthenticated = 0;  // the token marked expired, 401
+        double unauthenticated = 0;  // 401 "UNAUTHENTICATED", for requests that carry a token
     };
     void setFaultPlan(FaultPlan plan);
     // No planned fault from now on (scripted steps and expired tokens still apply).

@@ -85,7 +85,7 @@ void SyncEngine::reset() {
     clear(latestDoc_, "latestDoc");
     assign(applyQueued_, false, "applyQueued");
     // A commit still in doubt belongs to the sync state that was just dropped.
-    inDoubt_.reset();
+    forgetInDoubt();
     cryptoAborts_ = 0;
 }
 

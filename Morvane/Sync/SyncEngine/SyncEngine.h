@@ -293,6 +293,9 @@ private:
     static Task<void> applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument document);
     static Task<bool> flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, SymmetricKey key);
     void settleInDoubt(const RemoteDocument& document);
+    void keepInDoubt(InDoubt sent);
+    void forgetInDoubt();
+    [[nodiscard]] std::optional<InDoubt> storedInDoubt() const;
     // Takes a committed value for a key, merging onto it what was edited since `localAt`.
     // Returns whether the edit had to be merged (another flush is then due).
     bool takeCommitted(std::string_view key, const std::optional<JSONValue>& localAt, const JSONValue& committed,

@@ -2,6 +2,7 @@
 // the fields that changed, then the merged values taken into the local document.
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 #include "Morvane/Sync/SyncEngine/SyncFields.h"
@@ -144,11 +145,11 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
                 } catch (const CloudError& error) {
                     ++commitsEnded_;
                     // Only a failed precondition proves nothing landed.
-                    if (!error.is<CloudError::Conflict>()) inDoubt_ = InDoubt{flush.writes, flush.result};
+                    if (!error.is<CloudError::Conflict>()) keepInDoubt(InDoubt{flush.writes, flush.result});
                     throw;
                 } catch (...) {
                     ++commitsEnded_;
-                    inDoubt_ = InDoubt{flush.writes, flush.result};
+                    keepInDoubt(InDoubt{flush.writes, flush.result});
                     throw;
                 }
             }
@@ -224,10 +225,76 @@ bool SyncEngine::takeCommitted(std::string_view key, const std::optional<JSONVal
     return rebased;
 }
 
+namespace {
+
+constexpr std::string_view kInDoubtFile = "in-doubt.json";
+
+// {"value": v}, or {} for none.
+JSONValue boxed(const std::optional<JSONValue>& value) {
+    return value ? JSONValue(JSONObject{{"value", *value}}) : JSONValue(JSONObject());
+}
+
+std::optional<JSONValue> unboxed(const JSONValue& box) {
+    const auto value = box["value"];
+    return value ? std::optional<JSONValue>(*value) : std::nullopt;
+}
+
+}  // namespace
+
+void SyncEngine::keepInDoubt(InDoubt sent) {
+    // On disk as well: after a restart, the first read still tells whether it landed, and
+    // what it carried (focus minutes) is not merged in a second time.
+    JSONObject writes, merged, local;
+    for (const auto& [name, write] : sent.writes) {
+        writes.set(name, boxed(write.isDelete() ? std::nullopt : std::optional<JSONValue>(*write.newValue())));
+    }
+    for (const auto& [name, value] : sent.result.mergedValues) merged.set(name, value);
+    for (const auto& [name, value] : sent.result.localValues) local.set(name, boxed(value));
+    std::string text;
+    JSONWriter::write(JSONValue(JSONObject{{"writes", JSONValue(std::move(writes))},
+                                           {"merged", JSONValue(std::move(merged))},
+                                           {"local", JSONValue(std::move(local))},
+                                           {"cryptoText", sent.result.cryptoText}}),
+                      text);
+    store_->setString(kInDoubtFile, std::move(text));
+    inDoubt_ = std::move(sent);
+}
+
+void SyncEngine::forgetInDoubt() {
+    inDoubt_.reset();
+    store_->setString(kInDoubtFile, std::nullopt);
+}
+
+std::optional<SyncEngine::InDoubt> SyncEngine::storedInDoubt() const {
+    const std::optional<std::string> text = store_->string(kInDoubtFile);
+    if (!text) return std::nullopt;
+    JSONValue file;
+    try {
+        file = JSONParser::parse(*text);
+    } catch (const JSONParseError&) {
+        return std::nullopt;
+    }
+    const auto members = [&](std::string_view name) {
+        const auto value = file[name];
+        return value && value->objectValue() ? *value->objectValue() : JSONObject();
+    };
+    InDoubt sent;
+    for (const auto& [name, box] : members("writes")) {
+        const std::optional<JSONValue> value = unboxed(box);
+        sent.writes.emplace(name, value ? FieldWrite::value(*value) : FieldWrite::deleteField());
+    }
+    for (const auto& [name, value] : members("merged")) sent.result.mergedValues.emplace(name, value);
+    for (const auto& [name, box] : members("local")) sent.result.localValues.emplace(name, unboxed(box));
+    if (const auto crypto = file["cryptoText"]; crypto && crypto->stringValue()) {
+        sent.result.cryptoText = *crypto->stringValue();
+    }
+    return sent;
+}
+
 void SyncEngine::settleInDoubt(const RemoteDocument& document) {
     if (!inDoubt_) return;
     const InDoubt sent = std::move(*inDoubt_);
-    inDoubt_.reset();
+    forgetInDoubt();
     // A field still holding exactly the text sent shows the commit landed (a sealed text is
     // never written twice): its value is the agreed one, so its minutes are not added again.
     std::vector<std::string> changed;

@@ -78,7 +78,10 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     clear(cryptoRecord_, "cryptoRecord");
     clear(lockedDoc_, "lockedDoc");
     clear(oldKey_, "oldKey");
+    // A commit whose answer the last run never got is still settled by the first read.
+    std::optional<InDoubt> carried = storedInDoubt();
     reset();
+    if (carried) keepInDoubt(std::move(*carried));
     const bool cached = store_->hasCache();
     assign(earlyCacheOk_, cached, "earlyCacheOk");
     if (cached) {

@@ -276,29 +276,37 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
 }
 
 // A commit that landed but whose answer was lost is not merged again as if it had not: the
-// minutes it carried are counted once.
+// minutes it carried are counted once, also when the program restarts before the next read.
 TEST(SyncEngineFaults, ALostAcknowledgementDoesNotCountFocusMinutesTwice) {
-    EngineRig rig;
-    Device device(rig.loop, rig.cloud);
-    rig.cloud->setFields(
-        {{"focus",
-          JSONValue(
-              R"({"days":{"2026-03-04":{"m":25,"c":{"c1":25}}},"streak":{"count":1,"lastDate":"2026-03-04"}})")}});
-    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
-    rig.cloud->landNextCommitThenFailOffline();
-    device.edit([](PlannerData& data) {
-        JSONValue* day = data.mutableValue("focus")->mutableMember("days")->mutableMember("2026-03-04");
-        *day->mutableMember("m") = JSONValue(55.0);
-        *day->mutableMember("c")->mutableMember("c1") = JSONValue(55.0);
-    });
-    rig.loop.advance(500ms);
-    EXPECT_EQ(device.engine->status(), Status::offline);
-    rig.loop.advance(5s);
-    EXPECT_EQ(device.engine->status(), Status::synced);
-    const std::string expected = R"({"m":55,"c":{"c1":55}})";
-    EXPECT_EQ(compact(*(*(*device.engine->data()["focus"])["days"])["2026-03-04"]), expected);
-    const JSONValue cloudFocus = json(openedField(rig.cloud->document(), "focus"));
-    EXPECT_EQ(compact(*(*cloudFocus["days"])["2026-03-04"]), expected);
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted" : "running");
+        EngineRig rig;
+        Device device(rig.loop, rig.cloud);
+        rig.cloud->setFields(
+            {{"focus",
+              JSONValue(
+                  R"({"days":{"2026-03-04":{"m":25,"c":{"c1":25}}},"streak":{"count":1,"lastDate":"2026-03-04"}})")}});
+        ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+        rig.cloud->landNextCommitThenFailOffline();
+        device.edit([](PlannerData& data) {
+            JSONValue* day = data.mutableValue("focus")->mutableMember("days")->mutableMember("2026-03-04");
+            *day->mutableMember("m") = JSONValue(55.0);
+            *day->mutableMember("c")->mutableMember("c1") = JSONValue(55.0);
+        });
+        rig.loop.advance(500ms);
+        EXPECT_EQ(device.engine->status(), Status::offline);
+        if (restart) {
+            device.reopen();
+            ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+        }
+        rig.loop.advance(5s);
+        EXPECT_EQ(device.engine->status(), Status::synced);
+        EXPECT_FALSE(device.engine->hasUnsentChanges());
+        const std::string expected = R"({"m":55,"c":{"c1":55}})";
+        EXPECT_EQ(compact(*(*(*device.engine->data()["focus"])["days"])["2026-03-04"]), expected);
+        const JSONValue cloudFocus = json(openedField(rig.cloud->document(), "focus"));
+        EXPECT_EQ(compact(*(*cloudFocus["days"])["2026-03-04"]), expected);
+    }
 }
 
 TEST(SyncEngineFaults, ALostAcknowledgementWithAnEditSinceIsRebasedOntoWhatLanded) {

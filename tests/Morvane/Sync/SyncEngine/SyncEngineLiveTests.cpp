@@ -1,0 +1,656 @@
+// Two devices of one account, each with its own folder, token provider and fault proxies, on
+// one virtual loop against the local cloud emulators: seeded edits, polls, catch-ups, restarts
+// and network faults, then a check that both devices and the cloud agree with a ledger of
+// every edit made.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Morvane/Cloud/FirestoreREST.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/SessionPushes.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "tests/support/CloudAccounts.h"
+#include "tests/support/Emulators.h"
+#include "tests/support/FaultProxy.h"
+#include "tests/support/MemoryCloud.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FaultProxy;
+using testsupport::runTask;
+using Status = SyncEngine::Status;
+using LoadResult = SyncEngine::LoadResult;
+
+// Stalled requests cost this much real time each, so it is kept short; the emulators answer
+// in a few milliseconds when warm.
+constexpr std::chrono::milliseconds kQuickTimeout{1500};
+// 2026-03-04T12:00:00Z.
+constexpr double kStart = 1772625600000;
+constexpr std::uint32_t kIterations = 10;
+constexpr const char* kRefreshPath = "/securetoken";
+
+std::string compact(const JSONValue& value) {
+    std::string out;
+    JSONWriter::write(value, out);
+    return out;
+}
+
+JSONValue::Array arrayOf(const PlannerData& data, std::string_view key) {
+    const auto value = data[key];
+    return value && value->arrayValue() ? *value->arrayValue() : JSONValue::Array();
+}
+
+std::string textOf(const JSONValue& record, std::string_view member) {
+    const auto value = record[member];
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+}
+
+// One device: a fault proxy in front of each emulator, an identity client and token provider
+// of its own, and an engine over a folder that survives restarts.
+struct Phone {
+    Phone(MainLoop& loop, std::string name) : loop(loop), name(std::move(name)) {}
+
+    void signIn(const AuthSession& session) {
+        uid = session.uid;
+        tokens = std::make_shared<TokenProvider>(auth, std::nullopt, session);
+        cloud = std::make_shared<FirestoreREST>(config, uid, tokens, http);
+    }
+
+    // A new engine on the same folder, as after the program restarted.
+    LoadResult open() {
+        engine.reset();
+        store = std::make_shared<LocalStore>(folder.path(), uid, [](const std::string&) {});
+        engine = SyncEngine::create(uid, cloud, store, testsupport::loopContext(loop, kStart));
+        engine->setKeyIterations(kIterations);
+        engine->setLog([](const std::string&) {});
+        engine->setOnEvent([this](SyncEngine::Event event) { events.push_back(event); });
+        engine->start();
+        return runTask(loop, engine->load());
+    }
+
+    // Quiet: nothing to send, in sync, readable.
+    bool quiet() const {
+        return !engine->hasUnsentChanges() && engine->status() == Status::synced && !engine->isLocked() &&
+               engine->ready();
+    }
+
+    MainLoop& loop;
+    std::string name;
+    const testsupport::Emulators& emulators = testsupport::Emulators::get();
+    FaultProxy docs{emulators.firestorePort};
+    FaultProxy identity{emulators.authPort};
+    FirebaseConfig config = testsupport::emulatorConfig(emulators.project, identity.port(), docs.port());
+    HTTPClient http{HTTPClient::sharedSession(), kQuickTimeout};
+    FirebaseAuthREST auth{config, http};
+    std::string uid;
+    std::shared_ptr<TokenProvider> tokens;
+    std::shared_ptr<FirestoreREST> cloud;
+    testsupport::TemporaryFolder folder;
+    std::shared_ptr<LocalStore> store;
+    std::shared_ptr<SyncEngine> engine;
+    std::vector<SyncEngine::Event> events;
+};
+
+// What every edit of the run says the planner must hold in the end: each device's own records,
+// settings member, focus minutes per day and activity entries.
+struct Ledger {
+    std::map<std::string, std::string> assignments;  // id -> title
+    std::map<std::string, std::string> classes;      // id -> name
+    std::map<std::string, std::string> settings;     // member -> value
+    std::map<std::string, double> minutes;           // day -> minutes logged
+    std::set<std::string> activity;                  // "A3"
+    int edits = 0;
+    // What happened, in order, for the report of a failing run.
+    std::vector<std::string> trace;
+};
+
+// The seeded edits of one device; every change goes through the engine and into the ledger.
+class Editor {
+public:
+    Editor(Phone& phone, Ledger& ledger, std::mt19937& random) : phone_(phone), ledger_(ledger), random_(random) {}
+
+    void edit() {
+        const int changes = pick(1, 2);
+        phone_.engine->mutate([&](PlannerData& data) {
+            for (int i = 0; i < changes; ++i) change(data);
+        });
+        ++ledger_.edits;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::vector<std::string> own(const std::map<std::string, std::string>& records) const {
+        std::vector<std::string> ids;
+        const std::string prefix = std::string(1, tag()) + "-";
+        for (const auto& [id, value] : records) {
+            if (id.find(prefix) == 2) ids.push_back(id);
+        }
+        return ids;
+    }
+    char tag() const { return phone_.name[0]; }
+    std::string fresh(char kind) { return std::string(1, kind) + "-" + tag() + "-" + std::to_string(++counter_); }
+    std::string label() { return std::string(1, tag()) + " v" + std::to_string(++counter_); }
+
+    static void setMember(PlannerData& data, std::string_view key, const std::string& id, std::string_view member,
+                          const std::string& value) {
+        JSONValue::Array list = arrayOf(data, key);
+        for (JSONValue& record : list) {
+            if (textOf(record, "id") == id) *record.mutableMember(member) = JSONValue(value);
+        }
+        data.set(key, JSONValue(std::move(list)));
+    }
+    static void remove(PlannerData& data, std::string_view key, const std::string& id) {
+        JSONValue::Array list = arrayOf(data, key);
+        std::erase_if(list, [&](const JSONValue& record) { return textOf(record, "id") == id; });
+        data.set(key, JSONValue(std::move(list)));
+    }
+    static void append(PlannerData& data, std::string_view key, JSONObject record) {
+        JSONValue::Array list = arrayOf(data, key);
+        list.emplace_back(std::move(record));
+        data.set(key, JSONValue(std::move(list)));
+    }
+
+    void change(PlannerData& data) {
+        const std::vector<std::string> assignments = own(ledger_.assignments);
+        const std::vector<std::string> classes = own(ledger_.classes);
+        const auto any = [&](const std::vector<std::string>& ids) {
+            return ids[std::size_t(pick(0, int(ids.size()) - 1))];
+        };
+        switch (pick(0, 8)) {
+            case 0:
+            case 1:
+                if (assignments.size() < 5) {
+                    const std::string id = fresh('a'), title = label();
+                    const std::string classId = classes.empty() ? "" : any(classes);
+                    append(data, "assignments", JSONObject{{"id", id}, {"title", title}, {"classId", classId}});
+                    ledger_.assignments[id] = title;
+                    note("add " + id);
+                    return;
+                }
+                [[fallthrough]];
+            case 2:
+                if (!assignments.empty()) {
+                    const std::string id = any(assignments), title = label();
+                    setMember(data, "assignments", id, "title", title);
+                    ledger_.assignments[id] = title;
+                    note("edit " + id);
+                    return;
+                }
+                [[fallthrough]];
+            case 3:
+                if (!assignments.empty() && pick(0, 1) == 0) {
+                    const std::string id = any(assignments);
+                    remove(data, "assignments", id);
+                    ledger_.assignments.erase(id);
+                    note("delete " + id);
+                    return;
+                }
+                if (classes.size() < 3) {
+                    const std::string id = fresh('c'), name = label();
+                    append(data, "classes", JSONObject{{"id", id}, {"name", name}});
+                    ledger_.classes[id] = name;
+                    note("add " + id);
+                    return;
+                }
+                [[fallthrough]];
+            case 4:
+                if (!classes.empty()) {
+                    const std::string id = any(classes);
+                    if (pick(0, 2) == 0) {
+                        remove(data, "classes", id);
+                        ledger_.classes.erase(id);
+                        note("delete " + id);
+                    } else {
+                        const std::string name = label();
+                        setMember(data, "classes", id, "name", name);
+                        ledger_.classes[id] = name;
+                        note("edit " + id);
+                    }
+                    return;
+                }
+                [[fallthrough]];
+            case 5: {
+                const std::string member = std::string("device") + tag(), value = label();
+                JSONValue settings = data.settings();
+                if (JSONObject* members = settings.mutableObject()) members->set(member, JSONValue(value));
+                data.set("settings", std::move(settings));
+                ledger_.settings[member] = value;
+                return;
+            }
+            case 6:
+            case 7: {
+                const double minutes = pick(5, 45);
+                const std::string day = pick(0, 1) ? "2026-03-04" : "2026-03-03";
+                const std::optional<std::string> classId =
+                    classes.empty() ? std::nullopt : std::optional<std::string>(any(classes));
+                PlannerLogic::logFocusMinutes(minutes, classId, day, data, phone_.engine->context());
+                ledger_.minutes[day] += minutes;
+                note("focus " + day + " +" + std::to_string(int(minutes)));
+                return;
+            }
+            default: {
+                const std::string entry = std::string(1, tag()) + std::to_string(++counter_);
+                PlannerLogic::logActivity("edit", JSONObject{{"entry", entry}}, data, phone_.engine->context());
+                ledger_.activity.insert(entry);
+                return;
+            }
+        }
+    }
+
+    void note(const std::string& what) { ledger_.trace.push_back(phone_.name + " " + what); }
+
+    Phone& phone_;
+    Ledger& ledger_;
+    std::mt19937& random_;
+    int counter_ = 0;
+};
+
+// The document the run starts from: a push subscription and a study session two days ahead
+// for assignments each device may create, so that the reminder list follows their edits.
+void seedDocument(PlannerData& data) {
+    JSONValue::Array sessions;
+    for (const char* device : {"A", "B"}) {
+        for (int n = 1; n <= 6; ++n) {
+            const std::string id = std::string("a-") + device + "-" + std::to_string(n);
+            sessions.emplace_back(JSONObject{{"id", "s" + id},
+                                             {"assignmentId", id},
+                                             {"classId", std::string("c-") + device + "-1"},
+                                             {"dayKey", "2026-03-06"},
+                                             {"start", 540 + 10 * n},
+                                             {"end", 600 + 10 * n}});
+        }
+    }
+    data.set("plan", JSONValue(JSONObject{{"sessions", JSONValue(std::move(sessions))}}));
+    data.set("pushSubscriptions",
+             JSONValue(JSONValue::Array{JSONValue(JSONObject{{"endpoint", "https://push.example.net/e1"}})}));
+}
+
+// A commit whose answer the proxy dropped after it landed, with "focus" among its fields,
+// that the other device's landed commit of "focus" followed before the sender read again:
+// the sender cannot tell from the field whether its minutes landed.
+bool focusLostInDoubt(const std::vector<FaultProxy::Request>& sender, const std::vector<FaultProxy::Request>& other) {
+    const auto writesFocus = [](const FaultProxy::Request& request) {
+        return request.method == "POST" && request.path().ends_with(":commit") &&
+               request.body.find(R"("focus")") != std::string::npos;
+    };
+    for (std::size_t i = 0; i < sender.size(); ++i) {
+        const auto& dropped = sender[i];
+        const bool lost = dropped.taken == FaultProxy::Step::Kind::forwardThenDrop ||
+                          (dropped.taken == FaultProxy::Step::Kind::forward && dropped.took >= kQuickTimeout);
+        if (!lost || dropped.upstreamStatus != 200 || !writesFocus(dropped)) continue;
+        std::uint64_t readAt = UINT64_MAX;
+        for (std::size_t j = i + 1; j < sender.size(); ++j) {
+            if (sender[j].method == "GET" && sender[j].upstreamStatus == 200 &&
+                sender[j].taken == FaultProxy::Step::Kind::forward) {
+                readAt = sender[j].finished;
+                break;
+            }
+        }
+        for (const auto& request : other) {
+            if (writesFocus(request) && request.upstreamStatus == 200 && request.arrived > dropped.arrived &&
+                request.arrived < readAt) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct RunOptions {
+    std::uint32_t seed;
+    bool encrypted;
+};
+
+struct RunReport {
+    int edits = 0;
+    std::size_t requests = 0;
+    bool focusSkipped = false;
+};
+
+void runDevices(const RunOptions& options, RunReport& report) {
+    SCOPED_TRACE("seed " + std::to_string(options.seed) + (options.encrypted ? " (encrypted)" : " (plain)"));
+    const auto failures = [] {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    };
+    const int failuresBefore = failures();
+    std::mt19937 random(options.seed);
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Phone a(loop, "A"), b(loop, "B");
+    Ledger ledger;
+    Editor editA(a, ledger, random), editB(b, ledger, random);
+
+    const std::string email = testsupport::freshEmail("devices");
+    a.signIn(runTask(loop, a.auth.signUp(email, "secret-1")));
+    b.signIn(runTask(loop, b.auth.signIn(email, "secret-1")));
+    // An observer straight to the emulator, past the proxies: what the cloud holds.
+    const FirebaseConfig direct =
+        testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort);
+    FirestoreREST observer(direct, a.uid, a.tokens);
+
+    EXPECT_EQ(a.open(), LoadResult::empty);
+    a.engine->mutate(seedDocument);
+    editA.edit();
+    loop.advance(2s);
+    EXPECT_EQ(b.open(), LoadResult::ok);
+    editB.edit();
+    loop.advance(2s);
+
+    for (Phone* phone : {&a, &b}) {
+        phone->docs.setFaultPlan({options.seed, "", 0.05, 0.04, 0.01, 0.03});
+        phone->identity.setFaultPlan({options.seed + 1, kRefreshPath, 0, 0.25, 0, 0});
+    }
+
+    const std::vector<std::string> passphrases = {"first passphrase", "second passphrase"};
+    const auto unlockIfLocked = [&](Phone& phone) {
+        if (!phone.engine->isLocked()) return;
+        // The record it holds may be either: try the newer passphrase first.
+        for (std::size_t i = passphrases.size(); i-- > 0;) {
+            try {
+                runTask(loop, phone.engine->unlock(passphrases[i], false));
+                ledger.trace.push_back(phone.name + " unlocked");
+                return;
+            } catch (const SyncEngine::UnlockError&) {}
+        }
+        ADD_FAILURE() << phone.name << " did not unlock";
+    };
+
+    // The key record lives only in memory until it reaches the cloud, and a restart before
+    // then loses it: the schedule lets the new record land before going on.
+    const auto untilRecordLands = [&] {
+        for (int i = 0; i < 300; ++i) {
+            const auto& record = a.engine->cryptoRecord();
+            if (record && a.engine->baseCrypto() == syncStable(record->json())) return;
+            loop.advance(1s);
+        }
+        ADD_FAILURE() << "the key record never reached the cloud";
+    };
+
+    bool bLocked = false;
+    constexpr int kSteps = 90;
+    const auto runStep = [&](int step) {
+        if (options.encrypted && step == kSteps / 4) {
+            (void)runTask(loop, a.engine->setUpEncryption(passphrases[0]));
+            ledger.trace.push_back("A set up encryption");
+            untilRecordLands();
+        }
+        if (options.encrypted && step == kSteps / 2) unlockIfLocked(b);
+        if (options.encrypted && step == 3 * kSteps / 4) {
+            unlockIfLocked(a);
+            ledger.trace.push_back("A changes the passphrase");
+            runTask(loop, a.engine->changePassphrase(passphrases[1]));
+            untilRecordLands();
+        }
+        // The locked device waits for its passphrase (the owner shows the unlock prompt, not the
+        // planner) until halfway; after that it is unlocked whenever it locks again.
+        if (!options.encrypted || step > kSteps / 2) unlockIfLocked(b);
+        unlockIfLocked(a);
+
+        const auto state = [](const Phone& p) {
+            return p.name + (p.engine->isLocked() ? " locked" : "") + (p.engine->hasUnsentChanges() ? " pending" : "") +
+                   " status " + std::to_string(int(p.engine->status())) + " sent " +
+                   std::to_string(p.docs.log().size());
+        };
+        ledger.trace.push_back("step " + std::to_string(step) + " at " + std::to_string(loop.now().count()) + ": " +
+                               state(a) + ", " + state(b));
+        bLocked |= b.engine->isLocked();
+        Phone& phone = chance(50) ? a : b;
+        Editor& editor = &phone == &a ? editA : editB;
+        const int action = std::uniform_int_distribution<int>(0, 99)(random);
+        ledger.trace.push_back(phone.name + " action " + std::to_string(action));
+        if (action < 40) {
+            if (!phone.engine->isLocked() && phone.engine->ready()) editor.edit();
+            loop.runUntilIdle();
+        } else if (action < 62) {
+            loop.advance(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 2500)(random)));
+        } else if (action < 75) {
+            runTask(loop, phone.engine->poll());
+        } else if (action < 83) {
+            runTask(loop, phone.engine->catchUp(chance(50)));
+        } else if (action < 88) {
+            // A restart, often right after an edit that was not sent yet.
+            if (chance(60) && !phone.engine->isLocked() && phone.engine->ready()) editor.edit();
+            const LoadResult result = phone.open();
+            ledger.trace.push_back(phone.name + " restarted: " + std::to_string(int(result)));
+            EXPECT_TRUE(result == LoadResult::ok || result == LoadResult::error || result == LoadResult::locked)
+                << phone.name << " loaded " << int(result);
+        } else {
+            loop.advance(600ms);
+        }
+    };
+    for (int step = 0; step < kSteps; ++step) {
+        try {
+            runStep(step);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "step " << step << ": " << error.what();
+            ledger.trace.push_back(std::string("failed: ") + error.what());
+        }
+    }
+
+    for (Phone* phone : {&a, &b}) {
+        phone->docs.stopFaults();
+        phone->identity.stopFaults();
+    }
+    for (Phone* phone : {&a, &b}) {
+        unlockIfLocked(*phone);
+        loop.advance(1s);
+    }
+    // A last edit on each: a reminder upload that a fault ended is sent again with the next.
+    editA.edit();
+    editB.edit();
+
+    std::optional<std::string> lastUpdate;
+    int unchanged = 0;
+    for (int round = 0; round < 40 && unchanged < 2; ++round) {
+        loop.advance(6s);
+        runTask(loop, a.engine->poll());
+        runTask(loop, b.engine->poll());
+        loop.advance(6s);
+        const RemoteDocument now = runTask(loop, observer.get());
+        const bool same = lastUpdate && now.updateTime == lastUpdate;
+        unchanged = a.quiet() && b.quiet() && same ? unchanged + 1 : 0;
+        lastUpdate = now.updateTime;
+    }
+    EXPECT_EQ(unchanged, 2) << "the devices did not settle: A " << int(a.engine->status()) << " pending "
+                            << a.engine->hasUnsentChanges() << ", B " << int(b.engine->status()) << " pending "
+                            << b.engine->hasUnsentChanges();
+
+    report.edits = ledger.edits;
+    report.requests = a.docs.log().size() + b.docs.log().size();
+    report.focusSkipped = focusLostInDoubt(a.docs.log(), b.docs.log()) || focusLostInDoubt(b.docs.log(), a.docs.log());
+
+    const PlannerData& data = a.engine->data();
+    EXPECT_TRUE(data == b.engine->data());
+    const RemoteDocument cloud = runTask(loop, observer.get());
+    const std::optional<SymmetricKey> key = a.engine->cryptoRecord() ? a.store->loadDeviceKey() : std::nullopt;
+    EXPECT_EQ(bLocked, options.encrypted) << "B locks when the key record reaches it";
+    EXPECT_EQ(a.engine->isEncrypted(), options.encrypted);
+    EXPECT_EQ(b.engine->isEncrypted(), options.encrypted);
+    const std::vector<std::string> plainKeys = data.plainKeys();
+    for (std::string_view name : PlannerData::keys) {
+        SCOPED_TRACE(name);
+        const std::string keyName(name);
+        const auto field = cloud.fields.find(keyName);
+        ASSERT_NE(field, cloud.fields.end());
+        ASSERT_TRUE(field->second.stringValue());
+        EXPECT_EQ(PlannerCrypto::isEncrypted(*field->second.stringValue()),
+                  SyncFields::encrypted(name, options.encrypted, plainKeys));
+        if (options.encrypted) {
+            EXPECT_EQ(SyncFields::encrypted(name, true, plainKeys), name != "pushSubscriptions");
+        }
+        const std::optional<JSONValue> decoded = SyncFields::decode(OptionalRef<const JSONValue>(&field->second), key);
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(syncEqual(decoded, data[name])) << compact(*decoded);
+    }
+
+    // The ledger.
+    std::map<std::string, std::string> assignments, classes, settings;
+    for (const JSONValue& record : arrayOf(data, "assignments"))
+        assignments[textOf(record, "id")] = textOf(record, "title");
+    for (const JSONValue& record : arrayOf(data, "classes")) classes[textOf(record, "id")] = textOf(record, "name");
+    for (const auto& [member, value] : ledger.settings) settings[member] = textOf(data.settings(), member);
+    std::set<std::string> activity;
+    for (const JSONValue& entry : arrayOf(data, "activity")) activity.insert(textOf(entry, "entry"));
+    EXPECT_EQ(assignments, ledger.assignments);
+    EXPECT_EQ(classes, ledger.classes);
+    EXPECT_EQ(settings, ledger.settings);
+    EXPECT_EQ(activity, ledger.activity);
+    if (!report.focusSkipped) {
+        std::map<std::string, double> minutes;
+        const JSONValue focus = data["focus"] ? *data["focus"] : JSONValue();
+        if (const auto days = focus["days"]; days && days->objectValue()) {
+            for (const auto& [day, entry] : *days->objectValue())
+                minutes[day] = JS::toNumber(entry["m"] ? *entry["m"] : JSONValue());
+        }
+        EXPECT_EQ(minutes, ledger.minutes);
+    }
+
+    // The reminder list in the cloud is the one the final planner makes.
+    const bool hidden = a.engine->hasMasterKey() && !(std::count(plainKeys.begin(), plainKeys.end(), "assignments") &&
+                                                      std::count(plainKeys.begin(), plainKeys.end(), "classes"));
+    const JSONValue::Array pushes = SessionPushes::build(data, a.engine->context(), hidden);
+    if (pushes.empty()) {
+        EXPECT_FALSE(cloud.fields.contains("sessionPushes"));
+    } else {
+        ASSERT_TRUE(cloud.fields.contains("sessionPushes"));
+        EXPECT_EQ(*cloud.fields.at("sessionPushes").stringValue(), compact(JSONValue(pushes)));
+        EXPECT_TRUE(cloud.fields.at("sessionPushAt") == *pushes.front()["at"]);
+    }
+    if (failures() > failuresBefore) {
+        std::cout << "failing run: seed " << options.seed << ", faults drawn A " << a.docs.faultsDrawn() << " B "
+                  << b.docs.faultsDrawn() << std::endl;
+        if (std::getenv("TALVOR_SYNC_TRACE")) {
+            for (const std::string& line : ledger.trace) std::cout << "  " << line << std::endl;
+            for (const Phone* phone : {&a, &b}) {
+                for (const auto& request : phone->docs.log()) {
+                    std::cout << "  " << phone->name << " #" << request.arrived << "-" << request.finished << " "
+                              << request.method << " " << request.path().substr(request.path().rfind('/')) << " taken "
+                              << int(request.taken) << " -> " << request.upstreamStatus << std::endl;
+                }
+            }
+        }
+    }
+}
+
+// The requests a proxy saw from `from` on: method and what came back ("401", "200",
+// "refused", …).
+std::vector<std::string> seen(const FaultProxy& proxy, std::size_t from) {
+    std::vector<std::string> out;
+    const std::vector<FaultProxy::Request> log = proxy.log();
+    for (std::size_t i = from; i < log.size(); ++i) {
+        const auto& request = log[i];
+        std::string outcome;
+        switch (request.taken) {
+            case FaultProxy::Step::Kind::unauthenticated:
+                outcome = "401";
+                break;
+            case FaultProxy::Step::Kind::closeWithoutAnswer:
+                outcome = "refused";
+                break;
+            default:
+                outcome = std::to_string(request.upstreamStatus);
+        }
+        out.push_back(request.method + " " + outcome);
+    }
+    return out;
+}
+
+TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefreshRecovers) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Phone phone(loop, "A");
+    phone.signIn(runTask(loop, phone.auth.signUp(testsupport::freshEmail("expired"), "secret-1")));
+    ASSERT_EQ(phone.open(), LoadResult::empty);
+    int notes = 0;
+    const auto edit = [&] {
+        phone.engine->mutate([&](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"n", ++notes}})); });
+    };
+    edit();
+    loop.advance(3s);
+    ASSERT_TRUE(phone.quiet());
+
+    // The emulator stamps its tokens to the second: a refresh within the second of the last
+    // one would hand back the very token marked expired.
+    const auto nextSecond = [] { std::this_thread::sleep_for(1100ms); };
+    nextSecond();
+    const std::size_t docsBefore = phone.docs.log().size(), refreshesBefore = phone.identity.log().size();
+    phone.docs.expireToken(phone.tokens->session()->idToken);
+    edit();
+    loop.advance(3s);
+    EXPECT_EQ(seen(phone.docs, docsBefore), (std::vector<std::string>{"GET 401", "GET 200", "POST 200"}));
+    EXPECT_EQ(seen(phone.identity, refreshesBefore), (std::vector<std::string>{"POST 200"}));
+    EXPECT_TRUE(phone.quiet());
+
+    // The refresh that the next 401 forces finds no network: offline, then the retry recovers.
+    nextSecond();
+    const std::size_t docsThen = phone.docs.log().size(), refreshesThen = phone.identity.log().size();
+    phone.docs.expireToken(phone.tokens->session()->idToken);
+    phone.identity.script(FaultProxy::Step::closeWithoutAnswer(), kRefreshPath);
+    edit();
+    loop.advance(1s);
+    EXPECT_EQ(phone.engine->status(), Status::offline);
+    EXPECT_TRUE(phone.engine->hasUnsentChanges());
+    EXPECT_EQ(seen(phone.docs, docsThen), (std::vector<std::string>{"GET 401"}));
+    loop.advance(5s);
+    EXPECT_TRUE(phone.quiet());
+    EXPECT_EQ(seen(phone.docs, docsThen), (std::vector<std::string>{"GET 401", "GET 401", "GET 200", "POST 200"}));
+    EXPECT_EQ(seen(phone.identity, refreshesThen), (std::vector<std::string>{"POST refused", "POST 200"}));
+
+    // No storm: ten quiet minutes send nothing.
+    const std::size_t docsQuiet = phone.docs.log().size(), refreshesQuiet = phone.identity.log().size();
+    loop.advance(600s);
+    EXPECT_EQ(phone.docs.log().size(), docsQuiet);
+    EXPECT_EQ(phone.identity.log().size(), refreshesQuiet);
+    const RemoteDocument cloud = runTask(loop, phone.cloud->get());
+    EXPECT_EQ(*cloud.fields.at("notes").stringValue(), R"({"n":3})");
+}
+
+// Seeds: TALVOR_SYNC_SEED picks the first, TALVOR_SYNC_RUNS how many runs of each kind (2);
+// TALVOR_SYNC_TRACE prints what a failing run did, step by step and request by request.
+std::vector<std::uint32_t> seeds(std::uint32_t first) {
+    if (const char* given = std::getenv("TALVOR_SYNC_SEED")) first = std::uint32_t(std::strtoul(given, nullptr, 10));
+    int runs = 2;
+    if (const char* given = std::getenv("TALVOR_SYNC_RUNS")) runs = std::max(1, std::atoi(given));
+    std::vector<std::uint32_t> out;
+    for (int i = 0; i < runs; ++i) out.push_back(first + std::uint32_t(i) * 7919);
+    return out;
+}
+
+TEST(SyncEngineLive, TwoDevicesAgreeWithTheLedgerAfterFaultsStop) {
+    int edits = 0, skipped = 0;
+    std::size_t requests = 0;
+    for (const bool encrypted : {false, true}) {
+        for (const std::uint32_t seed : seeds(encrypted ? 202 : 101)) {
+            RunReport report;
+            try {
+                runDevices({seed, encrypted}, report);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "seed " << seed << (encrypted ? " (encrypted)" : " (plain)") << ": " << error.what();
+            }
+            edits += report.edits;
+            requests += report.requests;
+            skipped += report.focusSkipped;
+        }
+    }
+    std::cout << "requests per synced edit: " << double(requests) / edits << " (" << requests << " requests, " << edits
+              << " edits); runs whose focus check was skipped for a commit in doubt: " << skipped << std::endl;
+}
+
+}  // namespace
+}  // namespace morvane
