@@ -105,7 +105,7 @@ private:
                     skipWhitespace();
                     if (!atEnd() && peek() == ']') {
                         ++position_;
-                        value.data_.emplace<JSONValue::ArrayPtr>(std::make_shared<JSONValue::Array>());
+                        value.data_.emplace<JSONValue::ArrayPtr>(emptyArray());
                         break;
                     }
                     open.push_back({false, elements_.size()});
@@ -210,12 +210,34 @@ private:
         return object;
     }
 
+    // Empty arrays are common (whole documents of `"ids": []`) and never change in place, as
+    // their first change unshares them: they share one payload instead of allocating each.
+    static const JSONValue::ArrayPtr& emptyArray() {
+        // Never freed, so that no parsed value outlives it at exit.
+        static const JSONValue::ArrayPtr& empty = *new JSONValue::ArrayPtr(std::make_shared<JSONValue::Array>());
+        return empty;
+    }
+
     // A member's key and its colon, leaving the position on the member's value.
     void parseKey() {
         if (atEnd() || peek() != '"') fail("expected a key");
-        std::string key = parseString();
-        const std::size_t hash = text::keyedHash(key);
-        members_.push_back({std::move(key), JSONValue(), hash});
+        // Objects of one shape repeat their keys: a plain key (no escapes) seen before is
+        // taken from the cache with its hash, instead of being checked and hashed again.
+        const char* const first = reinterpret_cast<const char*>(bytes_) + position_ + 1;
+        const char* const stop = skipJSONStringPlain(first, reinterpret_cast<const char*>(bytes_) + length_);
+        const bool plain = stop != reinterpret_cast<const char*>(bytes_) + length_ && *stop == '"';
+        const std::string_view raw(first, std::size_t(stop - first));
+        CachedKey* cached = plain ? &keyCache_[keySlot(raw)] : nullptr;
+        if (cached && cached->hash != 0 && cached->key == raw) {
+            position_ = std::size_t(stop - reinterpret_cast<const char*>(bytes_)) + 1;
+            members_.push_back({cached->key, JSONValue(), cached->hash});
+        } else {
+            std::string key = parseString();
+            const std::size_t hash = text::keyedHash(key);
+            // Well-formed plain bytes stand for themselves; others were changed in parsing.
+            if (cached && key == raw) *cached = {key, hash};
+            members_.push_back({std::move(key), JSONValue(), hash});
+        }
         skipWhitespace();
         if (atEnd() || peek() != ':') fail("expected ':'");
         ++position_;
@@ -445,11 +467,26 @@ private:
         return leadingPower + exponent >= 0;
     }
 
+    struct CachedKey {
+        std::string key;
+        std::size_t hash = 0;  // 0 while the slot is free
+    };
+    static constexpr std::size_t kKeyCacheSize = 256;
+
+    static std::size_t keySlot(std::string_view raw) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, raw.data(), std::min<std::size_t>(raw.size(), 8));
+        if (raw.size() > 8) std::memcpy(&tail, raw.data() + raw.size() - 8, 8);
+        const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ raw.size()) * 0xBF58476D1CE4E5B9ull;
+        return std::size_t(mixed >> 56) % kKeyCacheSize;
+    }
+
     const unsigned char* bytes_;
     std::size_t length_;
     std::size_t position_ = 0;
     std::vector<JSONValue> elements_;         // elements of the open arrays
     std::vector<JSONObject::Entry> members_;  // members of the open objects, the last one's value pending
+    std::unique_ptr<CachedKey[]> keyCache_ = std::make_unique<CachedKey[]>(kKeyCacheSize);
 };
 
 JSONValue parse(std::string_view text) {
