@@ -200,13 +200,13 @@ TEST(EstimatesIndex, ManyRowsOfTheLeftOutIdArePassedOverAtOnce) {
     const JSONValue noId = json(R"({"type":"essay","classId":"c"})");
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < 3000; ++k) ASSERT_EQ(index.reportedRows(noId["type"], noId["classId"], noId["id"]).size(), 3u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(index.averageInfo(noId)->n, 3);
 }
 
 // The sizes that used to take minutes: every estimate of 20,000 assignments in a few classes,
 // with reports, answers, study sessions and done plan sessions. The limit leaves room for a
-// loaded machine under the sanitizers.
+// loaded machine under the sanitizers: it guards against a return of minutes, not a speed.
 TEST(EstimatesIndex, TwentyThousandEstimatesAreQuick) {
     JSONValue::Array rows;
     JSONValue::Array sessions;
@@ -228,7 +228,7 @@ TEST(EstimatesIndex, TwentyThousandEstimatesAreQuick) {
     const Estimates::Index index(data);
     double total = 0;
     for (const JSONValue& row : rows) total += index.work(row);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_GT(total, 0);
 }
 

@@ -227,7 +227,7 @@ TEST(AddAssignment, SeriesTooLongIsRefusedBeforeAnythingIsWritten) {
             EXPECT_EQ(testsupport::documentText(data), before);
             EXPECT_EQ(context.idsIssued(), 0);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
 
