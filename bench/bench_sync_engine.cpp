@@ -1,7 +1,8 @@
 // The sync engine on encrypted documents: the flush's decision step (computeFlush) after one
 // class rename, against the same step when every field changed (each one then opened, parsed,
 // merged and sealed again), for a 5,000-assignment document and a 200-assignment semester;
-// and a poll's apply of a semester copy with nothing changed, or one key changed.
+// and a poll with its apply of a semester copy with nothing changed, or one key changed, beside
+// what that one key and the saves cost alone.
 // Reported counter `vsAllChanged`: the one-rename time as a share of the every-field time.
 #include <benchmark/benchmark.h>
 #include <unicode/timezone.h>
@@ -15,12 +16,15 @@
 #include "Morvane/Cloud/CloudDocument.h"
 #include "Morvane/Crypto/CryptoRecord.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Logic/Dates/ICUTimeZone.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace {
 
@@ -131,29 +135,62 @@ void BM_ComputeFlushEveryFieldChanged(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(synced.engine->computeFlush(changed, key, key, false));
 }
 
-// A received copy goes through the same key-by-key apply a poll hands it to.
-void BM_ApplyUnchangedSemester(benchmark::State& state) {
-    Synced synced(200);
-    RemoteDocument copy = synced.cloud->document;
-    for (auto _ : state) synced.engine->applyRemote(copy);
+// A poll as the owner runs it: the read, then the apply it queues, to the end.
+void pollOnce(Synced& synced) {
+    (void)spawn(synced.engine->poll());
+    synced.loop.runUntilIdle();
 }
 
-void BM_ApplySemesterWithOneChangedKey(benchmark::State& state) {
+std::string notesEnvelope(std::int64_t version) {
+    return PlannerCrypto::encryptField(R"({"c1":"Notes )" + std::to_string(version) + R"("})", keys().masterKey);
+}
+
+// Nothing changed since the last agreed copy: no field is opened or parsed.
+void BM_PollUnchangedSemester(benchmark::State& state) {
+    Synced synced(200);
+    for (auto _ : state) pollOnce(synced);
+}
+
+// Another device changed the notes: that key is opened and merged, and the applied change
+// saved (the cache and the key's base are written to disk, as after any applied change).
+void BM_PollSemesterWithOneChangedKey(benchmark::State& state) {
     Synced synced(200);
     for (auto _ : state) {
         state.PauseTiming();
-        RemoteDocument copy = synced.cloud->document;
-        copy.fields["notes"] = JSONValue(PlannerCrypto::encryptField(
-            R"({"c1":"Notes )" + std::to_string(state.iterations()) + R"("})", keys().masterKey));
+        synced.cloud->document.fields["notes"] = JSONValue(notesEnvelope(state.iterations()));
         state.ResumeTiming();
-        synced.engine->applyRemote(copy);
+        pollOnce(synced);
+    }
+}
+
+// The parts of the one-key poll alone: the key's field opened, parsed and merged ...
+void BM_OpenAndMergeOneKey(benchmark::State& state) {
+    const auto key = std::optional(keys().masterKey);
+    const JSONValue field(notesEnvelope(1));
+    const std::optional<JSONValue> agreed = JSONParser::parse(R"({"c1":"Notes"})");
+    for (auto _ : state) {
+        const std::optional<JSONValue> remote = SyncFields::decode(OptionalRef(&field), key);
+        benchmark::DoNotOptimize(SyncMerge::merge("notes", agreed, agreed, remote));
+    }
+}
+
+// ... and the saves any applied change makes: the semester's cache and the stored bases.
+void BM_SaveAppliedSemester(benchmark::State& state) {
+    Synced synced(200);
+    const PlannerData data = synced.engine->data();
+    const std::string notes = notesEnvelope(1);
+    for (auto _ : state) {
+        synced.store->saveCache(data);
+        synced.store->setBase("notes", notes);
     }
 }
 
 BENCHMARK(BM_ComputeFlushAfterOneRename)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputeFlushEveryFieldChanged)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApplyUnchangedSemester)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApplySemesterWithOneChangedKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollUnchangedSemester)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PollSemesterWithOneChangedKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenAndMergeOneKey)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveAppliedSemester)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

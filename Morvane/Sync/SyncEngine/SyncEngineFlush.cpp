@@ -65,8 +65,10 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
         const std::string name(key);
         const auto rawField = fields ? document.field(key) : OptionalRef<const JSONValue>();
         const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
-        std::optional<Base> base;
-        if (const auto found = bases_.find(name); found != bases_.end()) base = found->second;
+        // Read in place: a base holds a text as long as its field.
+        const auto stored = bases_.find(name);
+        const Base* base = stored != bases_.end() ? &stored->second : nullptr;
+        std::optional<Base> fresh;
         const bool inNoBase = noBase_.contains(name);
 
         std::optional<JSONValue> remote;
@@ -79,7 +81,7 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
                 throw FlushAbort::cryptoChanged(document);
             }
         }
-        if (inNoBase) base = rawText && remote ? std::optional<Base>(Base{*rawText, *remote}) : std::nullopt;
+        if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote}) : nullptr;
 
         std::optional<JSONValue> local = data_[key];
         result.localValues.emplace(name, local);
@@ -89,8 +91,13 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
         if (key == "focus" && plan && base && remote) {
             mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, remote);
         }
+        // Both sides the same, as most keys are at most flushes, is found by one comparison and
+        // not a second one to decide the write: for the assignments each is a walk over every record.
+        const bool agreed = SyncMerge::agree(key, local, mergeRemote);
         std::optional<JSONValue> merged =
-            SyncMerge::merge(key, base ? std::optional<JSONValue>(base->val) : std::nullopt, local, mergeRemote);
+            agreed
+                ? local
+                : SyncMerge::merge(key, base ? std::optional<JSONValue>(base->val) : std::nullopt, local, mergeRemote);
         if (key == "settings") plain = SyncFields::plainKeys(merged);
         if (!merged) {
             if (rawField) result.rawFields.emplace(name, *rawField);
@@ -101,7 +108,8 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
         const bool sealed = SyncFields::encrypted(key, writeKey.has_value(), plain);
         // Compared with the decoded cloud value, not the tick-corrected one: a correction alone
         // is no reason to write.
-        if (!SyncFields::needsWriting(rawField, remote, sealed, *merged)) {
+        if (agreed ? !SyncFields::needsRewriting(rawField, remote, sealed)
+                   : !SyncFields::needsWriting(rawField, remote, sealed, *merged)) {
             result.rawFields.emplace(name, *rawField);
             continue;
         }

@@ -54,11 +54,15 @@ std::string encode(const JSONValue& value, const SymmetricKey* writeKey) {
     return writeKey ? PlannerCrypto::encryptField(json, *writeKey) : json;
 }
 
-bool needsWriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote, bool encrypted,
-                  const JSONValue& merged) {
+bool needsRewriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote, bool encrypted) {
     if (!JS::truthy(field) || !remote) return true;
     const bool sealed = field->stringValue() && PlannerCrypto::isEncrypted(*field->stringValue());
-    return sealed != encrypted || !(merged == *remote);
+    return sealed != encrypted;
+}
+
+bool needsWriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote, bool encrypted,
+                  const JSONValue& merged) {
+    return needsRewriting(field, remote, encrypted) || !(merged == *remote);
 }
 
 bool hasPlannerData(const Fields* fields) {

@@ -41,8 +41,11 @@ public:
 // The field text of a value: compact JSON, sealed under the key when one is given.
 [[nodiscard]] std::string encode(const JSONValue& value, const SymmetricKey* writeKey);
 
-// Whether the field must be written: there is none, it could not be read, it is sealed
-// where it should be plain (or the other way round), or its value differs from the merge.
+// Whether the field must be written whatever the merge gave: there is none, it could not be
+// read, or it is sealed where it should be plain (or the other way round).
+[[nodiscard]] bool needsRewriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote,
+                                  bool encrypted);
+// Whether the field must be written: it needs rewriting, or its value differs from the merge.
 [[nodiscard]] bool needsWriting(OptionalRef<const JSONValue> field, const std::optional<JSONValue>& remote,
                                 bool encrypted, const JSONValue& merged);
 

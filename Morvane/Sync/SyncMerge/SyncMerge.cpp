@@ -256,12 +256,16 @@ JSONValue mergeGeneric(std::string_view key, const std::optional<JSONValue>& bas
 
 }  // namespace
 
+bool agree(std::string_view key, const std::optional<JSONValue>& local, const std::optional<JSONValue>& remote) {
+    return local && remote && key != "focus" && *local == *remote;
+}
+
 std::optional<JSONValue> merge(std::string_view key, const std::optional<JSONValue>& base,
                                const std::optional<JSONValue>& local, const std::optional<JSONValue>& remote) {
     if (!remote) return local;
     if (!local) return remote;
     const bool focus = key == "focus";
-    if (!focus && *local == *remote) return local;
+    if (agree(key, local, remote)) return local;
     if (base) {
         if (*local == *base) return remote;
         if (*remote == *base) return local;

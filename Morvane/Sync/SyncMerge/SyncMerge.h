@@ -30,6 +30,11 @@ struct Ctx {
                                              const std::optional<JSONValue>& local,
                                              const std::optional<JSONValue>& remote);
 
+// Whether both sides hold one value, which the merge then keeps as it is. "focus" never
+// agrees this way: its minutes are added up even when both logs read the same.
+[[nodiscard]] bool agree(std::string_view key, const std::optional<JSONValue>& local,
+                         const std::optional<JSONValue>& remote);
+
 // Member by member: local's members in order, then remote's new ones.
 [[nodiscard]] JSONObject mergeObject(const JSONObject* base, const JSONObject& local, const JSONObject& remote,
                                      const Ctx& ctx);

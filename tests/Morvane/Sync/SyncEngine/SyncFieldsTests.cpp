@@ -84,6 +84,11 @@ TEST(SyncFields, EncodingAndWhenAFieldIsRewritten) {
     EXPECT_TRUE(SyncFields::needsWriting(at(plainField), value, false, JSONValue(1)));
     EXPECT_TRUE(SyncFields::needsWriting(at(plainField), std::nullopt, false, value));
     EXPECT_TRUE(SyncFields::needsWriting(std::nullopt, std::nullopt, false, value));
+    // Whatever the merge gave, a missing, unread or wrongly sealed field is written again.
+    EXPECT_FALSE(SyncFields::needsRewriting(at(sealedField), value, true));
+    EXPECT_TRUE(SyncFields::needsRewriting(at(sealedField), value, false));
+    EXPECT_TRUE(SyncFields::needsRewriting(at(plainField), std::nullopt, false));
+    EXPECT_TRUE(SyncFields::needsRewriting(std::nullopt, value, false));
 }
 
 TEST(SyncFields, PlannerDataIsATruthyDocumentKeyOtherThanSubscriptions) {

@@ -1,5 +1,6 @@
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,31 @@ TEST(SyncMerge, WorkedCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(textOf(SyncMerge::merge(c.key, parsed(c.base), parsed(c.local), parsed(c.remote))), c.expected);
     }
+}
+
+// Both sides holding one value is the merge's shortcut (and spares the flush a second
+// comparison): equal in any member order, never for an absent side, never for "focus", whose
+// minutes add up, and never for a NaN, which equals nothing.
+TEST(SyncMerge, SidesAgreeOnlyOnOneValue) {
+    const struct {
+        std::string_view key, local, remote;
+        bool agree;
+    } rows[] = {
+        {"settings", R"({"a":1,"b":[2]})", R"({"b":[2],"a":1})", true},
+        {"assignments", R"([{"id":"a1"}])", R"([{"id":"a1"}])", true},
+        {"notes", "null", "null", true},
+        {"notes", R"({"a":1})", R"({"a":2})", false},
+        {"notes", "", "null", false},
+        {"notes", "null", "", false},
+        {"notes", "", "", false},
+        {"focus", R"({"days":{}})", R"({"days":{}})", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " " + std::string(row.local) + " / " + std::string(row.remote));
+        EXPECT_EQ(SyncMerge::agree(row.key, parsed(row.local), parsed(row.remote)), row.agree);
+    }
+    const JSONValue nan(JSONValue::Array{JSONValue(std::numeric_limits<double>::quiet_NaN())});
+    EXPECT_FALSE(SyncMerge::agree("notes", nan, nan));
 }
 
 JSONValue activity(int from, int count, std::string_view prefix) {
