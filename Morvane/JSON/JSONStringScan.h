@@ -5,6 +5,7 @@
 // this one table.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -35,6 +36,30 @@ inline constexpr std::array<bool, 256> kJSONStringStop = [] {
     }
     while (p < end && !kJSONStringStop[static_cast<unsigned char>(*p)]) ++p;
     return p;
+}
+
+// Whether any of the n bytes at p is in kJSONStringStop: whole words only, the last one
+// overlapping its predecessor, so short texts (most keys) take no byte loop.
+[[nodiscard]] inline bool hasJSONStringStop(const char* p, std::size_t n) noexcept {
+    if (n >= 8) {
+        std::uint64_t bytes;
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            std::memcpy(&bytes, p + i, 8);
+            if (anyJSONStringStop(bytes)) return true;
+        }
+        std::memcpy(&bytes, p + n - 8, 8);
+        return anyJSONStringStop(bytes);
+    }
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        return anyJSONStringStop(std::uint64_t(tail) << 32 | head);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kJSONStringStop[static_cast<unsigned char>(p[i])]) return true;
+    }
+    return false;
 }
 
 }  // namespace morvane

@@ -73,8 +73,7 @@ void copyText(char* to, const char* from, std::size_t n) {
 void writeString(std::string_view text, Output& out) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    p = skipJSONStringPlain(p, end);
-    if (p == end) {
+    if (!hasJSONStringStop(p, text.size())) {
         char* at = out.room(text.size() + 2);
         *at++ = '"';
         copyText(at, text.data(), text.size());

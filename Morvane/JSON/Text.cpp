@@ -98,6 +98,7 @@ bool isASCII(std::string_view bytes) {
 bool isWellFormedUTF8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    const auto trail = [&](std::size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
     for (std::size_t i = 0; i < n;) {
         if (i + 8 <= n) {
             std::uint64_t word;
@@ -109,26 +110,27 @@ bool isWellFormedUTF8(std::string_view bytes) {
             }
             // Past the ASCII bytes before the first one with its high bit set.
             if constexpr (std::endian::native == std::endian::little) i += std::size_t(std::countr_zero(high) / 8);
-        }
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
+        } else if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        // Two- and three-byte forms whose second byte has no narrower range (most of the
-        // scripts in use) are checked here; the others and every fault by decodeStep.
-        const auto trail = [&](std::size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
-        if (lead >= 0xC2 && lead <= 0xDF && trail(i + 1)) {
-            i += 2;
-            continue;
-        }
-        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && trail(i + 1) && trail(i + 2)) {
-            i += 3;
-            continue;
-        }
-        std::size_t length;
-        if (decodeStep(p + i, n - i, length) < 0) return false;
-        i += length;
+        // A run of sequences up to the next ASCII byte. Three- and two-byte forms whose
+        // second byte has no narrower range (most scripts in use) are checked here; the
+        // others and every fault by decodeStep.
+        do {
+            const unsigned char lead = p[i];
+            if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && trail(i + 1) && trail(i + 2)) {
+                i += 3;
+                continue;
+            }
+            if (lead >= 0xC2 && lead <= 0xDF && trail(i + 1)) {
+                i += 2;
+                continue;
+            }
+            std::size_t length;
+            if (decodeStep(p + i, n - i, length) < 0) return false;
+            i += length;
+        } while (i < n && p[i] >= 0x80);
     }
     return true;
 }
