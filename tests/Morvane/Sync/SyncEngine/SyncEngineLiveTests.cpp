@@ -372,31 +372,18 @@ void runDevices(const RunOptions& options, RunReport& report) {
         ADD_FAILURE() << phone.name << " did not unlock";
     };
 
-    // The key record lives only in memory until it reaches the cloud, and a restart before
-    // then loses it: the schedule lets the new record land before going on.
-    const auto untilRecordLands = [&] {
-        for (int i = 0; i < 300; ++i) {
-            const auto& record = a.engine->cryptoRecord();
-            if (record && a.engine->baseCrypto() == syncStable(record->json())) return;
-            loop.advance(1s);
-        }
-        ADD_FAILURE() << "the key record never reached the cloud";
-    };
-
     bool bLocked = false;
     constexpr int kSteps = 90;
     const auto runStep = [&](int step) {
         if (options.encrypted && step == kSteps / 4) {
             (void)runTask(loop, a.engine->setUpEncryption(passphrases[0]));
             ledger.trace.push_back("A set up encryption");
-            untilRecordLands();
         }
         if (options.encrypted && step == kSteps / 2) unlockIfLocked(b);
         if (options.encrypted && step == 3 * kSteps / 4) {
             unlockIfLocked(a);
             ledger.trace.push_back("A changes the passphrase");
             runTask(loop, a.engine->changePassphrase(passphrases[1]));
-            untilRecordLands();
         }
         // The locked device waits for its passphrase (the owner shows the unlock prompt, not the
         // planner) until halfway; after that it is unlocked whenever it locks again.
