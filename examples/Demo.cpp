@@ -146,5 +146,6 @@ int main(int argc, char** argv) {
     showMerge(data, context);
     demo::showQuickAdd(*zone, context.now());
     demo::runSync(data, *zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
+    demo::runEncryptedSync(data, *zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "examples/SyncDemo.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,10 @@
 
 #include "Morvane/Cloud/CloudDocument.h"
 #include "Morvane/Cloud/CloudError.h"
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
@@ -20,13 +25,22 @@ using namespace morvane;
 namespace demo {
 namespace {
 
+// The commit's failed precondition. g++ 12 wrongly warns here that the payload of the `server`
+// case may be uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+std::exception_ptr conflict() {
+    return std::make_exception_ptr(CloudError(CloudError::Conflict{}));
+}
+#pragma GCC diagnostic pop
+
 // The demo's cloud: one document in memory, commits checked against its update time.
 class DemoCloud : public CloudDocument {
 public:
     Task<RemoteDocument> get() override { co_return document_; }
     Task<void> commit(FieldWrites writes, RemoteDocument base) override {
         const bool unchanged = base.exists ? document_.updateTime == base.updateTime : !document_.exists;
-        if (!unchanged) throw CloudError(CloudError::Conflict{});
+        if (!unchanged) std::rethrow_exception(conflict());
         apply(writes);
         co_return;
     }
@@ -75,10 +89,55 @@ void finish(MainLoop& loop, auto task) {
     loop.runUntilIdle();
 }
 
+// Runs a task and keeps its value.
+template <class T>
+Task<void> keep(Task<T> task, T& into) {
+    into = co_await std::move(task);
+}
+
+Task<void> tryUnlock(std::shared_ptr<SyncEngine> engine, std::string secret, std::string& answer) {
+    try {
+        Task<void> unlocking = engine->unlock(std::move(secret), false);
+        co_await std::move(unlocking);
+        answer = "unlocked";
+    } catch (const SyncEngine::UnlockError& error) {
+        answer = std::string("refused (") + error.what() + ")";
+    }
+}
+
+// Title and body of each study-session reminder in the cloud's plain list.
+void printReminders(const DemoCloud& cloud) {
+    const auto field = cloud.document().fields.find("sessionPushes");
+    const JSONValue list = field != cloud.document().fields.end() && field->second.stringValue()
+                               ? JSONParser::parse(*field->second.stringValue())
+                               : JSONValue(JSONValue::Array{});
+    if (!list.arrayValue() || list.arrayValue()->empty()) std::puts("    (none)");
+    for (const JSONValue& entry : list.arrayValue() ? *list.arrayValue() : JSONValue::Array{}) {
+        std::printf("    %s: %s\n", JS::toString(entry["title"]).c_str(), JS::toString(entry["body"]).c_str());
+    }
+}
+
 struct Device {
     std::shared_ptr<LocalStore> store;
     std::shared_ptr<SyncEngine> engine;
 };
+
+// Each named field as the cloud holds it, cut to one line.
+template <class Names>
+void printFields(const DemoCloud& cloud, const Names& names) {
+    for (std::string_view name : names) {
+        const auto field = cloud.document().fields.find(std::string(name));
+        if (field == cloud.document().fields.end()) continue;
+        std::string text;
+        if (field->second.stringValue()) {
+            text = *field->second.stringValue();
+        } else {
+            JSONWriter::write(field->second, text);
+        }
+        std::printf("    %-18s %s%s\n", std::string(name).c_str(), text.substr(0, 56).c_str(),
+                    text.size() > 56 ? "…" : "");
+    }
+}
 
 Device makeDevice(const std::filesystem::path& folder, std::shared_ptr<DemoCloud> cloud, PlannerContext context) {
     auto store = std::make_shared<LocalStore>(folder, "student", [](const std::string&) {});
@@ -86,12 +145,19 @@ Device makeDevice(const std::filesystem::path& folder, std::shared_ptr<DemoCloud
     return {store, engine};
 }
 
-}  // namespace
+// A demo on a virtual loop: a context on its clock, an in-memory cloud and a fresh folder
+// for the devices, removed after. The laptop has started and taken `data` in.
+struct Scene {
+    MainLoop& loop;
+    const PlannerContext& context;
+    std::shared_ptr<DemoCloud> cloud;
+    std::filesystem::path root;
+    Device laptop;
+};
 
-void runSync(const PlannerData& data, const icu::TimeZone& zone, double now,
-             const std::function<void(const PlannerData&)>& printToday) {
-    std::puts("\nSync between two devices");
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvor-sync-demo-XXXXXX").string();
+void playScene(const char* folder, const PlannerData& data, const icu::TimeZone& zone, double now,
+               const std::function<void(Scene&)>& play) {
+    std::string pattern = (std::filesystem::temp_directory_path() / folder).string();
     if (!::mkdtemp(pattern.data())) return;
     const std::filesystem::path root = pattern;
     {
@@ -99,28 +165,36 @@ void runSync(const PlannerData& data, const icu::TimeZone& zone, double now,
         PlannerContext context = PlannerContext::live(zone);
         context.now = [&loop, now] { return now + double(loop.now().count()); };
         auto cloud = std::make_shared<DemoCloud>();
-
-        Device laptop = makeDevice(root / "laptop", cloud, context);
-        laptop.engine->start();
-        finish(loop, laptop.engine->load());
-        laptop.engine->mutate([&](PlannerData& document) {
+        Scene scene{loop, context, cloud, root, makeDevice(root / "laptop", cloud, context)};
+        scene.laptop.engine->start();
+        finish(loop, scene.laptop.engine->load());
+        scene.laptop.engine->mutate([&](PlannerData& document) {
             for (std::string_view key : PlannerData::keys) {
                 if (const auto value = data[key]) document.set(key, *value);
             }
         });
-        std::printf("  laptop: %s\n", statusName(laptop.engine->status()));
-        loop.advance(std::chrono::milliseconds(1000));
-        std::printf("  laptop: %s; the cloud holds %zu fields:\n", statusName(laptop.engine->status()),
-                    cloud->document().fields.size());
-        for (std::string_view key : PlannerData::keys) {
-            const auto field = cloud->document().fields.find(std::string(key));
-            if (field == cloud->document().fields.end() || !field->second.stringValue()) continue;
-            const std::string& text = *field->second.stringValue();
-            std::printf("    %-18s %s%s\n", std::string(key).c_str(), text.substr(0, 56).c_str(),
-                        text.size() > 56 ? "…" : "");
-        }
+        play(scene);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
 
-        Device phone = makeDevice(root / "phone", cloud, context);
+}  // namespace
+
+void runSync(const PlannerData& data, const icu::TimeZone& zone, double now,
+             const std::function<void(const PlannerData&)>& printToday) {
+    std::puts("\nSync between two devices");
+    playScene("talvor-sync-demo-XXXXXX", data, zone, now, [&](Scene& scene) {
+        MainLoop& loop = scene.loop;
+        DemoCloud& cloud = *scene.cloud;
+        SyncEngine& laptop = *scene.laptop.engine;
+        std::printf("  laptop: %s\n", statusName(laptop.status()));
+        loop.advance(std::chrono::milliseconds(1000));
+        std::printf("  laptop: %s; the cloud holds %zu fields:\n", statusName(laptop.status()),
+                    cloud.document().fields.size());
+        printFields(cloud, PlannerData::keys);
+
+        Device phone = makeDevice(scene.root / "phone", scene.cloud, scene.context);
         phone.engine->setOnApplied([](const std::vector<std::string>& keys, bool fromSave) {
             if (fromSave) return;
             std::string list;
@@ -129,7 +203,7 @@ void runSync(const PlannerData& data, const icu::TimeZone& zone, double now,
         });
         phone.engine->start();
         finish(loop, phone.engine->load());
-        laptop.engine->mutate([](PlannerData& document) {
+        laptop.mutate([](PlannerData& document) {
             if (JSONValue* classes = document.mutableValue("classes");
                 classes && classes->arrayValue() && !classes->arrayValue()->empty()) {
                 *classes->mutableElement(0)->mutableMember("name") = JSONValue("Biology (honours)");
@@ -139,9 +213,58 @@ void runSync(const PlannerData& data, const icu::TimeZone& zone, double now,
         finish(loop, phone.engine->poll());
         std::printf("  phone: %s; its today view:\n", statusName(phone.engine->status()));
         printToday(phone.engine->data());
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    });
+}
+
+// Encryption on two devices. The key rounds are lowered so that the demo stays quick; the
+// passphrase is the demo's own and never printed.
+void runEncryptedSync(const PlannerData& data, const icu::TimeZone& zone, double now,
+                      const std::function<void(const PlannerData&)>& printToday) {
+    std::puts("\nEncryption on two devices");
+    playScene("talvor-sealed-demo-XXXXXX", data, zone, now, [&](Scene& scene) {
+        MainLoop& loop = scene.loop;
+        const PlannerContext& context = scene.context;
+        DemoCloud& cloud = *scene.cloud;
+        SyncEngine& laptop = *scene.laptop.engine;
+        const std::string passphrase = "demo passphrase";
+        laptop.setKeyIterations(1000);
+        // A reminder needs a session ahead and a device that takes pushes.
+        laptop.mutate([&](PlannerData& document) {
+            document.set("pushSubscriptions",
+                         JSONValue(JSONValue::Array{JSONObject{{"endpoint", "https://push.example.net/laptop"}}}));
+            const std::string tomorrow = context.dates.dayKey(context.dates.addDays(context.now(), 1));
+            (void)PlanLive::bookSession("a5", tomorrow, 17 * 60, 45, document, context);
+        });
+        loop.advance(std::chrono::milliseconds(2000));
+        std::puts("  reminders the push service holds, encryption off:");
+        printReminders(cloud);
+
+        std::string recoveryCode;
+        finish(loop, keep(laptop.setUpEncryption(passphrase), recoveryCode));
+        loop.advance(std::chrono::milliseconds(2000));
+        std::printf("  laptop: encryption on, %s; recovery code to write down: %s\n", statusName(laptop.status()),
+                    recoveryCode.c_str());
+        std::puts("  the cloud sees:");
+        printFields(cloud, std::array<std::string_view, 6>{"crypto", "assignments", "classes", "settings",
+                                                           "pushSubscriptions", "sessionPushes"});
+        std::puts("  reminders the push service holds, encryption on (titles hidden):");
+        printReminders(cloud);
+
+        Device phone = makeDevice(scene.root / "phone", scene.cloud, context);
+        phone.engine->start();
+        SyncEngine::LoadResult loaded = SyncEngine::LoadResult::error;
+        finish(loop, keep(phone.engine->load(), loaded));
+        std::printf("  phone: opened %s, %zu assignments shown\n",
+                    loaded == SyncEngine::LoadResult::locked ? "locked" : "open",
+                    phone.engine->data().assignments().size());
+        std::string answer;
+        finish(loop, tryUnlock(phone.engine, "a guess", answer));
+        std::printf("  phone: a wrong passphrase: %s\n", answer.c_str());
+        finish(loop, tryUnlock(phone.engine, passphrase, answer));
+        std::printf("  phone: the right passphrase: %s; the same planner as the laptop: %s; its today view:\n",
+                    answer.c_str(), phone.engine->data() == laptop.data() ? "yes" : "no");
+        printToday(phone.engine->data());
+    });
 }
 
 }  // namespace demo

@@ -14,4 +14,10 @@ namespace demo {
 void runSync(const morvane::PlannerData& data, const icu::TimeZone& zone, double now,
              const std::function<void(const morvane::PlannerData&)>& printToday);
 
+// Encryption on two devices: the first turns it on and prints the fields as the cloud now sees
+// them and the reminder titles, hidden; the second opens locked, refuses a wrong passphrase,
+// unlocks and prints the same today view.
+void runEncryptedSync(const morvane::PlannerData& data, const icu::TimeZone& zone, double now,
+                      const std::function<void(const morvane::PlannerData&)>& printToday);
+
 }  // namespace demo

@@ -8,24 +8,82 @@
 
 namespace morvane {
 
-JSONObject::Payload::Payload(const Payload& other) {
+namespace {
+
+// The room an object built member by member starts with.
+constexpr std::size_t kFirstRoom = 4;
+
+// Allocates what it is asked for and `extra` bytes after it, whose address it leaves in
+// `*room`: so a shared payload and the room for its entries come in one allocation.
+template <class T>
+struct TrailingRoom {
+    using value_type = T;
+
+    std::size_t extra;
+    void** room;  // read by the one allocation only
+
+    TrailingRoom(std::size_t extra, void** room) noexcept : extra(extra), room(room) {}
+    template <class U>
+    TrailingRoom(const TrailingRoom<U>& other) noexcept : extra(other.extra), room(other.room) {}
+
+    static std::size_t headSize(std::size_t n) {
+        constexpr std::size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;  // enough for what follows
+        return (n * sizeof(T) + align - 1) / align * align;
+    }
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        char* block = static_cast<char*>(::operator new(headSize(n) + extra));
+        *room = block + headSize(n);
+        return reinterpret_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { ::operator delete(block); }
+
+    template <class U>
+    friend bool operator==(const TrailingRoom& a, const TrailingRoom<U>& b) noexcept {
+        return a.extra == b.extra;
+    }
+};
+
+}  // namespace
+
+void JSONObject::Payload::Entries::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    auto* buffer = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+    // Entries move without throwing.
+    std::uninitialized_move(data_, data_ + size_, buffer);
+    std::destroy(data_, data_ + size_);
+    if (ownsBuffer_) ::operator delete(data_);
+    data_ = buffer;
+    capacity_ = capacity;
+    ownsBuffer_ = true;
+}
+
+std::shared_ptr<JSONObject::Payload> JSONObject::Payload::make(std::size_t capacity) {
+    void* room = nullptr;
+    auto payload = std::allocate_shared<Payload>(TrailingRoom<Payload>(capacity * sizeof(Entry), &room));
+    payload->entries.lend(static_cast<Entry*>(room), capacity);
+    return payload;
+}
+
+std::shared_ptr<JSONObject::Payload> JSONObject::Payload::copyOf(const Payload& other) {
+    std::shared_ptr<Payload> copy = make(other.live);
+    Payload& p = *copy;
     if (other.inPropertyOrder && other.live == other.entries.size()) {
-        entries = other.entries;
-        live = other.live;
-        slots = other.slots;
-        inPropertyOrder = true;
-        sawOrdinaryKey = other.sawOrdinaryKey;
-        lastIndex = other.lastIndex;
-        sawIndex = other.sawIndex;
-        return;
+        for (const Entry& entry : other.entries) p.entries.push_back(Entry(entry));
+        p.live = other.live;
+        p.slots = other.slots;
+        p.sawOrdinaryKey = other.sawOrdinaryKey;
+        p.lastIndex = other.lastIndex;
+        p.sawIndex = other.sawIndex;
+        return copy;
     }
-    entries.reserve(other.live);
     for (const std::uint32_t position : other.propertyOrder()) {
-        entries.push_back(other.entries[position]);
-        noteOrderOf(entries.back().key);
+        p.entries.push_back(Entry(other.entries[position]));
+        p.noteOrderOf(p.entries.back().key);
     }
-    live = entries.size();
-    if (entries.size() > kLinearLimit) rebuildSlots();
+    p.live = p.entries.size();
+    if (p.entries.size() > kLinearLimit) p.rebuildSlots(p.entries.size());
+    return copy;
 }
 
 const JSONObject::Entry* JSONObject::Payload::find(std::string_view key, std::size_t hash) const {
@@ -48,7 +106,12 @@ void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_
         present->value = std::move(value);
         return;
     }
-    append(Entry{std::move(key), std::move(value), hash});
+    append(Entry{hash, std::move(key), std::move(value)});
+}
+
+void JSONObject::Payload::reserve(std::size_t count) {
+    entries.reserve(count);
+    if (count > kLinearLimit && slots.size() < count * 2) rebuildSlots(count);
 }
 
 void JSONObject::Payload::noteOrderOf(std::string_view key) {
@@ -66,10 +129,10 @@ void JSONObject::Payload::append(Entry&& entry) {
     noteOrderOf(entry.key);
     entries.push_back(std::move(entry));
     ++live;
-    if (entries.size() <= kLinearLimit) return;
+    if (slots.empty() && entries.size() <= kLinearLimit) return;
     // Keep the table at most half full, holes counted.
     if (entries.size() * 2 > slots.size()) {
-        rebuildSlots();
+        rebuildSlots(entries.size());
         return;
     }
     const std::size_t mask = slots.size() - 1;
@@ -92,16 +155,18 @@ void JSONObject::Payload::compact() {
     if (inPropertyOrder && live == entries.size()) return;
     std::vector<Entry> ordered;
     ordered.reserve(live);
+    for (const std::uint32_t position : propertyOrder()) ordered.push_back(std::move(entries[position]));
+    // Back into the same buffer, which holds at least the live members.
+    entries.clear();
     inPropertyOrder = true;
     sawOrdinaryKey = sawIndex = false;
     lastIndex = 0;
-    for (const std::uint32_t position : propertyOrder()) {
-        ordered.push_back(std::move(entries[position]));
-        noteOrderOf(ordered.back().key);
+    for (Entry& entry : ordered) {
+        noteOrderOf(entry.key);
+        entries.push_back(std::move(entry));
     }
-    entries = std::move(ordered);
     if (entries.size() > kLinearLimit) {
-        rebuildSlots();
+        rebuildSlots(entries.size());
     } else {
         slots.clear();
     }
@@ -128,8 +193,8 @@ std::vector<std::uint32_t> JSONObject::Payload::propertyOrder() const {
     return result;
 }
 
-void JSONObject::Payload::rebuildSlots() {
-    slots.assign(std::bit_ceil(entries.size() * 2), 0);
+void JSONObject::Payload::rebuildSlots(std::size_t count) {
+    slots.assign(std::bit_ceil(std::max(count, entries.size()) * 2), 0);
     const std::size_t mask = slots.size() - 1;
     for (std::size_t position = 0; position < entries.size(); ++position) {
         if (entries[position].removed()) continue;
@@ -165,8 +230,8 @@ JSONObject::JSONObject(const std::vector<std::pair<std::string, JSONValue>>& pai
 
 template <class Pairs>
 void JSONObject::storePairs(const Pairs& pairs) {
-    Payload& p = writable();
-    p.entries.reserve(pairs.size());
+    payload_ = Payload::make(pairs.size());
+    Payload& p = *payload_;
     for (const auto& [key, value] : pairs) {
         std::string text = wellFormed(key);
         const std::size_t hash = text::keyedHash(text);
@@ -177,9 +242,9 @@ void JSONObject::storePairs(const Pairs& pairs) {
 
 JSONObject::Payload& JSONObject::writable() {
     if (!payload_) {
-        payload_ = std::make_shared<Payload>();
+        payload_ = Payload::make(kFirstRoom);
     } else if (!soleOwner(payload_)) {
-        payload_ = std::make_shared<Payload>(*payload_);  // one level: members are copied, not cloned
+        payload_ = Payload::copyOf(*payload_);  // one level: members are copied, not cloned
     }
     return *payload_;
 }

@@ -3,7 +3,10 @@
 // The storage of a JSONObject, visible to the JSON value layer so that iteration, lookups,
 // the parser and the writers run without a call per member. Not for use elsewhere.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +16,9 @@
 namespace morvane {
 
 struct JSONObject::Entry {
+    std::size_t hash;  // text::keyedHash(key), never 0; 0 marks a removed member. First: probes read it alone
     std::string key;
     JSONValue value;
-    std::size_t hash;  // text::keyedHash(key), never 0; 0 marks a removed member
 
     [[nodiscard]] bool removed() const noexcept { return hash == 0; }
 };
@@ -30,10 +33,58 @@ struct JSONObject::Entry {
 // order (the common case: indices ascending, before any other key) iteration walks the
 // entries; otherwise it walks a property order sorted when it begins. Copies and
 // compaction store the entries in property order again.
+//
+// A payload is made with room for its expected members in its own allocation, so that an
+// object of known size (a parsed or copied one) costs one allocation; members beyond that
+// room move to a buffer of their own.
 struct JSONObject::Payload {
     static constexpr std::size_t kLinearLimit = 8;
 
-    std::vector<Entry> entries;        // in order of insertion, with holes
+    // A growable sequence of entries whose first buffer may be room lent by the payload.
+    class Entries {
+    public:
+        Entries() noexcept = default;
+        Entries(const Entries&) = delete;
+        Entries& operator=(const Entries&) = delete;
+        ~Entries() {
+            clear();
+            if (ownsBuffer_) ::operator delete(data_);
+        }
+
+        // Takes room for `capacity` entries that outlives this sequence; only while empty.
+        void lend(Entry* room, std::size_t capacity) noexcept {
+            data_ = room;
+            capacity_ = capacity;
+            ownsBuffer_ = false;
+        }
+        [[nodiscard]] std::size_t size() const noexcept { return size_; }
+        [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+        Entry& operator[](std::size_t i) noexcept { return data_[i]; }
+        const Entry& operator[](std::size_t i) const noexcept { return data_[i]; }
+        Entry* begin() noexcept { return data_; }
+        Entry* end() noexcept { return data_ + size_; }
+        const Entry* begin() const noexcept { return data_; }
+        const Entry* end() const noexcept { return data_ + size_; }
+        Entry& back() noexcept { return data_[size_ - 1]; }
+        void reserve(std::size_t capacity);
+        void push_back(Entry&& entry) {
+            if (size_ == capacity_) reserve(std::max<std::size_t>(4, capacity_ * 2));
+            std::construct_at(data_ + size_, std::move(entry));
+            ++size_;
+        }
+        void clear() noexcept {
+            std::destroy(data_, data_ + size_);
+            size_ = 0;
+        }
+
+    private:
+        Entry* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+        bool ownsBuffer_ = false;
+    };
+
+    Entries entries;                   // in order of insertion, with holes
     std::size_t live = 0;              // entries not removed
     std::vector<std::uint32_t> slots;  // open addressing: entry position + 1, 0 when free
     bool inPropertyOrder = true;       // the entries' order (holes aside) is the property order
@@ -42,14 +93,19 @@ struct JSONObject::Payload {
     bool sawIndex = false;
 
     Payload() = default;
-    // Copies the members only, in property order.
-    Payload(const Payload& other);
+    Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
+    // An empty payload with room for `capacity` members in its own allocation.
+    [[nodiscard]] static std::shared_ptr<Payload> make(std::size_t capacity);
+    // A payload holding the members of `other` only, in property order.
+    [[nodiscard]] static std::shared_ptr<Payload> copyOf(const Payload& other);
 
     [[nodiscard]] const Entry* find(std::string_view key, std::size_t hash) const;
     Entry* find(std::string_view key, std::size_t hash) {
         return const_cast<Entry*>(static_cast<const Payload*>(this)->find(key, hash));
     }
+    // Room for `count` members in all, the hash index sized for them at once.
+    void reserve(std::size_t count);
     // Replaces the value of a present key (it keeps its place), or adds the key in property order.
     void store(std::string&& key, JSONValue&& value, std::size_t hash);
     void erase(Entry* entry);
@@ -61,7 +117,8 @@ struct JSONObject::Payload {
 private:
     void append(Entry&& entry);
     void noteOrderOf(std::string_view key);
-    void rebuildSlots();
+    // Rebuilds the hash index at twice `count` slots or more.
+    void rebuildSlots(std::size_t count);
 };
 
 inline std::size_t JSONObject::count() const noexcept {

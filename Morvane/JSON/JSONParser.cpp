@@ -37,9 +37,45 @@ int hexValue(unsigned char c) {
 // One pass over the bytes. Containers open and close on an explicit stack instead of
 // recursing, so 10,000 levels need no more call stack than one.
 class Parser {
+    struct Open;
+    struct CachedKey;
+
 public:
-    explicit Parser(std::string_view text)
-        : bytes_(reinterpret_cast<const unsigned char*>(text.data())), length_(text.size()) {}
+    // What a parse needs beside its result: the stacks of open containers and the key cache.
+    // Each thread keeps one between parses, so that a parse allocates only what it returns:
+    // growing fresh stacks makes large requests, at each of which glibc first gathers up
+    // every small block freed since (a whole document's, when the last one was dropped).
+    struct Scratch {
+        std::vector<Open> open;
+        std::vector<JSONValue> elements;         // elements of the open arrays
+        std::vector<JSONObject::Entry> members;  // members of the open objects, the last one's value pending
+        std::unique_ptr<CachedKey[]> keys;
+        bool busy = false;
+    };
+
+    Parser(std::string_view text, Scratch& scratch)
+        : bytes_(reinterpret_cast<const unsigned char*>(text.data())),
+          length_(text.size()),
+          open_(scratch.open),
+          elements_(scratch.elements),
+          members_(scratch.members),
+          scratch_(scratch) {
+        if (!scratch.keys) scratch.keys = std::make_unique<CachedKey[]>(kKeyCacheSize);
+        keyCache_ = scratch.keys.get();
+        scratch.busy = true;
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+    ~Parser() {
+        // A failed parse leaves values behind; a huge document, large stacks.
+        open_.clear();
+        elements_.clear();
+        members_.clear();
+        if (elements_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(elements_);
+        if (members_.capacity() > kKeptCapacity) std::vector<JSONObject::Entry>().swap(members_);
+        if (open_.capacity() > kKeptCapacity) std::vector<Open>().swap(open_);
+        scratch_.busy = false;
+    }
 
     JSONValue parse() {
         skipWhitespace();
@@ -93,7 +129,7 @@ private:
 
     // Reads one value at the top level, with every container inside it.
     JSONValue parseValue() {
-        std::vector<Open> open;
+        std::vector<Open>& open = open_;
         for (;;) {
             // A value begins here, at depth open.size().
             JSONValue value;
@@ -105,7 +141,7 @@ private:
                     skipWhitespace();
                     if (!atEnd() && peek() == ']') {
                         ++position_;
-                        value.data_.emplace<JSONValue::ArrayPtr>(std::make_shared<JSONValue::Array>());
+                        value.data_.emplace<JSONValue::ArrayPtr>(emptyArray());
                         break;
                     }
                     open.push_back({false, elements_.size()});
@@ -199,8 +235,9 @@ private:
     // the later value; array-index keys take their numeric places.
     JSONValue closeObject(std::size_t start) {
         JSONObject object;
-        JSONObject::Payload& payload = object.writable();
-        payload.entries.reserve(members_.size() - start);
+        object.payload_ = JSONObject::Payload::make(members_.size() - start);
+        JSONObject::Payload& payload = *object.payload_;
+        payload.reserve(members_.size() - start);
         for (std::size_t i = start; i < members_.size(); ++i) {
             JSONObject::Entry& member = members_[i];
             payload.store(std::move(member.key), std::move(member.value), member.hash);
@@ -210,12 +247,37 @@ private:
         return object;
     }
 
+    // Empty arrays are common (whole documents of `"ids": []`) and never change in place, as
+    // their first change unshares them: they share one payload instead of allocating each.
+    static const JSONValue::ArrayPtr& emptyArray() {
+        // Never freed, so that no parsed value outlives it at exit.
+        static const JSONValue::ArrayPtr& empty = *new JSONValue::ArrayPtr(std::make_shared<JSONValue::Array>());
+        return empty;
+    }
+
     // A member's key and its colon, leaving the position on the member's value.
     void parseKey() {
         if (atEnd() || peek() != '"') fail("expected a key");
-        std::string key = parseString();
-        const std::size_t hash = text::keyedHash(key);
-        members_.push_back({std::move(key), JSONValue(), hash});
+        // Objects of one shape repeat their keys: a plain key (no escapes) seen before is
+        // taken from the cache with its hash, instead of being checked and hashed again.
+        const char* const first = reinterpret_cast<const char*>(bytes_) + position_ + 1;
+        const char* const stop = skipJSONStringPlain(first, reinterpret_cast<const char*>(bytes_) + length_);
+        const bool plain = stop != reinterpret_cast<const char*>(bytes_) + length_ && *stop == '"';
+        const std::string_view raw(first, std::size_t(stop - first));
+        const KeyWords words = plain ? keyWords(raw) : KeyWords{};
+        CachedKey* cached = plain ? &keyCache_[words.slot()] : nullptr;
+        JSONObject::Entry& member = members_.emplace_back();  // its value pending
+        if (cached && cached->hash != 0 && cached->words == words &&
+            (raw.size() <= 16 || std::memcmp(cached->key.data() + 8, raw.data() + 8, raw.size() - 16) == 0)) {
+            position_ = std::size_t(stop - reinterpret_cast<const char*>(bytes_)) + 1;
+            member.key = cached->key;
+            member.hash = cached->hash;
+        } else {
+            member.key = parseString();
+            member.hash = text::keyedHash(member.key);
+            // Well-formed plain bytes stand for themselves; others were changed in parsing.
+            if (cached && member.key == raw) *cached = {member.key, member.hash, words};
+        }
         skipWhitespace();
         if (atEnd() || peek() != ':') fail("expected ':'");
         ++position_;
@@ -445,15 +507,61 @@ private:
         return leadingPower + exponent >= 0;
     }
 
+    // A key's length and its first and last eight bytes (zeros past the end): the whole of
+    // keys up to 16 bytes, compared in a few instructions.
+    struct KeyWords {
+        std::size_t size = 0;
+        std::uint64_t head = 0, tail = 0;
+
+        friend bool operator==(const KeyWords&, const KeyWords&) = default;
+        std::size_t slot() const {
+            const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ size) * 0xBF58476D1CE4E5B9ull;
+            return std::size_t(mixed >> 56) % kKeyCacheSize;
+        }
+    };
+    struct CachedKey {
+        std::string key;
+        std::size_t hash = 0;  // 0 while the slot is free
+        KeyWords words;
+    };
+    static constexpr std::size_t kKeyCacheSize = 256;
+    static constexpr std::size_t kKeptCapacity = 1 << 14;
+
+    // The key's words; `raw` lies inside the text, before its closing quote.
+    KeyWords keyWords(std::string_view raw) const {
+        KeyWords words;
+        words.size = raw.size();
+        const char* const end = reinterpret_cast<const char*>(bytes_) + length_;
+        if (raw.size() >= 8) {
+            std::memcpy(&words.head, raw.data(), 8);
+            if (raw.size() > 8) std::memcpy(&words.tail, raw.data() + raw.size() - 8, 8);
+        } else if (std::endian::native == std::endian::little && end - raw.data() >= 8) {
+            // Eight bytes are there to read: keep the key's own.
+            std::memcpy(&words.head, raw.data(), 8);
+            words.head &= raw.empty() ? 0 : ~std::uint64_t(0) >> (64 - 8 * raw.size());
+        } else {
+            std::memcpy(&words.head, raw.data(), raw.size());
+        }
+        return words;
+    }
+
     const unsigned char* bytes_;
     std::size_t length_;
     std::size_t position_ = 0;
-    std::vector<JSONValue> elements_;         // elements of the open arrays
-    std::vector<JSONObject::Entry> members_;  // members of the open objects, the last one's value pending
+    std::vector<Open>& open_;
+    std::vector<JSONValue>& elements_;
+    std::vector<JSONObject::Entry>& members_;
+    CachedKey* keyCache_;
+    Scratch& scratch_;
 };
 
 JSONValue parse(std::string_view text) {
-    return Parser(text).parse();
+    thread_local Parser::Scratch kept;
+    if (kept.busy) {  // not expected: nothing a parse calls parses
+        Parser::Scratch own;
+        return Parser(text, own).parse();
+    }
+    return Parser(text, kept).parse();
 }
 
 }  // namespace JSONParser

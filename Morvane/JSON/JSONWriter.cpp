@@ -224,24 +224,30 @@ void writeTree(const JSONValue& root, Output& out) {
     write(root);
     while (!open.empty()) {
         // Scalars are written in the loop; a nested container interrupts it and is taken
-        // up first. `top` must not be used once write() has opened one.
-        Frame<sortKeys>& top = open.back();
+        // up first. Opening one grows (and may move) `open`: `top` is not read after a
+        // write, and the frame's place is kept in locals and stored back by depth.
+        const std::size_t depth = open.size() - 1;
+        const Frame<sortKeys>& top = open.back();
+        std::size_t index = top.index;
         bool opened = false;
         if (top.array) {
             const JSONValue::Array& array = *top.array;
-            while (!opened && top.index < array.size()) {
-                if (top.index > 0) out.put(',');
-                opened = write(array[top.index++]);
+            while (!opened && index < array.size()) {
+                if (index > 0) out.put(',');
+                opened = write(array[index++]);
             }
             if (!opened) out.put(']');
         } else if (sortKeys || !top.order.empty()) {
-            while (!opened && top.index < top.order.size()) {
-                const bool first = top.index == 0;
+            const JSONObject::Payload* const object = top.object;
+            const auto* const order = top.order.data();
+            const std::size_t count = top.order.size();
+            while (!opened && index < count) {
+                const bool first = index == 0;
                 if constexpr (sortKeys) {
-                    const auto [key, value] = top.order[top.index++];
+                    const auto [key, value] = order[index++];
                     opened = member(*key, *value, first);
                 } else {
-                    const auto& entry = top.object->entries[top.order[top.index++]];
+                    const auto& entry = object->entries[order[index++]];
                     opened = member(entry.key, entry.value, first);
                 }
             }
@@ -250,13 +256,16 @@ void writeTree(const JSONValue& root, Output& out) {
             const auto& entries = top.object->entries;
             // Without holes, the entries are read without looking at their hashes.
             const bool holes = top.object->live != entries.size();
-            while (!opened && top.index < entries.size()) {
-                const auto& entry = entries[top.index++];
+            std::size_t written = top.written;
+            while (!opened && index < entries.size()) {
+                const auto& entry = entries[index++];
                 if (holes && entry.removed()) continue;
-                opened = member(entry.key, entry.value, top.written++ == 0);
+                opened = member(entry.key, entry.value, written++ == 0);
             }
             if (!opened) out.put('}');
+            open[depth].written = written;
         }
+        open[depth].index = index;
         if (!opened) open.pop_back();
     }
 }

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -101,10 +102,29 @@ bool isWellFormedUTF8(std::string_view bytes) {
         if (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
-            if (!(word & kHighBits)) {
+            const std::uint64_t high = word & kHighBits;
+            if (!high) {
                 i += 8;
                 continue;
             }
+            // Past the ASCII bytes before the first one with its high bit set.
+            if constexpr (std::endian::native == std::endian::little) i += std::size_t(std::countr_zero(high) / 8);
+        }
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // Two- and three-byte forms whose second byte has no narrower range (most of the
+        // scripts in use) are checked here; the others and every fault by decodeStep.
+        const auto trail = [&](std::size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
+        if (lead >= 0xC2 && lead <= 0xDF && trail(i + 1)) {
+            i += 2;
+            continue;
+        }
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && trail(i + 1) && trail(i + 2)) {
+            i += 3;
+            continue;
         }
         std::size_t length;
         if (decodeStep(p + i, n - i, length) < 0) return false;

@@ -29,7 +29,8 @@ void SyncEngine::mutateIfChanged(const std::function<bool(PlannerData&)>& change
 }
 
 void SyncEngine::persist() {
-    if (isLocked() && !lockedMid_) return;
+    // Locked at start-up (also by a record that is no record): the view is empty, not the planner.
+    if ((isLocked() || lockedDoc_) && !lockedMid_) return;
     if (!ready_ && !earlyCacheOk_) return;
     (void)PlannerLogic::planSyncFromAssignments(data_);
     dataChanged();

@@ -151,7 +151,23 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             forgetUnsentRecord(std::nullopt);
         }
     }
-    if (!cryptoRecord_) {
+    const auto lockAtStart = [this, &document] {
+        data_ = PlannerData();
+        dataChanged();
+        assign(lockedDoc_, std::optional<RemoteDocument>(document), "lockedDoc");
+        setStatus(Status::idle);
+    };
+    if (!cryptoRecord_ && JS::truthy(crypto)) {
+        // Something that is not a record where the record belongs: the fields may be sealed all
+        // the same. Taken as plain, they would leave this device an empty planner whose next
+        // save deletes the real one, and the device key would be forgotten. Unless the device
+        // key reads them, the document stays unread, as under a record no key opens.
+        if (!deviceKey || !keyOpens(document, *deviceKey)) {
+            lockAtStart();
+            co_return LoadResult::locked;
+        }
+        assign(masterKey_, deviceKey, "masterKey");
+    } else if (!cryptoRecord_) {
         if (deviceKey) assign(oldKey_, deviceKey, "oldKey");
     } else {
         if (deviceKey && keyOpens(document, *deviceKey)) {
@@ -160,10 +176,7 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             assign(oldKey_, deviceKey, "oldKey");
         }
         if (!masterKey_) {
-            data_ = PlannerData();
-            dataChanged();
-            assign(lockedDoc_, std::optional<RemoteDocument>(document), "lockedDoc");
-            setStatus(Status::idle);
+            lockAtStart();
             co_return LoadResult::locked;
         }
     }

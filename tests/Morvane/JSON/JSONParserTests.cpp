@@ -316,5 +316,52 @@ TEST(JSONParser, StopBytesAtEveryPlaceInAWord) {
     EXPECT_THROW(JSONParser::parse("\"12345678"), JSONParseError);
 }
 
+// Keys repeat across the objects of one document; every object must read as it does alone,
+// whatever spelling, length or escapes its keys share with earlier ones.
+TEST(JSONParser, KeysRepeatedAcrossObjectsReadAsAlone) {
+    const std::string_view objects[] = {
+        R"({"id":1,"name":"a"})",
+        R"({"name":"b","id":2})",
+        R"({"i\u0064":3,"na\u006De":"c"})",
+        "{\"id\xFF\":4,\"id\":5}",
+        "{\"id\xFF\":6}",
+        "{\"caf\xC3\xA9\":7,\"cafe\xCC\x81\":8}",
+        "{\"cafe\xCC\x81\":9}",
+        R"({"profile_background_image_url_https":10,"profile_background_image_url":11})",
+        R"({"profile_background_image_url":12,"profile_background_image_url_https":13})",
+        R"({"":14,"i":15,"id":16,"idx":17,"2":18,"10":19,"1":20})",
+        R"({"id":21,"id":22,"":23,"":24})",
+        R"({"a\"b":25,"a":26})",
+    };
+    std::string all = "[";
+    std::string expected = "[";
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string_view object : objects) {
+            all += std::string(object) + ",";
+            expected += JSONParser::parse(object).description() + ",";
+        }
+    }
+    all.back() = ']';
+    expected.back() = ']';
+    const JSONValue value = parseExact(all);
+    EXPECT_EQ(value.description(), expected);
+    // Lookups find each key by its stored spelling in every copy of the shape.
+    for (const JSONValue& element : *value.arrayValue()) {
+        for (const auto& [key, member] : *element.objectValue()) EXPECT_EQ(*element[key], member) << key;
+    }
+    // A key cut short after a complete one of the same spelling fails where it did.
+    EXPECT_EQ(errorOf(R"([{"id":1},{"id)")->offset(), 14);
+    EXPECT_EQ(errorOf(R"([{"id":1},{"id" 1}])")->offset(), 16);
+}
+
+// Empty arrays may share one payload; changing one leaves the others empty.
+TEST(JSONParser, EmptyArraysChangeApart) {
+    JSONValue value = JSONParser::parse(R"([[],{"a":[]},[]])");
+    value.mutableElement(0)->mutableArray()->push_back(1);
+    value.mutableElement(1)->mutableMember("a")->mutableArray()->push_back(2);
+    EXPECT_EQ(value.description(), R"([[1],{"a":[2]},[]])");
+    EXPECT_EQ(JSONParser::parse("[]").description(), "[]");
+}
+
 }  // namespace
 }  // namespace morvane

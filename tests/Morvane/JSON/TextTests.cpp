@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace morvane {
@@ -33,6 +34,21 @@ TEST(Text, DecodeReplacesMaximalIllFormedSubparts) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
         EXPECT_EQ(text::decodeUTF8(c.bytes), c.text);
         EXPECT_EQ(text::isWellFormedUTF8(c.bytes), c.bytes == c.text);
+    }
+}
+
+// The validity check takes shortcuts over ASCII runs and common sequences; decoding takes
+// none, so text is well formed exactly when decoding leaves it unchanged. Random bytes from
+// the edges of every sequence form, at every offset within a word.
+TEST(Text, WellFormedCheckAgreesWithDecoding) {
+    const unsigned char alphabet[] = {'a',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                      0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(7);
+    for (int round = 0; round < 100000; ++round) {
+        std::string bytes(random() % 9, 'x');
+        for (std::size_t n = random() % 12; n > 0; --n) bytes += char(alphabet[random() % std::size(alphabet)]);
+        bytes.append(random() % 9, 'y');
+        ASSERT_EQ(text::isWellFormedUTF8(bytes), text::decodeUTF8(bytes) == bytes) << testing::PrintToString(bytes);
     }
 }
 

@@ -1,7 +1,9 @@
 // Session reminders in plain fields, end-to-end encryption, and removing or restoring the
 // account's cloud document.
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -279,6 +281,217 @@ TEST_F(Encryption, ALockedEngineCannotChangeThePassphrase) {
         EXPECT_EQ(error.value(), SyncEngine::UnlockError::noRecord);
     }
     EXPECT_FALSE(runTask(loop, b.engine->disableEncryption()));
+}
+
+// The derivation runs on a worker: meanwhile the loop keeps taking edits, saving them and
+// sending them. The commit of the edit carries no record, so it was worked out before set-up
+// took its result.
+TEST(SyncEngineEncryption, AnEditDuringARealDerivationIsSentBeforeSetUpEnds) {
+    EngineRig rig;
+    rig.cloud->setFields(plainFields(kPlanned));
+    Device device(rig.loop, rig.cloud);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.loop.advance(5s);
+    rig.cloud->clearLog();
+
+    const auto started = std::chrono::steady_clock::now();
+    const TaskHandle<std::string> settingUp = spawn(device.engine->setUpEncryption("correct horse battery"));
+    std::optional<std::chrono::steady_clock::duration> sentAfter;
+    bool setUpDoneWhenSent = true;
+    device.engine->setObserver([&](std::string_view field) {
+        if (field != "lastSynced" || sentAfter) return;
+        sentAfter = std::chrono::steady_clock::now() - started;
+        setUpDoneWhenSent = settingUp.isDone() || device.engine->hasCryptoRecord();
+    });
+    rig.loop.post([&] {
+        device.engine->mutate([](PlannerData& data) { data.set("notes", json(R"({"during":"derivation"})")); });
+        device.engine->flushIfPending();
+    });
+    rig.loop.runUntilIdle();
+    const auto setUpTook = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(settingUp.isDone());
+    ASSERT_TRUE(sentAfter) << "the edit was not sent";
+    EXPECT_FALSE(setUpDoneWhenSent);
+    EXPECT_LT(*sentAfter, setUpTook);
+    ASSERT_GE(rig.cloud->count(Op::commit), 1u);
+    const FieldWrites& first = rig.cloud->calls()[1].writes;
+    EXPECT_FALSE(first.contains("crypto"));
+    ASSERT_TRUE(first.contains("notes"));
+    EXPECT_EQ(*first.at("notes").newValue(), JSONValue(R"({"during":"derivation"})"));
+    EXPECT_EQ(compact(*(*device.engine->cryptoRecord()->json()["kdf"])["iters"]), "600000");
+
+    rig.loop.advance(5s);
+    EXPECT_EQ(device.engine->status(), Status::synced);
+    EXPECT_TRUE(PlannerCrypto::isEncrypted(*rig.cloud->document().fields.at("notes").stringValue()));
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes", device.store->loadDeviceKey()), R"({"during":"derivation"})");
+}
+
+// Both pass the first check; the one whose derivation ends second must not replace the record
+// the first one has already sealed the document under.
+TEST_F(Encryption, OfTwoSetUpsStartedTogetherTheLaterIsRefusedAfterItsDerivation) {
+    a.edit([](PlannerData& data) { data.set("notes", json(R"({"kept":true})")); });
+    std::vector<std::string> codes;
+    int refused = 0;
+    auto attempt = [](Task<std::string> setUp, std::vector<std::string>& codes, int& refused) -> Task<void> {
+        try {
+            codes.push_back(co_await std::move(setUp));
+        } catch (const SyncEngine::EncryptionAlreadySetUp& error) {
+            EXPECT_STREQ(error.what(), "Encryption is already set up for this account.");
+            ++refused;
+        }
+    };
+    (void)spawn(attempt(a.engine->setUpEncryption("first passphrase"), codes, refused));
+    (void)spawn(attempt(a.engine->setUpEncryption("second passphrase"), codes, refused));
+    loop.runUntilIdle();
+    EXPECT_EQ(codes.size(), 1u);
+    EXPECT_EQ(refused, 1);
+    loop.advance(5s);
+
+    const auto key = a.store->loadDeviceKey();
+    ASSERT_TRUE(key && *key == *a.engine->cryptoRecord()->unlock(codes.at(0), CryptoRecord::Which::recovery))
+        << "the recovery code handed out opens the record in force";
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_EQ(openedField(cloud->document(), "notes", key), R"({"kept":true})");
+    Device b(loop, cloud);
+    ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
+    runTask(loop, b.engine->unlock(codes.at(0), true));
+    EXPECT_EQ(b.engine->data(), a.engine->data());
+}
+
+// Odd cloud contents and answers end in a failure the owner can show; an edit made meanwhile
+// stays saved on this device and goes out once the cloud reads properly again.
+TEST(SyncEngineBadInput, AKeyRecordWithoutSaltRefusesANewPassphraseAndStaysInForce) {
+    EngineRig rig;
+    JSONValue record = sealing().record.json();
+    ASSERT_TRUE(record.mutableMember("kdf")->mutableObject()->removeValue("salt"));
+    std::unordered_map<std::string, JSONValue> fields;
+    for (const auto& [key, value] : plainFields(kPlanned)) {
+        fields[key] = key == "pushSubscriptions" ? value : sealed(*value.stringValue());
+    }
+    fields["crypto"] = record;
+    rig.cloud->setFields(fields);
+    Device device(rig.loop, rig.cloud);
+    device.store->saveDeviceKey(sealing().masterKey);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    ASSERT_TRUE(device.engine->isEncrypted());
+    rig.loop.advance(5s);
+    rig.cloud->clearLog();
+
+    try {
+        runTask(rig.loop, device.engine->changePassphrase("new passphrase"));
+        ADD_FAILURE() << "a record without salt took a new passphrase";
+    } catch (const PlannerCrypto::Failure& failure) {
+        EXPECT_EQ(failure, PlannerCrypto::Failure(PlannerCrypto::Failure::badRecord));
+    }
+    EXPECT_TRUE(device.engine->cryptoRecord()->json() == record);
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"after":"refusal"})")); });
+    rig.loop.advance(5s);
+    ASSERT_EQ(rig.cloud->count(Op::commit), 1u);
+    EXPECT_FALSE(rig.cloud->lastWrites(Op::commit).contains("crypto"));
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes", sealing().masterKey), R"({"after":"refusal"})");
+    EXPECT_TRUE(rig.cloud->document().fields.at("crypto") == record);
+}
+
+// A record turned into a text leaves the sealed fields as they are: the open device keeps its
+// planner and key but sends nothing, a device without the key stays locked, and neither
+// writes an empty planner over the real one once the record is whole again.
+TEST(SyncEngineBadInput, ARecordStoredAsTextStopsSendingUntilItIsWholeAgain) {
+    EngineRig rig;
+    rig.cloud->setFields(plainFields(kPlanned));
+    Device a(rig.loop, rig.cloud);
+    ASSERT_EQ(a.startAndLoad(), LoadResult::ok);
+    a.engine->setKeyIterations(1);
+    (void)runTask(rig.loop, a.engine->setUpEncryption("correct horse battery"));
+    rig.loop.advance(5s);
+    const JSONValue record = rig.cloud->document().fields.at("crypto");
+    const auto key = a.store->loadDeviceKey();
+    const PlannerData before = a.engine->data();
+
+    rig.cloud->setField("crypto", JSONValue(compact(record)));
+    rig.cloud->clearLog();
+    a.edit([](PlannerData& data) { data.set("notes", json(R"({"while":"garbled"})")); });
+    rig.loop.advance(1s);
+    EXPECT_EQ(a.engine->status(), Status::error);
+    EXPECT_EQ(a.engine->lastError(), CloudError::server(0, "the document's encryption could not be read"));
+    EXPECT_EQ(rig.cloud->count(Op::commit), 0u) << "nothing is written over a record it cannot read";
+    EXPECT_TRUE(a.store->pending());
+
+    a.reopen();
+    EXPECT_EQ(a.startAndLoad(), LoadResult::ok);
+    EXPECT_EQ(compact(*a.engine->data()["assignments"]), compact(*before["assignments"]));
+    EXPECT_EQ(compact(*a.engine->data()["notes"]), R"({"while":"garbled"})");
+    EXPECT_TRUE(a.store->loadDeviceKey()) << "the key that reads the fields is kept";
+    a.engine->forgetDevice();
+    const auto cached = a.store->loadCache();
+    a.reopen();
+    EXPECT_EQ(a.startAndLoad(), LoadResult::locked);
+    a.edit([](PlannerData& data) { data.set("reminders", json(R"([{"id":"r1","text":"call"}])")); });
+    EXPECT_TRUE(a.store->loadCache() == cached) << "an empty view is not saved as the planner";
+    a.store->saveDeviceKey(*key);
+    a.reopen();
+    ASSERT_EQ(a.startAndLoad(), LoadResult::ok);
+
+    Device b(rig.loop, rig.cloud);
+    EXPECT_EQ(b.startAndLoad(), LoadResult::locked);
+    EXPECT_TRUE(b.engine->data().assignments().empty());
+    try {
+        runTask(rig.loop, b.engine->unlock("correct horse battery", false));
+        ADD_FAILURE() << "unlocked a record that is a text";
+    } catch (const SyncEngine::UnlockError& error) {
+        EXPECT_EQ(error.value(), SyncEngine::UnlockError::noRecord);
+    }
+    b.edit([](PlannerData& data) { data.set("reminders", json(R"([{"id":"r1","text":"call"}])")); });
+    rig.loop.advance(1min);
+    EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
+    EXPECT_FALSE(b.store->hasCache()) << "an empty view is not saved as the planner";
+
+    rig.cloud->setField("crypto", record);
+    rig.loop.advance(2min);
+    EXPECT_EQ(a.engine->status(), Status::synced);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes", key), R"({"while":"garbled"})");
+    b.reopen();
+    EXPECT_EQ(b.startAndLoad(), LoadResult::locked);
+    runTask(rig.loop, b.engine->unlock("correct horse battery", false));
+    rig.loop.advance(5s);
+    EXPECT_EQ(b.engine->data(), a.engine->data());
+    EXPECT_EQ(openedField(rig.cloud->document(), "assignments", key), compact(*before["assignments"]));
+}
+
+TEST(SyncEngineBadInput, AnUnreadableAnswerIsAnErrorAndTheEditIsSentOnRetry) {
+    const CloudError unreadable = CloudError::server(200, "unreadable document");
+    EngineRig rig;
+    rig.cloud->setFields(plainFields(kPlanned));
+    Device device(rig.loop, rig.cloud);
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.loop.advance(5s);
+
+    rig.cloud->failNext(Op::get, unreadable);
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+    rig.loop.advance(1s);
+    EXPECT_EQ(device.engine->status(), Status::error);
+    EXPECT_EQ(device.engine->lastError(), unreadable);
+    EXPECT_TRUE(device.store->pending());
+    rig.loop.advance(5s);
+    EXPECT_EQ(device.engine->status(), Status::synced) << "retried after 5 s";
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes"), R"({"n":1})");
+
+    rig.cloud->failNext(Op::get, unreadable);
+    runTask(rig.loop, device.engine->poll());
+    EXPECT_EQ(device.engine->status(), Status::error);
+    EXPECT_EQ(device.engine->lastError(), unreadable);
+    EXPECT_EQ(compact(*device.engine->data()["notes"]), R"({"n":1})");
+
+    device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":2})")); });
+    device.reopen();
+    rig.cloud->failNext(Op::get, unreadable);
+    EXPECT_EQ(device.startAndLoad(), LoadResult::error);
+    EXPECT_EQ(device.events, std::vector<Event>{Event::workingOffline});
+    EXPECT_EQ(compact(*device.engine->data()["notes"]), R"({"n":2})");
+    runTask(rig.loop, device.engine->poll());
+    rig.loop.advance(5s);
+    EXPECT_EQ(device.engine->status(), Status::synced);
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes"), R"({"n":2})");
 }
 
 TEST(SyncEngineAccount, DeleteRestoreAndForget) {
