@@ -61,6 +61,7 @@ void SyncEngine::setBase(std::string_view key, OptionalRef<const JSONValue> fiel
 }
 
 void SyncEngine::setBaseCrypto(std::string text) {
+    forgetUnsentRecord(text);
     if (baseCrypto_ == text) return;  // the stored entry already says so: spare the file a rewrite
     store_->setBaseCrypto(text);
     assign(baseCrypto_, std::optional<std::string>(std::move(text)), "baseCrypto");

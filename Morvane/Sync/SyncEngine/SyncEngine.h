@@ -293,6 +293,11 @@ private:
     static Task<void> applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument document);
     static Task<bool> flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, SymmetricKey key);
     void settleInDoubt(const RemoteDocument& document);
+    // The key record this device made and the cloud has not taken yet, kept on disk.
+    void keepUnsentRecord();
+    [[nodiscard]] std::optional<CryptoRecord> unsentRecord() const;
+    // Forgets it once the cloud holds this text (or at once, given none).
+    void forgetUnsentRecord(const std::optional<std::string>& landed);
     void keepInDoubt(InDoubt sent);
     void forgetInDoubt();
     [[nodiscard]] std::optional<InDoubt> storedInDoubt() const;

@@ -4,6 +4,7 @@
 
 #include <openssl/crypto.h>
 
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Runtime/Offload.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
@@ -17,12 +18,36 @@ struct WipeOnExit {
     ~WipeOnExit() { OPENSSL_cleanse(secret.data(), secret.size()); }
 };
 
+// A key record made or rewrapped on this device that the cloud has not taken yet. Without it
+// a restart would start from the cloud's record (or none): the planner would go on in the
+// clear, or under the old passphrase, with its settings saying otherwise.
+constexpr std::string_view kUnsentRecordFile = "crypto-unsent.json";
+
 JSONObject settingsObject(const PlannerData& data) {
     const JSONValue settings = data.settings();
     return settings.isObject() ? *settings.objectValue() : JSONObject();
 }
 
 }  // namespace
+
+void SyncEngine::keepUnsentRecord() {
+    if (cryptoRecord_) store_->setString(kUnsentRecordFile, syncStable(cryptoRecord_->json()));
+}
+
+std::optional<CryptoRecord> SyncEngine::unsentRecord() const {
+    const std::optional<std::string> text = store_->string(kUnsentRecordFile);
+    if (!text) return std::nullopt;
+    try {
+        return CryptoRecord::from(JSONParser::parse(*text));
+    } catch (const JSONParseError&) {
+        return std::nullopt;
+    }
+}
+
+void SyncEngine::forgetUnsentRecord(const std::optional<std::string>& landed) {
+    const std::optional<std::string> text = store_->string(kUnsentRecordFile);
+    if (text && (!landed || *landed == *text)) store_->setString(kUnsentRecordFile, std::nullopt);
+}
 
 const char* SyncEngine::UnlockError::what() const noexcept {
     return value_ == wrongSecret ? "wrongSecret" : "noRecord";
@@ -41,6 +66,7 @@ Task<std::string> SyncEngine::setUpEncryption(std::string passphrase) {
     if (cryptoRecord_) throw EncryptionAlreadySetUp();
     assign(cryptoRecord_, std::optional<CryptoRecord>(created.record), "cryptoRecord");
     assign(masterKey_, std::optional<SymmetricKey>(created.masterKey), "masterKey");
+    keepUnsentRecord();
     JSONObject settings = settingsObject(data_);
     settings.set("encryption", JSONValue("on"));
     data_.set("settings", JSONValue(std::move(settings)));
@@ -123,6 +149,7 @@ Task<void> SyncEngine::changePassphrase(std::string passphrase) {
     };
     CryptoRecord rewrapped = co_await offload(std::move(rewrap));
     assign(cryptoRecord_, std::optional<CryptoRecord>(std::move(rewrapped)), "cryptoRecord");
+    keepUnsentRecord();
     persist();
 }
 
@@ -143,6 +170,7 @@ Task<bool> SyncEngine::disableEncryption() {
     if (dropped) {
         clear(masterKey_, "masterKey");
         clear(cryptoRecord_, "cryptoRecord");
+        forgetUnsentRecord(std::nullopt);
         store_->clearDeviceKey();
         persist();
         co_return true;

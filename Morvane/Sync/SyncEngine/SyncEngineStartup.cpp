@@ -112,7 +112,10 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         }
         raise(Event::workingOffline);
         const std::optional<std::string> storedCrypto = store_->baseCrypto();
-        if (!storedCrypto) {
+        if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
+            assign(cryptoRecord_, std::move(unsent), "cryptoRecord");
+            assign(masterKey_, deviceKey, "masterKey");
+        } else if (!storedCrypto) {
             assign(masterKey_, deviceKey, "masterKey");
         } else if (*storedCrypto != "null") {
             std::optional<CryptoRecord> record;
@@ -139,6 +142,15 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 
     const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
     assign(cryptoRecord_, crypto ? CryptoRecord::from(*crypto) : std::nullopt, "cryptoRecord");
+    // A record made or rewrapped here that the cloud never took goes up with the next flush,
+    // unless the cloud now holds a record this device's key does not open.
+    if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
+        if (!cryptoRecord_ || keyOpens(document, *deviceKey)) {
+            assign(cryptoRecord_, std::move(unsent), "cryptoRecord");
+        } else {
+            forgetUnsentRecord(std::nullopt);
+        }
+    }
     const auto lockAtStart = [this, &document] {
         data_ = PlannerData();
         dataChanged();

@@ -239,6 +239,37 @@ TEST_F(Encryption, SwitchingOffIsOneCommitAndOfflineLeavesTheSettingsAsTheyWere)
     EXPECT_EQ(compact(*(*a.engine->data()["settings"])["encryption"]), R"("off")");
 }
 
+// A key record made or rewrapped here lives on this device until it reaches the cloud: a
+// restart before then (the cloud unreachable at start-up, or reachable) keeps the planner
+// encrypted and the new passphrase the one that opens it.
+TEST_F(Encryption, ARecordThatHasNotReachedTheCloudSurvivesARestart) {
+    cloud->setOffline(true);
+    (void)runTask(loop, a.engine->setUpEncryption("correct horse battery"));
+    loop.advance(1s);
+    a.reopen();
+    EXPECT_EQ(a.startAndLoad(), LoadResult::error);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    cloud->setOffline(false);
+    loop.advance(10s);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    ASSERT_TRUE(cloud->document().fields.contains("crypto"));
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_TRUE(PlannerCrypto::isEncrypted(*cloud->document().fields.at("assignments").stringValue()));
+
+    cloud->setOffline(true);
+    runTask(loop, a.engine->changePassphrase("a new passphrase"));
+    loop.advance(1s);
+    cloud->setOffline(false);
+    a.reopen();
+    EXPECT_EQ(a.startAndLoad(), LoadResult::ok);
+    loop.advance(5s);
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    Device b(loop, cloud);
+    ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
+    runTask(loop, b.engine->unlock("a new passphrase", false));
+    EXPECT_EQ(b.engine->data(), a.engine->data());
+}
+
 TEST_F(Encryption, ALockedEngineCannotChangeThePassphrase) {
     setUp();
     Device b(loop, cloud);

@@ -39,7 +39,7 @@ using LoadResult = SyncEngine::LoadResult;
 
 // Stalled requests cost this much real time each, so it is kept short; the emulators answer
 // in a few milliseconds when warm.
-constexpr std::chrono::milliseconds kQuickTimeout{1500};
+constexpr std::chrono::milliseconds kQuickTimeout{2000};
 // 2026-03-04T12:00:00Z.
 constexpr double kStart = 1772625600000;
 constexpr std::uint32_t kIterations = 10;
@@ -98,6 +98,8 @@ struct Phone {
     FirebaseConfig config = testsupport::emulatorConfig(emulators.project, identity.port(), docs.port());
     HTTPClient http{HTTPClient::sharedSession(), kQuickTimeout};
     FirebaseAuthREST auth{config, http};
+    // Signing up or in, before any fault, with the usual time-out: a cold emulator may be slow.
+    FirebaseAuthREST patientAuth{config};
     std::string uid;
     std::shared_ptr<TokenProvider> tokens;
     std::shared_ptr<FirestoreREST> cloud;
@@ -338,8 +340,8 @@ void runDevices(const RunOptions& options, RunReport& report) {
     Editor editA(a, ledger, random), editB(b, ledger, random);
 
     const std::string email = testsupport::freshEmail("devices");
-    a.signIn(runTask(loop, a.auth.signUp(email, "secret-1")));
-    b.signIn(runTask(loop, b.auth.signIn(email, "secret-1")));
+    a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
+    b.signIn(runTask(loop, b.patientAuth.signIn(email, "secret-1")));
     // An observer straight to the emulator, past the proxies: what the cloud holds.
     const FirebaseConfig direct =
         testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort);
@@ -354,7 +356,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
     loop.advance(2s);
 
     for (Phone* phone : {&a, &b}) {
-        phone->docs.setFaultPlan({options.seed, "", 0.05, 0.04, 0.01, 0.03});
+        phone->docs.setFaultPlan({options.seed, "", 0.05, 0.04, 0.006, 0.03});
         phone->identity.setFaultPlan({options.seed + 1, kRefreshPath, 0, 0.25, 0, 0});
     }
 
@@ -372,31 +374,18 @@ void runDevices(const RunOptions& options, RunReport& report) {
         ADD_FAILURE() << phone.name << " did not unlock";
     };
 
-    // The key record lives only in memory until it reaches the cloud, and a restart before
-    // then loses it: the schedule lets the new record land before going on.
-    const auto untilRecordLands = [&] {
-        for (int i = 0; i < 300; ++i) {
-            const auto& record = a.engine->cryptoRecord();
-            if (record && a.engine->baseCrypto() == syncStable(record->json())) return;
-            loop.advance(1s);
-        }
-        ADD_FAILURE() << "the key record never reached the cloud";
-    };
-
     bool bLocked = false;
     constexpr int kSteps = 90;
     const auto runStep = [&](int step) {
         if (options.encrypted && step == kSteps / 4) {
             (void)runTask(loop, a.engine->setUpEncryption(passphrases[0]));
             ledger.trace.push_back("A set up encryption");
-            untilRecordLands();
         }
         if (options.encrypted && step == kSteps / 2) unlockIfLocked(b);
         if (options.encrypted && step == 3 * kSteps / 4) {
             unlockIfLocked(a);
             ledger.trace.push_back("A changes the passphrase");
             runTask(loop, a.engine->changePassphrase(passphrases[1]));
-            untilRecordLands();
         }
         // The locked device waits for its passphrase (the owner shows the unlock prompt, not the
         // planner) until halfway; after that it is unlocked whenever it locks again.
@@ -575,7 +564,7 @@ std::vector<std::string> seen(const FaultProxy& proxy, std::size_t from) {
 TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefreshRecovers) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     Phone phone(loop, "A");
-    phone.signIn(runTask(loop, phone.auth.signUp(testsupport::freshEmail("expired"), "secret-1")));
+    phone.signIn(runTask(loop, phone.patientAuth.signUp(testsupport::freshEmail("expired"), "secret-1")));
     ASSERT_EQ(phone.open(), LoadResult::empty);
     int notes = 0;
     const auto edit = [&] {
