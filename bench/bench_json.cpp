@@ -2,11 +2,14 @@
 // a document, side by side with the peers installed at build time and with node (timed by
 // tools/bench_json.js on the same files when node is there); ratios at the end. Freeing a
 // parsed document is measured on its own, and a write of ten twitter documents in one array
-// against ten single writes.
+// against ten single writes. Node's runs are benchmarks like the others, so repetitions give
+// every side the same load:
+//   bench_json --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,13 +90,6 @@ void writeTwitterTimesTen(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(bytes));
 }
 
-// Milliseconds per operation as node measured them; empty when node is not there.
-const std::map<std::string, double>& nodeTimes() {
-    static const std::map<std::string, double> times =
-        bench::nodeTimes("bench_json.js", std::string(TALVOR_TESTDATA_DIR) + "/json/nativejson");
-    return times;
-}
-
 void writeMorvane(benchmark::State& state, const std::string& name) {
     const JSONValue value = morvane::JSONParser::parse(documentText(name));
     std::size_t bytes = 0;
@@ -103,6 +99,38 @@ void writeMorvane(benchmark::State& state, const std::string& name) {
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+// One run of node's operation: a batch as long as one of our runs, timed by node, whose mean
+// elapsed time per operation becomes this run's time. Each repetition asks again, so node's
+// runs fall among ours and its least is taken over the same rounds. Its CPU column is this
+// program waiting for node, not node's work.
+void nodeOperation(benchmark::State& state, bench::NodePeer* node, const std::string& request) {
+    for (auto _ : state) {
+        const std::string answer = node->ask(request);
+        char* end = nullptr;
+        const double ms = std::strtod(answer.c_str(), &end);
+        if (answer.empty() || *end != '\0' || !(ms > 0)) {
+            state.SkipWithError("node gave no time");
+            break;
+        }
+        state.SetIterationTime(ms / 1e3);
+    }
+}
+
+// The least time a run lasts, in milliseconds: --benchmark_min_time when given in seconds,
+// else the library's default of half a second.
+double runMilliseconds(int argc, char** argv) {
+    const std::string flag = "--benchmark_min_time=";
+    double seconds = 0.5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(flag, 0) != 0) continue;
+        char* end = nullptr;
+        const double value = std::strtod(argument.c_str() + flag.size(), &end);
+        if (value > 0 && (*end == '\0' || *end == 's')) seconds = value;
+    }
+    return seconds * 1e3;
 }
 
 #ifdef HAVE_RAPIDJSON
@@ -240,16 +268,16 @@ public:
             }
         }
         for (const std::string operation : {"parse", "write"}) {
-            for (const std::string document : {"canada.json", "citm_catalog.json", "twitter.json", "twitter.jsonx10"}) {
-                const bool ten = document == "twitter.jsonx10";
-                if (ten && operation == "parse") continue;
-                const std::string name = ten ? "write/morvane/twitter.json x10" : operation + "/morvane/" + document;
-                const auto ours = realTimes_.find(name);
-                const auto node = nodeTimes().find(operation + "/node/" + document);
-                if (ours == realTimes_.end() || node == nodeTimes().end()) continue;
-                // Reported in nanoseconds; node's figures are milliseconds.
-                std::printf("  %-6s %-18s vs %-10s %6.2fx\n", operation.c_str(), document.c_str(), "node",
-                            node->second * 1e6 / ours->second);
+            for (const std::string document : {"canada.json", "citm_catalog.json", "twitter.json", "twitter.json x10"}) {
+                // Elapsed time on both sides, least over the rounds: node's clock runs over its
+                // batch, so ours is the real time, not the CPU time the other peers are held to.
+                const auto ours = realTimes_.find(operation + "/morvane/" + document);
+                const auto node = realTimes_.find(operation + "/node/" + document);
+                if (ours == realTimes_.end() || node == realTimes_.end()) continue;
+                std::string label = document;
+                std::erase(label, ' ');
+                std::printf("  %-6s %-18s vs %-10s %6.2fx\n", operation.c_str(), label.c_str(), "node",
+                            node->second / ours->second);
             }
         }
         const auto ten = times_.find("write/morvane/twitter.json x10"), one = times_.find("write/morvane/twitter.json");
@@ -283,7 +311,17 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double runMs = runMilliseconds(argc, argv);
     benchmark::Initialize(&argc, argv);
+    bench::NodePeer node("bench_json.js", {std::string(TALVOR_TESTDATA_DIR) + "/json/nativejson"});
+    // Beside ours, like the other peers; left out without node.
+    const auto registerNode = [&](const std::string& operation, const std::string& document) {
+        if (!node.running()) return;
+        const std::string request = operation + " " + std::to_string(runMs) + " " + document;
+        benchmark::RegisterBenchmark((operation + "/node/" + document).c_str(), nodeOperation, &node, request)
+            ->Iterations(1)
+            ->UseManualTime();
+    };
     for (const std::string document : kDocuments) {
         benchmark::RegisterBenchmark(("parse/morvane/" + document).c_str(), parseMorvane, document);
 #ifdef HAVE_RAPIDJSON
@@ -292,11 +330,13 @@ int main(int argc, char** argv) {
 #ifdef HAVE_NLOHMANN
         benchmark::RegisterBenchmark(("parse/nlohmann/" + document).c_str(), parseNlohmann, document);
 #endif
+        registerNode("parse", document);
     }
     for (const std::string document : kDocuments) {
         benchmark::RegisterBenchmark(("free/morvane/" + document).c_str(), freeMorvane, document);
     }
     benchmark::RegisterBenchmark("write/morvane/twitter.json x10", writeTwitterTimesTen);
+    registerNode("write", "twitter.json x10");
     for (const std::string document : kDocuments) {
         benchmark::RegisterBenchmark(("write/morvane/" + document).c_str(), writeMorvane, document);
 #ifdef HAVE_RAPIDJSON
@@ -305,6 +345,7 @@ int main(int argc, char** argv) {
 #ifdef HAVE_NLOHMANN
         benchmark::RegisterBenchmark(("write/nlohmann/" + document).c_str(), writeNlohmann, document);
 #endif
+        registerNode("write", document);
     }
     benchmark::RegisterBenchmark("number/morvane", numberMorvane);
 #ifdef HAVE_DOUBLE_CONVERSION
@@ -317,7 +358,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("copy/canada.json", copyDocument, large);
     benchmark::RegisterBenchmark("copy/tiny", copyDocument, tiny);
 
-    nodeTimes();  // node runs before the benchmarks, not beside them
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
