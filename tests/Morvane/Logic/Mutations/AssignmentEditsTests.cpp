@@ -25,7 +25,10 @@ constexpr double kNow = 1771599600000;  // 2026-02-20T15:00:00.000Z
 
 std::vector<std::string> dueDates(const PlannerData& data) {
     std::vector<std::string> out;
-    for (const Assignment& assignment : data.assignments()) out.push_back(assignment.dueDate()->description());
+    for (const Assignment& assignment : data.assignments()) {
+        const std::optional<JSONValue> due = assignment.dueDate();
+        out.push_back(due ? due->description() : "none");
+    }
     return out;
 }
 
