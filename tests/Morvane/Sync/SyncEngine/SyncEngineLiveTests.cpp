@@ -38,8 +38,9 @@ using Status = SyncEngine::Status;
 using LoadResult = SyncEngine::LoadResult;
 
 // Stalled requests cost this much real time each, so it is kept short; the emulators answer
-// in a few milliseconds when warm.
-constexpr std::chrono::milliseconds kQuickTimeout{2000};
+// in a few milliseconds when warm, but a sanitizer build on a busy machine has seen answers
+// slower than two seconds, which then never settled.
+constexpr std::chrono::milliseconds kQuickTimeout{5000};
 // 2026-03-04T12:00:00Z.
 constexpr double kStart = 1772625600000;
 constexpr std::uint32_t kIterations = 10;
