@@ -46,75 +46,34 @@ struct TrailingRoom {
 
 }  // namespace
 
-void JSONObject::Payload::Entries::reserve(std::size_t capacity) {
-    if (capacity <= capacity_) return;
-    auto* buffer = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
-    // Entries move without throwing.
-    std::uninitialized_move(data_, data_ + size_, buffer);
-    std::destroy(data_, data_ + size_);
-    if (ownsBuffer_) ::operator delete(data_);
-    data_ = buffer;
-    capacity_ = capacity;
-    ownsBuffer_ = true;
-}
-
-std::shared_ptr<JSONObject::Payload> JSONObject::Payload::make(std::size_t capacity) {
+std::shared_ptr<JSONObject::Shape> JSONObject::Shape::make(std::size_t capacity) {
     void* room = nullptr;
-    auto payload = std::allocate_shared<Payload>(TrailingRoom<Payload>(capacity * sizeof(Entry), &room));
-    payload->entries.lend(static_cast<Entry*>(room), capacity);
-    return payload;
+    auto shape = std::allocate_shared<Shape>(TrailingRoom<Shape>(capacity * sizeof(Key), &room));
+    shape->keys.lend(static_cast<Key*>(room), capacity);
+    return shape;
 }
 
-std::shared_ptr<JSONObject::Payload> JSONObject::Payload::copyOf(const Payload& other) {
-    std::shared_ptr<Payload> copy = make(other.live);
-    Payload& p = *copy;
-    if (other.inPropertyOrder && other.live == other.entries.size()) {
-        for (const Entry& entry : other.entries) p.entries.push_back(Entry(entry));
-        p.live = other.live;
-        p.slots = other.slots;
-        p.sawOrdinaryKey = other.sawOrdinaryKey;
-        p.lastIndex = other.lastIndex;
-        p.sawIndex = other.sawIndex;
-        return copy;
-    }
-    for (const std::uint32_t position : other.propertyOrder()) {
-        p.entries.push_back(Entry(other.entries[position]));
-        p.noteOrderOf(p.entries.back().key);
-    }
-    p.live = p.entries.size();
-    if (p.entries.size() > kLinearLimit) p.rebuildSlots(p.entries.size());
-    return copy;
-}
-
-const JSONObject::Entry* JSONObject::Payload::find(std::string_view key, std::size_t hash) const {
+std::size_t JSONObject::Shape::find(std::string_view key, std::size_t hash) const {
     if (slots.empty()) {
-        for (const Entry& entry : entries) {
-            if (entry.hash == hash && text::equal(entry.key, key)) return &entry;
+        for (std::size_t position = 0; position < keys.size(); ++position) {
+            if (keys[position].hash == hash && text::equal(keys[position].text, key)) return position;
         }
-        return nullptr;
+        return npos;
     }
     const std::size_t mask = slots.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (slots[i] == 0) return nullptr;
-        const Entry& entry = entries[slots[i] - 1];
-        if (entry.hash == hash && text::equal(entry.key, key)) return &entry;
+        if (slots[i] == 0) return npos;
+        const Key& present = keys[slots[i] - 1];
+        if (present.hash == hash && text::equal(present.text, key)) return slots[i] - 1;
     }
 }
 
-void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_t hash) {
-    if (Entry* present = find(key, hash)) {
-        present->value = std::move(value);
-        return;
-    }
-    append(Entry{hash, std::move(key), std::move(value)});
-}
-
-void JSONObject::Payload::reserve(std::size_t count) {
-    entries.reserve(count);
+void JSONObject::Shape::reserve(std::size_t count) {
+    keys.reserve(count);
     if (count > kLinearLimit && slots.size() < count * 2) rebuildSlots(count);
 }
 
-void JSONObject::Payload::noteOrderOf(std::string_view key) {
+void JSONObject::Shape::noteOrderOf(std::string_view key) {
     if (const std::optional<std::uint32_t> index = arrayIndex(key)) {
         // An index after an ordinary key or a greater index is out of place.
         if (sawOrdinaryKey || (sawIndex && *index < lastIndex)) inPropertyOrder = false;
@@ -125,61 +84,37 @@ void JSONObject::Payload::noteOrderOf(std::string_view key) {
     }
 }
 
-void JSONObject::Payload::append(Entry&& entry) {
-    noteOrderOf(entry.key);
-    entries.push_back(std::move(entry));
+void JSONObject::Shape::append(std::string&& key, std::size_t hash) {
+    noteOrderOf(key);
+    keys.emplace_back(Key{hash, std::move(key)});
     ++live;
-    if (slots.empty() && entries.size() <= kLinearLimit) return;
+    if (slots.empty() && keys.size() <= kLinearLimit) return;
     // Keep the table at most half full, holes counted.
-    if (entries.size() * 2 > slots.size()) {
-        rebuildSlots(entries.size());
+    if (keys.size() * 2 > slots.size()) {
+        rebuildSlots(keys.size());
         return;
     }
     const std::size_t mask = slots.size() - 1;
-    std::size_t i = entries.back().hash & mask;
+    std::size_t i = hash & mask;
     while (slots[i] != 0) i = (i + 1) & mask;
-    slots[i] = std::uint32_t(entries.size());
+    slots[i] = std::uint32_t(keys.size());
 }
 
-void JSONObject::Payload::erase(Entry* entry) {
+void JSONObject::Shape::erase(std::size_t position) {
     // The hole keeps its slot, so that lookups probe past it; its hash no longer matches any key.
-    entry->hash = 0;
-    entry->value = JSONValue();
-    std::string().swap(entry->key);
+    keys[position].hash = 0;
+    std::string().swap(keys[position].text);
     --live;
-    const std::size_t holes = entries.size() - live;
-    if (holes > std::max(live, kLinearLimit)) compact();
 }
 
-void JSONObject::Payload::compact() {
-    if (inPropertyOrder && live == entries.size()) return;
-    std::vector<Entry> ordered;
-    ordered.reserve(live);
-    for (const std::uint32_t position : propertyOrder()) ordered.push_back(std::move(entries[position]));
-    // Back into the same buffer, which holds at least the live members.
-    entries.clear();
-    inPropertyOrder = true;
-    sawOrdinaryKey = sawIndex = false;
-    lastIndex = 0;
-    for (Entry& entry : ordered) {
-        noteOrderOf(entry.key);
-        entries.push_back(std::move(entry));
-    }
-    if (entries.size() > kLinearLimit) {
-        rebuildSlots(entries.size());
-    } else {
-        slots.clear();
-    }
-}
-
-std::vector<std::uint32_t> JSONObject::Payload::propertyOrder() const {
+std::vector<std::uint32_t> JSONObject::Shape::propertyOrder() const {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> indices;  // (index, position)
     std::vector<std::uint32_t> order;
     order.reserve(live);
-    for (std::size_t position = 0; position < entries.size(); ++position) {
-        const Entry& entry = entries[position];
-        if (entry.removed()) continue;
-        if (const std::optional<std::uint32_t> index = arrayIndex(entry.key)) {
+    for (std::size_t position = 0; position < keys.size(); ++position) {
+        const Key& key = keys[position];
+        if (key.removed()) continue;
+        if (const std::optional<std::uint32_t> index = arrayIndex(key.text)) {
             indices.emplace_back(*index, std::uint32_t(position));
         } else {
             order.push_back(std::uint32_t(position));
@@ -193,14 +128,108 @@ std::vector<std::uint32_t> JSONObject::Payload::propertyOrder() const {
     return result;
 }
 
-void JSONObject::Payload::rebuildSlots(std::size_t count) {
-    slots.assign(std::bit_ceil(std::max(count, entries.size()) * 2), 0);
+void JSONObject::Shape::rebuildSlots(std::size_t count) {
+    slots.assign(std::bit_ceil(std::max(count, keys.size()) * 2), 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t position = 0; position < entries.size(); ++position) {
-        if (entries[position].removed()) continue;
-        std::size_t i = entries[position].hash & mask;
+    for (std::size_t position = 0; position < keys.size(); ++position) {
+        if (keys[position].removed()) continue;
+        std::size_t i = keys[position].hash & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
         slots[i] = std::uint32_t(position + 1);
+    }
+}
+
+std::shared_ptr<JSONObject::Payload> JSONObject::Payload::make(std::size_t capacity, std::shared_ptr<Shape> shape) {
+    void* room = nullptr;
+    auto payload = std::allocate_shared<Payload>(TrailingRoom<Payload>(capacity * sizeof(JSONValue), &room));
+    payload->values.lend(static_cast<JSONValue*>(room), capacity);
+    payload->shape = std::move(shape);
+    return payload;
+}
+
+std::shared_ptr<JSONObject::Payload> JSONObject::Payload::copyOf(const Payload& other) {
+    std::shared_ptr<Payload> copy = make(other.values.size(), other.shape);
+    for (const JSONValue& value : other.values) copy->values.emplace_back(value);
+    return copy;
+}
+
+void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_t hash) {
+    if (JSONValue* present = find(key, hash)) {
+        *present = std::move(value);
+        return;
+    }
+    ownShape().append(std::move(key), hash);
+    values.emplace_back(std::move(value));
+}
+
+std::optional<JSONValue> JSONObject::Payload::remove(std::string_view key, std::size_t hash) {
+    Shape& own = ownShape();
+    const std::size_t position = own.find(key, hash);
+    if (position == Shape::npos) return std::nullopt;
+    std::optional<JSONValue> old(std::move(values[position]));
+    values[position] = JSONValue();
+    own.erase(position);
+    const std::size_t holes = own.keys.size() - own.live;
+    if (holes > std::max(own.live, Shape::kLinearLimit)) compact();
+    return old;
+}
+
+JSONObject::Shape& JSONObject::Payload::ownShape() {
+    if (soleOwner(shape)) return *shape;
+    const Shape& shared = *shape;
+    std::shared_ptr<Shape> own = Shape::make(shared.live);
+    if (shared.inPropertyOrder && shared.live == shared.keys.size()) {
+        for (const Key& key : shared.keys) own->keys.emplace_back(key);
+        own->live = shared.live;
+        own->slots = shared.slots;
+        own->sawOrdinaryKey = shared.sawOrdinaryKey;
+        own->lastIndex = shared.lastIndex;
+        own->sawIndex = shared.sawIndex;
+        shape = std::move(own);
+        return *shape;
+    }
+    // Into property order without holes, the values moved to match.
+    std::vector<JSONValue> ordered;
+    ordered.reserve(shared.live);
+    for (const std::uint32_t position : shared.propertyOrder()) {
+        own->keys.emplace_back(shared.keys[position]);
+        own->noteOrderOf(own->keys.back().text);
+        ordered.push_back(std::move(values[position]));
+    }
+    own->live = own->keys.size();
+    if (own->live > Shape::kLinearLimit) own->rebuildSlots(own->live);
+    values.clear();
+    for (JSONValue& value : ordered) values.emplace_back(std::move(value));
+    shape = std::move(own);
+    return *shape;
+}
+
+void JSONObject::Payload::compact() {
+    Shape& own = ownShape();
+    if (own.inPropertyOrder && own.live == own.keys.size()) return;
+    std::vector<Key> orderedKeys;
+    std::vector<JSONValue> orderedValues;
+    orderedKeys.reserve(own.live);
+    orderedValues.reserve(own.live);
+    for (const std::uint32_t position : own.propertyOrder()) {
+        orderedKeys.push_back(std::move(own.keys[position]));
+        orderedValues.push_back(std::move(values[position]));
+    }
+    // Back into the same buffers, which hold at least the live members.
+    own.keys.clear();
+    values.clear();
+    own.inPropertyOrder = true;
+    own.sawOrdinaryKey = own.sawIndex = false;
+    own.lastIndex = 0;
+    for (std::size_t i = 0; i < orderedKeys.size(); ++i) {
+        own.noteOrderOf(orderedKeys[i].text);
+        own.keys.emplace_back(std::move(orderedKeys[i]));
+        values.emplace_back(std::move(orderedValues[i]));
+    }
+    if (own.keys.size() > Shape::kLinearLimit) {
+        own.rebuildSlots(own.keys.size());
+    } else {
+        own.slots.clear();
     }
 }
 
@@ -230,7 +259,7 @@ JSONObject::JSONObject(const std::vector<std::pair<std::string, JSONValue>>& pai
 
 template <class Pairs>
 void JSONObject::storePairs(const Pairs& pairs) {
-    payload_ = Payload::make(pairs.size());
+    payload_ = Payload::make(pairs.size(), Shape::make(pairs.size()));
     Payload& p = *payload_;
     for (const auto& [key, value] : pairs) {
         std::string text = wellFormed(key);
@@ -242,7 +271,7 @@ void JSONObject::storePairs(const Pairs& pairs) {
 
 JSONObject::Payload& JSONObject::writable() {
     if (!payload_) {
-        payload_ = Payload::make(kFirstRoom);
+        payload_ = Payload::make(kFirstRoom, Shape::make(kFirstRoom));
     } else if (!soleOwner(payload_)) {
         payload_ = Payload::copyOf(*payload_);  // one level: members are copied, not cloned
     }
@@ -251,9 +280,9 @@ JSONObject::Payload& JSONObject::writable() {
 
 OptionalRef<const JSONValue> JSONObject::operator[](std::string_view key) const& {
     if (!payload_) return std::nullopt;
-    const Entry* entry =
-        withStoredSpelling(key, [&](std::string_view k, std::size_t h) { return payload_->find(k, h); });
-    return OptionalRef<const JSONValue>(entry ? &entry->value : nullptr);
+    const JSONValue* value = withStoredSpelling(
+        key, [&](std::string_view k, std::size_t h) { return static_cast<const Payload&>(*payload_).find(k, h); });
+    return OptionalRef<const JSONValue>(value);
 }
 
 std::optional<JSONValue> JSONObject::operator[](std::string_view key) && {
@@ -274,11 +303,7 @@ std::optional<JSONValue> JSONObject::removeValue(std::string_view key) {
     if (!payload_) return std::nullopt;
     return withStoredSpelling(key, [&](std::string_view k, std::size_t h) -> std::optional<JSONValue> {
         if (!payload_->find(k, h)) return std::nullopt;
-        Payload& p = writable();
-        Entry* entry = p.find(k, h);
-        std::optional<JSONValue> old(std::move(entry->value));
-        p.erase(entry);
-        return old;
+        return writable().remove(k, h);
     });
 }
 
@@ -286,7 +311,7 @@ JSONValue* JSONObject::mutableValue(std::string_view key) {
     if (!payload_) return nullptr;
     return withStoredSpelling(key, [&](std::string_view k, std::size_t h) -> JSONValue* {
         if (!payload_->find(k, h)) return nullptr;
-        return &writable().find(k, h)->value;
+        return writable().find(k, h);
     });
 }
 
@@ -320,7 +345,7 @@ std::optional<std::uint32_t> JSONObject::arrayIndex(std::string_view key) {
 }
 
 bool JSONObject::ownsMembers() const noexcept {
-    return payload_ && soleOwner(payload_) && payload_->live > 0;
+    return payload_ && soleOwner(payload_) && payload_->live() > 0;
 }
 
 }  // namespace morvane

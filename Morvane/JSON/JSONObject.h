@@ -75,14 +75,17 @@ public:
 
     // The storage, read directly by the value layer's own walks (JSONObjectPayload.h, not for
     // use elsewhere); null when the object is empty.
+    struct Key;
+    struct Shape;
     struct Payload;
+    template <class T>
+    class Room;
     [[nodiscard]] const Payload* storage() const noexcept { return payload_.get(); }
 
 private:
     friend class JSONValue;
     friend class JSONParser::Parser;
     friend bool operator==(const JSONValue& a, const JSONValue& b);
-    struct Entry;
 
     Payload& writable();
     // Both pair constructors: a repeated key keeps its first position and its last value.
@@ -114,7 +117,7 @@ private:
     inline void skipRemoved() noexcept;
 
     std::shared_ptr<const Payload> payload_;  // keeps the snapshot alive
-    // Entry positions in property order, when the entries are stored in another order.
+    // Member positions in property order, when the members are stored in another order.
     std::shared_ptr<const std::vector<std::uint32_t>> order_;
     std::size_t index_ = 0;
     std::size_t size_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,125 +16,165 @@
 
 namespace morvane {
 
-struct JSONObject::Entry {
-    std::size_t hash;  // text::keyedHash(key), never 0; 0 marks a removed member. First: probes read it alone
-    std::string key;
-    JSONValue value;
+struct JSONObject::Key {
+    std::size_t hash;  // text::keyedHash(text), never 0; 0 marks a removed member. First: probes read it alone
+    std::string text;
 
     [[nodiscard]] bool removed() const noexcept { return hash == 0; }
 };
 
-// The members in order of insertion, with a hash index over them once there are more than
-// a handful (small objects are searched linearly; comparing the stored hashes first makes
-// that as quick as hashing into a table).
-//
-// Every change costs O(1) amortised, whatever the keys: a removed member stays as a hole
-// until holes outnumber members, and array-index keys, which iterate first in numeric order,
-// are not moved into place on insertion. While the insertion order is already the property
-// order (the common case: indices ascending, before any other key) iteration walks the
-// entries; otherwise it walks a property order sorted when it begins. Copies and
-// compaction store the entries in property order again.
-//
-// A payload is made with room for its expected members in its own allocation, so that an
-// object of known size (a parsed or copied one) costs one allocation; members beyond that
-// room move to a buffer of their own.
-struct JSONObject::Payload {
-    static constexpr std::size_t kLinearLimit = 8;
-
-    // A growable sequence of entries whose first buffer may be room lent by the payload.
-    class Entries {
-    public:
-        Entries() noexcept = default;
-        Entries(const Entries&) = delete;
-        Entries& operator=(const Entries&) = delete;
-        ~Entries() {
-            clear();
-            if (ownsBuffer_) ::operator delete(data_);
-        }
-
-        // Takes room for `capacity` entries that outlives this sequence; only while empty.
-        void lend(Entry* room, std::size_t capacity) noexcept {
-            data_ = room;
-            capacity_ = capacity;
-            ownsBuffer_ = false;
-        }
-        [[nodiscard]] std::size_t size() const noexcept { return size_; }
-        [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-        Entry& operator[](std::size_t i) noexcept { return data_[i]; }
-        const Entry& operator[](std::size_t i) const noexcept { return data_[i]; }
-        Entry* begin() noexcept { return data_; }
-        Entry* end() noexcept { return data_ + size_; }
-        const Entry* begin() const noexcept { return data_; }
-        const Entry* end() const noexcept { return data_ + size_; }
-        Entry& back() noexcept { return data_[size_ - 1]; }
-        void reserve(std::size_t capacity);
-        void push_back(Entry&& entry) {
-            if (size_ == capacity_) reserve(std::max<std::size_t>(4, capacity_ * 2));
-            std::construct_at(data_ + size_, std::move(entry));
-            ++size_;
-        }
-        void clear() noexcept {
-            std::destroy(data_, data_ + size_);
-            size_ = 0;
-        }
-
-    private:
-        Entry* data_ = nullptr;
-        std::size_t size_ = 0;
-        std::size_t capacity_ = 0;
-        bool ownsBuffer_ = false;
-    };
-
-    Entries entries;                   // in order of insertion, with holes
-    std::size_t live = 0;              // entries not removed
-    std::vector<std::uint32_t> slots;  // open addressing: entry position + 1, 0 when free
-    bool inPropertyOrder = true;       // the entries' order (holes aside) is the property order
-    bool sawOrdinaryKey = false;       // some entry's key is not an array index
-    std::uint32_t lastIndex = 0;       // the greatest array-index key so far, when some entry has one
-    bool sawIndex = false;
-
-    Payload() = default;
-    Payload(const Payload&) = delete;
-    Payload& operator=(const Payload&) = delete;
-    // An empty payload with room for `capacity` members in its own allocation.
-    [[nodiscard]] static std::shared_ptr<Payload> make(std::size_t capacity);
-    // A payload holding the members of `other` only, in property order.
-    [[nodiscard]] static std::shared_ptr<Payload> copyOf(const Payload& other);
-
-    [[nodiscard]] const Entry* find(std::string_view key, std::size_t hash) const;
-    Entry* find(std::string_view key, std::size_t hash) {
-        return const_cast<Entry*>(static_cast<const Payload*>(this)->find(key, hash));
+// A growable sequence whose first buffer may be room lent by the block that holds it, so
+// that a sequence of known size costs no allocation of its own.
+template <class T>
+class JSONObject::Room {
+public:
+    Room() noexcept = default;
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+    ~Room() {
+        clear();
+        if (ownsBuffer_) ::operator delete(data_);
     }
-    // Room for `count` members in all, the hash index sized for them at once.
-    void reserve(std::size_t count);
-    // Replaces the value of a present key (it keeps its place), or adds the key in property order.
-    void store(std::string&& key, JSONValue&& value, std::size_t hash);
-    void erase(Entry* entry);
-    // Stores the members in property order, without holes; O(n log n) at worst.
-    void compact();
-    // Positions of the members in property order.
-    [[nodiscard]] std::vector<std::uint32_t> propertyOrder() const;
+
+    // Takes room for `capacity` items that outlives this sequence; only while empty.
+    void lend(T* room, std::size_t capacity) noexcept {
+        data_ = room;
+        capacity_ = capacity;
+        ownsBuffer_ = false;
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    T& operator[](std::size_t i) noexcept { return data_[i]; }
+    const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+    T* begin() noexcept { return data_; }
+    T* end() noexcept { return data_ + size_; }
+    const T* begin() const noexcept { return data_; }
+    const T* end() const noexcept { return data_ + size_; }
+    T& back() noexcept { return data_[size_ - 1]; }
+    void reserve(std::size_t capacity) {
+        if (capacity <= capacity_) return;
+        auto* buffer = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        // Keys and values move without throwing.
+        std::uninitialized_move(data_, data_ + size_, buffer);
+        std::destroy(data_, data_ + size_);
+        if (ownsBuffer_) ::operator delete(data_);
+        data_ = buffer;
+        capacity_ = capacity;
+        ownsBuffer_ = true;
+    }
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        if (size_ == capacity_) reserve(std::max<std::size_t>(4, capacity_ * 2));
+        T* item = std::construct_at(data_ + size_, std::forward<Args>(args)...);
+        ++size_;
+        return *item;
+    }
+    void clear() noexcept {
+        std::destroy(data_, data_ + size_);
+        size_ = 0;
+    }
 
 private:
-    void append(Entry&& entry);
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool ownsBuffer_ = false;
+};
+
+// The keys of an object in order of insertion, with holes, and a hash index over them once
+// there are more than a handful (small objects are searched linearly; comparing the stored
+// hashes first makes that as quick as hashing into a table). Objects of one shape (a parsed
+// document's records) share one; it changes only while a single payload holds it.
+//
+// Every change costs O(1) amortised, whatever the keys: a removed key stays as a hole until
+// holes outnumber keys, and array-index keys, which iterate first in numeric order, are not
+// moved into place on insertion. While the insertion order is already the property order
+// (the common case: indices ascending, before any other key) iteration walks the positions;
+// otherwise it walks a property order sorted when it begins. Copies and compaction store
+// the keys in property order again.
+struct JSONObject::Shape {
+    static constexpr std::size_t kLinearLimit = 8;
+    static constexpr std::size_t npos = std::size_t(-1);
+
+    Room<Key> keys;                    // in order of insertion, with holes
+    std::size_t live = 0;              // keys not removed
+    std::vector<std::uint32_t> slots;  // open addressing: key position + 1, 0 when free
+    bool inPropertyOrder = true;       // the keys' order (holes aside) is the property order
+    bool sawOrdinaryKey = false;       // some key is not an array index
+    std::uint32_t lastIndex = 0;       // the greatest array-index key so far, when some key is one
+    bool sawIndex = false;
+
+    Shape() = default;
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+    // An empty shape with room for `capacity` keys in its own allocation.
+    [[nodiscard]] static std::shared_ptr<Shape> make(std::size_t capacity);
+
+    // The position of the key, or npos.
+    [[nodiscard]] std::size_t find(std::string_view key, std::size_t hash) const;
+    // Adds a key that is not present, at the next position.
+    void append(std::string&& key, std::size_t hash);
+    void erase(std::size_t position);
+    // Room for `count` keys in all, the hash index sized for them at once.
+    void reserve(std::size_t count);
+    // Positions of the keys in property order.
+    [[nodiscard]] std::vector<std::uint32_t> propertyOrder() const;
     void noteOrderOf(std::string_view key);
     // Rebuilds the hash index at twice `count` slots or more.
     void rebuildSlots(std::size_t count);
 };
 
+// An object's values, each at the position of its key in the shape (null under a hole).
+//
+// A payload is made with room for its expected members in its own allocation, so that an
+// object of known size (a parsed or copied one) costs one allocation beside its shape;
+// members beyond that room move to a buffer of their own.
+struct JSONObject::Payload {
+    std::shared_ptr<Shape> shape;  // never null
+    Room<JSONValue> values;
+
+    Payload() = default;
+    Payload(const Payload&) = delete;
+    Payload& operator=(const Payload&) = delete;
+    // An empty payload with room for `capacity` values, over `shape`.
+    [[nodiscard]] static std::shared_ptr<Payload> make(std::size_t capacity, std::shared_ptr<Shape> shape);
+    // A payload holding the values of `other`, over the same shape.
+    [[nodiscard]] static std::shared_ptr<Payload> copyOf(const Payload& other);
+
+    [[nodiscard]] std::size_t live() const noexcept { return shape->live; }
+    [[nodiscard]] const Key& keyAt(std::size_t position) const noexcept { return shape->keys[position]; }
+    [[nodiscard]] const JSONValue* find(std::string_view key, std::size_t hash) const {
+        const std::size_t position = shape->find(key, hash);
+        return position == Shape::npos ? nullptr : &values[position];
+    }
+    JSONValue* find(std::string_view key, std::size_t hash) {
+        return const_cast<JSONValue*>(static_cast<const Payload*>(this)->find(key, hash));
+    }
+    // Replaces the value of a present key (it keeps its place), or adds the key in property order.
+    void store(std::string&& key, JSONValue&& value, std::size_t hash);
+    // Removes the member and gives its value; no value when absent.
+    std::optional<JSONValue> remove(std::string_view key, std::size_t hash);
+    // Stores the members in property order, without holes, in a shape of this payload's own.
+    void compact();
+
+private:
+    // A shape this payload alone holds, so that its keys may change.
+    Shape& ownShape();
+};
+
 inline std::size_t JSONObject::count() const noexcept {
-    return payload_ ? payload_->live : 0;
+    return payload_ ? payload_->live() : 0;
 }
 
 inline JSONObject::Iterator JSONObject::begin() const {
     Iterator it;
     if (!payload_) return it;
     it.payload_ = payload_;
-    if (payload_->inPropertyOrder) {
-        it.size_ = payload_->entries.size();
+    if (payload_->shape->inPropertyOrder) {
+        it.size_ = payload_->values.size();
         it.skipRemoved();
     } else {
-        auto order = std::make_shared<const std::vector<std::uint32_t>>(payload_->propertyOrder());
+        auto order = std::make_shared<const std::vector<std::uint32_t>>(payload_->shape->propertyOrder());
         it.size_ = order->size();
         it.order_ = std::move(order);
     }
@@ -141,12 +182,12 @@ inline JSONObject::Iterator JSONObject::begin() const {
 }
 
 inline void JSONObject::Iterator::skipRemoved() noexcept {
-    while (index_ < size_ && payload_->entries[index_].removed()) ++index_;
+    while (index_ < size_ && payload_->keyAt(index_).removed()) ++index_;
 }
 
 inline JSONObject::Member JSONObject::Iterator::operator*() const {
-    const Entry& entry = payload_->entries[order_ ? (*order_)[index_] : index_];
-    return {entry.key, entry.value};
+    const std::size_t position = order_ ? (*order_)[index_] : index_;
+    return {payload_->keyAt(position).text, payload_->values[position]};
 }
 
 }  // namespace morvane

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
 
@@ -20,6 +24,22 @@ namespace {
 
 // The top-level value sits at depth 0, so at most 10,000 levels nest.
 constexpr std::size_t kMaxDepth = 9999;
+
+// skipJSONStringPlain, also saying whether the bytes before the stop are all ASCII.
+const char* skipPlainNotingASCII(const char* p, const char* end, bool& ascii) noexcept {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint64_t high = 0;
+    while (end - p >= 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        if (anyJSONStringStop(bytes)) break;
+        high |= bytes;
+        p += 8;
+    }
+    while (p < end && !kJSONStringStop[static_cast<unsigned char>(*p)]) high |= static_cast<unsigned char>(*p++);
+    ascii = (high & kHigh) == 0;
+    return p;
+}
 
 bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -39,6 +59,8 @@ int hexValue(unsigned char c) {
 class Parser {
     struct Open;
     struct CachedKey;
+    struct PendingKey;
+    struct KnownShape;
 
 public:
     // What a parse needs beside its result: the stacks of open containers and the key cache.
@@ -47,9 +69,11 @@ public:
     // every small block freed since (a whole document's, when the last one was dropped).
     struct Scratch {
         std::vector<Open> open;
-        std::vector<JSONValue> elements;         // elements of the open arrays
-        std::vector<JSONObject::Entry> members;  // members of the open objects, the last one's value pending
-        std::unique_ptr<CachedKey[]> keys;
+        std::vector<JSONValue> elements;   // elements of the open arrays
+        std::vector<PendingKey> keys;      // keys of the open objects
+        std::vector<JSONValue> values;     // values of the open objects, one behind the keys while one is read
+        std::vector<KnownShape> shapes;    // the shapes of this parse's objects, by their keys
+        std::unique_ptr<CachedKey[]> keyCache;
         bool busy = false;
     };
 
@@ -58,10 +82,13 @@ public:
           length_(text.size()),
           open_(scratch.open),
           elements_(scratch.elements),
-          members_(scratch.members),
+          keys_(scratch.keys),
+          values_(scratch.values),
+          shapes_(scratch.shapes),
           scratch_(scratch) {
-        if (!scratch.keys) scratch.keys = std::make_unique<CachedKey[]>(kKeyCacheSize);
-        keyCache_ = scratch.keys.get();
+        if (!scratch.keyCache) scratch.keyCache = std::make_unique<CachedKey[]>(kKeyCacheSize);
+        keyCache_ = scratch.keyCache.get();
+        if (shapes_.empty()) shapes_.resize(kFirstShapes);
         scratch.busy = true;
     }
     Parser(const Parser&) = delete;
@@ -70,10 +97,15 @@ public:
         // A failed parse leaves values behind; a huge document, large stacks.
         open_.clear();
         elements_.clear();
-        members_.clear();
+        keys_.clear();
+        values_.clear();
+        // The shapes now belong to the objects that use them.
+        if (knownShapes_ > 0) std::fill(shapes_.begin(), shapes_.end(), KnownShape{});
         if (elements_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(elements_);
-        if (members_.capacity() > kKeptCapacity) std::vector<JSONObject::Entry>().swap(members_);
+        if (keys_.capacity() > kKeptCapacity) std::vector<PendingKey>().swap(keys_);
+        if (values_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(values_);
         if (open_.capacity() > kKeptCapacity) std::vector<Open>().swap(open_);
+        if (shapes_.size() > kKeptCapacity) std::vector<KnownShape>().swap(shapes_);
         scratch_.busy = false;
     }
 
@@ -86,11 +118,13 @@ public:
     }
 
 private:
-    // An array or object still open; what has been read of it sits on `elements_` or
-    // `members_` from `start` on, so each container is built once, at its exact size.
+    // An array or object still open; what has been read of it sits on `elements_`, or on
+    // `keys_` and `values_`, from the starts on, so each container is built once, at its
+    // exact size.
     struct Open {
         bool isObject;
         std::size_t start;
+        std::size_t keyStart = 0;
     };
 
     [[noreturn]] void fail(const char* message) const { fail(message, position_); }
@@ -103,25 +137,34 @@ private:
 
     void skipWhitespace() {
         if (position_ < length_ && bytes_[position_] > ' ') return;  // mostly so, between tokens
+        // The one space after a colon in indented text.
+        if (length_ - position_ >= 2 && bytes_[position_] == ' ' && bytes_[position_ + 1] > ' ') {
+            ++position_;
+            return;
+        }
         skipWhitespaceRun();
     }
 
     [[gnu::noinline]] void skipWhitespaceRun() {
-        constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+#ifdef __SSE2__
+        // Indented documents are mostly whitespace (citm_catalog's 71%): a line break and its
+        // indentation take one or two 16-byte steps.
+        const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+        const __m128i newline = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
+        while (length_ - position_ >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + position_));
+            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriageReturn)));
+            const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (other) {
+                position_ += std::size_t(std::countr_zero(other));
+                return;
+            }
+            position_ += 16;
+        }
+#endif
         while (position_ < length_) {
             const unsigned char c = bytes_[position_];
-            if (c == ' ' && length_ - position_ >= 8) {
-                // Indentation comes in runs of spaces: eight at a time.
-                std::uint64_t word;
-                std::memcpy(&word, bytes_ + position_, 8);
-                const std::uint64_t other = word ^ kSpaces;
-                if constexpr (std::endian::native == std::endian::little) {
-                    position_ += other ? std::size_t(std::countr_zero(other) / 8) : 8;
-                } else {
-                    position_ += other ? std::size_t(std::countl_zero(other) / 8) : 8;
-                }
-                continue;
-            }
             if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
             ++position_;
         }
@@ -154,7 +197,7 @@ private:
                         value.data_.emplace<JSONObject>();
                         break;
                     }
-                    open.push_back({true, members_.size()});
+                    open.push_back({true, values_.size(), keys_.size()});
                     parseKey();
                     continue;
                 case '"':
@@ -193,10 +236,7 @@ private:
                 const Open top = open.back();
                 skipWhitespace();
                 if (top.isObject) {
-                    // Built in place: the pending value is null.
-                    JSONValue& pending = members_.back().value;
-                    std::destroy_at(&pending);
-                    std::construct_at(&pending, std::move(value));
+                    values_.emplace_back(std::move(value));
                     if (atEnd()) fail("unexpected end in object");
                     if (peek() == ',') {
                         ++position_;
@@ -206,7 +246,7 @@ private:
                     }
                     if (peek() != '}') fail("expected ',' or '}'");
                     ++position_;
-                    value = closeObject(top.start);
+                    value = closeObject(top);
                 } else {
                     elements_.emplace_back(std::move(value));
                     if (atEnd()) fail("unexpected end in array");
@@ -232,19 +272,69 @@ private:
     }
 
     // Members go in in order of appearance: a repeated key keeps its first place and takes
-    // the later value; array-index keys take their numeric places.
-    JSONValue closeObject(std::size_t start) {
+    // the later value; array-index keys take their numeric places. Objects with the keys of
+    // one before them share its shape.
+    JSONValue closeObject(const Open& open) {
+        const std::size_t count = values_.size() - open.start;
+        const PendingKey* const keys = keys_.data() + open.keyStart;
         JSONObject object;
-        object.payload_ = JSONObject::Payload::make(members_.size() - start);
-        JSONObject::Payload& payload = *object.payload_;
-        payload.reserve(members_.size() - start);
-        for (std::size_t i = start; i < members_.size(); ++i) {
-            JSONObject::Entry& member = members_[i];
-            payload.store(std::move(member.key), std::move(member.value), member.hash);
+        if (std::shared_ptr<JSONObject::Shape> shape = knownShape(keys, count)) {
+            object.payload_ = JSONObject::Payload::make(count, std::move(shape));
+            JSONObject::Payload& payload = *object.payload_;
+            for (std::size_t i = open.start; i < values_.size(); ++i) payload.values.emplace_back(std::move(values_[i]));
+        } else {
+            object.payload_ = JSONObject::Payload::make(count, JSONObject::Shape::make(count));
+            JSONObject::Payload& payload = *object.payload_;
+            payload.shape->reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                payload.store(std::string(keys[i].text()), std::move(values_[open.start + i]), keys[i].hash);
+            }
+            payload.compact();
         }
-        payload.compact();
-        members_.resize(start);
+        values_.resize(open.start);
+        keys_.resize(open.keyStart);
         return object;
+    }
+
+    // The shape of an object with these keys, in this order: one made for an object before
+    // it, or a new one. None when the keys repeat one another or are not in property order:
+    // such an object is built member by member.
+    std::shared_ptr<JSONObject::Shape> knownShape(const PendingKey* keys, std::size_t count) {
+        std::uint64_t mixed = count;
+        for (std::size_t i = 0; i < count; ++i) mixed = (mixed ^ keys[i].hash) * 0x9E3779B97F4A7C15ull;
+        const std::size_t mask = shapes_.size() - 1;
+        std::size_t slot = std::size_t(mixed >> 20) & mask;
+        for (; shapes_[slot].shape; slot = (slot + 1) & mask) {
+            const KnownShape& known = shapes_[slot];
+            if (known.keysHash != mixed || known.shape->keys.size() != count) continue;
+            const JSONObject::Key* shapeKeys = known.shape->keys.begin();
+            std::size_t i = 0;
+            while (i < count && shapeKeys[i].hash == keys[i].hash && shapeKeys[i].text == keys[i].text()) ++i;
+            if (i == count) return known.shape;
+        }
+        std::shared_ptr<JSONObject::Shape> shape = JSONObject::Shape::make(count);
+        JSONObject::Shape& made = *shape;
+        made.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (made.find(keys[i].text(), keys[i].hash) != JSONObject::Shape::npos) return nullptr;
+            made.append(std::string(keys[i].text()), keys[i].hash);
+        }
+        if (!made.inPropertyOrder) return nullptr;
+        shapes_[slot] = {mixed, shape};
+        if (++knownShapes_ * 2 > shapes_.size()) growShapes();
+        return shape;
+    }
+
+    void growShapes() {
+        std::vector<KnownShape> grown(shapes_.size() * 2);
+        const std::size_t mask = grown.size() - 1;
+        for (KnownShape& known : shapes_) {
+            if (!known.shape) continue;
+            std::size_t slot = std::size_t(known.keysHash >> 20) & mask;
+            while (grown[slot].shape) slot = (slot + 1) & mask;
+            grown[slot] = std::move(known);
+        }
+        shapes_.swap(grown);
     }
 
     // Empty arrays are common (whole documents of `"ids": []`) and never change in place, as
@@ -266,17 +356,23 @@ private:
         const std::string_view raw(first, std::size_t(stop - first));
         const KeyWords words = plain ? keyWords(raw) : KeyWords{};
         CachedKey* cached = plain ? &keyCache_[words.slot()] : nullptr;
-        JSONObject::Entry& member = members_.emplace_back();  // its value pending
+        PendingKey& key = keys_.emplace_back();
         if (cached && cached->hash != 0 && cached->words == words &&
             (raw.size() <= 16 || std::memcmp(cached->key.data() + 8, raw.data() + 8, raw.size() - 16) == 0)) {
             position_ = std::size_t(stop - reinterpret_cast<const char*>(bytes_)) + 1;
-            member.key = cached->key;
-            member.hash = cached->hash;
+            key.raw = raw;
+            key.hash = cached->hash;
         } else {
-            member.key = parseString();
-            member.hash = text::keyedHash(member.key);
+            std::string text = parseString();
+            key.hash = text::keyedHash(text);
             // Well-formed plain bytes stand for themselves; others were changed in parsing.
-            if (cached && member.key == raw) *cached = {member.key, member.hash, words};
+            if (text == raw) {
+                key.raw = raw;
+                if (cached) *cached = {std::move(text), key.hash, words};
+            } else {
+                key.decoded = std::move(text);
+                key.isDecoded = true;
+            }
         }
         skipWhitespace();
         if (atEnd() || peek() != ':') fail("expected ':'");
@@ -297,6 +393,20 @@ private:
     // in as UTF-16 code units, a high surrogate waiting for the low one that may follow.
     std::string parseString() {
         ++position_;  // the opening quote
+        {
+            // Most strings are plain bytes up to the closing quote, mostly ASCII.
+            const char* const first = reinterpret_cast<const char*>(bytes_) + position_;
+            const char* const end = reinterpret_cast<const char*>(bytes_) + length_;
+            bool ascii = true;
+            const char* const stop = skipPlainNotingASCII(first, end, ascii);
+            if (stop != end && *stop == '"') {
+                const std::string_view run(first, std::size_t(stop - first));
+                if (ascii || text::isWellFormedUTF8(run)) {
+                    position_ += run.size() + 1;
+                    return std::string(run);
+                }
+            }
+        }
         std::string result;
         char16_t pendingHigh = 0;
         auto flushSurrogate = [&] {
@@ -525,6 +635,21 @@ private:
         KeyWords words;
     };
     static constexpr std::size_t kKeyCacheSize = 256;
+    static constexpr std::size_t kFirstShapes = 64;  // a power of two
+
+    // A key read: its bytes in the text, or, when it had escapes or ill-formed bytes, its text.
+    struct PendingKey {
+        std::size_t hash = 0;
+        std::string_view raw;
+        std::string decoded;
+        bool isDecoded = false;
+
+        std::string_view text() const { return isDecoded ? std::string_view(decoded) : raw; }
+    };
+    struct KnownShape {
+        std::uint64_t keysHash = 0;
+        std::shared_ptr<JSONObject::Shape> shape;
+    };
     static constexpr std::size_t kKeptCapacity = 1 << 14;
 
     // The key's words; `raw` lies inside the text, before its closing quote.
@@ -550,7 +675,10 @@ private:
     std::size_t position_ = 0;
     std::vector<Open>& open_;
     std::vector<JSONValue>& elements_;
-    std::vector<JSONObject::Entry>& members_;
+    std::vector<PendingKey>& keys_;
+    std::vector<JSONValue>& values_;
+    std::vector<KnownShape>& shapes_;
+    std::size_t knownShapes_ = 0;
     CachedKey* keyCache_;
     Scratch& scratch_;
 };

@@ -49,8 +49,8 @@ void JSONValue::moveNestedChildrenInto(std::vector<JSONValue>& out) {
             if (element.ownsChildren()) out.push_back(std::move(element));
         }
     } else if (auto* object = std::get_if<JSONObject>(&data_)) {
-        for (JSONObject::Entry& entry : object->payload_->entries) {
-            if (entry.value.ownsChildren()) out.push_back(std::move(entry.value));
+        for (JSONValue& value : object->payload_->values) {
+            if (value.ownsChildren()) out.push_back(std::move(value));
         }
     }
 }
@@ -166,11 +166,14 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
                 const auto& right = std::get<JSONObject>(y->data_);
                 if (left.count() != right.count()) return false;
                 if (left.isEmpty()) break;
-                for (const JSONObject::Entry& entry : left.payload_->entries) {
-                    if (entry.removed()) continue;
-                    const JSONObject::Entry* other = right.payload_->find(entry.key, entry.hash);
+                const JSONObject::Payload& leftPayload = *left.payload_;
+                const JSONObject::Payload& rightPayload = *right.payload_;
+                for (std::size_t position = 0; position < leftPayload.values.size(); ++position) {
+                    const JSONObject::Key& key = leftPayload.keyAt(position);
+                    if (key.removed()) continue;
+                    const JSONValue* other = rightPayload.find(key.text, key.hash);
                     if (!other) return false;
-                    work.emplace_back(&entry.value, &other->value);
+                    work.emplace_back(&leftPayload.values[position], other);
                 }
                 break;
             }

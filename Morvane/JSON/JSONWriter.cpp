@@ -202,8 +202,8 @@ void writeTree(const JSONValue& root, Output& out) {
                     std::sort(frame.order.begin(), frame.order.end(), [](const MemberRef& a, const MemberRef& b) {
                         return text::compareUTF16(*a.first, *b.first) < 0;
                     });
-                } else if (!frame.object->inPropertyOrder) {
-                    frame.order = frame.object->propertyOrder();
+                } else if (!frame.object->shape->inPropertyOrder) {
+                    frame.order = frame.object->shape->propertyOrder();
                 }
                 open.push_back(std::move(frame));
                 return true;
@@ -246,20 +246,22 @@ void writeTree(const JSONValue& root, Output& out) {
                     const auto [key, value] = order[index++];
                     opened = member(*key, *value, first);
                 } else {
-                    const auto& entry = object->entries[order[index++]];
-                    opened = member(entry.key, entry.value, first);
+                    const std::uint32_t position = order[index++];
+                    opened = member(object->keyAt(position).text, object->values[position], first);
                 }
             }
             if (!opened) out.put('}');
         } else {
-            const auto& entries = top.object->entries;
-            // Without holes, the entries are read without looking at their hashes.
-            const bool holes = top.object->live != entries.size();
+            const JSONObject::Payload& object = *top.object;
+            const JSONObject::Key* const keys = object.shape->keys.begin();
+            const std::size_t size = object.values.size();
+            // Without holes, the keys are read without looking at their hashes.
+            const bool holes = object.live() != size;
             std::size_t written = top.written;
-            while (!opened && index < entries.size()) {
-                const auto& entry = entries[index++];
-                if (holes && entry.removed()) continue;
-                opened = member(entry.key, entry.value, written++ == 0);
+            while (!opened && index < size) {
+                const std::size_t position = index++;
+                if (holes && keys[position].removed()) continue;
+                opened = member(keys[position].text, object.values[position], written++ == 0);
             }
             if (!opened) out.put('}');
             open[depth].written = written;

@@ -354,6 +354,35 @@ TEST(JSONParser, KeysRepeatedAcrossObjectsReadAsAlone) {
     EXPECT_EQ(errorOf(R"([{"id":1},{"id" 1}])")->offset(), 16);
 }
 
+// Objects with the same keys share those keys; each still changes apart, small ones
+// (searched linearly) and large ones (with a hash index) alike.
+TEST(JSONParser, ObjectsWithTheSameKeysChangeApart) {
+    for (const int size : {2, 12}) {
+        std::string one = "{";
+        for (int k = 0; k < size; ++k) one += "\"k" + std::to_string(k) + "\":" + std::to_string(k) + ",";
+        one.back() = '}';
+        JSONValue list = JSONParser::parse("[" + one + "," + one + "," + one + "," + one + "]");
+        const JSONValue before = list;
+        const JSONValue keptMember = (*list.arrayValue())[1];
+        list.mutableElement(0)->mutableObject()->set("added", true);
+        EXPECT_EQ(list.mutableElement(1)->mutableObject()->removeValue("k0"), JSONValue(0));
+        list.mutableElement(2)->mutableObject()->set("k1", "changed");
+        list.mutableElement(3)->mutableObject()->set("7", 7);  // an index key goes first
+        const JSONValue original = JSONParser::parse(one);
+        const auto& elements = *list.arrayValue();
+        EXPECT_EQ(elements[0].objectValue()->count(), std::size_t(size + 1)) << size;
+        EXPECT_EQ(*elements[0]["added"], JSONValue(true));
+        EXPECT_FALSE(elements[1]["k0"]);
+        EXPECT_EQ(*elements[1]["k1"], JSONValue(1));
+        EXPECT_EQ(*elements[2]["k1"], JSONValue("changed"));
+        EXPECT_EQ(elements[3].objectValue()->keys().front(), "7");
+        EXPECT_EQ(*elements[3][std::string("k") + std::to_string(size - 1)], JSONValue(size - 1));
+        for (const JSONValue& element : *before.arrayValue()) EXPECT_EQ(element, original);
+        EXPECT_EQ(keptMember, original);
+        EXPECT_EQ(keptMember.description(), original.description());
+    }
+}
+
 // Empty arrays may share one payload; changing one leaves the others empty.
 TEST(JSONParser, EmptyArraysChangeApart) {
     JSONValue value = JSONParser::parse(R"([[],{"a":[]},[]])");

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 
 namespace morvane {
@@ -44,6 +45,23 @@ TEST(SharedCopies, ACopyStillHeldElsewhereKeepsItsValue) {
     reader.join();
     EXPECT_EQ(text, R"([{"n":1}])");
     EXPECT_EQ(document.description(), R"([{"n":2}])");
+}
+
+// Parsed objects with the same keys share them: two threads changing the keys of two such
+// objects at once each get keys of their own.
+TEST(SharedCopies, ObjectsWithTheSameKeysChangedOnTwoThreads) {
+    for (int round = 0; round < 50; ++round) {
+        JSONValue list = JSONParser::parse(R"([{"a":1,"b":2},{"a":1,"b":2}])");
+        JSONObject first = *list.arrayValue()->front().objectValue();
+        JSONObject second = *list.arrayValue()->back().objectValue();
+        list = JSONValue();
+        std::thread adder([&] { first.set("c", 3); });
+        std::thread remover([&] { second.removeValue("a"); });
+        adder.join();
+        remover.join();
+        EXPECT_EQ(JSONValue(first).description(), R"({"a":1,"b":2,"c":3})");
+        EXPECT_EQ(JSONValue(second).description(), R"({"b":2})");
+    }
 }
 
 }  // namespace
