@@ -24,5 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rewritten != written) std::abort();
     if (!(JSONParser::parse(rewritten) == reread)) std::abort();
     if (syncStable(reread) != syncStable(value)) std::abort();
+    // The second of two equal values is read against what the first one taught the parser
+    // (the shapes of its objects): both must read as the value did alone.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    JSONValue pair;
+    try {
+        pair = JSONParser::parse("[" + text + "," + text + "]");
+    } catch (const JSONParseError& error) {
+        if (error.message() == "nested too deeply") return 0;  // one level more than the value
+        std::abort();
+    }
+    for (const JSONValue& element : *pair.arrayValue()) {
+        if (element.description() != written) std::abort();
+    }
     return 0;
 }

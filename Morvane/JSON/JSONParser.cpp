@@ -41,6 +41,29 @@ const char* skipPlainNotingASCII(const char* p, const char* end, bool& ascii) no
     return p;
 }
 
+// Whether n bytes at a and b agree; keys are mostly short, and a call to memcmp costs more
+// than comparing them in a word or two.
+bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    const auto word = [](const char* p, auto zero) {
+        decltype(zero) value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    };
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n >= 8) {
+        return word(a, std::uint64_t()) == word(b, std::uint64_t()) &&
+               word(a + n - 8, std::uint64_t()) == word(b + n - 8, std::uint64_t());
+    }
+    if (n >= 4) {
+        return word(a, std::uint32_t()) == word(b, std::uint32_t()) &&
+               word(a + n - 4, std::uint32_t()) == word(b + n - 4, std::uint32_t());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
@@ -60,7 +83,7 @@ class Parser {
     struct Open;
     struct CachedKey;
     struct PendingKey;
-    struct KnownShape;
+    struct ShapeInfo;
 
 public:
     // What a parse needs beside its result: the stacks of open containers and the key cache.
@@ -72,7 +95,10 @@ public:
         std::vector<JSONValue> elements;   // elements of the open arrays
         std::vector<PendingKey> keys;      // keys of the open objects
         std::vector<JSONValue> values;     // values of the open objects, one behind the keys while one is read
-        std::vector<KnownShape> shapes;    // the shapes of this parse's objects, by their keys
+        std::vector<std::uint32_t> valueShapes;  // beside `values`: the shape of each object value
+        std::vector<ShapeInfo> shapes;           // the shapes of this parse's objects
+        std::vector<std::uint32_t> shapeTable;   // `shapes` by their keys: a position + 1, 0 when free
+        std::vector<std::uint32_t> childShapes;  // for each shape's keys, the shape of the last object under it
         std::unique_ptr<CachedKey[]> keyCache;
         bool busy = false;
     };
@@ -84,11 +110,14 @@ public:
           elements_(scratch.elements),
           keys_(scratch.keys),
           values_(scratch.values),
+          valueShapes_(scratch.valueShapes),
           shapes_(scratch.shapes),
+          shapeTable_(scratch.shapeTable),
+          childShapes_(scratch.childShapes),
           scratch_(scratch) {
         if (!scratch.keyCache) scratch.keyCache = std::make_unique<CachedKey[]>(kKeyCacheSize);
         keyCache_ = scratch.keyCache.get();
-        if (shapes_.empty()) shapes_.resize(kFirstShapes);
+        if (shapeTable_.empty()) shapeTable_.resize(kFirstShapes);
         scratch.busy = true;
     }
     Parser(const Parser&) = delete;
@@ -99,13 +128,19 @@ public:
         elements_.clear();
         keys_.clear();
         values_.clear();
+        valueShapes_.clear();
         // The shapes now belong to the objects that use them.
-        if (knownShapes_ > 0) std::fill(shapes_.begin(), shapes_.end(), KnownShape{});
+        if (!shapes_.empty()) std::fill(shapeTable_.begin(), shapeTable_.end(), 0);
+        shapes_.clear();
+        childShapes_.clear();
         if (elements_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(elements_);
         if (keys_.capacity() > kKeptCapacity) std::vector<PendingKey>().swap(keys_);
         if (values_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(values_);
         if (open_.capacity() > kKeptCapacity) std::vector<Open>().swap(open_);
-        if (shapes_.size() > kKeptCapacity) std::vector<KnownShape>().swap(shapes_);
+        if (valueShapes_.capacity() > kKeptCapacity) std::vector<std::uint32_t>().swap(valueShapes_);
+        if (shapes_.capacity() > kKeptCapacity) std::vector<ShapeInfo>().swap(shapes_);
+        if (shapeTable_.size() > kKeptCapacity) std::vector<std::uint32_t>().swap(shapeTable_);
+        if (childShapes_.capacity() > kKeptCapacity) std::vector<std::uint32_t>().swap(childShapes_);
         scratch_.busy = false;
     }
 
@@ -121,10 +156,15 @@ private:
     // An array or object still open; what has been read of it sits on `elements_`, or on
     // `keys_` and `values_`, from the starts on, so each container is built once, at its
     // exact size.
+    // An object's keys are matched against the shape expected of it while they agree: that of
+    // the array's previous object, or of the last object under the same key of a parent of
+    // the same shape.
     struct Open {
         bool isObject;
         std::size_t start;
         std::size_t keyStart = 0;
+        std::uint32_t expected = 0;   // an object's expected shape while its keys agree: a position in `shapes_` + 1
+        std::uint32_t lastShape = 0;  // an array's last object's shape
     };
 
     [[noreturn]] void fail(const char* message) const { fail(message, position_); }
@@ -176,6 +216,7 @@ private:
         for (;;) {
             // A value begins here, at depth open.size().
             JSONValue value;
+            closedShape_ = 0;
             if (open.size() > kMaxDepth) fail("nested too deeply");
             if (atEnd()) fail("unexpected end");
             switch (peek()) {
@@ -197,7 +238,7 @@ private:
                         value.data_.emplace<JSONObject>();
                         break;
                     }
-                    open.push_back({true, values_.size(), keys_.size()});
+                    open.push_back({true, values_.size(), keys_.size(), expectedShape()});
                     parseKey();
                     continue;
                 case '"':
@@ -237,6 +278,7 @@ private:
                 skipWhitespace();
                 if (top.isObject) {
                     values_.emplace_back(std::move(value));
+                    valueShapes_.push_back(closedShape_);
                     if (atEnd()) fail("unexpected end in object");
                     if (peek() == ',') {
                         ++position_;
@@ -246,9 +288,11 @@ private:
                     }
                     if (peek() != '}') fail("expected ',' or '}'");
                     ++position_;
-                    value = closeObject(top);
+                    // `value` went to its object and is null: built in place.
+                    value.data_.emplace<JSONObject>(closeObject(top));
                 } else {
                     elements_.emplace_back(std::move(value));
+                    if (closedShape_) open.back().lastShape = closedShape_;
                     if (atEnd()) fail("unexpected end in array");
                     if (peek() == ',') {
                         ++position_;
@@ -257,31 +301,52 @@ private:
                     }
                     if (peek() != ']') fail("expected ',' or ']'");
                     ++position_;
-                    value = closeArray(top.start);
+                    value.data_.emplace<JSONValue::ArrayPtr>(closeArray(top.start));
+                    closedShape_ = 0;
                 }
                 open.pop_back();
             }
         }
     }
 
-    JSONValue closeArray(std::size_t start) {
-        JSONValue::Array array(std::make_move_iterator(elements_.begin() + std::ptrdiff_t(start)),
-                               std::make_move_iterator(elements_.end()));
+    JSONValue::ArrayPtr closeArray(std::size_t start) {
+        auto array = std::make_shared<JSONValue::Array>(std::make_move_iterator(elements_.begin() + std::ptrdiff_t(start)),
+                                                        std::make_move_iterator(elements_.end()));
         elements_.resize(start);
         return array;
+    }
+
+    // The shape expected of an object that opens here, before it is opened.
+    std::uint32_t expectedShape() const {
+        if (open_.empty()) return 0;
+        const Open& parent = open_.back();
+        std::uint32_t shape = 0;
+        if (!parent.isObject) {
+            shape = parent.lastShape;
+        } else if (parent.expected) {
+            shape = childShapes_[shapes_[parent.expected - 1].children + (keys_.size() - parent.keyStart - 1)];
+        }
+        return shape && shapes_[shape - 1].plain ? shape : 0;
     }
 
     // Members go in in order of appearance: a repeated key keeps its first place and takes
     // the later value; array-index keys take their numeric places. Objects with the keys of
     // one before them share its shape.
-    JSONValue closeObject(const Open& open) {
+    JSONObject closeObject(const Open& open) {
         const std::size_t count = values_.size() - open.start;
         const PendingKey* const keys = keys_.data() + open.keyStart;
         JSONObject object;
-        if (std::shared_ptr<JSONObject::Shape> shape = knownShape(keys, count)) {
-            object.payload_ = JSONObject::Payload::make(count, std::move(shape));
+        const std::uint32_t known = open.expected && shapes_[open.expected - 1].shape->keys.size() == count
+                                        ? open.expected
+                                        : knownShape(keys, count);
+        if (known) {
+            ShapeInfo& info = shapes_[known - 1];
+            object.payload_ = JSONObject::Payload::make(count, info.shape);
             JSONObject::Payload& payload = *object.payload_;
-            for (std::size_t i = open.start; i < values_.size(); ++i) payload.values.emplace_back(std::move(values_[i]));
+            for (std::size_t i = 0; i < count; ++i) {
+                payload.values.emplace_back(std::move(values_[open.start + i]));
+                if (const std::uint32_t child = valueShapes_[open.start + i]) childShapes_[info.children + i] = child;
+            }
         } else {
             object.payload_ = JSONObject::Payload::make(count, JSONObject::Shape::make(count));
             JSONObject::Payload& payload = *object.payload_;
@@ -292,49 +357,57 @@ private:
             payload.compact();
         }
         values_.resize(open.start);
+        valueShapes_.resize(open.start);
         keys_.resize(open.keyStart);
+        closedShape_ = known;
         return object;
     }
 
-    // The shape of an object with these keys, in this order: one made for an object before
-    // it, or a new one. None when the keys repeat one another or are not in property order:
-    // such an object is built member by member.
-    std::shared_ptr<JSONObject::Shape> knownShape(const PendingKey* keys, std::size_t count) {
+    // The shape of an object with these keys, in this order (a position in `shapes_` + 1):
+    // one made for an object before it, or a new one. None when the keys repeat one another
+    // or are not in property order: such an object is built member by member.
+    std::uint32_t knownShape(const PendingKey* keys, std::size_t count) {
         std::uint64_t mixed = count;
         for (std::size_t i = 0; i < count; ++i) mixed = (mixed ^ keys[i].hash) * 0x9E3779B97F4A7C15ull;
-        const std::size_t mask = shapes_.size() - 1;
+        const std::size_t mask = shapeTable_.size() - 1;
         std::size_t slot = std::size_t(mixed >> 20) & mask;
-        for (; shapes_[slot].shape; slot = (slot + 1) & mask) {
-            const KnownShape& known = shapes_[slot];
+        for (; shapeTable_[slot]; slot = (slot + 1) & mask) {
+            const ShapeInfo& known = shapes_[shapeTable_[slot] - 1];
             if (known.keysHash != mixed || known.shape->keys.size() != count) continue;
             const JSONObject::Key* shapeKeys = known.shape->keys.begin();
             std::size_t i = 0;
-            while (i < count && shapeKeys[i].hash == keys[i].hash && shapeKeys[i].text == keys[i].text()) ++i;
-            if (i == count) return known.shape;
+            while (i < count && shapeKeys[i].hash == keys[i].hash && shapeKeys[i].text.size() == keys[i].text().size() &&
+                   sameBytes(shapeKeys[i].text.data(), keys[i].text().data(), keys[i].text().size())) {
+                ++i;
+            }
+            if (i == count) return shapeTable_[slot];
         }
         std::shared_ptr<JSONObject::Shape> shape = JSONObject::Shape::make(count);
         JSONObject::Shape& made = *shape;
         made.reserve(count);
+        bool plain = true;
         for (std::size_t i = 0; i < count; ++i) {
-            if (made.find(keys[i].text(), keys[i].hash) != JSONObject::Shape::npos) return nullptr;
+            if (made.find(keys[i].text(), keys[i].hash) != JSONObject::Shape::npos) return 0;
             made.append(std::string(keys[i].text()), keys[i].hash);
+            plain = plain && !keys[i].isDecoded;
         }
-        if (!made.inPropertyOrder) return nullptr;
-        shapes_[slot] = {mixed, shape};
-        if (++knownShapes_ * 2 > shapes_.size()) growShapes();
-        return shape;
+        if (!made.inPropertyOrder) return 0;
+        shapes_.push_back({mixed, std::move(shape), std::uint32_t(childShapes_.size()), plain});
+        childShapes_.resize(childShapes_.size() + count, 0);
+        shapeTable_[slot] = std::uint32_t(shapes_.size());
+        if (shapes_.size() * 2 > shapeTable_.size()) growShapeTable();
+        return std::uint32_t(shapes_.size());
     }
 
-    void growShapes() {
-        std::vector<KnownShape> grown(shapes_.size() * 2);
+    void growShapeTable() {
+        std::vector<std::uint32_t> grown(shapeTable_.size() * 2, 0);
         const std::size_t mask = grown.size() - 1;
-        for (KnownShape& known : shapes_) {
-            if (!known.shape) continue;
-            std::size_t slot = std::size_t(known.keysHash >> 20) & mask;
-            while (grown[slot].shape) slot = (slot + 1) & mask;
-            grown[slot] = std::move(known);
+        for (std::size_t i = 0; i < shapes_.size(); ++i) {
+            std::size_t slot = std::size_t(shapes_[i].keysHash >> 20) & mask;
+            while (grown[slot]) slot = (slot + 1) & mask;
+            grown[slot] = std::uint32_t(i + 1);
         }
-        shapes_.swap(grown);
+        shapeTable_.swap(grown);
     }
 
     // Empty arrays are common (whole documents of `"ids": []`) and never change in place, as
@@ -348,6 +421,27 @@ private:
     // A member's key and its colon, leaving the position on the member's value.
     void parseKey() {
         if (atEnd() || peek() != '"') fail("expected a key");
+        Open& top = open_.back();
+        if (top.expected) {
+            // The expected shape's keys are plain: the same bytes up to a quote are the same key.
+            const JSONObject::Shape& shape = *shapes_[top.expected - 1].shape;
+            const std::size_t index = keys_.size() - top.keyStart;
+            if (index < shape.keys.size()) {
+                const JSONObject::Key& expected = shape.keys[index];
+                const std::size_t size = expected.text.size();
+                const char* const first = reinterpret_cast<const char*>(bytes_) + position_ + 1;
+                if (length_ - position_ > size + 1 && first[size] == '"' &&
+                    sameBytes(first, expected.text.data(), size)) {
+                    PendingKey& key = keys_.emplace_back();
+                    key.hash = expected.hash;
+                    key.raw = std::string_view(first, size);
+                    position_ += size + 2;
+                    skipColon();
+                    return;
+                }
+            }
+            top.expected = 0;
+        }
         // Objects of one shape repeat their keys: a plain key (no escapes) seen before is
         // taken from the cache with its hash, instead of being checked and hashed again.
         const char* const first = reinterpret_cast<const char*>(bytes_) + position_ + 1;
@@ -374,6 +468,10 @@ private:
                 key.isDecoded = true;
             }
         }
+        skipColon();
+    }
+
+    void skipColon() {
         skipWhitespace();
         if (atEnd() || peek() != ':') fail("expected ':'");
         ++position_;
@@ -646,9 +744,11 @@ private:
 
         std::string_view text() const { return isDecoded ? std::string_view(decoded) : raw; }
     };
-    struct KnownShape {
-        std::uint64_t keysHash = 0;
+    struct ShapeInfo {
+        std::uint64_t keysHash;
         std::shared_ptr<JSONObject::Shape> shape;
+        std::uint32_t children;  // where its keys' child shapes begin in `childShapes_`
+        bool plain;              // every key was read as plain bytes
     };
     static constexpr std::size_t kKeptCapacity = 1 << 14;
 
@@ -677,8 +777,11 @@ private:
     std::vector<JSONValue>& elements_;
     std::vector<PendingKey>& keys_;
     std::vector<JSONValue>& values_;
-    std::vector<KnownShape>& shapes_;
-    std::size_t knownShapes_ = 0;
+    std::vector<std::uint32_t>& valueShapes_;
+    std::vector<ShapeInfo>& shapes_;
+    std::vector<std::uint32_t>& shapeTable_;
+    std::vector<std::uint32_t>& childShapes_;
+    std::uint32_t closedShape_ = 0;  // the shape of the object just read, if it was one
     CachedKey* keyCache_;
     Scratch& scratch_;
 };

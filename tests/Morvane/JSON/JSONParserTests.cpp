@@ -332,6 +332,11 @@ TEST(JSONParser, KeysRepeatedAcrossObjectsReadAsAlone) {
         R"({"":14,"i":15,"id":16,"idx":17,"2":18,"10":19,"1":20})",
         R"({"id":21,"id":22,"":23,"":24})",
         R"({"a\"b":25,"a":26})",
+        // Objects under one key of same-shaped parents, and in one array, with other keys.
+        R"({"u":{"a":1,"b":2},"v":[{"a":1,"b":2},{"a":3},{"a":4,"b":5,"c":6},{"b":7,"a":8}]})",
+        R"({"u":{"a":1},"v":[{"a":{"x":1}},{"a":{"y":2}},{"a":"x"}]})",
+        R"({"u":{"a":1,"b":2,"c":3},"v":[{"a":1,"a":2},{"a":1,"b\u0022":2},{"a":1,"b\"":2}]})",
+        R"({"u":{"b":1,"a":2},"v":[{"ab":1},{"a\u0062":2},{"ab":3,"1":4}]})",
     };
     std::string all = "[";
     std::string expected = "[";
