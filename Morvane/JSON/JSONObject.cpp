@@ -163,11 +163,11 @@ void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_
 }
 
 std::optional<JSONValue> JSONObject::Payload::remove(std::string_view key, std::size_t hash) {
-    Shape& own = ownShape();
-    const std::size_t position = own.find(key, hash);
+    std::size_t position = shape->find(key, hash);
     if (position == Shape::npos) return std::nullopt;
-    std::optional<JSONValue> old(std::move(values[position]));
-    values[position] = JSONValue();
+    if (!soleOwner(shape)) position = ownShape().find(key, hash);  // the copy may store it elsewhere
+    Shape& own = *shape;
+    std::optional<JSONValue> old(std::move(values[position]));  // leaves null under the hole
     own.erase(position);
     const std::size_t holes = own.keys.size() - own.live;
     if (holes > std::max(own.live, Shape::kLinearLimit)) compact();
@@ -302,7 +302,8 @@ void JSONObject::set(std::string_view key, std::optional<JSONValue> value) {
 std::optional<JSONValue> JSONObject::removeValue(std::string_view key) {
     if (!payload_) return std::nullopt;
     return withStoredSpelling(key, [&](std::string_view k, std::size_t h) -> std::optional<JSONValue> {
-        if (!payload_->find(k, h)) return std::nullopt;
+        // A shared payload is copied only when the key is there to remove.
+        if (!soleOwner(payload_) && !payload_->find(k, h)) return std::nullopt;
         return writable().remove(k, h);
     });
 }
@@ -310,6 +311,7 @@ std::optional<JSONValue> JSONObject::removeValue(std::string_view key) {
 JSONValue* JSONObject::mutableValue(std::string_view key) {
     if (!payload_) return nullptr;
     return withStoredSpelling(key, [&](std::string_view k, std::size_t h) -> JSONValue* {
+        if (soleOwner(payload_)) return payload_->find(k, h);
         if (!payload_->find(k, h)) return nullptr;
         return writable().find(k, h);
     });

@@ -336,10 +336,17 @@ private:
         const std::size_t count = values_.size() - open.start;
         const PendingKey* const keys = keys_.data() + open.keyStart;
         JSONObject object;
+        std::shared_ptr<JSONObject::Shape> unordered;
         const std::uint32_t known = open.expected && shapes_[open.expected - 1].shape->keys.size() == count
                                         ? open.expected
-                                        : knownShape(keys, count);
-        if (known) {
+                                        : knownShape(keys, count, unordered);
+        if (unordered) {
+            // Its own keys, put in property order with the values.
+            object.payload_ = JSONObject::Payload::make(count, std::move(unordered));
+            JSONObject::Payload& payload = *object.payload_;
+            for (std::size_t i = open.start; i < values_.size(); ++i) payload.values.emplace_back(std::move(values_[i]));
+            payload.compact();
+        } else if (known) {
             ShapeInfo& info = shapes_[known - 1];
             object.payload_ = JSONObject::Payload::make(count, info.shape);
             JSONObject::Payload& payload = *object.payload_;
@@ -365,8 +372,9 @@ private:
 
     // The shape of an object with these keys, in this order (a position in `shapes_` + 1):
     // one made for an object before it, or a new one. None when the keys repeat one another
-    // or are not in property order: such an object is built member by member.
-    std::uint32_t knownShape(const PendingKey* keys, std::size_t count) {
+    // (such an object is built member by member), or when they are not in property order:
+    // then the shape made is left in `unordered`, for this object alone.
+    std::uint32_t knownShape(const PendingKey* keys, std::size_t count, std::shared_ptr<JSONObject::Shape>& unordered) {
         std::uint64_t mixed = count;
         for (std::size_t i = 0; i < count; ++i) mixed = (mixed ^ keys[i].hash) * 0x9E3779B97F4A7C15ull;
         const std::size_t mask = shapeTable_.size() - 1;
@@ -391,7 +399,10 @@ private:
             made.append(std::string(keys[i].text()), keys[i].hash);
             plain = plain && !keys[i].isDecoded;
         }
-        if (!made.inPropertyOrder) return 0;
+        if (!made.inPropertyOrder) {
+            unordered = std::move(shape);
+            return 0;
+        }
         shapes_.push_back({mixed, std::move(shape), std::uint32_t(childShapes_.size()), plain});
         childShapes_.resize(childShapes_.size() + count, 0);
         shapeTable_[slot] = std::uint32_t(shapes_.size());
