@@ -139,16 +139,48 @@ void JSONObject::Shape::rebuildSlots(std::size_t count) {
     }
 }
 
+std::shared_ptr<JSONObject::Payload> JSONObject::Payload::make(std::size_t capacity) {
+    // The shape, its keys, then the values: a lookup reads the first two from where the
+    // payload begins.
+    const auto roundUp = [](std::size_t n, std::size_t align) { return (n + align - 1) / align * align; };
+    const std::size_t keysAt = roundUp(sizeof(Shape), alignof(Key));
+    const std::size_t valuesAt = roundUp(keysAt + capacity * sizeof(Key), alignof(JSONValue));
+    void* room = nullptr;
+    auto payload =
+        std::allocate_shared<Payload>(TrailingRoom<Payload>(valuesAt + capacity * sizeof(JSONValue), &room));
+    char* const base = static_cast<char*>(room);
+    payload->shape = std::construct_at(reinterpret_cast<Shape*>(base));
+    payload->shape->keys.lend(reinterpret_cast<Key*>(base + keysAt), capacity);
+    payload->values.lend(reinterpret_cast<JSONValue*>(base + valuesAt), capacity);
+    return payload;
+}
+
 std::shared_ptr<JSONObject::Payload> JSONObject::Payload::make(std::size_t capacity, std::shared_ptr<Shape> shape) {
     void* room = nullptr;
     auto payload = std::allocate_shared<Payload>(TrailingRoom<Payload>(capacity * sizeof(JSONValue), &room));
     payload->values.lend(static_cast<JSONValue*>(room), capacity);
-    payload->shape = std::move(shape);
+    payload->shape = shape.get();
+    payload->sharedShape = std::move(shape);
     return payload;
 }
 
 std::shared_ptr<JSONObject::Payload> JSONObject::Payload::copyOf(const Payload& other) {
-    std::shared_ptr<Payload> copy = make(other.values.size(), other.shape);
+    std::shared_ptr<Payload> copy;
+    if (other.sharedShape) {
+        copy = make(other.values.size(), other.sharedShape);
+    } else {
+        // A payload's own shape is never shared: the copy gets one of its own.
+        copy = make(other.values.size());
+        Shape& shape = *copy->shape;
+        const Shape& from = *other.shape;
+        for (const Key& key : from.keys) shape.keys.emplace_back(key);
+        shape.live = from.live;
+        shape.slots = from.slots;
+        shape.inPropertyOrder = from.inPropertyOrder;
+        shape.sawOrdinaryKey = from.sawOrdinaryKey;
+        shape.lastIndex = from.lastIndex;
+        shape.sawIndex = from.sawIndex;
+    }
     for (const JSONValue& value : other.values) copy->values.emplace_back(value);
     return copy;
 }
@@ -158,14 +190,26 @@ void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_
         *present = std::move(value);
         return;
     }
-    ownShape().append(std::move(key), hash);
+    Shape& own = ownShape();
+    if (!sharedShape && own.keys.size() == own.keys.capacity()) growTogether();
+    own.append(std::move(key), hash);
     values.emplace_back(std::move(value));
+}
+
+void JSONObject::Payload::growTogether() {
+    const std::size_t capacity = std::max<std::size_t>(4, shape->keys.capacity() * 2);
+    const std::size_t keyBytes = (capacity * sizeof(Key) + alignof(JSONValue) - 1) / alignof(JSONValue) * alignof(JSONValue);
+    char* const block = static_cast<char*>(::operator new(keyBytes + capacity * sizeof(JSONValue)));
+    shape->keys.moveInto(reinterpret_cast<Key*>(block), capacity);
+    values.moveInto(reinterpret_cast<JSONValue*>(block + keyBytes), capacity);
+    ::operator delete(grown_);
+    grown_ = block;
 }
 
 std::optional<JSONValue> JSONObject::Payload::remove(std::string_view key, std::size_t hash) {
     std::size_t position = shape->find(key, hash);
     if (position == Shape::npos) return std::nullopt;
-    if (!soleOwner(shape)) position = ownShape().find(key, hash);  // the copy may store it elsewhere
+    if (sharedShape && !soleOwner(sharedShape)) position = ownShape().find(key, hash);  // the copy may store it elsewhere
     Shape& own = *shape;
     std::optional<JSONValue> old(std::move(values[position]));  // leaves null under the hole
     own.erase(position);
@@ -175,7 +219,7 @@ std::optional<JSONValue> JSONObject::Payload::remove(std::string_view key, std::
 }
 
 JSONObject::Shape& JSONObject::Payload::ownShape() {
-    if (soleOwner(shape)) return *shape;
+    if (!sharedShape || soleOwner(sharedShape)) return *shape;
     const Shape& shared = *shape;
     std::shared_ptr<Shape> own = Shape::make(shared.live);
     if (shared.inPropertyOrder && shared.live == shared.keys.size()) {
@@ -185,7 +229,8 @@ JSONObject::Shape& JSONObject::Payload::ownShape() {
         own->sawOrdinaryKey = shared.sawOrdinaryKey;
         own->lastIndex = shared.lastIndex;
         own->sawIndex = shared.sawIndex;
-        shape = std::move(own);
+        shape = own.get();
+        sharedShape = std::move(own);
         return *shape;
     }
     // Into property order without holes, the values moved to match.
@@ -200,7 +245,8 @@ JSONObject::Shape& JSONObject::Payload::ownShape() {
     if (own->live > Shape::kLinearLimit) own->rebuildSlots(own->live);
     values.clear();
     for (JSONValue& value : ordered) values.emplace_back(std::move(value));
-    shape = std::move(own);
+    shape = own.get();
+    sharedShape = std::move(own);
     return *shape;
 }
 
@@ -259,7 +305,7 @@ JSONObject::JSONObject(const std::vector<std::pair<std::string, JSONValue>>& pai
 
 template <class Pairs>
 void JSONObject::storePairs(const Pairs& pairs) {
-    payload_ = Payload::make(pairs.size(), Shape::make(pairs.size()));
+    payload_ = Payload::make(pairs.size());
     Payload& p = *payload_;
     for (const auto& [key, value] : pairs) {
         std::string text = wellFormed(key);
@@ -271,7 +317,7 @@ void JSONObject::storePairs(const Pairs& pairs) {
 
 JSONObject::Payload& JSONObject::writable() {
     if (!payload_) {
-        payload_ = Payload::make(kFirstRoom, Shape::make(kFirstRoom));
+        payload_ = Payload::make(kFirstRoom);
     } else if (!soleOwner(payload_)) {
         payload_ = Payload::copyOf(*payload_);  // one level: members are copied, not cloned
     }

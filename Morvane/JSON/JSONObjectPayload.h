@@ -42,7 +42,17 @@ public:
         capacity_ = capacity;
         ownsBuffer_ = false;
     }
+    // Moves the items into room for `capacity` (at least size()) that outlives this sequence.
+    void moveInto(T* room, std::size_t capacity) noexcept {
+        std::uninitialized_move(data_, data_ + size_, room);
+        std::destroy(data_, data_ + size_);
+        if (ownsBuffer_) ::operator delete(data_);
+        data_ = room;
+        capacity_ = capacity;
+        ownsBuffer_ = false;
+    }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
     [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
     T& operator[](std::size_t i) noexcept { return data_[i]; }
     const T& operator[](std::size_t i) const noexcept { return data_[i]; }
@@ -127,18 +137,27 @@ struct JSONObject::Shape {
 // An object's values, each at the position of its key in the shape (null under a hole).
 //
 // A payload is made with room for its expected members in its own allocation, so that an
-// object of known size (a parsed or copied one) costs one allocation beside its shape;
-// members beyond that room move to a buffer of their own.
+// object of known size (a parsed or copied one) costs one allocation; members beyond that
+// room move to buffers of their own. An object built or changed member by member has a
+// shape of its own in that allocation too; a parsed one shares the shape of its kind.
 struct JSONObject::Payload {
-    std::shared_ptr<Shape> shape;  // never null
+    Shape* shape = nullptr;              // never null once made
+    std::shared_ptr<Shape> sharedShape;  // holds `shape` when it may be shared; null when `shape` is this payload's own
     Room<JSONValue> values;
 
     Payload() = default;
     Payload(const Payload&) = delete;
     Payload& operator=(const Payload&) = delete;
+    ~Payload() {
+        values.clear();
+        if (!sharedShape && shape) std::destroy_at(shape);
+        ::operator delete(grown_);
+    }
+    // An empty payload with room for `capacity` members, and a shape of its own.
+    [[nodiscard]] static std::shared_ptr<Payload> make(std::size_t capacity);
     // An empty payload with room for `capacity` values, over `shape`.
     [[nodiscard]] static std::shared_ptr<Payload> make(std::size_t capacity, std::shared_ptr<Shape> shape);
-    // A payload holding the values of `other`, over the same shape.
+    // A payload holding the values of `other`; over the same shape when it may be shared.
     [[nodiscard]] static std::shared_ptr<Payload> copyOf(const Payload& other);
 
     [[nodiscard]] std::size_t live() const noexcept { return shape->live; }
@@ -160,6 +179,10 @@ struct JSONObject::Payload {
 private:
     // A shape this payload alone holds, so that its keys may change.
     Shape& ownShape();
+    // Room for twice the members, the keys of its own shape and the values in one block.
+    void growTogether();
+
+    void* grown_ = nullptr;  // the block of growTogether, when there is one
 };
 
 inline std::size_t JSONObject::count() const noexcept {

@@ -130,7 +130,7 @@ public:
         values_.clear();
         valueShapes_.clear();
         // The shapes now belong to the objects that use them.
-        if (!shapes_.empty()) std::fill(shapeTable_.begin(), shapeTable_.end(), 0);
+        for (const ShapeInfo& info : shapes_) shapeTable_[info.slot] = 0;  // not the whole table: most parses are small
         shapes_.clear();
         childShapes_.clear();
         if (elements_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(elements_);
@@ -355,7 +355,7 @@ private:
                 if (const std::uint32_t child = valueShapes_[open.start + i]) childShapes_[info.children + i] = child;
             }
         } else {
-            object.payload_ = JSONObject::Payload::make(count, JSONObject::Shape::make(count));
+            object.payload_ = JSONObject::Payload::make(count);
             JSONObject::Payload& payload = *object.payload_;
             payload.shape->reserve(count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -403,7 +403,7 @@ private:
             unordered = std::move(shape);
             return 0;
         }
-        shapes_.push_back({mixed, std::move(shape), std::uint32_t(childShapes_.size()), plain});
+        shapes_.push_back({mixed, std::move(shape), std::uint32_t(childShapes_.size()), std::uint32_t(slot), plain});
         childShapes_.resize(childShapes_.size() + count, 0);
         shapeTable_[slot] = std::uint32_t(shapes_.size());
         if (shapes_.size() * 2 > shapeTable_.size()) growShapeTable();
@@ -417,6 +417,7 @@ private:
             std::size_t slot = std::size_t(shapes_[i].keysHash >> 20) & mask;
             while (grown[slot]) slot = (slot + 1) & mask;
             grown[slot] = std::uint32_t(i + 1);
+            shapes_[i].slot = std::uint32_t(slot);
         }
         shapeTable_.swap(grown);
     }
@@ -759,6 +760,7 @@ private:
         std::uint64_t keysHash;
         std::shared_ptr<JSONObject::Shape> shape;
         std::uint32_t children;  // where its keys' child shapes begin in `childShapes_`
+        std::uint32_t slot;      // its place in `shapeTable_`
         bool plain;              // every key was read as plain bytes
     };
     static constexpr std::size_t kKeptCapacity = 1 << 14;

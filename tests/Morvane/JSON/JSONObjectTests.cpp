@@ -127,6 +127,13 @@ TEST(JSONObject, RandomEditsKeepPropertyOrder) {
         Keys inserted;  // live keys in order of (last) insertion
         std::vector<JSONObject> copies;
         const int keySpace = round % 2 ? 12 : 200;
+        JSONValue sameKeys;  // holds another object of the same keys for as long as the edits run
+        if (round % 4 >= 2) {
+            // A parsed object, whose keys it shares with the other one parsed beside it.
+            sameKeys = JSONParser::parse(R"([{"k1":0,"k2":0,"3":0},{"k1":0,"k2":0,"3":0}])");
+            object = *sameKeys.arrayValue()->front().objectValue();
+            inserted = {"k1", "k2", "3"};
+        }
         for (int step = 0; step < 400; ++step) {
             const int n = int(random() % unsigned(keySpace));
             const std::string key = random() % 2 ? std::to_string(n) : "k" + std::to_string(n);
@@ -147,6 +154,9 @@ TEST(JSONObject, RandomEditsKeepPropertyOrder) {
         EXPECT_EQ(JSONObject(object).keys(), expected);
         EXPECT_EQ(JSONParser::parse(JSONValue(object).description()), JSONValue(object));
         for (const std::string& key : expected) EXPECT_TRUE(object.contains(key)) << key;
+        if (!sameKeys.isNull()) {
+            EXPECT_EQ(sameKeys.arrayValue()->back().description(), R"({"3":0,"k1":0,"k2":0})");
+        }
     }
 }
 
