@@ -69,18 +69,24 @@ void copyText(char* to, const char* from, std::size_t n) {
 }
 
 // A text with nothing to escape (by far the common case) is copied whole; else run by
-// run around the escapes.
-void writeString(std::string_view text, Output& out) {
+// run around the escapes. A member's key comes with the comma before it (when `comma`) and
+// the colon after it (when `colon`), under the same bounds check.
+void writeString(std::string_view text, Output& out, bool comma = false, bool colon = false) {
     const char* p = text.data();
     const char* const end = p + text.size();
     if (!hasJSONStringStop(p, text.size())) {
-        char* at = out.room(text.size() + 2);
+        char* at = out.room(text.size() + 4);
+        *at = ',';  // written always, kept when asked for
+        at += comma;
         *at++ = '"';
         copyText(at, text.data(), text.size());
-        at[text.size()] = '"';
-        out.advance(at + text.size() + 1);
+        at += text.size();
+        at[0] = '"';
+        at[1] = ':';
+        out.advance(at + 1 + colon);
         return;
     }
+    if (comma) out.put(',');
     out.put('"');
     p = text.data();
     while (p < end) {
@@ -120,6 +126,7 @@ void writeString(std::string_view text, Output& out) {
         }
     }
     out.put('"');
+    if (colon) out.put(':');
 }
 
 [[gnu::always_inline]] inline void writeScalar(const JSONValue& value, Output& out) {
@@ -173,9 +180,19 @@ void writeTree(const JSONValue& root, Output& out) {
                 const JSONValue::Array& array = *value.arrayValue();
                 out.put('[');
                 std::size_t i = 0;
-                for (; i < array.size() && !isContainer(array[i]); ++i) {
+                for (; i < array.size(); ++i) {
+                    const JSONValue& element = array[i];
+                    // Numbers take one bounds check with their comma, which is written
+                    // always and kept only after the first.
+                    if (const std::optional<double> number = element.numberValue()) {
+                        char* at = out.room(kJSNumberRoom + 1);
+                        *at = ',';
+                        out.advance(writeJSNumber(*number, at + (i > 0)));
+                        continue;
+                    }
+                    if (isContainer(element)) break;
                     if (i > 0) out.put(',');
-                    writeScalar(array[i], out);
+                    writeScalar(element, out);
                 }
                 if (i == array.size()) {
                     out.put(']');
@@ -215,9 +232,7 @@ void writeTree(const JSONValue& root, Output& out) {
     };
     // Writes one member; says whether it opened a container.
     auto member = [&](const std::string& key, const JSONValue& value, bool first) {
-        if (!first) out.put(',');
-        writeString(key, out);
-        out.put(':');
+        writeString(key, out, !first, true);
         return write(value);
     };
     write(root);
