@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "Morvane/JSON/JSNumber.h"
@@ -12,17 +13,35 @@
 namespace morvane {
 namespace {
 
-// Appends to a std::string through a raw cursor into its spare room, so that a token costs
-// a bounds check and a copy rather than a call. The string gets its final size at the end.
+// Writes through a raw cursor into spare room, so that a token costs a bounds check and a
+// copy rather than a call: either appending to a std::string, which gets its final size at
+// the end, or into the buffer that each thread keeps for large texts (see writeText),
+// which is never zero-filled.
 class Output {
 public:
-    explicit Output(std::string& out) : out_(out) {
+    explicit Output(std::string& out) : string_(&out) {
         const std::size_t used = out.size();
         out.resize(used + 64);
         cursor_ = out.data() + used;
         limit_ = out.data() + out.size();
     }
-    ~Output() { out_.resize(std::size_t(cursor_ - out_.data())); }
+    Output() : buffer_(std::move(kept.buffer)), capacity_(kept.capacity) {
+        kept.capacity = 0;  // the buffer is this output's until it ends
+        if (!buffer_) {
+            capacity_ = 4096;
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+        cursor_ = buffer_.get();
+        limit_ = cursor_ + capacity_;
+    }
+    ~Output() {
+        if (string_) {
+            string_->resize(std::size_t(cursor_ - string_->data()));
+        } else if (capacity_ <= kKeptBytes) {
+            kept.buffer = std::move(buffer_);
+            kept.capacity = capacity_;
+        }
+    }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -38,18 +57,42 @@ public:
         cursor_ += text.size();
     }
 
+    // The text built in the thread's buffer.
+    [[nodiscard]] std::string_view built() const { return {buffer_.get(), std::size_t(cursor_ - buffer_.get())}; }
+
 private:
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+    struct Kept {
+        std::unique_ptr<char[]> buffer;
+        std::size_t capacity = 0;
+    };
+    static thread_local Kept kept;
+
     [[gnu::noinline]] void grow(std::size_t n) {
-        const std::size_t used = std::size_t(cursor_ - out_.data());
-        out_.resize(std::max(out_.size() * 2, used + n));
-        cursor_ = out_.data() + used;
-        limit_ = out_.data() + out_.size();
+        if (string_) {
+            const std::size_t used = std::size_t(cursor_ - string_->data());
+            string_->resize(std::max(string_->size() * 2, used + n));
+            cursor_ = string_->data() + used;
+            limit_ = string_->data() + string_->size();
+            return;
+        }
+        const std::size_t used = std::size_t(cursor_ - buffer_.get());
+        capacity_ = std::max(capacity_ * 2, used + n);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
+        std::memcpy(larger.get(), buffer_.get(), used);
+        buffer_ = std::move(larger);
+        cursor_ = buffer_.get() + used;
+        limit_ = buffer_.get() + capacity_;
     }
 
-    std::string& out_;
+    std::string* string_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     char* cursor_;
     char* limit_;
 };
+
+thread_local Output::Kept Output::kept;
 
 // Copies n bytes with fixed-size moves that overlap at the end instead of a call: most
 // texts in documents are short.
@@ -294,16 +337,9 @@ void writeText(const JSONValue& root, std::string& text) {
         writeScalar(root, out);
         return;
     }
-    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
-    thread_local std::string scratch;
-    std::string built = std::move(scratch);  // a write that throws leaves the thread without one
-    built.clear();
-    {
-        Output out(built);
-        writeTree<sortKeys>(root, out);
-    }
-    text.append(built);
-    if (built.capacity() <= kKeptBytes) scratch = std::move(built);
+    Output out;
+    writeTree<sortKeys>(root, out);
+    text.append(out.built());
 }
 
 }  // namespace
