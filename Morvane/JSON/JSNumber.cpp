@@ -11,12 +11,16 @@
 #include <emmintrin.h>
 #endif
 
+#include "Morvane/JSON/DecimalDigits.h"
 #include "Morvane/JSON/ShortestDecimal.h"
 
 namespace morvane {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "digit words are laid out for little-endian stores");
+using decimal_digits::digitCount;
+using decimal_digits::eightDigits;
+using decimal_digits::storeWord;
+using decimal_digits::writeWholeNumber;
 
 // Digits after the point that write a finite double exactly: x = m * 2^-q with m odd
 // needs q of them (never more than 1074).
@@ -52,52 +56,8 @@ void roundUp(std::string& integer, std::string& fraction) {
     integer.insert(integer.begin(), '1');
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 void writePair(std::uint32_t v, char* at) {
-    std::memcpy(at, kDigitPairs + 2 * v, 2);
-}
-
-int digitCount(std::uint64_t f) {
-    static constexpr std::uint64_t kPowers[] = {1,
-                                                10,
-                                                100,
-                                                1000,
-                                                10000,
-                                                100000,
-                                                1000000,
-                                                10000000,
-                                                100000000,
-                                                1000000000,
-                                                10000000000,
-                                                100000000000,
-                                                1000000000000,
-                                                10000000000000,
-                                                100000000000000,
-                                                1000000000000000,
-                                                10000000000000000,
-                                                100000000000000000,
-                                                1000000000000000000};
-    const int guess = ((64 - std::countl_zero(f | 1)) * 1233) >> 12;  // about log10(2^bits)
-    return guess + 1 - (f < kPowers[guess]);
-}
-
-// The eight digits of v (below 10^8) as ASCII in one word, the first digit in the lowest
-// byte: the divisions by 10^4, 100 and 10 run on all lanes of the word at once, as
-// multiplications by reciprocals that are exact over the lanes' ranges.
-[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t v) {
-    const std::uint64_t fours = v / 10000 | std::uint64_t(v % 10000) << 32;
-    const std::uint64_t hundreds = (fours * 10486) >> 20 & 0x0000007F0000007Full;
-    const std::uint64_t twos = (fours - hundreds * 100) << 16 | hundreds;
-    const std::uint64_t tens = (twos * 103) >> 10 & 0x000F000F000F000Full;
-    return ((twos - tens * 10) << 8 | tens) + 0x3030303030303030ull;
-}
-
-void storeWord(std::uint64_t word, char* at) {
-    std::memcpy(at, &word, 8);
+    std::memcpy(at, decimal_digits::kDigitPairs + 2 * v, 2);
 }
 
 // Writes f (below 10^17) as exactly 17 digits, leading zeros included: the first, then the
@@ -126,19 +86,6 @@ void writeSeventeenDigits(std::uint64_t f, char* at) {
     storeWord(eightDigits(std::uint32_t(rest / 100000000)), at + 1);
     storeWord(eightDigits(std::uint32_t(rest % 100000000)), at + 9);
 #endif
-}
-
-// Writes v (below 10^16) as exactly `count` digits, 1 <= count <= 16, leading zeros
-// included; stores may run 8 bytes past them. Whole numbers mostly have few digits, which
-// one word of eight holds: its leading zeros are shifted out rather than skipped in memory.
-[[gnu::always_inline]] inline char* writeDigits(std::uint64_t v, int count, char* at) {
-    if (count <= 8) {
-        storeWord(eightDigits(std::uint32_t(v)) >> (8 * (8 - count)), at);
-        return at + count;
-    }
-    storeWord(eightDigits(std::uint32_t(v / 100000000)) >> (8 * (16 - count)), at);
-    storeWord(eightDigits(std::uint32_t(v % 100000000)), at + count - 8);
-    return at + count;
 }
 
 // Writes a decimal exponent (below 1000) at `first`; returns the end.
@@ -173,8 +120,7 @@ char* writeJSNumber(double x, char* first) {
     if (std::isinf(x)) return std::copy_n("Infinity", 8, end);
     // Whole numbers below 2^53 are their own shortest digits, with the point after them.
     if (x < 9007199254740992.0 && x == std::trunc(x)) {
-        const auto whole = std::uint64_t(x);
-        return writeDigits(whole, digitCount(whole), end);
+        return writeWholeNumber(std::uint64_t(x), end);
     }
     const ShortestDecimal decimal = shortestDecimal(x);
     // The copies below have fixed sizes, so they compile to a few moves instead of calls;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <type_traits>
 
+#include "Morvane/JSON/DecimalDigits.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
@@ -172,6 +174,15 @@ void writeString(std::string_view text, Output& out, bool comma = false, bool co
     if (colon) out.put(':');
 }
 
+// The text of a finite number: whole ones from 0 to 2^53, most of a document's, written
+// here without the call.
+[[gnu::always_inline]] inline char* writeNumber(double x, char* at) {
+    if (x >= 0 && x < 9007199254740992.0 && x == std::trunc(x)) {
+        return decimal_digits::writeWholeNumber(std::uint64_t(x), at);
+    }
+    return writeJSNumber(x, at);
+}
+
 [[gnu::always_inline]] inline void writeScalar(const JSONValue& value, Output& out) {
     switch (value.kind()) {
         case JSONValue::Kind::boolean:
@@ -180,7 +191,7 @@ void writeString(std::string_view text, Output& out, bool comma = false, bool co
         case JSONValue::Kind::number:
             // numberValue() is finite only; NaN and the infinities are written as null.
             if (const std::optional<double> number = value.numberValue()) {
-                out.advance(writeJSNumber(*number, out.room(kJSNumberRoom)));
+                out.advance(writeNumber(*number, out.room(kJSNumberRoom)));
             } else {
                 out.put("null");
             }
@@ -230,7 +241,7 @@ void writeTree(const JSONValue& root, Output& out) {
                     if (const std::optional<double> number = element.numberValue()) {
                         char* at = out.room(kJSNumberRoom + 1);
                         *at = ',';
-                        out.advance(writeJSNumber(*number, at + (i > 0)));
+                        out.advance(writeNumber(*number, at + (i > 0)));
                         continue;
                     }
                     if (isContainer(element)) break;
