@@ -7,12 +7,20 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "Morvane/JSON/DecimalDigits.h"
 #include "Morvane/JSON/ShortestDecimal.h"
 
 namespace morvane {
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "digit words are laid out for little-endian stores");
+using decimal_digits::digitCount;
+using decimal_digits::eightDigits;
+using decimal_digits::storeWord;
+using decimal_digits::writeWholeNumber;
 
 // Digits after the point that write a finite double exactly: x = m * 2^-q with m odd
 // needs q of them (never more than 1074).
@@ -48,75 +56,36 @@ void roundUp(std::string& integer, std::string& fraction) {
     integer.insert(integer.begin(), '1');
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 void writePair(std::uint32_t v, char* at) {
-    std::memcpy(at, kDigitPairs + 2 * v, 2);
+    std::memcpy(at, decimal_digits::kDigitPairs + 2 * v, 2);
 }
 
-int digitCount(std::uint64_t f) {
-    static constexpr std::uint64_t kPowers[] = {1,
-                                                10,
-                                                100,
-                                                1000,
-                                                10000,
-                                                100000,
-                                                1000000,
-                                                10000000,
-                                                100000000,
-                                                1000000000,
-                                                10000000000,
-                                                100000000000,
-                                                1000000000000,
-                                                10000000000000,
-                                                100000000000000,
-                                                1000000000000000,
-                                                10000000000000000,
-                                                100000000000000000,
-                                                1000000000000000000};
-    const int guess = ((64 - std::countl_zero(f | 1)) * 1233) >> 12;  // about log10(2^bits)
-    return guess + 1 - (f < kPowers[guess]);
-}
-
-// The eight digits of v (below 10^8) as ASCII in one word, the first digit in the lowest
-// byte: the divisions by 10^4, 100 and 10 run on all lanes of the word at once, as
-// multiplications by reciprocals that are exact over the lanes' ranges.
-[[gnu::always_inline]] inline std::uint64_t eightDigits(std::uint32_t v) {
-    const std::uint64_t fours = v / 10000 | std::uint64_t(v % 10000) << 32;
-    const std::uint64_t hundreds = (fours * 10486) >> 20 & 0x0000007F0000007Full;
-    const std::uint64_t twos = (fours - hundreds * 100) << 16 | hundreds;
-    const std::uint64_t tens = (twos * 103) >> 10 & 0x000F000F000F000Full;
-    return ((twos - tens * 10) << 8 | tens) + 0x3030303030303030ull;
-}
-
-void writeEightDigits(std::uint32_t v, char* at) {
-    const std::uint64_t digits = eightDigits(v);
-    std::memcpy(at, &digits, 8);
-}
-
-// Writes f (below 10^17) as exactly 17 digits, leading zeros included: no loops, and the
-// two halves do not wait on each other.
+// Writes f (below 10^17) as exactly 17 digits, leading zeros included: the first, then the
+// other sixteen at once, in the sixteen byte lanes of a vector register (SSE2, which every
+// x86-64 processor has): no loops and no branches.
 void writeSeventeenDigits(std::uint64_t f, char* at) {
     const std::uint64_t rest = f % 10000000000000000;
     at[0] = char('0' + f / 10000000000000000);
-    writeEightDigits(std::uint32_t(rest / 100000000), at + 1);
-    writeEightDigits(std::uint32_t(rest % 100000000), at + 9);
-}
-
-// Writes v (below 10^17) with no leading zeros at `first`; returns the end.
-char* writeInteger(std::uint64_t v, char* first) {
-    const int count = digitCount(v);
-    char* p = first + count;
-    for (; v >= 100; v /= 100, p -= 2) writePair(std::uint32_t(v % 100), p - 2);
-    if (v >= 10) {
-        writePair(std::uint32_t(v), p - 2);
-    } else {
-        p[-1] = char('0' + v);
-    }
-    return first + count;
+#if defined(__SSE2__)
+    // Two halves of eight digits, split into four groups of four (x / 10^4 is x * 0xD1B71759
+    // >> 45 below 2^32), packed as 16-bit lanes in reading order.
+    const __m128i halves = _mm_set_epi64x(std::int64_t(rest % 100000000), std::int64_t(rest / 100000000));
+    const __m128i highFours = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(int(0xD1B71759))), 45);
+    const __m128i lowFours = _mm_sub_epi32(halves, _mm_mul_epu32(highFours, _mm_set1_epi32(10000)));
+    const __m128i fours = _mm_packs_epi32(_mm_or_si128(highFours, _mm_slli_epi64(lowFours, 32)), _mm_setzero_si128());
+    // Each group of four into two pairs (x / 100 is x * 5243 >> 19 below 10^4), then each
+    // pair into two digits (x / 10 is x * 103 >> 10 below 100), the first in the lower byte.
+    const __m128i highPairs = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+    const __m128i lowPairs = _mm_sub_epi16(fours, _mm_mullo_epi16(highPairs, _mm_set1_epi16(100)));
+    const __m128i pairs = _mm_unpacklo_epi16(highPairs, lowPairs);
+    const __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(pairs, _mm_set1_epi16(103)), 10);
+    const __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    const __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(ones, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 1), _mm_add_epi8(digits, _mm_set1_epi8('0')));
+#else
+    storeWord(eightDigits(std::uint32_t(rest / 100000000)), at + 1);
+    storeWord(eightDigits(std::uint32_t(rest % 100000000)), at + 9);
+#endif
 }
 
 // Writes a decimal exponent (below 1000) at `first`; returns the end.
@@ -150,7 +119,9 @@ char* writeJSNumber(double x, char* first) {
     }
     if (std::isinf(x)) return std::copy_n("Infinity", 8, end);
     // Whole numbers below 2^53 are their own shortest digits, with the point after them.
-    if (x < 9007199254740992.0 && x == std::trunc(x)) return writeInteger(std::uint64_t(x), end);
+    if (x < 9007199254740992.0 && x == std::trunc(x)) {
+        return writeWholeNumber(std::uint64_t(x), end);
+    }
     const ShortestDecimal decimal = shortestDecimal(x);
     // The copies below have fixed sizes, so they compile to a few moves instead of calls;
     // they may write past the text, into the scratch room the caller provides.

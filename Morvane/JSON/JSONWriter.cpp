@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
+#include "Morvane/JSON/DecimalDigits.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
@@ -12,17 +15,35 @@
 namespace morvane {
 namespace {
 
-// Appends to a std::string through a raw cursor into its spare room, so that a token costs
-// a bounds check and a copy rather than a call. The string gets its final size at the end.
+// Writes through a raw cursor into spare room, so that a token costs a bounds check and a
+// copy rather than a call: either appending to a std::string, which gets its final size at
+// the end, or into the buffer that each thread keeps for large texts (see writeText),
+// which is never zero-filled.
 class Output {
 public:
-    explicit Output(std::string& out) : out_(out) {
+    explicit Output(std::string& out) : string_(&out) {
         const std::size_t used = out.size();
         out.resize(used + 64);
         cursor_ = out.data() + used;
         limit_ = out.data() + out.size();
     }
-    ~Output() { out_.resize(std::size_t(cursor_ - out_.data())); }
+    Output() : buffer_(std::move(kept.buffer)), capacity_(kept.capacity) {
+        kept.capacity = 0;  // the buffer is this output's until it ends
+        if (!buffer_) {
+            capacity_ = 4096;
+            buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        }
+        cursor_ = buffer_.get();
+        limit_ = cursor_ + capacity_;
+    }
+    ~Output() {
+        if (string_) {
+            string_->resize(std::size_t(cursor_ - string_->data()));
+        } else if (capacity_ <= kKeptBytes) {
+            kept.buffer = std::move(buffer_);
+            kept.capacity = capacity_;
+        }
+    }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -38,18 +59,42 @@ public:
         cursor_ += text.size();
     }
 
+    // The text built in the thread's buffer.
+    [[nodiscard]] std::string_view built() const { return {buffer_.get(), std::size_t(cursor_ - buffer_.get())}; }
+
 private:
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+    struct Kept {
+        std::unique_ptr<char[]> buffer;
+        std::size_t capacity = 0;
+    };
+    static thread_local Kept kept;
+
     [[gnu::noinline]] void grow(std::size_t n) {
-        const std::size_t used = std::size_t(cursor_ - out_.data());
-        out_.resize(std::max(out_.size() * 2, used + n));
-        cursor_ = out_.data() + used;
-        limit_ = out_.data() + out_.size();
+        if (string_) {
+            const std::size_t used = std::size_t(cursor_ - string_->data());
+            string_->resize(std::max(string_->size() * 2, used + n));
+            cursor_ = string_->data() + used;
+            limit_ = string_->data() + string_->size();
+            return;
+        }
+        const std::size_t used = std::size_t(cursor_ - buffer_.get());
+        capacity_ = std::max(capacity_ * 2, used + n);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
+        std::memcpy(larger.get(), buffer_.get(), used);
+        buffer_ = std::move(larger);
+        cursor_ = buffer_.get() + used;
+        limit_ = buffer_.get() + capacity_;
     }
 
-    std::string& out_;
+    std::string* string_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     char* cursor_;
     char* limit_;
 };
+
+thread_local Output::Kept Output::kept;
 
 // Copies n bytes with fixed-size moves that overlap at the end instead of a call: most
 // texts in documents are short.
@@ -69,18 +114,24 @@ void copyText(char* to, const char* from, std::size_t n) {
 }
 
 // A text with nothing to escape (by far the common case) is copied whole; else run by
-// run around the escapes.
-void writeString(std::string_view text, Output& out) {
+// run around the escapes. A member's key comes with the comma before it (when `comma`) and
+// the colon after it (when `colon`), under the same bounds check.
+void writeString(std::string_view text, Output& out, bool comma = false, bool colon = false) {
     const char* p = text.data();
     const char* const end = p + text.size();
     if (!hasJSONStringStop(p, text.size())) {
-        char* at = out.room(text.size() + 2);
+        char* at = out.room(text.size() + 4);
+        *at = ',';  // written always, kept when asked for
+        at += comma;
         *at++ = '"';
         copyText(at, text.data(), text.size());
-        at[text.size()] = '"';
-        out.advance(at + text.size() + 1);
+        at += text.size();
+        at[0] = '"';
+        at[1] = ':';
+        out.advance(at + 1 + colon);
         return;
     }
+    if (comma) out.put(',');
     out.put('"');
     p = text.data();
     while (p < end) {
@@ -120,6 +171,16 @@ void writeString(std::string_view text, Output& out) {
         }
     }
     out.put('"');
+    if (colon) out.put(':');
+}
+
+// The text of a finite number: whole ones from 0 to 2^53, most of a document's, written
+// here without the call.
+[[gnu::always_inline]] inline char* writeNumber(double x, char* at) {
+    if (x >= 0 && x < 9007199254740992.0 && x == std::trunc(x)) {
+        return decimal_digits::writeWholeNumber(std::uint64_t(x), at);
+    }
+    return writeJSNumber(x, at);
 }
 
 [[gnu::always_inline]] inline void writeScalar(const JSONValue& value, Output& out) {
@@ -130,7 +191,7 @@ void writeString(std::string_view text, Output& out) {
         case JSONValue::Kind::number:
             // numberValue() is finite only; NaN and the infinities are written as null.
             if (const std::optional<double> number = value.numberValue()) {
-                out.advance(writeJSNumber(*number, out.room(kJSNumberRoom)));
+                out.advance(writeNumber(*number, out.room(kJSNumberRoom)));
             } else {
                 out.put("null");
             }
@@ -173,9 +234,19 @@ void writeTree(const JSONValue& root, Output& out) {
                 const JSONValue::Array& array = *value.arrayValue();
                 out.put('[');
                 std::size_t i = 0;
-                for (; i < array.size() && !isContainer(array[i]); ++i) {
+                for (; i < array.size(); ++i) {
+                    const JSONValue& element = array[i];
+                    // Numbers take one bounds check with their comma, which is written
+                    // always and kept only after the first.
+                    if (const std::optional<double> number = element.numberValue()) {
+                        char* at = out.room(kJSNumberRoom + 1);
+                        *at = ',';
+                        out.advance(writeNumber(*number, at + (i > 0)));
+                        continue;
+                    }
+                    if (isContainer(element)) break;
                     if (i > 0) out.put(',');
-                    writeScalar(array[i], out);
+                    writeScalar(element, out);
                 }
                 if (i == array.size()) {
                     out.put(']');
@@ -215,9 +286,7 @@ void writeTree(const JSONValue& root, Output& out) {
     };
     // Writes one member; says whether it opened a container.
     auto member = [&](const std::string& key, const JSONValue& value, bool first) {
-        if (!first) out.put(',');
-        writeString(key, out);
-        out.put(':');
+        writeString(key, out, !first, true);
         return write(value);
     };
     write(root);
@@ -281,16 +350,9 @@ void writeText(const JSONValue& root, std::string& text) {
         writeScalar(root, out);
         return;
     }
-    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
-    thread_local std::string scratch;
-    std::string built = std::move(scratch);  // a write that throws leaves the thread without one
-    built.clear();
-    {
-        Output out(built);
-        writeTree<sortKeys>(root, out);
-    }
-    text.append(built);
-    if (built.capacity() <= kKeptBytes) scratch = std::move(built);
+    Output out;
+    writeTree<sortKeys>(root, out);
+    text.append(out.built());
 }
 
 }  // namespace

@@ -86,6 +86,34 @@ TEST(JSONWriter, SortedKeysAtEveryDepthAndArraysInOrder) {
     EXPECT_EQ(syncStable(JSONValue()), "null");
 }
 
+// Numbers in arrays and keys in objects take their separators with them: every kind of
+// value first and after others, non-finite numbers among finite ones, keys with escapes.
+TEST(JSONWriter, SeparatorsAroundEveryKindInEveryPlace) {
+    struct Case {
+        JSONValue value;
+        std::string_view written;  // by JSON.stringify
+        std::string_view sorted;
+    };
+    const JSONValue nested = JSONObject{{"c", JSONValue::Array{1, JSONValue::Array{2, JSONValue::Array{3}}}}};
+    const Case cases[] = {
+        {JSONValue::Array{1, "a", kNaN, JSONValue::Array{2}, -0.0, true, nullptr, 1e21,
+                          JSONObject{{"k\n", 1},
+                                     {"a\"", JSONValue::Array{0.1, -kInfinity, "\x1F"}},
+                                     {"", JSONValue::Array{JSONValue::Array{}, JSONObject{}}}},
+                          0.000001, 1e-7, -123456789012345680000.0},
+         R"([1,"a",null,[2],0,true,null,1e+21,{"k\n":1,"a\"":[0.1,null,"\u001f"],"":[[],{}]},0.000001,1e-7,-123456789012345680000])",
+         R"([1,"a",null,[2],0,true,null,1e+21,{"":[[],{}],"a\"":[0.1,null,"\u001f"],"k\n":1},0.000001,1e-7,-123456789012345680000])"},
+        {JSONValue::Array{kNaN, 1}, "[null,1]", "[null,1]"},
+        {JSONObject{{"\t", JSONObject{}}, {"x", JSONValue::Array{}}, {"\x01", "v"}, {"b\\", nested}},
+         R"({"\t":{},"x":[],"\u0001":"v","b\\":{"c":[1,[2,[3]]]}})",
+         R"({"\u0001":"v","\t":{},"b\\":{"c":[1,[2,[3]]]},"x":[]})"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.description(), c.written);
+        EXPECT_EQ(syncStable(c.value), c.sorted);
+    }
+}
+
 std::string sha256Hex(std::string_view bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
