@@ -77,21 +77,7 @@ void freeMorvane(benchmark::State& state, const std::string& name) {
     }
 }
 
-// Ten twitter documents in one array: one large text.
-void writeTwitterTimesTen(benchmark::State& state) {
-    const JSONValue one = morvane::JSONParser::parse(documentText("twitter.json"));
-    const JSONValue ten(JSONValue::Array(10, one));
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string out = ten.description();
-        bytes += out.size();
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(std::int64_t(bytes));
-}
-
-void writeMorvane(benchmark::State& state, const std::string& name) {
-    const JSONValue value = morvane::JSONParser::parse(documentText(name));
+void timeWrites(benchmark::State& state, const JSONValue& value) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string out = value.description();
@@ -99,6 +85,16 @@ void writeMorvane(benchmark::State& state, const std::string& name) {
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(std::int64_t(bytes));
+}
+
+// Ten twitter documents in one array: one large text.
+void writeTwitterTimesTen(benchmark::State& state) {
+    const JSONValue one = morvane::JSONParser::parse(documentText("twitter.json"));
+    timeWrites(state, JSONValue(JSONValue::Array(10, one)));
+}
+
+void writeMorvane(benchmark::State& state, const std::string& name) {
+    timeWrites(state, morvane::JSONParser::parse(documentText(name)));
 }
 
 // One run of node's operation: a batch as long as one of our runs, timed by node, whose mean
