@@ -53,6 +53,16 @@ std::shared_ptr<JSONObject::Shape> JSONObject::Shape::make(std::size_t capacity)
     return shape;
 }
 
+void JSONObject::Shape::copyFrom(const Shape& other) {
+    for (const Key& key : other.keys) keys.emplace_back(key);
+    live = other.live;
+    slots = other.slots;
+    inPropertyOrder = other.inPropertyOrder;
+    sawOrdinaryKey = other.sawOrdinaryKey;
+    lastIndex = other.lastIndex;
+    sawIndex = other.sawIndex;
+}
+
 std::size_t JSONObject::Shape::find(std::string_view key, std::size_t hash) const {
     if (slots.empty()) {
         for (std::size_t position = 0; position < keys.size(); ++position) {
@@ -171,15 +181,7 @@ std::shared_ptr<JSONObject::Payload> JSONObject::Payload::copyOf(const Payload& 
     } else {
         // A payload's own shape is never shared: the copy gets one of its own.
         copy = make(other.values.size());
-        Shape& shape = *copy->shape;
-        const Shape& from = *other.shape;
-        for (const Key& key : from.keys) shape.keys.emplace_back(key);
-        shape.live = from.live;
-        shape.slots = from.slots;
-        shape.inPropertyOrder = from.inPropertyOrder;
-        shape.sawOrdinaryKey = from.sawOrdinaryKey;
-        shape.lastIndex = from.lastIndex;
-        shape.sawIndex = from.sawIndex;
+        copy->shape->copyFrom(*other.shape);
     }
     for (const JSONValue& value : other.values) copy->values.emplace_back(value);
     return copy;
@@ -223,12 +225,7 @@ JSONObject::Shape& JSONObject::Payload::ownShape() {
     const Shape& shared = *shape;
     std::shared_ptr<Shape> own = Shape::make(shared.live);
     if (shared.inPropertyOrder && shared.live == shared.keys.size()) {
-        for (const Key& key : shared.keys) own->keys.emplace_back(key);
-        own->live = shared.live;
-        own->slots = shared.slots;
-        own->sawOrdinaryKey = shared.sawOrdinaryKey;
-        own->lastIndex = shared.lastIndex;
-        own->sawIndex = shared.sawIndex;
+        own->copyFrom(shared);
         shape = own.get();
         sharedShape = std::move(own);
         return *shape;

@@ -63,13 +63,8 @@ public:
     T& back() noexcept { return data_[size_ - 1]; }
     void reserve(std::size_t capacity) {
         if (capacity <= capacity_) return;
-        auto* buffer = static_cast<T*>(::operator new(capacity * sizeof(T)));
         // Keys and values move without throwing.
-        std::uninitialized_move(data_, data_ + size_, buffer);
-        std::destroy(data_, data_ + size_);
-        if (ownsBuffer_) ::operator delete(data_);
-        data_ = buffer;
-        capacity_ = capacity;
+        moveInto(static_cast<T*>(::operator new(capacity * sizeof(T))), capacity);
         ownsBuffer_ = true;
     }
     template <class... Args>
@@ -119,6 +114,8 @@ struct JSONObject::Shape {
     Shape& operator=(const Shape&) = delete;
     // An empty shape with room for `capacity` keys in its own allocation.
     [[nodiscard]] static std::shared_ptr<Shape> make(std::size_t capacity);
+    // Takes the keys of `other`, holes and index included; only while empty, with room for them.
+    void copyFrom(const Shape& other);
 
     // The position of the key, or npos.
     [[nodiscard]] std::size_t find(std::string_view key, std::size_t hash) const;

@@ -25,22 +25,6 @@ namespace {
 // The top-level value sits at depth 0, so at most 10,000 levels nest.
 constexpr std::size_t kMaxDepth = 9999;
 
-// skipJSONStringPlain, also saying whether the bytes before the stop are all ASCII.
-const char* skipPlainNotingASCII(const char* p, const char* end, bool& ascii) noexcept {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    std::uint64_t high = 0;
-    while (end - p >= 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, p, 8);
-        if (anyJSONStringStop(bytes)) break;
-        high |= bytes;
-        p += 8;
-    }
-    while (p < end && !kJSONStringStop[static_cast<unsigned char>(*p)]) high |= static_cast<unsigned char>(*p++);
-    ascii = (high & kHigh) == 0;
-    return p;
-}
-
 // Whether n bytes at a and b agree; keys are mostly short, and a call to memcmp costs more
 // than comparing them in a word or two.
 bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
@@ -340,20 +324,17 @@ private:
         const std::uint32_t known = open.expected && shapes_[open.expected - 1].shape->keys.size() == count
                                         ? open.expected
                                         : knownShape(keys, count, unordered);
-        if (unordered) {
-            // Its own keys, put in property order with the values.
-            object.payload_ = JSONObject::Payload::make(count, std::move(unordered));
-            JSONObject::Payload& payload = *object.payload_;
-            for (std::size_t i = open.start; i < values_.size(); ++i) payload.values.emplace_back(std::move(values_[i]));
-            payload.compact();
-        } else if (known) {
-            ShapeInfo& info = shapes_[known - 1];
-            object.payload_ = JSONObject::Payload::make(count, info.shape);
+        if (known || unordered) {
+            ShapeInfo* const info = known ? &shapes_[known - 1] : nullptr;
+            object.payload_ = JSONObject::Payload::make(count, info ? info->shape : std::move(unordered));
             JSONObject::Payload& payload = *object.payload_;
             for (std::size_t i = 0; i < count; ++i) {
                 payload.values.emplace_back(std::move(values_[open.start + i]));
-                if (const std::uint32_t child = valueShapes_[open.start + i]) childShapes_[info.children + i] = child;
+                const std::uint32_t child = valueShapes_[open.start + i];
+                if (info && child) childShapes_[info->children + i] = child;
             }
+            // Keys of its own, put in property order with the values.
+            if (!info) payload.compact();
         } else {
             object.payload_ = JSONObject::Payload::make(count);
             JSONObject::Payload& payload = *object.payload_;
@@ -508,7 +489,7 @@ private:
             const char* const first = reinterpret_cast<const char*>(bytes_) + position_;
             const char* const end = reinterpret_cast<const char*>(bytes_) + length_;
             bool ascii = true;
-            const char* const stop = skipPlainNotingASCII(first, end, ascii);
+            const char* const stop = skipJSONStringPlain(first, end, ascii);
             if (stop != end && *stop == '"') {
                 const std::string_view run(first, std::size_t(stop - first));
                 if (ascii || text::isWellFormedUTF8(run)) {

@@ -27,15 +27,24 @@ inline constexpr std::array<bool, 256> kJSONStringStop = [] {
 }
 
 // The first byte at or after p that is in kJSONStringStop, or end; eight bytes at a time.
-[[nodiscard]] inline const char* skipJSONStringPlain(const char* p, const char* end) noexcept {
+// `ascii` says whether the bytes passed are all ASCII.
+[[nodiscard]] inline const char* skipJSONStringPlain(const char* p, const char* end, bool& ascii) noexcept {
+    std::uint64_t seen = 0;
     while (end - p >= 8) {
         std::uint64_t bytes;
         std::memcpy(&bytes, p, 8);
         if (anyJSONStringStop(bytes)) break;
+        seen |= bytes;
         p += 8;
     }
-    while (p < end && !kJSONStringStop[static_cast<unsigned char>(*p)]) ++p;
+    while (p < end && !kJSONStringStop[static_cast<unsigned char>(*p)]) seen |= static_cast<unsigned char>(*p++);
+    ascii = (seen & 0x8080808080808080ull) == 0;
     return p;
+}
+
+[[nodiscard]] inline const char* skipJSONStringPlain(const char* p, const char* end) noexcept {
+    bool ascii;
+    return skipJSONStringPlain(p, end, ascii);
 }
 
 // Whether any of the n bytes at p is in kJSONStringStop: whole words only, the last one
