@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -70,7 +71,24 @@ bool isPlainFileName(std::string_view name) {
 LocalStore::LocalStore(const fs::path& root, std::string_view uid, Log log)
     : directory_(root / "accounts" / folderName(uid)), log_(std::move(log)) {
     makeFolders(directory_);
+    folderLock_ = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderLock_ < 0) {
+        throw fs::filesystem_error("couldn't open the folder", directory_,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    // The lock goes with the open folder: a process that ends, however it ends, lets it go.
+    if (::flock(folderLock_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(folderLock_);
+        if (error == EWOULDBLOCK) throw FolderInUse(directory_);
+        throw fs::filesystem_error("couldn't lock the folder", directory_,
+                                   std::error_code(error, std::generic_category()));
+    }
     ::chmod(directory_.c_str(), kFolderMode);  // also narrows a folder that was already there
+}
+
+LocalStore::~LocalStore() {
+    ::close(folderLock_);
 }
 
 std::string LocalStore::folderName(std::string_view uid) {
@@ -112,11 +130,11 @@ void LocalStore::logWriteFailure(std::string_view name, std::string_view descrip
     if (log_) log_(line);
 }
 
-void LocalStore::write(std::string_view text, std::string_view name) {
-    write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), name);
+std::error_code LocalStore::write(std::string_view text, std::string_view name) {
+    return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), name);
 }
 
-void LocalStore::write(std::span<const std::uint8_t> bytes, std::string_view name) {
+std::error_code LocalStore::write(std::span<const std::uint8_t> bytes, std::string_view name) {
     const std::lock_guard guard(lock_);
     const fs::path target = directory_ / name;
     std::string temporary = (directory_ / ("." + std::string(name) + ".XXXXXX")).string();
@@ -138,7 +156,9 @@ void LocalStore::write(std::span<const std::uint8_t> bytes, std::string_view nam
         if (error != 0) ::unlink(temporary.c_str());
     }
     if (error == 0 && ::chmod(target.c_str(), kFileMode) != 0) error = errno;
-    if (error != 0) logWriteFailure(name, std::strerror(error));
+    if (error == 0) return {};
+    logWriteFailure(name, std::strerror(error));
+    return std::error_code(error, std::generic_category());
 }
 
 void LocalStore::remove(std::string_view name) {
@@ -194,14 +214,14 @@ std::optional<PlannerData::Values> LocalStore::loadCache() const {
     return values;
 }
 
-void LocalStore::saveCache(const PlannerData& data) {
+std::error_code LocalStore::saveCache(const PlannerData& data) {
     JSONObject object;
     for (std::string_view key : PlannerData::keys) {
         if (auto value = data[key]) object.set(key, *value);
     }
     std::string text;
     JSONWriter::write(JSONValue(std::move(object)), text);
-    write(text, kCacheFile);
+    return write(text, kCacheFile);
 }
 
 JSONObject& LocalStore::loadBasesObject() {
@@ -228,6 +248,28 @@ void LocalStore::setBase(std::string_view key, std::optional<std::string> raw) {
     } else {
         bases.removeValue(key);
     }
+    writeBases(bases);
+}
+
+void LocalStore::setBases(BaseChanges changes) {
+    JSONObject& bases = loadBasesObject();
+    bool changed = false;
+    for (auto& [key, raw] : changes) {
+        const auto member = bases[key];
+        const auto stored = member ? member->stringValue() : OptionalRef<const std::string>();
+        if (raw) {
+            if (stored && *stored == *raw) continue;
+            bases.set(key, JSONValue(std::move(*raw)));
+        } else {
+            if (!member) continue;
+            bases.removeValue(key);
+        }
+        changed = true;
+    }
+    if (changed) writeBases(bases);
+}
+
+void LocalStore::writeBases(const JSONObject& bases) {
     std::string text;
     JSONWriter::write(JSONValue(bases), text);
     write(text, kBasesFile);
@@ -249,12 +291,10 @@ bool LocalStore::pending() const {
     return ::access((directory_ / kPendingFile).c_str(), F_OK) == 0;
 }
 
-void LocalStore::setPending(bool pending) {
-    if (pending) {
-        write("1", kPendingFile);
-    } else {
-        remove(kPendingFile);
-    }
+std::error_code LocalStore::setPending(bool pending) {
+    if (pending) return write("1", kPendingFile);
+    remove(kPendingFile);
+    return {};
 }
 
 std::optional<SymmetricKey> LocalStore::loadDeviceKey() const {

@@ -1,6 +1,8 @@
 #include "Morvane/Sync/LocalStore.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,38 +152,87 @@ TEST_F(LocalStoreTest, CacheHoldsTheCanonicalKeysInOrder) {
     }
 }
 
+ino_t inodeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 TEST_F(LocalStoreTest, BasesKeepTheirOrderAndRewriteTheWholeFile) {
-    LocalStore store = this->store();
-    EXPECT_FALSE(store.base("notes"));
-    EXPECT_FALSE(store.hasStoredBases());
-    store.setBaseCrypto("{\"v\":1}");
-    EXPECT_FALSE(store.hasStoredBases());
-    store.setBase("notes", "ENC1:abc:def");
-    store.setBase("classes", "[]");
-    store.setBase("notes", "{}");
-    EXPECT_TRUE(store.hasStoredBases());
-    EXPECT_EQ(readFile(store.directory() / "bases.json"), R"({"_crypto":"{\"v\":1}","notes":"{}","classes":"[]"})");
-    store.setBase("notes", std::nullopt);
-    EXPECT_EQ(readFile(store.directory() / "bases.json"), R"({"_crypto":"{\"v\":1}","classes":"[]"})");
-    EXPECT_EQ(store.baseCrypto(), "{\"v\":1}");
+    auto store = std::make_optional<LocalStore>(folder.path(), "user-1", log.sink());
+    const fs::path bases = store->directory() / "bases.json";
+    EXPECT_FALSE(store->base("notes"));
+    EXPECT_FALSE(store->hasStoredBases());
+    store->setBaseCrypto("{\"v\":1}");
+    EXPECT_FALSE(store->hasStoredBases());
+    store->setBase("notes", "ENC1:abc:def");
+    store->setBase("classes", "[]");
+    store->setBase("notes", "{}");
+    EXPECT_TRUE(store->hasStoredBases());
+    EXPECT_EQ(readFile(bases), R"({"_crypto":"{\"v\":1}","notes":"{}","classes":"[]"})");
+    store->setBase("notes", std::nullopt);
+    EXPECT_EQ(readFile(bases), R"({"_crypto":"{\"v\":1}","classes":"[]"})");
+    EXPECT_EQ(store->baseCrypto(), "{\"v\":1}");
+
+    // A batch writes the file once, and not at all when every key already holds its text.
+    const ino_t before = inodeOf(bases);
+    store->setBases({{"classes", "[]"}, {"notes", std::nullopt}, {"_crypto", "{\"v\":1}"}});
+    EXPECT_EQ(inodeOf(bases), before);
+    store->setBases({{"plan", "[1]"}, {"classes", std::nullopt}, {"notes", "{}"}, {"plan", "[2]"}});
+    EXPECT_NE(inodeOf(bases), before);
+    EXPECT_EQ(readFile(bases), R"({"_crypto":"{\"v\":1}","plan":"[2]","notes":"{}"})");
 
     // A fresh store reads the file once; members that are not texts read as absent.
-    writeFile(store.directory() / "bases.json", R"({"notes":5,"plan":"null","3":"x"})");
-    LocalStore second = this->store();
-    EXPECT_FALSE(second.base("notes"));
-    EXPECT_EQ(second.base("plan"), "null");
-    writeFile(store.directory() / "bases.json", R"({"plan":"changed"})");
-    EXPECT_EQ(second.base("plan"), "null");
-    second.setBase("a", "1");
-    EXPECT_EQ(readFile(store.directory() / "bases.json"), R"({"3":"x","notes":5,"plan":"null","a":"1"})");
+    store.reset();
+    writeFile(bases, R"({"notes":5,"plan":"null","3":"x"})");
+    auto second = std::make_optional<LocalStore>(folder.path(), "user-1", log.sink());
+    EXPECT_FALSE(second->base("notes"));
+    EXPECT_EQ(second->base("plan"), "null");
+    writeFile(bases, R"({"plan":"changed"})");
+    EXPECT_EQ(second->base("plan"), "null");
+    second->setBase("a", "1");
+    EXPECT_EQ(readFile(bases), R"({"3":"x","notes":5,"plan":"null","a":"1"})");
 
-    second.clearBases();
-    EXPECT_FALSE(fs::exists(store.directory() / "bases.json"));
-    writeFile(store.directory() / "bases.json", R"({"plan":"other writer"})");
-    EXPECT_FALSE(second.base("plan"));
+    second->clearBases();
+    EXPECT_FALSE(fs::exists(bases));
+    writeFile(bases, R"({"plan":"other writer"})");
+    EXPECT_FALSE(second->base("plan"));
 
-    writeFile(store.directory() / "bases.json", "not json");
+    second.reset();
+    writeFile(bases, "not json");
     EXPECT_FALSE(this->store().base("plan"));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// The second store of a folder, in this process or another, is refused before it changes
+// anything; once the first is gone it opens.
+TEST_F(LocalStoreTest, OneStorePerAccountFolder) {
+    auto first = std::make_optional<LocalStore>(folder.path(), "user-1", log.sink());
+    first->saveCache(PlannerData());
+    first->setPending(true);
+    ::chmod(first->directory().c_str(), 0750);  // a new store would narrow it
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(first->directory())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> files = listing();
+    try {
+        LocalStore second(folder.path(), "user-1", log.sink());
+        ADD_FAILURE() << "a second store opened the folder";
+    } catch (const LocalStore::FolderInUse& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Talvor Planner is already open for this account (" + first->directory().string() + ").");
+    }
+    EXPECT_EQ(modeOf(first->directory()), 0750u);
+    EXPECT_EQ(listing(), files);
+    LocalStore other(folder.path(), "user-2", log.sink());  // another account's folder is free
+
+    first.reset();
+    LocalStore second(folder.path(), "user-1", log.sink());
+    EXPECT_TRUE(second.hasCache());
+    EXPECT_TRUE(second.pending());
+    EXPECT_EQ(modeOf(second.directory()), 0700u);
     EXPECT_TRUE(log.lines.empty());
 }
 

@@ -62,6 +62,7 @@ public:
     // A new engine (and store) on the same folder, as after a restart.
     void reopen() {
         engine.reset();
+        store.reset();  // its lock on the folder goes with it, as with the process that held it
         store = std::make_shared<morvane::LocalStore>(folder_.path(), uid_,
                                                       [this](const std::string& line) { storeLog.push_back(line); });
         engine = morvane::SyncEngine::create(uid_, cloud_, store, loopContext(loop_, start_));

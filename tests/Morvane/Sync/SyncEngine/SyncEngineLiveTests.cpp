@@ -76,6 +76,7 @@ struct Phone {
     // A new engine on the same folder, as after the program restarted.
     LoadResult open() {
         engine.reset();
+        store.reset();
         store = std::make_shared<LocalStore>(folder.path(), uid, [](const std::string&) {});
         engine = SyncEngine::create(uid, cloud, store, testsupport::loopContext(loop, kStart));
         engine->setKeyIterations(kIterations);
