@@ -52,18 +52,28 @@ void SyncEngine::setBase(std::string_view key, OptionalRef<const JSONValue> fiel
     const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
     if (text && !text->empty() && value) {
         bases_[name] = Base{*text, *value};
-        store_->setBase(key, *text);
+        storeBase(key, *text);
     } else {
         bases_.erase(name);
-        store_->setBase(key, std::nullopt);
+        storeBase(key, std::nullopt);
     }
     notify("bases");
+}
+
+void SyncEngine::storeBase(std::string_view key, std::optional<std::string> raw) {
+    unstoredBases_.emplace_back(key, std::move(raw));
+    if (basesBatches_ == 0) storeBases();
+}
+
+void SyncEngine::storeBases() {
+    // Every key's text is in the one file: a flush writes it once, not once per key.
+    if (!unstoredBases_.empty()) store_->setBases(std::exchange(unstoredBases_, {}));
 }
 
 void SyncEngine::setBaseCrypto(std::string text) {
     forgetUnsentRecord(text);
     if (baseCrypto_ == text) return;  // the stored entry already says so: spare the file a rewrite
-    store_->setBaseCrypto(text);
+    storeBase(LocalStore::kCryptoBase, text);
     assign(baseCrypto_, std::optional<std::string>(std::move(text)), "baseCrypto");
 }
 
@@ -105,7 +115,12 @@ CloudError SyncEngine::asCloudError(std::exception_ptr failure) {
 void SyncEngine::applyFailure(std::exception_ptr failure, bool record) {
     CloudError error = asCloudError(failure);
     setStatus(error.is<CloudError::Offline>() ? Status::offline : Status::error);
-    if (record) assign(lastError_, std::optional<CloudError>(std::move(error)), "lastError");
+    if (record) setLastError(std::move(error));
+}
+
+void SyncEngine::setLastError(std::optional<CloudError> error) {
+    // The failed save is the one that can lose an edit.
+    assign(lastError_, saveFailure_ ? saveFailure_ : std::move(error), "lastError");
 }
 
 void SyncEngine::raise(Event event) {

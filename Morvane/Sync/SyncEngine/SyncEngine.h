@@ -171,7 +171,8 @@ public:
     void requestFlush();
     void scheduleRetry();
     void flushIfPending();
-    [[nodiscard]] bool hasUnsentChanges() const { return store_->pending(); }
+    // Also while the pending marker could not be written.
+    [[nodiscard]] bool hasUnsentChanges() const { return unsavedPending_ || store_->pending(); }
 
     // ---- Receiving and polling ----
     // Keeps the newest fetched copy and queues one apply of it after any flush.
@@ -275,6 +276,9 @@ private:
 
     // Start-up steps.
     void markReady();
+    // The key record and key the last sync left: the stored crypto base, or the record made here
+    // and not sent yet, with this device's key.
+    void keysFromStore(const std::optional<SymmetricKey>& deviceKey);
     void restoreSyncBase(const std::unordered_map<std::string, JSONValue>* fields,
                          const std::optional<SymmetricKey>& oldKey, const PlannerData* cached);
     struct Boot {
@@ -326,6 +330,26 @@ private:
     // State helpers.
     void setBase(std::string_view key, OptionalRef<const JSONValue> field, const std::optional<JSONValue>& value);
     void setBaseCrypto(std::string text);
+    // While one lives, the bases set reach bases.json in one write, when the last one ends.
+    class BasesBatch {
+    public:
+        explicit BasesBatch(SyncEngine& engine) : engine_(engine) { ++engine_.basesBatches_; }
+        ~BasesBatch() {
+            if (--engine_.basesBatches_ == 0) engine_.storeBases();
+        }
+        BasesBatch(const BasesBatch&) = delete;
+        BasesBatch& operator=(const BasesBatch&) = delete;
+
+    private:
+        SyncEngine& engine_;
+    };
+    void storeBase(std::string_view key, std::optional<std::string> raw);
+    void storeBases();
+    // Saves the document and/or sets the pending marker, with whatever an earlier save could not
+    // write; a failure is kept, shown in lastError and tried again by every later save and flush.
+    void saveLocally(bool document, bool pending);
+    // A local save that still fails outranks what the cloud said.
+    void setLastError(std::optional<CloudError> error);
     void reset();
     void setStatus(Status status) { assign(status_, status, "status"); }
     // The failure rule: `offline` for no network, `error` for everything else.
@@ -396,6 +420,11 @@ private:
     std::optional<InDoubt> inDoubt_;
     // Flushes in a row that found the document's encryption unreadable.
     int cryptoAborts_ = 0;
+    int basesBatches_ = 0;
+    LocalStore::BaseChanges unstoredBases_;
+    bool unsavedDocument_ = false;
+    bool unsavedPending_ = false;
+    std::optional<CloudError> saveFailure_;
 };
 
 }  // namespace morvane

@@ -28,10 +28,11 @@ void SyncEngine::restoreDeleted() {
     notify("bases");
     assign(noBase_, std::unordered_set<std::string>(), "noBase");
     assign(hadDoc_, false, "hadDoc");
+    store_->clearBases();  // kept while the account was gone, so that a restart still found it gone
     store_->setBaseCrypto(syncStable(JSONValue()));  // written even when memory already says so
     assign(baseCrypto_, syncStable(JSONValue()), "baseCrypto");
     assign(ready_, true, "ready");
-    store_->setPending(true);
+    saveLocally(false, true);
     requestFlush();
 }
 

@@ -28,7 +28,7 @@ void SyncEngine::afterApply(const std::vector<std::string>& keys, bool fromSave)
     if (holdsAny(keys, {"focus"})) (void)PlannerLogic::normalizeFocus(data_);
     if (holdsAny(keys, {"settings", "grades", "archived"})) normalizeGpa();
     dataChanged();
-    store_->saveCache(data_);
+    saveLocally(true, false);
     if (onApplied_) onApplied_(keys, fromSave);
     if (!fromSave && holdsAny(keys, {"assignments", "classes", "reminders", "grades", "notes", "plan", "commitments",
                                      "quickLinks"})) {
@@ -91,7 +91,10 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
 
 void SyncEngine::accountGone() {
     reset();
-    store_->wipeSyncState();
+    // The stored bases and the pending marker stay until the owner restores or forgets the
+    // account: a restart then finds it gone again, not empty (an empty planner whose next edit
+    // would overwrite the cache), and an edit not sent yet stays marked.
+    store_->setSessionPushSignature(std::nullopt);
     raise(Event::accountGone);
 }
 

@@ -34,15 +34,38 @@ void SyncEngine::persist() {
     if (!ready_ && !earlyCacheOk_) return;
     (void)PlannerLogic::planSyncFromAssignments(data_);
     dataChanged();
-    store_->saveCache(data_);
+    saveLocally(true, true);
     scheduleSessionPushesSoon();
     setStatus(Status::syncing);
-    store_->setPending(true);
     std::weak_ptr<SyncEngine> weak = weak_from_this();
     saveTask_.schedule(kSaveDelay, [weak] {
         if (const auto engine = weak.lock()) engine->requestFlush();
     });
     notify("saveTask");
+}
+
+void SyncEngine::saveLocally(bool document, bool pending) {
+    document |= unsavedDocument_;
+    pending |= unsavedPending_;
+    std::error_code failure;
+    if (document) {
+        failure = store_->saveCache(data_);
+        unsavedDocument_ = bool(failure);
+    }
+    if (pending) {
+        const std::error_code marked = store_->setPending(true);
+        unsavedPending_ = bool(marked);
+        if (!failure) failure = marked;
+    }
+    if (failure) {
+        saveFailure_ = CloudError::server(0, "Your changes couldn't be saved on this computer (" + failure.message() +
+                                                 "). They are kept while Talvor Planner stays open, and saving "
+                                                 "is tried again with every change.");
+        assign(lastError_, saveFailure_, "lastError");
+    } else if (saveFailure_) {
+        if (lastError_ == saveFailure_) clear(lastError_, "lastError");
+        saveFailure_.reset();
+    }
 }
 
 void SyncEngine::requestFlush() {
@@ -74,7 +97,7 @@ void SyncEngine::scheduleRetry() {
 }
 
 void SyncEngine::flushIfPending() {
-    if (ready_ && store_->pending()) requestFlush();
+    if (ready_ && hasUnsentChanges()) requestFlush();
 }
 
 }  // namespace morvane

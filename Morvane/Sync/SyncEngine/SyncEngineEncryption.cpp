@@ -105,7 +105,7 @@ Task<void> SyncEngine::afterUnlock() {
                 exclusive([weak, document = std::move(*kept)] { return applyKept(weak, document); });
             co_await applying;
         }
-        store_->setPending(true);
+        saveLocally(false, true);
         requestFlush();
         co_return;
     }

@@ -129,6 +129,7 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
 }
 
 Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {
+    saveLocally(false, false);  // what a failed save left unwritten goes first
     if (!ready_ || suspended_ || isLocked()) co_return false;
     const std::optional<SymmetricKey> read = readKey ? readKey : masterKey_;
     const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : masterKey_;
@@ -181,7 +182,8 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
 }
 
 void SyncEngine::flushSucceeded(const FlushResult& result) {
-    clear(lastError_, "lastError");
+    const BasesBatch batch(*this);
+    setLastError(std::nullopt);
     assign(retryDelay_, 0.0, "retryDelay");
     retryTask_.cancel();
     notify("retryTask");
@@ -210,6 +212,7 @@ void SyncEngine::flushSucceeded(const FlushResult& result) {
         return;
     }
     store_->setPending(false);
+    unsavedPending_ = false;  // nothing left to mark
     setStatus(Status::synced);
     assign(lastSynced_, std::optional<double>(now()), "lastSynced");
 }
@@ -301,6 +304,7 @@ std::optional<SyncEngine::InDoubt> SyncEngine::storedInDoubt() const {
 
 void SyncEngine::settleInDoubt(const RemoteDocument& document) {
     if (!inDoubt_) return;
+    const BasesBatch batch(*this);
     const InDoubt sent = std::move(*inDoubt_);
     forgetInDoubt();
     // A field still holding exactly the text sent shows the commit landed (a sealed text is

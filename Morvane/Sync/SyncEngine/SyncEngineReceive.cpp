@@ -54,6 +54,7 @@ Task<void> SyncEngine::runQueuedApply(std::weak_ptr<SyncEngine> weak) {
 
 void SyncEngine::applyRemote(const RemoteDocument& document) {
     if (!canReachCloud()) return;
+    const BasesBatch batch(*this);
     assign(serverSeen_, true, "serverSeen");
     assign(hadDoc_, true, "hadDoc");
 
@@ -142,8 +143,8 @@ Task<void> SyncEngine::poll() {
         co_return;
     }
     receiveRead(std::move(*document), stamp);
-    clear(lastError_, "lastError");
-    const bool pending = store_->pending();
+    setLastError(std::nullopt);
+    const bool pending = hasUnsentChanges();
     if (!pending) assign(lastSynced_, std::optional<double>(now()), "lastSynced");
     if (status_ == Status::offline || status_ == Status::error) {
         setStatus(pending ? Status::syncing : Status::synced);

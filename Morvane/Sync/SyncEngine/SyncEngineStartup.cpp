@@ -62,7 +62,24 @@ void SyncEngine::markReady() {
     assign(earlyCacheOk_, true, "earlyCacheOk");
     if (ready_) return;
     assign(ready_, true, "ready");
-    if (store_->pending()) requestFlush();
+    if (hasUnsentChanges()) requestFlush();
+}
+
+void SyncEngine::keysFromStore(const std::optional<SymmetricKey>& deviceKey) {
+    const std::optional<std::string> storedCrypto = store_->baseCrypto();
+    if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
+        assign(cryptoRecord_, std::move(unsent), "cryptoRecord");
+        assign(masterKey_, deviceKey, "masterKey");
+    } else if (!storedCrypto) {
+        assign(masterKey_, deviceKey, "masterKey");
+    } else if (*storedCrypto != "null") {
+        std::optional<CryptoRecord> record;
+        try {
+            record = CryptoRecord::from(JSONParser::parse(*storedCrypto));
+        } catch (const JSONParseError&) {}
+        assign(cryptoRecord_, std::move(record), "cryptoRecord");
+        assign(masterKey_, deviceKey, "masterKey");
+    }
 }
 
 std::optional<JSONValue> SyncEngine::decodeQuietly(OptionalRef<const JSONValue> field) const {
@@ -111,23 +128,10 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             co_return LoadResult::unreachable;
         }
         raise(Event::workingOffline);
-        const std::optional<std::string> storedCrypto = store_->baseCrypto();
-        if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
-            assign(cryptoRecord_, std::move(unsent), "cryptoRecord");
-            assign(masterKey_, deviceKey, "masterKey");
-        } else if (!storedCrypto) {
-            assign(masterKey_, deviceKey, "masterKey");
-        } else if (*storedCrypto != "null") {
-            std::optional<CryptoRecord> record;
-            try {
-                record = CryptoRecord::from(JSONParser::parse(*storedCrypto));
-            } catch (const JSONParseError&) {}
-            assign(cryptoRecord_, std::move(record), "cryptoRecord");
-            assign(masterKey_, deviceKey, "masterKey");
-            if (cryptoRecord_ && !masterKey_) {
-                clear(lockedDoc_, "lockedDoc");
-                co_return LoadResult::locked;
-            }
+        keysFromStore(deviceKey);
+        if (cryptoRecord_ && !masterKey_) {
+            clear(lockedDoc_, "lockedDoc");
+            co_return LoadResult::locked;
         }
         const std::optional<PlannerData> snapshot = pendingAtStart_ ? std::nullopt : bootSnap_;
         restoreSyncBase(nullptr, deviceKey, snapshot ? &*snapshot : nullptr);
@@ -138,7 +142,11 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     const Fields* fields = document.exists ? &document.fields : nullptr;
     assign(serverSeen_, true, "serverSeen");
     assign(hadDoc_, document.exists, "hadDoc");
-    if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) co_return LoadResult::gone;
+    if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) {
+        // A restore uploads the planner sealed as it was, under the record and key of the last sync.
+        keysFromStore(deviceKey);
+        co_return LoadResult::gone;
+    }
 
     const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
     assign(cryptoRecord_, crypto ? CryptoRecord::from(*crypto) : std::nullopt, "cryptoRecord");
@@ -217,7 +225,7 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             dataChanged();
         }
         setBaseCrypto(syncStable(JSONValue()));
-        if (local) store_->setPending(true);
+        if (local) saveLocally(false, true);
         markReady();
         setStatus(Status::synced);
         co_return LoadResult::empty;
@@ -266,6 +274,7 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
 }
 
 void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot) {
+    const BasesBatch batch(*this);
     bool pending = false;
     for (std::string_view key : PlannerData::keys) {
         const auto field = fieldIn(fields, key);
@@ -286,12 +295,11 @@ void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>&
     assign(serverSeen_, true, "serverSeen");
     assign(hadDoc_, true, "hadDoc");
     setBaseCrypto(cryptoTextOf(&fields));
-    if (pending) store_->setPending(true);
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);
     normalizeGpa();
     dataChanged();
-    store_->saveCache(data_);
+    saveLocally(true, pending);
     markReady();
     setStatus(Status::synced);
 }

@@ -529,5 +529,60 @@ TEST(SyncEngineAccount, DeleteRestoreAndForget) {
     EXPECT_TRUE(rig.cloud->calls().empty());
 }
 
+// Until the owner restores or forgets it, the account stays gone: a restart finds it gone
+// again (offline, at the first read) with the cached planner and its unsent edit intact, and
+// the restore brings both back, sealed as before when the planner was encrypted.
+TEST(SyncEngineAccount, GoneStaysGoneAcrossRestartsUntilRestored) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        EngineRig rig;
+        Device device(rig.loop, rig.cloud);
+        rig.cloud->setFields(plainFields(kPlanned));
+        ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+        if (encrypted) {
+            device.engine->setKeyIterations(1);
+            (void)runTask(rig.loop, device.engine->setUpEncryption("pass"));
+        }
+        device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
+        rig.loop.advance(5s);
+        ASSERT_EQ(device.engine->status(), Status::synced);
+
+        device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":2})")); });
+        rig.cloud->removeDocument();
+        runTask(rig.loop, device.engine->poll());
+        EXPECT_EQ(device.events, std::vector<Event>{Event::accountGone});
+        const PlannerData planner = device.engine->data();
+
+        device.events.clear();
+        device.reopen();
+        rig.cloud->failNext(Op::get, kOffline);
+        EXPECT_EQ(device.startAndLoad(), LoadResult::error);
+        rig.loop.advance(1s);
+        EXPECT_EQ(device.events, (std::vector<Event>{Event::workingOffline, Event::accountGone}));
+        EXPECT_FALSE(rig.cloud->document().exists) << "nothing is uploaded before the owner decides";
+
+        device.reopen();
+        EXPECT_EQ(device.startAndLoad(), LoadResult::gone);
+        EXPECT_EQ(device.engine->data(), planner);
+        EXPECT_TRUE(device.engine->hasUnsentChanges());
+        EXPECT_FALSE(rig.cloud->document().exists);
+
+        device.engine->restoreDeleted();
+        rig.loop.runUntilIdle();
+        const RemoteDocument& cloud = rig.cloud->document();
+        const std::optional<SymmetricKey> key = device.store->loadDeviceKey();
+        EXPECT_EQ(openedField(cloud, "notes", key), R"({"n":2})");
+        EXPECT_EQ(cloud.fields.contains("crypto"), encrypted);
+        EXPECT_EQ(PlannerCrypto::isEncrypted(*cloud.fields.at("assignments").stringValue()), encrypted);
+        EXPECT_EQ(device.engine->status(), Status::synced);
+        EXPECT_FALSE(device.engine->hasUnsentChanges());
+
+        // Restored: a restart is an ordinary one again.
+        device.reopen();
+        EXPECT_EQ(device.startAndLoad(), LoadResult::ok);
+        EXPECT_EQ(device.engine->data(), planner);
+    }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -1,7 +1,11 @@
 // What a flush writes and records: the field texts of a commit, which fields are rewritten,
 // key-record changes, a vanished document, and the three repairs of lost or stuck flushes.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,72 @@ TEST(SyncEngineFlush, NothingChangedSendsOneGetNoCommitAndClearsThePendingMarker
     EXPECT_EQ(device.engine->status(), Status::synced);
 }
 
+// bases.json holds every key's text, so it is written once per flush or apply whatever
+// the number of keys, and not at all when no key's agreed text changed.
+TEST(SyncEngineFlush, TheStoredBasesAreWrittenOncePerFlushOrApply) {
+    EngineRig rig;
+    Device device(rig.loop, rig.cloud);
+    rig.cloud->setFields({{"classes", JSONValue(R"([{"id":"c1"}])")}, {"notes", JSONValue(R"({"n":0})")}});
+    ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    rig.loop.advance(1s);
+    // Each write moves a new file into place. The temporary files it makes first keep the
+    // kernel from merging two replacements in a row into one event.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, device.accountFolder().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    const auto basesWrites = [&] {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                count += (event->mask & IN_MOVED_TO) && std::string_view(event->name) == "bases.json";
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int writes;
+    } steps[] = {
+        {"an edit of three keys",
+         [&] {
+             device.edit([](PlannerData& data) {
+                 data.set("notes", json(R"({"n":1})"));
+                 data.set("reminders", json(R"([{"id":"r1"}])"));
+                 data.set("quickLinks", json(R"([{"id":"q1"}])"));
+             });
+             rig.loop.advance(1s);
+         },
+         1},
+        {"an edit that changes nothing",
+         [&] {
+             device.edit([](PlannerData&) {});
+             rig.loop.advance(1s);
+         },
+         0},
+        {"a received change of two keys",
+         [&] {
+             rig.cloud->setField("classes", JSONValue(R"([{"id":"c2"}])"));
+             rig.cloud->setField("notes", JSONValue(R"({"n":2})"));
+             runTask(rig.loop, device.engine->poll());
+         },
+         1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        (void)basesWrites();
+        step.act();
+        EXPECT_EQ(basesWrites(), step.writes);
+    }
+    EXPECT_EQ(compact(*device.engine->data()["notes"]), R"({"n":2})");
+    EXPECT_EQ(*device.store->base("classes"), R"([{"id":"c2"}])");
+    ::close(watch);
+}
+
 TEST(SyncEngineFlush, FailedCommitsKeepTheEditPendingAndRetry) {
     const struct {
         const char* name;
@@ -163,8 +233,9 @@ TEST(SyncEngineFlush, ADocumentGoneAfterItWasSeenEndsInAccountGone) {
     EXPECT_EQ(device.events, std::vector<Event>{Event::accountGone});
     EXPECT_FALSE(device.engine->ready());
     namespace fs = std::filesystem;
-    EXPECT_FALSE(fs::exists(device.accountFolder() / "bases.json"));
-    EXPECT_FALSE(fs::exists(device.accountFolder() / "pending"));
+    // Bases and the unsent edit's marker stay, so that a restart finds the account gone again.
+    EXPECT_TRUE(fs::exists(device.accountFolder() / "bases.json"));
+    EXPECT_TRUE(fs::exists(device.accountFolder() / "pending"));
     EXPECT_FALSE(fs::exists(device.accountFolder() / "session-push.sig"));
     EXPECT_TRUE(fs::exists(device.accountFolder() / "cache.json"));
     EXPECT_EQ(compact(*device.engine->data()["notes"]), R"({"n":1})") << "the edit stays on the device";
