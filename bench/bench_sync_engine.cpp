@@ -4,12 +4,16 @@
 // and a poll with its apply of a semester copy with nothing changed, or one key changed, beside
 // what that one key and the saves cost alone.
 // Reported counter `vsAllChanged`: the one-rename time as a share of the every-field time.
+// Last, a one-key edit's flush on a planner of about 4.5 MB, for what it writes to disk.
 #include <benchmark/benchmark.h>
+#include <sys/inotify.h>
 #include <unicode/timezone.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -34,9 +38,20 @@ using Array = JSONValue::Array;
 class BenchCloud : public CloudDocument {
 public:
     Task<RemoteDocument> get() override { co_return document; }
-    Task<void> commit(FieldWrites, RemoteDocument) override { co_return; }
+    Task<void> commit(FieldWrites writes, RemoteDocument) override {
+        for (auto& [name, write] : writes) {
+            if (write.isDelete()) {
+                document.fields.erase(name);
+            } else {
+                document.fields[name] = *write.newValue();
+            }
+        }
+        document.updateTime = std::to_string(++commits);
+        co_return;
+    }
     Task<void> patch(FieldWrites) override { co_return; }
     RemoteDocument document;
+    int commits = 1;
 };
 
 JSONValue assignment(int i) {
@@ -112,9 +127,9 @@ struct Synced {
     std::shared_ptr<SyncEngine> engine;
 };
 
-void renameClass(SyncEngine& engine) {
-    engine.mutate([](PlannerData& data) {
-        *data.mutableValue("classes")->mutableElement(0)->mutableMember("name") = JSONValue("Renamed");
+void renameClass(SyncEngine& engine, std::string name = "Renamed") {
+    engine.mutate([&](PlannerData& data) {
+        *data.mutableValue("classes")->mutableElement(0)->mutableMember("name") = JSONValue(name);
     });
 }
 
@@ -185,12 +200,71 @@ void BM_SaveAppliedSemester(benchmark::State& state) {
     }
 }
 
+// Every byte this process has written so far (the kernel's count of write calls' bytes).
+std::int64_t bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    for (std::string name; io >> name;) {
+        std::int64_t value = 0;
+        io >> value;
+        if (name == "wchar:") return value;
+    }
+    return 0;
+}
+
+// How many times bases.json was moved into place since the last call (the watch also sees
+// the temporary files each write makes first, so that two replacements in a row are not
+// merged into one event).
+int basesReplaced(int watch) {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            count += (event->mask & IN_MOVED_TO) && std::string_view(event->name) == "bases.json";
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return count;
+}
+
+// A class renamed on a planner of about 4.5 MB (37,300 assignments), then the flush that sends
+// it. bases.json holds every key's sealed text (about 6 MB here): counters per flush are
+// `basesWrites` (times it was replaced), `bytesWritten` (all the process wrote, bases.json,
+// cache and markers together) and `plannerBytes` (the size of cache.json).
+void BM_FlushOfOneKeyEditOnALargePlanner(benchmark::State& state) {
+    Synced synced(37300);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, synced.store->directory().c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        state.SkipWithError("inotify is not available");
+        return;
+    }
+    std::int64_t writes = 0, bytes = 0, round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        renameClass(*synced.engine, "Renamed " + std::to_string(++round));
+        (void)basesReplaced(watch);
+        const std::int64_t before = bytesWritten();
+        state.ResumeTiming();
+        synced.engine->requestFlush();
+        synced.loop.runUntilIdle();
+        state.PauseTiming();
+        bytes += bytesWritten() - before;
+        writes += basesReplaced(watch);
+        state.ResumeTiming();
+    }
+    ::close(watch);
+    state.counters["basesWrites"] = benchmark::Counter(double(writes), benchmark::Counter::kAvgIterations);
+    state.counters["bytesWritten"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
+    state.counters["plannerBytes"] = double(std::filesystem::file_size(synced.store->directory() / "cache.json"));
+}
+
 BENCHMARK(BM_ComputeFlushAfterOneRename)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputeFlushEveryFieldChanged)->Arg(200)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PollUnchangedSemester)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PollSemesterWithOneChangedKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndMergeOneKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveAppliedSemester)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlushOfOneKeyEditOnALargePlanner)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
