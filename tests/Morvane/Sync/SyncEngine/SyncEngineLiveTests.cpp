@@ -376,9 +376,32 @@ void runDevices(const RunOptions& options, RunReport& report) {
         ADD_FAILURE() << phone.name << " did not unlock";
     };
 
+    // The cloud document removed while A holds an edit not sent yet: A finds the account gone,
+    // is restarted before its owner answers, finds it gone again and restores it (its own
+    // faults held off meanwhile, B idle: A first takes in all the cloud holds).
+    bool restored = false;
+    const auto goneThenRestarted = [&] {
+        if (a.engine->isLocked() || !a.engine->ready()) return false;
+        a.docs.stopFaults();
+        a.identity.stopFaults();
+        runTask(loop, a.engine->catchUp(true));
+        runTask(loop, observer.deleteDocument());
+        editA.edit();
+        runTask(loop, a.engine->poll());
+        EXPECT_EQ(a.open(), LoadResult::gone);
+        a.engine->restoreDeleted();
+        loop.runUntilIdle();
+        EXPECT_TRUE(a.quiet());
+        ledger.trace.push_back("A gone, restarted and restored");
+        a.docs.setFaultPlan({options.seed + 2, "", 0.05, 0.04, 0.006, 0.03});
+        a.identity.setFaultPlan({options.seed + 3, kRefreshPath, 0, 0.25, 0, 0});
+        return true;
+    };
+
     bool bLocked = false;
     constexpr int kSteps = 90;
     const auto runStep = [&](int step) {
+        if (step >= kSteps / 3 && !restored) restored = goneThenRestarted();
         if (options.encrypted && step == kSteps / 4) {
             (void)runTask(loop, a.engine->setUpEncryption(passphrases[0]));
             ledger.trace.push_back("A set up encryption");
@@ -435,6 +458,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
         }
     }
 
+    EXPECT_TRUE(restored) << "A was never ready to lose its document";
     for (Phone* phone : {&a, &b}) {
         phone->docs.stopFaults();
         phone->identity.stopFaults();
