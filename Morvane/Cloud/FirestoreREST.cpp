@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Morvane/Cloud/CloudError.h"
+#include "Morvane/Cloud/DocumentLimits.h"
 #include "Morvane/Cloud/FirestoreValue.h"
 #include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -80,6 +81,25 @@ void FirestoreREST::checkIdentifiers() const {
     if (!isIdentifier(config_.projectId)) throw CloudError::server(0, "invalid project identifier");
 }
 
+std::string FirestoreREST::documentName() const {
+    return "projects/" + config_.projectId + "/databases/(default)/documents/users/" + uid_;
+}
+
+bool FirestoreREST::isDocument(const JSONObject& answer) const {
+    const auto name = answer["name"];
+    const auto fields = answer["fields"];
+    return name && name->stringValue() && *name->stringValue() == documentName() && (!fields || fields->isObject());
+}
+
+bool FirestoreREST::confirmsCommit(std::string_view body) {
+    const std::optional<JSONObject> answer = HTTPClient::jsonObject(body);
+    if (!answer) return false;
+    const auto time = (*answer)["commitTime"];
+    const auto results = (*answer)["writeResults"];
+    // One result per write sent, and every commit sends one write.
+    return time && time->stringValue() && results && results->arrayValue() && results->arrayValue()->size() == 1;
+}
+
 std::string FirestoreREST::fieldPath(const std::string& name) {
     if (isPlainFieldName(name)) return name;
     std::string path = "`";
@@ -124,7 +144,9 @@ Task<RemoteDocument> FirestoreREST::get() {
         std::rethrow_exception(failure);
     }
     std::optional<JSONObject> object = HTTPClient::jsonObject(response.body);
-    if (!object) throw CloudError::server(200, "unreadable document");
+    // Anything but this account's document (an empty object, another document, fields that are
+    // no map) says nothing of it: taken as the document, it would read as one emptied.
+    if (!object || !isDocument(*object)) throw CloudError::server(200, "unreadable document");
     co_return FirestoreValue::document(JSONValue(std::move(*object)));
 }
 
@@ -132,7 +154,7 @@ std::string FirestoreREST::commitBody(const FieldWrites& writes, const std::opti
     // Written straight out, values encoded on the way: building the typed values first costs
     // dozens of times more for a whole document.
     std::string body = R"({"writes":[{"update":{"name":)";
-    JSONWriter::writeString("projects/" + config_.projectId + "/databases/(default)/documents/users/" + uid_, body);
+    JSONWriter::writeString(documentName(), body);
     body += R"(,"fields":{)";
     bool first = true;
     for (const auto& [name, change] : writes) {
@@ -164,7 +186,11 @@ Task<void> FirestoreREST::write(FieldWrites writes, std::optional<JSONValue> pre
     checkIdentifiers();
     HTTPRequest request{config_.firestore() + "/projects/" + config_.projectId + "/databases/(default)/documents:commit",
                         "POST", {}, commitBody(writes, precondition)};
-    co_await authorized(std::move(request));
+    if (request.body->size() > DocumentLimits::kMaxRequest) throw CloudError::server(0, "request too large");
+    const HTTPResponse response = co_await authorized(std::move(request));
+    // Only the service's report of the commit shows that it landed: a 200 of anything else (a
+    // page, an empty body) may come from something that never passed the request on.
+    if (!confirmsCommit(response.body)) throw CloudError::server(response.status, "unconfirmed commit");
 }
 
 Task<void> FirestoreREST::commit(FieldWrites writes, RemoteDocument base) {

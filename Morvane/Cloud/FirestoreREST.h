@@ -18,6 +18,9 @@ namespace morvane {
 //
 // Failures: CloudError as the answers warrant; the token provider's failures and transport
 // errors other than offline ones unchanged; a 404 to a commit or patch as HTTPClient::Failure.
+// A 200 is trusted only as what was asked for: a read's answer must be this document, and a
+// write's must report the commit, else CloudError::Server ("unreadable document", "unconfirmed
+// commit"). A write whose body is past DocumentLimits::kMaxRequest is refused unsent.
 // An account or project identifier that is not 1 to 128 letters, digits, "-" or "_" fails
 // with CloudError::Server, status 0, before anything is sent: it would name another address.
 class FirestoreREST : public CloudDocument {
@@ -40,6 +43,12 @@ public:
 
 private:
     [[nodiscard]] std::string docURL() const;
+    // "projects/<project>/databases/(default)/documents/users/<uid>": the name the service gives it.
+    [[nodiscard]] std::string documentName() const;
+    // Whether a read's answer is this document: its name, and fields (if any) as a map.
+    [[nodiscard]] bool isDocument(const JSONObject& answer) const;
+    // Whether a commit's answer reports it: a "commitTime" text and one write result.
+    [[nodiscard]] static bool confirmsCommit(std::string_view body);
     void checkIdentifiers() const;
     [[nodiscard]] Task<HTTPResponse> authorized(HTTPRequest request) const;
     [[nodiscard]] Task<void> write(FieldWrites writes, std::optional<JSONValue> precondition) const;

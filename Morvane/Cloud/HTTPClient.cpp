@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Morvane/Cloud/CloudError.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
@@ -25,33 +26,61 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The answer to a request that did not get through curl unscathed.
+// What curl made of one request, and what the callbacks refused.
 struct Transfer {
     CURLcode code = CURLE_OK;
     std::string error;
     HTTPResponse response;
+    std::size_t headerBytes = 0;
+    bool tooLarge = false;
+    // Thrown inside a callback: held until curl has returned, never let through its frames.
+    std::exception_ptr failure;
 };
 
-std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+// Each callback answers a count other than the one it was given to end the transfer.
+std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::size_t n = size * count;
+    try {
+        if (transfer.response.body.size() + n > HTTPClient::kMaxAnswerBytes) {
+            transfer.tooLarge = true;
+            return 0;
+        }
+        transfer.response.body.append(data, n);
+        return n;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
+    }
 }
 
-std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* response) {
-    const std::string_view line(data, size * count);
-    auto& headers = static_cast<HTTPResponse*>(response)->headers;
-    // A new status line (after a redirect or a 100 Continue) starts the headers afresh.
-    if (line.starts_with("HTTP/")) headers.clear();
-    const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos) {
-        std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
-            value.remove_suffix(1);
+std::size_t appendHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    const std::size_t n = size * count;
+    try {
+        transfer.headerBytes += n;
+        if (transfer.headerBytes > HTTPClient::kMaxHeaderBytes) {
+            transfer.tooLarge = true;
+            return 0;
         }
-        headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        const std::string_view line(data, n);
+        auto& headers = transfer.response.headers;
+        // A new status line (after a redirect or a 100 Continue) starts the headers afresh.
+        if (line.starts_with("HTTP/")) headers.clear();
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+            while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
+                value.remove_suffix(1);
+            }
+            headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        }
+        return n;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return 0;
     }
-    return size * count;
 }
 
 // A request body handed to curl piece by piece, with no way back. curl sends a request again,
@@ -111,9 +140,9 @@ public:
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error.data());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.response.body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, appendHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer.response);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         OneWayBody body{request.body ? std::string_view(*request.body) : std::string_view()};
         if (request.body) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
@@ -193,6 +222,10 @@ bool HTTPClient::isOffline(const std::exception& error) {
     return false;
 }
 
+CloudError HTTPClient::answerTooLarge() {
+    return CloudError::server(0, "The answer was too large.");
+}
+
 std::optional<JSONObject> HTTPClient::jsonObject(std::string_view body) {
     try {
         JSONValue value = JSONParser::parse(body);
@@ -208,6 +241,8 @@ Task<HTTPResponse> HTTPClient::raw(HTTPRequest request) const {
         return session->perform(request, timeout);
     };
     Transfer transfer = co_await offload(std::move(work));
+    if (transfer.failure) std::rethrow_exception(transfer.failure);
+    if (transfer.tooLarge) throw answerTooLarge();
     // A reply that is not HTTP: curl finds no status line, or refuses what would be HTTP/0.9
     // (the same code as an address of another scheme, which is no reply at all).
     if (transfer.code == CURLE_WEIRD_SERVER_REPLY || (transfer.code == CURLE_UNSUPPORTED_PROTOCOL && webAddress)) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "Morvane/Cloud/CloudError.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/Runtime/Task.h"
 
@@ -35,9 +36,10 @@ struct HTTPResponse {
 // The thin HTTP layer under both cloud clients: one request at a time per call, no state, no
 // retries. Transfers run on a worker thread through libcurl and resume on the main loop.
 //
-// A call ends in one of three ways: a 2xx answer, a thrown Failure (the service answered with
-// another status, or was not reached: `offline`), or a thrown TransportError for everything
-// else curl reports (a certificate the peer cannot prove, a malformed address), unchanged.
+// A call ends in one of four ways: a 2xx answer, a thrown Failure (the service answered with
+// another status, or was not reached: `offline`), answerTooLarge() for a body or headers past
+// their cap, or a thrown TransportError for everything else curl reports (a certificate
+// the peer cannot prove, a malformed address), unchanged.
 class HTTPClient {
 public:
     class Failure : public std::exception {
@@ -81,6 +83,14 @@ public:
     [[nodiscard]] static std::shared_ptr<Session> sharedSession();
 
     static constexpr std::chrono::milliseconds kTimeout{30'000};
+    // An answer's body past this many bytes ends the transfer: memory stays bounded whatever
+    // a peer sends, and no answer of the cloud services comes near it.
+    static constexpr std::size_t kMaxAnswerBytes = 16 << 20;
+    // The same for its headers, under the 300 KB at which libcurl stops on its own with a
+    // receive error (which would read as offline).
+    static constexpr std::size_t kMaxHeaderBytes = 256 << 10;
+    // CloudError::Server, status 0: what an answer past either ends in.
+    [[nodiscard]] static CloudError answerTooLarge();
 
     explicit HTTPClient(std::shared_ptr<Session> session = sharedSession(), std::chrono::milliseconds timeout = kTimeout)
         : session_(std::move(session)), timeout_(timeout) {}

@@ -12,6 +12,9 @@ namespace {
 
 using PlannerCrypto::Failure;
 
+// A sealed copy of the master key: its 32 bytes and the 16 of the tag.
+constexpr std::size_t kSealedKeyBytes = 48;
+
 JSONValue wrappedJSON(const PlannerCrypto::Wrapped& wrapped) {
     return JSONObject{{"iv", wrapped.iv}, {"ct", wrapped.ct}};
 }
@@ -70,6 +73,24 @@ std::optional<PlannerCrypto::Wrapped> CryptoRecord::wrapped(Which which) const {
     const auto ct = (*copy)["ct"];
     if (!iv || !ct || !iv->stringValue() || !ct->stringValue()) return std::nullopt;
     return PlannerCrypto::Wrapped{*iv->stringValue(), *ct->stringValue()};
+}
+
+bool CryptoRecord::isUsable() const {
+    const auto kdf = json_["kdf"];
+    const auto iters = kdf ? (*kdf)["iters"] : OptionalRef<const JSONValue>();
+    if (!iters) return false;
+    const double count = std::trunc(JS::toNumber(*iters));
+    if (!(count >= 1 && count <= PlannerCrypto::maxIterations)) return false;
+    const auto salt = saltBytes();
+    if (!salt || salt->empty()) return false;
+    for (const Which which : {Which::passphrase, Which::recovery}) {
+        const auto copy = wrapped(which);
+        if (!copy) return false;
+        const auto iv = PlannerCrypto::forgivingBase64(copy->iv);
+        const auto ct = PlannerCrypto::forgivingBase64(copy->ct);
+        if (!iv || iv->empty() || !ct || ct->size() != kSealedKeyBytes) return false;
+    }
+    return true;
 }
 
 std::optional<SymmetricKey> CryptoRecord::unlock(std::string_view secret, Which which) const {

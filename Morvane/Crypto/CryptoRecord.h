@@ -38,6 +38,12 @@ public:
     // "wrapped".<which> when both its "iv" and "ct" are texts.
     [[nodiscard]] std::optional<PlannerCrypto::Wrapped> wrapped(Which which) const;
 
+    // Whether the record can stand for the account: "kdf" with a salt and an "iters" count from
+    // 1 to PlannerCrypto::maxIterations (the range create takes), and both sealed copies with
+    // base64 "iv" and "ct" (the sealed 32-byte key and its tag). A record that is not, however
+    // it came about, is never taken in place of one that is.
+    [[nodiscard]] bool isUsable() const;
+
     // The master key, or none for every failure alike: no copy or salt, an empty or wrong
     // secret, an altered record, a round count above PlannerCrypto::maxIterations.
     // A passphrase is used exactly as typed; a recovery code is normalised first.

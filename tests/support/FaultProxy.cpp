@@ -31,6 +31,21 @@ bool sendAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// A 200 answer that never ends, in its body or in its header lines; how many bytes went out
+// before the client hung up (or the proxy stopped, which shuts the socket).
+std::size_t sendEndless(int fd, bool inHeaders) {
+    std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    if (!inHeaders) head += "Content-Type: application/json\r\n\r\n";
+    std::string repeated;
+    while (repeated.size() < 65536)
+        repeated += inHeaders ? "X-Fill: " + std::string(1000, 'h') + "\r\n" : "[0,1,2,3,4,5,6,7],";
+    std::size_t sent = 0;
+    if (!sendAll(fd, head)) return sent;
+    sent += head.size();
+    while (sendAll(fd, repeated)) sent += repeated.size();
+    return sent;
+}
+
 // Reads one request (head and a body of Content-Length bytes) from the buffer and the socket.
 std::optional<std::string> readRequest(int fd, std::string& buffer) {
     for (;;) {
@@ -378,6 +393,13 @@ void FaultProxy::serve(int client) {
                 break;
             case Step::Kind::closeWithoutAnswer:
                 break;
+            case Step::Kind::endlessBody:
+            case Step::Kind::endlessHeaders: {
+                const std::size_t sent = sendEndless(client, step.kind == Step::Kind::endlessHeaders);
+                std::lock_guard lock(mutex_);
+                log_[index].bytesSent = sent;
+                break;
+            }
             case Step::Kind::stall: {
                 std::unique_lock lock(mutex_);
                 stopped_.wait_for(lock, std::chrono::seconds(20), [this] { return stopping_; });

@@ -22,7 +22,17 @@ namespace testsupport {
 class FaultProxy {
 public:
     struct Step {
-        enum class Kind { forward, answer, rawBytes, closeWithoutAnswer, stall, forwardThenDrop, unauthenticated };
+        enum class Kind {
+            forward,
+            answer,
+            rawBytes,
+            closeWithoutAnswer,
+            stall,
+            forwardThenDrop,
+            unauthenticated,
+            endlessBody,
+            endlessHeaders
+        };
         Kind kind = Kind::forward;
         int status = 200;
         std::string body;
@@ -44,6 +54,9 @@ public:
         // the second, so a refresh may hand back the same text: marking it expired for good
         // would refuse the refreshed token too; expireToken does that on purpose.)
         static Step unauthenticated() { return Step{Kind::unauthenticated, 0, "", "", {}}; }
+        // A 200 whose body (or whose header lines) never end: bytes until the client hangs up.
+        static Step endlessBody() { return Step{Kind::endlessBody, 200, "", "", {}}; }
+        static Step endlessHeaders() { return Step{Kind::endlessHeaders, 200, "", "", {}}; }
     };
 
     struct Request {
@@ -59,6 +72,8 @@ public:
         std::uint64_t arrived = 0;
         std::uint64_t finished = 0;
         std::chrono::steady_clock::duration took{};
+        // What an endless answer sent before the client hung up.
+        std::size_t bytesSent = 0;
         // The value of a header (names without case), or no value.
         [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
         [[nodiscard]] std::string path() const { return target.substr(0, target.find('?')); }

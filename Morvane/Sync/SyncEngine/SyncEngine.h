@@ -279,6 +279,8 @@ private:
     // The key record and key the last sync left: the stored crypto base, or the record made here
     // and not sent yet, with this device's key.
     void keysFromStore(const std::optional<SymmetricKey>& deviceKey);
+    // The key record as last synced ("_crypto" of the stored bases), when it is one.
+    [[nodiscard]] std::optional<CryptoRecord> storedRecord() const;
     void restoreSyncBase(const std::unordered_map<std::string, JSONValue>* fields,
                          const std::optional<SymmetricKey>& oldKey, const PlannerData* cached);
     struct Boot {
@@ -289,6 +291,16 @@ private:
     [[nodiscard]] std::optional<JSONValue> decodeQuietly(OptionalRef<const JSONValue> field) const;
 
     // Applying changes.
+    // The record to hold once the cloud's "crypto" reads `remote` (a truthy value): the cloud's
+    // when it is usable, else `lastGood` when that is (the next flush writes it back), else
+    // whatever the cloud's makes.
+    [[nodiscard]] static std::optional<CryptoRecord> recordInForce(const JSONValue& remote,
+                                                                   const std::optional<CryptoRecord>& lastGood);
+    // Whether the cloud's "crypto" (a truthy value) is garbled while a usable record is in
+    // force here: the flush then writes ours over it and never takes it as agreed.
+    [[nodiscard]] bool overwritesCloudRecord(const JSONValue& remote) const;
+    // Takes the cloud's "crypto" field (or its absence) as the agreed record, unless it is to be overwritten.
+    void agreeToCloudRecord(OptionalRef<const JSONValue> remote);
     void afterApply(const std::vector<std::string>& keys, bool fromSave);
     void normalizeGpa();
     static Task<void> runSessionPushes(std::weak_ptr<SyncEngine> weak);

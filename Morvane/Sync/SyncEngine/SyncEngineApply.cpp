@@ -52,16 +52,38 @@ void SyncEngine::normalizeGpa() {
     dataChanged();
 }
 
+std::optional<CryptoRecord> SyncEngine::recordInForce(const JSONValue& remote,
+                                                      const std::optional<CryptoRecord>& lastGood) {
+    std::optional<CryptoRecord> record = CryptoRecord::from(remote);
+    if (record && record->isUsable()) return record;
+    // A garbled record in the cloud would lock out every device that has not got the key yet,
+    // and one that is no object would leave this one sealing while it says it is not.
+    if (lastGood && lastGood->isUsable()) return lastGood;
+    return record;
+}
+
+bool SyncEngine::overwritesCloudRecord(const JSONValue& remote) const {
+    if (!cryptoRecord_ || !cryptoRecord_->isUsable() || !JS::truthy(remote)) return false;
+    const std::optional<CryptoRecord> record = CryptoRecord::from(remote);
+    return !record || !record->isUsable();
+}
+
+void SyncEngine::agreeToCloudRecord(OptionalRef<const JSONValue> remote) {
+    // A garbled record never becomes the base: a restart would take it for the last good one.
+    if (remote && overwritesCloudRecord(*remote)) return;
+    setBaseCrypto(syncStable(remote ? *remote : JSONValue()));
+}
+
 bool SyncEngine::handleCrypto(const RemoteDocument& document) {
     const auto* fields = document.exists ? &document.fields : nullptr;
     const auto crypto = fields ? document.field("crypto") : OptionalRef<const JSONValue>();
     if (crypto) {
         const std::optional<SymmetricKey> candidate = masterKey_ ? masterKey_ : store_->loadDeviceKey();
-        std::optional<CryptoRecord> record = CryptoRecord::from(*crypto);
+        std::optional<CryptoRecord> record = recordInForce(*crypto, cryptoRecord_);
         if (candidate && keyOpens(document, *candidate)) {
             assign(masterKey_, candidate, "masterKey");
             assign(cryptoRecord_, std::move(record), "cryptoRecord");
-            setBaseCrypto(syncStable(*crypto));
+            agreeToCloudRecord(crypto);
             return true;
         }
         clear(masterKey_, "masterKey");

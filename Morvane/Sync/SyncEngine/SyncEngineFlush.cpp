@@ -46,10 +46,12 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     const std::string remoteText = syncStable(remoteCrypto ? *remoteCrypto : JSONValue());
     const std::string localText = syncStable(cryptoRecord_ ? cryptoRecord_->json() : JSONValue());
     const bool baseIsRemote = baseCrypto_ && *baseCrypto_ == remoteText;
+    // A garbled record is no change to take in: the one in force goes over it.
+    const bool garbled = remoteCrypto && overwritesCloudRecord(*remoteCrypto);
     if (document.exists) {
         const bool changed = dropCrypto ? !baseIsRemote
                                         : (JS::truthy(remoteCrypto) && !masterKey_) || (masterKey_ && !cryptoRecord_) ||
-                                              (remoteText != localText && !baseIsRemote);
+                                              (remoteText != localText && !baseIsRemote && !garbled);
         if (changed) throw FlushAbort::cryptoChanged(document);
     }
 

@@ -73,11 +73,7 @@ void SyncEngine::keysFromStore(const std::optional<SymmetricKey>& deviceKey) {
     } else if (!storedCrypto) {
         assign(masterKey_, deviceKey, "masterKey");
     } else if (*storedCrypto != "null") {
-        std::optional<CryptoRecord> record;
-        try {
-            record = CryptoRecord::from(JSONParser::parse(*storedCrypto));
-        } catch (const JSONParseError&) {}
-        assign(cryptoRecord_, std::move(record), "cryptoRecord");
+        assign(cryptoRecord_, storedRecord(), "cryptoRecord");
         assign(masterKey_, deviceKey, "masterKey");
     }
 }
@@ -149,7 +145,7 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     }
 
     const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
-    assign(cryptoRecord_, crypto ? CryptoRecord::from(*crypto) : std::nullopt, "cryptoRecord");
+    assign(cryptoRecord_, JS::truthy(crypto) ? recordInForce(*crypto, storedRecord()) : std::nullopt, "cryptoRecord");
     // A record made or rewrapped here that the cloud never took goes up with the next flush,
     // unless the cloud now holds a record this device's key does not open.
     if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
@@ -236,6 +232,16 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     co_return LoadResult::ok;
 }
 
+std::optional<CryptoRecord> SyncEngine::storedRecord() const {
+    const std::optional<std::string> text = store_->baseCrypto();
+    if (!text) return std::nullopt;
+    try {
+        return CryptoRecord::from(JSONParser::parse(*text));
+    } catch (const JSONParseError&) {
+        return std::nullopt;
+    }
+}
+
 void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<SymmetricKey>& oldKey,
                                  const PlannerData* cached) {
     // A device that never synced has no agreed value to merge from: taking the cloud's value
@@ -294,7 +300,7 @@ void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>&
     dataChanged();
     assign(serverSeen_, true, "serverSeen");
     assign(hadDoc_, true, "hadDoc");
-    setBaseCrypto(cryptoTextOf(&fields));
+    agreeToCloudRecord(fieldIn(fields, "crypto"));
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);
     normalizeGpa();

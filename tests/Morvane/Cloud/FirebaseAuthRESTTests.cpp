@@ -35,6 +35,7 @@ TEST(FirebaseAuthREST, ReadsEitherNamingOfASuccessAnswer) {
         {R"({"idToken":"i","refreshToken":"r","localId":"u","expiresIn":60})", 3600, "me@here.co"},
         {R"({"idToken":"i","refreshToken":"r","localId":"u","expiresIn":" 60"})", 3600, "me@here.co"},
         {R"({"idToken":"i","refreshToken":"r","localId":"u","expiresIn":"6e1"})", 60, "me@here.co"},
+        {R"({"idToken":"i","refreshToken":"r","localId":"u","expiresIn":"+-1"})", 3600, "me@here.co"},
         {R"({"idToken":"i","refreshToken":"r","localId":"u"})", 3600, "me@here.co"},
         {R"({"idToken":"i","refreshToken":"r","localId":"u","expiresIn":"soon","email":7})", 3600, "me@here.co"},
     };

@@ -21,6 +21,8 @@ constexpr double kNow = 1'800'000'000'000;
 constexpr const char* kDocPath = "/v1/projects/demo-x/databases/(default)/documents/users/u1";
 constexpr const char* kCommitPath = "/v1/projects/demo-x/databases/(default)/documents:commit";
 constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
+// The service's report of a landed commit.
+constexpr const char* kCommitted = R"({"writeResults":[{"updateTime":"t2"}],"commitTime":"t2"})";
 
 // A client whose identity and document calls both go to one scripted proxy, signed in with
 // token "t0" for another hour; a refresh answers "t1".
@@ -83,7 +85,10 @@ TEST(FirestoreREST, ARefusedTokenIsRefreshedOnceAndTheRequestRepeated) {
         SCOPED_TRACE(static_cast<int>(call));
         Scripted scripted;
         scripted.proxy.script(Step::answer(401, R"({"error":{"status":"UNAUTHENTICATED","message":"no"}})"));
-        scripted.proxy.script(Step::answer(200, R"({"updateTime":"t"})"));
+        // Both a document and the report of a commit, so that every call takes it.
+        scripted.proxy.script(
+            Step::answer(200, R"({"name":"projects/demo-x/databases/(default)/documents/users/u1","updateTime":"t",)"
+                              R"("writeResults":[{}],"commitTime":"t"})"));
         EXPECT_FALSE(cloudFailure(scripted, call));
         const auto log = scripted.proxy.log();
         ASSERT_EQ(log.size(), 3u);
@@ -108,6 +113,8 @@ TEST(FirestoreREST, AnswersBecomeCloudErrors) {
     const std::string page = "<html>bad gateway</html>";
     const CE denied(CE::PermissionDenied{});
     const CE conflict(CE::Conflict{});
+    const CE unreadable = CE::server(200, "unreadable document");
+    const CE unconfirmed = CE::server(200, "unconfirmed commit");
     const Case cases[] = {
         {{Step::answer(401, ""), Step::answer(401, "")}, CE(CE::Unauthenticated{}), CE(CE::Unauthenticated{}),
          CE(CE::Unauthenticated{})},
@@ -122,8 +129,24 @@ TEST(FirestoreREST, AnswersBecomeCloudErrors) {
         {{Step::answer(500, R"({"error":{"status":"INTERNAL","message":"boom"}})")}, CE::server(500, "boom"),
          CE::server(500, "boom"), CE::server(500, "boom")},
         {{Step::answer(502, page, "text/html")}, CE::server(502, page), CE::server(502, page), CE::server(502, page)},
-        {{Step::answer(200, "[]")}, CE::server(200, "unreadable document"), std::nullopt, std::nullopt},
-        {{Step::answer(200, "not json")}, CE::server(200, "unreadable document"), std::nullopt, std::nullopt},
+        // A 200 that is not what was asked for: not the document, not the report of a commit.
+        {{Step::answer(200, "[]")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, "not json")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, "")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, page, "text/html")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, "{}")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, R"({"fields":5})")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, R"({"name":"projects/demo-x/databases/(default)/documents/users/u1","fields":5})")},
+         unreadable,
+         unconfirmed,
+         std::nullopt},
+        {{Step::answer(200, R"({"name":"projects/demo-x/databases/(default)/documents/users/u2","fields":{}})")},
+         unreadable,
+         unconfirmed,
+         std::nullopt},
+        {{Step::answer(200, R"({"commitTime":"t2"})")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, R"({"commitTime":"t2","writeResults":[]})")}, unreadable, unconfirmed, std::nullopt},
+        {{Step::answer(200, R"({"commitTime":5,"writeResults":[{}]})")}, unreadable, unconfirmed, std::nullopt},
         {{Step::closeWithoutAnswer()}, CE(CE::Offline{}), CE(CE::Offline{}), CE(CE::Offline{})},
         {{Step::stall()}, CE(CE::Offline{}), CE(CE::Offline{}), CE(CE::Offline{})},
     };
@@ -154,7 +177,7 @@ TEST(FirestoreREST, NotFound) {
     }
 }
 
-TEST(FirestoreREST, NothingIsSentForEmptyWritesOrUnsafeIdentifiers) {
+TEST(FirestoreREST, NothingIsSentForEmptyWritesUnsafeIdentifiersOrOversizedBodies) {
     Scripted scripted;
     testsupport::runTask(scripted.loop, scripted.client.patch({}));
     testsupport::runTask(scripted.loop, scripted.client.commit({}, RemoteDocument{true, {}, "t"}));
@@ -173,6 +196,22 @@ TEST(FirestoreREST, NothingIsSentForEmptyWritesOrUnsafeIdentifiers) {
             }
         }
     }
+    // Nor a body the service would refuse for its size.
+    FieldWrites large;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        large.emplace(name, FieldWrite::value(std::string(1'000'000, 'x')));
+    for (const Call call : {Call::commit, Call::patch}) {
+        try {
+            testsupport::runTask(scripted.loop, call == Call::commit
+                                                    ? scripted.client.commit(large, RemoteDocument::missing())
+                                                    : scripted.client.patch(large));
+            ADD_FAILURE() << "sent";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error, CloudError::server(0, "request too large"));
+        }
+    }
+    EXPECT_TRUE(scripted.proxy.log().empty());
+
     FirebaseConfig badProject = scripted.config;
     badProject.projectId = "p/../q";
     FirestoreREST client(badProject, "u1", scripted.tokens, scripted.http);
@@ -193,12 +232,12 @@ TEST(FirestoreREST, PreconditionsFollowTheBase) {
     };
     for (const Case& c : cases) {
         Scripted scripted;
-        scripted.proxy.script(Step::answer(200, "{}"));
+        scripted.proxy.script(Step::answer(200, kCommitted));
         testsupport::runTask(scripted.loop, scripted.client.commit({{"a", FieldWrite::value(1)}}, c.base));
         EXPECT_NE(scripted.proxy.log().at(0).body.find(c.currentDocument), std::string::npos) << c.currentDocument;
     }
     Scripted scripted;
-    scripted.proxy.script(Step::answer(200, "{}"));
+    scripted.proxy.script(Step::answer(200, kCommitted));
     testsupport::runTask(scripted.loop, scripted.client.patch({{"a", FieldWrite::value(1)}}));
     EXPECT_EQ(scripted.proxy.log().at(0).body.find("currentDocument"), std::string::npos);
 }

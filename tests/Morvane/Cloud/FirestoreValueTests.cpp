@@ -102,14 +102,19 @@ TEST(FirestoreValue, NumberTextsReadAsJavaScriptReadsThem) {
         const std::string text = *c["text"]->stringValue();
         SCOPED_TRACE(text);
         const JSONValue& expected = *c["number"];
-        // JSON has no negative zero and no infinities: the fixture says them in other words.
+        // JSON has no negative zero, no infinities and no NaN: the fixture says them in other words.
         const bool negativeZero = *c["negativeZero"]->boolValue();
-        const double number = negativeZero            ? -0.0
-                              : expected.stringValue() ? (*expected.stringValue() == "Infinity" ? HUGE_VAL : -HUGE_VAL)
+        const std::string special = expected.stringValue() ? *expected.stringValue() : "";
+        const double number = negativeZero             ? -0.0
+                              : special == "Infinity"  ? HUGE_VAL
+                              : special == "-Infinity" ? -HUGE_VAL
+                              : special == "NaN"       ? std::nan("")
                                                        : *expected.numberValue();
-        for (const char* type : {"integerValue", "doubleValue"}) {
+        // Text that is not a number reads as 0 for an integer and NaN for a double.
+        for (const auto& [type, otherwise] : {std::pair{"integerValue", 0.0}, std::pair{"doubleValue", std::nan("")}}) {
             const JSONValue decoded = FirestoreValue::decode(JSONObject{{type, text}});
-            EXPECT_TRUE(testsupport::sameDouble(JS::toNumber(decoded), number)) << type;
+            EXPECT_TRUE(testsupport::sameDouble(JS::toNumber(decoded), std::isnan(number) ? otherwise : number))
+                << type;
         }
     }
 }

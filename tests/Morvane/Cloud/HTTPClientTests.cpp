@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <variant>
 
 #include "tests/support/FaultProxy.h"
@@ -168,6 +169,35 @@ TEST(HTTPClient, ARequestWithABodyIsNeverSentTwice) {
         proxy.script(Step::answer(200, "again"));
         testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"}));
         EXPECT_EQ(testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"})).body, "again");
+    }
+}
+
+// An answer that never ends, in its body or in its headers, stops at the cap with an error of
+// its own: the peer gets to send little more than the cap (what the socket buffers take), so
+// nothing past it was held, and the pool serves the next request.
+TEST(HTTPClient, AnEndlessAnswerEndsAtTheCapAndTheSessionGoesOn) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    FaultProxy proxy;
+    const HTTPClient client(HTTPClient::sharedSession(), 10s);
+    const std::pair<Step, std::size_t> endless[] = {{Step::endlessBody(), HTTPClient::kMaxAnswerBytes},
+                                                    {Step::endlessHeaders(), HTTPClient::kMaxHeaderBytes}};
+    for (const auto& [step, cap] : endless) {
+        SCOPED_TRACE(cap);
+        const std::size_t at = proxy.log().size();
+        proxy.script(step);
+        try {
+            testsupport::runTask(loop, client.raw(HTTPRequest{urlOf(proxy), "GET"}));
+            ADD_FAILURE() << "an endless answer succeeded";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error, HTTPClient::answerTooLarge());
+        }
+        proxy.script(Step::answer(200, "next"));
+        EXPECT_EQ(testsupport::runTask(loop, client.raw(HTTPRequest{urlOf(proxy), "GET"})).body, "next");
+        // The proxy notes what it sent once its sending fails.
+        for (int wait = 0; wait < 500 && proxy.log().at(at).finished == 0; ++wait) std::this_thread::sleep_for(10ms);
+        const std::size_t sent = proxy.log().at(at).bytesSent;
+        EXPECT_GT(sent, cap);
+        EXPECT_LT(sent, cap + (16u << 20));
     }
 }
 

@@ -256,6 +256,61 @@ TEST(CryptoRecord, OnlyObjectsMakeRecords) {
     EXPECT_FALSE(CryptoRecord::whichNamed("Recovery"));
 }
 
+// The record with one member set (or removed, given none), found by its path.
+JSONValue changed(JSONValue record, std::vector<std::string_view> path, std::optional<JSONValue> value) {
+    JSONValue* at = &record;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) at = at->mutableMember(path[i]);
+    if (value) {
+        at->mutableObject()->set(path.back(), std::move(*value));
+    } else {
+        (void)at->mutableObject()->removeValue(path.back());
+    }
+    return record;
+}
+
+// What every client makes is usable; a record short of what an unlock needs, or with a round
+// count that create would refuse, is not.
+TEST(CryptoRecord, OnlyWholeRecordsAreUsable) {
+    EXPECT_TRUE(created().record.isUsable());
+    const JSONValue fixture = interop();
+    for (const JSONValue& c : *fixture["records"]->arrayValue())
+        EXPECT_TRUE(CryptoRecord::from(*c["record"])->isUsable());
+    const JSONValue good = created().record.json();
+    struct Case {
+        std::vector<std::string_view> path;
+        std::optional<JSONValue> value;
+        bool usable;
+    };
+    const Case cases[] = {
+        {{"kdf", "iters"}, JSONValue("1000"), true},
+        {{"kdf", "iters"}, JSONValue(1000.9), true},
+        {{"kdf", "iters"}, JSONValue(PlannerCrypto::maxIterations), true},
+        {{"v"}, std::nullopt, true},
+        {{"kdf"}, std::nullopt, false},
+        {{"kdf", "salt"}, std::nullopt, false},
+        {{"kdf", "salt"}, JSONValue(""), false},
+        {{"kdf", "salt"}, JSONValue("a-b"), false},
+        {{"kdf", "iters"}, std::nullopt, false},
+        {{"kdf", "iters"}, JSONValue(0), false},
+        {{"kdf", "iters"}, JSONValue(0.5), false},
+        {{"kdf", "iters"}, JSONValue(-5), false},
+        {{"kdf", "iters"}, JSONValue("abc"), false},
+        {{"kdf", "iters"}, JSONValue(PlannerCrypto::maxIterations + 1.0), false},
+        {{"wrapped"}, JSONValue(42), false},
+        {{"wrapped", "recovery"}, std::nullopt, false},
+        {{"wrapped", "passphrase", "iv"}, std::nullopt, false},
+        {{"wrapped", "passphrase", "iv"}, JSONValue(""), false},
+        {{"wrapped", "recovery", "ct"}, JSONValue("AAAA"), false},
+        {{"wrapped", "recovery", "ct"}, JSONValue(5), false},
+    };
+    for (const Case& c : cases) {
+        const JSONValue json = changed(good, c.path, c.value);
+        SCOPED_TRACE(json.description());
+        EXPECT_EQ(CryptoRecord::from(json)->isUsable(), c.usable);
+    }
+    EXPECT_FALSE(recordOf("{}").isUsable());
+}
+
 TEST(CryptoRecord, UnwrapRefusesShortSealedDataAndKeysOfTheWrongLength) {
     const SymmetricKey wrapping = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 5));
     const std::vector<std::uint8_t> iv(12, 1);

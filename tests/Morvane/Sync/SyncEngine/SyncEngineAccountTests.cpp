@@ -392,10 +392,74 @@ TEST(SyncEngineBadInput, AKeyRecordWithoutSaltRefusesANewPassphraseAndStaysInFor
     EXPECT_TRUE(rig.cloud->document().fields.at("crypto") == record);
 }
 
-// A record turned into a text leaves the sealed fields as they are: the open device keeps its
-// planner and key but sends nothing, a device without the key stays locked, and neither
-// writes an empty planner over the real one once the record is whole again.
-TEST(SyncEngineBadInput, ARecordStoredAsTextStopsSendingUntilItIsWholeAgain) {
+// A key record garbled in the cloud (a copy or the salt missing, a round count out of range)
+// or replaced by something that is no record never takes the place of the good one: the device
+// goes on sealing under it, and says so all along, and its next commit writes it back, also
+// after a restart. New devices then unlock with the passphrase and with the recovery code.
+TEST_F(Encryption, AGarbledKeyRecordGivesWayToTheLastGoodOne) {
+    const std::string code = setUp();
+    const JSONValue good = cloud->document().fields.at("crypto");
+    const SymmetricKey key = *a.store->loadDeviceKey();
+    JSONValue noSalt = good;
+    (void)noSalt.mutableMember("kdf")->mutableObject()->removeValue("salt");
+    JSONValue tooManyRounds = good;
+    *tooManyRounds.mutableMember("kdf")->mutableMember("iters") = JSONValue(PlannerCrypto::maxIterations + 1.0);
+    JSONValue oneCopy = good;
+    (void)oneCopy.mutableMember("wrapped")->mutableObject()->removeValue("recovery");
+    const JSONValue garbled[] = {json(R"({"v":1})"), JSONValue(42), JSONValue("garbage"), json("[]"), noSalt,
+                                 tooManyRounds,      oneCopy};
+    std::vector<std::string> unsealedAt;
+    int notes = 0;
+    const auto watch = [&] {
+        a.engine->setObserver([&](std::string_view field) {
+            if (!a.engine->isEncrypted()) unsealedAt.emplace_back(field);
+        });
+    };
+    for (const bool restart : {false, true}) {
+        for (const JSONValue& record : garbled) {
+            SCOPED_TRACE(compact(record) + (restart ? " (restarted)" : ""));
+            cloud->setField("crypto", record);
+            watch();
+            const std::string note = R"({"n":)" + std::to_string(++notes) + "}";
+            if (restart) {
+                // The commit that would write the good record back is lost, and the program
+                // restarts before its retry.
+                cloud->failNext(Op::commit, kOffline);
+                a.edit([&](PlannerData& data) { data.set("notes", json(note)); });
+                loop.advance(1s);
+                ASSERT_TRUE(a.store->pending());
+                cloud->clearLog();
+                a.reopen();
+                ASSERT_EQ(a.startAndLoad(), LoadResult::ok);
+                watch();
+                loop.advance(1s);
+            } else {
+                cloud->clearLog();
+                a.edit([&](PlannerData& data) { data.set("notes", json(note)); });
+                loop.advance(1s);
+            }
+            ASSERT_EQ(cloud->count(Op::commit), 1u);
+            EXPECT_TRUE(cloud->document().fields.at("crypto") == good);
+            EXPECT_EQ(openedField(cloud->document(), "notes", key), note);
+            EXPECT_EQ(a.engine->status(), Status::synced);
+            EXPECT_TRUE(a.engine->isEncrypted());
+        }
+    }
+    EXPECT_EQ(unsealedAt, std::vector<std::string>()) << "said it was not encrypted while it sealed";
+    for (const bool recovery : {false, true}) {
+        Device fresh(loop, cloud);
+        ASSERT_EQ(fresh.startAndLoad(), LoadResult::locked);
+        runTask(loop, fresh.engine->unlock(recovery ? code : "correct horse battery", recovery));
+        loop.advance(5s);
+        EXPECT_TRUE(fresh.engine->isEncrypted());
+        EXPECT_EQ(fresh.engine->data(), a.engine->data());
+    }
+}
+
+// A record turned into a text in the cloud: a device that never held the record stays locked
+// and writes nothing, not even an empty planner over the real one, until a device that held it
+// writes it back; one that held it but forgot its key unlocks with the record it kept.
+TEST(SyncEngineBadInput, ARecordStoredAsTextKeepsANewDeviceLockedUntilTheGoodOneIsBack) {
     EngineRig rig;
     rig.cloud->setFields(plainFields(kPlanned));
     Device a(rig.loop, rig.cloud);
@@ -406,30 +470,8 @@ TEST(SyncEngineBadInput, ARecordStoredAsTextStopsSendingUntilItIsWholeAgain) {
     const JSONValue record = rig.cloud->document().fields.at("crypto");
     const auto key = a.store->loadDeviceKey();
     const PlannerData before = a.engine->data();
-
     rig.cloud->setField("crypto", JSONValue(compact(record)));
     rig.cloud->clearLog();
-    a.edit([](PlannerData& data) { data.set("notes", json(R"({"while":"garbled"})")); });
-    rig.loop.advance(1s);
-    EXPECT_EQ(a.engine->status(), Status::error);
-    EXPECT_EQ(a.engine->lastError(), CloudError::server(0, "the document's encryption could not be read"));
-    EXPECT_EQ(rig.cloud->count(Op::commit), 0u) << "nothing is written over a record it cannot read";
-    EXPECT_TRUE(a.store->pending());
-
-    a.reopen();
-    EXPECT_EQ(a.startAndLoad(), LoadResult::ok);
-    EXPECT_EQ(compact(*a.engine->data()["assignments"]), compact(*before["assignments"]));
-    EXPECT_EQ(compact(*a.engine->data()["notes"]), R"({"while":"garbled"})");
-    EXPECT_TRUE(a.store->loadDeviceKey()) << "the key that reads the fields is kept";
-    a.engine->forgetDevice();
-    const auto cached = a.store->loadCache();
-    a.reopen();
-    EXPECT_EQ(a.startAndLoad(), LoadResult::locked);
-    a.edit([](PlannerData& data) { data.set("reminders", json(R"([{"id":"r1","text":"call"}])")); });
-    EXPECT_TRUE(a.store->loadCache() == cached) << "an empty view is not saved as the planner";
-    a.store->saveDeviceKey(*key);
-    a.reopen();
-    ASSERT_EQ(a.startAndLoad(), LoadResult::ok);
 
     Device b(rig.loop, rig.cloud);
     EXPECT_EQ(b.startAndLoad(), LoadResult::locked);
@@ -445,11 +487,22 @@ TEST(SyncEngineBadInput, ARecordStoredAsTextStopsSendingUntilItIsWholeAgain) {
     EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
     EXPECT_FALSE(b.store->hasCache()) << "an empty view is not saved as the planner";
 
-    rig.cloud->setField("crypto", record);
-    rig.loop.advance(2min);
+    a.engine->forgetDevice();
+    const auto cached = a.store->loadCache();
+    a.reopen();
+    EXPECT_EQ(a.startAndLoad(), LoadResult::locked);
+    a.edit([](PlannerData& data) { data.set("reminders", json(R"([{"id":"r1","text":"call"}])")); });
+    EXPECT_TRUE(a.store->loadCache() == cached) << "an empty view is not saved as the planner";
+    EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
+    runTask(rig.loop, a.engine->unlock("correct horse battery", false));
+    EXPECT_EQ(compact(*a.engine->data()["assignments"]), compact(*before["assignments"]));
+    a.edit([](PlannerData& data) { data.set("notes", json(R"({"while":"garbled"})")); });
+    rig.loop.advance(5s);
     EXPECT_EQ(a.engine->status(), Status::synced);
     EXPECT_TRUE(a.engine->isEncrypted());
+    EXPECT_TRUE(rig.cloud->document().fields.at("crypto") == record);
     EXPECT_EQ(openedField(rig.cloud->document(), "notes", key), R"({"while":"garbled"})");
+
     b.reopen();
     EXPECT_EQ(b.startAndLoad(), LoadResult::locked);
     runTask(rig.loop, b.engine->unlock("correct horse battery", false));

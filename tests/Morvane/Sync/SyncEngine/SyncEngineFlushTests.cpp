@@ -302,16 +302,17 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
          true,
          {},
          "null"},
+        // The record in force stays, and stays the base: the next flush writes it over the text.
         {"a record of the wrong kind",
          true,
          {{"crypto", JSONValue("text")}, {"classes", JSONValue("[]")}},
          true,
          true,
          false,
-         false,
+         true,
          true,
          {},
-         R"("text")"},
+         syncStable(sealing().record.json())},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -124,9 +124,12 @@ TEST(SyncEngineApplyGate, TheKeyRecordGateAppliesNothingAndAsksForAFlush) {
          [](Fields& fields) { fields["crypto"] = sealing().record.json(); }},
         {"a key and no record here, none in the cloud", true,
          [](Device& device, MemoryCloud& cloud) {
-             RemoteDocument textRecord = cloud.document();
-             textRecord.fields["crypto"] = JSONValue("not a record");
-             ASSERT_TRUE(device.engine->handleCrypto(textRecord));
+             // Only a start-up reaches it: the device key opens the fields, the cloud holds no
+             // record, and this device never held one.
+             cloud.setField("crypto", JSONValue("not a record"));
+             device.store->wipeSyncState();
+             device.reopen();
+             ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
              ASSERT_TRUE(device.engine->hasMasterKey());
              ASSERT_FALSE(device.engine->hasCryptoRecord());
          },
