@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Morvane/JSON/JSStableSort.h"
+#include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/ICS/ICSText.h"
 #include "Morvane/Logic/PlannerLogic.h"
@@ -43,6 +45,12 @@ double weeksFrom(double t, std::int64_t weeks, const JSDate& dates) {
 JSONValue::Array byDueTime(JSONValue::Array items, const JSDate& dates) {
     return jsStableSorted(items, [&](const JSONValue& a, const JSONValue& b) {
         return dueTime(a, dates) - dueTime(b, dates);
+    });
+}
+
+JSONValue::Array byStart(JSONValue::Array sessions) {
+    return jsStableSorted(sessions, [](const JSONValue& a, const JSONValue& b) {
+        return JS::toNumber(a["start"]) - JS::toNumber(b["start"]);
     });
 }
 
@@ -135,9 +143,7 @@ JSONValue::Array planSessionsFor(std::string_view dayKey, const PlannerData& dat
     for (const JSONValue& session : PlannerLogic::livePlanSessions(data)) {
         if (session.isObject() && record::isText(session["dayKey"], dayKey)) sessions.push_back(session);
     }
-    return jsStableSorted(sessions, [](const JSONValue& a, const JSONValue& b) {
-        return JS::toNumber(a["start"]) - JS::toNumber(b["start"]);
-    });
+    return byStart(std::move(sessions));
 }
 
 std::string esc(JS::Operand value) {
@@ -165,10 +171,12 @@ Study study(const JSONValue& session, const PlannerData& data) {
     return entry;
 }
 
-MonthCell cell(double d, bool other, std::optional<double> sel, bool heatmap, const PlannerData& data,
-               const PlannerContext& context) {
+namespace {
+
+// A cell from the day's due items (document order) and its plan sessions (by start).
+MonthCell cellOf(double d, bool other, std::optional<double> sel, bool heatmap, const JSONValue::Array& items,
+                 const JSONValue::Array& sessions, const PlannerData& data, const PlannerContext& context) {
     const JSDate& dates = context.dates;
-    const JSONValue::Array items = dueOn(d, data, dates);
     JSONValue::Array open;
     for (const JSONValue& item : items) {
         if (!JS::truthy(item["completed"])) open.push_back(item);
@@ -196,13 +204,61 @@ MonthCell cell(double d, bool other, std::optional<double> sel, bool heatmap, co
         }
     }
     c.planMinutes = JSONValue(0);
-    for (const JSONValue& session : planSessionsFor(c.key, data)) {
+    for (const JSONValue& session : sessions) {
         if (JS::truthy(session["done"])) continue;
         ++c.planLeft;
         c.planMinutes = JS::add(c.planMinutes, session["minutes"]);
     }
     if (heatmap && !open.empty()) c.heatAlpha = std::min(0.1 + 0.08 * double(open.size()), 0.42);
     return c;
+}
+
+// A local calendar date as one number; days and months stay below 32 and 16.
+std::int64_t dateKey(const JSDate::Fields& f) {
+    return (f.year * 16 + f.month) * 32 + f.day;
+}
+
+}  // namespace
+
+MonthCell cell(double d, bool other, std::optional<double> sel, bool heatmap, const PlannerData& data,
+               const PlannerContext& context) {
+    return cellOf(d, other, sel, heatmap, dueOn(d, data, context.dates), planSessionsFor(context.dates.dayKey(d), data),
+                  data, context);
+}
+
+std::vector<MonthCell> monthCells(double d, std::optional<double> sel, bool heatmap, const PlannerData& data,
+                                  const PlannerContext& context) {
+    const JSDate& dates = context.dates;
+    const std::vector<MonthDay> days = monthDays(d, data, dates);
+    std::unordered_map<std::int64_t, std::size_t> byDate;
+    // Days at the edge of time may have no fields; they share the key "NaN-NaN-NaN".
+    std::unordered_map<std::string, std::vector<std::size_t>, text::Hash, text::Equal> byKey;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (const auto f = dates.fields(days[i].date)) byDate.emplace(dateKey(*f), i);
+        byKey[dates.dayKey(days[i].date)].push_back(i);
+    }
+    std::vector<JSONValue::Array> items(days.size()), sessions(days.size());
+    for (const JSONValue& item : record::elements(data["assignments"])) {
+        if (!item.isObject()) continue;
+        const auto f = dates.fields(dueTime(item, dates));
+        if (!f) continue;
+        if (const auto found = byDate.find(dateKey(*f)); found != byDate.end()) items[found->second].push_back(item);
+    }
+    for (const JSONValue& session : PlannerLogic::livePlanSessions(data)) {
+        if (!session.isObject()) continue;
+        const auto key = record::text(session["dayKey"]);
+        if (!key) continue;
+        if (const auto found = byKey.find(*key); found != byKey.end()) {
+            for (const std::size_t i : found->second) sessions[i].push_back(session);
+        }
+    }
+    std::vector<MonthCell> cells;
+    cells.reserve(days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        cells.push_back(cellOf(days[i].date, days[i].other, sel, heatmap, items[i], byStart(std::move(sessions[i])),
+                               data, context));
+    }
+    return cells;
 }
 
 std::vector<WeekDay> week(std::int64_t offset, std::optional<double> sel, const PlannerData& data,

@@ -90,6 +90,10 @@ struct MonthDay {
 
 [[nodiscard]] MonthCell cell(double d, bool other, std::optional<double> sel, bool heatmap, const PlannerData& data,
                              const PlannerContext& context);
+// The cells of d's month grid, in monthDays order, each equal to what cell() gives for its day;
+// every due date and plan session is read once for the whole grid, not once a cell.
+[[nodiscard]] std::vector<MonthCell> monthCells(double d, std::optional<double> sel, bool heatmap,
+                                                const PlannerData& data, const PlannerContext& context);
 [[nodiscard]] std::vector<WeekDay> week(std::int64_t offset, std::optional<double> sel, const PlannerData& data,
                                         const PlannerContext& context);
 

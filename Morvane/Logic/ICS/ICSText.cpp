@@ -139,14 +139,15 @@ std::vector<Slice> split(Slice units, char16_t separator) {
 }
 
 bool containsASCIICaseInsensitive(Slice units, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (units.size() < needle.size()) return false;
-    for (std::size_t at = 0; at + needle.size() <= units.size(); ++at) {
+    // The needle counts in code units, as the haystack does.
+    const Units wide = text::toUTF16(needle);
+    const Slice lowered = wide;
+    if (lowered.empty()) return true;
+    if (units.size() < lowered.size()) return false;
+    for (std::size_t at = 0; at + lowered.size() <= units.size(); ++at) {
         std::size_t i = 0;
-        while (i < needle.size() &&
-               lowerASCII(units[at + i]) == lowerASCII(static_cast<char16_t>(static_cast<unsigned char>(needle[i]))))
-            ++i;
-        if (i == needle.size()) return true;
+        while (i < lowered.size() && lowerASCII(units[at + i]) == lowerASCII(lowered[i])) ++i;
+        if (i == lowered.size()) return true;
     }
     return false;
 }

@@ -149,3 +149,48 @@ TEST(CalendarGrid, CellsPillsDotsAndHeat) {
     EXPECT_EQ(strip[2].study[0].color, std::nullopt);
     EXPECT_EQ(strip[2].study[1].minutes, JSONValue("45"));
 }
+
+// The whole grid at once gives, cell for cell, what cell() gives day by day: due dates of every
+// kind, items outside the grid and on its edges, completed and non-object items, and sessions
+// whose day key is no text or whose assignment is gone.
+TEST(CalendarGrid, MonthCellsEqualCellByCell) {
+    const std::string assignments = R"([
+        {"id":"a","type":"test","classId":"c1","dueDate":"2026-03-10T09:00:00"},
+        {"id":"b","type":"test","classId":"c2","dueDate":"2026-03-10T23:59:59.999"},
+        {"id":"c","type":"quiz","classId":"c1","dueDate":"2026-03-10T00:00:00","completed":true},
+        {"id":"d","type":"essay","dueDate":"2026-02-22T12:00:00"},
+        {"id":"e","dueDate":"2026-04-04T08:00:00"},
+        {"id":"f","dueDate":"2026-04-05T08:00:00"},
+        {"id":"g","dueDate":1773144000000},
+        {"id":"h","dueDate":null}, {"id":"i"}, {"id":"j","dueDate":"soon"}, 7, null,
+        {"id":"k","classId":["x"],"dueDate":"2026-03-10T12:00:00"},
+        {"id":"l","dueDate":"2026-03-18T09:00:00Z"}])";
+    const std::string plan = R"({"sessions":[
+        {"id":"s1","assignmentId":"a","dayKey":"2026-03-10","start":600,"minutes":30},
+        {"id":"s2","assignmentId":"a","dayKey":"2026-03-10","start":540,"minutes":"45"},
+        {"id":"s3","assignmentId":"b","dayKey":"2026-02-22","start":500,"minutes":20,"done":true},
+        {"id":"s4","assignmentId":"gone","dayKey":"2026-03-11","start":400,"minutes":20},
+        {"id":"s5","assignmentId":"a","dayKey":20260311,"start":400,"minutes":20},
+        {"id":"s6","assignmentId":"a","dayKey":"2026-04-04","minutes":5}, 3]})";
+    const PlannerData data =
+        documentWith(R"({"weekStart":1})", assignments, R"([{"id":"c1","color":"#111"},{"id":"c2"}])", plan);
+    const TestContext context = newYorkContext();
+    const JSDate& dates = context.dates();
+    for (const double d : {dates.local(2026, 3, 20, 15, 0, 0, 0), dates.local(2026, 4, 1, 0, 0, 0, 0)}) {
+        const std::vector<MonthCell> cells = monthCells(d, dates.local(2026, 3, 10, 8, 0, 0, 0), true, data, context);
+        const std::vector<MonthDay> days = monthDays(d, data, dates);
+        ASSERT_EQ(cells.size(), days.size());
+        for (std::size_t i = 0; i < days.size(); ++i) {
+            SCOPED_TRACE(dates.dayKey(days[i].date));
+            EXPECT_EQ(cells[i],
+                      cell(days[i].date, days[i].other, dates.local(2026, 3, 10, 8, 0, 0, 0), true, data, context));
+        }
+    }
+    const std::vector<MonthCell> march =
+        monthCells(dates.local(2026, 3, 20, 15, 0, 0, 0), std::nullopt, false, data, context);
+    const auto on = [&](std::string_view key) { return *std::ranges::find(march, key, &MonthCell::key); };
+    EXPECT_EQ(on("2026-03-10").dots.size(), 4u);  // c1, c2, none (g), ["x"]; done items count
+    EXPECT_EQ(on("2026-03-10").planMinutes, JSONValue("04530"));
+    EXPECT_EQ(on("2026-02-23").pills.size(), 0u);
+    EXPECT_TRUE(monthCells(std::numeric_limits<double>::quiet_NaN(), std::nullopt, true, data, context).empty());
+}

@@ -37,8 +37,16 @@ TEST(ICSText, TrimSplitAndContainment) {
         std::u16string haystack;
         std::string needle;
         bool found;
-    } contains[] = {{u"xxCanCelledxx", "CANCELLED", true}, {u"", "", true},         {u"ab", "abc", false},
-                    {u"\u00C4BC", "\u00E4bc", false},     {u"abcabd", "ABD", true}, {u"CANCELLE", "CANCELLED", false}};
+    } contains[] = {{u"xxCanCelledxx", "CANCELLED", true},
+                    {u"", "", true},
+                    {u"ab", "abc", false},
+                    {u"\u00C4BC", "\u00E4bc", false},
+                    {u"abcabd", "ABD", true},
+                    {u"CANCELLE", "CANCELLED", false},
+                    // A needle beyond ASCII is matched unit for unit, only A to Z folded.
+                    {u"x\u00C9y", "\u00C9", true},
+                    {u"\u00C9", "\u00E9", false},
+                    {u"a\U0001F600B", "\U0001F600b", true}};
     for (const auto& c : contains) EXPECT_EQ(ICS::containsASCIICaseInsensitive(c.haystack, c.needle), c.found);
 }
 
