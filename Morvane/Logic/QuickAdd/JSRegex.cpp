@@ -1,8 +1,12 @@
 #include "Morvane/Logic/QuickAdd/JSRegex.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utypes.h>
 
 #include "Morvane/JSON/Text.h"
 
@@ -15,6 +19,24 @@ constexpr std::string_view kNonBoundary = "(?:(?<=[A-Za-z0-9_])(?=[A-Za-z0-9_])|
 // JavaScript's white space and line terminators, in ICU class syntax.
 constexpr std::string_view kSpaces =
     R"(\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})";
+
+// ICU counts time in ticks of 10,000 matching steps. A search may take 10 million steps and 1,000
+// more for each unit of text: far beyond what a linear search needs, reached within a second by
+// a pattern that backtracks without end.
+constexpr std::int64_t kBaseTicks = 1000;
+constexpr std::int64_t kTextUnitsPerTick = 10;
+// Heap for ICU's backtracking stack, its own default made explicit: a deeper search throws.
+constexpr std::int32_t kStackBytes = 8 << 20;
+
+int32_t timeLimit(std::size_t units) {
+    return int32_t(std::min<std::int64_t>(INT32_MAX, kBaseTicks + std::int64_t(units) / kTextUnitsPerTick));
+}
+
+std::string limitText(UErrorCode status) {
+    if (status == U_REGEX_TIME_OUT) return "regular expression search took too many steps";
+    if (status == U_REGEX_STACK_OVERFLOW) return "regular expression search ran out of backtracking memory";
+    return std::string("regular expression search failed: ") + u_errorName(status);
+}
 
 std::string bracketed(std::string_view inner, bool negated) {
     return std::string(negated ? "[^" : "[") + std::string(inner) + "]";
@@ -188,7 +210,14 @@ std::optional<JSMatch> JSRegex::firstMatch(std::string_view text) const {
     const icu::UnicodeString subject = icu::UnicodeString::fromUTF8(text);
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<icu::RegexMatcher> matcher(regex_->matcher(subject, status));
-    if (U_FAILURE(status) || !matcher->find(0, status) || U_FAILURE(status)) return std::nullopt;
+    if (U_SUCCESS(status)) {
+        matcher->setTimeLimit(timeLimit(std::size_t(subject.length())), status);
+        matcher->setStackLimit(kStackBytes, status);
+    }
+    const bool found = U_SUCCESS(status) && matcher->find(0, status);
+    // Running out of time or stack is an error of the search, never "no match".
+    if (U_FAILURE(status)) throw LimitError(limitText(status));
+    if (!found) return std::nullopt;
     JSMatch match;
     const int32_t count = matcher->groupCount();
     for (int32_t g = 0; g <= count; ++g) {

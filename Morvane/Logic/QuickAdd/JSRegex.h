@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,16 @@ struct JSMatch {
 // A JavaScript regular expression (non-Unicode mode, optionally ignore-case) run on ICU. The
 // pattern is rewritten so that ICU's differing rules (dot, end anchor, word boundaries, class
 // escapes, case folding) give JavaScript's results, then compiled with no options. A pattern
-// that does not compile never matches.
+// that does not compile never matches. A search that runs past its budget of steps (a pattern
+// that backtracks without end) or of backtracking memory throws LimitError rather than report
+// no match; the budget grows with the text, so the parser's own patterns never reach it.
 class JSRegex {
 public:
+    class LimitError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     JSRegex(std::string_view pattern, bool ignoreCase);
 
     // The ICU form of a JavaScript pattern.
@@ -52,8 +60,9 @@ public:
     };
 
     [[nodiscard]] bool compiled() const { return regex_ != nullptr; }
+    // Throws LimitError as above.
     [[nodiscard]] std::optional<JSMatch> firstMatch(std::string_view text) const;
-    // The replacement goes in literally: "$1" stays "$1".
+    // The replacement goes in literally: "$1" stays "$1". Throws LimitError as above.
     [[nodiscard]] std::string replaceFirst(std::string_view text, std::string_view replacement) const;
 
 private:

@@ -138,5 +138,25 @@ TEST(JSRegexTest, ReplaceFirstInsertsTheReplacementLiterally) {
     EXPECT_EQ(broken.replaceFirst("(x", "y"), "(x");
 }
 
+// A search that backtracks without end, or deeper than its memory allows, ends in an error of its
+// own: never a hang, never a silent "no match".
+TEST(JSRegexTest, RunawaySearchesThrowTheirOwnError) {
+    const std::string as(40, 'a');
+    const std::string deep = std::string(1'000'000, 'a') + "!";
+    const std::pair<const char*, std::string> cases[] = {
+        {"(a+)+$", as + "!"},         // exponential backtracking
+        {"(?:x|a+)+\\b$", as + "!"},  // the same through a word boundary
+        {"(?:a|b)*$", deep},          // one backtracking entry per character
+    };
+    for (const auto& [pattern, text] : cases) {
+        const JSRegex re(pattern, false);
+        ASSERT_TRUE(re.compiled()) << pattern;
+        EXPECT_THROW((void)re.firstMatch(text), JSRegex::LimitError) << pattern;
+        EXPECT_THROW((void)re.replaceFirst(text, ""), JSRegex::LimitError) << pattern;
+    }
+    // The budget grows with the text: fifty steps at each of 200,000 places is no runaway.
+    EXPECT_EQ(JSRegex("a{50}b|c", false).firstMatch(std::string(200'000, 'a')), std::nullopt);
+}
+
 }  // namespace
 }  // namespace morvane
