@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-bool usableRate(double sampleRate) { return sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate; }
+bool usableRate(double sampleRate) {
+    return sampleRate > 0 && sampleRate <= kMaxSampleRate;
+}
 
 // Halves away from zero: 1.4 × 44100 = 61739.99999999999 still gives 61740.
 std::int64_t R(double x) { return static_cast<std::int64_t>(std::round(x)); }

@@ -12,16 +12,15 @@
 // Arithmetic is in doubles; a value is rounded to float only where it is stored into a
 // sample array. The source is built with -ffp-contract=off, like the compressor's.
 //
-// A sample rate that is not a number from kMinSampleRate to kMaxSampleRate gives empty
-// arrays, and so does a random source that returns anything outside [0, 1): a drop can
-// then never start outside its buffer.
+// A sample rate that is not a number above 0 and up to kMaxSampleRate gives empty arrays,
+// and so does a random source that returns anything outside [0, 1): a drop can then never
+// start outside its buffer. Rates below 1 are taken as they come: 0.5 gives a loop of 6
+// samples, and a rate under 1/24 a loop of none.
 namespace morvane::TimerSounds {
 
 inline constexpr double loopSeconds = 12.0;
 inline constexpr double crossfadeSeconds = 0.5;
-// One sample a second still makes a (silent-sounding) loop of 12 samples; the top is the
-// highest rate audio hardware offers, four times the usual 192 kHz.
-inline constexpr double kMinSampleRate = 1.0;
+// The highest rate audio hardware offers, four times the usual 192 kHz.
 inline constexpr double kMaxSampleRate = 768000.0;
 
 // One loop of round(sampleRate × 12) samples that runs on seamlessly from its last sample

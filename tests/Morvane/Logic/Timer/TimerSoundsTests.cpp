@@ -9,10 +9,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Timer/TimerSounds/TimerSounds.h"
 #include "tests/Morvane/Logic/Timer/SoundAnalysis.h"
+#include "tests/support/TestData.h"
 
 namespace TimerSounds = morvane::TimerSounds;
 using namespace soundtest;
@@ -72,6 +75,42 @@ TEST(TimerSounds, LoopLengthsAndRandomCallCounts) {
     }
     EXPECT_EQ(drops, 475);
     EXPECT_EQ(position, random.drawn.size());
+}
+
+// Any positive rate makes a loop, however short: the rows of tools/timer_sounds_oracle.js
+// run from 1 down to a rate whose loop holds no sample. The source is the golden-ratio
+// sequence the script uses. Brown and rain are exact; the waves go through cos and pow, whose
+// last bit may differ between libraries.
+TEST(TimerSounds, RatesBelowOneMakeShortLoopsAsNodeDoes) {
+    using morvane::JSONValue;
+    const JSONValue oracle =
+        morvane::JSONParser::parse(testsupport::readFile(testsupport::fixture("timer/low_rates.json")));
+    for (const JSONValue& row : *oracle["rows"]->arrayValue()) {
+        const double rate = *row["rate"]->numberValue();
+        SCOPED_TRACE(rate);
+        for (const char* sound : {"brown", "rain", "waves"}) {
+            SCOPED_TRACE(sound);
+            const JSONValue expected = *row[sound];
+            std::uint64_t k = 0;
+            const auto loop =
+                TimerSounds::focusLoop(sound, rate, [&] { return std::fmod(double(k++) * 0.6180339887498949, 1); });
+            EXPECT_EQ(double(k), *expected["calls"]->numberValue());
+            const auto& samples = *expected["samples"]->arrayValue();
+            ASSERT_EQ(loop.size(), samples.size());
+            for (std::size_t i = 0; i < loop.size(); ++i) {
+                const auto want = float(*samples[i].numberValue());
+                if (std::string_view(sound) == "waves") {
+                    EXPECT_NEAR(loop[i], want, 1e-6) << i;
+                } else {
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(loop[i]), std::bit_cast<std::uint32_t>(want)) << i;
+                }
+            }
+        }
+        const auto cycles = TimerSounds::alarmCycles(rate);
+        const auto length = std::size_t(*row["alarmLength"]->numberValue());
+        EXPECT_EQ(cycles.first.size(), length);
+        EXPECT_EQ(cycles.loop.size(), length);
+    }
 }
 
 TEST(TimerSounds, SameSequenceSameSamplesAndUnknownNamesAreWaves) {
@@ -218,7 +257,7 @@ TEST(TimerSounds, AlarmTonesAndHarmonics) {
 
 TEST(TimerSounds, BadRatesAndSourcesGiveEmptyArrays) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const double rate : {0.0, -48000.0, nan, 1e12, std::numeric_limits<double>::infinity()}) {
+    for (const double rate : {0.0, -0.0, -48000.0, -5e-324, nan, 1e12, std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(rate);
         EXPECT_TRUE(loopOf("rain", rate, 1).empty());
         const auto cycles = TimerSounds::alarmCycles(rate);
