@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!record) return 0;
     (void)record->saltBytes();
     (void)record->wrapped(CryptoRecord::Which::passphrase);
+    (void)record->isUsable();
     // Derivations are slow by design: only cheap counts are run.
     if (record->iterations() <= 2) {
         (void)record->unlock("secret", CryptoRecord::Which::passphrase);

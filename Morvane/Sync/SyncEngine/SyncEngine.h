@@ -88,6 +88,9 @@ public:
         std::unordered_map<std::string, std::optional<JSONValue>> localValues;
         bool docExists = false;
         std::string cryptoText;
+        // Keys held back because the service would refuse them (a field or the document too
+        // large), in document order: not written, their bases and values left as they were.
+        std::vector<std::string> tooLarge;
     };
     struct Flush {
         FieldWrites writes;
@@ -335,7 +338,9 @@ private:
     [[nodiscard]] bool canReachCloud() const noexcept { return ready_ && !suspended_ && !isLocked(); }
 
     // Flush steps.
-    void flushSucceeded(const FlushResult& result);
+    // True when nothing was held back.
+    bool flushSucceeded(const FlushResult& result);
+    void holdBackOversized(const RemoteDocument& document, Flush& flush) const;
     void flushFailed(std::exception_ptr failure, bool dropCrypto);
     static Task<void> runQueuedFlush(std::weak_ptr<SyncEngine> weak);
 

@@ -1,6 +1,9 @@
 // The flush: one read of the cloud, a three-way merge of every key, one conditional commit of
 // the fields that changed, then the merged values taken into the local document.
 
+#include <algorithm>
+
+#include "Morvane/Cloud/DocumentLimits.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
@@ -35,7 +38,93 @@ OptionalRef<const JSONValue> presentField(const RemoteDocument& document, std::s
                                           : OptionalRef<const JSONValue>(&found->second);
 }
 
+// What the student calls each part of the planner, for a message that names one.
+std::string_view partName(std::string_view key) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kNames = {{
+        {"classes", "classes"},
+        {"assignments", "assignments"},
+        {"reminders", "reminders"},
+        {"grades", "grades"},
+        {"notes", "notes"},
+        {"archived", "archived items"},
+        {"quickLinks", "quick links"},
+        {"timerPresets", "timer presets"},
+        {"settings", "settings"},
+        {"plan", "study plan"},
+        {"commitments", "commitments"},
+        {"calFeeds", "calendar feeds"},
+        {"calEvents", "calendar events"},
+        {"activity", "activity log"},
+        {"pushSubscriptions", "push subscriptions"},
+        {"focus", "focus log"},
+        {"trash", "trash"},
+    }};
+    for (const auto& [name, part] : kNames) {
+        if (name == key) return part;
+    }
+    return key;
+}
+
+// "Too large to sync: assignments, calendar events."
+CloudError tooLargeError(const std::vector<std::string>& keys) {
+    std::string message = "Too large to sync: ";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) message += ", ";
+        message += partName(keys[i]);
+    }
+    return CloudError::server(0, message + ".");
+}
+
 }  // namespace
+
+void SyncEngine::holdBackOversized(const RemoteDocument& document, Flush& flush) const {
+    using namespace DocumentLimits;
+    // The document as the commit would leave it, counted as the service counts it.
+    std::size_t size = emptyDocumentSize("users", uid_);
+    if (document.exists) {
+        for (const auto& [name, value] : document.fields) {
+            if (!flush.writes.contains(name)) size += fieldSize(name, value);
+        }
+    }
+    struct Written {
+        std::size_t size;
+        std::string key;
+    };
+    std::vector<Written> keys;
+    for (const auto& [name, write] : flush.writes) {
+        const auto value = write.newValue();
+        if (!value) continue;
+        size += fieldSize(name, *value);
+        if (value->stringValue()) keys.push_back({fieldSize(name, *value), name});  // a document key's text
+    }
+    std::unordered_set<std::string> held;
+    const auto hold = [&](const Written& written) {
+        size -= written.size;
+        if (const auto remote = presentField(document, written.key)) size += fieldSize(written.key, *remote);
+        held.insert(written.key);
+    };
+    for (const Written& written : keys) {
+        if (flush.writes.at(written.key).newValue()->stringValue()->size() > kMaxFieldText) hold(written);
+    }
+    // Then the largest first, until the document fits.
+    std::sort(keys.begin(), keys.end(), [](const Written& a, const Written& b) { return a.size > b.size; });
+    for (const Written& written : keys) {
+        if (size <= kMaxDocument) break;
+        if (!held.contains(written.key)) hold(written);
+    }
+    for (std::string_view key : PlannerData::keys) {
+        const std::string name(key);
+        if (!held.contains(name)) continue;
+        flush.writes.erase(name);
+        flush.result.mergedValues.erase(name);
+        if (const auto remote = presentField(document, key)) {
+            flush.result.rawFields.insert_or_assign(name, *remote);
+        } else {
+            flush.result.rawFields.erase(name);
+        }
+        flush.result.tooLarge.push_back(name);
+    }
+}
 
 SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
                                            const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const {
@@ -125,6 +214,9 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     } else if (cryptoRecord_ && localText != remoteText) {
         flush.writes.emplace("crypto", FieldWrite::value(cryptoRecord_->json()));
     }
+    holdBackOversized(document, flush);
+    // Switching encryption off must leave no sealed field behind the record it deletes.
+    if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     result.docExists = document.exists || !flush.writes.empty();
     result.cryptoText = dropCrypto ? syncStable(JSONValue()) : cryptoRecord_ ? localText : remoteText;
     return flush;
@@ -179,13 +271,13 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
         flushFailed(failure, dropCrypto);
         co_return false;
     }
-    flushSucceeded(*committed);
-    co_return true;
+    co_return flushSucceeded(*committed);
 }
 
-void SyncEngine::flushSucceeded(const FlushResult& result) {
+bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
-    setLastError(std::nullopt);
+    const bool whole = result.tooLarge.empty();
+    if (whole) setLastError(std::nullopt);
     assign(retryDelay_, 0.0, "retryDelay");
     retryTask_.cancel();
     notify("retryTask");
@@ -209,14 +301,19 @@ void SyncEngine::flushSucceeded(const FlushResult& result) {
     }
     assign(noBase_, std::unordered_set<std::string>(), "noBase");
     if (!changed.empty()) afterApply(changed, true);
+    // A key held back stays pending and named until it changes: nothing retries it on its own,
+    // since the same body would only be refused again.
+    if (!whole) applyFailure(std::make_exception_ptr(tooLargeError(result.tooLarge)), true);
     if (rebased) {
         requestFlush();
-        return;
+        return whole;
     }
+    if (!whole) return false;
     store_->setPending(false);
     unsavedPending_ = false;  // nothing left to mark
     setStatus(Status::synced);
     assign(lastSynced_, std::optional<double>(now()), "lastSynced");
+    return true;
 }
 
 bool SyncEngine::takeCommitted(std::string_view key, const std::optional<JSONValue>& localAt,

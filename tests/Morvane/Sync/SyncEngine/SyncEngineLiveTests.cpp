@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Morvane/Cloud/FirestoreREST.h"
+#include "Morvane/Crypto/CryptoRecord.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -110,6 +111,14 @@ struct Phone {
     std::shared_ptr<SyncEngine> engine;
     std::vector<SyncEngine::Event> events;
 };
+
+// The document's address and the commit's, as a proxy sees them.
+std::string documentPath(const Phone& phone) {
+    return "/v1/projects/" + phone.emulators.project + "/databases/(default)/documents/users/" + phone.uid;
+}
+std::string commitPath(const Phone& phone) {
+    return "/v1/projects/" + phone.emulators.project + "/databases/(default)/documents:commit";
+}
 
 // What every edit of the run says the planner must hold in the end: each device's own records,
 // settings member, focus minutes per day and activity entries.
@@ -412,6 +421,15 @@ void runDevices(const RunOptions& options, RunReport& report) {
             ledger.trace.push_back("A changes the passphrase");
             runTask(loop, a.engine->changePassphrase(passphrases[1]));
         }
+        // Answers a careless network makes up: a commit that never reached the service, a
+        // read that is no document; and a key record a careless peer garbled.
+        if (step == kSteps / 3) a.docs.script(FaultProxy::Step::answer(200, "{}"), commitPath(a));
+        if (step == kSteps / 3 + 4) b.docs.script(FaultProxy::Step::answer(200, "{}"), documentPath(b));
+        if (options.encrypted && step == 5 * kSteps / 8) {
+            const JSONValue garbled = options.seed % 2 ? JSONValue(42) : JSONParser::parse(R"({"v":1})");
+            runTask(loop, observer.patch({{"crypto", FieldWrite::value(garbled)}}));
+            ledger.trace.push_back("key record garbled");
+        }
         // The locked device waits for its passphrase (the owner shows the unlock prompt, not the
         // planner) until halfway; after that it is unlocked whenever it locks again.
         if (!options.encrypted || step > kSteps / 2) unlockIfLocked(b);
@@ -498,6 +516,11 @@ void runDevices(const RunOptions& options, RunReport& report) {
     EXPECT_EQ(bLocked, options.encrypted) << "B locks when the key record reaches it";
     EXPECT_EQ(a.engine->isEncrypted(), options.encrypted);
     EXPECT_EQ(b.engine->isEncrypted(), options.encrypted);
+    if (options.encrypted) {
+        const auto record = CryptoRecord::from(cloud.fields.at("crypto"));
+        ASSERT_TRUE(record && record->isUsable()) << compact(cloud.fields.at("crypto"));
+        EXPECT_EQ(record->unlock(passphrases[1], CryptoRecord::Which::passphrase), key);
+    }
     const std::vector<std::string> plainKeys = data.plainKeys();
     for (std::string_view name : PlannerData::keys) {
         SCOPED_TRACE(name);
@@ -634,6 +657,108 @@ TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefresh
     EXPECT_EQ(phone.identity.log().size(), refreshesQuiet);
     const RemoteDocument cloud = runTask(loop, phone.cloud->get());
     EXPECT_EQ(*cloud.fields.at("notes").stringValue(), R"({"n":3})");
+}
+
+// A 200 proves nothing by itself: a commit answered by something that never passed it on, or a
+// read answered with something other than the account's document, is an error (never a gone
+// account); the edit stays pending and goes up once the answers are real again.
+TEST(SyncEngineLive, AnswersOtherThanWhatWasAskedForKeepTheEditPending) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Phone phone(loop, "A");
+    phone.signIn(runTask(loop, phone.patientAuth.signUp(testsupport::freshEmail("phantom"), "secret-1")));
+    ASSERT_EQ(phone.open(), LoadResult::empty);
+    int notes = 0;
+    phone.engine->mutate([&](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"n", ++notes}})); });
+    loop.advance(3s);
+    ASSERT_TRUE(phone.quiet());
+
+    using Step = FaultProxy::Step;
+    const std::string otherName = "projects/" + phone.emulators.project + "/databases/(default)/documents/users/other";
+    const std::pair<std::string, Step> answers[] = {
+        {commitPath(phone), Step::answer(200, "")},
+        {commitPath(phone), Step::answer(200, "<html><body>Welcome to the network</body></html>", "text/html")},
+        {commitPath(phone), Step::answer(200, "{}")},
+        {documentPath(phone), Step::answer(200, "{}")},
+        {documentPath(phone), Step::answer(200, R"({"fields":5})")},
+        {documentPath(phone), Step::answer(200, R"({"name":")" + otherName + R"(","fields":{},"updateTime":"t"})")},
+    };
+    for (const auto& [path, answer] : answers) {
+        SCOPED_TRACE(path.substr(path.rfind('/')) + " " + answer.body);
+        phone.docs.script(answer, path);
+        phone.engine->mutate([&](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"n", ++notes}})); });
+        loop.advance(1s);
+        EXPECT_EQ(phone.engine->status(), Status::error);
+        ASSERT_TRUE(phone.engine->lastError());
+        EXPECT_TRUE(phone.engine->lastError()->is<CloudError::Server>());
+        EXPECT_TRUE(phone.engine->hasUnsentChanges());
+        loop.advance(5s);
+        EXPECT_TRUE(phone.quiet()) << "sent again on the retry";
+        EXPECT_EQ(*runTask(loop, phone.cloud->get()).fields.at("notes").stringValue(),
+                  R"({"n":)" + std::to_string(notes) + "}");
+    }
+    EXPECT_TRUE(phone.events.empty());
+}
+
+// A part of the planner that the service would refuse for its size is named and held back
+// unsent, edit after edit, while the rest syncs; once it fits again it goes up.
+TEST(SyncEngineLive, APartTooLargeToStoreIsNamedAndHeldWhileTheRestSyncs) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Phone phone(loop, "A");
+    phone.signIn(runTask(loop, phone.patientAuth.signUp(testsupport::freshEmail("large"), "secret-1")));
+    ASSERT_EQ(phone.open(), LoadResult::empty);
+    phone.engine->mutate([](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"n", 1}})); });
+    loop.advance(3s);
+    ASSERT_TRUE(phone.quiet());
+    const auto assignments = [](int count) {
+        JSONValue::Array list;
+        for (int i = 0; i < count; ++i) {
+            list.emplace_back(JSONObject{{"id", "a" + std::to_string(i)},
+                                         {"title", "Chapter " + std::to_string(i) + " reading and summary notes"},
+                                         {"notes", std::string(120, 'n')}});
+        }
+        return JSONValue(std::move(list));
+    };
+    phone.engine->mutate([&](PlannerData& data) { data.set("assignments", assignments(6600)); });
+    loop.advance(3s);
+    EXPECT_EQ(phone.engine->lastError(), CloudError::server(0, "Too large to sync: assignments."));
+    EXPECT_EQ(phone.engine->status(), Status::error);
+    EXPECT_TRUE(phone.engine->hasUnsentChanges());
+
+    for (int i = 1; i <= 3; ++i) {
+        phone.engine->mutate([&](PlannerData& data) {
+            JSONValue settings = data.settings();
+            settings.mutableObject()->set("theme", JSONValue("dark " + std::to_string(i)));
+            data.set("settings", std::move(settings));
+        });
+        loop.advance(3min);
+        runTask(loop, phone.engine->poll());
+        loop.advance(3s);
+        const RemoteDocument cloud = runTask(loop, phone.cloud->get());
+        EXPECT_EQ(compact(*JSONParser::parse(*cloud.fields.at("settings").stringValue())["theme"]),
+                  "\"dark " + std::to_string(i) + "\"");
+        EXPECT_EQ(*cloud.fields.at("assignments").stringValue(), "[]");
+        EXPECT_EQ(phone.engine->lastError(), CloudError::server(0, "Too large to sync: assignments."));
+        EXPECT_TRUE(phone.engine->hasUnsentChanges());
+    }
+    for (const auto& request : phone.docs.log()) EXPECT_LT(request.body.size(), 64u * 1024) << request.method;
+
+    phone.engine->mutate([&](PlannerData& data) { data.set("assignments", assignments(20)); });
+    loop.advance(3s);
+    EXPECT_TRUE(phone.quiet());
+    EXPECT_EQ(*runTask(loop, phone.cloud->get()).fields.at("assignments").stringValue(), compact(assignments(20)));
+
+    // Two parts that fit one by one but not in one document: the larger waits, the other goes up.
+    const JSONValue events(JSONValue::Array{JSONValue(JSONObject{{"id", "e1"}, {"title", std::string(700'000, 'e')}})});
+    const JSONValue notes(JSONObject{{"text", std::string(500'000, 'n')}});
+    phone.engine->mutate([&](PlannerData& data) {
+        data.set("calEvents", events);
+        data.set("notes", notes);
+    });
+    loop.advance(3s);
+    EXPECT_EQ(phone.engine->lastError(), CloudError::server(0, "Too large to sync: calendar events."));
+    const RemoteDocument cloud = runTask(loop, phone.cloud->get());
+    EXPECT_TRUE(*cloud.fields.at("notes").stringValue() == compact(notes));
+    EXPECT_TRUE(*cloud.fields.at("calEvents").stringValue() == "[]");
 }
 
 // Seeds: TALVOR_SYNC_SEED picks the first, TALVOR_SYNC_RUNS how many runs of each kind (2);
