@@ -98,16 +98,18 @@ private:
     Bytes feed_;
     std::size_t at_ = 0;
     bool done_ = false;
+    std::size_t nextLF_ = Bytes::npos;
     std::string buffer_;
 
-    // The first CR or LF from `from`, or the end of the feed.
-    std::size_t lineBreak(std::size_t from) const {
-        const char* begin = feed_.data() + from;
-        const std::size_t length = feed_.size() - from;
-        const void* lf = std::memchr(begin, '\n', length);
-        const std::size_t limit = lf ? std::size_t(static_cast<const char*>(lf) - begin) : length;
-        const void* cr = std::memchr(begin, '\r', limit);
-        return from + (cr ? std::size_t(static_cast<const char*>(cr) - begin) : limit);
+    // The first CR or LF from `from`, or the end of the feed. The next LF is remembered, so that a
+    // feed whose lines end in CR alone is still searched once, not once a line.
+    std::size_t lineBreak(std::size_t from) {
+        if (nextLF_ < from || nextLF_ == Bytes::npos) {
+            const void* lf = std::memchr(feed_.data() + from, '\n', feed_.size() - from);
+            nextLF_ = lf ? std::size_t(static_cast<const char*>(lf) - feed_.data()) : feed_.size();
+        }
+        const void* cr = std::memchr(feed_.data() + from, '\r', nextLF_ - from);
+        return cr ? std::size_t(static_cast<const char*>(cr) - feed_.data()) : nextLF_;
     }
 
     Bytes piece(std::size_t start, std::size_t end, bool joined) {
