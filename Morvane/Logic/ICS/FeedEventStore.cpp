@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
+#include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSTime.h"
@@ -18,6 +20,9 @@ constexpr std::size_t kMaxRecords = 800;
 constexpr std::int64_t kDaysAhead = 60;
 constexpr std::int64_t kWeekDays = 7;
 
+// The bytes a feed's records may take in "calEvents", written as JSON.
+constexpr std::size_t kStoredBytes = 512 * 1024;
+
 bool recurring(const Event& event) { return event.rrule && !event.rrule->empty(); }
 
 bool writable(const Event& event) {
@@ -25,10 +30,22 @@ bool writable(const Event& event) {
            std::ranges::all_of(event.exdates, [](double t) { return std::isfinite(t); });
 }
 
-JSONValue record(const Event& event, std::string_view feedId, const PlannerContext& context) {
+// The exclusions a reader can use, each once, in their order: from the event's first day to the
+// window's last day. Overrides can name far more than a series needs.
+JSONValue::Array exclusions(const Event& event, double upper, const JSDate& dates) {
+    const double first = dates.startOfDay(*event.start), last = dates.startOfDay(upper);
     JSONValue::Array exdates;
-    exdates.reserve(event.exdates.size());
-    for (const double t : event.exdates) exdates.emplace_back(JSDate::isoString(t));
+    std::unordered_set<double> seen;
+    for (const double t : event.exdates) {
+        const double day = dates.startOfDay(t);
+        if (day < first || day > last || !seen.insert(t).second) continue;
+        exdates.emplace_back(JSDate::isoString(t));
+    }
+    return exdates;
+}
+
+JSONValue record(const Event& event, std::string_view feedId, double upper, const PlannerContext& context) {
+    JSONValue::Array exdates = exclusions(event, upper, context.dates);
     const bool titled = event.title && !event.title->empty();
     return JSONObject{{"id", context.newId()},
                       {"feedId", feedId},
@@ -38,6 +55,24 @@ JSONValue record(const Event& event, std::string_view feedId, const PlannerConte
                       {"allDay", event.allDay == true},
                       {"rrule", recurring(event) ? JSONValue(*event.rrule) : JSONValue()},
                       {"exdates", std::move(exdates)}};
+}
+
+// Records ordered by start, less the oldest ones while they are over the byte budget.
+std::vector<JSONValue> withinBudget(std::vector<JSONValue> records) {
+    std::vector<std::size_t> sizes;
+    sizes.reserve(records.size());
+    std::size_t total = 2 + (records.empty() ? 0 : records.size() - 1);  // brackets and commas
+    std::string text;
+    for (const JSONValue& r : records) {
+        text.clear();
+        JSONWriter::write(r, text);
+        sizes.push_back(text.size());
+        total += text.size();
+    }
+    std::size_t dropped = 0;
+    for (; total > kStoredBytes && dropped < records.size(); ++dropped) total -= sizes[dropped] + 1;
+    records.erase(records.begin(), records.begin() + std::ptrdiff_t(dropped));
+    return records;
 }
 
 }  // namespace
@@ -67,8 +102,8 @@ std::vector<JSONValue> prune(const std::vector<Event>& events, std::string_view 
 
     std::vector<JSONValue> records;
     records.reserve(kept.size());
-    for (const Event* event : kept) records.push_back(record(*event, feedId, context));
-    return records;
+    for (const Event* event : kept) records.push_back(record(*event, feedId, upper, context));
+    return withinBudget(std::move(records));
 }
 
 std::int64_t storeFeedEvents(std::string_view feedId, std::string_view text, PlannerData& data,

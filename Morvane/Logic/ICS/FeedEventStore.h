@@ -27,7 +27,8 @@ public:
 // touch the window from local midnight starting the previous week (weeks begin on the setting
 // "weekStart") to the same time 60 days ahead. At most 800 (recurring ones first, then those
 // nearest to now), ordered by start. An event with a start, end or exclusion that is no valid
-// time is left out rather than spoiling the feed.
+// time is left out rather than spoiling the feed. Each record keeps its distinct exclusions from
+// its first day to the window's last; past 512 KB of JSON for the feed, the oldest records go.
 [[nodiscard]] std::vector<JSONValue> prune(const std::vector<Event>& events, std::string_view feedId,
                                            const PlannerData& data, const PlannerContext& context);
 

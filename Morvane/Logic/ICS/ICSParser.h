@@ -14,7 +14,8 @@ namespace morvane::ICS {
 // are decoded, so a fold inside a multi-byte character leaves it whole. Components nested in an
 // event (alarms) do not lend it their properties. An event without a start is dropped; one
 // without an end lasts an hour, or a day when all-day. The time of every override (an event
-// with RECURRENCE-ID) is excluded from the series of the same UID; cancelled events are left out.
+// with RECURRENCE-ID) is excluded from the series of the same UID that can have an occurrence at
+// that time (from all of them when none can); cancelled events are left out.
 // Times without "Z" are local times of `dates`, whatever their TZID says.
 [[nodiscard]] std::vector<Event> parse(std::string_view feed, const JSDate& dates);
 

@@ -37,9 +37,8 @@ using Params = std::map<std::string, std::string, std::less<>>;
 // CR LF and lone CR become LF; then every LF followed by a SPACE or TAB is removed with that
 // one character. The rest of a fold's white space stays.
 [[nodiscard]] Units unfoldUnits(Slice units);
+// The same over any bytes: nothing is decoded.
 [[nodiscard]] std::string unfold(std::string_view text);
-// The same over bytes of UTF-8 or anything else: nothing is decoded.
-[[nodiscard]] std::string unfoldBytes(std::string_view bytes);
 
 // One content line: NAME;PARAM=value;...:value.
 struct LineUnits {
@@ -59,7 +58,8 @@ struct Line {
 [[nodiscard]] std::optional<Line> parseLine(std::string_view line);
 
 // A TEXT value: "\n" and "\N" become a SPACE (titles are one line), "\," and "\;" their
-// character, "\\" one backslash, in three passes in that order; then trimmed. No value is "".
+// character, "\\" one backslash, in three passes in that order; then trimmed. No value is "";
+// the text may be any bytes.
 [[nodiscard]] std::string unescapeUnits(Slice units);
 [[nodiscard]] std::string unescape(std::optional<std::string_view> text);
 
@@ -80,6 +80,29 @@ struct DateValue {
 // The value trimmed first; no value gives none.
 [[nodiscard]] std::optional<DateValue> parseDateValue(std::optional<std::string_view> text, const Params* params,
                                                       const JSDate& dates);
+
+// The same rules over the bytes of a feed, which may be any bytes. Only ASCII delimiters and whole
+// UTF-8 white space characters are looked at, and whatever is kept is decoded (an ill-formed
+// sequence becomes U+FFFD), so each answer is that of the code-unit form on the decoded text.
+using Bytes = std::string_view;
+[[nodiscard]] Bytes trim(Bytes bytes);
+[[nodiscard]] std::vector<Bytes> split(Bytes bytes, char separator);
+[[nodiscard]] bool containsASCIICaseInsensitive(Bytes bytes, std::string_view needle);
+[[nodiscard]] std::optional<double> durationMillis(Bytes bytes);
+// VALUE=DATE among the parameters is `allDay`.
+[[nodiscard]] std::optional<DateValue> parseDateBytes(Bytes bytes, bool allDay, const JSDate& dates);
+
+// A content line whose parameters are read only when a value needs them.
+struct LineBytes {
+    std::string name;  // upper-cased, may be empty
+    Bytes params;      // after the name's semicolon, as written
+    Bytes value;
+};
+[[nodiscard]] std::optional<LineBytes> parseLineBytes(Bytes line);
+// Whether the last VALUE parameter is exactly DATE.
+[[nodiscard]] bool valueIsDate(Bytes params);
+// Bytes as text: as they stand when well-formed, ill-formed sequences replaced otherwise.
+[[nodiscard]] std::string decoded(Bytes bytes);
 
 // The first element of "classes" whose "id" === id (no id stands for undefined); none when that
 // element is not an object or nothing matches.

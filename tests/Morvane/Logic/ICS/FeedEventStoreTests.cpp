@@ -175,3 +175,88 @@ TEST(FeedEventStore, UnknownFeedsAndUnwritableTimes) {
     EXPECT_EQ(testsupport::documentText(data), stored);
     EXPECT_STREQ(ICS::InvalidTime().what(), "Invalid time value");
 }
+
+// A hundred weekly series under one UID, each overridden in twenty weeks: every series keeps the
+// exclusions of its own occurrences up to the window's last day, not all 2,000, so the feed's
+// records stay about the size of its text.
+TEST(FeedEventStore, OverridesOfSharedUIDsStayProportional) {
+    const double now = at(2026, 3, 4, 10);
+    const auto wall = [](double t) {
+        const auto f = *newYork().fields(t);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04lld%02lld%02lldT%02lld%02lld00", (long long)f.year, (long long)f.month,
+                      (long long)f.day, (long long)f.hour, (long long)f.minute);
+        return std::string(text);
+    };
+    const auto seriesStart = [](int k) { return at(2026, 1, 5 + k % 5, 8, (k / 5) * 20); };
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    for (int k = 0; k < 100; ++k) {
+        text +=
+            "BEGIN:VEVENT\r\nUID:shared\r\nDTSTART:" + wall(seriesStart(k)) + "\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+    }
+    for (int k = 0; k < 100; ++k) {
+        for (int week = 0; week < 20; ++week) {
+            const double occurrence = newYork().addDays(seriesStart(k), 7 * week);
+            text += "BEGIN:VEVENT\r\nUID:shared\r\nRECURRENCE-ID:" + wall(occurrence) +
+                    "\r\nDTSTART:" + wall(occurrence + 3600000) + "\r\nEND:VEVENT\r\n";
+        }
+    }
+    EXPECT_GT(text.size(), 190'000u);
+
+    TestContext context(now, "America/New_York");
+    PlannerData data = documentWithFeed();
+    EXPECT_EQ(ICS::storeFeedEvents("f", text, data, context), 800);
+    EXPECT_LT(testsupport::keyText(data, "calEvents").size(), 200'000u);
+    // The window ends on 3 May: weeks 0 to 16 of every series.
+    std::size_t series = 0;
+    for (const JSONValue& record : *data["calEvents"]->arrayValue()) {
+        if (record["rrule"]->isNull()) continue;
+        ++series;
+        const double start = newYork().timeOf(record["start"]);
+        std::vector<std::string> expected;
+        for (int week = 0; week <= 16; ++week)
+            expected.push_back(JSDate::isoString(newYork().addDays(start, 7 * week)));
+        std::vector<std::string> exdates;
+        for (const JSONValue& x : *record["exdates"]->arrayValue()) exdates.push_back(JS::toString(x));
+        ASSERT_EQ(exdates, expected);
+    }
+    EXPECT_EQ(series, 100u);
+}
+
+// Each record keeps its distinct exclusions from its first day to the window's last day.
+TEST(FeedEventStore, ExclusionsKeptOnceWithinTheWindow) {
+    TestContext context(at(2026, 3, 4, 10), "America/New_York");
+    PlannerData data = documentWithFeed();
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:s\r\nDTSTART:20260302T090000\r\nRRULE:FREQ=DAILY\r\n"
+        "EXDATE:20260309T090000,20260223T090000,20260309T090000,20260302T090000\r\n"
+        "EXDATE:20260503T090000,20260504T090000\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20260309T090000\r\nDTSTART:20260309T100000\r\n"
+        "STATUS:CANCELLED\r\nEND:VEVENT\r\n";
+    EXPECT_EQ(ICS::storeFeedEvents("f", text, data, context), 1);
+    EXPECT_EQ((*data["calEvents"]->arrayValue())[0]["exdates"]->description(),
+              R"(["2026-03-09T13:00:00.000Z","2026-03-02T14:00:00.000Z","2026-05-03T13:00:00.000Z"])");
+}
+
+// Past 512 KB of records, the oldest records are left out whole; the store still succeeds.
+TEST(FeedEventStore, RecordsKeepToTheirByteBudget) {
+    const double now = at(2026, 3, 4, 10);
+    std::string text = "BEGIN:VCALENDAR\r\n";
+    const std::string title(1000, 'x');
+    for (int i = 0; i < 600; ++i) {
+        char start[32];
+        std::snprintf(start, sizeof start, "202603%02dT%02d%02d00Z", 1 + i / 24, i % 24, i % 60);
+        text += std::string("BEGIN:VEVENT\r\nDTSTART:") + start + "\r\nSUMMARY:" + title + "\r\nEND:VEVENT\r\n";
+    }
+    TestContext context(now, "America/New_York");
+    PlannerData data = documentWithFeed();
+    const std::int64_t stored = ICS::storeFeedEvents("f", text, data, context);
+    const std::string records = testsupport::keyText(data, "calEvents");
+    EXPECT_LE(records.size(), 512u * 1024);
+    EXPECT_GT(records.size() + 1100, 512u * 1024);  // no more left out than needed
+    EXPECT_LT(stored, 600);
+    EXPECT_EQ(storedStarts(data).back(), "2026-03-25T23:59:00.000Z");  // the latest kept
+    EXPECT_NE(
+        testsupport::keyText(data, "calFeeds").find(R"("eventCount":)" + std::to_string(stored) + R"(,"error":null)"),
+        std::string::npos);
+}

@@ -41,6 +41,10 @@ std::string feed(std::string_view body) { return "BEGIN:VCALENDAR\r\n" + std::st
 
 std::string iso(std::optional<double> t) { return t ? JSDate::isoString(*t) : "(none)"; }
 
+std::string newYorkStamp(double t) {
+    return datesIn("America/New_York").localStamp(t);
+}
+
 }  // namespace
 
 TEST(ICSParser, ReadsTheEventsProperties) {
@@ -141,6 +145,35 @@ TEST(ICSParser, OverridesExcludeTheirOccurrence) {
                                                  "2026-03-18T09:00:00.000Z"}));
     EXPECT_EQ(events[1].title, "moved");
     EXPECT_TRUE(events[3].exdates.empty());  // an empty UID joins nothing
+}
+
+// Under a UID shared by several series, an override joins the series that can have an occurrence
+// at its time (local or UTC time of day, on a day of the rule); one that fits none joins them all.
+TEST(ICSParser, OverridesJoinTheSeriesTheyCanBelongTo) {
+    const auto events =
+        parseNY(feed("BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260302T140000Z\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260304T093000\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260305T093000\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:u\r\nRECURRENCE-ID:20260316T140000Z\r\nDTSTART:20260316T150000Z\r\n"
+                     "END:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:u\r\nRECURRENCE-ID:20260305T093000\r\nDTSTART:20260305T100000\r\n"
+                     "END:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:u\r\nRECURRENCE-ID:20260306T093000\r\nDTSTART:20260306T100000\r\n"
+                     "END:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:u\r\nRECURRENCE-ID:20260306T120000\r\nDTSTART:20260306T100000\r\n"
+                     "END:VEVENT\r\n"));
+    ASSERT_EQ(events.size(), 7u);
+    const auto exdates = [&](std::size_t i) {
+        std::vector<std::string> out;
+        for (const double t : events[i].exdates) out.push_back(newYorkStamp(t));
+        return out;
+    };
+    // Monday 16 March at 14:00 UTC is 10:00 daylight time: the weekly series' own time in UTC.
+    EXPECT_EQ(exdates(0), (std::vector<std::string>{"2026-03-16T10:00:00", "2026-03-06T12:00:00"}));
+    // The daily rule is read without its interval: 5 and 6 March are both among its days.
+    EXPECT_EQ(exdates(1),
+              (std::vector<std::string>{"2026-03-05T09:30:00", "2026-03-06T09:30:00", "2026-03-06T12:00:00"}));
+    EXPECT_EQ(exdates(2), (std::vector<std::string>{"2026-03-05T09:30:00", "2026-03-06T12:00:00"}));
 }
 
 TEST(ICSParser, LooksLikeCalendar) {
