@@ -26,13 +26,17 @@ bool listsOnePerSeries(std::string_view filter) {
     return filter == "pending" || filter == "overdue" || filter == "today" || filter == "tomorrow";
 }
 
-bool matchesSearch(const JSONValue& entry, const std::string& query, const PlannerData& data) {
+// `classes` finds a class by the text of an id, the first of equal ids, as PlannerData::planClass does.
+bool matchesSearch(const JSONValue& entry, const std::string& query, const PlannerData& data,
+                   const record::IdIndex& classes) {
     const auto found = [&query](const std::string& text) { return jsIncludes(text::toLower(text), query); };
     const auto title = entry["title"];
     if (found(title ? JS::toString(title) : std::string())) return true;
     const auto classId = entry["classId"];
     if (classId && !classId->isNull()) {
-        if (const auto planClass = data.planClass(JS::toString(classId)); planClass && found(planClass->name())) return true;
+        if (const JSONValue* record = classes.find(JSONValue(JS::toString(classId)))) {
+            if (const auto planClass = PlannerClass::from(*record); planClass && found(planClass->name())) return true;
+        }
     }
     const auto description = entry["description"];
     if (found(JS::truthy(description) ? JS::toString(description) : std::string())) return true;
@@ -52,9 +56,11 @@ JSONValue::Array filtered(const PlannerData& data, std::string_view filter, std:
     const JSONValue::Array base = listsOnePerSeries(filter) ? PlannerLogic::visible(all, context.dates) : all;
     JSONValue::Array list;
     const std::string query = text::toLower(search);
+    const record::IdIndex classes =
+        search.empty() ? record::IdIndex() : record::IdIndex(record::elements(data["classes"]));
     for (const JSONValue& entry : base) {
         if (!passesFilter(entry, filter, context)) continue;
-        if (!search.empty() && !matchesSearch(entry, query, data)) continue;
+        if (!search.empty() && !matchesSearch(entry, query, data, classes)) continue;
         list.push_back(entry);
     }
     const JSDate& dates = context.dates;
@@ -95,6 +101,8 @@ EmptyState emptyState(const PlannerData& data, std::string_view search) {
 
 bool jsIncludes(std::string_view text, std::string_view search) {
     if (search.empty()) return true;
+    // Well-formed UTF-8 holds a run of whole scalars exactly where its UTF-16 form does.
+    if (text::isWellFormedUTF8(text) && text::isWellFormedUTF8(search)) return text.find(search) != text.npos;
     const std::u16string haystack = text::toUTF16(text);
     const std::u16string needle = text::toUTF16(search);
     return haystack.find(needle) != std::u16string::npos;

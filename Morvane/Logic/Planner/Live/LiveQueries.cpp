@@ -107,11 +107,17 @@ JSONValue::Array missed(const PlannerData& data, const PlannerContext& context,
                         const std::optional<std::string>& timerSessionId) {
     const JSONValue today(context.todayKey());
     const double now = nowMinute(context);
+    // One index serves both tests: a session is live when its assignment is found (the first
+    // of equal ids, as asgnValue finds it), and read in place, since a copy of the live list
+    // costs as much as the whole scan.
+    const record::IdIndex assignments(record::elements(data["assignments"]));
     JSONValue::Array result;
-    for (const JSONValue& s : live(data)) {
+    for (const JSONValue& s : record::elements(record::Loose(data["plan"])["sessions"].value())) {
+        const JSONValue* assignment = assignments.find(s["assignmentId"]);
+        if (!assignment) continue;
         if (JS::truthy(s["done"])) continue;
         if (timerSessionId && record::isText(s["id"], *timerSessionId)) continue;
-        if (!assignmentOpen(s, data)) continue;
+        if (JS::truthy((*assignment)["completed"])) continue;
         if (JS::greaterThan(today, s["dayKey"]) ||
             (JS::strictEquals(s["dayKey"], today) && now >= JS::toNumber(s["end"]))) {
             result.push_back(s);

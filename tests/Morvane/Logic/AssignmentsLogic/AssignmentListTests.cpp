@@ -57,6 +57,16 @@ TEST(AssignmentList, FiltersSearchesAndCountsMatchJavaScript) {
     }
 }
 
+// A class is the first with the text of the entry's "classId" as its "id", as find() gives it.
+TEST(AssignmentList, SearchReadsTheFirstClassOfAnId) {
+    const PlannerData data = documentFrom(json(R"({"classes":[{"id":7,"name":"Number"},{"id":"7","name":"Alpha"},
+        {"id":"7","name":"Beta"}],"assignments":[{"id":"a","title":"x","classId":7},{"id":"b","title":"y","classId":"7"}]})"));
+    const testsupport::TestContext context(1741539600000, "America/New_York");
+    EXPECT_EQ(idsOf(filtered(data, "all", "alpha", context)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(filtered(data, "all", "beta", context).empty());
+    EXPECT_TRUE(filtered(data, "all", "number", context).empty());
+}
+
 TEST(AssignmentList, SeriesShowOnceButCountEveryOccurrence) {
     const PlannerData data = documentFrom(json(R"({"assignments":[
         {"id":"r","recurrence":"weekly","dueDate":"2025-03-10T10:00:00"},

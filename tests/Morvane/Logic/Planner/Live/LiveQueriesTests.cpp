@@ -15,7 +15,8 @@ using testsupport::json;
 PlannerData queriesDocument() {
     return livetest::liveDocument(R"({
         "assignments":[{"id":"a","title":"Essay"},{"id":"c","title":"Done","completed":true},{"id":"p","dueDate":"2025-03-20T12:00"},
-                       {"id":"s","studyFor":"p","dueDate":"2025-03-10T12:00"},{"id":"o","studyFor":"gone","dueDate":"2025-03-12T12:00"}],
+                       {"id":"s","studyFor":"p","dueDate":"2025-03-10T12:00"},{"id":"o","studyFor":"gone","dueDate":"2025-03-12T12:00"},
+                       {"id":"c","title":"A later record with a taken id"}],
         "plan":{"sessions":[
           {"id":"e900","assignmentId":"a","dayKey":"2025-03-04","start":840,"end":900,"minutes":30},
           {"id":"e600","assignmentId":"a","dayKey":"2025-03-04","start":600,"end":645,"minutes":45},
@@ -53,7 +54,8 @@ TEST(LiveQueries, BoundariesOfUpcomingStartableAndMissed) {
         const auto ctx = livetest::at(c.now);
         SCOPED_TRACE(JSDate::isoString(c.now));
         EXPECT_EQ(ids(PlanLive::upcoming(data, ctx)), c.upcoming);
-        EXPECT_EQ(ids(PlanLive::missed(data, ctx)), c.missed);  // never "closed": its assignment is completed
+        // never "closed": its assignment, the first with id "c", is completed
+        EXPECT_EQ(ids(PlanLive::missed(data, ctx)), c.missed);
         EXPECT_EQ(PlanLive::startSig(data, ctx, std::nullopt, false), c.startSig);
     }
     const auto ctx = livetest::at(march(4, 10, 45));
