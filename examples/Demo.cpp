@@ -1,16 +1,14 @@
-// Loads a planner document, from the file named on the command line or from the built-in
-// sample, and prints today's view as a student reads it: the assignments the planner lists,
-// in due-time order, with their class, when they are due and whether they are overdue, due
-// today or due tomorrow. Then each subsystem shows itself on a copy (see the examples/*Demo
-// files). Local days are those of the system's time zone (TZ). A malformed document is
-// reported with the byte where reading stopped, and exit status 1; so are a directory, an
-// unreadable file and JSON that is not an object.
-#include <filesystem>
-#include <fstream>
+// The demo program. With no file it tours the planner on its built-in sample document: today's
+// view as a student reads it, then each subsystem on a copy (see the examples/*Demo files).
+// With a file it shows that document as it stands and changes nothing. Local days are those of
+// the system's time zone (TZ).
+#include "examples/Demo.h"
+
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include <unicode/timezone.h>
 
@@ -19,6 +17,7 @@
 #include "Morvane/Model/PlannerData.h"
 #include "examples/CalendarDemo.h"
 #include "examples/CloudDemo.h"
+#include "examples/DemoDocument.h"
 #include "examples/PlanDemo.h"
 #include "examples/QuickAddDemo.h"
 #include "examples/StudyDemo.h"
@@ -28,8 +27,8 @@
 #include "examples/ViewsDemo.h"
 
 using namespace morvane;
-using namespace demo;
 
+namespace demo {
 namespace {
 
 // Due dates are written "{{n}}" for the day n days from today, so the sample always has
@@ -58,6 +57,8 @@ constexpr const char* kSampleDocument = R"({
      "dueDate": "{{9}}T17:00"},
     {"id": "a6", "title": "Pick a book for the book report", "classId": "c3"}
   ],
+  "grades": {"c1": {"overall": 93.4, "courseType": "honors"}, "c2": {"overall": 88.7},
+             "c3": {"overall": "79.5", "courseType": "ap"}},
   "settings": {"theme": "dark", "weekStart": 1},
   "plan": null
 })";
@@ -73,70 +74,29 @@ std::string sampleFor(const PlannerContext& context) {
     return text;
 }
 
-// "an array", "a number", …: what a document holds instead of an object.
-const char* kindName(const JSONValue& value) {
-    switch (value.kind()) {
-        case JSONValue::Kind::boolean:
-            return "a boolean";
-        case JSONValue::Kind::number:
-            return "a number";
-        case JSONValue::Kind::string:
-            return "a text";
-        case JSONValue::Kind::array:
-            return "an array";
-        case JSONValue::Kind::object:
-            return "an object";
-        case JSONValue::Kind::null:
-            return "null";
-    }
-    return "something else";
-}
+constexpr const char* kUsage =
+    "usage: talvor-demo [FILE]\n"
+    "  With no FILE: a tour of the planner on its built-in sample document.\n"
+    "  With FILE: that planner document (a JSON object) as it stands: today's list, its classes,\n"
+    "  the time still needed, its grades, the coming week and this month. The file is only read.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    const PlannerContext context = PlannerContext::live(*zone);
-    std::string text = sampleFor(context);
-    if (argc > 1) {
-        std::error_code error;
-        if (std::filesystem::is_directory(argv[1], error)) {
-            std::cerr << argv[1] << " is a directory, not a planner document\n";
-            return 1;
-        }
-        std::ifstream in(argv[1], std::ios::binary);
-        std::ostringstream contents;
-        if (in) contents << in.rdbuf();
-        if (!in || in.bad()) {
-            std::cerr << "cannot read " << argv[1] << "\n";
-            return 1;
-        }
-        text = contents.str();
-    }
+// Each subsystem in turn, on the built-in sample: edits, timers, plans and sync work on copies.
+void runTour(const PlannerContext& context, const icu::TimeZone& zone) {
+    const JSONValue sample = JSONParser::parse(sampleFor(context));
     PlannerData data;
-    try {
-        const JSONValue document = JSONParser::parse(text);
-        const auto members = document.objectValue();
-        if (!members) {
-            // An array, a number or null is well-formed JSON but holds no planner keys.
-            std::cerr << (argc > 1 ? argv[1] : "the document") << " is not a planner document: it holds "
-                      << kindName(document) << ", not an object\n";
-            return 1;
-        }
-        for (const auto& [key, value] : *members) data.applyLoaded(key, value);
-    } catch (const JSONParseError& error) {
-        std::cerr << error.what() << "\n";
-        return 1;
-    }
+    for (const auto& [key, value] : *sample.objectValue()) data.applyLoaded(key, value);
+    const std::string name = "the built-in sample";
+    std::cout << "A tour on " << name << " (talvor-demo FILE shows a document of your own)\n\n";
     printToday(data, context);
     printEstimates(data, context.dates);
-    demo::printViews(data, context);
+    printViews(data, context, name);
+    showImports(context);
     tickOneDone(data, context);
     showEdits(data, context);
-    runStudyTimer(data, *zone, context.now());
+    runStudyTimer(data, zone, context.now());
     showStudyPlan(data, context);
     showTools(data, context);
-    runSharedTimer(data, *zone, context.now());
+    runSharedTimer(data, zone, context.now());
     showSuggestions(data, context);
     printTimerSounds();
     showFeedAndExports(data, context);
@@ -144,8 +104,36 @@ int main(int argc, char** argv) {
     showAccount(data);
     showSealing(data);
     showMerge(data, context);
-    demo::showQuickAdd(*zone, context.now());
-    demo::runSync(data, *zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
-    demo::runEncryptedSync(data, *zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
+    showQuickAdd(zone, context.now());
+    runSync(data, zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
+    runEncryptedSync(data, zone, context.now(), [&](const PlannerData& synced) { printToday(synced, context); });
+}
+
+}  // namespace
+
+int runDemo(const std::vector<std::string>& args) {
+    if (args.size() > 1 && (args[1] == "--help" || args[1] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (args.size() > 2 || (args.size() == 2 && args[1].starts_with('-'))) {
+        std::cerr << "talvor-demo: " << (args.size() > 2 ? "one document at a time" : "unknown option " + args[1])
+                  << " (talvor-demo --help)\n";
+        return 1;
+    }
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const PlannerContext context = PlannerContext::live(*zone);
+    if (args.size() < 2) {
+        runTour(context, *zone);
+        return 0;
+    }
+    const auto loaded = loadDocument(args[1]);
+    if (const auto* refusal = std::get_if<Refusal>(&loaded)) {
+        std::cerr << refusal->line << "\n";
+        return 1;
+    }
+    showDocument(std::get<PlannerData>(loaded), args[1], context);
     return 0;
 }
+
+}  // namespace demo

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSNumber.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/AssignmentList.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
 #include "Morvane/Logic/AssignmentsLogic/PasteImport.h"
@@ -24,10 +24,6 @@ using namespace morvane;
 namespace demo {
 namespace {
 
-// Used when the document has no grades of its own.
-constexpr const char* kSampleGrades = R"({"c1":{"overall":93.4,"courseType":"honors"},"c2":{"overall":88.7},
-                                          "c3":{"overall":"79.5","courseType":"ap"}})";
-
 constexpr const char* kPastedTable =
     "Lab report\tBiology\tMarch 3 2025\tHomework\thigh\r\nEssay draft\tHistory\t2025-04-01\tESSAY\tMed\r\n"
     "\"Quiz on chapter 6\",Biology,4/2/2025,quiz,low";
@@ -38,7 +34,9 @@ constexpr const char* kResources = R"([
     {"id":"r3","kind":"pdf","name":"Handout","url":"","fileId":"f1","size":2621440},
     "https://old.example.org/link"])";
 
-std::string title(const JSONValue& record) { return record::textOrConverted(record["title"]); }
+std::string title(const JSONValue& record) {
+    return record::textOrConverted(record["title"]);
+}
 
 void printList(const PlannerData& data, const PlannerContext& context) {
     const AssignmentsLogic::Counts c = AssignmentsLogic::counts(data, context);
@@ -53,17 +51,20 @@ void printList(const PlannerData& data, const PlannerContext& context) {
         const AssignmentsLogic::EmptyState empty = AssignmentsLogic::emptyState(data, "");
         std::cout << "  " << empty.title << ": " << empty.message << "\n";
     }
-    std::cout << "  searching \"read\": " << AssignmentsLogic::filtered(data, "all", "read", context).size() << " found\n";
-    if (!pending.empty()) std::cout << "  " << title(pending.front()) << ": " << AssignmentsLogic::timeNote(pending.front(), data) << "\n";
+    std::cout << "  searching \"read\": " << AssignmentsLogic::filtered(data, "all", "read", context).size()
+              << " found\n";
+    if (!pending.empty())
+        std::cout << "  " << title(pending.front()) << ": " << AssignmentsLogic::timeNote(pending.front(), data)
+                  << "\n";
 }
 
-void printGrades(const PlannerData& data) {
-    const auto grades = data["grades"];
-    const bool own = grades && grades->isObject() && !grades->objectValue()->isEmpty();
-    const JSONValue gradeTable = own ? *grades : JSONParser::parse(kSampleGrades);
+// The document's own grades only: one without grades shows none.
+void printGrades(const PlannerData& data, const std::string& name) {
+    const JSONValue gradeTable = data.grades();
     const JSONValue settings = data.settings();
     const GPAEngine::Result result = GPAEngine::calculate(gradeTable, std::nullopt, std::nullopt, settings["gpa"]);
-    std::cout << "\nReport card" << (own ? "" : " (sample grades)") << ", " << result.profile.name() << ":\n";
+    std::cout << "\nReport card from the grades in " << name << ", " << result.profile.name() << ":\n";
+    if (result.rows.empty()) std::cout << "  no grades\n";
     for (const GPAEngine::Row& row : result.rows) {
         const auto planClass = data.planClass(row.classId);
         const JSONValue pct(row.pct);
@@ -86,34 +87,17 @@ void printGrades(const PlannerData& data) {
               << record::textOrConverted(carried["custom"] ? (*carried["custom"])["name"] : std::nullopt) << "\"\n";
 }
 
-void printDashboardAndImports(const PlannerData& data, const PlannerContext& context) {
+void printDashboard(const PlannerData& data) {
     const JSONValue settings = data.settings();
     const std::vector<std::string> visible = DashLayout::order(settings);
     const DashLayout::Spans spans = DashLayout::pack(visible, settings);
     std::cout << "\nDashboard:\n";
     for (const auto& row : DashLayout::rows(visible, spans)) {
         std::cout << " ";
-        for (const std::string& key : row) std::cout << " [" << DashLayout::widget(key)->label << " " << spans.at(key) << "/6]";
+        for (const std::string& key : row)
+            std::cout << " [" << DashLayout::widget(key)->label << " " << spans.at(key) << "/6]";
         std::cout << "\n";
     }
-
-    std::cout << "\nPasted table:\n";
-    std::int64_t filled = 0;
-    for (const auto& cells : AssignmentsLogic::pastedRows(kPastedTable)) {
-        const auto cell = [&cells](std::size_t i) { return i < cells.size() ? cells[i] : std::string(); };
-        if (!cell(0).empty()) ++filled;
-        std::cout << "  " << cell(0) << " | " << cell(1) << " | " << AssignmentsLogic::pastedDate(cell(2), context).value_or("no date")
-                  << " | " << AssignmentsLogic::pastedType(cell(3)) << " | " << AssignmentsLogic::pastedPriority(cell(4)) << "\n";
-    }
-    std::cout << "  " << AssignmentsLogic::bulkStatus(filled) << "\n";
-
-    int issued = 0;
-    const auto rows = AssignmentsLogic::ensureRows(JSONParser::parse(kResources), [&issued] { return "new" + std::to_string(++issued); });
-    std::cout << "\nResources of one assignment:\n";
-    for (const JSONValue& row : rows.rows) {
-        std::cout << "  " << record::textOrConverted(row["name"]) << "  " << AssignmentsLogic::resMeta(row) << "\n";
-    }
-    std::cout << "  " << AssignmentsLogic::filesFooter(rows.rows, [](const std::string& id) { return id == "f1"; }) << "\n";
 }
 
 void printWeek(const PlannerData& data, const PlannerContext& context) {
@@ -134,39 +118,70 @@ void printWeek(const PlannerData& data, const PlannerContext& context) {
         const auto fields = context.dates.fields(day);
         if (!fields || fields->weekday >= static_cast<std::int64_t>(windows.size())) return 0.0;
         double minutes = 0;
-        for (const JSONValue& window : record::elements(OptionalRef<const JSONValue>(&windows[static_cast<std::size_t>(fields->weekday)]))) {
+        for (const JSONValue& window :
+             record::elements(OptionalRef<const JSONValue>(&windows[static_cast<std::size_t>(fields->weekday)]))) {
             const auto clock = [](const std::string& text) {
                 const std::size_t colon = text.find(':');
                 return colon == std::string::npos ? 0.0
-                                                  : JS::stringToNumber(text.substr(0, colon)) * 60 + JS::stringToNumber(text.substr(colon + 1));
+                                                  : JS::stringToNumber(text.substr(0, colon)) * 60 +
+                                                        JS::stringToNumber(text.substr(colon + 1));
             };
             minutes += clock(record::textOrConverted(window["end"])) - clock(record::textOrConverted(window["start"]));
         }
         return minutes;
     };
     const WeeklyReview::Stats review = WeeklyReview::stats(data, context, available);
-    std::cout << "\nWeekly review of the week from " << context.dates.dayKey(review.from) << ": " << review.completed.size()
-              << " completed" << (review.pct ? ", " + jsNumberString(*review.pct) + "% on time" : std::string()) << ", "
+    std::cout << "\nWeekly review of the week from " << context.dates.dayKey(review.from) << ": "
+              << review.completed.size() << " completed"
+              << (review.pct ? ", " + jsNumberString(*review.pct) + "% on time" : std::string()) << ", "
               << review.slipped.size() << " slipped, " << jsNumberString(review.studied) << " min focused\n";
     for (const WeeklyReview::ClassTime& time : review.byClass) {
         const auto planClass = data.planClass(time.classId);
-        std::cout << "  " << (planClass ? planClass->name() : time.classId) << "  " << jsNumberString(time.mins) << " min\n";
+        std::cout << "  " << (planClass ? planClass->name() : time.classId) << "  " << jsNumberString(time.mins)
+                  << " min\n";
     }
     for (const WeeklyReview::Mover& mover : review.movers) {
-        std::cout << "  " << JS::toString(mover.name) << " " << (mover.delta > 0 ? "+" : "") << jsNumberString(mover.delta) << "\n";
+        std::cout << "  " << JS::toString(mover.name) << " " << (mover.delta > 0 ? "+" : "")
+                  << jsNumberString(mover.delta) << "\n";
     }
-    std::cout << "  coming week: " << jsNumberString(review.nextMins) << " min of work (" << Workload::label(review.level)
-              << ") against " << jsNumberString(review.capacity) << " min of study time\n";
-    std::cout << "  the review " << (WeeklyReview::shouldPrompt(data, context) ? "is offered now" : "is not offered now") << "\n";
+    std::cout << "  coming week: " << jsNumberString(review.nextMins) << " min of work ("
+              << Workload::label(review.level) << ") against " << jsNumberString(review.capacity)
+              << " min of study time\n";
+    std::cout << "  the review "
+              << (WeeklyReview::shouldPrompt(data, context) ? "is offered now" : "is not offered now") << "\n";
 }
 
 }  // namespace
 
-void printViews(const PlannerData& data, const PlannerContext& context) {
+void printViews(const PlannerData& data, const PlannerContext& context, const std::string& name) {
     printList(data, context);
-    printGrades(data);
-    printDashboardAndImports(data, context);
+    printGrades(data, name);
+    printDashboard(data);
     printWeek(data, context);
+}
+
+void showImports(const PlannerContext& context) {
+    std::cout << "\nPasted table:\n";
+    std::int64_t filled = 0;
+    for (const auto& cells : AssignmentsLogic::pastedRows(kPastedTable)) {
+        const auto cell = [&cells](std::size_t i) { return i < cells.size() ? cells[i] : std::string(); };
+        if (!cell(0).empty()) ++filled;
+        std::cout << "  " << cell(0) << " | " << cell(1) << " | "
+                  << AssignmentsLogic::pastedDate(cell(2), context).value_or("no date") << " | "
+                  << AssignmentsLogic::pastedType(cell(3)) << " | " << AssignmentsLogic::pastedPriority(cell(4))
+                  << "\n";
+    }
+    std::cout << "  " << AssignmentsLogic::bulkStatus(filled) << "\n";
+
+    int issued = 0;
+    const auto rows = AssignmentsLogic::ensureRows(JSONParser::parse(kResources),
+                                                   [&issued] { return "new" + std::to_string(++issued); });
+    std::cout << "\nResources of one assignment:\n";
+    for (const JSONValue& row : rows.rows) {
+        std::cout << "  " << record::textOrConverted(row["name"]) << "  " << AssignmentsLogic::resMeta(row) << "\n";
+    }
+    std::cout << "  " << AssignmentsLogic::filesFooter(rows.rows, [](const std::string& id) { return id == "f1"; })
+              << "\n";
 }
 
 }  // namespace demo
