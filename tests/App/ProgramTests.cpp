@@ -42,7 +42,8 @@ TEST(Program, WithoutADisplayItSaysSoInOneLineAndEndsWithStatus1) {
     testsupport::TemporaryFolder runtime;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, std::vector<std::string>{"talvorplanner://open/x"}}) {
-        const Ended run = runProgram(arguments, {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
+        const Ended run =
+            runProgram(arguments, {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output,
                   "talvor-planner: cannot open a display; run it in a desktop session (DISPLAY is not set)\n");

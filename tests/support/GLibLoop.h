@@ -12,7 +12,8 @@ namespace testsupport {
 // instead of hanging it.
 inline int iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto giveUp = std::chrono::steady_clock::now() + limit;
-    const guint guard = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint guard = g_timeout_add(
+        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     int iterations = 0;
     while (!done() && std::chrono::steady_clock::now() < giveUp) {
         g_main_context_iteration(nullptr, TRUE);
