@@ -5,6 +5,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -56,6 +58,14 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     const auto output = folder.path() / "first.log";
     const auto log = [&] { return testsupport::readFile(output); };
 
+    // Damaged preferences (in the private config folder of scripts/with-display) are set
+    // aside, said so once, and the program starts all the same.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"plannerURL": "http://127.0.0.1:1/", "showInDock": fal)";
+
     const auto started = std::chrono::steady_clock::now();
     testsupport::ChildProcess first({TALVOR_PROGRAM}, output, environment);
     std::optional<unsigned long> window;
@@ -71,6 +81,8 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
             return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
         },
         60s));
+    EXPECT_EQ(occurrences(log(), " are damaged"), 1u) << log();
+    EXPECT_TRUE(std::filesystem::exists(preferences.string() + ".damaged"));
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-main-window"));
 
