@@ -118,6 +118,7 @@ void MainLoop::postFromAnyThread(std::function<void()> work) {
         inboxFilled_.store(true, std::memory_order_release);
     }
     inboxChanged_.notify_one();
+    if (wakeUp_) wakeUp_();
 }
 
 void MainLoop::stop() {
@@ -259,6 +260,34 @@ void MainLoop::run() {
         if (!dueOrder_.empty()) wake = dueOrder_.top().due;
         waitForInbox(wake, true);
     }
+}
+
+void MainLoop::runDue() {
+    assertOnLoopThread();
+    assert(clock_ == Clock::real && !dispatching_);
+    // Timers that come due while this runs wait for the next call: a timer that keeps
+    // rescheduling itself at no delay cannot keep the host from its own events.
+    const Duration limit = now();
+    for (;;) {
+        takeInbox();
+        if (!ready_.empty()) {
+            runFront();
+        } else if (!runDueTimer(limit)) {
+            return;
+        }
+    }
+}
+
+std::optional<MainLoop::Duration> MainLoop::nextDue() {
+    assertOnLoopThread();
+    if (!ready_.empty() || inboxFilled_.load(std::memory_order_acquire)) return Duration::zero();
+    while (!dueOrder_.empty() && !timers_.contains(dueOrder_.top().id)) dueOrder_.pop();
+    if (dueOrder_.empty()) return std::nullopt;
+    return dueOrder_.top().due;
+}
+
+void MainLoop::setWakeUp(std::function<void()> wakeUp) {
+    wakeUp_ = std::move(wakeUp);
 }
 
 void MainLoop::adopt(std::shared_ptr<detail::TaskContext> task) {

@@ -90,6 +90,17 @@ public:
     void run();
     void stop();
 
+    // Real clock only, for a host loop that owns the thread in place of `run` (GLib's, in the
+    // desktop program). `runDue` runs the work posted or handed over so far, and what that
+    // posts, and the timers due when it was called, then returns; it never waits. `nextDue`
+    // is when there is next something to run, on the loop's clock: zero when work is waiting,
+    // none when only another thread can bring some. `setWakeUp` gives the call that
+    // `postFromAnyThread` makes on the posting thread once the work is queued, so that a host
+    // asleep in its own wait wakes; it is set before any other thread can post.
+    void runDue();
+    [[nodiscard]] std::optional<Duration> nextDue();
+    void setWakeUp(std::function<void()> wakeUp);
+
     // Receives the failure of a task that nobody awaited, once the last handle to it is gone,
     // and each exception that posted work or a timer lets out (the loop, and a repeating
     // timer, keep running). By default the failure is written to standard error.
@@ -148,6 +159,7 @@ private:
     std::vector<std::function<void()>> inbox_;
     std::atomic<bool> inboxFilled_{false};
     std::atomic<bool> stopRequested_{false};
+    std::function<void()> wakeUp_;
 
     std::list<std::shared_ptr<detail::TaskContext>> tasks_;
     std::function<void(std::exception_ptr)> unobservedFailureHandler_;

@@ -1,0 +1,84 @@
+#include "App/DesktopSetup.h"
+
+#include <sstream>
+#include <vector>
+
+namespace talvor {
+
+namespace {
+
+// A desktop file's Exec argument: quoted when it holds a reserved character, with '"', '`',
+// '$' and '\' escaped inside the quotes; then every '\' doubled again, since the whole value
+// is read as a string with its own escapes.
+std::string execArgument(const std::string& path) {
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string argument;
+    if (path.find_first_of(kReserved) == std::string::npos) {
+        argument = path;
+    } else {
+        argument = "\"";
+        for (const char c : path) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+            argument += c;
+        }
+        argument += '"';
+    }
+    std::string value;
+    for (const char c : argument) {
+        if (c == '\\') value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+// Whether the file was written (false: it already held the content); none when writing failed.
+std::optional<bool> replaceIfDifferent(Files& files, const std::filesystem::path& file, const std::string& content,
+                                       const Log& log) {
+    if (files.read(file) == content) return false;
+    if (const std::error_code error = files.writeAtomically(file, content)) {
+        log("cannot write " + file.string() + ": " + error.message());
+        return std::nullopt;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DesktopSetup::desktopFile(const std::string& desktopTemplate, const std::filesystem::path& program) {
+    std::istringstream lines(desktopTemplate);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Exec=")) {
+            // The template names the program by its bare name; the user's copy names this one.
+            const std::size_t arguments = line.find(' ');
+            line = "Exec=" + execArgument(program.string()) +
+                   (arguments == std::string::npos ? std::string() : line.substr(arguments));
+        }
+        out += line;
+        out += '\n';
+    }
+    return out;
+}
+
+morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& processes, Log log) {
+    const std::optional<std::string> desktopTemplate = files.read(places.resources / kDesktopFileName);
+    const std::optional<std::string> icon = files.read(places.resources / kIconFileName);
+    if (!desktopTemplate || !icon) {
+        log("cannot set up the desktop file: the program's resources in " + places.resources.string() + " are missing");
+        co_return;
+    }
+    const std::filesystem::path iconFile = places.data / "icons/hicolor/scalable/apps" / kIconFileName;
+    if (!replaceIfDifferent(files, iconFile, *icon, log)) co_return;
+    const std::filesystem::path desktop = places.data / "applications" / kDesktopFileName;
+    const std::optional<bool> written =
+        replaceIfDifferent(files, desktop, desktopFile(*desktopTemplate, places.program), log);
+    if (!written || !*written) co_return;
+    std::vector<std::string> command{"xdg-mime", "default", kDesktopFileName, "x-scheme-handler/talvorplanner"};
+    const std::optional<Processes::Result> result = co_await processes.run(std::move(command));
+    if (!result || result->exitStatus != 0) {
+        log(std::string("cannot make the program the handler of talvorplanner: links: xdg-mime ") +
+            (result ? "ended with status " + std::to_string(result->exitStatus) : "could not be run"));
+    }
+}
+
+}  // namespace talvor

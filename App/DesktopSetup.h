@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Files.h"
+#include "Platform/Log.h"
+#include "Platform/Processes.h"
+
+namespace talvor {
+
+// Makes the desktop know the program, for this user: its desktop file (from the installed
+// template, with the running program's path) in <data>/applications, its icon in
+// <data>/icons, and, when the desktop file was new or changed, the program as the handler of
+// "talvorplanner:" links (`xdg-mime default`). Run at each launch: once done, it only reads.
+class DesktopSetup {
+public:
+    static constexpr const char* kDesktopFileName = "com.talvorplanner.TalvorPlanner.desktop";
+    static constexpr const char* kIconFileName = "com.talvorplanner.TalvorPlanner.svg";
+
+    struct Places {
+        std::filesystem::path program;    // the running program, absolute
+        std::filesystem::path resources;  // the installed template and icon
+        std::filesystem::path data;       // the user's data folder ($XDG_DATA_HOME)
+    };
+
+    // A failure of any step is logged once and ends the set-up; nothing is retried.
+    static morvane::Task<void> run(Places places, Files& files, Processes& processes, Log log);
+
+    // The template with its Exec line naming `program`, quoted for a desktop file.
+    [[nodiscard]] static std::string desktopFile(const std::string& desktopTemplate,
+                                                 const std::filesystem::path& program);
+};
+
+}  // namespace talvor

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace talvor {
+
+// The file system as the shell's features use it. Nothing here throws: a failure is an
+// absent result or an error code.
+class Files {
+public:
+    virtual ~Files() = default;
+
+    // The whole content; none when the file is missing, unreadable or not a regular file.
+    [[nodiscard]] virtual std::optional<std::string> read(const std::filesystem::path& file) const = 0;
+    // Whether the process may open the regular file for reading.
+    [[nodiscard]] virtual bool isReadable(const std::filesystem::path& file) const = 0;
+    [[nodiscard]] virtual bool exists(const std::filesystem::path& path) const = 0;
+    // Replaces the content in one step: a reader, also after a crash, sees the old content or
+    // the new, never a mix. Makes the missing folders above it. On failure the old content stays.
+    [[nodiscard]] virtual std::error_code writeAtomically(const std::filesystem::path& file,
+                                                          std::string_view bytes) = 0;
+    // Renames within one file system, replacing what `to` names.
+    [[nodiscard]] virtual std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+}  // namespace talvor

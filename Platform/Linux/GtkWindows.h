@@ -1,0 +1,27 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
+#include "Platform/Windows.h"
+
+namespace talvor {
+
+// The program's windows as GTK windows of the application. The main window ("Talvor
+// Planner", 1280 by 848 at first, never under 900 by 600) holds the web view's widget.
+class GtkWindows final : public Windows {
+public:
+    GtkWindows(GtkApplication* application, GtkWidget* webView);
+    ~GtkWindows() override;
+
+    void showMainWindow() override;
+
+private:
+    GtkApplication* application_;
+    GObjectHandle<GtkWidget> webView_;
+    GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
+    SignalConnection mainWindowDestroyed_;
+};
+
+}  // namespace talvor

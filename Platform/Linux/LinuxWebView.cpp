@@ -1,0 +1,155 @@
+#include "Platform/Linux/LinuxWebView.h"
+
+#include <memory>
+#include <utility>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Runtime/OneShotEvent.h"
+
+namespace talvor {
+
+namespace {
+
+using morvane::JSONValue;
+
+// The value's JSON text read back; none for undefined, a function, or a value JSON cannot
+// hold (a cycle), which the page reports by throwing inside the conversion.
+std::optional<JSONValue> fromScript(JSCValue* value) {
+    if (!value || jsc_value_is_undefined(value)) return std::nullopt;
+    char* text = jsc_value_to_json(value, 0);
+    if (JSCContext* context = jsc_value_get_context(value)) jsc_context_clear_exception(context);
+    if (!text) return std::nullopt;
+    const std::unique_ptr<char, decltype(&g_free)> owned(text, g_free);
+    try {
+        return morvane::JSONParser::parse(text);
+    } catch (const morvane::JSONParseError&) {
+        return std::nullopt;
+    }
+}
+
+// WebKitGTK hands a function only strings, numbers and dictionaries of them, so every
+// argument travels as its JSON text and the body begins by reading each back:
+//   {"id": "a", "flag": true} -> id = JSON.parse(id); flag = JSON.parse(flag); <body>
+std::pair<std::string, GVariant*> withArguments(const std::string& body, const morvane::JSONObject& arguments) {
+    std::string prefix;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    for (const auto& [name, value] : arguments) {
+        std::string json;
+        morvane::JSONWriter::write(value, json);
+        g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(json.c_str()));
+        prefix += name + " = JSON.parse(" + name + "); ";
+    }
+    return {prefix + body, g_variant_builder_end(&builder)};
+}
+
+struct CallState {
+    morvane::OneShotEvent<WebView::Result> done;
+};
+
+void callFinished(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<CallState> state(static_cast<CallState*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (error) {
+        state->done.complete(WebView::Result{std::nullopt, error->message});
+        g_error_free(error);
+        return;
+    }
+    const GObjectHandle<JSCValue> owned(value);
+    state->done.complete(WebView::Result{fromScript(value), std::nullopt});
+}
+
+// Answers one message once its handler's task has ended. Holds the reply and the page's
+// script context, never the view, which may be gone by then.
+morvane::Task<void> answer(WebView::MessageHandler handler, JSONValue message, WebKitScriptMessageReply* reply,
+                           GObjectHandle<JSCContext> context) {
+    WebView::Result result;
+    try {
+        result = co_await handler(std::move(message));
+    } catch (const std::exception& failure) {
+        result.error = failure.what();
+    }
+    if (result.error) {
+        webkit_script_message_reply_return_error_message(reply, result.error->c_str());
+    } else {
+        std::string text;
+        morvane::JSONWriter::write(result.value.value_or(JSONValue()), text);
+        const GObjectHandle<JSCValue> value(jsc_value_new_from_json(context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
+    }
+    webkit_script_message_reply_unref(reply);
+}
+
+}  // namespace
+
+LinuxWebView::LinuxWebView()
+    : content_(webkit_user_content_manager_new()),
+      view_(WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_.get()))) {}
+
+LinuxWebView::~LinuxWebView() {
+    for (auto& [name, connection] : messageHandlers_) {
+        webkit_user_content_manager_unregister_script_message_handler(content_.get(), name.c_str());
+    }
+}
+
+void LinuxWebView::load(const std::string& url) {
+    webkit_web_view_load_uri(view_.get(), url.c_str());
+}
+
+void LinuxWebView::setLoadObserver(LoadObserver observer) {
+    loadObserver_ = std::move(observer);
+    loadChanged_ = SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        view_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
+            switch (event) {
+                case WEBKIT_LOAD_STARTED:
+                    loadObserver_(LoadEvent::started, "");
+                    break;
+                case WEBKIT_LOAD_COMMITTED:
+                    loadObserver_(LoadEvent::committed, "");
+                    break;
+                case WEBKIT_LOAD_FINISHED:
+                    loadObserver_(LoadEvent::finished, "");
+                    break;
+                case WEBKIT_LOAD_REDIRECTED:
+                    break;
+            }
+        });
+    loadFailed_ = SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
+        view_.get(), "load-failed", [this](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error) -> gboolean {
+            loadObserver_(LoadEvent::failed, error ? error->message : "");
+            return FALSE;
+        });
+}
+
+void LinuxWebView::evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_.get(), script.data(), gssize(script.size()), nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+morvane::Task<WebView::Result> LinuxWebView::call(std::string body, morvane::JSONObject arguments) {
+    auto* state = new CallState;
+    const morvane::OneShotEvent<Result> done = state->done;
+    const auto [script, parameters] = withArguments(body, arguments);
+    webkit_web_view_call_async_javascript_function(view_.get(), script.data(), gssize(script.size()), parameters,
+                                                   nullptr, nullptr, nullptr, &callFinished, state);
+    co_return co_await done;
+}
+
+void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler handler) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + name;
+    messageHandlers_[name] =
+        SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
+            content_.get(), signal.c_str(),
+            [handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
+                                           WebKitScriptMessageReply* reply) -> gboolean {
+                webkit_script_message_reply_ref(reply);
+                auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
+                morvane::spawn(answer(handler, fromScript(message).value_or(JSONValue()), reply, std::move(context)));
+                return TRUE;
+            });
+}
+
+}  // namespace talvor

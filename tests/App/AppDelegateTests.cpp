@@ -1,0 +1,163 @@
+#include "App/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+
+const DesktopSetup::Places kPlaces{"/opt/talvor/bin/talvor-planner", "/opt/talvor/share/talvor-planner",
+                                   "/home/student/.local/share"};
+
+// The program's delegate over recording fakes, its log lines in the same call log.
+struct Shell {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog calls{loop};
+    testsupport::FakeWindows windows{calls};
+    testsupport::FakeWebView web{calls};
+    testsupport::FakeFiles files{calls};
+    testsupport::FakeProcesses processes{calls};
+    testsupport::FakeDefaults defaults{calls};
+    AppProperties properties{morvane::JSONObject{{"PlannerURL", "http://127.0.0.1:8123/planner.html"}}};
+    AppDelegate delegate{{windows, web, files, processes, defaults, properties,
+                          [this](const std::string& line) { calls.add("log " + line); }},
+                         kPlaces};
+
+    Shell() {
+        files.contents[kPlaces.resources / DesktopSetup::kDesktopFileName] =
+            "[Desktop Entry]\nName=Talvor Planner\nExec=talvor-planner %U\nMimeType=x-scheme-handler/talvorplanner;\n";
+        files.contents[kPlaces.resources / DesktopSetup::kIconFileName] = "<svg/>";
+    }
+};
+
+TEST(AppDelegate, ALaunchLoadsTheSiteShowsTheWindowAndSetsUpTheDesktopOnce) {
+    Shell shell;
+    shell.processes.runTime = 300ms;
+    shell.delegate.didFinishLaunching(true);
+    shell.loop.advance(1s);
+    EXPECT_EQ(shell.calls.take(),
+              (Lines{"@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow",
+                     "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+                     "com.talvorplanner.TalvorPlanner.svg",
+                     "@0 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
+                     "@0 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
+                     "x-scheme-handler/talvorplanner"}));
+    EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kDesktopFileName],
+              "[Desktop Entry]\nName=Talvor Planner\nExec=/opt/talvor/bin/talvor-planner "
+              "%U\nMimeType=x-scheme-handler/talvorplanner;\n");
+
+    // The next launch finds everything in place: it reads and changes nothing.
+    AppDelegate again{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
+                       [&](const std::string& line) { shell.calls.add("log " + line); }},
+                      kPlaces};
+    again.didFinishLaunching(false);
+    shell.loop.advance(1s);
+    EXPECT_EQ(shell.calls.take(),
+              (Lines{"@1000 web.load http://127.0.0.1:8123/planner.html", "@1000 windows.showMainWindow"}));
+}
+
+TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
+    struct Case {
+        std::string name;
+        std::function<void(Shell&)> fault;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"xdg-mime fails",
+         [](Shell& s) {
+             s.processes.results.push_back(Processes::Result{2, ""});
+         },
+         "log cannot make the program the handler of talvorplanner: links: xdg-mime ended with status 2"},
+        {"xdg-mime is missing", [](Shell& s) { s.processes.results.push_back(std::nullopt); },
+         "log cannot make the program the handler of talvorplanner: links: xdg-mime could not be run"},
+        {"the folder cannot be written",
+         [](Shell& s) { s.files.failingWrites.insert(kPlaces.data / "applications" / DesktopSetup::kDesktopFileName); },
+         "log cannot write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop: No space "
+         "left on device"},
+        {"the resources are missing", [](Shell& s) { s.files.contents.clear(); },
+         "log cannot set up the desktop file: the program's resources in /opt/talvor/share/talvor-planner are "
+         "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell;
+        c.fault(shell);
+        shell.delegate.didFinishLaunching(true);
+        shell.loop.advance(1s);
+        const Lines calls = shell.calls.take();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& l) { return l.find(" log ") != std::string::npos; }),
+                  1);
+        EXPECT_EQ(calls.back(), "@0 " + c.logged);
+        EXPECT_EQ(calls[1], "@0 windows.showMainWindow");
+    }
+}
+
+TEST(DesktopSetup, TheExecLineNamesTheProgramQuotedAsADesktopFileReadsIt) {
+    struct Case {
+        std::string program;
+        std::string exec;
+    };
+    const Case cases[] = {
+        {"/opt/talvor/bin/talvor-planner", "Exec=/opt/talvor/bin/talvor-planner %U"},
+        {"/home/ana/My Apps/talvor-planner", R"(Exec="/home/ana/My Apps/talvor-planner" %U)"},
+        {R"(/tmp/a"b$c`d\e/talvor-planner)", R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e/talvor-planner" %U)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(DesktopSetup::desktopFile("[Desktop Entry]\nExec=talvor-planner %U\nName=x\n", c.program),
+                  "[Desktop Entry]\n" + c.exec + "\nName=x\n");
+    }
+}
+
+TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
+    Shell shell;
+    shell.files.contents["/home/student/Notes on week 3.pdf"] = "%PDF";
+    shell.files.contents["/home/student/locked.pdf"] = "%PDF";
+    shell.files.unreadable.insert("/home/student/locked.pdf");
+    shell.delegate.open({
+        "talvorplanner://open/x",
+        "talvorplanner://class/a%20b%22?mins=5#top",
+        "file:///home/student/Notes%20on%20week%203.pdf",
+        "file:///home/student/locked.pdf",
+        "file:///home/student/missing.pdf",
+        "talvorplanner://class/%zz",
+        "talvorplanner://add?text=a b",
+        "talvorplanner:dashboard",
+        "https://example.com/",
+        "file:///home/student/a%00b",
+    });
+    EXPECT_EQ(shell.calls.take(), (Lines{
+                                      "@0 log open talvorplanner://open/x",
+                                      "@0 log open talvorplanner://class/a%20b%22?mins=5#top",
+                                      "@0 log open file /home/student/Notes on week 3.pdf",
+                                      "@0 log ignored a file that cannot be read: /home/student/locked.pdf",
+                                      "@0 log ignored a file that cannot be read: /home/student/missing.pdf",
+                                      "@0 log ignored a malformed URL: talvorplanner://class/%zz",
+                                      "@0 log ignored a malformed URL: talvorplanner://add?text=a b",
+                                      "@0 log ignored a malformed URL: talvorplanner:dashboard",
+                                      "@0 log ignored https://example.com/: neither a talvorplanner: URL nor a file",
+                                      "@0 log ignored a malformed URL: file:///home/student/a%00b",
+                                  }));
+}
+
+TEST(AppDelegate, ALaterLaunchWithNothingToOpenBringsTheWindowForward) {
+    Shell shell;
+    shell.delegate.reopen();
+    EXPECT_EQ(shell.calls.take(), Lines{"@0 windows.showMainWindow"});
+}
+
+}  // namespace
+}  // namespace talvor

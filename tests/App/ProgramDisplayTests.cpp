@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The real program on the test's display and private session bus, pointed at the stub
+// planner page through a properties file of its own.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Waits (in real time, up to `limit`) until `done`.
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::optional<unsigned long> focusedWindow() {
+    const auto focused = testsupport::runCommand("xdotool getwindowfocus 2>/dev/null");
+    if (!focused || focused->empty()) return std::nullopt;
+    return std::stoul(*focused);
+}
+
+TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    const std::vector<std::string> environment{"TALVOR_PLANNER_PROPERTIES=" + properties.string()};
+    const auto output = folder.path() / "first.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+
+    // Damaged preferences (in the private config folder of scripts/with-display) are set
+    // aside, said so once, and the program starts all the same.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"plannerURL": "http://127.0.0.1:1/", "showInDock": fal)";
+
+    const auto started = std::chrono::steady_clock::now();
+    testsupport::ChildProcess first({TALVOR_PROGRAM}, output, environment);
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+        << log();
+    const auto visible = std::chrono::steady_clock::now() - started;
+    std::printf("main window visible %lld ms after the start\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(visible).count()));
+    // The page is the stub, loaded from the properties file's address.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+        },
+        60s));
+    EXPECT_EQ(occurrences(log(), " are damaged"), 1u) << log();
+    EXPECT_TRUE(std::filesystem::exists(preferences.string() + ".damaged"));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-main-window"));
+
+    // A second launch hands its URLs and files over and ends; the first logs each once and
+    // ignores the bad ones.
+    const std::vector<std::string> handed{TALVOR_PROGRAM, "talvorplanner://open/x", "talvorplanner://class/%zz",
+                                          (folder.path() / "missing.pdf").string()};
+    testsupport::ChildProcess second(handed, folder.path() / "second.log", environment);
+    EXPECT_EQ(second.wait(60s), 0) << testsupport::readFile(folder.path() / "second.log");
+    ASSERT_TRUE(waitFor([&] { return log().find("missing.pdf") != std::string::npos; }, 20s)) << log();
+    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://open/x\n"), 1u) << log();
+    EXPECT_EQ(occurrences(log(), "talvor-planner: ignored a malformed URL: talvorplanner://class/%zz\n"), 1u) << log();
+    EXPECT_EQ(occurrences(log(), "talvor-planner: ignored a file that cannot be read: " +
+                                     (folder.path() / "missing.pdf").string() + "\n"),
+              1u)
+        << log();
+
+    // With nothing to open, a later launch brings the first one's window forward: here over a
+    // window of the test's own that has the focus.
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(other), "In front");
+    gtk_window_set_default_size(GTK_WINDOW(other), 1600, 1000);
+    gtk_widget_show_all(other);
+    gtk_window_present(GTK_WINDOW(other));
+    const unsigned long otherWindow = testsupport::xWindowOf(other);
+    testsupport::iterateUntil([&] { return focusedWindow() == otherWindow; }, 10s);
+    ASSERT_EQ(focusedWindow(), otherWindow);
+    testsupport::ChildProcess third({TALVOR_PROGRAM}, folder.path() / "third.log", environment);
+    EXPECT_EQ(third.wait(60s), 0) << testsupport::readFile(folder.path() / "third.log");
+    testsupport::iterateUntil([&] { return focusedWindow() == window; }, 20s);
+    EXPECT_EQ(focusedWindow(), window);
+    const auto windows = testsupport::runCommand("xdotool search --onlyvisible --name '^Talvor Planner$'");
+    EXPECT_EQ(windows, std::to_string(*window) + "\n");
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-raised"));
+    gtk_widget_destroy(other);
+
+    // The first launch made the program the handler of its links, in the test's own XDG folders.
+    EXPECT_EQ(testsupport::runCommand("xdg-mime query default x-scheme-handler/talvorplanner"),
+              "com.talvorplanner.TalvorPlanner.desktop\n");
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(60s), 0) << log();
+}
+
+}  // namespace
+}  // namespace talvor

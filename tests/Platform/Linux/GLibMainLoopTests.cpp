@@ -1,0 +1,130 @@
+#include "Platform/Linux/GLibMainLoop.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Offload.h"
+#include "Morvane/Runtime/Sleep.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
+#include "tests/support/GLibLoop.h"
+
+// The project's loop inside GLib's, as the program runs it: no display is needed, since GTK's
+// non-window objects emit their signals without one.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::MainLoop;
+using morvane::Task;
+
+int iterateUntil(const std::function<bool()>& done) {
+    return testsupport::iterateUntil(done, 10s);
+}
+
+Task<void> nap(bool& woke) {
+    co_await morvane::sleep(50ms);
+    woke = true;
+}
+
+TEST(GLibMainLoop, ATaskSleeping50msWakesWithinOneBlockingIteration) {
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    bool woke = false;
+    const auto started = std::chrono::steady_clock::now();
+    morvane::spawn(nap(woke));
+    const int iterations = iterateUntil([&] { return woke; });
+    EXPECT_TRUE(woke);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
+    // Start the task, learn the new deadline, sleep until it: no polling in between. (The
+    // 100 ms guard cannot come first.)
+    EXPECT_LE(iterations, 4);
+}
+
+TEST(GLibMainLoop, GtkSignalHandlersAndTimersTakeTurnsOnOneThread) {
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<std::string> log;
+    bool otherThread = false;
+    const GObjectHandle<GtkAdjustment> adjustment(gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+    SignalConnection changed =
+        SignalConnection::connect<void(GtkAdjustment*)>(adjustment.get(), "value-changed", [&](GtkAdjustment*) {
+            otherThread |= std::this_thread::get_id() != mainThread;
+            log.push_back("signal");
+        });
+    // GLib's own timer drives the GTK object; the project's timer runs beside it.
+    const guint nudge = g_timeout_add(
+        15,
+        [](gpointer data) -> gboolean {
+            auto* target = static_cast<GtkAdjustment*>(data);
+            gtk_adjustment_set_value(target, gtk_adjustment_get_value(target) + 1);
+            return G_SOURCE_CONTINUE;
+        },
+        adjustment.get());
+    const morvane::TimerId tick = loop.every(10ms, [&] {
+        otherThread |= std::this_thread::get_id() != mainThread;
+        log.push_back("timer");
+    });
+    iterateUntil([&] { return std::count(log.begin(), log.end(), "signal") >= 4; });
+    g_source_remove(nudge);
+    loop.cancel(tick);
+    EXPECT_FALSE(otherThread);
+    // Interleaved: a timer between two signals and a signal between two timers.
+    const auto firstSignal = std::find(log.begin(), log.end(), "signal");
+    const auto lastSignal = std::find(log.rbegin(), log.rend(), "signal").base();
+    EXPECT_NE(std::find(firstSignal, lastSignal, "timer"), lastSignal);
+    const auto firstTimer = std::find(log.begin(), log.end(), "timer");
+    const auto lastTimer = std::find(log.rbegin(), log.rend(), "timer").base();
+    EXPECT_NE(std::find(firstTimer, lastTimer, "signal"), lastTimer);
+
+    // The handler goes with its connection.
+    changed.disconnect();
+    gtk_adjustment_set_value(adjustment.get(), 50);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "signal"), 4);
+}
+
+Task<void> fetch(std::vector<std::string>& log, std::thread::id mainThread) {
+    auto work = [mainThread] {
+        std::this_thread::sleep_for(30ms);  // long enough for GLib to be asleep in its poll
+        return std::this_thread::get_id() != mainThread;
+    };
+    const bool offThread = co_await morvane::offload(std::move(work));
+    log.push_back(std::string("worked ") + (offThread ? "elsewhere" : "here"));
+    log.push_back(std::string("resumed ") + (std::this_thread::get_id() == mainThread ? "here" : "elsewhere"));
+}
+
+TEST(GLibMainLoop, OffloadedWorkWakesGLibAndResumesOnTheLoopThread) {
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    std::vector<std::string> log;
+    const auto fetching = morvane::spawn(fetch(log, std::this_thread::get_id()));
+    const int iterations = iterateUntil([&] { return fetching.isDone(); });
+    EXPECT_EQ(log, (std::vector<std::string>{"worked elsewhere", "resumed here"}));
+    EXPECT_LE(iterations, 4);
+}
+
+TEST(SignalConnection, OutlivingItsObjectIsHarmless) {
+    int calls = 0;
+    SignalConnection connection;
+    {
+        const GObjectHandle<GtkAdjustment> adjustment(gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+        connection = SignalConnection::connect<void(GtkAdjustment*)>(adjustment.get(), "value-changed",
+                                                                     [&calls](GtkAdjustment*) { ++calls; });
+        gtk_adjustment_set_value(adjustment.get(), 1);
+    }
+    connection.disconnect();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace talvor

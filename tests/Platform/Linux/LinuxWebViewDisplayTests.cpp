@@ -1,0 +1,146 @@
+#include "Platform/Linux/LinuxWebView.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Web/JSString.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Linux/GLibMainLoop.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The web view adapter against the stub planner page, in a real WebKitGTK view on the test's
+// display, served from the loopback.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::JSONValue;
+using morvane::MainLoop;
+using morvane::Task;
+using Strings = std::vector<std::string>;
+
+// Each step a task of its own on the GLib-driven loop, run to its end.
+template <class T>
+T await(Task<T> task) {
+    auto handle = morvane::spawn(std::move(task));
+    testsupport::iterateUntil([&] { return handle.isDone(); }, 30s);
+    EXPECT_TRUE(handle.isDone());
+    std::optional<T> value;
+    auto take = [](morvane::TaskHandle<T> done, std::optional<T>& into) -> Task<void> { into = co_await done; };
+    auto taking = take(handle, value);
+    const auto took = morvane::spawn(std::move(taking));
+    testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
+    return *value;
+}
+
+Strings texts(const std::optional<JSONValue>& value) {
+    Strings out;
+    if (value && value->arrayValue()) {
+        for (const JSONValue& item : *value->arrayValue()) out.push_back(item.stringValue().value_or("?"));
+    }
+    return out;
+}
+
+TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    LinuxWebView web;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Web view test");
+    gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
+    gtk_container_add(GTK_CONTAINER(window), web.widget());
+    gtk_widget_show_all(window);
+
+    Strings events;
+    web.setLoadObserver([&](WebView::LoadEvent event, const std::string& error) {
+        const char* names[] = {"started", "committed", "finished", "failed"};
+        events.push_back(names[static_cast<int>(event)] + (error.empty() ? "" : " " + error));
+    });
+    std::vector<JSONValue> messages;
+    web.setMessageHandler("planner", [&](JSONValue message) -> Task<WebView::Result> {
+        messages.push_back(std::move(message));
+        co_return WebView::Result{JSONValue(true), std::nullopt};
+    });
+    const auto loadStarted = std::chrono::steady_clock::now();
+    web.load(server.url("/planner.html"));
+    testsupport::iterateUntil([&] { return !messages.empty() && !events.empty() && events.back() == "finished"; }, 60s);
+    const auto loaded = std::chrono::steady_clock::now();
+    EXPECT_EQ(events, (Strings{"started", "committed", "finished"}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(*messages[0]["type"]->stringValue(), "snapshot");
+    const JSONValue snapshot = morvane::JSONParser::parse(*messages[0]["data"]->stringValue());
+    EXPECT_EQ(snapshot["signedIn"]->boolValue(), true);
+    EXPECT_EQ(*(*snapshot["timer"])["state"]->stringValue(), "ready");
+
+    // The first page call, timed for the record.
+    const auto callStarted = std::chrono::steady_clock::now();
+    const WebView::Result replies = await(web.call("return window.stubReplies", {}));
+    const auto firstCall = std::chrono::steady_clock::now() - callStarted;
+    EXPECT_EQ(replies.value, JSONValue(JSONValue::Array{true}));  // the page got the handler's reply
+    std::printf(
+        "page loaded in %lld ms; first page call answered in %.1f ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(loaded - loadStarted).count()),
+        std::chrono::duration<double, std::milli>(firstCall).count());
+
+    // Plain evaluations run in order; texts from outside go in through jsString.
+    const std::string id = "a\"b\\c/</script>\u2028é😀";
+    web.evaluate("timerToggle()");
+    web.evaluate("openAssignmentModal(" + jsString(id) + ")");
+    web.evaluate("timerSet(50, 'break')");
+    const WebView::Result log = await(web.call("return window.stubLog", {}));
+    EXPECT_EQ(texts(log.value), (Strings{"timerToggle()", "openAssignmentModal(" + JSONValue(id).description() + ")",
+                                         "timerSet(50, \"break\")"}));
+    // The toggle changed the timer, so the page posted a new snapshot.
+    testsupport::iterateUntil([&] { return messages.size() == 2; }, 10s);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1]["data"]->stringValue()->find("\"running\""), std::string::npos);
+
+    // Arguments of every kind, awaited results, undefined and a thrown error.
+    const WebView::Result echoed = await(web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",
+                                                  morvane::JSONObject{{"id", id},
+                                                                      {"n", 2.5},
+                                                                      {"flag", false},
+                                                                      {"list", JSONValue::Array{"x", 1}},
+                                                                      {"record", morvane::JSONObject{{"k", "v"}}}}));
+    EXPECT_EQ(echoed.value, JSONValue(JSONValue::Array{id, 2.5, false, JSONValue::Array{"x", 1},
+                                                       morvane::JSONObject{{"k", "v"}}, "later"}));
+    EXPECT_FALSE(echoed.error) << *echoed.error;
+    const WebView::Result nothing = await(web.call("timerStopAlarm()", {}));
+    EXPECT_FALSE(nothing.value);
+    EXPECT_FALSE(nothing.error);
+    const WebView::Result thrown = await(web.call("throw new Error('no such assignment')", {}));
+    EXPECT_FALSE(thrown.value);
+    ASSERT_TRUE(thrown.error);
+    EXPECT_NE(thrown.error->find("no such assignment"), std::string::npos) << *thrown.error;
+
+    // A message handler that fails answers the page with its error.
+    web.setMessageHandler("failing", [](JSONValue) -> Task<WebView::Result> {
+        co_return WebView::Result{std::nullopt, "Bad message"};
+    });
+    const WebView::Result rejected =
+        await(web.call("try { await window.webkit.messageHandlers.failing.postMessage({}); return 'resolved'; } "
+                       "catch (error) { return error.message; }",
+                       {}));
+    EXPECT_EQ(rejected.value, JSONValue("Bad message"));
+
+    const unsigned long windowId = testsupport::xWindowOf(window);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-stub"));
+    gtk_widget_destroy(window);
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,27 @@
+# The desktop shell's tests. talvor_shell_tests runs headless on the virtual loop (and GLib's,
+# which needs no display): it is part of the quick loop.
+file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/App/*.cpp)
+list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
+add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp)
+target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main GTest::gmock)
+target_compile_definitions(talvor_shell_tests PRIVATE
+  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
+  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
+  TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
+gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+# talvor_display_tests starts real windows, a real web view and the program itself on a
+# virtual display with a private session bus (scripts/with-display), as one slow test.
+file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*DisplayTests.cpp)
+add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp)
+target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main)
+target_compile_definitions(talvor_display_tests PRIVATE
+  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
+  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALVOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+  TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
+add_test(NAME ShellDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>)
+set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)

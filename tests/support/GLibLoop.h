@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include <glib.h>
+
+namespace testsupport {
+
+// Runs GLib's loop, blocking in its poll as GTK's does, until `done` or `limit`; the number of
+// iterations it took. A timer wakes the loop now and then, so that a fault fails the test
+// instead of hanging it.
+inline int iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    const guint guard = g_timeout_add(
+        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    int iterations = 0;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        g_main_context_iteration(nullptr, TRUE);
+        ++iterations;
+    }
+    g_source_remove(guard);
+    return iterations;
+}
+
+}  // namespace testsupport

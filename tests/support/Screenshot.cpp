@@ -1,0 +1,73 @@
+#include "tests/support/Screenshot.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstring>
+
+#include "tests/support/GLibLoop.h"
+#include "tests/support/TestData.h"
+
+namespace testsupport {
+
+namespace {
+
+GdkPixbuf* capture(unsigned long window) {
+    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), window);
+    if (!foreign) return nullptr;
+    GdkPixbuf* pixels =
+        gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign), gdk_window_get_height(foreign));
+    g_object_unref(foreign);
+    return pixels;
+}
+
+bool hasSeveralColours(GdkPixbuf* pixels) {
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    const int stride = gdk_pixbuf_get_rowstride(pixels);
+    const guchar* data = gdk_pixbuf_read_pixels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y) {
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
+            if (std::memcmp(data + y * stride + x * channels, data, channels) != 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool waitUntilDrawn(unsigned long window, std::chrono::milliseconds limit) {
+    bool drawn = false;
+    iterateUntil(
+        [&] {
+            GdkPixbuf* pixels = capture(window);
+            drawn = pixels && hasSeveralColours(pixels);
+            if (pixels) g_object_unref(pixels);
+            return drawn;
+        },
+        limit);
+    return drawn;
+}
+
+std::optional<std::filesystem::path> saveScreenshot(unsigned long window, const std::string& name) {
+    GdkPixbuf* pixels = capture(window);
+    if (!pixels) return std::nullopt;
+    const std::filesystem::path folder = TALVOR_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (name + ".png");
+    const bool saved = gdk_pixbuf_save(pixels, file.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixels);
+    return saved ? std::optional(file) : std::nullopt;
+}
+
+unsigned long xWindowOf(GtkWidget* window) {
+    return GDK_WINDOW_XID(gtk_widget_get_window(window));
+}
+
+std::optional<unsigned long> findWindow(const std::string& title) {
+    // The title is ours, a plain text: anchored, with no characters a pattern treats specially.
+    const auto found = runCommand("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
+    if (!found || found->empty()) return std::nullopt;
+    return std::stoul(*found);
+}
+
+}  // namespace testsupport

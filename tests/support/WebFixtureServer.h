@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// A loopback HTTP server of the files in one folder, for the shell's end-to-end tests: GET of
+// a path answers the file under it, with its type, else 404. One request per connection.
+// The paths asked for are kept in order.
+class WebFixtureServer {
+public:
+    explicit WebFixtureServer(std::filesystem::path root);
+    ~WebFixtureServer();
+    WebFixtureServer(const WebFixtureServer&) = delete;
+    WebFixtureServer& operator=(const WebFixtureServer&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    // "http://127.0.0.1:<port>" followed by `path`.
+    [[nodiscard]] std::string url(std::string_view path) const;
+    [[nodiscard]] std::vector<std::string> requests() const;
+
+private:
+    void acceptLoop();
+    void serve(int client);
+
+    const std::filesystem::path root_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::set<int> open_;  // connections being served, closed early on destruction
+    std::vector<std::thread> connections_;
+};
+
+}  // namespace testsupport
