@@ -33,10 +33,10 @@ void printCalendar(const PlannerData& data, const PlannerContext& context) {
     }
     std::cout << "\nThis month:\n ";
     for (const std::string& name : CalendarLogic::weekdayNames(data)) std::cout << " " << name;
-    const auto days = CalendarLogic::monthDays(context.now(), data, context.dates);
-    for (std::size_t i = 0; i < days.size(); ++i) {
+    const auto cells = CalendarLogic::monthCells(context.now(), std::nullopt, false, data, context);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         if (i % 7 == 0) std::cout << "\n ";
-        const auto cell = CalendarLogic::cell(days[i].date, days[i].other, std::nullopt, false, data, context);
+        const CalendarLogic::MonthCell& cell = cells[i];
         char text[8];
         std::snprintf(text, sizeof text, " %2lld%s", static_cast<long long>(cell.dayNumber),
                       cell.other       ? " "
