@@ -252,7 +252,8 @@ Parser::Parser(double now, std::vector<JSONValue> classes, std::vector<JSONValue
       weekStart(std::move(weekStart)),
       tz(timeZone.clone()),
       periodsFor(std::move(periodsFor)),
-      clock(timeZone) {}
+      clock(timeZone),
+      classIndex_(indexClasses(this->classes)) {}
 
 JSClock::LocalTime Parser::nowLocal() const {
     if (!std::isfinite(now)) return {NAN, NAN, NAN, NAN};

@@ -100,7 +100,8 @@ public:
     [[nodiscard]] std::optional<JSClock::Wall> nextClassMeeting(const std::optional<JSONValue>& classId) const;
 
     double now;
-    std::vector<JSONValue> classes;
+    // Indexed at construction for the class search, so fixed from then on.
+    const std::vector<JSONValue> classes;
     std::vector<JSONValue> assignments;
     std::optional<JSONValue> weekStart;
     std::shared_ptr<const icu::TimeZone> tz;
@@ -110,6 +111,11 @@ public:
 private:
     // Local day, hour and minute of now; NaN throughout for a non-finite now.
     [[nodiscard]] JSClock::LocalTime nowLocal() const;
+
+    // The named classes, their names and aliases in one word finder, and the text ids of all.
+    struct ClassIndex;
+    [[nodiscard]] static std::shared_ptr<const ClassIndex> indexClasses(const std::vector<JSONValue>& classes);
+    std::shared_ptr<const ClassIndex> classIndex_;
 };
 
 [[nodiscard]] Result parse(std::string_view text, double now, std::vector<JSONValue> classes,

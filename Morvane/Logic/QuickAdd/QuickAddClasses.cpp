@@ -2,6 +2,8 @@
 // recent one; and when that class next meets.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONObject.h"
@@ -9,6 +11,7 @@
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/QuickAdd/QuickAdd.h"
 #include "Morvane/Logic/QuickAdd/QuickAddText.h"
+#include "Morvane/Logic/QuickAdd/WordFinder.h"
 
 namespace morvane::QuickAdd {
 namespace {
@@ -28,12 +31,10 @@ std::vector<std::string> splitAtSpaces(std::string_view text) {
     return words;
 }
 
-std::optional<JSMatch> findWord(std::string_view literal, std::string_view text) {
-    return cachedRegex(R"(\b)" + qaEsc(literal) + R"(\b)", true).firstMatch(text);
-}
-
-std::size_t matchedLength(const JSMatch& m) {
-    return m.groups.empty() || !m.groups[0] ? 0 : text::utf16Length(*m.groups[0]);
+// Whether a typed stem begins a longer word of a class name: "chem" or "chems" for Chemistry.
+bool beginsNameWord(const std::vector<std::string>& nameWords, std::string_view stem) {
+    return std::any_of(nameWords.begin(), nameWords.end(),
+                       [stem](const std::string& w) { return w != stem && w.starts_with(stem); });
 }
 
 }  // namespace
@@ -76,48 +77,101 @@ std::vector<std::string> classAliases(std::string_view name) {
     return candidates;
 }
 
-std::optional<Parser::ClassMatch> Parser::matchClass(std::string_view text) const {
-    struct Candidate {
-        int tier;
-        JSMatch m;
+struct Parser::ClassIndex {
+    struct Named {
+        std::size_t record;                  // position in classes
+        std::size_t name;                    // the trimmed name's word in the finder
+        std::vector<std::size_t> aliases;    // its aliases' words, in order
+        std::vector<std::string> nameWords;  // its normalised words of four letters or more
     };
-    const std::vector<std::string> tokens = asciiTokens(text::toLower(text), 3);
-    std::optional<ClassMatch> best;
-    for (const JSONValue& record : classes) {
+    std::vector<Named> named;
+    WordFinder words;
+    std::unordered_set<std::string, text::Hash, text::Equal> textIds;
+};
+
+std::shared_ptr<const Parser::ClassIndex> Parser::indexClasses(const std::vector<JSONValue>& classes) {
+    std::vector<ClassIndex::Named> named;
+    std::vector<std::string> words;
+    std::unordered_set<std::string, text::Hash, text::Equal> textIds;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const JSONValue& record = classes[i];
+        if (const auto id = member(record, "id"); id && id->stringValue()) textIds.emplace(*id->stringValue());
         if (!record.isObject()) continue;
         const auto nameValue = member(record, "name");
-        const std::string name = jsTrim(JS::truthy(nameValue) ? JS::toString(nameValue) : std::string());
+        std::string name = jsTrim(JS::truthy(nameValue) ? JS::toString(nameValue) : std::string());
         if (name.empty()) continue;
-
-        std::vector<Candidate> found;
-        if (auto m = findWord(name, text)) found.push_back({3, std::move(*m)});
-        for (const std::string& alias : classAliases(name))
-            if (auto m = findWord(alias, text)) found.push_back({2, std::move(*m)});
-        // A typed word that begins a longer word of the name: "chem" or "chems" for Chemistry.
-        std::vector<std::string> nameWords = splitAtSpaces(normalised(text::toLower(name)));
-        std::erase_if(nameWords, [](const std::string& w) { return w.size() < 4; });
-        for (const std::string& token : tokens) {
-            if (isStop(token)) continue;
-            const std::string stem = token.ends_with('s') ? token.substr(0, token.size() - 1) : token;
-            if (stem.size() < 3) continue;
-            const bool begins = std::any_of(nameWords.begin(), nameWords.end(),
-                                            [&stem](const std::string& w) { return w != stem && w.starts_with(stem); });
-            if (!begins) continue;
-            if (auto m = findWord(token, text)) found.push_back({1, std::move(*m)});
+        ClassIndex::Named entry{i, words.size(), {}, splitAtSpaces(normalised(text::toLower(name)))};
+        std::erase_if(entry.nameWords, [](const std::string& w) { return w.size() < 4; });
+        for (std::string& alias : classAliases(name)) {
+            entry.aliases.push_back(words.size());
+            words.push_back(std::move(alias));
         }
-        if (found.empty()) continue;
+        words.push_back(std::move(name));
+        entry.name = words.size() - 1;
+        named.push_back(std::move(entry));
+    }
+    return std::make_shared<const ClassIndex>(ClassIndex{std::move(named), WordFinder(words), std::move(textIds)});
+}
 
-        const auto sorted = jsStableSorted(found, [](const Candidate& a, const Candidate& b) {
-            if (a.tier != b.tier) return double(b.tier - a.tier);
-            return double(matchedLength(b.m)) - double(matchedLength(a.m));
-        });
-        const Candidate& top = sorted.front();
-        if (!best || top.tier > best->tier ||
-            (top.tier == best->tier && matchedLength(top.m) > matchedLength(best->m))) {
-            best = ClassMatch{record, top.tier, top.m};
+// Each named class's best match is the first of its highest tier, the longest within the tier
+// (full name, then aliases in order, then typed words in order); the class with the best of those
+// wins, the earlier class on a tie. All names and aliases are found in one pass over the text.
+std::optional<Parser::ClassMatch> Parser::matchClass(std::string_view text) const {
+    using Hit = WordFinder::Hit;
+    struct Candidate {
+        int tier;
+        Hit hit;
+        std::size_t length;  // in UTF-16 units
+    };
+    const ClassIndex& index = *classIndex_;
+    if (index.named.empty()) return std::nullopt;
+    const FoldedText folded(text);
+    const WordFinder::Hits hits = index.words.find(folded);
+
+    // Typed words that may begin a longer word of a name: "chem" or "chems" for Chemistry.
+    struct Typed {
+        std::string token;
+        std::string stem;
+    };
+    std::vector<Typed> typed;
+    for (std::string& token : asciiTokens(text::toLower(text), 3)) {
+        if (isStop(token)) continue;
+        std::string stem = token.ends_with('s') ? token.substr(0, token.size() - 1) : token;
+        if (stem.size() >= 3) typed.push_back({std::move(token), std::move(stem)});
+    }
+    std::unordered_map<std::string_view, std::optional<Hit>> typedHits;
+    const auto typedHit = [&](const std::string& token) {
+        const auto [it, added] = typedHits.try_emplace(token);
+        if (added) it->second = WordFinder::findOne(token, folded);
+        return it->second;
+    };
+
+    std::optional<Candidate> best;
+    const ClassIndex::Named* bestClass = nullptr;
+    for (const ClassIndex::Named& named : index.named) {
+        std::optional<Candidate> top;
+        const auto consider = [&](int tier, const Hit& hit) {
+            const std::size_t length = text::utf16Length(text.substr(hit.from, hit.to - hit.from));
+            if (!top || tier > top->tier || (tier == top->tier && length > top->length)) top = {tier, hit, length};
+        };
+        if (const auto hit = hits.hit(named.name)) consider(3, *hit);
+        for (const std::size_t alias : named.aliases)
+            if (const auto hit = hits.hit(alias)) consider(2, *hit);
+        // A typed word only counts for a class that matched no better way.
+        if (!top) {
+            for (const Typed& t : typed) {
+                if (!beginsNameWord(named.nameWords, t.stem)) continue;
+                if (const auto hit = typedHit(t.token)) consider(1, *hit);
+            }
+        }
+        if (!top) continue;
+        if (!best || top->tier > best->tier || (top->tier == best->tier && top->length > best->length)) {
+            best = top;
+            bestClass = &named;
         }
     }
-    return best;
+    if (!best) return std::nullopt;
+    return ClassMatch{classes[bestClass->record], best->tier, folded.match(best->hit.from, best->hit.to)};
 }
 
 std::optional<JSONValue> Parser::cls(const std::optional<JSONValue>& id) const {
@@ -156,11 +210,7 @@ std::optional<JSONValue> Parser::guessClassFromHistory(std::string_view text) co
     };
     std::vector<Pair> pairs;
     for (const std::string& key : score.keys()) {
-        const bool known = std::any_of(classes.begin(), classes.end(), [&key](const JSONValue& c) {
-            const auto id = member(c, "id");
-            return id && id->stringValue() && text::equal(*id->stringValue(), key);
-        });
-        if (!known) continue;
+        if (!classIndex_->textIds.contains(key)) continue;
         pairs.push_back({key, score[key]->numberValue().value_or(0)});
     }
     const auto sorted = jsStableSorted(pairs, [](const Pair& a, const Pair& b) { return b.score - a.score; });
