@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# tools/check-format on planted files: a formatted file passes; a drifted one fails, named with
+# the command that fixes it, and that command makes it pass.
+set -uo pipefail
+root=$(realpath "$(dirname "$0")/../..")
+check=$root/tools/check-format
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+# The planted files sit beside a copy of the committed style, as a file in the tree does.
+cp "$root/.clang-format" "$work/"
+printf 'namespace sample {\n\nint sum(int a, int b) {\n    return a + b;\n}\n\n}  // namespace sample\n' >"$work/Clean.cpp"
+sed 's/int sum(int a, int b) {/int  sum( int a,int b ){/' "$work/Clean.cpp" >"$work/Drifted.cpp"
+
+"$check" "$work/Clean.cpp" >"$work/out" 2>&1 || fail "a formatted file is reported: $(cat "$work/out")"
+if "$check" "$work/Clean.cpp" "$work/Drifted.cpp" >"$work/out" 2>&1; then
+  fail "a drifted file passes"
+fi
+fix="clang-format -i $work/Drifted.cpp"
+grep -qxF "$work/Drifted.cpp is not formatted; to fix it: $fix" "$work/out" || fail "no name and fix: $(cat "$work/out")"
+grep -qF "Clean.cpp" "$work/out" && fail "the formatted file is named too: $(cat "$work/out")"
+# The command as printed makes the check pass.
+$fix
+"$check" "$work/Drifted.cpp" >"$work/out" 2>&1 || fail "still drifted after the fix: $(cat "$work/out")"
+
+[ "$failures" = 0 ] && echo "format check cases passed"
+exit $((failures > 0))
