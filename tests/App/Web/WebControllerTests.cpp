@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
 
 namespace talvor {
 namespace {
@@ -220,6 +224,63 @@ TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
     auto calls = f.log.take();
     EXPECT_EQ(calls, (std::vector<std::string>{"@4400 inhibit 7", "@4400 uninhibit 7",
                                                "@4400 web.load https://planner.test/"}));
+}
+
+// The script of the last page call or evaluation in the log.
+std::string lastScript(std::vector<std::string> lines) {
+    const std::string& line = lines.back();
+    std::string script = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+    if (line.find(" web.call ") != std::string::npos) script.resize(script.size() - 3);  // " {}"
+    return script;
+}
+
+TEST(WebController, NodeRunsEveryPageScriptOnTheStubPage) {
+    if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
+    using morvane::JSONObject;
+    using morvane::JSONValue;
+    HostFixture f;
+    JSONValue::Array cases;
+    auto add = [&](const char* kind, const std::string& script, JSONValue::Array calls, JSONObject extra = {}) {
+        extra.set("kind", JSONValue(kind));
+        extra.set("script", JSONValue(script));
+        extra.set("calls", JSONValue(std::move(calls)));
+        cases.emplace_back(std::move(extra));
+    };
+
+    f.started();
+    const std::string created = f.log.take().at(1);
+    add("evaluate", created.substr(created.find(" | ") + 3), {},
+        JSONObject{{"check", "window.__plannerNotificationPermission"}, {"checkValue", "granted"}});
+
+    f.view->loadEvent(Event::finished);
+    for (const char* id : {"plain", "quo\"te's", "back\\slash", "line\nbreak", "sep\u2028arator", "</script>"}) {
+        f.host.openAssignment(id);
+        f.loop.advance(MainLoop::Duration(20'000));
+        add("evaluate", lastScript(f.log.take()), {JSONValue::Array{"openAssignmentModal", id}});
+    }
+
+    morvane::spawn(f.host.refreshNotificationPermission());
+    f.loop.runUntilIdle();
+    add("call", lastScript(f.log.take()), {JSONValue::Array{"__plannerSetNotificationPermission", "granted"}});
+
+    f.view->answers = {{JSONValue(true), std::nullopt}, {JSONValue(false), std::nullopt}};
+    morvane::spawn(f.host.flushBeforeQuit());
+    f.loop.runUntilIdle();
+    const auto flushLines = f.log.take();
+    ASSERT_EQ(flushLines.size(), 2u);
+    add("call", lastScript({flushLines[0]}), {JSONValue::Array{"syncFlushIfPending"}}, JSONObject{{"result", true}});
+    const std::string query = lastScript({flushLines[1]});
+    add("call", query, {}, JSONObject{{"result", false}});
+    add("call", query, {JSONValue::Array{"hasPendingSync", "u1"}},
+        JSONObject{{"result", false}, {"setup", "window._currentUser = {uid: 'u1'};"}});
+
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
+                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "ok 11\nstatus 0\n");
 }
 
 }  // namespace
