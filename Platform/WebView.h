@@ -19,15 +19,25 @@ public:
         std::optional<morvane::JSONValue> value;
         std::optional<std::string> error;
     };
-    enum class LoadEvent { started, committed, finished, failed };
-    // A failed load comes with the error's description; the other events with "".
-    using LoadObserver = std::function<void(LoadEvent event, const std::string& error)>;
+    // `processEnded`: the page's web process ended (crashed or was killed).
+    enum class LoadEvent { started, committed, finished, failed, processEnded };
+    // What a failed load reports; the other events come with the default.
+    struct LoadFailure {
+        // `network`: the URL-loading errors (network, resolver, TLS, I/O); `cancelled`: a load
+        // cut short by another or by a policy decision.
+        enum class Domain { none, network, cancelled, other } domain = Domain::none;
+        bool afterCommit = false;
+        std::string description;
+    };
+    using LoadObserver = std::function<void(LoadEvent event, const LoadFailure& failure)>;
+    // `cacheOnly`: answered from the web cache only, never from the network.
+    enum class CachePolicy { protocolDefault, cacheOnly };
     // Called on the main loop with the posted object; its task's result is the reply, given once.
     using MessageHandler = std::function<morvane::Task<Result>(morvane::JSONValue message)>;
 
     virtual ~WebView() = default;
 
-    virtual void load(const std::string& url) = 0;
+    virtual void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) = 0;
     virtual void setLoadObserver(LoadObserver observer) = 0;
     // Runs script text in the page; its result and any error are dropped.
     virtual void evaluate(const std::string& script) = 0;

@@ -94,9 +94,31 @@ LinuxWebView::~LinuxWebView() {
     }
 }
 
-void LinuxWebView::load(const std::string& url) {
-    webkit_web_view_load_uri(view_.get(), url.c_str());
+void LinuxWebView::load(const std::string& url, CachePolicy policy) {
+    // WebKitGTK has no per-request cache policy; a stale-tolerant header asks its cache to
+    // answer whatever it holds.
+    const GObjectHandle<WebKitURIRequest> request(webkit_uri_request_new(url.c_str()));
+    if (policy == CachePolicy::cacheOnly)
+        if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get()))
+            soup_message_headers_replace(headers, "Cache-Control", "max-stale");
+    webkit_web_view_load_request(view_.get(), request.get());
 }
+
+namespace {
+
+WebView::LoadFailure::Domain failureDomain(const GError* error) {
+    using Domain = WebView::LoadFailure::Domain;
+    if (!error) return Domain::other;
+    if (error->domain == WEBKIT_NETWORK_ERROR)
+        return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? Domain::cancelled : Domain::network;
+    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        return Domain::cancelled;
+    if (error->domain == G_IO_ERROR || error->domain == G_RESOLVER_ERROR || error->domain == G_TLS_ERROR)
+        return Domain::network;
+    return Domain::other;
+}
+
+}  // namespace
 
 void LinuxWebView::setLoadObserver(LoadObserver observer) {
     loadObserver_ = std::move(observer);
@@ -104,23 +126,33 @@ void LinuxWebView::setLoadObserver(LoadObserver observer) {
         view_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
             switch (event) {
                 case WEBKIT_LOAD_STARTED:
-                    loadObserver_(LoadEvent::started, "");
+                    failedSinceStart_ = false;
+                    loadObserver_(LoadEvent::started, {});
                     break;
                 case WEBKIT_LOAD_COMMITTED:
-                    loadObserver_(LoadEvent::committed, "");
+                    loadObserver_(LoadEvent::committed, {});
                     break;
                 case WEBKIT_LOAD_FINISHED:
-                    loadObserver_(LoadEvent::finished, "");
+                    // WebKitGTK finishes failed loads too; only a load that did not fail is done.
+                    if (!failedSinceStart_) loadObserver_(LoadEvent::finished, {});
+                    failedSinceStart_ = false;
                     break;
                 case WEBKIT_LOAD_REDIRECTED:
                     break;
             }
         });
     loadFailed_ = SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
-        view_.get(), "load-failed", [this](WebKitWebView*, WebKitLoadEvent, gchar*, GError* error) -> gboolean {
-            loadObserver_(LoadEvent::failed, error ? error->message : "");
-            return FALSE;
+        view_.get(), "load-failed",
+        [this](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error) -> gboolean {
+            failedSinceStart_ = true;
+            loadObserver_(LoadEvent::failed,
+                          {failureDomain(error), event == WEBKIT_LOAD_COMMITTED, error ? error->message : ""});
+            // Handled: WebKitGTK's own error page would otherwise load and read as ready.
+            return TRUE;
         });
+    processEnded_ = SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+        view_.get(), "web-process-terminated",
+        [this](WebKitWebView*, WebKitWebProcessTerminationReason) { loadObserver_(LoadEvent::processEnded, {}); });
 }
 
 void LinuxWebView::evaluate(const std::string& script) {

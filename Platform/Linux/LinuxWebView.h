@@ -20,7 +20,7 @@ public:
 
     [[nodiscard]] GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
 
-    void load(const std::string& url) override;
+    void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override;
     void setLoadObserver(LoadObserver observer) override;
     void evaluate(const std::string& script) override;
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
@@ -32,6 +32,8 @@ private:
     LoadObserver loadObserver_;
     SignalConnection loadChanged_;
     SignalConnection loadFailed_;
+    SignalConnection processEnded_;
+    bool failedSinceStart_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
 };
 

@@ -40,7 +40,9 @@ public:
     std::deque<Result> answers;
     morvane::MainLoop::Duration callTime{0};
 
-    void load(const std::string& url) override { log_.add("web.load " + url); }
+    void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override {
+        log_.add("web.load " + url + (policy == CachePolicy::cacheOnly ? " cacheOnly" : ""));
+    }
     void setLoadObserver(LoadObserver observer) override { observer_ = std::move(observer); }
     void evaluate(const std::string& script) override { log_.add("web.evaluate " + script); }
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override {
@@ -56,7 +58,7 @@ public:
     }
 
     // What the page would do: a load event, a posted message (its reply is the task's).
-    void loadEvent(LoadEvent event, const std::string& error = "") { observer_(event, error); }
+    void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }
     morvane::Task<Result> post(const std::string& name, morvane::JSONValue message) {
         return handlers_.at(name)(std::move(message));
     }

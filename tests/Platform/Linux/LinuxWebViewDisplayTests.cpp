@@ -65,9 +65,10 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     gtk_widget_show_all(window);
 
     Strings events;
-    web.setLoadObserver([&](WebView::LoadEvent event, const std::string& error) {
-        const char* names[] = {"started", "committed", "finished", "failed"};
-        events.push_back(names[static_cast<int>(event)] + (error.empty() ? "" : " " + error));
+    web.setLoadObserver([&](WebView::LoadEvent event, const WebView::LoadFailure& failure) {
+        const char* names[] = {"started", "committed", "finished", "failed", "processEnded"};
+        events.push_back(names[static_cast<int>(event)] +
+                         (failure.description.empty() ? "" : " " + failure.description));
     });
     std::vector<JSONValue> messages;
     web.setMessageHandler("planner", [&](JSONValue message) -> Task<WebView::Result> {

@@ -1,0 +1,28 @@
+#include "App/Web/Chrome.h"
+
+#include <charconv>
+#include <vector>
+
+namespace talvor {
+
+std::optional<CSSColor> CSSColor::parse(std::string_view css) {
+    std::vector<double> numbers;
+    std::size_t at = 0;
+    while (at < css.size()) {
+        std::size_t end = css.find_first_not_of("0123456789.", at);
+        if (end == std::string_view::npos) end = css.size();
+        if (end > at) {
+            std::string_view run = css.substr(at, end - at);
+            double number = 0;
+            auto [last, error] = std::from_chars(run.data(), run.data() + run.size(), number);
+            if (error == std::errc() && last == run.data() + run.size() && run != ".") numbers.push_back(number);
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    if (!css.starts_with("rgb") || numbers.size() < 3) return std::nullopt;
+    return CSSColor{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, numbers.size() > 3 ? numbers[3] : 1.0};
+}
+
+}  // namespace talvor

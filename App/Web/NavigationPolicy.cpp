@@ -1,0 +1,80 @@
+#include "App/Web/NavigationPolicy.h"
+
+#include "Morvane/Logic/WebURL/WebURL.h"
+
+namespace talvor::NavigationPolicy {
+
+namespace {
+
+bool isSchemeCharacter(char c, bool first) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+}
+
+// The scheme in lower case, "" when the text has none.
+std::string schemeOf(std::string_view url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return "";
+    std::string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        if (!isSchemeCharacter(url[i], i == 0)) return "";
+        scheme += static_cast<char>(url[i] >= 'A' && url[i] <= 'Z' ? url[i] + 32 : url[i]);
+    }
+    return scheme;
+}
+
+// The host as the URL type reports it: http(s) through the URL parser, other schemes from
+// their authority; none when empty or absent.
+std::optional<std::string> hostOf(std::string_view url) {
+    std::string scheme = schemeOf(url);
+    if (scheme == "http" || scheme == "https") {
+        auto parsed = morvane::WebURL::parse(url);
+        if (!parsed || parsed->host.empty()) return std::nullopt;
+        return parsed->host;
+    }
+    if (scheme.empty()) return std::nullopt;
+    std::string_view rest = url.substr(scheme.size() + 1);
+    if (rest.substr(0, 2) != "//") return std::nullopt;
+    rest.remove_prefix(2);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+    if (!rest.starts_with('[')) rest = rest.substr(0, rest.find(':'));
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
+}
+
+bool isExternalScheme(const std::string& scheme) {
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+}  // namespace
+
+bool isAppURL(const std::optional<std::string>& url, std::string_view siteURL) {
+    if (!url) return false;
+    std::string scheme = schemeOf(*url);
+    if (scheme == "about" || scheme == "blob" || scheme == "data") return true;
+    return hostOf(*url) == hostOf(siteURL);
+}
+
+Outcome decide(const Action& action, std::string_view siteURL) {
+    if (action.fromPrintView) return {Decision::allow};
+    if (action.asDownload) return {Decision::download};
+    if (action.target == Target::subframe) return {Decision::allow};
+    if (isAppURL(action.url, siteURL) || !action.url) return {Decision::allow};
+    std::string scheme = schemeOf(*action.url);
+    if (!isExternalScheme(scheme)) return {Decision::allow};
+    // A link whose frame the view does not name may be in an embedded frame, which keeps it;
+    // the response says which frame it was.
+    if (action.target == Target::unknown && (scheme == "http" || scheme == "https")) return {Decision::allow};
+    return {Decision::cancel, *action.url};
+}
+
+Outcome decide(const Response& response, std::string_view siteURL) {
+    if (response.mainFrame && response.url && !isAppURL(response.url, siteURL)) {
+        std::string scheme = schemeOf(*response.url);
+        if (scheme == "http" || scheme == "https") return {Decision::cancel, *response.url};
+    }
+    return {response.canShow ? Decision::allow : Decision::download};
+}
+
+}  // namespace talvor::NavigationPolicy

@@ -1,0 +1,137 @@
+#include "App/Web/PageBridge.h"
+
+#include "Morvane/Runtime/Offload.h"
+
+namespace talvor {
+
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+
+WebView::Result reply(JSONValue value) {
+    return {std::move(value), std::nullopt};
+}
+WebView::Result failure(std::string error) {
+    return {std::nullopt, std::move(error)};
+}
+
+std::optional<std::string> text(const JSONObject& message, std::string_view key) {
+    auto value = message[key];
+    if (!value) return std::nullopt;
+    auto string = value->stringValue();
+    return string ? std::optional<std::string>(*string) : std::nullopt;
+}
+
+bool flag(const JSONObject& message, std::string_view key) {
+    auto value = message[key];
+    return value && value->boolValue().value_or(false);
+}
+
+morvane::Task<WebView::Result> runRow(const PageBridge::Row& row, JSONObject message) {
+    if (!row) co_return reply(true);
+    co_return co_await row(std::move(message));
+}
+
+}  // namespace
+
+PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
+                       Observed<std::optional<PlannerSnapshot>>& snapshot, Features features)
+    : defaults_(defaults), chrome_(chrome), snapshot_(snapshot), features_(std::move(features)) {}
+
+bool PageBridge::siteOverridden() const {
+    return defaults_.text("plannerURL").has_value();
+}
+
+morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
+    auto object = body.objectValue();
+    if (!object) co_return failure("Bad message");
+    const JSONObject message = *object;
+    const auto type = text(message, "type");
+    if (!type) co_return failure("Bad message");
+
+    if (*type == "chrome") {
+        chromeMessage(message);
+        co_return reply(true);
+    }
+    if (*type == "snapshot") {
+        snapshotMessage(message);
+        co_return reply(true);
+    }
+    if (*type == "notify") co_return co_await runRow(features_.notify, message);
+    if (*type == "examAsk") co_return co_await examAskMessage(message);
+    if (*type == "notifyPermission") co_return co_await runRow(features_.notifyPermission, message);
+    if (*type == "pushEnable") co_return co_await runRow(features_.pushEnable, message);
+    if (*type == "pushState") co_return co_await runRow(features_.pushState, message);
+    if (*type == "wakeLock") {
+        if (features_.setWakeLock) features_.setWakeLock(flag(message, "on"));
+        co_return reply(true);
+    }
+    if (*type == "music") co_return co_await musicMessage(message);
+    if (*type == "print") co_return co_await runRow(features_.print, message);
+    if (*type == "macSettings") {
+        if (!features_.macSettings) co_return reply(JSONObject());
+        co_return co_await features_.macSettings(message);
+    }
+    if (*type == "google") co_return co_await googleMessage();
+    co_return failure("Unknown message " + *type);
+}
+
+void PageBridge::chromeMessage(const JSONObject& message) {
+    Chrome chrome = chrome_.get();
+    if (auto width = message["sidebarWidth"]) chrome.sidebarWidth = width->numberValue().value_or(chrome.sidebarWidth);
+    for (auto [key, colour] : {std::pair{"sidebarBg", &chrome.sidebarBg},
+                               {"sidebarBorder", &chrome.sidebarBorder},
+                               {"mainBg", &chrome.mainBg}}) {
+        if (auto css = text(message, key))
+            if (auto parsed = CSSColor::parse(*css)) *colour = *parsed;
+    }
+    chrome.dark = flag(message, "dark");
+    chrome.theme = text(message, "theme").value_or("system");
+    chrome_.set(std::move(chrome));
+}
+
+void PageBridge::snapshotMessage(const JSONObject& message) {
+    auto data = text(message, "data");
+    if (!data) return;
+    std::optional<PlannerSnapshot> snapshot = PlannerSnapshot::decode(*data);
+    if (snapshot == snapshot_.get()) return;
+    snapshot_.set(std::move(snapshot));
+    const std::optional<PlannerSnapshot>& held = snapshot_.get();
+    if (!siteOverridden())
+        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(held);
+    if (features_.studyFocus) features_.studyFocus->update(held);
+}
+
+morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
+    if (siteOverridden()) co_return reply(true);
+    ExamAsk ask{text(message, "examId").value_or(""), text(message, "topicId").value_or(""),
+                text(message, "topic").value_or(""), text(message, "exam").value_or("")};
+    if (ask.examId.empty() || ask.topicId.empty()) co_return reply(false);
+    const bool notificationsOn = snapshot_.get() ? snapshot_.get()->notificationsOn : true;
+    if (features_.examAsk) co_await features_.examAsk(std::move(ask), notificationsOn);
+    co_return reply(true);
+}
+
+morvane::Task<WebView::Result> PageBridge::musicMessage(JSONObject message) {
+    MusicRequest request{text(message, "app").value_or(""), text(message, "action").value_or(""), text(message, "uri"),
+                         text(message, "playlist"), flag(message, "shuffle")};
+    if (!features_.music) co_return reply("error");
+    auto run = [music = features_.music, request = std::move(request)] { return music(request); };
+    std::string answer = co_await morvane::offload(std::move(run));
+    co_return reply(std::move(answer));
+}
+
+morvane::Task<WebView::Result> PageBridge::googleMessage() {
+    // A later sign-in replaces the held one; whichever ends first clears it.
+    std::shared_ptr<GoogleSignIn> signIn = features_.makeGoogleSignIn ? features_.makeGoogleSignIn() : nullptr;
+    if (!signIn) co_return failure("Google sign-in is not available");
+    google_ = signIn;
+    GoogleSignIn::Result result = co_await signIn->signIn();
+    google_ = nullptr;
+    if (auto* tokens = std::get_if<GoogleSignIn::Tokens>(&result)) co_return reply(std::move(tokens->idToken));
+    const auto& failed = std::get<GoogleSignIn::Failure>(result);
+    co_return failure(failed.cancelled ? "cancelled" : failed.description);
+}
+
+}  // namespace talvor

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/Chrome.h"
+#include "App/Web/GoogleSignIn.h"
+#include "App/Web/Observed.h"
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Defaults.h"
+#include "Platform/WebView.h"
+
+namespace talvor {
+
+// A feature that follows the planner's state: told each new snapshot, or none.
+class SnapshotConsumer {
+public:
+    virtual ~SnapshotConsumer() = default;
+    virtual void update(const std::optional<PlannerSnapshot>& snapshot) = 0;
+};
+
+// Answers the page's "planner" messages, one reply each: an object whose "type" names it.
+class PageBridge {
+public:
+    using Result = WebView::Result;
+    // A message row that another feature answers, given the whole message object.
+    using Row = std::function<morvane::Task<Result>(morvane::JSONObject message)>;
+
+    struct ExamAsk {
+        std::string examId, topicId, topic, exam;
+    };
+    struct MusicRequest {
+        std::string app, action;
+        std::optional<std::string> uri, playlist;
+        bool shuffle = false;
+    };
+
+    // What the bridge reaches. A row left empty answers true; music left empty answers "error".
+    struct Features {
+        // In the order they are told; the last is the Focus mode, the only one told while the
+        // site is overridden.
+        std::vector<SnapshotConsumer*> consumers;
+        SnapshotConsumer* studyFocus = nullptr;
+        Row notify, notifyPermission, pushEnable, pushState, print, macSettings;
+        std::function<morvane::Task<void>(ExamAsk ask, bool notificationsOn)> examAsk;
+        std::function<void(bool on)> setWakeLock;
+        // Blocking: run off the main loop.
+        std::function<std::string(MusicRequest request)> music;
+        std::function<std::shared_ptr<GoogleSignIn>()> makeGoogleSignIn;
+    };
+
+    PageBridge(const Defaults& defaults, Observed<Chrome>& chrome, Observed<std::optional<PlannerSnapshot>>& snapshot,
+               Features features);
+
+    morvane::Task<Result> handle(morvane::JSONValue message);
+
+    // The sign-in under way, if any.
+    [[nodiscard]] const std::shared_ptr<GoogleSignIn>& google() const { return google_; }
+
+private:
+    void chromeMessage(const morvane::JSONObject& message);
+    void snapshotMessage(const morvane::JSONObject& message);
+    morvane::Task<Result> examAskMessage(morvane::JSONObject message);
+    morvane::Task<Result> musicMessage(morvane::JSONObject message);
+    morvane::Task<Result> googleMessage();
+    [[nodiscard]] bool siteOverridden() const;
+
+    const Defaults& defaults_;
+    Observed<Chrome>& chrome_;
+    Observed<std::optional<PlannerSnapshot>>& snapshot_;
+    Features features_;
+    std::shared_ptr<GoogleSignIn> google_;
+};
+
+}  // namespace talvor

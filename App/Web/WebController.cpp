@@ -1,0 +1,187 @@
+#include "App/Web/WebController.h"
+
+#include "App/Web/JSString.h"
+#include "Morvane/Runtime/OneShotEvent.h"
+#include "Morvane/Runtime/Sleep.h"
+
+namespace talvor {
+
+namespace {
+
+using Duration = morvane::MainLoop::Duration;
+
+// A pause that a cancelled task still waits out, so that a wait in one never spins.
+morvane::Task<void> pause(Duration delay) {
+    if (co_await morvane::sleep(delay)) co_return;
+    morvane::OneShotEvent<void> done;
+    morvane::MainLoop::current().after(delay, [done] { done.complete(); });
+    co_await done;
+}
+
+}  // namespace
+
+WebController::WebController(Dependencies dependencies)
+    : deps_(std::move(dependencies)), bridge_(deps_.defaults, chrome, snapshot, [this] {
+          PageBridge::Features features = deps_.features;
+          features.setWakeLock = [this](bool on) { setWakeLock(on); };
+          return features;
+      }()) {}
+
+WebController::~WebController() {
+    disarmTimeout();
+    releaseWakeLock();
+}
+
+std::string WebController::permissionText(NotificationStatus status) {
+    switch (status) {
+        case NotificationStatus::authorized:
+            return "granted";
+        case NotificationStatus::denied:
+            return "denied";
+        case NotificationStatus::notDetermined:
+            break;
+    }
+    return "default";
+}
+
+morvane::Task<void> WebController::start() {
+    if (!starting_) starting_ = morvane::spawn(build());
+    morvane::TaskHandle<void> starting = *starting_;
+    co_await starting;
+}
+
+morvane::Task<void> WebController::build() {
+    const NotificationStatus status = co_await deps_.notificationStatus();
+    ViewSetup setup{kApplicationName, {"window.__plannerNotificationPermission = '" + permissionText(status) + "';"}};
+    if (deps_.bridgeScript) setup.userScripts.push_back(*deps_.bridgeScript);
+    view_ = deps_.makeView(std::move(setup));
+    view_->setMessageHandler("planner",
+                             [this](morvane::JSONValue message) { return bridge_.handle(std::move(message)); });
+    view_->setLoadObserver(
+        [this](WebView::LoadEvent event, const WebView::LoadFailure& failure) { onLoadEvent(event, failure); });
+    load();
+}
+
+void WebController::load() {
+    if (!view_) return;
+    usedCacheFallback_ = false;
+    state.set(LoadState{});
+    releaseWakeLock();
+    request(WebView::CachePolicy::protocolDefault);
+}
+
+void WebController::request(WebView::CachePolicy policy) {
+    disarmTimeout();
+    timeout_ = morvane::MainLoop::current().after(deps_.loadTimeout, [this] {
+        timeout_.reset();
+        loadFailed({WebView::LoadFailure::Domain::network, false, "The request timed out."});
+    });
+    view_->load(deps_.siteURL(), policy);
+}
+
+void WebController::disarmTimeout() {
+    if (timeout_) morvane::MainLoop::current().cancel(*timeout_);
+    timeout_.reset();
+}
+
+void WebController::onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure) {
+    using Event = WebView::LoadEvent;
+    switch (event) {
+        case Event::started:
+            break;
+        case Event::committed:
+            releaseWakeLock();
+            break;
+        case Event::finished:
+            disarmTimeout();
+            state.set(LoadState{LoadState::Kind::ready, ""});
+            break;
+        case Event::failed:
+            if (failure.afterCommit && state.get().kind != LoadState::Kind::loading) break;
+            loadFailed(failure);
+            break;
+        case Event::processEnded:
+            load();
+            break;
+    }
+}
+
+void WebController::loadFailed(const WebView::LoadFailure& failure) {
+    using Domain = WebView::LoadFailure::Domain;
+    if (failure.domain == Domain::cancelled) return;
+    disarmTimeout();
+    if (!usedCacheFallback_ && failure.domain == Domain::network) {
+        usedCacheFallback_ = true;
+        // After the failed load has reported all it will.
+        morvane::MainLoop::current().post([this] {
+            if (view_) request(WebView::CachePolicy::cacheOnly);
+        });
+        return;
+    }
+    state.set(LoadState{LoadState::Kind::offline, failure.description});
+}
+
+bool WebController::usable() const {
+    const auto& held = snapshot.get();
+    return state.get().kind == LoadState::Kind::ready && held && held->signedIn && !held->locked && !held->booting;
+}
+
+morvane::Task<bool> WebController::waitUntilReady(double seconds) {
+    if (!view_) co_await start();
+    auto& loop = morvane::MainLoop::current();
+    const Duration deadline = loop.now() + Duration(static_cast<std::int64_t>(seconds * 1000));
+    while (loop.now() < deadline) {
+        if (usable()) co_return true;
+        co_await pause(Duration(200));
+    }
+    co_return usable();
+}
+
+void WebController::openAssignment(const std::string& assignmentId) {
+    auto open = [](WebController& host, std::string id) -> morvane::Task<void> {
+        co_await host.waitUntilReady(20);
+        if (host.view_ && host.state.get().kind == LoadState::Kind::ready)
+            host.view_->evaluate("openAssignmentModal(" + jsString(id) + ")");
+    };
+    morvane::spawn(open(*this, assignmentId));
+}
+
+morvane::Task<void> WebController::refreshNotificationPermission() {
+    if (!view_) co_return;
+    const NotificationStatus status = co_await deps_.notificationStatus();
+    const std::string text = permissionText(status);
+    co_await view_->call(
+        "return window.__plannerSetNotificationPermission && "
+        "window.__plannerSetNotificationPermission('" +
+            text + "');",
+        {});
+}
+
+morvane::Task<void> WebController::flushBeforeQuit() {
+    if (!view_ || state.get().kind != LoadState::Kind::ready) co_return;
+    co_await view_->call("typeof syncFlushIfPending === 'function' && syncFlushIfPending(); return true;", {});
+    for (int query = 0; query < 30; ++query) {
+        WebView::Result answer = co_await view_->call(
+            "return typeof _currentUser !== 'undefined' && _currentUser && typeof hasPendingSync === 'function' && "
+            "hasPendingSync(_currentUser.uid);",
+            {});
+        if (answer.error || !answer.value || answer.value->boolValue() != true) co_return;
+        co_await pause(Duration(100));
+    }
+}
+
+void WebController::setWakeLock(bool on) {
+    if (on) {
+        if (wakeAssertion_ == 0 && deps_.inhibit) wakeAssertion_ = deps_.inhibit();
+    } else {
+        releaseWakeLock();
+    }
+}
+
+void WebController::releaseWakeLock() {
+    if (wakeAssertion_ == 0) return;
+    if (deps_.uninhibit) deps_.uninhibit(wakeAssertion_);
+    wakeAssertion_ = 0;
+}
+
+}  // namespace talvor

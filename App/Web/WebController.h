@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/Chrome.h"
+#include "App/Web/Observed.h"
+#include "App/Web/PageBridge.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Defaults.h"
+#include "Platform/WebView.h"
+
+namespace talvor {
+
+// The main page's load state; `offline` carries the reason the offline screen shows.
+struct LoadState {
+    enum class Kind { offline, loading, ready } kind = Kind::loading;
+    std::string reason;
+    friend bool operator==(const LoadState&, const LoadState&) = default;
+};
+
+// The one web host: builds the web view once, loads the planner's site, rides out a failed
+// load (one retry from the web cache, then offline), reloads after the page's process ended,
+// and answers the page's "planner" messages through the bridge. Main loop only.
+class WebController {
+public:
+    enum class NotificationStatus { authorized, denied, notDetermined };
+
+    // What the view is built with: the user-agent suffix and the document-start scripts of the
+    // main frame, in order.
+    struct ViewSetup {
+        std::string applicationName;
+        std::vector<std::string> userScripts;
+    };
+
+    struct Dependencies {
+        const Defaults& defaults;
+        std::function<std::unique_ptr<WebView>(ViewSetup setup)> makeView;
+        std::function<morvane::Task<NotificationStatus>()> notificationStatus;
+        // Read at each load.
+        std::function<std::string()> siteURL;
+        // The page's bridge script, when the program ships one.
+        std::optional<std::string> bridgeScript;
+        // Holds the display awake; gives the hold's cookie, 0 when refused.
+        std::function<std::uint32_t()> inhibit;
+        std::function<void(std::uint32_t cookie)> uninhibit;
+        PageBridge::Features features;
+        // A load that has not finished by then fails as a network time-out.
+        morvane::MainLoop::Duration loadTimeout{60'000};
+    };
+
+    static constexpr const char* kApplicationName = "Version/17.0 Safari/605.1.15 TalvorPlannerMac/1.0";
+
+    explicit WebController(Dependencies dependencies);
+    ~WebController();
+
+    Observed<Chrome> chrome;
+    Observed<LoadState> state;
+    Observed<std::optional<PlannerSnapshot>> snapshot;
+
+    // Absent until `start()` built it.
+    [[nodiscard]] WebView* webView() const { return view_.get(); }
+
+    // Builds the view and loads the site, once; every caller returns after that one start.
+    morvane::Task<void> start();
+    // Loads the site again; nothing before `start()`.
+    void load();
+
+    // True once the page is ready with a signed-in, unlocked, booted planner; false when
+    // `seconds` pass first (a start, when needed, does not count).
+    morvane::Task<bool> waitUntilReady(double seconds);
+    // Waits up to 20 s, then opens the assignment if the page is ready (signed in or not).
+    void openAssignment(const std::string& assignmentId);
+    morvane::Task<void> refreshNotificationPermission();
+    // Lets a ready page upload its pending changes: at most 30 queries, 100 ms apart.
+    morvane::Task<void> flushBeforeQuit();
+    void setWakeLock(bool on);
+
+    [[nodiscard]] static std::string permissionText(NotificationStatus status);
+    [[nodiscard]] PageBridge& bridge() { return bridge_; }
+
+private:
+    morvane::Task<void> build();
+    void request(WebView::CachePolicy policy);
+    void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
+    void loadFailed(const WebView::LoadFailure& failure);
+    void releaseWakeLock();
+    void disarmTimeout();
+    [[nodiscard]] bool usable() const;
+
+    Dependencies deps_;
+    PageBridge bridge_;
+    std::unique_ptr<WebView> view_;
+    std::uint32_t wakeAssertion_ = 0;
+    bool usedCacheFallback_ = false;
+    std::optional<morvane::TaskHandle<void>> starting_;
+    std::optional<morvane::TimerId> timeout_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,209 @@
+#include "App/Web/PageBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Sleep.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingConsumers.h"
+
+namespace talvor {
+namespace {
+
+using morvane::JSONValue;
+using testsupport::CallLog;
+
+// Ends after `delay` with the scripted result.
+class FakeGoogleSignIn final : public GoogleSignIn {
+public:
+    FakeGoogleSignIn(CallLog& log, morvane::MainLoop::Duration delay, Result result)
+        : log_(log), delay_(delay), result_(std::move(result)) {}
+    morvane::Task<Result> signIn() override {
+        log_.add("google.signIn");
+        co_await morvane::sleep(delay_);
+        co_return result_;
+    }
+
+private:
+    CallLog& log_;
+    morvane::MainLoop::Duration delay_;
+    Result result_;
+};
+
+const char* const kSnapshot = R"j({"signedIn":true,"locked":false,"classes":[],"dueToday":3,"next":[],
+  "focusMins":0,"timer":{"state":"ready","running":false,"secs":0,"total":0,"endAt":0,"classId":"",
+  "sessionTitle":"","kind":"focus"}})j";
+
+std::string snapshotMessage(const std::string& data) {
+    return JSONValue(morvane::JSONObject{{"type", "snapshot"}, {"data", data}}).description();
+}
+
+struct BridgeFixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::RecordingConsumers consumers{log};
+    Observed<Chrome> chrome;
+    Observed<std::optional<PlannerSnapshot>> snapshot;
+    std::deque<std::shared_ptr<GoogleSignIn>> signIns;
+    PageBridge bridge{defaults, chrome, snapshot, features()};
+
+    BridgeFixture() {
+        chrome.observe([this] { log.add("chrome changed"); });
+        snapshot.observe([this] { log.add("snapshot changed"); });
+    }
+
+    PageBridge::Features features() {
+        PageBridge::Features f;
+        f.consumers = consumers.list();
+        f.studyFocus = consumers.studyFocus.get();
+        f.setWakeLock = [this](bool on) { log.add(std::string("setWakeLock ") + (on ? "true" : "false")); };
+        f.examAsk = [this](PageBridge::ExamAsk ask, bool on) -> morvane::Task<void> {
+            log.add("ExamConfidence.ask " + ask.examId + "/" + ask.topicId + " " + (on ? "on" : "off"));
+            co_return;
+        };
+        f.macSettings = [this](morvane::JSONObject message) -> morvane::Task<WebView::Result> {
+            log.add("MacSettingsBridge.handle " + JSONValue(std::move(message)).description());
+            co_return WebView::Result{JSONValue(morvane::JSONObject{{"ok", true}}), std::nullopt};
+        };
+        f.music = [](PageBridge::MusicRequest request) { return request.app == "spotify" ? "ok" : "error"; };
+        f.makeGoogleSignIn = [this] {
+            auto next = signIns.front();
+            signIns.pop_front();
+            return next;
+        };
+        return f;
+    }
+
+    // The reply as "value <json>" or "error <text>", a second of the loop later.
+    std::string send(const std::string& json) {
+        std::optional<WebView::Result> result;
+        auto run = [](PageBridge& bridge, JSONValue message,
+                      std::optional<WebView::Result>& out) -> morvane::Task<void> {
+            out = co_await bridge.handle(std::move(message));
+        };
+        morvane::spawn(run(bridge, morvane::JSONParser::parse(json), result));
+        loop.advance(morvane::MainLoop::Duration(1000));
+        if (!result) return "no reply";
+        if (result->error) return "error " + *result->error;
+        return "value " + (result->value ? result->value->description() : "undefined");
+    }
+};
+
+std::vector<std::string> withoutTimes(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = line.substr(line.find(' ') + 1);
+    return lines;
+}
+
+TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
+    BridgeFixture f;
+    std::vector<std::string> everyone;
+    for (const auto& consumer :
+         {"DueNotifications.update", "AppleSync.snapshot+syncSoon", "SessionShortcuts.update", "SpotlightIndex.update",
+          "WidgetFeed.update", "ClassReminders.update", "SessionReminders.update", "GoalShortcuts.update",
+          "DockFeatures.snapshot+applyBadge", "FloatingTimer.update", "DistractionShield.update",
+          "WidgetTickInbox.process", "StudyFocus.update"})
+        everyone.push_back(consumer);
+    auto told = [&](const std::string& what) {
+        std::vector<std::string> lines{"snapshot changed"};
+        for (const auto& name : everyone) lines.push_back(name + " " + what);
+        return lines;
+    };
+
+    struct Case {
+        std::string message;
+        std::string reply;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"[1,2]", "error Bad message", {}},
+        {R"j({"type":5})j", "error Bad message", {}},
+        {R"j({"data":"x"})j", "error Bad message", {}},
+        {R"j({"type":"Chrome"})j", "error Unknown message Chrome", {}},
+        {R"j({"type":"nope","x":1})j", "error Unknown message nope", {}},
+        // A bare chrome message resets dark and theme to their defaults: nothing changed.
+        {R"j({"type":"chrome"})j", "value true", {}},
+        {R"j({"type":"chrome","sidebarBg":"rgb(15, 23, 42)","dark":true})j", "value true", {"chrome changed"}},
+        {R"j({"type":"chrome","sidebarBg":"rgb(15, 23, 42)","dark":true})j", "value true", {}},
+        {R"j({"type":"chrome","mainBg":"rgba(15,23,42,0.5)","dark":true,"sidebarWidth":"300"})j",
+         "value true",
+         {"chrome changed"}},
+        // rgb(1, 2), hex and capitals leave the colours alone; theme changes.
+        {R"j({"type":"chrome","sidebarBg":"rgb(1, 2)","sidebarBorder":"#0f172a","mainBg":"RGB(1,2,3)",
+            "dark":true,"theme":"dark"})j",
+         "value true",
+         {"chrome changed"}},
+        {R"j({"type":"chrome","sidebarBorder":"rgb(-5, 50%, 1.2.3, 7)","dark":true,"theme":"dark"})j",
+         "value true",
+         {"chrome changed"}},
+        {snapshotMessage(kSnapshot), "value true", told("3")},
+        {snapshotMessage(kSnapshot), "value true", {}},
+        {R"j({"type":"snapshot"})j", "value true", {}},
+        {snapshotMessage(R"j({"signedIn":true})j"), "value true", told("none")},
+        {snapshotMessage("null"), "value true", {}},
+        {R"j({"type":"examAsk","examId":"e1","topicId":""})j", "value false", {}},
+        {R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", "value true", {"ExamConfidence.ask e1/t1 on"}},
+        {R"j({"type":"wakeLock","on":1})j", "value true", {"setWakeLock false"}},
+        {R"j({"type":"wakeLock","on":true})j", "value true", {"setWakeLock true"}},
+        {R"j({"type":"music","app":"spotify","action":"play"})j", "value \"ok\"", {}},
+        {R"j({"type":"music"})j", "value \"error\"", {}},
+        {R"j({"type":"notify","title":"x"})j", "value true", {}},
+        {R"j({"type":"macSettings","key":"k"})j",
+         "value {\"ok\":true}",
+         {R"j(MacSettingsBridge.handle {"type":"macSettings","key":"k"})j"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(f.send(c.message), c.reply);
+        EXPECT_EQ(withoutTimes(f.log.take()), c.log);
+    }
+    const Chrome& chrome = f.chrome.get();
+    EXPECT_EQ(chrome.sidebarWidth, 252);
+    EXPECT_EQ(chrome.sidebarBg, (CSSColor{15.0 / 255, 23.0 / 255, 42.0 / 255, 1}));
+    EXPECT_EQ(chrome.mainBg, (CSSColor{15.0 / 255, 23.0 / 255, 42.0 / 255, 0.5}));
+    EXPECT_EQ(chrome.sidebarBorder, (CSSColor{5.0 / 255, 50.0 / 255, 7.0 / 255, 1}));
+    EXPECT_TRUE(chrome.dark);
+    EXPECT_EQ(chrome.theme, "dark");
+
+    // While the site is overridden only the Focus mode hears of a new snapshot, and exam
+    // questions are not asked.
+    f.defaults.values.insert_or_assign("plannerURL", std::string(""));
+    EXPECT_EQ(f.send(snapshotMessage(kSnapshot)), "value true");
+    EXPECT_EQ(f.send(R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j"), "value true");
+    EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"snapshot changed", "StudyFocus.update 3"}));
+}
+
+TEST(PageBridge, GoogleSignInRepliesTheIdTokenOnly) {
+    BridgeFixture f;
+    using Tokens = GoogleSignIn::Tokens;
+    using Failure = GoogleSignIn::Failure;
+    const auto ms = [](int n) { return morvane::MainLoop::Duration(n); };
+    f.signIns = {std::make_shared<FakeGoogleSignIn>(f.log, ms(10), Tokens{"id-token", "access-token"}),
+                 std::make_shared<FakeGoogleSignIn>(f.log, ms(10), Failure{true, "ignored"}),
+                 std::make_shared<FakeGoogleSignIn>(f.log, ms(10), Failure{false, "The sign-in window closed."})};
+    EXPECT_EQ(f.send(R"j({"type":"google"})j"), "value \"id-token\"");
+    EXPECT_EQ(f.send(R"j({"type":"google"})j"), "error cancelled");
+    EXPECT_EQ(f.send(R"j({"type":"google"})j"), "error The sign-in window closed.");
+    EXPECT_EQ(f.bridge.google(), nullptr);
+
+    // Two in flight: the later replaces the held one; the first to end clears it.
+    auto first = std::make_shared<FakeGoogleSignIn>(f.log, ms(100), Tokens{"one", ""});
+    auto second = std::make_shared<FakeGoogleSignIn>(f.log, ms(300), Tokens{"two", ""});
+    f.signIns = {first, second};
+    auto a = morvane::spawn(f.bridge.handle(morvane::JSONParser::parse(R"j({"type":"google"})j")));
+    auto b = morvane::spawn(f.bridge.handle(morvane::JSONParser::parse(R"j({"type":"google"})j")));
+    f.loop.advance(ms(50));
+    EXPECT_EQ(f.bridge.google(), second);
+    f.loop.advance(ms(100));
+    EXPECT_EQ(f.bridge.google(), nullptr);
+    f.loop.advance(ms(300));
+}
+
+}  // namespace
+}  // namespace talvor

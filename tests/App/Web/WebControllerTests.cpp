@@ -1,0 +1,287 @@
+#include "App/Web/WebController.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <string>
+#include <vector>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+
+namespace talvor {
+namespace {
+
+using morvane::MainLoop;
+using testsupport::CallLog;
+using Domain = WebView::LoadFailure::Domain;
+using Event = WebView::LoadEvent;
+
+const char* const kSignedIn = R"j({"signedIn":true,"locked":false,"classes":[],"dueToday":0,"next":[],
+  "focusMins":0,"timer":{"state":"ready","running":false,"secs":0,"total":0,"endAt":0,"classId":"",
+  "sessionTitle":"","kind":"focus"}})j";
+
+struct HostFixture {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeWebView* view = nullptr;
+    std::uint32_t nextCookie = 7;
+    WebController host{dependencies()};
+
+    WebController::Dependencies dependencies() {
+        return WebController::Dependencies{
+            .defaults = defaults,
+            .makeView =
+                [this](WebController::ViewSetup setup) {
+                    std::string line = "web.create " + setup.applicationName;
+                    for (const auto& script : setup.userScripts) line += " | " + script;
+                    log.add(line);
+                    auto made = std::make_unique<testsupport::FakeWebView>(log);
+                    view = made.get();
+                    return made;
+                },
+            .notificationStatus = [this]() -> morvane::Task<WebController::NotificationStatus> {
+                log.add("notifications.status");
+                co_return WebController::NotificationStatus::authorized;
+            },
+            .siteURL = [] { return std::string("https://planner.test/"); },
+            .bridgeScript = std::nullopt,
+            .inhibit =
+                [this] {
+                    log.add("inhibit " + std::to_string(nextCookie));
+                    return nextCookie++;
+                },
+            .uninhibit = [this](std::uint32_t cookie) { log.add("uninhibit " + std::to_string(cookie)); },
+            .features = {},
+            .loadTimeout = MainLoop::Duration(60'000),
+        };
+    }
+
+    void started() {
+        morvane::spawn(host.start());
+        loop.runUntilIdle();
+    }
+
+    std::string stateText() const {
+        const LoadState& state = host.state.get();
+        switch (state.kind) {
+            case LoadState::Kind::ready:
+                return "ready";
+            case LoadState::Kind::loading:
+                return "loading";
+            case LoadState::Kind::offline:
+                return "offline(" + state.reason + ")";
+        }
+        return "";
+    }
+
+    void postSnapshot(const std::string& data) {
+        auto message = morvane::JSONValue(morvane::JSONObject{{"type", "snapshot"}, {"data", data}});
+        morvane::spawn(host.bridge().handle(std::move(message)));
+        loop.runUntilIdle();
+    }
+};
+
+TEST(WebController, LoadStatesFollowTheEventsOfTheMainPage) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> events;  // "finished", "net:…", "other:…", "cancel", "…@after", "ended", "wait"
+        std::string state;
+        std::vector<std::string> loads;  // the requests after the first
+    };
+    const Case cases[] = {
+        {"finishes", {"finished"}, "ready", {}},
+        {"a network failure retries from the cache",
+         {"net:no route"},
+         "loading",
+         {"@0 web.load https://planner.test/ cacheOnly"}},
+        {"the cache has it", {"net:no route", "finished"}, "ready", {"@0 web.load https://planner.test/ cacheOnly"}},
+        {"the cache has it not: the second error",
+         {"net:no route", "net:not cached"},
+         "offline(not cached)",
+         {"@0 web.load https://planner.test/ cacheOnly"}},
+        {"another domain goes offline at once", {"other:bad content"}, "offline(bad content)", {}},
+        {"a cancellation changes nothing", {"cancel"}, "loading", {}},
+        {"a cancelled navigation of a ready page", {"finished", "cancel"}, "ready", {}},
+        {"a ready page's provisional network failure",
+         {"finished", "net:gone"},
+         "ready",
+         {"@0 web.load https://planner.test/ cacheOnly"}},
+        {"after one fallback the next failure is final",
+         {"net:gone", "finished", "net:again"},
+         "offline(again)",
+         {"@0 web.load https://planner.test/ cacheOnly"}},
+        {"a failure after commit leaves a ready page", {"finished", "other:late@after"}, "ready", {}},
+        {"a failure after commit while loading", {"other:late@after"}, "offline(late)", {}},
+        {"no answer in 60 s: a network time-out, then the cache",
+         {"wait", "wait"},
+         "offline(The request timed out.)",
+         {"@60000 web.load https://planner.test/ cacheOnly"}},
+        {"the process ends while offline", {"other:x", "ended"}, "loading", {"@0 web.load https://planner.test/"}},
+        {"the process ends while ready",
+         {"finished", "ended", "net:n", "finished"},
+         "ready",
+         {"@0 web.load https://planner.test/", "@0 web.load https://planner.test/ cacheOnly"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFixture f;
+        f.started();
+        f.log.take();
+        for (const std::string& event : c.events) {
+            if (event == "finished") f.view->loadEvent(Event::finished);
+            if (event == "cancel") f.view->loadEvent(Event::failed, {Domain::cancelled, false, "cancelled"});
+            if (event == "ended") f.view->loadEvent(Event::processEnded);
+            if (event == "wait") f.loop.advance(MainLoop::Duration(60'000));
+            const auto colon = event.find(':');
+            if (colon != std::string::npos) {
+                std::string reason = event.substr(colon + 1);
+                const bool after = reason.ends_with("@after");
+                if (after) reason.resize(reason.size() - 6);
+                f.view->loadEvent(Event::failed,
+                                  {event.starts_with("net") ? Domain::network : Domain::other, after, reason});
+            }
+            f.loop.runUntilIdle();
+        }
+        EXPECT_EQ(f.stateText(), c.state);
+        EXPECT_EQ(f.log.take(), c.loads);
+    }
+}
+
+TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
+    HostFixture f;
+    f.host.load();  // before the start: nothing
+    morvane::spawn(f.host.start());
+    morvane::spawn(f.host.start());
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 notifications.status",
+                                                      std::string("@0 web.create ") + WebController::kApplicationName +
+                                                          " | window.__plannerNotificationPermission = 'granted';",
+                                                      "@0 web.load https://planner.test/"}));
+
+    // Not usable: a wait of 0 answers at once.
+    std::optional<bool> answer;
+    auto wait = [](WebController& host, double seconds, std::optional<bool>& out) -> morvane::Task<void> {
+        out = co_await host.waitUntilReady(seconds);
+    };
+    morvane::spawn(wait(f.host, 0, answer));
+    f.loop.runUntilIdle();
+    EXPECT_EQ(answer, false);
+
+    // Usable at 1.3 s: the wait that tests every 200 ms answers at 1.4 s.
+    answer.reset();
+    const auto began = f.loop.now();
+    morvane::spawn(wait(f.host, 5, answer));
+    f.loop.advance(MainLoop::Duration(1300));
+    f.view->loadEvent(Event::finished);
+    f.postSnapshot(kSignedIn);
+    EXPECT_FALSE(answer);
+    f.loop.advance(MainLoop::Duration(100));
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(f.loop.now() - began, MainLoop::Duration(1400));
+
+    // The assignment opens with its identifier as one string argument.
+    f.log.take();
+    f.host.openAssignment("a\"b\\c\nd");
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{R"j(@1400 web.evaluate openAssignmentModal("a\"b\\c\nd"))j"}));
+
+    // Thirty instant trues: the flush ends after 30 queries and 3 s of pauses.
+    for (int i = 0; i < 31; ++i) f.view->answers.push_back({morvane::JSONValue(true), std::nullopt});
+    bool flushed = false;
+    auto flush = [](WebController& host, bool& done) -> morvane::Task<void> {
+        co_await host.flushBeforeQuit();
+        done = true;
+    };
+    morvane::spawn(flush(f.host, flushed));
+    f.loop.advance(MainLoop::Duration(2999));
+    EXPECT_FALSE(flushed);
+    f.loop.advance(MainLoop::Duration(1));
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(f.log.take().size(), 31u);
+    EXPECT_TRUE(f.view->answers.empty());
+
+    // An answer other than true ends the flush at once.
+    f.view->answers.push_back({morvane::JSONValue(true), std::nullopt});
+    f.view->answers.push_back({morvane::JSONValue("true"), std::nullopt});
+    flushed = false;
+    morvane::spawn(flush(f.host, flushed));
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(f.log.take().size(), 2u);
+
+    // Wake lock: twice holds one; a load releases it; false without one does nothing.
+    f.host.setWakeLock(true);
+    f.host.setWakeLock(true);
+    f.host.load();
+    f.host.setWakeLock(false);
+    auto calls = f.log.take();
+    EXPECT_EQ(calls, (std::vector<std::string>{"@4400 inhibit 7", "@4400 uninhibit 7",
+                                               "@4400 web.load https://planner.test/"}));
+}
+
+// The script of the last page call or evaluation in the log.
+std::string lastScript(std::vector<std::string> lines) {
+    const std::string& line = lines.back();
+    std::string script = line.substr(line.find(' ', line.find(' ') + 1) + 1);
+    if (line.find(" web.call ") != std::string::npos) script.resize(script.size() - 3);  // " {}"
+    return script;
+}
+
+TEST(WebController, NodeRunsEveryPageScriptOnTheStubPage) {
+    if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
+    using morvane::JSONObject;
+    using morvane::JSONValue;
+    HostFixture f;
+    JSONValue::Array cases;
+    auto add = [&](const char* kind, const std::string& script, JSONValue::Array calls, JSONObject extra = {}) {
+        extra.set("kind", JSONValue(kind));
+        extra.set("script", JSONValue(script));
+        extra.set("calls", JSONValue(std::move(calls)));
+        cases.emplace_back(std::move(extra));
+    };
+
+    f.started();
+    const std::string created = f.log.take().at(1);
+    add("evaluate", created.substr(created.find(" | ") + 3), {},
+        JSONObject{{"check", "window.__plannerNotificationPermission"}, {"checkValue", "granted"}});
+
+    f.view->loadEvent(Event::finished);
+    for (const char* id : {"plain", "quo\"te's", "back\\slash", "line\nbreak", "sep\u2028arator", "</script>"}) {
+        f.host.openAssignment(id);
+        f.loop.advance(MainLoop::Duration(20'000));
+        add("evaluate", lastScript(f.log.take()), {JSONValue::Array{"openAssignmentModal", id}});
+    }
+
+    morvane::spawn(f.host.refreshNotificationPermission());
+    f.loop.runUntilIdle();
+    add("call", lastScript(f.log.take()), {JSONValue::Array{"__plannerSetNotificationPermission", "granted"}});
+
+    f.view->answers = {{JSONValue(true), std::nullopt}, {JSONValue(false), std::nullopt}};
+    morvane::spawn(f.host.flushBeforeQuit());
+    f.loop.runUntilIdle();
+    const auto flushLines = f.log.take();
+    ASSERT_EQ(flushLines.size(), 2u);
+    add("call", lastScript({flushLines[0]}), {JSONValue::Array{"syncFlushIfPending"}}, JSONObject{{"result", true}});
+    const std::string query = lastScript({flushLines[1]});
+    add("call", query, {}, JSONObject{{"result", false}});
+    add("call", query, {JSONValue::Array{"hasPendingSync", "u1"}},
+        JSONObject{{"result", false}, {"setup", "window._currentUser = {uid: 'u1'};"}});
+
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
+                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "ok 11\nstatus 0\n");
+}
+
+}  // namespace
+}  // namespace talvor
