@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <unordered_set>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/ICS/ICSText.h"
@@ -15,7 +15,6 @@
 namespace morvane::CalendarLogic {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 // Dots shown in a crowded cell.
 constexpr std::size_t kMaxDots = 5;
