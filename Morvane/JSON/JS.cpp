@@ -253,6 +253,23 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(start, end - start));
 }
 
+double parseDecimalInt(std::string_view text, bool (*isSpace)(char32_t)) {
+    std::size_t start = 0;
+    for (std::size_t next = 0; start < text.size(); start = next) {
+        if (!isSpace(text::nextScalar(text, next))) break;
+    }
+    std::string_view rest = text.substr(start);
+    double sign = 1;
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) {
+        if (rest.front() == '-') sign = -1;
+        rest.remove_prefix(1);
+    }
+    std::size_t digits = 0;
+    while (digits < rest.size() && ascii::isDigit(rest[digits])) ++digits;
+    if (digits == 0) return kNaN;
+    return sign * decimalLiteral(std::string(rest.substr(0, digits)));
+}
+
 double round(double x) {
     if (std::isnan(x) || std::isinf(x)) return x;
     const double f = std::floor(x);
@@ -268,6 +285,30 @@ double max(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) return kNaN;
     if (a == 0 && b == 0) return std::signbit(a) && std::signbit(b) ? -0.0 : 0.0;
     return a > b ? a : b;
+}
+
+double min(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return kNaN;
+    if (a == 0 && b == 0) return std::signbit(a) || std::signbit(b) ? -0.0 : 0.0;
+    return a <= b ? a : b;
+}
+
+double maxOf(std::span<const double> values) {
+    double best = -kInfinity;
+    for (const double x : values) {
+        best = max(best, x);
+        if (std::isnan(best)) break;
+    }
+    return best;
+}
+
+double minOf(std::span<const double> values) {
+    double best = kInfinity;
+    for (const double x : values) {
+        best = min(best, x);
+        if (std::isnan(best)) break;
+    }
+    return best;
 }
 
 bool strictEquals(Operand left, Operand right) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,13 @@ private:
 // text.trim() with the jsWhitespace set; inner white space stays.
 [[nodiscard]] std::string trim(std::string_view text);
 
+// parseInt(text, 10): leading white space skipped, `isSpace` saying which scalars are white
+// space; one "-" or "+"; then the longest run of ASCII digits, read as one decimal number
+// rounded once to the nearest double, as the engine reads it (a run past the double range
+// gives Infinity). NaN without a digit: "  42px" -> 42, "-0" -> -0, "0x1F" -> 0, "1e3" -> 1,
+// "3.9" -> 3, "+-3" and "" -> NaN.
+[[nodiscard]] double parseDecimalInt(std::string_view text, bool (*isSpace)(char32_t));
+
 // Math.round, except that [-0.5, 0) gives +0: 2.5 -> 3, -2.5 -> -2, -0 -> -0.
 [[nodiscard]] double round(double x);
 
@@ -79,6 +87,12 @@ private:
 
 // Math.max(a, b): NaN wins; max(-0, 0) is +0.
 [[nodiscard]] double max(double a, double b);
+// Math.min(a, b): NaN wins; min(0, -0) is -0.
+[[nodiscard]] double min(double a, double b);
+// Math.max(...values) and Math.min(...values): the first NaN wins; no values give -Infinity
+// and +Infinity.
+[[nodiscard]] double maxOf(std::span<const double> values);
+[[nodiscard]] double minOf(std::span<const double> values);
 
 // a === b: texts by canonical equivalence; arrays and objects equal nothing, not even
 // themselves, because values have no identity; two absent values are equal.

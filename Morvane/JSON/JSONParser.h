@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "Morvane/JSON/JSONParseError.h"
@@ -13,5 +14,15 @@ namespace morvane::JSONParser {
 // its last value; ill-formed UTF-8 and unpaired surrogate escapes become U+FFFD.
 // Throws JSONParseError at the first fault; never returns a partial value.
 [[nodiscard]] JSONValue parse(std::string_view text);
+
+// parse, or no value where parse throws: for stored and received texts that count as absent
+// when they cannot be read.
+[[nodiscard]] inline std::optional<JSONValue> parseOrNothing(std::string_view text) {
+    try {
+        return parse(text);
+    } catch (const JSONParseError&) {
+        return std::nullopt;
+    }
+}
 
 }  // namespace morvane::JSONParser

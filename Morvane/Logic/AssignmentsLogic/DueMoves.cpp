@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/AssignmentsLogic/SeriesLabels.h"
@@ -58,8 +57,8 @@ std::string snoozedDue(std::int64_t days, const PlannerContext& context) {
 Rescheduled rescheduled(JS::Operand dueDate, std::string_view toDay, const JSDate& dates) {
     const auto current = dates.fields(dates.timeOf(dueDate));
     const auto day = dates.fields(dates.keyToDate(toDay));
-    const double target = current && day ? dates.local(day->year, day->month, day->day, current->hour, current->minute, 0, 0)
-                                         : NAN;
+    const double target =
+        current && day ? dates.local(day->year, day->month, day->day, current->hour, current->minute, 0, 0) : kNaN;
     return {dates.localStamp(target), target};
 }
 
@@ -87,16 +86,9 @@ MinuteOptions minuteOptions(JS::Operand current, bool automatic) {
 }
 
 std::optional<double> parseIntValue(std::string_view text) {
-    const std::string trimmed = JS::trim(text);
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < trimmed.size() && (trimmed[i] == '-' || trimmed[i] == '+')) negative = trimmed[i++] == '-';
-    const std::size_t digitsStart = i;
-    while (i < trimmed.size() && ascii::isDigit(trimmed[i])) ++i;
-    if (i == digitsStart) return std::nullopt;
-    // Read as a decimal literal, so long digit runs round as JavaScript's parseInt rounds them.
-    const double value = JS::stringToNumber(trimmed.substr(digitsStart, i - digitsStart));
-    return negative ? -value : value;
+    // The trim set, as the page's own trim() reads it; no digit is no value rather than NaN.
+    const double value = JS::parseDecimalInt(text, JS::jsWhitespace);
+    return std::isnan(value) ? std::nullopt : std::optional(value);
 }
 
 JSONValue::Array trashSorted(const JSONValue::Array& entries) {

@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/DurationText.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Mutations/SeriesRecords.h"
 #include "Morvane/Model/Assignment.h"
@@ -160,11 +161,7 @@ std::string esc(std::string_view text) {
 
 std::string fmtDur(double minutes) {
     const double m = JS::round(minutes);
-    if (std::isnan(m) || m <= 0) return "0m";
-    if (m < 60) return jsNumberString(m) + "m";
-    const double hours = std::floor(m / 60);
-    const double rest = m - hours * 60;
-    return rest == 0 ? jsNumberString(hours) + "h" : jsNumberString(hours) + "h " + jsNumberString(rest) + "m";
+    return durationText(std::isnan(m) ? 0 : m, NaNRemainder::writtenOut);
 }
 
 std::string timeNote(const JSONValue& assignment, const PlannerData& data) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSTime.h"
@@ -17,7 +18,6 @@
 namespace morvane::CalendarLogic {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 // Dots shown in a crowded cell.
 constexpr std::size_t kMaxDots = 5;

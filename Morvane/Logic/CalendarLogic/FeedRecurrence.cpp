@@ -1,18 +1,13 @@
 #include "Morvane/Logic/CalendarLogic/FeedRecurrence.h"
 
-#include <limits>
-
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace morvane::CalendarLogic {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-bool isDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
 recurrence::Readers readers(UntilReader until) {
     return {[](std::string_view text) { return parseInt(text); }, until};
@@ -36,17 +31,9 @@ RuleParams ruleParams(std::string_view rule) {
     return recurrence::params(rule);
 }
 
+// JavaScript's own white space, as the feed code's trim() reads it.
 double parseInt(std::optional<std::string_view> text) {
-    if (!text) return kNaN;
-    const ICS::Units units = text::toUTF16(*text);
-    const ICS::Slice trimmed = ICS::trim(units);
-    std::size_t i = 0;
-    double sign = 1;
-    if (i < trimmed.size() && (trimmed[i] == u'-' || trimmed[i] == u'+')) sign = trimmed[i++] == u'-' ? -1 : 1;
-    const std::size_t digits = i;
-    double value = 0;
-    for (; i < trimmed.size() && isDigit(trimmed[i]); ++i) value = value * 10 + (trimmed[i] - u'0');
-    return i == digits ? kNaN : sign * value;
+    return text ? JS::parseDecimalInt(*text, JS::ecmaWhitespace) : kNaN;
 }
 
 ICS::Slice stripOrdinal(ICS::Slice units) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/CalendarLogic/CalendarGrid.h"
 #include "Morvane/Logic/CalendarLogic/ScheduleFeeds.h"
@@ -15,16 +16,12 @@ namespace morvane::CalendarLogic {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The range always shows 8:00 and at least seven hours; without blocks, 8:00 to 15:00.
 constexpr double kEarliestShown = 480;
 constexpr double kEmptyEnd = 900;
 constexpr double kShortestRange = 420;
 constexpr double kMinHeight = 18;
 constexpr double kGap = 2;
-
-// Math.min of two numbers: NaN wins, and -0 is below +0.
-double jsMin(double a, double b) { return -JS::max(-a, -b); }
 
 Block studyBlock(const JSONValue& session, const PlannerData& data) {
     Block block;
@@ -114,7 +111,7 @@ Schedule schedule(std::int64_t offset, const PlannerData& data, const PlannerCon
     bool any = false;
     for (const auto& blocks : dayBlocks) {
         for (const Block& b : blocks) {
-            lo0 = any ? jsMin(lo0, b.s) : b.s;
+            lo0 = any ? JS::min(lo0, b.s) : b.s;
             hi0 = any ? JS::max(hi0, b.e) : b.e;
             any = true;
         }
@@ -126,14 +123,14 @@ Schedule schedule(std::int64_t offset, const PlannerData& data, const PlannerCon
         for (const JSONValue& window : record::elements(record::Property(&windows[f->weekday]))) {
             const double ws = toMin(window["start"]), we = toMin(window["end"]);
             if (!(ws < we)) continue;
-            lo0 = jsMin(lo0, ws);
+            lo0 = JS::min(lo0, ws);
             hi0 = JS::max(hi0, we);
         }
     }
 
     Schedule week;
-    week.lo = JS::max(0, std::floor(jsMin(lo0, kEarliestShown) / 60) * 60);
-    week.hi = jsMin(std::ceil(JS::max(hi0, week.lo + kShortestRange) / 60) * 60, 1440);
+    week.lo = JS::max(0, std::floor(JS::min(lo0, kEarliestShown) / 60) * 60);
+    week.hi = JS::min(std::ceil(JS::max(hi0, week.lo + kShortestRange) / 60) * 60, 1440);
     for (double mark = week.lo; mark <= week.hi; mark += 60) week.hours.push_back(mark);
     week.studyMinutes = JSONValue(0);
     for (auto& blocks : dayBlocks) {

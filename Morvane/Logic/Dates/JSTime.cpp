@@ -1,7 +1,6 @@
 #include "Morvane/Logic/Dates/JSTime.h"
 
 #include <cmath>
-#include <limits>
 
 #include <unicode/timezone.h>
 
@@ -13,10 +12,9 @@
 namespace morvane::JSTime {
 namespace {
 
-constexpr double kMsPerDay = double(gregorian::kMsPerDay);
 constexpr double kMaxTime = 8.64e15;
 // A local time may lie up to a day beyond the range of time values before its zone brings it back.
-constexpr double kMaxLocalTime = kMaxTime + kMsPerDay;
+constexpr double kMaxLocalTime = kMaxTime + gregorian::kMsPerDayDouble;
 // Years and months beyond this are not whole numbers a double can carry exactly; NaN is the answer.
 constexpr double kMaxExact = 9007199254740992.0;  // 2^53
 
@@ -58,13 +56,13 @@ double makeDay(double year, double month, double date) {
 
 double makeUTC(double year, double month, double date, double hours, double minutes, double seconds, double ms) {
     const auto [day, time] = dayAndTime(year, month, date, hours, minutes, seconds, ms);
-    return clip(day * kMsPerDay + time);
+    return clip(day * gregorian::kMsPerDayDouble + time);
 }
 
 double makeLocal(const JSDate& dates, double year, double month, double date, double hours, double minutes,
                  double seconds, double ms) {
     const auto [day, time] = dayAndTime(year, month, date, hours, minutes, seconds, ms);
-    const double local = day * kMsPerDay + time;
+    const double local = day * gregorian::kMsPerDayDouble + time;
     if (!std::isfinite(local) || std::fabs(local) > kMaxLocalTime) return kNaN;
     return clip(utcFromLocal(local, dates.offsets()));
 }
@@ -75,8 +73,8 @@ double utcFromLocal(double t, const icu::TimeZone& zone) {
 
 double utcFromLocal(double t, const ZoneOffsets& zone) {
     if (!std::isfinite(t)) return kNaN;
-    const double before = zone.atInstant(t - kMsPerDay);
-    const double after = zone.atInstant(t + kMsPerDay);
+    const double before = zone.atInstant(t - gregorian::kMsPerDayDouble);
+    const double after = zone.atInstant(t + gregorian::kMsPerDayDouble);
     const double u1 = t - before;
     if (before == after) return u1;
     const double u2 = t - after;

@@ -15,13 +15,12 @@
 namespace morvane {
 namespace {
 
-constexpr double kMsPerDay = double(gregorian::kMsPerDay);
 // 400 Gregorian years: dates and weekdays repeat, and so do the zone rules written in them.
-constexpr double kCycleMs = double(gregorian::kDaysPerEra) * kMsPerDay;
-constexpr double kTableEndMs = double(gregorian::daysFromCivil(2600, 1, 1)) * kMsPerDay;
+constexpr double kCycleMs = double(gregorian::kDaysPerEra) * gregorian::kMsPerDayDouble;
+constexpr double kTableEndMs = double(gregorian::daysFromCivil(2600, 1, 1)) * gregorian::kMsPerDayDouble;
 // Wall times this far before the table's end cannot be governed by an untabled transition:
 // no zone is more than a day away from UTC.
-constexpr double kWallTableEndMs = kTableEndMs - 2 * kMsPerDay;
+constexpr double kWallTableEndMs = kTableEndMs - 2 * gregorian::kMsPerDayDouble;
 constexpr double kStretchMs = 34359738368.0;  // 2^35 ms, about a year
 // Beyond this many stretches (a zone with changes hundreds of thousands of years apart) the
 // index is not built and lookups search the points instead.

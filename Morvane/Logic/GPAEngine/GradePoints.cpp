@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/GPAEngine/ProfileResolution.h"
@@ -15,9 +16,6 @@ namespace {
 using Property = OptionalRef<const JSONValue>;
 
 constexpr double kEpsilon = 0.000000001;
-
-// Math.min: NaN when either side is.
-double jsMin(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b); }
 
 std::optional<double> readPercentage(JS::Operand value) {
     const JSONValue* pct = value.get();
@@ -119,9 +117,8 @@ std::optional<ClassPoints> classPoints(JS::Operand pct, JS::Operand courseType, 
         const std::size_t j = minText ? letterIndex(profile, *minText) : profile.letters.size();
         if (j < i) bonus = 0;
     }
-    const double unweighted = profile.capsUnweighted ? jsMin(L.points, *profile.capsUnweighted) : L.points;
-    const double weighted =
-        profile.capsWeighted ? jsMin(L.points + bonus, *profile.capsWeighted) : L.points + bonus;
+    const double unweighted = profile.capsUnweighted ? JS::min(L.points, *profile.capsUnweighted) : L.points;
+    const double weighted = profile.capsWeighted ? JS::min(L.points + bonus, *profile.capsWeighted) : L.points + bonus;
     return ClassPoints{L.letter, L.points, unweighted, bonus, weighted, typeId, known.has_value()};
 }
 
@@ -191,7 +188,7 @@ double weightedMax(const Profile& profile) {
         const double value = top + type.bonus;
         best = JS::max(best, std::isnan(value) ? 0 : value);
     }
-    return profile.capsWeighted ? jsMin(best, *profile.capsWeighted) : best;
+    return profile.capsWeighted ? JS::min(best, *profile.capsWeighted) : best;
 }
 
 std::string scaleLabel(const Profile& profile) {

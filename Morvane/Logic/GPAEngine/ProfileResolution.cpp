@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::GPAEngine {
@@ -43,7 +44,7 @@ std::optional<std::string> ruleProfileId(JS::Operand rule, JS::Operand config) {
     const auto entries = value.arrayValue();
     if (!entries) return std::nullopt;
     double cohort = JS::toNumber(member(config, "cohort"));
-    if (cohort == 0) cohort = NAN;
+    if (cohort == 0) cohort = kNaN;
     for (const JSONValue& entry : *entries) {
         if (boundHolds(entry["cohortFrom"], cohort, true) && boundHolds(entry["cohortTo"], cohort, false)) {
             return JS::toString(entry["id"]);

@@ -12,8 +12,6 @@
 namespace morvane::PlannerMutations {
 namespace {
 
-constexpr double kMsPerDay = double(gregorian::kMsPerDay);
-
 struct Step {
     std::string_view recurrence;
     std::int64_t days;
@@ -78,7 +76,7 @@ void appendReminders(JSONValue::Array& reminders, const ReminderTarget& target, 
                      std::span<const double> daysBefore, const PlannerContext& context) {
     for (const double days : daysBefore) {
         // new Date(t) clips, and toISOString has no text for what falls outside.
-        const double trigger = JSTime::clip(dueTime - days * kMsPerDay);
+        const double trigger = JSTime::clip(dueTime - days * gregorian::kMsPerDayDouble);
         reminders.push_back(JSONObject{{"id", context.newId()},
                                        {"assignmentId", target.assignmentId},
                                        {"classId", target.classId},

@@ -1,8 +1,8 @@
 #include "Morvane/Logic/QuickAdd/JSClock.h"
 
 #include <cmath>
-#include <limits>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/Dates/ZoneOffsets.h"
@@ -10,8 +10,6 @@
 namespace morvane {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kMsPerDay = double(gregorian::kMsPerDay);
 constexpr double kGetterRange = 1e9;
 
 std::string twoDigits(double n) {
@@ -29,8 +27,8 @@ double JSClock::offset(double t) const {
 
 JSClock::LocalTime JSClock::localTime(double t) const {
     const double local = t + offset(t);
-    const double day = std::floor(local / kMsPerDay);
-    const double rem = local - day * kMsPerDay;
+    const double day = std::floor(local / gregorian::kMsPerDayDouble);
+    const double rem = local - day * gregorian::kMsPerDayDouble;
     return {day, std::trunc(rem / 3600000), std::trunc(std::fmod(rem, 3600000) / 60000), local};
 }
 
@@ -41,22 +39,23 @@ double JSClock::utcFromLocal(double local) const {
 JSClock::Wall JSClock::setHours(const Wall& w, double h, double m) const {
     const Wall invalid{kNaN, kNaN, kNaN};
     if (!std::isfinite(w.day) || !std::isfinite(h) || !std::isfinite(m)) return invalid;
-    const double t = utcFromLocal(w.day * kMsPerDay + std::trunc(h) * 3600000 + std::trunc(m) * 60000);
+    const double t = utcFromLocal(w.day * gregorian::kMsPerDayDouble + std::trunc(h) * 3600000 + std::trunc(m) * 60000);
     if (!std::isfinite(t)) return invalid;
     const LocalTime lt = localTime(t);
     return {lt.day, lt.h, lt.min};
 }
 
 std::string JSClock::localStamp(const Wall& w) const {
-    const double t = std::isfinite(w.day) && std::isfinite(w.h) && std::isfinite(w.min)
-                         ? utcFromLocal(w.day * kMsPerDay + std::trunc(w.h) * 3600000 + std::trunc(w.min) * 60000)
-                         : kNaN;
+    const double t =
+        std::isfinite(w.day) && std::isfinite(w.h) && std::isfinite(w.min)
+            ? utcFromLocal(w.day * gregorian::kMsPerDayDouble + std::trunc(w.h) * 3600000 + std::trunc(w.min) * 60000)
+            : kNaN;
     const double local = t + (std::isfinite(t) ? offset(t) : 0);
-    const double day = std::floor(local / kMsPerDay);
+    const double day = std::floor(local / gregorian::kMsPerDayDouble);
     // Days far beyond any date JavaScript can hold would overflow the calendar arithmetic.
     if (!std::isfinite(day) || std::fabs(day) >= 1e15) return "NaN-NaN-NaNTNaN:NaN:NaN";
     const Civil c = civilFromDays(std::int64_t(day));
-    const double rem = local - day * kMsPerDay;
+    const double rem = local - day * gregorian::kMsPerDayDouble;
     return std::to_string(c.year) + "-" + twoDigits(double(c.month)) + "-" + twoDigits(double(c.date)) + "T" +
            twoDigits(std::trunc(rem / 3600000)) + ":" + twoDigits(std::trunc(std::fmod(rem, 3600000) / 60000)) + ":" +
            twoDigits(std::trunc(std::fmod(rem, 60000) / 1000));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/ICS/ICSText.h"
 #include "Morvane/Logic/QuickAdd/QuickAddText.h"
@@ -256,7 +257,7 @@ Parser::Parser(double now, std::vector<JSONValue> classes, std::vector<JSONValue
       classIndex_(indexClasses(this->classes)) {}
 
 JSClock::LocalTime Parser::nowLocal() const {
-    if (!std::isfinite(now)) return {NAN, NAN, NAN, NAN};
+    if (!std::isfinite(now)) return {kNaN, kNaN, kNaN, kNaN};
     return clock.localTime(now);
 }
 

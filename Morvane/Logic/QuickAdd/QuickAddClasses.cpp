@@ -9,6 +9,7 @@
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/QuickAdd/QuickAdd.h"
 #include "Morvane/Logic/QuickAdd/QuickAddText.h"
 #include "Morvane/Logic/QuickAdd/WordFinder.h"
@@ -235,10 +236,9 @@ std::optional<JSClock::Wall> Parser::nextClassMeeting(const std::optional<JSONVa
     const double nowMinute = local.h * 60 + local.min;
     const double day0 = local.day;
     constexpr int kDaysAhead = 20;
-    constexpr double kMsPerDay = 86400000;
     for (int i = 0; i <= kDaysAhead; ++i) {
         const double day = day0 + i;
-        const double dayStart = clock.utcFromLocal(day * kMsPerDay);
+        const double dayStart = clock.utcFromLocal(day * gregorian::kMsPerDayDouble);
         std::vector<Period> meetings = periodsFor(dayStart);
         std::erase_if(meetings, [&](const Period& p) {
             return !p.classId || !JS::strictEquals(*p.classId, *classId) || (i == 0 && !(p.start > nowMinute));

@@ -3,29 +3,18 @@
 #include <cmath>
 
 #include "Morvane/JSON/JSNumber.h"
+#include "Morvane/Logic/DurationText.h"
 #include "Morvane/Logic/StudyPlans/JSNumberFunctions.h"
 
 namespace morvane::StudyPlans {
-namespace {
-
-// A NaN gets here only from a stored value and fails both small-number tests: "NaNh".
-std::string fmtDurCore(double m) {
-    if (m <= 0) return "0m";
-    if (m < 60) return jsNumberString(m) + "m";
-    const double h = std::floor(m / 60);
-    const double r = std::fmod(m, 60);
-    if (r == 0 || std::isnan(r)) return jsNumberString(h) + "h";
-    return jsNumberString(h) + "h " + jsNumberString(r) + "m";
-}
-
-}  // namespace
 
 std::string fmtDur(double minutes) {
-    return fmtDurCore(JS::round(std::isnan(minutes) ? 0 : minutes));
+    return durationText(JS::round(std::isnan(minutes) ? 0 : minutes), NaNRemainder::hoursOnly);
 }
 
+// A NaN gets through only from a stored value: "NaNh".
 std::string fmtDur(JS::Operand minutes) {
-    return fmtDurCore(JS::round(JS::truthy(minutes) ? JS::toNumber(minutes) : 0));
+    return durationText(JS::round(JS::truthy(minutes) ? JS::toNumber(minutes) : 0), NaNRemainder::hoursOnly);
 }
 
 PriorPreview::Runs PriorPreview::runs() const {

@@ -14,7 +14,6 @@ namespace morvane::JS {
 namespace {
 
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 int digitValue(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
 
@@ -116,12 +115,6 @@ double parseInt(std::optional<std::string_view> text) {
         any = true;
     }
     return any ? sign * value : kNaN;
-}
-
-double min(double a, double b) {
-    if (std::isnan(a) || std::isnan(b)) return kNaN;
-    if (a == 0 && b == 0) return std::signbit(a) || std::signbit(b) ? -0.0 : 0.0;
-    return a <= b ? a : b;
 }
 
 double rem(double a, double b) { return std::fmod(a, b); }

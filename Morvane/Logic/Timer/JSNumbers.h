@@ -6,8 +6,7 @@
 #include <string_view>
 
 // The few JavaScript number operations the study timer needs beyond the value layer's:
-// radix text for its identifiers, parseInt of a typed length, Math.min, % and two text
-// helpers. They extend the value layer's JS namespace and hold no state.
+// radix text for its identifiers, parseInt of a typed length, % and two text helpers. They extend the value layer's JS namespace and hold no state.
 namespace morvane::JS {
 
 // value.toString(radix) for radix 2…36, digits "0…9a…z": (35, 36) -> "z", (-255, 16) -> "-ff",
@@ -20,10 +19,8 @@ namespace morvane::JS {
 // parseInt(text) without a radix: ("  42px") -> 42, ("-0x1A") -> -26, ("3.9") -> 3,
 // ("-0") -> -0, ("0x") -> NaN, no text -> NaN. Three departures from the engine, on purpose:
 // U+0085 is trimmed as white space, U+FEFF is not, and fullwidth digits are read.
+// Not JS::parseDecimalInt: this one reads "0x" and fullwidth digits and adds digit by digit.
 [[nodiscard]] double parseInt(std::optional<std::string_view> text);
-
-// Math.min(a, b): NaN wins; min(0, -0) is -0.
-[[nodiscard]] double min(double a, double b);
 
 // a % b: (-7, 3) -> -1, (7, 0) -> NaN.
 [[nodiscard]] double rem(double a, double b);

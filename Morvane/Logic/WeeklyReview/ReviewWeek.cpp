@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/GPAEngine/GradePoints.h"
@@ -61,10 +62,10 @@ double weekStartDate(std::int64_t offset, const PlannerData& data, const Planner
     const double ws = JS::truthy(stored) ? JS::toNumber(stored) : 0;
     const JSDate& dates = context.dates;
     const auto f = dates.fields(dates.startOfDay(context.now()));
-    if (!f) return NAN;
+    if (!f) return kNaN;
     const double d = static_cast<double>(f->day) - std::fmod(static_cast<double>(f->weekday) - ws + 7, 7) +
                      7 * static_cast<double>(offset);
-    if (!std::isfinite(d) || std::fabs(d) > kMaxDayNumber) return NAN;
+    if (!std::isfinite(d) || std::fabs(d) > kMaxDayNumber) return kNaN;
     return dates.local(f->year, f->month, static_cast<std::int64_t>(std::trunc(d)), 0, 0, 0, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 
@@ -26,7 +27,7 @@ bool sameDate(const std::optional<JSDate::Fields>& a, const std::optional<JSDate
 
 // The local midnight of the Sunday of a day's week; NaN without fields.
 double sundayOf(double day0, const std::optional<JSDate::Fields>& f, const JSDate& dates) {
-    return f ? dates.addDays(day0, -f->weekday) : std::numeric_limits<double>::quiet_NaN();
+    return f ? dates.addDays(day0, -f->weekday) : kNaN;
 }
 
 // The rule test on local midnights: day0 of the day asked, s0 of the first start's day.

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <bitset>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 
@@ -49,7 +49,7 @@ struct Rule {
     double interval = 1;
     std::optional<double> untilDay;  // local midnight of a readable UNTIL
     std::bitset<7> byDays;           // weekdays of BYDAY, Sunday 0; none when absent or unknown
-    double count = std::numeric_limits<double>::quiet_NaN();
+    double count = kNaN;
 };
 [[nodiscard]] Rule read(std::string_view rule, const JSDate& dates, const Readers& readers);
 

@@ -1,5 +1,5 @@
-#include <limits>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Planner/Availability/FeedRule.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanJS.h"
@@ -7,8 +7,6 @@
 
 namespace morvane::PlanAvailability {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Whole numbers by the planner's parseInt, UNTIL as an iCalendar date or date-time.
 const recurrence::Readers kReaders{

@@ -1,7 +1,7 @@
 #include <cmath>
-#include <limits>
 #include <map>
 
+#include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
@@ -12,8 +12,6 @@
 
 namespace morvane::PlanLive {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 JSONValue::Array byStart(const JSONValue::Array& sessions) {
     return jsStableSorted(sessions, [](const JSONValue& a, const JSONValue& b) {

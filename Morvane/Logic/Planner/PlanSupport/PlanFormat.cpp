@@ -4,6 +4,7 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/DurationText.h"
 #include "Morvane/Logic/SessionPushes.h"
 
 namespace morvane::PlanFormat {
@@ -39,13 +40,8 @@ std::string time(double minutes) { return SessionPushes::fmtTime(minutes); }
 std::string timeRange(double a, double b) { return SessionPushes::fmtTimeRange(a, b); }
 
 std::string dur(double minutes) {
-    double m = JS::round(minutes);
-    if (std::isnan(m)) m = 0;
-    if (m <= 0) return "0m";
-    if (m < 60) return jsNumberString(m) + "m";
-    const double h = std::floor(m / 60);
-    const double r = std::fmod(m, 60);
-    return r == 0 ? jsNumberString(h) + "h" : jsNumberString(h) + "h " + jsNumberString(r) + "m";
+    const double m = JS::round(minutes);
+    return durationText(std::isnan(m) ? 0 : m, NaNRemainder::writtenOut);
 }
 
 std::string twoAndMore(const std::vector<std::string>& names) {

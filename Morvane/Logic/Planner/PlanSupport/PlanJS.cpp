@@ -1,52 +1,19 @@
 #include "Morvane/Logic/Planner/PlanSupport/PlanJS.h"
 
 #include <cmath>
-#include <limits>
 
-#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::PlanJS {
-namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-}  // namespace
-
+// The trim set, U+0085 included, as the plan code's trim() reads it.
 double parseInt(std::string_view text) {
-    const std::string trimmed = JS::trim(text);
-    std::string_view rest = trimmed;
-    double sign = 1;
-    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
-        if (rest.front() == '-') sign = -1;
-        rest.remove_prefix(1);
-    }
-    std::size_t digits = 0;
-    while (digits < rest.size() && ascii::isDigit(rest[digits])) ++digits;
-    if (digits == 0) return kNaN;
-    // Read as one decimal literal, so long digit runs round once, as the engine rounds them.
-    return sign * JS::stringToNumber(rest.substr(0, digits));
+    return JS::parseDecimalInt(text, JS::jsWhitespace);
 }
 
-double parseInt(JS::Operand value) { return value.get() ? parseInt(JS::toString(value)) : kNaN; }
-
-double maxOf(std::span<const double> values) {
-    double best = -std::numeric_limits<double>::infinity();
-    for (const double x : values) {
-        if (std::isnan(x)) return x;
-        if (x > best || (x == 0 && best == 0 && !std::signbit(x))) best = x;
-    }
-    return best;
-}
-
-double minOf(std::span<const double> values) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const double x : values) {
-        if (std::isnan(x)) return x;
-        if (x < best || (x == 0 && best == 0 && std::signbit(x))) best = x;
-    }
-    return best;
+double parseInt(JS::Operand value) {
+    return value.get() ? parseInt(JS::toString(value)) : kNaN;
 }
 
 double mod(double a, double b) { return std::fmod(a, b); }

@@ -27,8 +27,8 @@ template <typename Fallback>
 
 // Math.max / Math.min: the first NaN wins; +0 beats -0 for max and -0 beats +0 for min;
 // no argument gives -Infinity (max) and +Infinity (min).
-[[nodiscard]] double maxOf(std::span<const double> values);
-[[nodiscard]] double minOf(std::span<const double> values);
+using JS::maxOf;
+using JS::minOf;
 [[nodiscard]] inline double max(std::initializer_list<double> values) {
     return maxOf(std::span(values.begin(), values.size()));
 }

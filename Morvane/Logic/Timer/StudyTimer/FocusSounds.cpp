@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Morvane/JSON/JS.h"
-#include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 
 namespace morvane {

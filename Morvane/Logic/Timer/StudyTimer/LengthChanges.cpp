@@ -3,7 +3,6 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
-#include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/PlannerLogic.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 

@@ -6,7 +6,6 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 
 namespace morvane {
@@ -85,12 +84,8 @@ void StudyTimer::restore() {
 
     std::optional<JSONObject> saved;
     if (const std::optional<std::string> text = host_.storageGet(stateKey)) {
-        try {
-            JSONValue parsed = JSONParser::parse(*text);
-            if (auto object = std::move(parsed).objectValue()) saved = std::move(*object);
-        } catch (const JSONParseError&) {
-            // An unreadable record counts as none.
-        }
+        // An unreadable record counts as none.
+        if (auto parsed = JSONParser::parseOrNothing(*text)) saved = std::move(*parsed).objectValue();
     }
     if (saved) {
         const std::optional<std::string> user = host_.userId();

@@ -7,7 +7,6 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/Logic/Timer/JSNumbers.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 
 namespace morvane {
@@ -95,13 +94,9 @@ void StudyTimer::publish() {
 std::optional<JSONObject> StudyTimer::sharedRead() const {
     const std::optional<JSONValue> stored = setting("liveTimer");
     if (!stored || !stored->stringValue() || stored->stringValue()->empty()) return std::nullopt;
-    std::optional<JSONObject> record;
-    try {
-        JSONValue parsed = JSONParser::parse(*stored->stringValue());
-        record = std::move(parsed).objectValue();
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*stored->stringValue());
+    if (!parsed) return std::nullopt;
+    std::optional<JSONObject> record = std::move(*parsed).objectValue();
     if (!record) return std::nullopt;
     const auto state = (*record)["state"];
     const bool knownState = state && state->stringValue() &&

@@ -102,8 +102,11 @@ TEST(SeriesLabels, TypeWordsEscapesAndDurations) {
         double minutes;
         const char* text;
     };
-    const Duration durations[] = {{59.5, "1h"}, {61, "1h 1m"}, {0.4, "0m"}, {0, "0m"}, {-30, "0m"}, {NAN, "0m"},
-                                  {45, "45m"},  {120, "2h"},   {90, "1h 30m"}, {1439.5, "24h"}, {0.5, "1m"}};
+    // The last: the remainder is m % 60, as node gives it; m - 60h would be 0 there.
+    const Duration durations[] = {{59.5, "1h"},    {61, "1h 1m"}, {0.4, "0m"},
+                                  {0, "0m"},       {-30, "0m"},   {NAN, "0m"},
+                                  {45, "45m"},     {120, "2h"},   {90, "1h 30m"},
+                                  {1439.5, "24h"}, {0.5, "1m"},   {77836090016246220.0, "1297268166937437h 4m"}};
     for (const Duration& d : durations) EXPECT_EQ(fmtDur(d.minutes), d.text) << d.minutes;
 }
 

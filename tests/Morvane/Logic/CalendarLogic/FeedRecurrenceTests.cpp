@@ -61,11 +61,14 @@ std::vector<std::string> occurrences(const CalEvent& event, double from, int cou
 TEST(FeedRecurrence, RuleHelpers) {
     EXPECT_EQ(ruleParams("freq=weekly;BYDAY=mo;;=x;novalue;X=a=b;FREQ=daily"),
               (RuleParams{{"FREQ", "daily"}, {"BYDAY", "mo"}, {"X", "a=b"}}));
+    // The last row is rounded once, as node's parseInt reads it; digit by digit would give 1.2345678901234566e29.
     const struct {
         std::optional<std::string> text;
         double value;
-    } ints[] = {{" 7 ", 7}, {"12abc", 12}, {"0x10", 0}, {"+5", 5}, {"-3", -3}, {"", NAN}, {"-", NAN},
-                {"abc", NAN}, {std::nullopt, NAN}, {"\u00A012", 12}, {"1e3", 1}};
+    } ints[] = {{" 7 ", 7},       {"12abc", 12}, {"0x10", 0},
+                {"+5", 5},        {"-3", -3},    {"", NAN},
+                {"-", NAN},       {"abc", NAN},  {std::nullopt, NAN},
+                {"\u00A012", 12}, {"1e3", 1},    {"123456789012345678901234567890", 1.2345678901234568e29}};
     for (const auto& c : ints) {
         const double got = parseInt(c.text);
         EXPECT_TRUE(std::isnan(c.value) ? std::isnan(got) : got == c.value) << c.text.value_or("(absent)");
