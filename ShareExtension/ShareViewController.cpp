@@ -1,0 +1,238 @@
+#include "ShareExtension/ShareViewController.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "Morvane/JSON/Character.h"
+#include "Morvane/JSON/Text.h"
+#include "Platform/UniformTypes.h"
+
+namespace talvor {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileURLType = "public.file-url";
+constexpr const char* kURLType = "public.url";
+constexpr const char* kImageType = "public.image";
+constexpr const char* kPlainTextType = "public.plain-text";
+
+bool unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+std::string percentEncoded(std::string_view bytes, bool keepSlash = false) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (unreserved(c) || (keepSlash && c == '/')) {
+            out += byte;
+        } else {
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The first `count` user-perceived characters.
+std::string prefix(std::string_view text, std::size_t count) {
+    std::string out;
+    std::size_t taken = 0;
+    for (std::string_view character : morvane::Character::characters(text)) {
+        if (taken++ == count) break;
+        out += character;
+    }
+    return out;
+}
+
+// Whether the text is something a URL can be made of: no blanks or controls, not empty.
+bool formsURL(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char byte : text)
+        if (static_cast<unsigned char>(byte) <= 0x20 || byte == 0x7F) return false;
+    return true;
+}
+
+// The name a copy takes in its inbox folder: the source's last component, never one that
+// climbs out of the folder.
+fs::path copyName(const fs::path& source) {
+    fs::path normal = source.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();
+    const fs::path name = normal.filename();
+    if (name.empty() || name == "." || name == "..") return "Shared file";
+    return name;
+}
+
+}  // namespace
+
+std::optional<fs::path> shareSupportFolder(const char* dataHome, const std::optional<fs::path>& home) {
+    if (!home || home->empty()) return std::nullopt;
+    const fs::path data = dataHome && *dataHome == '/' ? fs::path(dataHome) : *home / ".local" / "share";
+    return data / "Talvor Planner";
+}
+
+std::string fileURL(const fs::path& path) {
+    return "file://" + percentEncoded(path.native(), true);
+}
+
+std::optional<fs::path> filePath(std::string_view url) {
+    if (url.size() < 7 || morvane::text::toLower(url.substr(0, 7)) != "file://") return std::nullopt;
+    std::string_view rest = url.substr(7);
+    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+    if (!rest.starts_with('/')) return std::nullopt;
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+            i += 2;
+        } else if (rest[i] == '?' || rest[i] == '#') {
+            break;
+        } else {
+            path += rest[i];
+        }
+    }
+    return fs::path(path);
+}
+
+std::optional<std::string> ShareViewController::url(const std::optional<SharedItem>& item) {
+    if (!item) return std::nullopt;
+    if (const auto* link = std::get_if<SharedURL>(&*item)) return link->text;
+    const std::string* text = nullptr;
+    if (const auto* data = std::get_if<SharedData>(&*item)) text = &data->bytes;
+    if (const auto* string = std::get_if<SharedString>(&*item)) text = &string->text;
+    if (text && formsURL(*text)) return *text;
+    return std::nullopt;
+}
+
+std::optional<fs::path> ShareViewController::inbox() const {
+    if (!deps_.supportFolder) return std::nullopt;
+    return *deps_.supportFolder / "Inbox" / deps_.newUUID();
+}
+
+fs::path ShareViewController::keep(const fs::path& source) {
+    const auto folder = inbox();
+    if (!folder) return source;
+    const fs::path destination = *folder / copyName(source);
+    std::error_code error;
+    fs::create_directories(*folder, error);
+    if (error) return source;
+    // Only a regular file or a folder is read: opening a FIFO would wait for a writer.
+    const fs::file_status status = fs::status(source, error);
+    if (error) return source;
+    if (fs::is_directory(status)) {
+        const fs::path real = fs::canonical(source, error);
+        if (!error) fs::copy(real, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    } else if (fs::is_regular_file(status)) {
+        fs::copy_file(source, destination, error);
+    } else {
+        return source;
+    }
+    return error ? source : destination;
+}
+
+std::optional<fs::path> ShareViewController::writeImage(const std::string& bytes, std::string_view type) {
+    const auto folder = inbox();
+    if (!folder) return std::nullopt;
+    const TypeRegistry::Type* known = TypeRegistry::lookup(type);
+    const std::string extension =
+        known && !known->preferredExtension.empty() ? std::string(known->preferredExtension) : "png";
+    std::error_code error;
+    fs::create_directories(*folder, error);
+    if (error) return std::nullopt;
+    const fs::path image = *folder / ("Shared image." + extension);
+    std::ofstream out(image, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return std::nullopt;
+    return image;
+}
+
+morvane::Task<void> ShareViewController::collect(std::string& text, std::optional<fs::path>& file,
+                                                 std::optional<std::string>& link) {
+    static const std::vector<ExtensionItem> kNone;
+    const std::vector<ExtensionItem>& items = deps_.context ? deps_.context->inputItems() : kNone;
+    for (const ExtensionItem& item : items) {
+        if (item.contentText || item.title) {
+            text = item.contentText ? *item.contentText : *item.title;
+            break;
+        }
+    }
+    for (const ExtensionItem& item : items) {
+        for (const std::shared_ptr<ItemProvider>& provider : item.attachments) {
+            if (!file && provider->hasItemConformingTo(kFileURLType)) {
+                auto loading = provider->loadItem(kFileURLType);
+                const std::optional<SharedItem> loaded = co_await std::move(loading);
+                const std::optional<std::string> shared = url(loaded);
+                // A URL of another scheme names no file here: the link rule may take it.
+                const std::optional<fs::path> path = shared ? filePath(*shared) : std::nullopt;
+                if (path) {
+                    file = keep(*path);
+                    continue;
+                }
+            }
+            if (!link && provider->hasItemConformingTo(kURLType)) {
+                auto loading = provider->loadItem(kURLType);
+                const std::optional<SharedItem> loaded = co_await std::move(loading);
+                if (const std::optional<std::string> shared = url(loaded)) {
+                    if (const std::optional<fs::path> path = filePath(*shared)) {
+                        if (!file) file = keep(*path);
+                    } else {
+                        link = *shared;
+                    }
+                    continue;
+                }
+            }
+            if (!file && provider->hasItemConformingTo(kImageType)) {
+                std::string type = "public.png";
+                for (const std::string& registered : provider->registeredTypeIdentifiers()) {
+                    if (TypeRegistry::conforms(registered, kImageType)) {
+                        type = registered;
+                        break;
+                    }
+                }
+                auto loading = provider->loadData(type);
+                const std::optional<std::string> data = co_await std::move(loading);
+                if (data) file = writeImage(*data, type);
+                continue;
+            }
+            if (text.empty() && provider->hasItemConformingTo(kPlainTextType)) {
+                auto loading = provider->loadItem(kPlainTextType);
+                const std::optional<SharedItem> loaded = co_await std::move(loading);
+                if (loaded)
+                    if (const auto* string = std::get_if<SharedString>(&*loaded)) text = string->text;
+            }
+        }
+    }
+}
+
+morvane::Task<void> ShareViewController::send() {
+    std::string text;
+    std::optional<fs::path> file;
+    std::optional<std::string> link;
+    co_await collect(text, file, link);
+    if (text.empty() && file) text = file->stem().string();
+    deps_.open(addURL(text, file, link));
+    if (deps_.context) deps_.context->completeRequest();
+}
+
+std::string ShareViewController::addURL(std::string_view text, const std::optional<fs::path>& file,
+                                        const std::optional<std::string>& link) {
+    const std::string whole = morvane::text::decodeUTF8(text);
+    std::string out = "talvorplanner://add?text=" + percentEncoded(prefix(whole, 300));
+    if (file) out += "&file=" + percentEncoded(file->native());
+    if (link) out += "&url=" + percentEncoded(*link) + "&label=" + percentEncoded(prefix(whole, 120));
+    return out;
+}
+
+}  // namespace talvor

@@ -1,0 +1,67 @@
+// talvor-share: hands files, links and text from a file manager's "Open with", or a shell, to
+// the planner's quick add, starting the planner when it is not running.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/UUID.h"
+#include "ShareExtension/CommandLine.h"
+#include "ShareExtension/ShareViewController.h"
+
+namespace {
+
+// The account database's home folder, not $HOME: the inbox is the planner's own.
+std::optional<std::filesystem::path> accountHome() {
+    const passwd* entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || !*entry->pw_dir) return std::nullopt;
+    return std::filesystem::path(entry->pw_dir);
+}
+
+// The planner's desktop file claims the scheme; a running planner takes the URL over.
+void openWithDefaultHandler(const std::string& url) {
+    GError* error = nullptr;
+    g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+    if (error) g_error_free(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using talvor::ShareCommandLine;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::error_code ignored;
+    const ShareCommandLine line = ShareCommandLine::parse(arguments, std::filesystem::current_path(ignored));
+    switch (line.action) {
+        case ShareCommandLine::Action::help:
+            std::fputs(ShareCommandLine::kUsage, stdout);
+            return 0;
+        case ShareCommandLine::Action::version:
+            std::puts("talvor-share " TALVOR_VERSION);
+            return 0;
+        case ShareCommandLine::Action::usageError:
+            std::fprintf(stderr, "talvor-share: %s\n%s", line.problem.c_str(), ShareCommandLine::kUsage);
+            return 2;
+        case ShareCommandLine::Action::share:
+            break;
+    }
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    talvor::CommandLineShare request(line);
+    talvor::ShareViewController controller({
+        .context = &request,
+        .supportFolder = talvor::shareSupportFolder(std::getenv("XDG_DATA_HOME"), accountHome()),
+        .newUUID = talvor::newUUID,
+        .open = openWithDefaultHandler,
+    });
+    morvane::spawn(controller.send());
+    loop.runUntilIdle();
+    return 0;
+}

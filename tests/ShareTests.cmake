@@ -1,0 +1,10 @@
+# The share program's tests: its decisions on fake providers and its file effects in a
+# temporary home, headless.
+file(GLOB_RECURSE SHARE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ShareExtension/*.cpp)
+add_executable(talvor_share_tests ${SHARE_TEST_SOURCES})
+target_link_libraries(talvor_share_tests PRIVATE TalvorPlannerShare GTest::gtest GTest::gtest_main)
+target_compile_definitions(talvor_share_tests PRIVATE
+  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
+  TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
+gtest_discover_tests(talvor_share_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
