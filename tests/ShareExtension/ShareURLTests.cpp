@@ -44,8 +44,8 @@ TEST(ShareURL, NodeReadsOurItemsBackLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
     const std::string url = ShareViewController::addURL("Essay &=+#\n \u00e9", fs::path("/i/100%.pdf"),
                                                         std::string("https://e.org/?a=b&c"));
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/share_url_oracle.js '" +
-                                                url + "'");
+    const auto answer =
+        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/share_url_oracle.js '" + url + "'");
     ASSERT_TRUE(answer);
     EXPECT_EQ(morvane::JSONParser::parse(*answer).description(),
               R"([[["text","Essay &=+#\n é"],["file","/i/100%.pdf"],["url","https://e.org/?a=b&c"],)"
