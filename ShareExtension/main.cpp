@@ -13,6 +13,7 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Linux/GtkShareWindow.h"
 #include "Platform/UUID.h"
 #include "ShareExtension/CommandLine.h"
 #include "ShareExtension/ShareViewController.h"
@@ -61,7 +62,11 @@ int main(int argc, char** argv) {
         .newUUID = talvor::newUUID,
         .open = openWithDefaultHandler,
     });
-    morvane::spawn(controller.send());
-    loop.runUntilIdle();
+    // With a display the window shows while the share is handed over; without one, at once.
+    if (!talvor::GtkShareWindow::runWhile(loop, talvor::ShareViewController::kLabel,
+                                          [&] { return controller.send(); })) {
+        morvane::spawn(controller.send());
+        loop.runUntilIdle();
+    }
     return 0;
 }

@@ -41,7 +41,7 @@ struct ProgramRun {
         testsupport::ChildProcess child(
             command, root.path() / "output",
             {"XDG_DATA_HOME=" + data().string(), "XDG_CONFIG_HOME=" + (root.path() / "config").string(),
-             "XDG_DATA_DIRS=" + data().string(), "DBUS_SESSION_BUS_ADDRESS=disabled:"});
+             "XDG_DATA_DIRS=" + data().string(), "DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=", "WAYLAND_DISPLAY="});
         return child.wait(std::chrono::seconds(30));
     }
 

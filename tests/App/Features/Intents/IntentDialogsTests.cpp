@@ -326,6 +326,11 @@ TEST(IntentDialogs, AddAndOpen) {
         add("a throw", "x", std::nullopt, "TypeError: p is null", {Kind::failed, "TypeError: p is null", {}}, {}),
     };
     for (const Case& c : cases) run(c);
+    Case notLoaded = add("the page not ready at the create call: nothing created, not ready", "Essay bio",
+                         JSONValue(R"({"ok":true,"hasClass":true})"), {}, {Kind::failed, kNotReady, {}}, {});
+    notLoaded.pageLoaded = false;
+    for (std::string& line : notLoaded.calls) line.replace(0, 2, "@20000");
+    run(notLoaded);
     run({"add asks first", "AddAssignmentIntent", {}, {}, {}, {}, {Kind::refused, "What should I add?", {}}, {}});
     run({"open",
          "OpenAssignmentIntent",
