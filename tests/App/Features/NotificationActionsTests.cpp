@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
 
 namespace talvor {
 namespace {
@@ -259,6 +262,79 @@ TEST(ExamConfidence, AsksOnlyWhenThePlannerIsNotInFront) {
         f.loop.runUntilIdle();
         EXPECT_EQ(f.log.take(), c.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
     }
+}
+
+// Every script the buttons send runs in node against the stub page (with the planner functions
+// it lacks recorded the same way) and calls exactly what it should.
+TEST(NotificationActions, TheScriptsCallThePageFunctionsTheyName) {
+    if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
+    const std::string planner = R"js(
+        for (const name of ['setCompleted', 'navigate', 'toast', 'examPick', 'planStartSessionTimer'])
+          window[name] = function () { record(name, arguments); };
+        window.S = { settings: { timerBreak: 0 } };
+        window.examModeOn = function () { record('examModeOn', arguments); return true; };
+        window.asgn = function (id) { record('asgn', arguments); return { id: id, completed: false }; };
+        window.livePlanSessions = function () {
+          record('livePlanSessions', arguments);
+          return [{ id: 's1', done: false, assignmentId: 'a1' }];
+        };
+        window._timerSessionId = null;
+        window._timerRunning = false;
+        window.__plannerExamConf = function () { record('__plannerExamConf', arguments); return { result: 'ok' }; };
+        var sid = 's1', aid = 'e1', tid = 't1', conf = 'shaky';)js";
+    JSONValue::Array cases;
+    auto add = [&](const char* kind, const std::string& script, JSONValue::Array calls, std::string setup = "",
+                   std::optional<JSONValue> result = std::nullopt) {
+        JSONObject c{
+            {"kind", kind}, {"script", script}, {"calls", JSONValue(std::move(calls))}, {"setup", planner + setup}};
+        if (result) c.set("result", *result);
+        cases.emplace_back(std::move(c));
+    };
+    using Call = JSONValue::Array;
+    const std::string odd = "a\"1'/</script>\u2028x";
+    add("evaluate", NotificationActions::markDoneScript(odd), {Call{"setCompleted", odd, true}});
+    add("evaluate", NotificationActions::kStopAlarmScript, {Call{"timerStopAlarm"}});
+    add("evaluate", NotificationActions::kAddFiveScript, {Call{"timerAddAfterEnd"}});
+    add("evaluate", NotificationActions::kAddFiveScript, {}, "window._timerMore = false;");
+    add("evaluate", NotificationActions::kStartBreakScript,
+        {Call{"timerStopAlarm"}, Call{"timerUIState"}, Call{"timerSet", 5, "break"}, Call{"timerToggle"}});
+    add("evaluate", NotificationActions::kStartBreakScript,
+        {Call{"timerStopAlarm"}, Call{"timerUIState"}, Call{"timerSet", 10, "break"}, Call{"timerToggle"}},
+        "S.settings.timerBreak = 10;");
+    add("call", NotificationActions::kStartSessionBody,
+        {Call{"livePlanSessions"}, Call{"asgn", "a1"}, Call{"asgn", "a1"}, Call{"timerUIState"},
+         Call{"planStartSessionTimer", "s1"}},
+        "", JSONValue("started"));
+    add("call", NotificationActions::kStartSessionBody,
+        {Call{"livePlanSessions"}, Call{"asgn", "a1"}, Call{"asgn", "a1"}}, "_timerRunning = true;", JSONValue("busy"));
+    add("call", NotificationActions::kStartSessionBody,
+        {Call{"livePlanSessions"}, Call{"asgn", "a1"}, Call{"asgn", "a1"}}, "_timerSessionId = 's1';",
+        JSONValue("same"));
+    add("call", NotificationActions::kStartSessionBody, {Call{"livePlanSessions"}}, "sid = 's2';", JSONValue("gone"));
+    add("evaluate", NotificationActions::kBusyScript,
+        {Call{"openToolsModal"},
+         Call{"toast", "A timer is already running. End or discard it first to start this session.", "info"}});
+    add("evaluate", NotificationActions::kGoneScript, {Call{"navigate", "dashboard"}});
+    add("call", "return window.__plannerExamConf(aid, tid, conf)", {Call{"__plannerExamConf", "e1", "t1", "shaky"}});
+
+    // The exam opening, as the click on a question sends it.
+    Fixture f;
+    f.ready();
+    Tap question = tap("default", std::nullopt, "EXAM_CONF");
+    question.examId = odd;
+    const auto lines = f.handle(question);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string prefix = "@0 web.evaluate ";
+    add("evaluate", lines[1].substr(prefix.size()),
+        {Call{"examModeOn"}, Call{"asgn", odd}, Call{"navigate", "exams"}, Call{"examPick", odd}});
+
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
+                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "ok 14\nstatus 0\n");
 }
 
 }  // namespace
