@@ -102,7 +102,8 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-l",
                                       daemonLog.string(), "-p", R"({"capabilities": "body actions body-markup"})"},
                                      folder.path() / "daemon.out");
-    testsupport::iterateUntil([&] { return readAll(daemonLog).find("Notify") != std::string::npos; }, 20s);
+    // Shown once the daemon answered with its id.
+    testsupport::iterateUntil([&] { return !server.delivered().empty(); }, 20s);
     const std::string notify = readAll(daemonLog);
     SCOPED_TRACE(notify);
     EXPECT_NE(notify.find("Notify \"Talvor Planner\" 0 \"talvor-planner\" \"Essay\" "
