@@ -60,10 +60,12 @@ bool cancelled(const GError* error) {
 
 }  // namespace
 
+// One call to the server; `then` takes its answer on the main loop while the object lives.
 struct DBusNotificationServer::Call {
     DBusNotificationServer* self;
     Notifications::Request request;
     std::string owner;
+    void (DBusNotificationServer::*then)(const Call& call, GVariant* reply, const GError* error);
 };
 
 DBusNotificationServer::DBusNotificationServer(Log log) : DBusNotificationServer(nullptr, std::move(log)) {}
@@ -155,41 +157,29 @@ GVariant* DBusNotificationServer::notifyParameters(const Notifications::Request&
 
 void DBusNotificationServer::appeared(const char* owner) {
     // Capabilities first: whether bodies are markup decides how each one is written.
-    auto* call = new Call{this, {}, owner};
-    g_dbus_connection_call(
-        connection_.get(), owner, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call> call(static_cast<Call*>(data));
-            GError* error = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (cancelled(error)) {
-                g_error_free(error);
-                return;
-            }
-            DBusNotificationServer& self = *call->self;
-            bool markup = false;
-            if (reply) {
-                GVariantIter* capabilities = nullptr;
-                g_variant_get(reply, "(as)", &capabilities);
-                const gchar* capability = nullptr;
-                while (g_variant_iter_next(capabilities, "&s", &capability))
-                    markup = markup || std::string_view(capability) == "body-markup";
-                g_variant_iter_free(capabilities);
-                g_variant_unref(reply);
-            } else {
-                self.log_(std::string("the notification server gave no capabilities: ") + error->message);
-                g_error_free(error);
-            }
-            self.owner_ = call->owner;
-            self.markup_ = markup;
-            while (!self.waiting_.empty()) {
-                Notifications::Request next = std::move(self.waiting_.front());
-                self.waiting_.pop_front();
-                self.send(next);
-            }
-        },
-        call);
+    callServer("GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+               new Call{this, {}, owner, &DBusNotificationServer::capabilitiesRead});
+}
+
+void DBusNotificationServer::capabilitiesRead(const Call& call, GVariant* reply, const GError* error) {
+    bool markup = false;
+    if (reply) {
+        GVariantIter* capabilities = nullptr;
+        g_variant_get(reply, "(as)", &capabilities);
+        const gchar* capability = nullptr;
+        while (g_variant_iter_next(capabilities, "&s", &capability))
+            markup = markup || std::string_view(capability) == "body-markup";
+        g_variant_iter_free(capabilities);
+    } else {
+        log_(std::string("the notification server gave no capabilities: ") + error->message);
+    }
+    owner_ = call.owner;
+    markup_ = markup;
+    while (!waiting_.empty()) {
+        Notifications::Request next = std::move(waiting_.front());
+        waiting_.pop_front();
+        send(next);
+    }
 }
 
 void DBusNotificationServer::vanished() {
@@ -203,29 +193,34 @@ void DBusNotificationServer::send(const Notifications::Request& request) {
         return shown.request.identifier == request.identifier;
     });
     const std::uint32_t replaces = replaced == shown_.end() ? 0 : replaced->id;
-    GVariant* parameters = notifyParameters(request, actionsOf(request.content.category), replaces, markup_);
-    auto* call = new Call{this, request, *owner_};
+    callServer("Notify", notifyParameters(request, actionsOf(request.content.category), replaces, markup_),
+               G_VARIANT_TYPE("(u)"), new Call{this, request, *owner_, &DBusNotificationServer::notifyAnswered});
+}
+
+void DBusNotificationServer::notifyAnswered(const Call& call, GVariant* reply, const GError* error) {
+    if (!reply) {
+        log_("the notification server refused \"" + call.request.identifier + "\": " + error->message);
+        return;
+    }
+    std::uint32_t id = 0;
+    g_variant_get(reply, "(u)", &id);
+    // An answer from a server that has since gone names nothing the new one shows.
+    if (owner_ == call.owner) notified(call.request, id);
+}
+
+void DBusNotificationServer::callServer(const char* method, GVariant* parameters, const GVariantType* replyType,
+                                        Call* call) {
     g_dbus_connection_call(
-        connection_.get(), owner_->c_str(), kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
+        connection_.get(), call->owner.c_str(), kPath, kInterface, method, parameters, replyType,
         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Call> call(static_cast<Call*>(data));
             GError* error = nullptr;
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            if (cancelled(error)) {
-                g_error_free(error);
-                return;
-            }
-            DBusNotificationServer& self = *call->self;
-            if (!reply) {
-                self.log_("the notification server refused \"" + call->request.identifier + "\": " + error->message);
-                g_error_free(error);
-                return;
-            }
-            std::uint32_t id = 0;
-            g_variant_get(reply, "(u)", &id);
-            g_variant_unref(reply);
-            if (self.owner_ == call->owner) self.notified(call->request, id);
+            // Cancelled: the server object is gone.
+            if (!cancelled(error)) (call->self->*call->then)(*call, reply, error);
+            if (reply) g_variant_unref(reply);
+            g_clear_error(&error);
         },
         call);
 }

@@ -57,8 +57,12 @@ private:
     struct Call;
 
     void appeared(const char* owner);
+    void capabilitiesRead(const Call& call, GVariant* reply, const GError* error);
     void vanished();
     void send(const Notifications::Request& request);
+    void notifyAnswered(const Call& call, GVariant* reply, const GError* error);
+    // To the owner `call` names; takes over `call` and the floating `parameters`.
+    void callServer(const char* method, GVariant* parameters, const GVariantType* replyType, Call* call);
     void notified(const Notifications::Request& request, std::uint32_t id);
     void signal(const char* sender, const char* name, GVariant* parameters);
     [[nodiscard]] std::vector<Notifications::Action> actionsOf(const std::string& category) const;

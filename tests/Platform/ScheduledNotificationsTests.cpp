@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include "Morvane/Runtime/MainLoop.h"
@@ -14,6 +13,7 @@
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/LocalInstant.h"
 
 namespace talvor {
 namespace {
@@ -26,16 +26,8 @@ using Calendar = Notifications::CalendarTrigger;
 using Interval = Notifications::IntervalTrigger;
 using namespace std::chrono_literals;
 
-// A wall-clock time in New York; a repeated one is its first occurrence.
-Instant local(int year, int month, int day, int hour, int minute, int second = 0) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("America/New_York"));
-    icu::GregorianCalendar calendar(*zone, status);
-    calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-    calendar.clear();
-    calendar.set(year, month - 1, day, hour, minute, second);
-    return Instant(std::chrono::milliseconds(static_cast<std::int64_t>(calendar.getTime(status))));
-}
+// Wall-clock times in New York: each test makes it the default zone.
+using testsupport::localInstant;
 
 class FakeServer final : public NotificationServer {
 public:
@@ -64,7 +56,7 @@ struct Fixture {
     CallLog log{loop};
     testsupport::FakeFiles files{log};
     FakeServer server{log};
-    Instant start = local(2025, 3, 10, 10, 14, 30);
+    Instant start = localInstant(2025, 3, 10, 10, 14, 30);
     std::chrono::milliseconds slept{0};  // wall-clock time the loop's timers did not see
     std::vector<std::string> logged;
     const std::filesystem::path file = "/support/notifications.json";
@@ -107,26 +99,29 @@ TEST(ScheduledNotifications, CalendarTriggersFireAtTheStartOfTheirFirstMinuteToC
         std::optional<Instant> fire;
     };
     const Case cases[] = {
-        {"a minute to come", {2025, 3, 10, 10, 15}, local(2025, 3, 10, 10, 14, 30), local(2025, 3, 10, 10, 15)},
+        {"a minute to come",
+         {2025, 3, 10, 10, 15},
+         localInstant(2025, 3, 10, 10, 14, 30),
+         localInstant(2025, 3, 10, 10, 15)},
         {"its minute has begun: at once (its start)",
          {2025, 3, 10, 10, 15},
-         local(2025, 3, 10, 10, 15, 10),
-         local(2025, 3, 10, 10, 15)},
-        {"its minute has ended", {2025, 3, 10, 10, 15}, local(2025, 3, 10, 10, 16), std::nullopt},
+         localInstant(2025, 3, 10, 10, 15, 10),
+         localInstant(2025, 3, 10, 10, 15)},
+        {"its minute has ended", {2025, 3, 10, 10, 15}, localInstant(2025, 3, 10, 10, 16), std::nullopt},
         {"a repeated time whose first occurrence passed: the second",
          {2025, 11, 2, 1, 30},
-         local(2025, 11, 2, 1, 40),  // EDT
-         local(2025, 11, 2, 1, 30) + 1h},
+         localInstant(2025, 11, 2, 1, 40),  // EDT
+         localInstant(2025, 11, 2, 1, 30) + 1h},
         {"a repeated time still to come: the first",
          {2025, 11, 2, 1, 30},
-         local(2025, 11, 2, 0, 0),
-         local(2025, 11, 2, 1, 30)},
+         localInstant(2025, 11, 2, 0, 0),
+         localInstant(2025, 11, 2, 1, 30)},
         {"a skipped time: the first valid one after the gap",
          {2025, 3, 9, 2, 30},
-         local(2025, 3, 8, 12, 0),
-         local(2025, 3, 9, 3, 0)},
-        {"a day the month lacks", {2025, 2, 30, 9, 0}, local(2025, 1, 1, 0, 0), std::nullopt},
-        {"an hour past the day", {2025, 3, 10, 24, 0}, local(2025, 1, 1, 0, 0), std::nullopt},
+         localInstant(2025, 3, 8, 12, 0),
+         localInstant(2025, 3, 9, 3, 0)},
+        {"a day the month lacks", {2025, 2, 30, 9, 0}, localInstant(2025, 1, 1, 0, 0), std::nullopt},
+        {"an hour past the day", {2025, 3, 10, 24, 0}, localInstant(2025, 1, 1, 0, 0), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +151,7 @@ TEST(ScheduledNotifications, DeliversEachRequestWhenItsTriggerComes) {
 
 TEST(ScheduledNotifications, AMinuteBegunFiresAtOnceAndTheSameIdentifierReplaces) {
     Fixture f;
-    f.start = local(2025, 3, 10, 10, 15, 10);
+    f.start = localInstant(2025, 3, 10, 10, 15, 10);
     f.open();
     f.log.take();
     f.add(request("due-a", Calendar{2025, 3, 10, 10, 15}));
@@ -196,7 +191,7 @@ TEST(ScheduledNotifications, ARestartKeepsTheOrderAndTimesAndDropsWhatItMissed) 
     EXPECT_EQ(f.files.contents.count(f.file), 1u);
 
     // Back at 11:14:59: 10:20 ended unseen, the interval fell due, 11:00 ended too.
-    f.start = local(2025, 3, 10, 11, 14, 59) - f.loop.now();
+    f.start = localInstant(2025, 3, 10, 11, 14, 59) - f.loop.now();
     f.open();
     EXPECT_EQ(f.shows(),
               std::vector<std::string>{"@0 server.show later-a [DUE] Title / Body {assignmentId=a1} +3600s"});
@@ -204,7 +199,7 @@ TEST(ScheduledNotifications, ARestartKeepsTheOrderAndTimesAndDropsWhatItMissed) 
     f.centre.reset();
 
     // Once more, within due-b's own minute: delivered at once.
-    f.start = local(2025, 3, 10, 12, 0, 30) - f.loop.now();
+    f.start = localInstant(2025, 3, 10, 12, 0, 30) - f.loop.now();
     f.open();
     EXPECT_EQ(f.shows(),
               std::vector<std::string>{"@0 server.show due-b [DUE] Title / Body {assignmentId=a1} @2025-03-10 12:00"});
@@ -217,7 +212,7 @@ TEST(ScheduledNotifications, ARestartFiresAtTheStoredTimesInTheStoredOrder) {
     f.add(request("due-a", Calendar{2025, 3, 10, 10, 30}));
     f.add(request("later-a", Interval{600}));
     f.centre.reset();
-    f.start = local(2025, 3, 10, 10, 20) - f.loop.now();
+    f.start = localInstant(2025, 3, 10, 10, 20) - f.loop.now();
     f.open();
     f.log.take();
     EXPECT_EQ(f.pendingIds(), (std::vector<std::string>{"due-b", "due-a", "later-a"}));

@@ -12,6 +12,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -36,24 +37,7 @@ struct Fixture {
     testsupport::FakeNotifications centre{log};
     testsupport::FakeWebView* view = nullptr;
     bool showing = false;
-    WebController web{WebController::Dependencies{
-        .defaults = defaults,
-        .makeView =
-            [this](WebController::ViewSetup) {
-                auto made = std::make_unique<testsupport::FakeWebView>(log);
-                view = made.get();
-                return made;
-            },
-        .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-            co_return WebController::NotificationStatus::authorized;
-        },
-        .siteURL = [] { return std::string("https://planner.test/"); },
-        .bridgeScript = std::nullopt,
-        .inhibit = [] { return 1u; },
-        .uninhibit = [](std::uint32_t) {},
-        .features = {},
-        .loadTimeout = MainLoop::Duration(60'000),
-    }};
+    WebController web{testsupport::fakeWebHost(defaults, log, view)};
     ExamConfidence exam{web, windows, centre, [this] { return showing; }};
     NotificationActions actions{{web, windows, centre, exam, [] { return std::string("5F0C6E4A-UUID"); }}};
 

@@ -11,6 +11,7 @@
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/LocalInstant.h"
 
 namespace talvor {
@@ -36,22 +37,7 @@ TEST(NotificationFeatures, TheBridgeReachesThePlannersAndTheQuestion) {
     notifications.connect(features);
     ASSERT_EQ(features.consumers.size(), 3u);
     EXPECT_EQ(features.consumers[0], &notifications.due);
-    WebController web({.defaults = defaults,
-                       .makeView =
-                           [&](WebController::ViewSetup) {
-                               auto made = std::make_unique<testsupport::FakeWebView>(log);
-                               view = made.get();
-                               return made;
-                           },
-                       .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-                           co_return WebController::NotificationStatus::authorized;
-                       },
-                       .siteURL = [] { return std::string("https://planner.test/"); },
-                       .bridgeScript = std::nullopt,
-                       .inhibit = [] { return 1u; },
-                       .uninhibit = [](std::uint32_t) {},
-                       .features = features,
-                       .loadTimeout = MainLoop::Duration(60'000)});
+    WebController web(testsupport::fakeWebHost(defaults, log, view, features));
     notifications.launch(web);
     EXPECT_EQ(centre.categories.size(), 6u);
     morvane::spawn(web.start());

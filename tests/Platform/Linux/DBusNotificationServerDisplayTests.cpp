@@ -21,6 +21,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -73,16 +74,8 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     testsupport::CallLog calls(loop);
     testsupport::FakeDefaults defaults(calls);
     testsupport::FakeWindows windows(calls);
-    WebController web(
-        {.defaults = defaults,
-         .makeView = [&](WebController::ViewSetup) { return std::make_unique<testsupport::FakeWebView>(calls); },
-         .notificationStatus = {},
-         .siteURL = [] { return std::string("http://127.0.0.1:9/"); },
-         .bridgeScript = std::nullopt,
-         .inhibit = [] { return 0u; },
-         .uninhibit = [](std::uint32_t) {},
-         .features = {},
-         .loadTimeout = MainLoop::Duration(60'000)});
+    testsupport::FakeWebView* view = nullptr;
+    WebController web(testsupport::fakeWebHost(defaults, calls, view));
     ExamConfidence exam(web, windows, centre, [] { return false; });
     NotificationActions actions({web, windows, centre, exam, [] { return NotificationActions::randomUUID(); }});
     centre.setCategories(NotificationActions::categories());
