@@ -11,15 +11,19 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/NotificationFeatures.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
+#include "Platform/Linux/DBusNotificationServer.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxWebView.h"
+#include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
+#include "Platform/ScheduledNotifications.h"
 
 namespace {
 
@@ -44,7 +48,18 @@ struct Program {
                                          std::getenv("TALVOR_PLANNER_PROPERTIES"), writeLog)),
           windows(application, web.widget()),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
-                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data}) {}
+                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data}),
+          notificationServer(writeLog),
+          notifications({notificationServer, files, folders.support / "notifications.json",
+                         [] { return std::chrono::system_clock::now(); }, writeLog}),
+          notificationFeatures({notifications, defaults, windows,
+                                [application] { return mainWindowShowing(application); },
+                                [] { return std::chrono::system_clock::now(); }}) {
+        // The buttons, before anything is posted. The web controller, once the program builds
+        // one, takes the planners with notificationFeatures.connect(its features) and
+        // notificationFeatures.launch(itself) replaces this.
+        notifications.setCategories(NotificationActions::categories());
+    }
 
     PosixFiles files;
     PosixProcesses processes;
@@ -54,6 +69,9 @@ struct Program {
     LinuxWebView web;
     GtkWindows windows;
     AppDelegate delegate;
+    DBusNotificationServer notificationServer;
+    ScheduledNotifications notifications;
+    NotificationFeatures notificationFeatures;
 };
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "App/Features/ClassReminders.h"
+#include "App/Features/DueNotifications.h"
+#include "App/Features/ExamConfidence.h"
+#include "App/Features/NotificationActions.h"
+#include "App/Features/SessionReminders.h"
+#include "App/Web/PageBridge.h"
+#include "App/Web/WebController.h"
+#include "Platform/Defaults.h"
+#include "Platform/Notifications.h"
+#include "Platform/Windows.h"
+
+namespace talvor {
+
+// The program's notifications, made once: the three planners that follow the snapshot, the
+// exam question, and the buttons. The planners exist before the web controller (they are among
+// its consumers); the question and the buttons, which call the page, come with `launch`.
+class NotificationFeatures {
+public:
+    using Instant = std::chrono::system_clock::time_point;
+
+    struct Dependencies {
+        Notifications& centre;
+        const Defaults& defaults;
+        Windows& windows;
+        // The program is active and its main window visible, not minimised.
+        std::function<bool()> pageIsShowing;
+        std::function<Instant()> now;
+    };
+
+    explicit NotificationFeatures(Dependencies dependencies);
+
+    // The due-date planner goes first among the snapshot's consumers; the class and session
+    // reminders after those already listed (the calendar mirror, the session shortcuts, the
+    // search index and the widget feed come between, in that order). The exam question row.
+    void connect(PageBridge::Features& features);
+    // At launch, before anything is posted: registers the buttons and takes the responses.
+    void launch(WebController& web);
+
+    DueNotifications due;
+    ClassReminders classes;
+    SessionReminders sessions;
+
+private:
+    Dependencies deps_;
+    std::optional<ExamConfidence> exam_;
+    std::optional<NotificationActions> actions_;
+};
+
+}  // namespace talvor

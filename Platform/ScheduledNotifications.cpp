@@ -1,0 +1,274 @@
+#include "Platform/ScheduledNotifications.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Runtime/Task.h"
+
+namespace talvor {
+
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+using Instant = ScheduledNotifications::Instant;
+using Milliseconds = std::chrono::milliseconds;
+
+constexpr Milliseconds kMinute{60'000};
+
+double millisOf(Instant instant) {
+    return static_cast<double>(std::chrono::duration_cast<Milliseconds>(instant.time_since_epoch()).count());
+}
+
+Instant instantOf(double millis) {
+    return Instant(std::chrono::duration_cast<Instant::duration>(Milliseconds(static_cast<std::int64_t>(millis))));
+}
+
+JSONValue encode(const Notifications::Request& request, Instant fire) {
+    JSONObject userInfo;
+    for (const auto& [key, value] : request.content.userInfo) userInfo.set(key, JSONValue(value));
+    JSONObject trigger;
+    if (const auto* calendar = std::get_if<Notifications::CalendarTrigger>(&request.trigger)) {
+        trigger.set("calendar", JSONValue(JSONValue::Array{calendar->year, calendar->month, calendar->day,
+                                                           calendar->hour, calendar->minute}));
+    } else if (const auto* interval = std::get_if<Notifications::IntervalTrigger>(&request.trigger)) {
+        trigger.set("interval", JSONValue(interval->seconds));
+    }
+    return JSONValue(JSONObject{{"identifier", request.identifier},
+                                {"title", request.content.title},
+                                {"subtitle", request.content.subtitle},
+                                {"body", request.content.body},
+                                {"sound", request.content.sound},
+                                {"category", request.content.category},
+                                {"userInfo", std::move(userInfo)},
+                                {"trigger", std::move(trigger)},
+                                {"fire", millisOf(fire)}});
+}
+
+std::optional<std::string> textAt(const JSONObject& object, std::string_view key) {
+    if (auto value = object[key]; value && value->stringValue()) return *value->stringValue();
+    return std::nullopt;
+}
+
+std::optional<int> smallInteger(const JSONValue& value) {
+    const auto number = value.numberValue();
+    if (!number || *number != std::trunc(*number) || std::fabs(*number) > 1e6) return std::nullopt;
+    return static_cast<int>(*number);
+}
+
+// One stored entry, or none when any part of it is missing or of the wrong kind.
+std::optional<std::pair<Notifications::Request, Instant>> decode(const JSONValue& value) {
+    const auto object = value.objectValue();
+    if (!object) return std::nullopt;
+    Notifications::Request request;
+    auto identifier = textAt(*object, "identifier");
+    auto title = textAt(*object, "title");
+    auto subtitle = textAt(*object, "subtitle");
+    auto body = textAt(*object, "body");
+    auto category = textAt(*object, "category");
+    const auto sound = (*object)["sound"];
+    const auto userInfo = (*object)["userInfo"];
+    const auto trigger = (*object)["trigger"];
+    const auto fire = (*object)["fire"];
+    if (!identifier || !title || !subtitle || !body || !category || !sound || !sound->boolValue() || !userInfo ||
+        !userInfo->objectValue() || !trigger || !trigger->objectValue() || !fire || !fire->numberValue() ||
+        !std::isfinite(*fire->numberValue()))
+        return std::nullopt;
+    request.identifier = std::move(*identifier);
+    request.content = {std::move(*title),   std::move(*subtitle), std::move(*body),
+                       *sound->boolValue(), std::move(*category), {}};
+    for (const auto& [key, entry] : *userInfo->objectValue()) {
+        if (!entry.stringValue()) return std::nullopt;
+        request.content.userInfo.emplace(key, *entry.stringValue());
+    }
+    const JSONObject& kind = *trigger->objectValue();
+    if (const auto calendar = kind["calendar"]) {
+        const auto fields = calendar->arrayValue();
+        if (!fields || fields->size() != 5) return std::nullopt;
+        int parts[5];
+        for (std::size_t i = 0; i < 5; ++i) {
+            const auto part = smallInteger((*fields)[i]);
+            if (!part) return std::nullopt;
+            parts[i] = *part;
+        }
+        request.trigger = Notifications::CalendarTrigger{parts[0], parts[1], parts[2], parts[3], parts[4]};
+    } else if (const auto interval = kind["interval"]) {
+        if (!interval->numberValue()) return std::nullopt;
+        request.trigger = Notifications::IntervalTrigger{*interval->numberValue()};
+    }
+    return std::pair{std::move(request), instantOf(*fire->numberValue())};
+}
+
+}  // namespace
+
+ScheduledNotifications::ScheduledNotifications(Dependencies dependencies) : deps_(std::move(dependencies)) {
+    deps_.server.setResponseHandler([this](Response response) {
+        if (handler_) morvane::spawn(handler_(std::move(response)));
+    });
+    load();
+    minuteCheck_ = morvane::MainLoop::current().every(kMinute, [this] { deliverDue(); });
+    deliverDue();
+}
+
+ScheduledNotifications::~ScheduledNotifications() {
+    auto& loop = morvane::MainLoop::current();
+    loop.cancel(minuteCheck_);
+    if (timer_) loop.cancel(*timer_);
+    deps_.server.setResponseHandler(nullptr);
+}
+
+morvane::Task<Notifications::Authorization> ScheduledNotifications::authorization() {
+    co_return Authorization::authorized;
+}
+
+void ScheduledNotifications::setCategories(std::vector<Category> categories) {
+    deps_.server.setCategories(std::move(categories));
+}
+
+morvane::Task<void> ScheduledNotifications::add(Request request) {
+    std::erase_if(pending_, [&](const Entry& entry) { return entry.request.identifier == request.identifier; });
+    const Instant now = deps_.now();
+    std::optional<Instant> fire;
+    if (const auto* calendar = std::get_if<CalendarTrigger>(&request.trigger)) {
+        const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+        fire = fireTime(*calendar, now, *zone);
+    } else if (const auto* interval = std::get_if<IntervalTrigger>(&request.trigger)) {
+        const double seconds = std::isfinite(interval->seconds) ? std::clamp(interval->seconds, 0.0, 1e11) : 0.0;
+        fire = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
+    } else {
+        save();
+        deps_.server.show(request);
+        co_return;
+    }
+    if (fire) pending_.push_back({std::move(request), *fire});
+    save();
+    deliverDue();
+}
+
+morvane::Task<std::vector<Notifications::Request>> ScheduledNotifications::pending() {
+    std::vector<Request> requests;
+    for (const Entry& entry : pending_) requests.push_back(entry.request);
+    co_return requests;
+}
+
+void ScheduledNotifications::removePending(std::vector<std::string> identifiers) {
+    const auto removed = std::erase_if(pending_, [&](const Entry& entry) {
+        return std::find(identifiers.begin(), identifiers.end(), entry.request.identifier) != identifiers.end();
+    });
+    if (removed == 0) return;
+    save();
+    arm();
+}
+
+std::vector<std::string> ScheduledNotifications::delivered() const {
+    return deps_.server.delivered();
+}
+
+void ScheduledNotifications::setResponseHandler(ResponseHandler handler) {
+    handler_ = std::move(handler);
+}
+
+std::optional<Instant> ScheduledNotifications::fireTime(const CalendarTrigger& trigger, Instant addedAt,
+                                                        const icu::TimeZone& zone) {
+    // A lenient calendar would carry an hour of 24 or a minute of 60 into the next field.
+    if (trigger.hour < 0 || trigger.hour > 23 || trigger.minute < 0 || trigger.minute > 59) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    const double added = millisOf(addedAt);
+    for (const UCalendarWallTimeOption repeated : {UCAL_WALLTIME_FIRST, UCAL_WALLTIME_LAST}) {
+        calendar.setRepeatedWallTimeOption(repeated);
+        calendar.clear();
+        calendar.set(trigger.year, trigger.month - 1, trigger.day, trigger.hour, trigger.minute, 0);
+        const UDate start = calendar.getTime(status);
+        if (U_FAILURE(status)) return std::nullopt;
+        // A day the month does not have rolls over; such fields name no time.
+        if (calendar.get(UCAL_EXTENDED_YEAR, status) != trigger.year ||
+            calendar.get(UCAL_MONTH, status) != trigger.month - 1 || calendar.get(UCAL_DATE, status) != trigger.day ||
+            U_FAILURE(status))
+            return std::nullopt;
+        if (start + static_cast<double>(kMinute.count()) > added) return instantOf(start);
+    }
+    return std::nullopt;
+}
+
+void ScheduledNotifications::load() {
+    const auto text = deps_.files.read(deps_.file);
+    if (!text) return;
+    const auto parsed = morvane::JSONParser::parseOrNothing(*text);
+    std::vector<Entry> entries;
+    bool sound = parsed && parsed->arrayValue();
+    if (sound) {
+        for (const JSONValue& value : *parsed->arrayValue()) {
+            auto entry = decode(value);
+            if (!entry) {
+                sound = false;
+                break;
+            }
+            entries.push_back({std::move(entry->first), entry->second});
+        }
+    }
+    if (!sound) {
+        std::filesystem::path aside = deps_.file;
+        aside += ".damaged";
+        const std::error_code moved = deps_.files.move(deps_.file, aside);
+        deps_.log("the pending notifications in " + deps_.file.string() + " do not read" +
+                  (moved ? "; they could not be set aside: " + moved.message() : "; set aside as " + aside.string()));
+        return;
+    }
+    // A calendar request whose minute ended while the program was away has missed its moment.
+    const Instant now = deps_.now();
+    std::erase_if(entries, [&](const Entry& entry) {
+        return std::holds_alternative<CalendarTrigger>(entry.request.trigger) && entry.fire + kMinute <= now;
+    });
+    pending_ = std::move(entries);
+}
+
+void ScheduledNotifications::save() {
+    JSONValue::Array list;
+    for (const Entry& entry : pending_) list.push_back(encode(entry.request, entry.fire));
+    std::string text;
+    morvane::JSONWriter::write(JSONValue(std::move(list)), text);
+    if (const std::error_code failed = deps_.files.writeAtomically(deps_.file, text))
+        deps_.log("could not keep the pending notifications in " + deps_.file.string() + ": " + failed.message());
+}
+
+void ScheduledNotifications::deliverDue() {
+    const Instant now = deps_.now();
+    std::vector<Entry> due;
+    std::vector<Entry> later;
+    for (Entry& entry : pending_) (entry.fire <= now ? due : later).push_back(std::move(entry));
+    pending_ = std::move(later);
+    if (!due.empty()) {
+        std::stable_sort(due.begin(), due.end(), [](const Entry& a, const Entry& b) { return a.fire < b.fire; });
+        save();
+        for (const Entry& entry : due) deps_.server.show(entry.request);
+    }
+    arm();
+}
+
+void ScheduledNotifications::arm() {
+    auto& loop = morvane::MainLoop::current();
+    if (timer_) loop.cancel(*std::exchange(timer_, std::nullopt));
+    if (pending_.empty()) return;
+    const Instant next = std::min_element(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
+                             return a.fire < b.fire;
+                         })->fire;
+    const auto wait = std::chrono::ceil<Milliseconds>(next - deps_.now());
+    timer_ = loop.after(std::max(wait, Milliseconds(0)), [this] {
+        timer_.reset();
+        deliverDue();
+    });
+}
+
+}  // namespace talvor
