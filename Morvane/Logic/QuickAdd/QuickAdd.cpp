@@ -8,7 +8,6 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/ICS/ICSText.h"
 #include "Morvane/Logic/QuickAdd/QuickAddText.h"
 
 namespace morvane::QuickAdd {
@@ -25,12 +24,51 @@ bool isTitleEdge(char32_t c) {
            c == U'\u2014';
 }
 
+// The text without the characters that `edge` accepts at either end. Every such character is in
+// the Basic Multilingual Plane, so scalars stand for code units.
+template <class Edge>
+std::string_view trimmedBy(std::string_view t, Edge edge) {
+    std::size_t start = 0, end = t.size();
+    while (start < end) {
+        std::size_t next = start;
+        if (!edge(text::nextScalar(t, next))) break;
+        start = next;
+    }
+    while (end > start) {
+        std::size_t scalar = end - 1;
+        while (scalar > start && (static_cast<unsigned char>(t[scalar]) & 0xC0) == 0x80) --scalar;
+        std::size_t next = scalar;
+        if (!edge(text::nextScalar(t, next))) break;
+        end = scalar;
+    }
+    return t.substr(start, end - start);
+}
+
 std::string stripTitleEdges(std::string_view t) {
-    const std::u16string units = text::toUTF16(t);
-    std::size_t start = 0, end = units.size();
-    while (start < end && isTitleEdge(units[start])) ++start;
-    while (end > start && isTitleEdge(units[end - 1])) --end;
-    return text::fromUTF16(std::u16string_view(units).substr(start, end - start));
+    return std::string(trimmedBy(t, isTitleEdge));
+}
+
+// The byte where UTF-16 unit `unit` of the text starts, the text's length past its end; absent
+// inside a surrogate pair.
+std::optional<std::size_t> unitOffset(std::string_view text, std::size_t unit) {
+    std::size_t units = 0, i = 0;
+    while (i < text.size() && units < unit) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    if (units > unit) return std::nullopt;
+    return i;
+}
+
+// The code units [from, to) of a text, clamped, from its UTF-16 form: a cut inside a surrogate
+// pair leaves half of it, which becomes U+FFFD.
+std::string unitSliceOfUnits(std::string_view text, std::size_t from, std::size_t to) {
+    const std::u16string units = text::toUTF16(text);
+    from = std::min(from, units.size());
+    to = std::max(from, std::min(to, units.size()));
+    return text::fromUTF16(std::u16string_view(units).substr(from, to - from));
 }
 
 struct TypeWords {
@@ -77,11 +115,19 @@ std::string normalised(std::string_view text) {
     return out;
 }
 
+std::pair<std::string, std::string> aroundMatch(std::string_view text, const JSMatch& m) {
+    const std::size_t length = m.groups.empty() || !m.groups[0] ? 0 : text::utf16Length(*m.groups[0]);
+    const auto start = unitOffset(text, m.index);
+    const auto end = unitOffset(text, m.index + length);
+    if (start && end) return {std::string(text.substr(0, *start)), std::string(text.substr(*end))};
+    return {unitSliceOfUnits(text, 0, m.index), unitSliceOfUnits(text, m.index + length, std::string::npos)};
+}
+
 std::string unitSlice(std::string_view text, std::size_t from, std::size_t to) {
-    const std::u16string units = text::toUTF16(text);
-    from = std::min(from, units.size());
-    to = std::max(from, std::min(to, units.size()));
-    return text::fromUTF16(std::u16string_view(units).substr(from, to - from));
+    const auto start = unitOffset(text, from);
+    const auto end = unitOffset(text, std::max(from, to));
+    if (!start || !end) return unitSliceOfUnits(text, from, to);
+    return std::string(text.substr(*start, *end - *start));
 }
 
 std::string groupText(const JSMatch& m, std::size_t g) {
@@ -145,24 +191,34 @@ JSRegex cachedRegex(std::string_view pattern, bool ignoreCase) {
 }
 
 std::string jsTrim(std::string_view text) {
-    return ICS::jsTrim(text);
+    return std::string(trimmedBy(text, [](char32_t c) { return JS::ecmaWhitespace(c); }));
 }
 
 std::string collapseSpaces(std::string_view text) {
-    const std::u16string units = text::toUTF16(text);
-    std::u16string out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size();) {
-        std::size_t j = i;
-        while (j < units.size() && JS::ecmaWhitespace(units[j])) ++j;
-        if (j - i >= 2) {
-            out.push_back(u' ');
-            i = j;
+    // White space is in the Basic Multilingual Plane: one scalar is one code unit.
+    const auto spaceAt = [text](std::size_t i) -> std::size_t {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) return JS::ecmaWhitespace(byte) ? 1 : 0;
+        std::size_t next = i;
+        return JS::ecmaWhitespace(text::nextScalar(text, next)) ? next - i : 0;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t j = i, count = 0;
+        for (std::size_t length; j < text.size() && (length = spaceAt(j)) != 0; j += length) ++count;
+        if (count >= 2) {
+            out.push_back(' ');
         } else {
-            out.push_back(units[i++]);
+            if (count == 0) {
+                const auto byte = static_cast<unsigned char>(text[i]);
+                j = i + (byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4);
+            }
+            out.append(text.substr(i, j - i));
         }
+        i = j;
     }
-    return text::fromUTF16(out);
+    return out;
 }
 
 std::string qaEsc(std::string_view text) {
@@ -235,14 +291,8 @@ std::string Parser::titleCase(std::string_view text) const {
 }
 
 std::string Parser::qaCut(std::string_view text, const JSMatch& m) const {
-    const std::u16string units = text::toUTF16(text);
-    const std::size_t length = m.groups.empty() || !m.groups[0] ? 0 : text::utf16Length(*m.groups[0]);
-    const std::size_t from = std::min(m.index, units.size());
-    const std::size_t to = std::min(units.size(), m.index + length);
-    std::u16string cut = units.substr(0, from);
-    cut += u' ';
-    cut += std::u16string_view(units).substr(std::max(from, to));
-    return jsTrim(collapseSpaces(text::fromUTF16(cut)));
+    const auto [before, after] = aroundMatch(text, m);
+    return jsTrim(collapseSpaces(before + " " + after));
 }
 
 Parser::Parser(double now, std::vector<JSONValue> classes, std::vector<JSONValue> assignments,
@@ -276,18 +326,10 @@ Result Parser::parse(std::string_view input) const {
         r.classId = member(cm->cls, "id");
         r.className = member(cm->cls, "name");
         r.classSource = "name";
-        const std::u16string units = text::toUTF16(raw);
-        const std::size_t index = std::min(cm->m.index, units.size());
-        const std::size_t length = cm->m.groups[0] ? text::utf16Length(*cm->m.groups[0]) : 0;
-        const std::u16string_view before = std::u16string_view(units).substr(0, index);
-        const std::u16string_view after = std::u16string_view(units).substr(std::min(units.size(), index + length));
-        text = qaCut(raw, cm->m);
-        const std::string beforeText = text::fromUTF16(before);
-        if (const auto nb = nextBeforeClassRE().firstMatch(beforeText)) {
-            std::u16string joined(before.substr(0, std::min(nb->index, before.size())));
-            joined += u' ';
-            joined += after;
-            const std::string candidate = jsTrim(collapseSpaces(text::fromUTF16(joined)));
+        const auto [before, after] = aroundMatch(raw, cm->m);
+        text = jsTrim(collapseSpaces(before + " " + after));
+        if (const auto nb = nextBeforeClassRE().firstMatch(before)) {
+            const std::string candidate = jsTrim(collapseSpaces(unitSlice(before, 0, nb->index) + " " + after));
             meeting = nextClassMeeting(r.classId);
             if (meeting) text = candidate;
         } else if (const auto nc = nextClassRE().firstMatch(text)) {
