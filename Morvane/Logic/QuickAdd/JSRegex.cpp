@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bitset>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -101,12 +103,62 @@ std::string escapeFor(char32_t e, bool inClass, bool ignoreCase) {
     return out;
 }
 
+// Characters as far as a quick test needs them: each ASCII one, and all others together.
+struct CharSet {
+    std::bitset<128> ascii;
+    bool other = false;
+
+    static CharSet any() {
+        CharSet all;
+        all.ascii.set();
+        all.other = true;
+        return all;
+    }
+    void add(char32_t c) {
+        if (c < 0x80)
+            ascii.set(c);
+        else
+            other = true;
+    }
+    void addRange(char32_t first, char32_t last) {
+        for (char32_t c = first; c <= std::min<char32_t>(last, 0x7F); ++c) ascii.set(c);
+        if (last >= 0x80) other = true;
+    }
+    // The members of \d, \w or \s.
+    static CharSet ofEscape(char e) {
+        CharSet set;
+        if (e == 'd' || e == 'w') set.addRange('0', '9');
+        if (e == 'w') {
+            set.addRange('A', 'Z');
+            set.addRange('a', 'z');
+            set.add('_');
+        }
+        if (e == 's') {
+            set.addRange('\t', '\r');
+            set.add(' ');
+            set.other = true;
+        }
+        return set;
+    }
+    CharSet& operator|=(const CharSet& more) {
+        ascii |= more.ascii;
+        other = other || more.other;
+        return *this;
+    }
+    [[nodiscard]] bool holdsLastOf(std::string_view text) const {
+        const auto byte = static_cast<unsigned char>(text.back());
+        return byte < 0x80 ? ascii.test(byte) : other;
+    }
+};
+
 // A pattern as PCRE2 runs it, with what is known of its matches beforehand.
 struct PCREPattern {
     std::string form;
     // Text every match contains, compared without ASCII case when the pattern ignores case.
     std::string required;
-    // For a pattern that ends with $, the most characters a match spans.
+    // For a pattern that ends with $ and never matches empty text: the characters a match can
+    // end with, so one of them ends the text, and the most characters a match spans.
+    std::optional<CharSet> lastChars;
     std::optional<std::size_t> endLength;
     // PCRE2 10.42 can take a character inside a look-ahead for one every match starts with or
     // holds, and then misses matches ("(?=/)b?/" finds nothing in "a/"): such patterns do
@@ -127,14 +179,15 @@ public:
 
     std::optional<PCREPattern> read() {
         if (!text::isWellFormedUTF8(pattern_)) return std::nullopt;
-        const auto length = disjunction();
-        if (!length || at_ != pattern_.size()) return std::nullopt;
+        const auto shape = disjunction();
+        if (!shape || at_ != pattern_.size()) return std::nullopt;
         endRun();
-        PCREPattern out{std::move(out_), {}, std::nullopt, lookahead_};
+        PCREPattern out{std::move(out_), {}, std::nullopt, std::nullopt, lookahead_};
         if (!alternatives_) {
             for (std::string& run : runs_)
                 if (run.size() >= 2 && run.size() > out.required.size()) out.required = std::move(run);
-            if (endsAtEnd_ && length->most != kUnbounded) out.endLength = length->most;
+            if (endsAtEnd_ && shape->least > 0) out.lastChars = shape->last;
+            if (endsAtEnd_ && shape->most != kUnbounded) out.endLength = shape->most;
         }
         return out;
     }
@@ -145,10 +198,11 @@ private:
     static constexpr std::size_t kMaxCount = 1000;
     static constexpr std::size_t kUnbounded = SIZE_MAX;
 
-    // The fewest and most characters a part of the pattern matches.
-    struct Length {
-        std::size_t least;
-        std::size_t most;
+    // The fewest and most characters a part of the pattern matches, and those it can end with.
+    struct Shape {
+        std::size_t least = 0;
+        std::size_t most = 0;
+        CharSet last;
     };
     static std::size_t plus(std::size_t a, std::size_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
     static std::size_t times(std::size_t a, std::size_t b) {
@@ -179,101 +233,117 @@ private:
                (c >= 0x7B && c <= 0x7E);
     }
 
-    std::optional<Length> disjunction() {
-        auto length = alternative();
-        while (length && peek() == '|') {
+    std::optional<Shape> disjunction() {
+        auto shape = alternative();
+        while (shape && peek() == '|') {
             ++at_;
             out_ += '|';
             if (depth_ == 0) alternatives_ = true;
             const auto next = alternative();
-            if (next)
-                length = Length{std::min(length->least, next->least), std::max(length->most, next->most)};
-            else
-                length.reset();
+            if (!next) return std::nullopt;
+            shape->least = std::min(shape->least, next->least);
+            shape->most = std::max(shape->most, next->most);
+            shape->last |= next->last;
         }
-        return length;
+        return shape;
     }
 
-    std::optional<Length> alternative() {
-        Length length{0, 0};
+    std::optional<Shape> alternative() {
+        Shape shape;
         while (more() && peek() != '|' && peek() != ')') {
             const auto term = this->term();
             if (!term) return std::nullopt;
-            length = Length{plus(length.least, term->least), plus(length.most, term->most)};
+            // What can end this alternative: the term, or what came before when it can be empty.
+            if (term->least == 0)
+                shape.last |= term->last;
+            else
+                shape.last = term->last;
+            shape.least = plus(shape.least, term->least);
+            shape.most = plus(shape.most, term->most);
         }
-        return length;
+        return shape;
     }
 
-    std::optional<Length> term() {
+    // One character as an atom, with its ASCII case partner under ignore-case.
+    Shape single(char32_t c) const {
+        Shape shape{1, 1, {}};
+        shape.last.add(c);
+        if (ignoreCase_ && c < 0x80 && std::isalpha(int(c))) shape.last.add(c ^ 0x20);
+        return shape;
+    }
+
+    std::optional<Shape> term() {
         const char c = peek();
-        std::optional<Length> length;
+        std::optional<Shape> shape;
         // A plain character every match of this term holds, for the outermost level's runs.
         std::optional<char> plain;
         if (c == '^') {
             ++at_;
             out_ += '^';
-            length = Length{0, 0};
+            shape = Shape{};
         } else if (c == '$') {
             ++at_;
             out_ += R"(\z)";
-            length = Length{0, 0};
+            shape = Shape{};
         } else if (c == '\\' && (peek(1) == 'b' || peek(1) == 'B')) {
             out_ += pattern_.substr(at_, 2);
             at_ += 2;
-            length = Length{0, 0};
+            shape = Shape{};
         } else if (c == '(' && peek(1) == '?' && (peek(2) == '=' || peek(2) == '!')) {
             lookahead_ = lookahead_ || peek(2) == '=';
             out_ += pattern_.substr(at_, 3);
             at_ += 3;
-            if (group()) length = Length{0, 0};
+            if (group()) shape = Shape{};
         } else {
             if (c == '(') {
                 if (peek(1) == '?' && peek(2) != ':') return std::nullopt;
                 const std::size_t opening = peek(1) == '?' ? 3 : 1;
                 out_ += pattern_.substr(at_, opening);
                 at_ += opening;
-                length = group();
+                shape = group();
             } else if (c == '[') {
-                if (characterClass()) length = Length{1, 1};
+                shape = characterClass();
             } else if (c == '.') {
                 ++at_;
                 out_ += R"([^\n\r\x{2028}\x{2029}])";
-                length = Length{1, 1};
+                shape = Shape{1, 1, CharSet::any()};
             } else if (c == '\\') {
-                const auto escaped = atomEscape();
-                if (escaped) length = Length{1, 1};
-                if (escaped && *escaped >= 0x20 && *escaped < 0x7F) plain = char(*escaped);
+                shape = atomEscape();
+                if (shape && shape->last.ascii.count() == 1 && !shape->last.other) {
+                    const auto escaped = char(shape->last.ascii._Find_first());
+                    if (escaped >= 0x20 && escaped < 0x7F) plain = escaped;
+                }
             } else if (std::string_view("*+?{}]").find(c) == std::string_view::npos) {
                 const char32_t scalar = text::nextScalar(pattern_, at_);
                 if (scalar != 0) {
                     literal(scalar);
-                    length = Length{1, 1};
+                    shape = single(scalar);
                     if (scalar >= 0x20 && scalar < 0x7F) plain = char(scalar);
                 }
             }
-            if (!length) return std::nullopt;
+            if (!shape) return std::nullopt;
             const std::size_t before = at_;
-            length = quantifier(*length);
+            shape = quantifier(*shape);
             if (at_ != before) plain.reset();
         }
-        if (length && depth_ == 0) {
+        if (shape && depth_ == 0) {
             endsAtEnd_ = c == '$';
             if (plain)
                 runs_.back() += ignoreCase_ && *plain >= 'A' && *plain <= 'Z' ? char(*plain + 32) : *plain;
             else
                 endRun();
         }
-        return length;
+        return shape;
     }
 
-    std::optional<Length> group() {
+    std::optional<Shape> group() {
         if (++depth_ > kMaxDepth) return std::nullopt;
-        const auto length = disjunction();
+        const auto shape = disjunction();
         --depth_;
-        if (!length || peek() != ')') return std::nullopt;
+        if (!shape || peek() != ')') return std::nullopt;
         ++at_;
         out_ += ')';
-        return length;
+        return shape;
     }
 
     std::optional<std::size_t> number() {
@@ -287,7 +357,7 @@ private:
         return value;
     }
 
-    std::optional<Length> quantifier(Length atom) {
+    std::optional<Shape> quantifier(Shape atom) {
         const char c = peek();
         if (c != '*' && c != '+' && c != '?' && c != '{') return atom;
         // A repeated atom that can match empty text is where the engines part ways.
@@ -314,7 +384,7 @@ private:
         ++at_;
         if (peek() == '?') ++at_;
         out_ += pattern_.substr(start, at_ - start);
-        return Length{times(atom.least, low), high == kUnbounded ? kUnbounded : times(atom.most, high)};
+        return Shape{times(atom.least, low), high == kUnbounded ? kUnbounded : times(atom.most, high), atom.last};
     }
 
     // A character outside a class.
@@ -338,22 +408,24 @@ private:
         text::appendUTF8(out_, c);
     }
 
-    // The character an escape outside a class stands for; 0 for \d \D \w \W \s \S.
-    std::optional<char32_t> atomEscape() {
+    std::optional<Shape> atomEscape() {
         const char e = peek(1);
         if (e == 'd' || e == 'D' || e == 'w' || e == 'W' || e == 's' || e == 'S') {
             at_ += 2;
             const bool negated = e == 'D' || e == 'W' || e == 'S';
+            const std::string_view members = e == 'd' || e == 'D'   ? std::string_view("0-9")
+                                             : e == 'w' || e == 'W' ? kWordClass
+                                                                    : kSpaces;
             out_ += negated ? "[^" : "[";
-            out_ += e == 'd' || e == 'D' ? std::string_view("0-9") : e == 'w' || e == 'W' ? kWordClass : kSpaces;
+            out_ += members;
             out_ += ']';
-            return 0;
+            return Shape{1, 1, negated ? CharSet::any() : CharSet::ofEscape(char(e | 0x20))};
         }
         const auto c = controlEscape(e);
         if (!c) return std::nullopt;
         at_ += 2;
         classMember(*c);
-        return c;
+        return single(*c);
     }
 
     // \n \r \t \f \v, and punctuation escaped; \b, a backspace, only in a class.
@@ -382,6 +454,7 @@ private:
     struct ClassAtom {
         char32_t c = 0;
         std::string_view set;
+        char escape = 0;  // d, w or s for a set
     };
     std::optional<ClassAtom> classAtom() {
         if (!more()) return std::nullopt;
@@ -389,50 +462,56 @@ private:
             const char e = peek(1);
             if (e == 'd' || e == 'w' || e == 's') {
                 at_ += 2;
-                return ClassAtom{0, e == 'd' ? "0-9" : e == 'w' ? kWordClass : kSpaces};
+                return ClassAtom{0, e == 'd' ? "0-9" : e == 'w' ? kWordClass : kSpaces, e};
             }
             const auto c = controlEscape(e, true);
             if (!c) return std::nullopt;
             at_ += 2;
-            return ClassAtom{*c, {}};
+            return ClassAtom{*c, {}, 0};
         }
         const char32_t c = text::nextScalar(pattern_, at_);
         if (c == 0) return std::nullopt;
-        return ClassAtom{c, {}};
+        return ClassAtom{c, {}, 0};
     }
 
-    bool characterClass() {
+    std::optional<Shape> characterClass() {
         ++at_;
         const bool negated = peek() == '^';
         if (negated) ++at_;
         // [] and [^] match nothing and anything in JavaScript.
-        if (peek() == ']') return false;
+        if (peek() == ']') return std::nullopt;
         out_ += negated ? "[^" : "[";
+        CharSet members;
         while (more()) {
             if (peek() == ']') {
                 ++at_;
                 out_ += ']';
-                return true;
+                return Shape{1, 1, negated ? CharSet::any() : members};
             }
             const auto first = classAtom();
-            if (!first) return false;
+            if (!first) return std::nullopt;
             if (peek() == '-' && peek(1) != ']' && at_ + 1 < pattern_.size()) {
                 ++at_;
                 const auto last = classAtom();
                 if (!last || !first->set.empty() || !last->set.empty() || ignoreCase_ || first->c > last->c)
-                    return false;
+                    return std::nullopt;
                 classMember(first->c);
                 out_ += '-';
                 classMember(last->c);
+                members.addRange(first->c, last->c);
             } else if (!first->set.empty()) {
                 out_ += first->set;
+                members |= CharSet::ofEscape(first->escape);
             } else if (const auto v = ignoreCase_ ? JSRegex::variants(first->c) : std::nullopt) {
                 out_ += v->substr(1, v->size() - 2);
+                members |= single(first->c).last;
+                members.other = members.other || first->c >= 0x80;
             } else {
                 classMember(first->c);
+                members.add(first->c);
             }
         }
-        return false;
+        return std::nullopt;
     }
 };
 
@@ -711,6 +790,7 @@ JSRegex::JSRegex(std::string_view pattern, bool ignoreCase) {
 
 std::optional<JSRegex::Span> JSRegex::search(std::string_view text) const {
     const PCREPattern& pattern = regex_->pattern;
+    if (pattern.lastChars && (text.empty() || !pattern.lastChars->holdsLastOf(text))) return std::nullopt;
     if (!pattern.required.empty() && !containsRun(text, pattern.required, regex_->ignoreCase)) return std::nullopt;
     // A match that ends the text and spans at most n characters starts in its last 4n bytes.
     std::size_t start = 0;
