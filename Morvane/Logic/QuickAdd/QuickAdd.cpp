@@ -1,7 +1,6 @@
 #include "Morvane/Logic/QuickAdd/QuickAdd.h"
 
 #include <cmath>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -71,22 +70,29 @@ std::string unitSliceOfUnits(std::string_view text, std::size_t from, std::size_
     return text::fromUTF16(std::u16string_view(units).substr(from, to - from));
 }
 
+// Each word between spaces, as it is looked for in the padded text.
 struct TypeWords {
     const char* type;
     std::vector<std::string> words;
 };
 
 const std::vector<TypeWords>& typeWords() {
-    static const std::vector<TypeWords> table = {
-        {"quiz", {"quiz", "quizzes", "pop quiz"}},
-        {"test",
-         {"test", "tests", "exam", "exams", "midterm", "midterms", "finals", "final exam", "final test", "unit test"}},
-        {"essay", {"essay", "essays", "paper", "thesis", "write up", "writeup", "rough draft", "final draft"}},
-        {"project", {"project", "presentation", "poster", "portfolio", "slideshow", "slides"}},
-        {"homework",
-         {"hw", "homework", "worksheet", "packet", "problem set", "pset", "problems", "exercises", "reading", "read",
-          "chapter", "ch", "pages", "pg", "pgs"}},
-    };
+    static const std::vector<TypeWords> table = [] {
+        std::vector<TypeWords> rows = {
+            {"quiz", {"quiz", "quizzes", "pop quiz"}},
+            {"test",
+             {"test", "tests", "exam", "exams", "midterm", "midterms", "finals", "final exam", "final test",
+              "unit test"}},
+            {"essay", {"essay", "essays", "paper", "thesis", "write up", "writeup", "rough draft", "final draft"}},
+            {"project", {"project", "presentation", "poster", "portfolio", "slideshow", "slides"}},
+            {"homework",
+             {"hw", "homework", "worksheet", "packet", "problem set", "pset", "problems", "exercises", "reading",
+              "read", "chapter", "ch", "pages", "pg", "pgs"}},
+        };
+        for (TypeWords& row : rows)
+            for (std::string& w : row.words) w = " " + w + " ";
+        return rows;
+    }();
     return table;
 }
 
@@ -171,31 +177,13 @@ const JSRegex& cleanTail() {
     return re;
 }
 
-JSRegex cachedRegex(std::string_view pattern, bool ignoreCase) {
-    // Class names and typed tokens come from user data, so the cache is emptied when it grows
-    // large; a copy shares the compiled pattern, so nothing handed out dangles.
-    static std::mutex lock;
-    static std::unordered_map<std::string, JSRegex> entries;
-    constexpr std::size_t kMaxEntries = 4096;
-    std::string key(ignoreCase ? "i" : "-");
-    key += pattern;
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (const auto found = entries.find(key); found != entries.end()) return found->second;
-    }
-    JSRegex compiled(pattern, ignoreCase);
-    const std::lock_guard<std::mutex> guard(lock);
-    if (entries.size() >= kMaxEntries) entries.clear();
-    entries.emplace(std::move(key), compiled);
-    return compiled;
-}
-
 std::string jsTrim(std::string_view text) {
     return std::string(trimmedBy(text, [](char32_t c) { return JS::ecmaWhitespace(c); }));
 }
 
 std::string collapseSpaces(std::string_view text) {
-    // White space is in the Basic Multilingual Plane: one scalar is one code unit.
+    // White space is in the Basic Multilingual Plane: one scalar is one code unit. Returns the
+    // bytes of the white space scalar at i, 0 for another.
     const auto spaceAt = [text](std::size_t i) -> std::size_t {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) return JS::ecmaWhitespace(byte) ? 1 : 0;
@@ -203,21 +191,29 @@ std::string collapseSpaces(std::string_view text) {
         return JS::ecmaWhitespace(text::nextScalar(text, next)) ? next - i : 0;
     };
     std::string out;
-    out.reserve(text.size());
+    std::size_t copied = 0;  // text before this is in out
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t j = i, count = 0;
-        for (std::size_t length; j < text.size() && (length = spaceAt(j)) != 0; j += length) ++count;
-        if (count >= 2) {
-            out.push_back(' ');
-        } else {
-            if (count == 0) {
-                const auto byte = static_cast<unsigned char>(text[i]);
-                j = i + (byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4);
-            }
-            out.append(text.substr(i, j - i));
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte > ' ' && byte < 0x80) {
+            ++i;
+            continue;
         }
-        i = j;
+        std::size_t length = spaceAt(i);
+        if (length == 0) {
+            i += byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            continue;
+        }
+        std::size_t end = i + length, count = 1;
+        for (; end < text.size() && (length = spaceAt(end)) != 0; end += length) ++count;
+        if (count >= 2) {
+            out.append(text.substr(copied, i - copied));
+            out.push_back(' ');
+            copied = end;
+        }
+        i = end;
     }
+    if (copied == 0) return std::string(text);
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -260,13 +256,38 @@ bool utf16Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// The normalised text is words of [a-z0-9] between single spaces, so a one-word entry is found
+// among its words and only the two-word entries are searched for; the first row with a hit wins.
 std::string guessType(std::string_view text) {
+    struct Index {
+        std::unordered_map<std::string_view, std::size_t> single;  // word -> row
+        std::vector<std::pair<std::size_t, std::string_view>> pairs;
+    };
+    static const Index index = [] {
+        Index built;
+        for (std::size_t row = 0; row < typeWords().size(); ++row) {
+            for (const std::string& w : typeWords()[row].words) {
+                const std::string_view inner = std::string_view(w).substr(1, w.size() - 2);
+                if (inner.find(' ') == std::string_view::npos)
+                    built.single.try_emplace(inner, row);
+                else
+                    built.pairs.emplace_back(row, w);
+            }
+        }
+        return built;
+    }();
     const std::string padded = " " + jsTrim(collapseSpaces(normalised(text::toLower(text)))) + " ";
-    for (const TypeWords& row : typeWords()) {
-        for (const std::string& w : row.words)
-            if (utf16Contains(padded, " " + w + " ")) return row.type;
+    std::size_t best = typeWords().size();
+    for (std::size_t i = 1; i < padded.size();) {
+        const std::size_t end = padded.find(' ', i);
+        if (const auto found = index.single.find(std::string_view(padded).substr(i, end - i));
+            found != index.single.end())
+            best = std::min(best, found->second);
+        i = end + 1;
     }
-    return "assignment";
+    for (const auto& [row, w] : index.pairs)
+        if (row < best && utf16Contains(padded, w)) best = row;
+    return best < typeWords().size() ? typeWords()[best].type : "assignment";
 }
 
 std::string cleanTitle(std::string_view text) {
@@ -304,7 +325,8 @@ Parser::Parser(double now, std::vector<JSONValue> classes, std::vector<JSONValue
       tz(timeZone.clone()),
       periodsFor(std::move(periodsFor)),
       clock(timeZone),
-      classIndex_(indexClasses(this->classes)) {}
+      classIndex_(indexClasses(this->classes)),
+      history_(newHistoryState()) {}
 
 JSClock::LocalTime Parser::nowLocal() const {
     if (!std::isfinite(now)) return {kNaN, kNaN, kNaN, kNaN};
