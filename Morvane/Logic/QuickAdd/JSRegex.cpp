@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bitset>
-#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -18,17 +16,13 @@
 #include <unicode/utypes.h>
 
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/QuickAdd/PCREForm.h"
 
 namespace morvane {
 namespace {
 
-constexpr std::string_view kWordClass = "A-Za-z0-9_";
 constexpr std::string_view kBoundary = "(?:(?<=[A-Za-z0-9_])(?![A-Za-z0-9_])|(?<![A-Za-z0-9_])(?=[A-Za-z0-9_]))";
 constexpr std::string_view kNonBoundary = "(?:(?<=[A-Za-z0-9_])(?=[A-Za-z0-9_])|(?<![A-Za-z0-9_])(?![A-Za-z0-9_]))";
-// JavaScript's white space and line terminators, in ICU class syntax.
-constexpr std::string_view kSpaces =
-    R"(\t\n\x{0B}\f\r \x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}\x{FEFF})";
-
 // ICU counts time in ticks of 10,000 matching steps. A search may take 10 million steps and 1,000
 // more for each unit of text: far beyond what a linear search needs, reached within a second by
 // a pattern that backtracks without end.
@@ -67,13 +61,13 @@ std::string escapeFor(char32_t e, bool inClass, bool ignoreCase) {
         case U'D':
             return "[^0-9]";
         case U'w':
-            return inClass ? std::string(kWordClass) : bracketed(kWordClass, false);
+            return inClass ? std::string(kJSWordMembers) : bracketed(kJSWordMembers, false);
         case U'W':
-            return bracketed(kWordClass, true);
+            return bracketed(kJSWordMembers, true);
         case U's':
-            return inClass ? std::string(kSpaces) : bracketed(kSpaces, false);
+            return inClass ? std::string(kJSSpaceMembers) : bracketed(kJSSpaceMembers, false);
         case U'S':
-            return bracketed(kSpaces, true);
+            return bracketed(kJSSpaceMembers, true);
         case U'v':
             return R"(\x{0B})";
         case U'c':
@@ -102,418 +96,6 @@ std::string escapeFor(char32_t e, bool inClass, bool ignoreCase) {
     text::appendUTF8(out, e);
     return out;
 }
-
-// Characters as far as a quick test needs them: each ASCII one, and all others together.
-struct CharSet {
-    std::bitset<128> ascii;
-    bool other = false;
-
-    static CharSet any() {
-        CharSet all;
-        all.ascii.set();
-        all.other = true;
-        return all;
-    }
-    void add(char32_t c) {
-        if (c < 0x80)
-            ascii.set(c);
-        else
-            other = true;
-    }
-    void addRange(char32_t first, char32_t last) {
-        for (char32_t c = first; c <= std::min<char32_t>(last, 0x7F); ++c) ascii.set(c);
-        if (last >= 0x80) other = true;
-    }
-    // The members of \d, \w or \s.
-    static CharSet ofEscape(char e) {
-        CharSet set;
-        if (e == 'd' || e == 'w') set.addRange('0', '9');
-        if (e == 'w') {
-            set.addRange('A', 'Z');
-            set.addRange('a', 'z');
-            set.add('_');
-        }
-        if (e == 's') {
-            set.addRange('\t', '\r');
-            set.add(' ');
-            set.other = true;
-        }
-        return set;
-    }
-    CharSet& operator|=(const CharSet& more) {
-        ascii |= more.ascii;
-        other = other || more.other;
-        return *this;
-    }
-    [[nodiscard]] bool holdsLastOf(std::string_view text) const {
-        const auto byte = static_cast<unsigned char>(text.back());
-        return byte < 0x80 ? ascii.test(byte) : other;
-    }
-};
-
-// A pattern as PCRE2 runs it, with what is known of its matches beforehand.
-struct PCREPattern {
-    std::string form;
-    // Text every match contains, compared without ASCII case when the pattern ignores case.
-    std::string required;
-    // For a pattern that ends with $ and never matches empty text: the characters a match can
-    // end with, so one of them ends the text, and the most characters a match spans.
-    std::optional<CharSet> lastChars;
-    std::optional<std::size_t> endLength;
-    // PCRE2 10.42 can take a character inside a look-ahead for one every match starts with or
-    // holds, and then misses matches ("(?=/)b?/" finds nothing in "a/"): such patterns do
-    // without its start-up optimisations.
-    bool lookahead = false;
-};
-
-// The PCRE2 form of a JavaScript pattern, for the patterns on which PCRE2 and ICU (running the
-// ICU form above) give the same answers: literals, ".", classes of characters, ranges (not under
-// ignore-case, where the ICU form widens them) and \d \w \s, the escapes \d \D \w \W \s \S \b \B
-// \n \r \t \f \v and escaped punctuation, groups, look-aheads, alternation, ^ and $, and
-// quantifiers on atoms that cannot match empty text. Absent for any other pattern, which stays
-// on ICU. The \b of this form is PCRE2's own: without Unicode properties its word characters are
-// JavaScript's [A-Za-z0-9_].
-class PCREForm {
-public:
-    PCREForm(std::string_view pattern, bool ignoreCase) : pattern_(pattern), ignoreCase_(ignoreCase) {}
-
-    std::optional<PCREPattern> read() {
-        if (!text::isWellFormedUTF8(pattern_)) return std::nullopt;
-        const auto shape = disjunction();
-        if (!shape || at_ != pattern_.size()) return std::nullopt;
-        endRun();
-        PCREPattern out{std::move(out_), {}, std::nullopt, std::nullopt, lookahead_};
-        if (!alternatives_) {
-            for (std::string& run : runs_)
-                if (run.size() >= 2 && run.size() > out.required.size()) out.required = std::move(run);
-            if (endsAtEnd_ && shape->least > 0) out.lastChars = shape->last;
-            if (endsAtEnd_ && shape->most != kUnbounded) out.endLength = shape->most;
-        }
-        return out;
-    }
-
-private:
-    // Deeper groups stay on ICU, which keeps this reader's recursion short.
-    static constexpr int kMaxDepth = 64;
-    static constexpr std::size_t kMaxCount = 1000;
-    static constexpr std::size_t kUnbounded = SIZE_MAX;
-
-    // The fewest and most characters a part of the pattern matches, and those it can end with.
-    struct Shape {
-        std::size_t least = 0;
-        std::size_t most = 0;
-        CharSet last;
-    };
-    static std::size_t plus(std::size_t a, std::size_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
-    static std::size_t times(std::size_t a, std::size_t b) {
-        if (a == 0 || b == 0) return 0;
-        return a > kUnbounded / b ? kUnbounded : a * b;
-    }
-
-    std::string_view pattern_;
-    bool ignoreCase_;
-    std::size_t at_ = 0;
-    int depth_ = 0;
-    std::string out_;
-    // Of the outermost level: runs of plain characters every match contains, whether there is
-    // more than one alternative, and whether the last term is $.
-    std::vector<std::string> runs_{1};
-    bool alternatives_ = false;
-    bool endsAtEnd_ = false;
-    bool lookahead_ = false;
-
-    bool more() const { return at_ < pattern_.size(); }
-    char peek(std::size_t ahead = 0) const { return at_ + ahead < pattern_.size() ? pattern_[at_ + ahead] : '\0'; }
-    void endRun() {
-        if (!runs_.back().empty()) runs_.emplace_back();
-    }
-
-    static bool isPunctuation(char32_t c) {
-        return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-               (c >= 0x7B && c <= 0x7E);
-    }
-
-    std::optional<Shape> disjunction() {
-        auto shape = alternative();
-        while (shape && peek() == '|') {
-            ++at_;
-            out_ += '|';
-            if (depth_ == 0) alternatives_ = true;
-            const auto next = alternative();
-            if (!next) return std::nullopt;
-            shape->least = std::min(shape->least, next->least);
-            shape->most = std::max(shape->most, next->most);
-            shape->last |= next->last;
-        }
-        return shape;
-    }
-
-    std::optional<Shape> alternative() {
-        Shape shape;
-        while (more() && peek() != '|' && peek() != ')') {
-            const auto term = this->term();
-            if (!term) return std::nullopt;
-            // What can end this alternative: the term, or what came before when it can be empty.
-            if (term->least == 0)
-                shape.last |= term->last;
-            else
-                shape.last = term->last;
-            shape.least = plus(shape.least, term->least);
-            shape.most = plus(shape.most, term->most);
-        }
-        return shape;
-    }
-
-    // One character as an atom, with its ASCII case partner under ignore-case.
-    Shape single(char32_t c) const {
-        Shape shape{1, 1, {}};
-        shape.last.add(c);
-        if (ignoreCase_ && c < 0x80 && std::isalpha(int(c))) shape.last.add(c ^ 0x20);
-        return shape;
-    }
-
-    std::optional<Shape> term() {
-        const char c = peek();
-        std::optional<Shape> shape;
-        // A plain character every match of this term holds, for the outermost level's runs.
-        std::optional<char> plain;
-        if (c == '^') {
-            ++at_;
-            out_ += '^';
-            shape = Shape{};
-        } else if (c == '$') {
-            ++at_;
-            out_ += R"(\z)";
-            shape = Shape{};
-        } else if (c == '\\' && (peek(1) == 'b' || peek(1) == 'B')) {
-            out_ += pattern_.substr(at_, 2);
-            at_ += 2;
-            shape = Shape{};
-        } else if (c == '(' && peek(1) == '?' && (peek(2) == '=' || peek(2) == '!')) {
-            lookahead_ = lookahead_ || peek(2) == '=';
-            out_ += pattern_.substr(at_, 3);
-            at_ += 3;
-            if (group()) shape = Shape{};
-        } else {
-            if (c == '(') {
-                if (peek(1) == '?' && peek(2) != ':') return std::nullopt;
-                const std::size_t opening = peek(1) == '?' ? 3 : 1;
-                out_ += pattern_.substr(at_, opening);
-                at_ += opening;
-                shape = group();
-            } else if (c == '[') {
-                shape = characterClass();
-            } else if (c == '.') {
-                ++at_;
-                out_ += R"([^\n\r\x{2028}\x{2029}])";
-                shape = Shape{1, 1, CharSet::any()};
-            } else if (c == '\\') {
-                shape = atomEscape();
-                if (shape && shape->last.ascii.count() == 1 && !shape->last.other) {
-                    const auto escaped = char(shape->last.ascii._Find_first());
-                    if (escaped >= 0x20 && escaped < 0x7F) plain = escaped;
-                }
-            } else if (std::string_view("*+?{}]").find(c) == std::string_view::npos) {
-                const char32_t scalar = text::nextScalar(pattern_, at_);
-                if (scalar != 0) {
-                    literal(scalar);
-                    shape = single(scalar);
-                    if (scalar >= 0x20 && scalar < 0x7F) plain = char(scalar);
-                }
-            }
-            if (!shape) return std::nullopt;
-            const std::size_t before = at_;
-            shape = quantifier(*shape);
-            if (at_ != before) plain.reset();
-        }
-        if (shape && depth_ == 0) {
-            endsAtEnd_ = c == '$';
-            if (plain)
-                runs_.back() += ignoreCase_ && *plain >= 'A' && *plain <= 'Z' ? char(*plain + 32) : *plain;
-            else
-                endRun();
-        }
-        return shape;
-    }
-
-    std::optional<Shape> group() {
-        if (++depth_ > kMaxDepth) return std::nullopt;
-        const auto shape = disjunction();
-        --depth_;
-        if (!shape || peek() != ')') return std::nullopt;
-        ++at_;
-        out_ += ')';
-        return shape;
-    }
-
-    std::optional<std::size_t> number() {
-        std::size_t value = 0;
-        const std::size_t start = at_;
-        while (peek() >= '0' && peek() <= '9') {
-            value = std::min(value * 10 + std::size_t(peek() - '0'), kMaxCount + 1);
-            ++at_;
-        }
-        if (at_ == start || value > kMaxCount) return std::nullopt;
-        return value;
-    }
-
-    std::optional<Shape> quantifier(Shape atom) {
-        const char c = peek();
-        if (c != '*' && c != '+' && c != '?' && c != '{') return atom;
-        // A repeated atom that can match empty text is where the engines part ways.
-        if (atom.least == 0) return std::nullopt;
-        const std::size_t start = at_;
-        std::size_t low = c == '+' ? 1 : 0;
-        std::size_t high = c == '?' ? 1 : kUnbounded;
-        if (c == '{') {
-            ++at_;
-            const auto first = number();
-            if (!first) return std::nullopt;
-            low = high = *first;
-            if (peek() == ',') {
-                ++at_;
-                high = kUnbounded;
-                if (peek() != '}') {
-                    const auto last = number();
-                    if (!last || *last < low) return std::nullopt;
-                    high = *last;
-                }
-            }
-            if (peek() != '}') return std::nullopt;
-        }
-        ++at_;
-        if (peek() == '?') ++at_;
-        out_ += pattern_.substr(start, at_ - start);
-        return Shape{times(atom.least, low), high == kUnbounded ? kUnbounded : times(atom.most, high), atom.last};
-    }
-
-    // A character outside a class.
-    void literal(char32_t c) {
-        if (const auto v = ignoreCase_ ? JSRegex::variants(c) : std::nullopt) {
-            out_ += *v;
-        } else {
-            classMember(c);
-        }
-    }
-
-    // A character as PCRE2 reads it literally, in a class or out of one.
-    void classMember(char32_t c) {
-        if (c < 0x20 || c == 0x7F) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "\\x{%X}", unsigned(c));
-            out_ += hex;
-            return;
-        }
-        if (isPunctuation(c)) out_ += '\\';
-        text::appendUTF8(out_, c);
-    }
-
-    std::optional<Shape> atomEscape() {
-        const char e = peek(1);
-        if (e == 'd' || e == 'D' || e == 'w' || e == 'W' || e == 's' || e == 'S') {
-            at_ += 2;
-            const bool negated = e == 'D' || e == 'W' || e == 'S';
-            const std::string_view members = e == 'd' || e == 'D'   ? std::string_view("0-9")
-                                             : e == 'w' || e == 'W' ? kWordClass
-                                                                    : kSpaces;
-            out_ += negated ? "[^" : "[";
-            out_ += members;
-            out_ += ']';
-            return Shape{1, 1, negated ? CharSet::any() : CharSet::ofEscape(char(e | 0x20))};
-        }
-        const auto c = controlEscape(e);
-        if (!c) return std::nullopt;
-        at_ += 2;
-        classMember(*c);
-        return single(*c);
-    }
-
-    // \n \r \t \f \v, and punctuation escaped; \b, a backspace, only in a class.
-    static std::optional<char32_t> controlEscape(char e, bool inClass = false) {
-        switch (e) {
-            case 'n':
-                return U'\n';
-            case 'r':
-                return U'\r';
-            case 't':
-                return U'\t';
-            case 'f':
-                return U'\f';
-            case 'v':
-                return U'\v';
-            case 'b':
-                if (inClass) return U'\b';
-                return std::nullopt;
-            default:
-                if (isPunctuation(char32_t(static_cast<unsigned char>(e)))) return char32_t(e);
-                return std::nullopt;
-        }
-    }
-
-    // One member of a class: a character, or the members of \d \w \s.
-    struct ClassAtom {
-        char32_t c = 0;
-        std::string_view set;
-        char escape = 0;  // d, w or s for a set
-    };
-    std::optional<ClassAtom> classAtom() {
-        if (!more()) return std::nullopt;
-        if (peek() == '\\') {
-            const char e = peek(1);
-            if (e == 'd' || e == 'w' || e == 's') {
-                at_ += 2;
-                return ClassAtom{0, e == 'd' ? "0-9" : e == 'w' ? kWordClass : kSpaces, e};
-            }
-            const auto c = controlEscape(e, true);
-            if (!c) return std::nullopt;
-            at_ += 2;
-            return ClassAtom{*c, {}, 0};
-        }
-        const char32_t c = text::nextScalar(pattern_, at_);
-        if (c == 0) return std::nullopt;
-        return ClassAtom{c, {}, 0};
-    }
-
-    std::optional<Shape> characterClass() {
-        ++at_;
-        const bool negated = peek() == '^';
-        if (negated) ++at_;
-        // [] and [^] match nothing and anything in JavaScript.
-        if (peek() == ']') return std::nullopt;
-        out_ += negated ? "[^" : "[";
-        CharSet members;
-        while (more()) {
-            if (peek() == ']') {
-                ++at_;
-                out_ += ']';
-                return Shape{1, 1, negated ? CharSet::any() : members};
-            }
-            const auto first = classAtom();
-            if (!first) return std::nullopt;
-            if (peek() == '-' && peek(1) != ']' && at_ + 1 < pattern_.size()) {
-                ++at_;
-                const auto last = classAtom();
-                if (!last || !first->set.empty() || !last->set.empty() || ignoreCase_ || first->c > last->c)
-                    return std::nullopt;
-                classMember(first->c);
-                out_ += '-';
-                classMember(last->c);
-                members.addRange(first->c, last->c);
-            } else if (!first->set.empty()) {
-                out_ += first->set;
-                members |= CharSet::ofEscape(first->escape);
-            } else if (const auto v = ignoreCase_ ? JSRegex::variants(first->c) : std::nullopt) {
-                out_ += v->substr(1, v->size() - 2);
-                members |= single(first->c).last;
-                members.other = members.other || first->c >= 0x80;
-            } else {
-                classMember(first->c);
-                members.add(first->c);
-            }
-        }
-        return std::nullopt;
-    }
-};
 
 // PCRE2 counts its match limit in its own steps, which are coarser than ICU's; the same
 // budget suits both.
@@ -763,7 +345,7 @@ JSRegex::JSRegex(std::string_view pattern, bool ignoreCase) {
     static std::atomic<std::uint64_t> serials{0};
     auto program = std::make_shared<Program>();
     program->serial = serials++;
-    if (auto form = PCREForm(pattern, ignoreCase).read()) {
+    if (auto form = pcreForm(pattern, ignoreCase)) {
         int error = 0;
         PCRE2_SIZE offset = 0;
         program->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(form->form.data()), form->form.size(),

@@ -27,12 +27,13 @@ struct JSMatch {
 
 // A JavaScript regular expression (non-Unicode mode, optionally ignore-case). The pattern is
 // rewritten so that the engine's differing rules (dot, end anchor, word boundaries, class escapes,
-// case folding) give JavaScript's results. Patterns made of the common forms run on PCRE2,
-// compiled to machine code, on UTF-8 text as it stands; the rest run on ICU, in UTF-16, with no
-// options. A pattern that does not compile never matches. Matchers and match data are kept per
-// thread, so one JSRegex may be used by several threads at once. A search that runs past its budget of steps (a pattern
-// that backtracks without end) or of backtracking memory throws LimitError rather than report
-// no match; the budget grows with the text, so the parser's own patterns never reach it.
+// case folding) give JavaScript's results. Patterns made of the common forms (pcreForm) run on
+// PCRE2, compiled to machine code, over the UTF-8 text as it stands; the rest run on ICU, in
+// UTF-16, with no options. A pattern that does not compile never matches. Matchers and match data
+// are kept per thread, so one JSRegex may serve several threads at once. A search that runs past
+// its budget of steps (a pattern that backtracks without end) or of backtracking memory throws
+// LimitError rather than report no match; the budget grows with the text, so the parser's own
+// patterns never reach it.
 class JSRegex {
 public:
     class LimitError : public std::runtime_error {
