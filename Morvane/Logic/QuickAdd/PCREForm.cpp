@@ -24,7 +24,9 @@ public:
         if (!shape || at_ != pattern_.size()) return std::nullopt;
         endRun();
         PCREPattern out{std::move(out_), {}, std::nullopt, std::nullopt, lookahead_};
-        if (!alternatives_) {
+        // A repetition inside a repetition can backtrack without end, and its search must then
+        // run out of steps as it always did, not end early on what the text lacks.
+        if (!alternatives_ && !nestedRepeat_) {
             for (std::string& run : runs_)
                 if (run.size() >= 2 && run.size() > out.required.size()) out.required = std::move(run);
             if (endsAtEnd_ && shape->least > 0) out.lastChars = shape->last;
@@ -44,6 +46,7 @@ private:
         std::size_t least = 0;
         std::size_t most = 0;
         CharSet last;
+        bool repeats = false;  // holds a quantifier
     };
     static std::size_t plus(std::size_t a, std::size_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
     static std::size_t times(std::size_t a, std::size_t b) {
@@ -62,6 +65,7 @@ private:
     bool alternatives_ = false;
     bool endsAtEnd_ = false;
     bool lookahead_ = false;
+    bool nestedRepeat_ = false;
 
     bool more() const { return at_ < pattern_.size(); }
     char peek(std::size_t ahead = 0) const { return at_ + ahead < pattern_.size() ? pattern_[at_ + ahead] : '\0'; }
@@ -85,6 +89,7 @@ private:
             shape->least = std::min(shape->least, next->least);
             shape->most = std::max(shape->most, next->most);
             shape->last |= next->last;
+            shape->repeats = shape->repeats || next->repeats;
         }
         return shape;
     }
@@ -101,6 +106,7 @@ private:
                 shape.last = term->last;
             shape.least = plus(shape.least, term->least);
             shape.most = plus(shape.most, term->most);
+            shape.repeats = shape.repeats || term->repeats;
         }
         return shape;
     }
@@ -134,7 +140,7 @@ private:
             lookahead_ = lookahead_ || peek(2) == '=';
             out_ += pattern_.substr(at_, 3);
             at_ += 3;
-            if (group()) shape = Shape{};
+            if (const auto inner = group()) shape = Shape{0, 0, {}, inner->repeats};
         } else {
             if (c == '(') {
                 if (peek(1) == '?' && peek(2) != ':') return std::nullopt;
@@ -201,6 +207,7 @@ private:
         if (c != '*' && c != '+' && c != '?' && c != '{') return atom;
         // A repeated atom that can match empty text is where the engines part ways.
         if (atom.least == 0) return std::nullopt;
+        nestedRepeat_ = nestedRepeat_ || atom.repeats;
         const std::size_t start = at_;
         std::size_t low = c == '+' ? 1 : 0;
         std::size_t high = c == '?' ? 1 : kUnbounded;
@@ -223,7 +230,7 @@ private:
         ++at_;
         if (peek() == '?') ++at_;
         out_ += pattern_.substr(start, at_ - start);
-        return Shape{times(atom.least, low), high == kUnbounded ? kUnbounded : times(atom.most, high), atom.last};
+        return Shape{times(atom.least, low), high == kUnbounded ? kUnbounded : times(atom.most, high), atom.last, true};
     }
 
     // A character outside a class.
@@ -317,11 +324,13 @@ private:
         ++at_;
         const bool negated = peek() == '^';
         if (negated) ++at_;
-        // [] and [^] match nothing and anything in JavaScript.
-        if (peek() == ']') return std::nullopt;
+        // [] and [^] match nothing and anything in JavaScript. ICU reads "[:" as the start of a
+        // property and "--" as a set difference.
+        if (peek() == ']' || peek() == ':') return std::nullopt;
         out_ += negated ? "[^" : "[";
         CharSet members;
         while (more()) {
+            if (peek() == '-' && peek(1) == '-') return std::nullopt;
             if (peek() == ']') {
                 ++at_;
                 out_ += ']';
@@ -330,6 +339,7 @@ private:
             const auto first = classAtom();
             if (!first) return std::nullopt;
             if (peek() == '-' && peek(1) != ']' && at_ + 1 < pattern_.size()) {
+                if (peek(1) == '-') return std::nullopt;
                 ++at_;
                 const auto last = classAtom();
                 if (!last || !first->set.empty() || !last->set.empty() || ignoreCase_ || first->c > last->c)

@@ -143,13 +143,13 @@ TEST(JSRegexTest, ReplaceFirstInsertsTheReplacementLiterally) {
 TEST(JSRegexTest, RunawaySearchesThrowTheirOwnError) {
     const std::string as(40, 'a');
     const std::string deep = std::string(1'000'000, 'a') + "!";
-    // A look-behind keeps a pattern on ICU, so both engines are tried.
     const std::pair<const char*, std::string> cases[] = {
-        {"^(a+)+$", as + "!a"},        // exponential backtracking
-        {"(?:x|a+)+\\b$", as + "!a"},  // the same through a word boundary
-        {"(?<=^)(a+)+$", as + "!a"},   // the same on ICU
-        {"(?:a|b)*$", deep},           // one backtracking entry per character
-        {"(?<=^)(?:a|b)*$", deep},     // the same on ICU
+        {"(a+)+$", as + "!"},         // exponential backtracking
+        {"(?:x|a+)+\\b$", as + "!"},  // the same through a word boundary
+        {"(?:a|b)*$", deep},          // one backtracking entry per character
+        // A look-behind keeps a pattern on ICU, so both engines are tried.
+        {"(?<=^)(a+)+$", as + "!"},
+        {"(?<=^)(?:a|b)*$", deep},
     };
     for (const auto& [pattern, text] : cases) {
         const JSRegex re(pattern, false);
