@@ -1,5 +1,6 @@
 // JSDate::parse: the ISO and loose date forms, read through ICU regular expressions so that their
-// digits, white space and end of text follow ICU's Unicode rules.
+// digits, white space and end of text follow ICU's Unicode rules; the forms dates are stored in
+// are read first without them.
 #include <cmath>
 #include <limits>
 #include <memory>
