@@ -1,6 +1,7 @@
 // The calendar views on the semester document (10 feeds, ~1,500 events, 200 assignments, 16
 // weeks of plan sessions): the week schedule for each of the 16 weeks, per call and linear in
-// events (Arg: events per feed), and month grids at 10,000 assignments. Side by side, libical
+// events (Arg: events per feed), and month grids at 10,000 assignments, moving between months and
+// after an edit. Side by side, libical
 // expanding the feeds' daily and weekly rules over the same 16 weeks as the occurrence test walks
 // them day by day, and libical parsing the same feeds of 1,000 to 100,000 events, each parse in a
 // fresh process. The stall bar: an event from year 0001 with FREQ=MONTHLY;COUNT=100000 keeps a
@@ -72,6 +73,20 @@ void BM_MonthGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MonthGrid)->Args({300, 200})->Args({150, 5000})->Unit(benchmark::kMillisecond);
+
+// The first grid after an edit, which reads every due date again: two documents in turn, so that
+// no grid finds the due dates of the one before.
+void BM_MonthGridAfterEdit(benchmark::State& state) {
+    const PlannerData documents[] = {gridDocument(state), gridDocument(state)};
+    const PlannerContext context = bench::contextAt(kNow);
+    std::int64_t month = 0;
+    for (auto _ : state) {
+        const double anchor = context.dates.addDays(kNow, 30 * (month - 2));
+        benchmark::DoNotOptimize(CalendarLogic::monthCells(anchor, std::nullopt, true, documents[month % 2], context));
+        month = (month + 1) % 4;
+    }
+}
+BENCHMARK(BM_MonthGridAfterEdit)->Args({300, 200})->Args({150, 5000})->Unit(benchmark::kMillisecond);
 
 void BM_MonthGridCellByCell(benchmark::State& state) {
     const PlannerData data = gridDocument(state);

@@ -1,11 +1,13 @@
 // Any bytes give a time or NaN from both date parsers, never a crash. The legacy parser's time is
 // a whole number within the range of time values; JSDate.parse's is whole, unclipped. Each time
-// then goes through the local fields, day keys, steps and text of the zone.
+// then goes through the local fields, day keys, steps and text of the zone. JSDate.parse reads
+// a text alike with and without a final line terminator.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <unicode/timezone.h>
@@ -48,5 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double iso = dates.parse(text);
     if (!std::isnan(iso) && iso != std::trunc(iso)) std::abort();
     exercise(dates, iso);
+
+    // The stored forms skip the patterns; a final line terminator keeps the reading but sends
+    // the text through them.
+    const unsigned char last = size ? data[size - 1] : 0;
+    if (last > ' ' && last < 0x7F) {
+        const double patterned = dates.parse(std::string(text) + "\n");
+        if (!(patterned == iso || (std::isnan(patterned) && std::isnan(iso)))) std::abort();
+    }
     return 0;
 }

@@ -90,12 +90,16 @@ std::optional<std::size_t> indexOfId(std::string_view id, const JSONValue::Array
 }
 
 JSONValue::Array livePlanSessions(const PlannerData& data) {
-    const JSONValue::Array& sessions = record::elements(record::Loose(data["plan"])["sessions"].value());
-    if (sessions.empty()) return {};
-    const record::IdIndex assignments(record::elements(data["assignments"]));
+    if (record::elements(record::Loose(data["plan"])["sessions"].value()).empty()) return {};
+    return livePlanSessions(data, record::IdIndex(record::elements(data["assignments"])),
+                            [](const JSONValue&) { return true; });
+}
+
+JSONValue::Array livePlanSessions(const PlannerData& data, const record::IdIndex& assignmentIds,
+                                  const std::function<bool(const JSONValue&)>& wanted) {
     JSONValue::Array live;
-    for (const JSONValue& session : sessions) {
-        if (assignments.contains(session["assignmentId"])) live.push_back(session);
+    for (const JSONValue& session : record::elements(record::Loose(data["plan"])["sessions"].value())) {
+        if (wanted(session) && assignmentIds.contains(session["assignmentId"])) live.push_back(session);
     }
     return live;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
+#include "Morvane/Model/RecordReading.h"
 
 // The planner's queries over raw records, read with JavaScript semantics as the web
 // application reads them.
@@ -49,6 +51,9 @@ namespace morvane::PlannerLogic {
 // The plan's sessions, in plan order, whose "assignmentId" === the "id" of some assignment;
 // sessions of deleted assignments drop out. Empty without a plan, sessions or assignments.
 [[nodiscard]] JSONValue::Array livePlanSessions(const PlannerData& data);
+// The same among the sessions `wanted` keeps, with the assignments' ids already indexed.
+[[nodiscard]] JSONValue::Array livePlanSessions(const PlannerData& data, const record::IdIndex& assignmentIds,
+                                                const std::function<bool(const JSONValue&)>& wanted);
 
 // The assignments made to study for this one ("studyFor" is the id), in due-time order.
 [[nodiscard]] JSONValue::Array studySessionsOf(std::string_view assignmentId, const PlannerData& data,

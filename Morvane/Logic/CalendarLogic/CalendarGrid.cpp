@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <unicode/timezone.h>
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
@@ -218,6 +221,39 @@ std::int64_t dateKey(const JSDate::Fields& f) {
     return (f.year * 16 + f.month) * 32 + f.day;
 }
 
+// The assignments by local due date, and their ids, for one list of assignments in one zone.
+// Each thread keeps the last it read, so that moving from month to month reads every due date
+// once, not once a grid. The list is held, so it stays alive and unchanged (a changed document
+// holds a new list) and its address names it.
+struct DueDates {
+    std::optional<JSONValue> list;
+    std::unique_ptr<icu::TimeZone> zone;
+    std::vector<std::pair<std::int64_t, std::size_t>> byDate;  // date key, position; both ascending
+    record::IdIndex ids;
+
+    [[nodiscard]] const JSONValue::Array& records() const {
+        return record::elements(record::Property(list ? &*list : nullptr));
+    }
+};
+
+const DueDates& dueDates(const PlannerData& data, const JSDate& dates) {
+    thread_local std::optional<DueDates> last;
+    const auto list = data["assignments"];
+    const JSONValue::Array& records = record::elements(list);
+    if (last && &last->records() == &records && *last->zone == dates.timeZone()) return *last;
+    last.reset();
+    DueDates read{
+        list ? std::optional(*list) : std::nullopt, std::unique_ptr<icu::TimeZone>(dates.timeZone().clone()), {}, {}};
+    const JSONValue::Array& held = read.records();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (!held[i].isObject()) continue;
+        if (const auto f = dates.fields(dueTime(held[i], dates))) read.byDate.emplace_back(dateKey(*f), i);
+    }
+    std::ranges::sort(read.byDate);
+    read.ids = record::IdIndex(held);
+    return last.emplace(std::move(read));
+}
+
 }  // namespace
 
 MonthCell cell(double d, bool other, std::optional<double> sel, bool heatmap, const PlannerData& data,
@@ -238,19 +274,30 @@ std::vector<MonthCell> monthCells(double d, std::optional<double> sel, bool heat
         byKey[dates.dayKey(days[i].date)].push_back(i);
     }
     std::vector<JSONValue::Array> items(days.size()), sessions(days.size());
-    for (const JSONValue& item : record::elements(data["assignments"])) {
-        if (!item.isObject()) continue;
-        const auto f = dates.fields(dueTime(item, dates));
-        if (!f) continue;
-        if (const auto found = byDate.find(dateKey(*f)); found != byDate.end()) items[found->second].push_back(item);
-    }
-    for (const JSONValue& session : PlannerLogic::livePlanSessions(data)) {
-        if (!session.isObject()) continue;
-        const auto key = record::text(session["dayKey"]);
-        if (!key) continue;
-        if (const auto found = byKey.find(*key); found != byKey.end()) {
-            for (const std::size_t i : found->second) sessions[i].push_back(session);
+    const DueDates& due = dueDates(data, dates);
+    const JSONValue::Array& records = due.records();
+    if (!byDate.empty()) {
+        std::int64_t low = INT64_MAX, high = INT64_MIN;
+        for (const auto& entry : byDate) {
+            low = std::min(low, entry.first);
+            high = std::max(high, entry.first);
         }
+        const auto from = std::ranges::lower_bound(due.byDate, std::pair{low, std::size_t(0)});
+        for (auto at = from; at != due.byDate.end() && at->first <= high; ++at) {
+            if (const auto found = byDate.find(at->first); found != byDate.end())
+                items[found->second].push_back(records[at->second]);
+        }
+    }
+    const auto gridDays = [&byKey](const JSONValue& session) -> const std::vector<std::size_t>* {
+        if (!session.isObject()) return nullptr;
+        const auto key = record::text(session["dayKey"]);
+        if (!key) return nullptr;
+        const auto found = byKey.find(*key);
+        return found == byKey.end() ? nullptr : &found->second;
+    };
+    for (const JSONValue& session :
+         PlannerLogic::livePlanSessions(data, due.ids, [&](const JSONValue& s) { return gridDays(s) != nullptr; })) {
+        for (const std::size_t i : *gridDays(session)) sessions[i].push_back(session);
     }
     std::vector<MonthCell> cells;
     cells.reserve(days.size());

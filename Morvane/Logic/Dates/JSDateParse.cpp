@@ -1,5 +1,6 @@
 // JSDate::parse: the ISO and loose date forms, read through ICU regular expressions so that their
-// digits, white space and end of text follow ICU's Unicode rules.
+// digits, white space and end of text follow ICU's Unicode rules; the forms dates are stored in
+// are read first without them.
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -107,6 +108,35 @@ double utcMs(std::int64_t year, std::int64_t month, std::int64_t day, std::int64
     return static_cast<double>((gregorian::daysFromCivil(year, month, 1) + (day - 1)) * gregorian::kMsPerDay + msOfDay);
 }
 
+// The fields of an ISO date as its groups give them.
+struct ISOParts {
+    std::int64_t year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    std::optional<std::int64_t> ms = 0;  // absent when the fraction does not convert
+    bool timed = false;
+    bool zoned = false;
+    std::int64_t zoneSign = 1;
+    std::optional<std::int64_t> zoneHours = 0, zoneMinutes = 0;
+};
+
+// The time of ISO fields; NaN for any out of range.
+double isoValue(const JSDate& dates, const ISOParts& p) {
+    if (!p.ms) return kNaN;
+    const bool inRange = p.month >= 1 && p.month <= 12 && p.day >= 1 && p.day <= 31 && p.minute <= 59 &&
+                         p.second <= 59 &&
+                         (p.hour <= 23 || (p.hour == 24 && p.minute == 0 && p.second == 0 && *p.ms == 0));
+    if (!inRange) return kNaN;
+    if (p.zoned) {
+        if (!p.zoneHours || !p.zoneMinutes || *p.zoneHours > 23 || *p.zoneMinutes > 59) return kNaN;
+        const std::int64_t offsetMinutes = (*p.zoneHours * 60 + *p.zoneMinutes) * p.zoneSign;
+        const std::int64_t timeMs =
+            p.hour * 3600000 + p.minute * 60000 + p.second * 1000 + *p.ms - offsetMinutes * 60000;
+        return utcMs(p.year, p.month, p.day, timeMs);
+    }
+    // Date-only forms are UTC, date-times without an offset local.
+    if (!p.timed) return utcMs(p.year, p.month, p.day, 0);
+    return dates.local(p.year, p.month, p.day, p.hour, p.minute, p.second, *p.ms);
+}
+
 // The ISO reading: no value when the ISO pattern does not match (the loose reading follows);
 // otherwise the final result, NaN included.
 std::optional<double> parseISO(const JSDate& dates, const icu::UnicodeString& text) {
@@ -116,31 +146,101 @@ std::optional<double> parseISO(const JSDate& dates, const icu::UnicodeString& te
     if (yearText == u"-000000") return kNaN;
     const auto year = decimal(yearText);
     if (!year) return kNaN;
-    const std::int64_t month = decimalOr(match.group(2), 1), day = decimalOr(match.group(3), 1);
+    ISOParts p;
+    p.year = *year;
+    p.month = decimalOr(match.group(2), 1);
+    p.day = decimalOr(match.group(3), 1);
     const auto hourGroup = match.group(4);
-    const std::int64_t hour = decimalOr(hourGroup, 0), minute = decimalOr(match.group(5), 0),
-                       second = decimalOr(match.group(6), 0);
-    const auto ms = fractionMs(match.group(7));
-    if (!ms) return kNaN;
-    const bool inRange = month >= 1 && month <= 12 && day >= 1 && day <= 31 && minute <= 59 && second <= 59 &&
-                         (hour <= 23 || (hour == 24 && minute == 0 && second == 0 && *ms == 0));
-    if (!inRange) return kNaN;
-
+    p.timed = hourGroup.has_value();
+    p.hour = decimalOr(hourGroup, 0);
+    p.minute = decimalOr(match.group(5), 0);
+    p.second = decimalOr(match.group(6), 0);
+    p.ms = fractionMs(match.group(7));
     if (const auto zone = match.group(8)) {
-        std::int64_t offsetMinutes = 0;
+        p.zoned = true;
         if (*zone != u"Z") {
             icu::UnicodeString digits = zone->tempSubString(1);
             digits.findAndReplace(u":", u"");
-            const auto hours = decimal(digits.tempSubString(0, 2)), minutes = decimal(digits.tempSubString(2, 2));
-            if (!hours || !minutes || *hours > 23 || *minutes > 59) return kNaN;
-            offsetMinutes = (*hours * 60 + *minutes) * ((*zone)[0] == u'-' ? -1 : 1);
+            p.zoneHours = decimal(digits.tempSubString(0, 2));
+            p.zoneMinutes = decimal(digits.tempSubString(2, 2));
+            p.zoneSign = (*zone)[0] == u'-' ? -1 : 1;
         }
-        const std::int64_t timeMs = hour * 3600000 + minute * 60000 + second * 1000 + *ms - offsetMinutes * 60000;
-        return utcMs(*year, month, day, timeMs);
     }
-    // Date-only forms are UTC, date-times without an offset local.
-    if (!hourGroup) return utcMs(*year, month, day, 0);
-    return dates.local(*year, month, day, hour, minute, second, *ms);
+    return isoValue(dates, p);
+}
+
+// The stored forms of dates ("2026-05-08", "2026-05-08T15:00:00", "2026-05-08T19:00:00.000Z") in
+// ASCII, read without the pattern: their fields, or no value for any other text, which then goes
+// through the patterns. Whatever this accepts the ISO pattern matches with the same groups.
+std::optional<ISOParts> storedISO(std::string_view text) {
+    std::size_t at = 0;
+    const auto digits = [&](std::size_t count) -> std::optional<std::int64_t> {
+        if (text.size() - at < count) return std::nullopt;
+        std::int64_t value = 0;
+        for (std::size_t end = at + count; at < end; ++at) {
+            const char c = text[at];
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const auto next = [&](char c) {
+        if (at < text.size() && text[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    ISOParts p;
+    const auto year = digits(4);
+    if (!year) return std::nullopt;
+    p.year = *year;
+    if (next('-')) {
+        const auto month = digits(2);
+        if (!month) return std::nullopt;
+        p.month = *month;
+        if (next('-')) {
+            const auto day = digits(2);
+            if (!day) return std::nullopt;
+            p.day = *day;
+        }
+    }
+    if (next('T')) {
+        const auto hour = digits(2);
+        if (!hour || !next(':')) return std::nullopt;
+        const auto minute = digits(2);
+        if (!minute) return std::nullopt;
+        p.timed = true;
+        p.hour = *hour;
+        p.minute = *minute;
+        if (next(':')) {
+            const auto second = digits(2);
+            if (!second) return std::nullopt;
+            p.second = *second;
+            if (next('.')) {
+                // The first three digits, padded; further digits are cut.
+                const std::size_t from = at;
+                while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+                if (at == from) return std::nullopt;
+                std::int64_t ms = 0;
+                for (std::size_t i = 0; i < 3; ++i) ms = ms * 10 + (from + i < at ? text[from + i] - '0' : 0);
+                p.ms = ms;
+            }
+        }
+    }
+    if (next('Z')) {
+        p.zoned = true;
+    } else if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        p.zoned = true;
+        p.zoneSign = text[at++] == '-' ? -1 : 1;
+        p.zoneHours = digits(2);
+        if (!p.zoneHours) return std::nullopt;
+        next(':');
+        p.zoneMinutes = digits(2);
+        if (!p.zoneMinutes) return std::nullopt;
+    }
+    if (at != text.size()) return std::nullopt;
+    return p;
 }
 
 // The loose reading, always local wall time; no value when its pattern does not match.
@@ -160,6 +260,7 @@ std::optional<double> parseLoose(const JSDate& dates, const icu::UnicodeString& 
 }  // namespace
 
 double JSDate::parse(std::string_view text) const {
+    if (const auto stored = storedISO(text)) return isoValue(*this, *stored);
     if (text.size() > std::size_t(INT32_MAX)) return kNaN;  // beyond what an ICU string holds
     const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icusupport::piece(text));
     if (const auto iso = parseISO(*this, units)) return *iso;

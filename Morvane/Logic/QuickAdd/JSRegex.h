@@ -25,12 +25,15 @@ struct JSMatch {
     bool operator==(const JSMatch&) const = default;
 };
 
-// A JavaScript regular expression (non-Unicode mode, optionally ignore-case) run on ICU. The
-// pattern is rewritten so that ICU's differing rules (dot, end anchor, word boundaries, class
-// escapes, case folding) give JavaScript's results, then compiled with no options. A pattern
-// that does not compile never matches. A search that runs past its budget of steps (a pattern
-// that backtracks without end) or of backtracking memory throws LimitError rather than report
-// no match; the budget grows with the text, so the parser's own patterns never reach it.
+// A JavaScript regular expression (non-Unicode mode, optionally ignore-case). The pattern is
+// rewritten so that the engine's differing rules (dot, end anchor, word boundaries, class escapes,
+// case folding) give JavaScript's results. Patterns made of the common forms (pcreForm) run on
+// PCRE2, compiled to machine code, over the UTF-8 text as it stands; the rest run on ICU, in
+// UTF-16, with no options. A pattern that does not compile never matches. Matchers and match data
+// are kept per thread, so one JSRegex may serve several threads at once. A search that runs past
+// its budget of steps (a pattern that backtracks without end) or of backtracking memory throws
+// LimitError rather than report no match; the budget grows with the text, so the parser's own
+// patterns never reach it.
 class JSRegex {
 public:
     class LimitError : public std::runtime_error {
@@ -66,7 +69,17 @@ public:
     [[nodiscard]] std::string replaceFirst(std::string_view text, std::string_view replacement) const;
 
 private:
-    std::shared_ptr<const icu::RegexPattern> regex_;
+    struct Program;
+    // Byte offsets of the whole match and each group, valid until the thread's next search.
+    struct Span {
+        const std::size_t* offsets;
+        std::uint32_t pairs;
+    };
+    [[nodiscard]] std::optional<Span> search(std::string_view text) const;
+    // This thread's matcher of an ICU pattern.
+    [[nodiscard]] static icu::RegexMatcher& icuMatcher(const std::shared_ptr<const Program>& program);
+
+    std::shared_ptr<const Program> regex_;
 };
 
 }  // namespace morvane

@@ -1,14 +1,12 @@
 #include "Morvane/Logic/QuickAdd/QuickAdd.h"
 
 #include <cmath>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/ICS/ICSText.h"
 #include "Morvane/Logic/QuickAdd/QuickAddText.h"
 
 namespace morvane::QuickAdd {
@@ -25,30 +23,76 @@ bool isTitleEdge(char32_t c) {
            c == U'\u2014';
 }
 
-std::string stripTitleEdges(std::string_view t) {
-    const std::u16string units = text::toUTF16(t);
-    std::size_t start = 0, end = units.size();
-    while (start < end && isTitleEdge(units[start])) ++start;
-    while (end > start && isTitleEdge(units[end - 1])) --end;
-    return text::fromUTF16(std::u16string_view(units).substr(start, end - start));
+// The text without the characters that `edge` accepts at either end. Every such character is in
+// the Basic Multilingual Plane, so scalars stand for code units.
+template <class Edge>
+std::string_view trimmedBy(std::string_view t, Edge edge) {
+    std::size_t start = 0, end = t.size();
+    while (start < end) {
+        std::size_t next = start;
+        if (!edge(text::nextScalar(t, next))) break;
+        start = next;
+    }
+    while (end > start) {
+        std::size_t scalar = end - 1;
+        while (scalar > start && (static_cast<unsigned char>(t[scalar]) & 0xC0) == 0x80) --scalar;
+        std::size_t next = scalar;
+        if (!edge(text::nextScalar(t, next))) break;
+        end = scalar;
+    }
+    return t.substr(start, end - start);
 }
 
+std::string stripTitleEdges(std::string_view t) {
+    return std::string(trimmedBy(t, isTitleEdge));
+}
+
+// The byte where UTF-16 unit `unit` of the text starts, the text's length past its end; absent
+// inside a surrogate pair.
+std::optional<std::size_t> unitOffset(std::string_view text, std::size_t unit) {
+    std::size_t units = 0, i = 0;
+    while (i < text.size() && units < unit) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    if (units > unit) return std::nullopt;
+    return i;
+}
+
+// The code units [from, to) of a text, clamped, from its UTF-16 form: a cut inside a surrogate
+// pair leaves half of it, which becomes U+FFFD.
+std::string unitSliceOfUnits(std::string_view text, std::size_t from, std::size_t to) {
+    const std::u16string units = text::toUTF16(text);
+    from = std::min(from, units.size());
+    to = std::max(from, std::min(to, units.size()));
+    return text::fromUTF16(std::u16string_view(units).substr(from, to - from));
+}
+
+// Each word between spaces, as it is looked for in the padded text.
 struct TypeWords {
     const char* type;
     std::vector<std::string> words;
 };
 
 const std::vector<TypeWords>& typeWords() {
-    static const std::vector<TypeWords> table = {
-        {"quiz", {"quiz", "quizzes", "pop quiz"}},
-        {"test",
-         {"test", "tests", "exam", "exams", "midterm", "midterms", "finals", "final exam", "final test", "unit test"}},
-        {"essay", {"essay", "essays", "paper", "thesis", "write up", "writeup", "rough draft", "final draft"}},
-        {"project", {"project", "presentation", "poster", "portfolio", "slideshow", "slides"}},
-        {"homework",
-         {"hw", "homework", "worksheet", "packet", "problem set", "pset", "problems", "exercises", "reading", "read",
-          "chapter", "ch", "pages", "pg", "pgs"}},
-    };
+    static const std::vector<TypeWords> table = [] {
+        std::vector<TypeWords> rows = {
+            {"quiz", {"quiz", "quizzes", "pop quiz"}},
+            {"test",
+             {"test", "tests", "exam", "exams", "midterm", "midterms", "finals", "final exam", "final test",
+              "unit test"}},
+            {"essay", {"essay", "essays", "paper", "thesis", "write up", "writeup", "rough draft", "final draft"}},
+            {"project", {"project", "presentation", "poster", "portfolio", "slideshow", "slides"}},
+            {"homework",
+             {"hw", "homework", "worksheet", "packet", "problem set", "pset", "problems", "exercises", "reading",
+              "read", "chapter", "ch", "pages", "pg", "pgs"}},
+        };
+        for (TypeWords& row : rows)
+            for (std::string& w : row.words) w = " " + w + " ";
+        return rows;
+    }();
     return table;
 }
 
@@ -77,11 +121,19 @@ std::string normalised(std::string_view text) {
     return out;
 }
 
+std::pair<std::string, std::string> aroundMatch(std::string_view text, const JSMatch& m) {
+    const std::size_t length = m.groups.empty() || !m.groups[0] ? 0 : text::utf16Length(*m.groups[0]);
+    const auto start = unitOffset(text, m.index);
+    const auto end = unitOffset(text, m.index + length);
+    if (start && end) return {std::string(text.substr(0, *start)), std::string(text.substr(*end))};
+    return {unitSliceOfUnits(text, 0, m.index), unitSliceOfUnits(text, m.index + length, std::string::npos)};
+}
+
 std::string unitSlice(std::string_view text, std::size_t from, std::size_t to) {
-    const std::u16string units = text::toUTF16(text);
-    from = std::min(from, units.size());
-    to = std::max(from, std::min(to, units.size()));
-    return text::fromUTF16(std::u16string_view(units).substr(from, to - from));
+    const auto start = unitOffset(text, from);
+    const auto end = unitOffset(text, std::max(from, to));
+    if (!start || !end) return unitSliceOfUnits(text, from, to);
+    return std::string(text.substr(*start, *end - *start));
 }
 
 std::string groupText(const JSMatch& m, std::size_t g) {
@@ -125,44 +177,44 @@ const JSRegex& cleanTail() {
     return re;
 }
 
-JSRegex cachedRegex(std::string_view pattern, bool ignoreCase) {
-    // Class names and typed tokens come from user data, so the cache is emptied when it grows
-    // large; a copy shares the compiled pattern, so nothing handed out dangles.
-    static std::mutex lock;
-    static std::unordered_map<std::string, JSRegex> entries;
-    constexpr std::size_t kMaxEntries = 4096;
-    std::string key(ignoreCase ? "i" : "-");
-    key += pattern;
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (const auto found = entries.find(key); found != entries.end()) return found->second;
-    }
-    JSRegex compiled(pattern, ignoreCase);
-    const std::lock_guard<std::mutex> guard(lock);
-    if (entries.size() >= kMaxEntries) entries.clear();
-    entries.emplace(std::move(key), compiled);
-    return compiled;
-}
-
 std::string jsTrim(std::string_view text) {
-    return ICS::jsTrim(text);
+    return std::string(trimmedBy(text, [](char32_t c) { return JS::ecmaWhitespace(c); }));
 }
 
 std::string collapseSpaces(std::string_view text) {
-    const std::u16string units = text::toUTF16(text);
-    std::u16string out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size();) {
-        std::size_t j = i;
-        while (j < units.size() && JS::ecmaWhitespace(units[j])) ++j;
-        if (j - i >= 2) {
-            out.push_back(u' ');
-            i = j;
-        } else {
-            out.push_back(units[i++]);
+    // White space is in the Basic Multilingual Plane: one scalar is one code unit. Returns the
+    // bytes of the white space scalar at i, 0 for another.
+    const auto spaceAt = [text](std::size_t i) -> std::size_t {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) return JS::ecmaWhitespace(byte) ? 1 : 0;
+        std::size_t next = i;
+        return JS::ecmaWhitespace(text::nextScalar(text, next)) ? next - i : 0;
+    };
+    std::string out;
+    std::size_t copied = 0;  // text before this is in out
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte > ' ' && byte < 0x80) {
+            ++i;
+            continue;
         }
+        std::size_t length = spaceAt(i);
+        if (length == 0) {
+            i += byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+            continue;
+        }
+        std::size_t end = i + length, count = 1;
+        for (; end < text.size() && (length = spaceAt(end)) != 0; end += length) ++count;
+        if (count >= 2) {
+            out.append(text.substr(copied, i - copied));
+            out.push_back(' ');
+            copied = end;
+        }
+        i = end;
     }
-    return text::fromUTF16(out);
+    if (copied == 0) return std::string(text);
+    out.append(text.substr(copied));
+    return out;
 }
 
 std::string qaEsc(std::string_view text) {
@@ -204,13 +256,38 @@ bool utf16Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// The normalised text is words of [a-z0-9] between single spaces, so a one-word entry is found
+// among its words and only the two-word entries are searched for; the first row with a hit wins.
 std::string guessType(std::string_view text) {
+    struct Index {
+        std::unordered_map<std::string_view, std::size_t> single;  // word -> row
+        std::vector<std::pair<std::size_t, std::string_view>> pairs;
+    };
+    static const Index index = [] {
+        Index built;
+        for (std::size_t row = 0; row < typeWords().size(); ++row) {
+            for (const std::string& w : typeWords()[row].words) {
+                const std::string_view inner = std::string_view(w).substr(1, w.size() - 2);
+                if (inner.find(' ') == std::string_view::npos)
+                    built.single.try_emplace(inner, row);
+                else
+                    built.pairs.emplace_back(row, w);
+            }
+        }
+        return built;
+    }();
     const std::string padded = " " + jsTrim(collapseSpaces(normalised(text::toLower(text)))) + " ";
-    for (const TypeWords& row : typeWords()) {
-        for (const std::string& w : row.words)
-            if (utf16Contains(padded, " " + w + " ")) return row.type;
+    std::size_t best = typeWords().size();
+    for (std::size_t i = 1; i < padded.size();) {
+        const std::size_t end = padded.find(' ', i);
+        if (const auto found = index.single.find(std::string_view(padded).substr(i, end - i));
+            found != index.single.end())
+            best = std::min(best, found->second);
+        i = end + 1;
     }
-    return "assignment";
+    for (const auto& [row, w] : index.pairs)
+        if (row < best && utf16Contains(padded, w)) best = row;
+    return best < typeWords().size() ? typeWords()[best].type : "assignment";
 }
 
 std::string cleanTitle(std::string_view text) {
@@ -235,14 +312,8 @@ std::string Parser::titleCase(std::string_view text) const {
 }
 
 std::string Parser::qaCut(std::string_view text, const JSMatch& m) const {
-    const std::u16string units = text::toUTF16(text);
-    const std::size_t length = m.groups.empty() || !m.groups[0] ? 0 : text::utf16Length(*m.groups[0]);
-    const std::size_t from = std::min(m.index, units.size());
-    const std::size_t to = std::min(units.size(), m.index + length);
-    std::u16string cut = units.substr(0, from);
-    cut += u' ';
-    cut += std::u16string_view(units).substr(std::max(from, to));
-    return jsTrim(collapseSpaces(text::fromUTF16(cut)));
+    const auto [before, after] = aroundMatch(text, m);
+    return jsTrim(collapseSpaces(before + " " + after));
 }
 
 Parser::Parser(double now, std::vector<JSONValue> classes, std::vector<JSONValue> assignments,
@@ -254,7 +325,8 @@ Parser::Parser(double now, std::vector<JSONValue> classes, std::vector<JSONValue
       tz(timeZone.clone()),
       periodsFor(std::move(periodsFor)),
       clock(timeZone),
-      classIndex_(indexClasses(this->classes)) {}
+      classIndex_(indexClasses(this->classes)),
+      history_(newHistoryState()) {}
 
 JSClock::LocalTime Parser::nowLocal() const {
     if (!std::isfinite(now)) return {kNaN, kNaN, kNaN, kNaN};
@@ -276,18 +348,10 @@ Result Parser::parse(std::string_view input) const {
         r.classId = member(cm->cls, "id");
         r.className = member(cm->cls, "name");
         r.classSource = "name";
-        const std::u16string units = text::toUTF16(raw);
-        const std::size_t index = std::min(cm->m.index, units.size());
-        const std::size_t length = cm->m.groups[0] ? text::utf16Length(*cm->m.groups[0]) : 0;
-        const std::u16string_view before = std::u16string_view(units).substr(0, index);
-        const std::u16string_view after = std::u16string_view(units).substr(std::min(units.size(), index + length));
-        text = qaCut(raw, cm->m);
-        const std::string beforeText = text::fromUTF16(before);
-        if (const auto nb = nextBeforeClassRE().firstMatch(beforeText)) {
-            std::u16string joined(before.substr(0, std::min(nb->index, before.size())));
-            joined += u' ';
-            joined += after;
-            const std::string candidate = jsTrim(collapseSpaces(text::fromUTF16(joined)));
+        const auto [before, after] = aroundMatch(raw, cm->m);
+        text = jsTrim(collapseSpaces(before + " " + after));
+        if (const auto nb = nextBeforeClassRE().firstMatch(before)) {
+            const std::string candidate = jsTrim(collapseSpaces(unitSlice(before, 0, nb->index) + " " + after));
             meeting = nextClassMeeting(r.classId);
             if (meeting) text = candidate;
         } else if (const auto nc = nextClassRE().firstMatch(text)) {

@@ -100,9 +100,9 @@ public:
     [[nodiscard]] std::optional<JSClock::Wall> nextClassMeeting(const std::optional<JSONValue>& classId) const;
 
     double now;
-    // Indexed at construction for the class search, so fixed from then on.
+    // Indexed for the class search and the history guess, so fixed once the parser is built.
     const std::vector<JSONValue> classes;
-    std::vector<JSONValue> assignments;
+    const std::vector<JSONValue> assignments;
     std::optional<JSONValue> weekStart;
     std::shared_ptr<const icu::TimeZone> tz;
     PeriodsFor periodsFor;
@@ -116,6 +116,12 @@ private:
     struct ClassIndex;
     [[nodiscard]] static std::shared_ptr<const ClassIndex> indexClasses(const std::vector<JSONValue>& classes);
     std::shared_ptr<const ClassIndex> classIndex_;
+    // The voting past assignments, read on the first guess and shared by copies.
+    struct HistoryIndex;
+    struct HistoryState;
+    [[nodiscard]] static std::shared_ptr<HistoryState> newHistoryState();
+    [[nodiscard]] const HistoryIndex& history() const;
+    std::shared_ptr<HistoryState> history_;
 };
 
 [[nodiscard]] Result parse(std::string_view text, double now, std::vector<JSONValue> classes,
@@ -142,9 +148,6 @@ private:
 [[nodiscard]] const std::string& monthRE();
 // The words that never identify a class or a past assignment's topic.
 [[nodiscard]] const std::vector<std::string>& stop();
-
-// A pattern compiled once for its text and case mode, then shared (copies are cheap).
-[[nodiscard]] JSRegex cachedRegex(std::string_view pattern, bool ignoreCase);
 
 // String.prototype.trim.
 [[nodiscard]] std::string jsTrim(std::string_view text);

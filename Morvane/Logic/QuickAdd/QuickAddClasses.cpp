@@ -2,6 +2,7 @@
 // recent one; and when that class next meets.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -183,42 +184,96 @@ std::optional<JSONValue> Parser::cls(const std::optional<JSONValue>& id) const {
     return std::nullopt;
 }
 
+// The past assignments that can vote, read once: lower-cased titles and their classes' ids, each
+// id (canonically equivalent texts as one) with what the vote's order and the final check need.
+struct Parser::HistoryIndex {
+    struct Entry {
+        std::string title;
+        std::uint32_t key;
+    };
+    struct Key {
+        std::string text;
+        std::optional<std::uint32_t> arrayIndex;
+        bool known;  // some class has this text id
+    };
+    std::vector<Entry> entries;
+    std::vector<Key> keys;
+};
+
+struct Parser::HistoryState {
+    std::once_flag once;
+    HistoryIndex index;
+};
+
+std::shared_ptr<Parser::HistoryState> Parser::newHistoryState() {
+    return std::make_shared<HistoryState>();
+}
+
+const Parser::HistoryIndex& Parser::history() const {
+    std::call_once(history_->once, [this] {
+        HistoryIndex& index = history_->index;
+        std::unordered_map<std::string, std::uint32_t, text::Hash, text::Equal> slots;
+        for (const JSONValue& a : assignments) {
+            if (!a.isObject()) continue;
+            const auto classId = member(a, "classId");
+            const auto title = member(a, "title");
+            if (!JS::truthy(classId) || !JS::truthy(title)) continue;
+            std::string key = JS::toString(classId);
+            const auto [slot, added] = slots.try_emplace(key, std::uint32_t(index.keys.size()));
+            if (added) {
+                const bool known = classIndex_->textIds.contains(key);
+                index.keys.push_back({std::move(key), JSONObject::arrayIndex(slot->first), known});
+            }
+            index.entries.push_back({text::toLower(JS::toString(title)), slot->second});
+        }
+    });
+    return history_->index;
+}
+
+// Each past title scores its class one point for every typed word it holds; the scores are then
+// read in JavaScript's property order (index-like ids first, by value, then the others as they
+// first scored).
 std::optional<JSONValue> Parser::guessClassFromHistory(std::string_view text) const {
     std::vector<std::string> words = asciiTokens(text::toLower(text), 4);
     std::erase_if(words, [](const std::string& w) { return isStop(w); });
     if (words.empty()) return std::nullopt;
-
-    JSONObject score;
-    for (const JSONValue& a : assignments) {
-        if (!a.isObject()) continue;
-        const auto classId = member(a, "classId");
-        const auto title = member(a, "title");
-        if (!JS::truthy(classId) || !JS::truthy(title)) continue;
-        const std::string hay = text::toLower(JS::toString(title));
-        double hits = 0;
-        for (const std::string& w : words)
-            if (utf16Contains(hay, w)) ++hits;
-        if (hits == 0) continue;
-        const std::string key = JS::toString(classId);
-        const auto previous = score[key];
-        const auto prior = previous ? previous->numberValue() : std::nullopt;
-        score.set(key, JSONValue(hits + prior.value_or(0)));
+    std::vector<std::pair<std::string, double>> counted;
+    for (std::string& w : words) {
+        const auto same = std::find_if(counted.begin(), counted.end(), [&w](const auto& c) { return c.first == w; });
+        if (same == counted.end())
+            counted.emplace_back(std::move(w), 1);
+        else
+            ++same->second;
     }
 
+    const HistoryIndex& index = history();
+    std::vector<double> score(index.keys.size(), 0);
+    std::vector<std::uint32_t> scored;
+    for (const HistoryIndex::Entry& entry : index.entries) {
+        double hits = 0;
+        for (const auto& [w, times] : counted)
+            if (utf16Contains(entry.title, w)) hits += times;
+        if (hits == 0) continue;
+        if (score[entry.key] == 0) scored.push_back(entry.key);
+        score[entry.key] = hits + score[entry.key];
+    }
+    const auto indexed = std::stable_partition(scored.begin(), scored.end(),
+                                               [&](std::uint32_t k) { return index.keys[k].arrayIndex.has_value(); });
+    std::sort(scored.begin(), indexed,
+              [&](std::uint32_t a, std::uint32_t b) { return *index.keys[a].arrayIndex < *index.keys[b].arrayIndex; });
+
     struct Pair {
-        std::string key;
+        std::uint32_t key;
         double score;
     };
     std::vector<Pair> pairs;
-    for (const std::string& key : score.keys()) {
-        if (!classIndex_->textIds.contains(key)) continue;
-        pairs.push_back({key, score[key]->numberValue().value_or(0)});
-    }
+    for (const std::uint32_t k : scored)
+        if (index.keys[k].known) pairs.push_back({k, score[k]});
     const auto sorted = jsStableSorted(pairs, [](const Pair& a, const Pair& b) { return b.score - a.score; });
     // A guess needs two hits and a clear lead over the runner-up.
     if (sorted.empty() || sorted[0].score < 2) return std::nullopt;
     if (sorted.size() >= 2 && sorted[0].score < 2 * sorted[1].score) return std::nullopt;
-    return cls(JSONValue(sorted[0].key));
+    return cls(JSONValue(index.keys[sorted[0].key].text));
 }
 
 std::optional<JSONValue> Parser::recentClass() const {

@@ -24,10 +24,6 @@ double fullYear(double y) {
     return t >= 0 && t <= 99 ? t + 1900 : y;
 }
 
-std::optional<JSMatch> find(std::string_view pattern, std::string_view text) {
-    return cachedRegex(pattern, true).firstMatch(text);
-}
-
 }  // namespace
 
 const std::vector<std::vector<std::string>>& dayNames() {
@@ -88,15 +84,19 @@ int Parser::dayIndex(std::string_view name) const {
 }
 
 std::optional<Parser::TimeHit> Parser::parseTime(std::string_view text) const {
-    if (const auto m = find(R"((?:\b(?:at|by)\s+|@\s*)?\b(\d{1,2})(?::(\d{2}))?\s*(am|pm)\b)", text)) {
+    static const JSRegex clock(R"((?:\b(?:at|by)\s+|@\s*)?\b(\d{1,2})(?::(\d{2}))?\s*(am|pm)\b)", true);
+    static const JSRegex noon(R"(\bnoon\b)", true);
+    static const JSRegex midnight(R"(\bmidnight\b)", true);
+    static const JSRegex bare(R"((?:\b(?:at|by)\s+|@\s*)(\d{1,2}):(\d{2})\b)", true);
+    if (const auto m = clock.firstMatch(text)) {
         const double pm = text::toLower(groupText(*m, 3)) == "pm" ? 12 : 0;
         return TimeHit{std::fmod(groupNumber(*m, 1), 12) + pm, m->groups[2] ? groupNumber(*m, 2) : 0, *m};
     }
-    if (const auto m = find(R"(\bnoon\b)", text)) return TimeHit{12, 0, *m};
-    if (const auto m = find(R"(\bmidnight\b)", text)) return TimeHit{23, 59, *m};
+    if (const auto m = noon.firstMatch(text)) return TimeHit{12, 0, *m};
+    if (const auto m = midnight.firstMatch(text)) return TimeHit{23, 59, *m};
     // A bare "5:30" could be a score or a ratio; with "at", "by" or "@" it is a time, and a small
     // hour means the afternoon.
-    if (const auto m = find(R"((?:\b(?:at|by)\s+|@\s*)(\d{1,2}):(\d{2})\b)", text)) {
+    if (const auto m = bare.firstMatch(text)) {
         const double n = groupNumber(*m, 1);
         return TimeHit{std::fmod(n <= 7 ? n + 12 : n, 24), groupNumber(*m, 2), *m};
     }
@@ -104,6 +104,21 @@ std::optional<Parser::TimeHit> Parser::parseTime(std::string_view text) const {
 }
 
 std::optional<Parser::DateHit> Parser::parseDate(std::string_view text) const {
+    static const JSRegex dayAfterTomorrow(R"(\bday after tomorrow\b)", true);
+    static const JSRegex todayRE(R"(\b(?:today|tonight|tonite|eod)\b)", true);
+    static const JSRegex tomorrowRE(R"(\b(?:tomorrow|tomorow|tmrw|tmr)\b)", true);
+    static const JSRegex isoDate(R"(\b(\d{4})-(\d{1,2})-(\d{1,2})\b)", true);
+    static const JSRegex monthDay(R"(\b()" + monthRE() + R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?(?:,?\s*(\d{4}))?\b)",
+                                  true);
+    static const JSRegex dayMonth(
+        R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+(?:of\s+)?()" + monthRE() + R"()\b\.?(?:,?\s*(\d{4}))?)", true);
+    static const JSRegex numeric(R"((^|[^\d/\-])(\d{1,2})[/\-](\d{1,2})(?:[/\-](\d{2,4}))?(?![\d/]))", true);
+    static const JSRegex inDays(R"(\bin\s+(a|an|\d{1,3})\s*(day|days|week|weeks)\b)", true);
+    static const JSRegex nextDay(R"(\b(next|this)\s+(?:coming\s+)?()" + dayRE() + R"()\b)", true);
+    static const JSRegex dayName(R"(\b()" + dayRE() + R"()\b)", true);
+    static const JSRegex endOfWeek(R"(\b(?:end of (?:the )?week|eow)\b)", true);
+    static const JSRegex nextWeek(R"(\bnext week\b)", true);
+    static const JSRegex dayOfMonth(R"(\b(?:due|on|by)\s+(?:the\s+)?(\d{1,2})(?:st|nd|rd|th)\b)", true);
     const double today = nowLocal().day;
     const double dow = clock.weekday(today);
     const double year = double(clock.civil(today).year);
@@ -112,16 +127,15 @@ std::optional<Parser::DateHit> Parser::parseDate(std::string_view text) const {
         return !yearGiven && day < today ? clock.setFullYear(day, year + 1) : day;
     };
 
-    if (const auto m = find(R"(\bday after tomorrow\b)", text)) return DateHit{today + 2, *m};
-    if (const auto m = find(R"(\b(?:today|tonight|tonite|eod)\b)", text)) return DateHit{today, *m};
-    if (const auto m = find(R"(\b(?:tomorrow|tomorow|tmrw|tmr)\b)", text)) return DateHit{today + 1, *m};
-    if (const auto m = find(R"(\b(\d{4})-(\d{1,2})-(\d{1,2})\b)", text)) {
+    if (const auto m = dayAfterTomorrow.firstMatch(text)) return DateHit{today + 2, *m};
+    if (const auto m = todayRE.firstMatch(text)) return DateHit{today, *m};
+    if (const auto m = tomorrowRE.firstMatch(text)) return DateHit{today + 1, *m};
+    if (const auto m = isoDate.firstMatch(text)) {
         return DateHit{JSClock::makeDay(fullYear(groupNumber(*m, 1)), groupNumber(*m, 2) - 1, groupNumber(*m, 3)), *m};
     }
 
-    auto named = find(R"(\b()" + monthRE() + R"()\.?\s+(\d{1,2})(?:st|nd|rd|th)?(?:,?\s*(\d{4}))?\b)", text);
-    if (!named)
-        named = find(R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+(?:of\s+)?()" + monthRE() + R"()\b\.?(?:,?\s*(\d{4}))?)", text);
+    auto named = monthDay.firstMatch(text);
+    if (!named) named = dayMonth.firstMatch(text);
     if (named) {
         const bool monthFirst = std::isnan(groupNumber(*named, 1));
         const std::string key = unitSlice(text::toLower(groupText(*named, monthFirst ? 1 : 2)), 0, 3);
@@ -136,7 +150,7 @@ std::optional<Parser::DateHit> Parser::parseDate(std::string_view text) const {
         }
     }
 
-    if (const auto m = find(R"((^|[^\d/\-])(\d{1,2})[/\-](\d{1,2})(?:[/\-](\d{2,4}))?(?![\d/]))", text)) {
+    if (const auto m = numeric.firstMatch(text)) {
         const std::size_t lead = text::utf16Length(groupText(*m, 1));
         const std::size_t start = m->index + lead;
         const std::size_t end = m->index + text::utf16Length(groupText(*m, 0));
@@ -155,12 +169,12 @@ std::optional<Parser::DateHit> Parser::parseDate(std::string_view text) const {
         }
     }
 
-    if (const auto m = find(R"(\bin\s+(a|an|\d{1,3})\s*(day|days|week|weeks)\b)", text)) {
+    if (const auto m = inDays.firstMatch(text)) {
         double n = isDigits(groupText(*m, 1)) ? groupNumber(*m, 1) : 1;
         if (text::toLower(groupText(*m, 2)).starts_with("week")) n *= 7;
         return DateHit{today + n, *m};
     }
-    if (const auto m = find(R"(\b(next|this)\s+(?:coming\s+)?()" + dayRE() + R"()\b)", text)) {
+    if (const auto m = nextDay.firstMatch(text)) {
         const double target = dayIndex(groupText(*m, 2));
         if (text::toLower(groupText(*m, 1)) == "next") {
             // The named day of the week after the current one, weeks starting on weekStart.
@@ -173,14 +187,14 @@ std::optional<Parser::DateHit> Parser::parseDate(std::string_view text) const {
         }
         return DateHit{today + std::fmod(target - dow + 7, 7), *m};
     }
-    if (const auto m = find(R"(\b()" + dayRE() + R"()\b)", text)) {
+    if (const auto m = dayName.firstMatch(text)) {
         return DateHit{today + std::fmod(dayIndex(groupText(*m, 1)) - dow + 7, 7), *m};
     }
-    if (const auto m = find(R"(\b(?:end of (?:the )?week|eow)\b)", text)) {
+    if (const auto m = endOfWeek.firstMatch(text)) {
         return DateHit{today + std::fmod(5 - dow + 7, 7), *m};
     }
-    if (const auto m = find(R"(\bnext week\b)", text)) return DateHit{today + 7, *m};
-    if (const auto m = find(R"(\b(?:due|on|by)\s+(?:the\s+)?(\d{1,2})(?:st|nd|rd|th)\b)", text)) {
+    if (const auto m = nextWeek.firstMatch(text)) return DateHit{today + 7, *m};
+    if (const auto m = dayOfMonth.firstMatch(text)) {
         const JSClock::Civil c = clock.civil(today);
         const double y = c.year >= 0 && c.year <= 99 ? double(c.year) + 1900 : double(c.year);
         double day = JSClock::makeDay(y, double(c.month) - 1, groupNumber(*m, 1));

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/QuickAdd/JSRegex.h"
@@ -21,6 +22,8 @@ namespace morvane::QuickAdd {
 
 // The code units [from, to) of a text, clamped to its length.
 [[nodiscard]] std::string unitSlice(std::string_view text, std::size_t from, std::size_t to = std::string::npos);
+// The text before a match and the text after it.
+[[nodiscard]] std::pair<std::string, std::string> aroundMatch(std::string_view text, const JSMatch& m);
 
 // Group g as text, "" when it took no part in the match.
 [[nodiscard]] std::string groupText(const JSMatch& m, std::size_t g);

@@ -194,3 +194,33 @@ TEST(CalendarGrid, MonthCellsEqualCellByCell) {
     EXPECT_EQ(on("2026-02-23").pills.size(), 0u);
     EXPECT_TRUE(monthCells(std::numeric_limits<double>::quiet_NaN(), std::nullopt, true, data, context).empty());
 }
+
+// A grid keeps what it read of the due dates for the next: an edit to the list, in place or by a
+// new list, and another zone are seen by the next grid.
+TEST(CalendarGrid, MonthCellsFollowTheListAndTheZone) {
+    PlannerData data = documentWith("{}", R"([{"id":"a","dueDate":"2026-03-10T02:00:00Z"}])");
+    const TestContext newYork = newYorkContext();
+    const TestContext utc(1772636400000, "UTC");
+    const double march = newYork.dates().local(2026, 3, 20, 15, 0, 0, 0);
+    const auto idsOn = [&](const TestContext& context, std::string_view key) {
+        std::vector<std::string> ids;
+        for (const MonthCell& c : monthCells(march, std::nullopt, false, data, context)) {
+            if (c.key != key) continue;
+            for (const Pill& p : c.pills) ids.push_back(p.id);
+        }
+        return ids;
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(idsOn(newYork, "2026-03-09"), Ids{"a"});
+    EXPECT_EQ(idsOn(utc, "2026-03-10"), Ids{"a"});
+    EXPECT_EQ(idsOn(utc, "2026-03-09"), Ids{});
+    JSONValue::Array& list = *data.mutableValue("assignments")->mutableArray();
+    list.push_back(JSONParser::parse(R"({"id":"b","dueDate":"2026-03-10T12:00:00Z"})"));
+    EXPECT_EQ(idsOn(utc, "2026-03-10"), (Ids{"a", "b"}));
+    data.mutableValue("assignments")->mutableElement(0)->mutableObject()->set("dueDate", JSONValue("2026-03-11"));
+    EXPECT_EQ(idsOn(utc, "2026-03-10"), Ids{"b"});
+    EXPECT_EQ(idsOn(utc, "2026-03-11"), Ids{"a"});
+    data.set("assignments", JSONParser::parse(R"([{"id":"d","dueDate":"2026-03-10T12:00:00Z"}])"));
+    EXPECT_EQ(idsOn(utc, "2026-03-10"), Ids{"d"});
+    EXPECT_EQ(idsOn(newYork, "2026-03-10"), Ids{"d"});
+}

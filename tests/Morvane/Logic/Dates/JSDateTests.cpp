@@ -204,6 +204,38 @@ TEST(JSDateParse, ISOAndLooseForms) {
     }
 }
 
+// The stored forms are read without the patterns; a final line terminator sends the same text
+// through them, which must give the same time.
+TEST(JSDateParse, StoredFormsReadAsThePatternsReadThem) {
+    const JSDate newYork = datesIn("America/New_York");
+    for (const char* text : {"2026-03-05",
+                             "2026-03",
+                             "2026",
+                             "2026T10:00",
+                             "2026-03-05T10:00",
+                             "2026-03-05T10:00:07",
+                             "2026-03-05T10:00:07.5",
+                             "2026-03-05T10:00:07.1239Z",
+                             "2026-03-05T10:00:07.000+05:30",
+                             "2026-03-05T10:00-0130",
+                             "2026-03-05Z",
+                             "2026-03-05T24:00",
+                             "2026-03-05T24:00:01",
+                             "2026-00-05",
+                             "2026-03-32",
+                             "2026-03-05T10:60",
+                             "2026-03-05T10:00+24:00",
+                             "2026-03-05T10:00:07.",
+                             "2026-3-05",
+                             "2026-03-05T10",
+                             "2026-03-05T10:00+05:3",
+                             "2026-03-05 10:00",
+                             "20260"}) {
+        SCOPED_TRACE(text);
+        expectSame(newYork.parse(std::string(text) + "\n"), newYork.parse(text));
+    }
+}
+
 // Where JSDate.parse departs from Date.parse on purpose, with node's answer beside ours; the
 // test asks node, when present, that its answer is still the one recorded.
 TEST(JSDateParse, DeliberateDifferencesFromDateParse) {

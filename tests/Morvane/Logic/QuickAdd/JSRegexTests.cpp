@@ -147,6 +147,9 @@ TEST(JSRegexTest, RunawaySearchesThrowTheirOwnError) {
         {"(a+)+$", as + "!"},         // exponential backtracking
         {"(?:x|a+)+\\b$", as + "!"},  // the same through a word boundary
         {"(?:a|b)*$", deep},          // one backtracking entry per character
+        // A look-behind keeps a pattern on ICU, so both engines are tried.
+        {"(?<=^)(a+)+$", as + "!"},
+        {"(?<=^)(?:a|b)*$", deep},
     };
     for (const auto& [pattern, text] : cases) {
         const JSRegex re(pattern, false);

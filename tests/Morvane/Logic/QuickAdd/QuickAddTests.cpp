@@ -7,6 +7,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Logic/QuickAdd/QuickAddText.h"
 #include "tests/Morvane/Logic/QuickAdd/QuickAddTestSupport.h"
 #include "tests/support/JSONPrinting.h"
 
@@ -51,7 +52,14 @@ TEST(QuickAddText, SmallHelpersFollowJavaScript) {
     EXPECT_TRUE(QuickAdd::utf16Contains("abc", ""));
     EXPECT_TRUE(QuickAdd::utf16Contains("a\U0001F600b", "\U0001F600b"));
     EXPECT_FALSE(QuickAdd::utf16Contains("ab", "abc"));
+    // Offsets are in UTF-16 code units: a cut inside a surrogate pair leaves U+FFFD.
+    EXPECT_EQ(QuickAdd::unitSlice("a\U0001F600b", 1, 3), "\U0001F600");
+    EXPECT_EQ(QuickAdd::unitSlice("a\U0001F600b", 2), "\uFFFDb");
+    EXPECT_EQ(QuickAdd::unitSlice("a\U0001F600b", 0, 2), "a\uFFFD");
+    EXPECT_EQ(QuickAdd::unitSlice("ab", 5, 1), "");
     const Parser p = parserAt(0);
+    EXPECT_EQ(p.qaCut("x\U0001F600 \u00E9 !!  y", JSMatch{6, {"!!"}}), "x\U0001F600 \u00E9 y");
+    EXPECT_EQ(p.qaCut("\U0001F600!!", JSMatch{1, {"\uFFFD!!"}}), "\uFFFD");
     EXPECT_EQ(p.titleCase("read ch 3"), "Read Ch 3");
     EXPECT_EQ(p.titleCase("x_y 2b \u00E9t\u00E9 a"), "X_y 2b \u00E9T\u00E9 A");
 }
