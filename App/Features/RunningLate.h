@@ -21,7 +21,7 @@ namespace talvor {
 // answer. Reached by Super+Alt+L, the URL route "late" and the intent. Main loop only.
 namespace RunningLate {
 
-static constexpr const char* kName = "runningLate";
+inline constexpr const char* kName = "runningLate";
 inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "L"};
 
 // The page's answer.
