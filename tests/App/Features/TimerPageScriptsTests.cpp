@@ -8,6 +8,7 @@
 #include "App/Features/RunningLate.h"
 #include "App/Features/TimerHotKey/StudyTimer.h"
 #include "App/MenuBar/MenuBarClock.h"
+#include "App/MenuBar/TimerSection.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/TemporaryFolder.h"
@@ -48,6 +49,13 @@ TEST(TimerPageScripts, RunOnTheStubPageInNode) {
     // The clock's nudge, with and without the page's tick function.
     add("evaluate", MenuBarClock::kTickScript, {A{"_timerTick"}});
     add("evaluate", MenuBarClock::kTickScript, {}, JSONObject{{"setup", "delete window._timerTick;"}});
+
+    // The panel's timer buttons: "+5 min" only while the page allows it.
+    add("evaluate", TimerSection::kMoreScript, {A{"timerAddAfterEnd"}});
+    add("evaluate", TimerSection::kMoreScript, {}, JSONObject{{"setup", "window._timerMore = false;"}});
+    add("evaluate", TimerSection::kMoreScript, {}, JSONObject{{"setup", "delete window.timerAddAfterEnd;"}});
+    add("evaluate", TimerSection::kEndScript, {A{"timerEnd"}});
+    add("evaluate", TimerSection::kDiscardScript, {A{"timerDiscard"}});
 
     // The commands, as the features send them.
     MainLoop loop(MainLoop::Clock::virtualTime);
