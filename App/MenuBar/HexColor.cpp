@@ -1,37 +1,16 @@
 #include "App/MenuBar/HexColor.h"
 
-#include <unicode/uchar.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "App/MenuBar/TextRules.h"
 #include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Character.h"
-#include "Morvane/JSON/Text.h"
 
 namespace talvor {
 
 namespace {
-
-bool isTrimmed(char32_t scalar) {
-    return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
-}
-
-// Spaces (category Zs) and tabs off both ends; line breaks stay.
-std::string_view trimmed(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!isTrimmed(morvane::text::nextScalar(text, next))) break;
-        begin = next;
-    }
-    std::size_t end = begin;
-    for (std::size_t at = begin; at < text.size();) {
-        if (!isTrimmed(morvane::text::nextScalar(text, at))) end = at;
-    }
-    return text.substr(begin, end - begin);
-}
 
 // Six characters read as an unsigned number in base 16: an optional "+", or a "-" that only
 // zeros may follow (minus zero is zero), then digits only.
@@ -57,7 +36,7 @@ std::optional<std::uint32_t> hexNumber(const std::vector<std::string_view>& char
 
 std::optional<Color> colorFromHex(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    std::string_view hex = trimmed(*text);
+    std::string_view hex = trimmedSpacesAndTabs(*text);
     if (!hex.starts_with('#')) return std::nullopt;
     hex.remove_prefix(1);
     std::vector<std::string_view> characters = morvane::Character::characters(hex);

@@ -72,9 +72,4 @@ void pressDiscard(WebController& web) {
     evaluateWhenReady(web, kDiscardScript);
 }
 
-void PendingLength::draw(double total) {
-    if (lastTotal_ && *lastTotal_ != total) value_.reset();
-    lastTotal_ = total;
-}
-
 }  // namespace talvor::TimerSection

@@ -54,19 +54,6 @@ void pressMore(WebController& web);
 void pressEnd(WebController& web);
 void pressDiscard(WebController& web);
 
-// The length the presets hold back while the page has not answered: cleared when a drawing
-// brings another `total` than the one before, not at the first.
-class PendingLength {
-public:
-    void draw(double total);
-    void set(std::optional<std::int64_t> minutes) { value_ = minutes; }
-    [[nodiscard]] std::optional<std::int64_t> value() const { return value_; }
-
-private:
-    std::optional<double> lastTotal_;
-    std::optional<std::int64_t> value_;
-};
-
 }  // namespace TimerSection
 
 }  // namespace talvor

@@ -127,7 +127,7 @@ TEST(TimerSection, TheMainButtonClosesThePanelWhenTheFloatingTimerTakesOver) {
     }
 }
 
-TEST(TimerSection, OtherButtonsAndThePendingLength) {
+TEST(TimerSection, OtherButtonsSendTheirScripts) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     testsupport::CallLog log(loop);
     testsupport::FakePlannerPage page(loop, log);
@@ -137,15 +137,6 @@ TEST(TimerSection, OtherButtonsAndThePendingLength) {
     TimerSection::pressDiscard(page.web);
     EXPECT_EQ(log.take(), (Lines{std::string("@0 web.evaluate ") + TimerSection::kMoreScript,
                                  "@0 web.evaluate timerEnd()", "@0 web.evaluate timerDiscard()"}));
-
-    TimerSection::PendingLength pending;
-    pending.set(30);
-    pending.draw(1500);  // the first drawing keeps it
-    EXPECT_EQ(pending.value(), 30);
-    pending.draw(1500);
-    EXPECT_EQ(pending.value(), 30);
-    pending.draw(1800);
-    EXPECT_EQ(pending.value(), std::nullopt);
 }
 
 }  // namespace
