@@ -8,6 +8,7 @@
 #include "App/Features/RunningLate.h"
 #include "App/Features/TimerHotKey/StudyTimer.h"
 #include "App/MenuBar/MenuBarClock.h"
+#include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
@@ -56,6 +57,20 @@ TEST(TimerPageScripts, RunOnTheStubPageInNode) {
     add("evaluate", TimerSection::kMoreScript, {}, JSONObject{{"setup", "delete window.timerAddAfterEnd;"}});
     add("evaluate", TimerSection::kEndScript, {A{"timerEnd"}});
     add("evaluate", TimerSection::kDiscardScript, {A{"timerDiscard"}});
+
+    // The pickers, with and without the page's functions.
+    add("evaluate", TimerPickers::classScript("c\"1\n"), {A{"timerPickClass", "c\"1\n"}, A{"timerRenderUI"}},
+        JSONObject{{"check", "_timerClassId"}, {"checkValue", "c\"1\n"}});
+    add("evaluate", TimerPickers::classScript(""), {A{"timerSaveState"}, A{"timerRenderUI"}},
+        JSONObject{{"setup", "delete window.timerPickClass;"}, {"check", "_timerClassId"}, {"checkValue", nullptr}});
+    add("evaluate", TimerPickers::classScript("c1"), {A{"timerSaveState"}},
+        JSONObject{{"setup", "delete window.timerPickClass; delete window.timerRenderUI;"},
+                   {"check", "_timerClassId"},
+                   {"checkValue", "c1"}});
+    add("evaluate", TimerPickers::assignmentScript(""), {A{"timerPickAsgn", ""}, A{"timerAsgnPickRefresh"}});
+    add("evaluate", TimerPickers::assignmentScript("a\u2028"), {A{"timerPickAsgn", "a\u2028"}},
+        JSONObject{{"setup", "delete window.timerAsgnPickRefresh;"}});
+    add("evaluate", TimerPickers::assignmentScript("a1"), {}, JSONObject{{"setup", "delete window.timerPickAsgn;"}});
 
     // The commands, as the features send them.
     MainLoop loop(MainLoop::Clock::virtualTime);
