@@ -90,7 +90,9 @@ struct Host {
     template <class T>
     T await(morvane::Task<T> task) {
         std::optional<T> value;
-        auto into = [](morvane::Task<T> inner, std::optional<T>& out) -> morvane::Task<void> { out = co_await std::move(inner); };
+        auto into = [](morvane::Task<T> inner, std::optional<T>& out) -> morvane::Task<void> {
+            out = co_await std::move(inner);
+        };
         auto handle = morvane::spawn(into(std::move(task), value));
         testsupport::iterateUntil([&] { return handle.isDone(); }, 30s);
         EXPECT_TRUE(value.has_value());
