@@ -5,6 +5,7 @@
 #include "App/Features/Intents/DueIntents.h"
 #include "App/Features/Intents/IntentEntities.h"
 #include "App/Features/Intents/StudySessionIntents.h"
+#include "App/Features/RunningLate.h"
 
 namespace talvor {
 namespace {
@@ -69,20 +70,6 @@ std::vector<AppShortcut> PlannerShortcuts::appShortcuts() {
          "Mark Goal Done",
          "target"},
     };
-}
-
-IntentDefinition RunningLateIntent::definition() {
-    IntentParameter minutes;
-    minutes.name = "minutes";
-    minutes.kind = IntentParameter::Kind::integer;
-    minutes.title = "Minutes";
-    minutes.description = "How far to push back.";
-    minutes.range = {5, 240};
-    IntentDefinition intent;
-    intent.name = "RunningLateIntent";
-    intent.title = "Running Late";
-    intent.parameters = {minutes};
-    return intent;
 }
 
 void offerIntents(IntentsHost& host, IntentServices& services) {

@@ -13,12 +13,6 @@ struct PlannerShortcuts {
     [[nodiscard]] static std::vector<AppShortcut> appShortcuts();
 };
 
-// Pushes the rest of today's plan back; performed by the running-late feature, which gives
-// the definition its `perform`.
-struct RunningLateIntent {
-    [[nodiscard]] static IntentDefinition definition();
-};
-
 // Offers the entity types with their queries, every intent and the shortcuts to the host.
 void offerIntents(IntentsHost& host, IntentServices& services);
 
