@@ -2,6 +2,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "Shared/SharedFolder.h"
 
 namespace talvor {
 
@@ -170,6 +171,10 @@ std::string WidgetData::json() const {
     std::string text;
     morvane::JSONWriter::write(JSONValue(std::move(out)), text);
     return text;
+}
+
+std::error_code WidgetData::save(const std::filesystem::path& support) const {
+    return SharedFolder::writeAtomically(file(support), json());
 }
 
 std::filesystem::path WidgetData::file(const std::filesystem::path& support) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Morvane/Logic/Dates/ICUTimeZone.h"
@@ -101,6 +102,9 @@ struct WidgetData {
 
     // "widget.json" in the support folder.
     [[nodiscard]] static std::filesystem::path file(const std::filesystem::path& support);
+
+    // The program's side: replaces the file atomically, 0600 in folders made 0700.
+    [[nodiscard]] std::error_code save(const std::filesystem::path& support) const;
 
     // The widgets' side, built with the widget library. `load` reads the file once: none when
     // it is missing, not a regular file, over 8 MiB, not UTF-8 or not a whole feed.

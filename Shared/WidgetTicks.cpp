@@ -100,4 +100,22 @@ std::optional<WidgetTicks::Tick> WidgetTicks::latest(double now) const {
     return best;
 }
 
+void WidgetTicks::prepare() const {
+    (void)SharedFolder::makeFolders(folder_);
+}
+
+void WidgetTicks::markDone(std::string_view id) const {
+    SharedFolder::remove(doneFile(id));
+    if (SharedFolder::rename(file(id), doneFile(id))) remove(id);
+}
+
+void WidgetTicks::sweep(double now) const {
+    const double reference = now - kReferenceDate;
+    for (const std::string& name : names()) {
+        if (!name.starts_with(kDonePrefix)) continue;
+        const auto note = readNote(folder_ / name);
+        if (!note || reference - note->at > 60) SharedFolder::remove(folder_ / name);
+    }
+}
+
 }  // namespace talvor

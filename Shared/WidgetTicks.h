@@ -60,6 +60,16 @@ public:
     // since 1970); the first listed among equals. Unreadable notes are skipped, never deleted.
     [[nodiscard]] std::optional<Tick> latest(double now) const;
 
+    // The program's side. Makes the folder (0700, with its parents); a failure is left for the
+    // next launch.
+    void prepare() const;
+    // After the page applied the id's tick: its tick file becomes its done file, replacing an
+    // older one; when that fails neither file is left, so no run meets the tick again.
+    void markDone(std::string_view id) const;
+    // Deletes each done file whose note is over 60 s old at `now` (seconds since 1970), and each
+    // that holds no note. One entry each, never a folder's contents.
+    void sweep(double now) const;
+
     // A note is at most this long; a longer file is no note.
     static constexpr std::size_t kNoteLimit = 64 * 1024;
     // The note in a file, when it holds one.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -136,6 +137,36 @@ TEST(WidgetTicks, LatestTakesTheFirstListedOfEqualTicksAndSkipsWhatIsNoNote) {
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->id, first);
     EXPECT_EQ(ticks.pending().size(), 8u);  // names only: every tick file, whatever it holds
+}
+
+}  // namespace
+}  // namespace talvor
+
+namespace talvor {
+namespace {
+
+TEST(WidgetTicks, SweepDeletesDoneNotesOverAMinuteOldAndThoseHoldingNoNote) {
+    const double now = 1741600000;
+    testsupport::TemporaryFolder support;
+    const WidgetTicks ticks(support.path());
+    ticks.prepare();
+    struct stat status {};
+    ASSERT_EQ(::stat(ticks.folder().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    for (int age : {59, 60, 61}) write(ticks.doneFile(std::to_string(age)), noteAged(now, age));
+    write(ticks.file("tick"), noteAged(now, 600));
+    write(ticks.doneFile("junk"), "no note");
+    std::filesystem::create_directories(ticks.doneFile("folder") / "inside");
+    const auto outside = support.path() / "outside";
+    write(outside, noteAged(now, 600));
+    std::filesystem::create_symlink(outside, ticks.doneFile("link"));
+    ticks.sweep(now);
+    std::set<std::string> left;
+    for (const auto& name : ticks.names()) left.insert(name);
+    EXPECT_EQ(left, (std::set<std::string>{ticks.doneFile("59").filename(), ticks.doneFile("60").filename(),
+                                           ticks.file("tick").filename(), ticks.doneFile("folder").filename()}));
+    EXPECT_TRUE(std::filesystem::exists(outside)) << "a link goes, not its target";
+    EXPECT_TRUE(std::filesystem::exists(ticks.doneFile("folder") / "inside"));
 }
 
 }  // namespace
