@@ -23,6 +23,10 @@ bool contains(const std::vector<decoding::Text>& ids, std::string_view id) {
 
 }  // namespace
 
+std::string WidgetTickInbox::completionScript(const std::string& id, bool done) {
+    return "setCompleted(" + jsString(id) + (done ? ", true)" : ", false)");
+}
+
 double WidgetTickInbox::now() const {
     return std::chrono::duration<double>(services_.clock.now().time_since_epoch()).count();
 }
@@ -60,7 +64,7 @@ morvane::Task<void> WidgetTickInbox::run() {
         const auto marked = markedAt_.find(id);
         if (marked != markedAt_.end() && now() - marked->second < 60 &&
             (contains(snapshot->doneIds, id) || !lists(snapshot->items, id))) {
-            services_.page.evaluate("setCompleted(" + jsString(id) + ", false)");
+            services_.page.evaluate(completionScript(id, false));
             undone.push_back(id);
         }
         if (marked != markedAt_.end()) markedAt_.erase(marked);
@@ -69,7 +73,7 @@ morvane::Task<void> WidgetTickInbox::run() {
     std::vector<std::string> sent;
     for (const std::string& id : ticks_.pending()) {
         if (lists(snapshot->items, id)) {
-            services_.page.evaluate("setCompleted(" + jsString(id) + ", true)");
+            services_.page.evaluate(completionScript(id, true));
             sent.push_back(id);
         } else {
             ticks_.remove(id);

@@ -48,6 +48,9 @@ public:
     // site is overridden ("plannerURL" holds any text).
     void process();
 
+    // "setCompleted(\"ID\", true)": the page call that marks an item done or open again.
+    [[nodiscard]] static std::string completionScript(const std::string& id, bool done);
+
     // Ids whose undo arrived ("untick/ID"), for the next run.
     std::set<std::string> undos;
 
