@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Clock.h"
 
 namespace testsupport {
@@ -17,6 +18,24 @@ public:
 
 private:
     double seconds_;
+};
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+// The wall clock of a virtual loop: `start` seconds since 1970 when the loop began.
+class LoopClock final : public talvor::Clock {
+public:
+    LoopClock(morvane::MainLoop& loop, double start) : loop_(loop), start_(start) {}
+    [[nodiscard]] Instant now() const override {
+        return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(start_))) +
+               loop_.now();
+    }
+
+private:
+    morvane::MainLoop& loop_;
+    double start_;
 };
 
 }  // namespace testsupport

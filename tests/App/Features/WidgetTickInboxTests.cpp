@@ -12,6 +12,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingWidgetCenter.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace talvor {
@@ -20,18 +21,6 @@ namespace {
 using testsupport::CallLog;
 
 constexpr double kStart = 1741600000;
-
-// The wall clock of the virtual loop.
-class LoopClock final : public Clock {
-public:
-    explicit LoopClock(morvane::MainLoop& loop) : loop_(loop) {}
-    [[nodiscard]] Instant now() const override {
-        return Instant(std::chrono::seconds(static_cast<std::int64_t>(kStart))) + loop_.now();
-    }
-
-private:
-    morvane::MainLoop& loop_;
-};
 
 PlannerSnapshot listing(std::initializer_list<const char*> ids, std::initializer_list<const char*> doneIds = {}) {
     PlannerSnapshot snapshot;
@@ -78,7 +67,7 @@ struct Fixture {
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
     CallLog log{loop};
     testsupport::FakeDefaults defaults{log};
-    LoopClock clock{loop};
+    testsupport::LoopClock clock{loop, kStart};
     testsupport::RecordingWidgetCenter widgets{log};
     testsupport::TemporaryFolder support;
     FakePage page{log, loop};
