@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "App/Features/AppleSync.h"
+#include "App/Features/SessionShortcuts.h"
+#include "App/Features/SpotlightIndex.h"
+#include "App/Features/StudyFocus.h"
+#include "App/Features/WidgetFeed.h"
+#include "App/Features/WidgetTickInbox.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/CalendarStore.h"
+#include "Platform/Clock.h"
+#include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "Platform/Processes.h"
+#include "Platform/SearchIndex.h"
+#include "Widget/HeadlessWidgetCenter.h"
+
+namespace talvor {
+
+// The snapshot's consumers this program builds around its web host, with the headless hosts
+// Linux needs for them: the calendar mirror (the fan-out's 2nd), the session shortcuts (3rd),
+// the search index (4th), the widget feed (5th), the widget tick inbox (12th) and the Focus
+// mode (told last, also while the site is overridden). The web host may be made after this: it
+// is reached only once snapshots arrive.
+class SnapshotFeatures {
+public:
+    struct Services {
+        WebController& web;
+        const Defaults& defaults;
+        Processes& processes;
+        const Clock& clock;
+        std::filesystem::path support;
+        std::filesystem::path shortcutsTool;
+        Log log;
+        // Today's next planned session, through the page.
+        std::function<morvane::Task<void>()> startNextSession;
+    };
+
+    explicit SnapshotFeatures(Services services);
+
+    // At launch, once the web host has started: makes the tick folder and looks for ticks.
+    void launched();
+
+    HeadlessWidgetCenter widgets;
+    MemorySearchIndex searchIndex;
+    HeadlessCalendarStore calendarStore;
+    AppleSync appleSync;
+    SessionShortcuts sessionShortcuts;
+    SpotlightIndex spotlightIndex;
+    WidgetFeed widgetFeed;
+    WidgetTickInbox tickInbox;
+    StudyFocus studyFocus;
+
+private:
+    std::filesystem::path support_;
+};
+
+}  // namespace talvor
