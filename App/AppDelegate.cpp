@@ -1,6 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include "App/Web/SiteURL.h"
 #include "Morvane/JSON/ASCII.h"
 
 namespace talvor {
@@ -59,8 +58,8 @@ AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop)
     : services_(std::move(services)), desktop_(std::move(desktop)) {}
 
 void AppDelegate::didFinishLaunching(bool) {
-    services_.web.load(siteURL(services_.defaults, services_.properties));
     services_.windows.showMainWindow();
+    morvane::spawn(services_.web.start());
     morvane::spawn(DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log));
 }
 

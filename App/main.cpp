@@ -11,8 +11,11 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Web/SiteURL.h"
+#include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
+#include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GtkWindows.h"
@@ -20,6 +23,7 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
+#include "Platform/Linux/SessionBus.h"
 
 namespace {
 
@@ -35,6 +39,48 @@ std::filesystem::path resourceFolder(const std::filesystem::path& program) {
     return program.parent_path().parent_path() / "share" / "talvor-planner";
 }
 
+// A resource of the program that is UTF-8 text, or none.
+std::optional<std::string> textResource(const Files& files, const std::filesystem::path& file) {
+    std::optional<std::string> text = files.read(file);
+    if (text && !g_utf8_validate(text->data(), gssize(text->size()), nullptr)) return std::nullopt;
+    return text;
+}
+
+morvane::Task<WebController::NotificationStatus> notificationStatus() {
+    // A notification server on the session bus shows what it is sent: that is the permission.
+    co_return co_await sessionBusNameHasOwner("org.freedesktop.Notifications")
+        ? WebController::NotificationStatus::authorized
+        : WebController::NotificationStatus::notDetermined;
+}
+
+// The web host over a WebKitGTK view that the main window holds once it is made.
+WebController::Dependencies webHost(GtkApplication* application, const std::filesystem::path& resources,
+                                    const Files& files, const Defaults& defaults, const AppProperties& properties,
+                                    GtkWindows& windows) {
+    return {
+        .defaults = defaults,
+        .makeView =
+            [&windows,
+             relay = textResource(files, resources / "bridge-relay.js").value_or("")](WebController::ViewSetup setup) {
+                auto view = std::make_unique<LinuxWebView>(
+                    LinuxWebView::Setup{setup.applicationName, std::move(setup.userScripts), relay});
+                windows.setWebView(view->widget());
+                return view;
+            },
+        .notificationStatus = &notificationStatus,
+        .siteURL = [&defaults, &properties] { return siteURL(defaults, properties); },
+        .bridgeScript = textResource(files, resources / "bridge.js"),
+        .inhibit =
+            [application] {
+                return gtk_application_inhibit(application, nullptr, GTK_APPLICATION_INHIBIT_IDLE,
+                                               "Talvor Planner study timer");
+            },
+        .uninhibit = [application](std::uint32_t cookie) { gtk_application_uninhibit(application, cookie); },
+        .features = {},
+        .openExternally = [](const std::string& url) { openWithDefaultApplication(url, writeLog); },
+    };
+}
+
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
 struct Program {
     Program(GtkApplication* application, const std::filesystem::path& executable, morvane::MainLoop& loop)
@@ -42,7 +88,8 @@ struct Program {
           defaults(files, folders.config / "defaults.json", loop, writeLog),
           properties(AppProperties::load(files, resourceFolder(executable) / "app-properties.json",
                                          std::getenv("TALVOR_PLANNER_PROPERTIES"), writeLog)),
-          windows(application, web.widget()),
+          windows(application),
+          web(webHost(application, resourceFolder(executable), files, defaults, properties, windows)),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data}) {}
 
@@ -51,8 +98,8 @@ struct Program {
     Folders folders;
     FileDefaults defaults;
     AppProperties properties;
-    LinuxWebView web;
     GtkWindows windows;
+    WebController web;
     AppDelegate delegate;
 };
 

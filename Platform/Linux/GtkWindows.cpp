@@ -2,8 +2,14 @@
 
 namespace talvor {
 
-GtkWindows::GtkWindows(GtkApplication* application, GtkWidget* webView)
-    : application_(application), webView_(GObjectHandle<GtkWidget>::retain(webView)) {}
+GtkWindows::GtkWindows(GtkApplication* application) : application_(application) {}
+
+void GtkWindows::setWebView(GtkWidget* webView) {
+    webView_ = GObjectHandle<GtkWidget>::retain(webView);
+    if (!mainWindow_) return;
+    gtk_container_add(GTK_CONTAINER(mainWindow_), webView);
+    gtk_widget_show(webView);
+}
 
 GtkWindows::~GtkWindows() {
     if (mainWindow_) gtk_widget_destroy(mainWindow_);
@@ -19,7 +25,7 @@ void GtkWindows::showMainWindow() {
         smallest.min_width = 900;
         smallest.min_height = 600;
         gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
-        gtk_container_add(GTK_CONTAINER(mainWindow_), webView_.get());
+        if (webView_) gtk_container_add(GTK_CONTAINER(mainWindow_), webView_.get());
         mainWindowDestroyed_ = SignalConnection::connect<void(GtkWidget*)>(
             mainWindow_, "destroy", [this](GtkWidget*) { mainWindow_ = nullptr; });
         gtk_widget_show_all(mainWindow_);

@@ -9,13 +9,15 @@
 namespace talvor {
 
 // The program's windows as GTK windows of the application. The main window ("Talvor
-// Planner", 1280 by 848 at first, never under 900 by 600) holds the web view's widget.
+// Planner", 1280 by 848 at first, never under 900 by 600) holds the web view's widget once
+// the web host has built it.
 class GtkWindows final : public Windows {
 public:
-    GtkWindows(GtkApplication* application, GtkWidget* webView);
+    explicit GtkWindows(GtkApplication* application);
     ~GtkWindows() override;
 
     void showMainWindow() override;
+    void setWebView(GtkWidget* webView);
 
 private:
     GtkApplication* application_;
