@@ -5,6 +5,7 @@
 
 #include "App/AppProperties.h"
 #include "App/DesktopSetup.h"
+#include "App/Inbound.h"
 #include "App/Web/WebController.h"
 #include "Platform/Application.h"
 #include "Platform/Defaults.h"
@@ -31,16 +32,37 @@ public:
         const AppProperties& properties;
         Log log;
     };
+    // What the URL router hands on, from the features that answer it; one left empty logs
+    // what it was asked.
+    struct Features {
+        std::function<void()> processTicks;
+        std::function<void(const std::string& assignmentId)> addUndo;
+        std::function<void()> timerToggle;
+        std::function<void(std::int64_t minutes)> timerStart;
+        std::function<void(std::int64_t minutes)> runningLate;
+        std::function<void(const std::string& text, const std::vector<Inbound::Attachment>& attachments, bool existing)>
+            quickAdd;
+        std::filesystem::path inbox;
+    };
 
-    AppDelegate(Services services, DesktopSetup::Places desktop);
+    AppDelegate(Services services, DesktopSetup::Places desktop, Features features = {});
 
     void didFinishLaunching(bool defaultLaunch) override;
     void open(const std::vector<std::string>& urls) override;
     void reopen() override;
 
+    // Shows the main window, which ends a launch made for a link.
+    void showMainWindow();
+    void closeMainWindow();
+    [[nodiscard]] bool launchedForLink() const { return launchedForLink_; }
+
 private:
+    Inbound::Hooks inboundHooks(Features features);
+
     Services services_;
     DesktopSetup::Places desktop_;
+    bool launchedForLink_ = false;
+    Inbound inbound_;
 };
 
 }  // namespace talvor

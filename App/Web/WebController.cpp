@@ -139,6 +139,11 @@ bool WebController::usable() const {
     return state.get().kind == LoadState::Kind::ready && held && held->signedIn && !held->locked && !held->booting;
 }
 
+std::optional<PlannerSnapshot> WebController::readySnapshot() const {
+    if (!usable()) return std::nullopt;
+    return snapshot.get();
+}
+
 morvane::Task<bool> WebController::waitUntilReady(double seconds) {
     if (!view_) co_await start();
     auto& loop = morvane::MainLoop::current();

@@ -78,6 +78,8 @@ public:
     // True once the page is ready with a signed-in, unlocked, booted planner; false when
     // `seconds` pass first (a start, when needed, does not count).
     morvane::Task<bool> waitUntilReady(double seconds);
+    // The snapshot while the page is usable (ready, signed in, unlocked, booted), else none.
+    [[nodiscard]] std::optional<PlannerSnapshot> readySnapshot() const;
     // Waits up to 20 s, then opens the assignment if the page is ready (signed in or not).
     void openAssignment(const std::string& assignmentId);
     morvane::Task<void> refreshNotificationPermission();

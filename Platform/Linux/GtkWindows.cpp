@@ -12,7 +12,7 @@ void GtkWindows::setWebView(GtkWidget* webView) {
 }
 
 GtkWindows::~GtkWindows() {
-    if (mainWindow_) gtk_widget_destroy(mainWindow_);
+    closeMainWindow();
 }
 
 void GtkWindows::showMainWindow() {
@@ -28,9 +28,29 @@ void GtkWindows::showMainWindow() {
         if (webView_) gtk_container_add(GTK_CONTAINER(mainWindow_), webView_.get());
         mainWindowDestroyed_ = SignalConnection::connect<void(GtkWidget*)>(
             mainWindow_, "destroy", [this](GtkWidget*) { mainWindow_ = nullptr; });
+        // Closing the window keeps the view: it is taken out before the window goes.
+        mainWindowDeleted_ = SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
+            mainWindow_, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
+                closeMainWindow();
+                return TRUE;
+            });
         gtk_widget_show_all(mainWindow_);
     }
     gtk_window_present(GTK_WINDOW(mainWindow_));
+}
+
+void GtkWindows::closeMainWindow() {
+    if (!mainWindow_) return;
+    if (webView_ && gtk_widget_get_parent(webView_.get()) == mainWindow_)
+        gtk_container_remove(GTK_CONTAINER(mainWindow_), webView_.get());
+    gtk_widget_destroy(mainWindow_);
+}
+
+bool GtkWindows::isActive() const {
+    GList* windows = gtk_application_get_windows(application_);
+    for (GList* item = windows; item; item = item->next)
+        if (gtk_window_is_active(GTK_WINDOW(item->data))) return true;
+    return false;
 }
 
 }  // namespace talvor

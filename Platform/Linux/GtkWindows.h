@@ -17,6 +17,8 @@ public:
     ~GtkWindows() override;
 
     void showMainWindow() override;
+    void closeMainWindow() override;
+    [[nodiscard]] bool isActive() const override;
     void setWebView(GtkWidget* webView);
 
 private:
@@ -24,6 +26,7 @@ private:
     GObjectHandle<GtkWidget> webView_;
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     SignalConnection mainWindowDestroyed_;
+    SignalConnection mainWindowDeleted_;
 };
 
 }  // namespace talvor

@@ -150,9 +150,13 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
                                       "@0 log ignored a file that cannot be read: /home/student/missing.pdf",
                                       "@0 log ignored a malformed URL: talvorplanner://class/%zz",
                                       "@0 log ignored a malformed URL: talvorplanner://add?text=a b",
-                                      "@0 log ignored a malformed URL: talvorplanner:dashboard",
+                                      "@0 log open talvorplanner:dashboard",
                                       "@0 log ignored https://example.com/: neither a talvorplanner: URL nor a file",
                                       "@0 log ignored a malformed URL: file:///home/student/a%00b",
+                                      "@0 log not yet built: quick add",
+                                      "@0 windows.showMainWindow",
+                                      "@0 windows.showMainWindow",
+                                      "@0 windows.showMainWindow",
                                   }));
 }
 

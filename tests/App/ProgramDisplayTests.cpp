@@ -89,7 +89,7 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     // A second launch hands its URLs and files over and ends; the first logs each once and
     // ignores the bad ones.
     const std::vector<std::string> handed{TALVOR_PROGRAM, "talvorplanner://open/x", "talvorplanner://class/%zz",
-                                          (folder.path() / "missing.pdf").string()};
+                                          (folder.path() / "missing.pdf").string(), "talvorplanner://class/a%20b%22"};
     testsupport::ChildProcess second(handed, folder.path() / "second.log", environment);
     EXPECT_EQ(second.wait(60s), 0) << testsupport::readFile(folder.path() / "second.log");
     ASSERT_TRUE(waitFor([&] { return log().find("missing.pdf") != std::string::npos; }, 20s)) << log();
@@ -99,6 +99,17 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
                                      (folder.path() / "missing.pdf").string() + "\n"),
               1u)
         << log();
+
+    // The class route waited for the page and navigated it once.
+    const std::string navigated = "GET /log?" + std::string("navigate(%22class-view%22%2C%20%22a%20b%5C%22%22)") + " ";
+    const auto heads = [&] {
+        std::size_t count = 0;
+        for (const std::string& head : server.heads()) count += head.starts_with(navigated) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitFor([&] { return heads() == 1; }, 30s)) << log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(heads(), 1u);
 
     // With nothing to open, a later launch brings the first one's window forward: here over a
     // window of the test's own that has the focus.

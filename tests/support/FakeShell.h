@@ -27,6 +27,9 @@ class FakeWindows final : public talvor::Windows {
 public:
     explicit FakeWindows(CallLog& log) : log_(log) {}
     void showMainWindow() override { log_.add("windows.showMainWindow"); }
+    void closeMainWindow() override { log_.add("windows.closeMainWindow"); }
+    bool isActive() const override { return active; }
+    bool active = false;
 
 private:
     CallLog& log_;
