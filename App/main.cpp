@@ -81,6 +81,13 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
     };
 }
 
+// What the URL router hands on to the features of the program.
+AppDelegate::Features delegateFeatures(const Folders& folders) {
+    AppDelegate::Features features;
+    features.inbox = folders.support / "Inbox";
+    return features;
+}
+
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
 struct Program {
     Program(GtkApplication* application, const std::filesystem::path& executable, morvane::MainLoop& loop)
@@ -91,7 +98,8 @@ struct Program {
           windows(application),
           web(webHost(application, resourceFolder(executable), files, defaults, properties, windows)),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
-                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data}) {}
+                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
+                   delegateFeatures(folders)) {}
 
     PosixFiles files;
     PosixProcesses processes;

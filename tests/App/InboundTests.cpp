@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
 
 namespace talvor {
 namespace {
@@ -244,6 +247,46 @@ TEST(Inbound, ABackgroundRouteClosesTheWindowOfALaunchMadeForItOnce) {
     r.launchedForLink = true;
     r.inbound.open(std::string("talvorplanner://add?text=x"));
     EXPECT_TRUE(r.launchedForLink);
+}
+
+TEST(Inbound, NodeRunsEveryRouteScriptOnTheStubPage) {
+    if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
+    using morvane::JSONValue;
+    struct Case {
+        std::string url;
+        JSONValue::Array calls;
+    };
+    const Case cases[] = {
+        {"talvorplanner://class/a%22b'c", {JSONValue::Array{"navigate", "class-view", "a\"b'c"}}},
+        {"talvorplanner://class/a%5Cb%2Fc%0Ad", {JSONValue::Array{"navigate", "class-view", "a\\b/c\nd"}}},
+        {"talvorplanner://class/%E2%80%A8%3C%2Fscript%3E",
+         {JSONValue::Array{"navigate", "class-view", "\u2028</script>"}}},
+        {"talvorplanner://assignment/q%22%2F%E2%80%A8", {JSONValue::Array{"openAssignmentModal", "q\"/\u2028"}}},
+        {"talvorplanner://dashboard", {JSONValue::Array{"navigate", "dashboard"}}},
+        {"talvorplanner://stats", {JSONValue::Array{"navigate", "stats"}}},
+        {"talvorplanner://schedule",
+         {JSONValue::Array{"navigate", "calendar"}, JSONValue::Array{"setCalView", "schedule"}}},
+        {"talvorplanner://timer-open", {JSONValue::Array{"openToolsModal"}}},
+    };
+    JSONValue::Array checks;
+    for (const Case& c : cases) {
+        Router r;
+        r.pageReady();
+        r.inbound.open(c.url);
+        r.loop.advance(MainLoop::Duration(20'000));
+        const Lines lines = r.log.take();
+        ASSERT_EQ(lines.size(), 2u) << c.url;
+        const std::string& line = lines[1];
+        checks.emplace_back(morvane::JSONObject{
+            {"kind", "evaluate"}, {"script", line.substr(line.find("web.evaluate ") + 13)}, {"calls", c.calls}});
+    }
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(checks)).description();
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
+                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "ok 8\nstatus 0\n");
 }
 
 }  // namespace
