@@ -120,6 +120,10 @@ void AppDelegate::open(const std::vector<std::string>& urls) {
     inbound_.open(urls);
 }
 
+void AppDelegate::didBecomeActive() {
+    morvane::spawn(services_.web.refreshNotificationPermission());
+}
+
 void AppDelegate::reopen() {
     showMainWindow();
 }

@@ -50,6 +50,9 @@ public:
     void didFinishLaunching(bool defaultLaunch) override;
     void open(const std::vector<std::string>& urls) override;
     void reopen() override;
+    // One of the program's windows took the focus while none had it: the page learns the
+    // notification permission anew.
+    void didBecomeActive();
 
     // Shows the main window, which ends a launch made for a link.
     void showMainWindow();

@@ -99,7 +99,9 @@ struct Program {
           web(webHost(application, resourceFolder(executable), files, defaults, properties, windows)),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   delegateFeatures(folders)) {}
+                   delegateFeatures(folders)) {
+        windows.setBecameActive([this] { delegate.didBecomeActive(); });
+    }
 
     PosixFiles files;
     PosixProcesses processes;

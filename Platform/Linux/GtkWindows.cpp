@@ -28,6 +28,12 @@ void GtkWindows::showMainWindow() {
         if (webView_) gtk_container_add(GTK_CONTAINER(mainWindow_), webView_.get());
         mainWindowDestroyed_ = SignalConnection::connect<void(GtkWidget*)>(
             mainWindow_, "destroy", [this](GtkWidget*) { mainWindow_ = nullptr; });
+        mainWindowFocus_ = SignalConnection::connect<void(GtkWidget*, GParamSpec*)>(
+            mainWindow_, "notify::is-active", [this](GtkWidget*, GParamSpec*) {
+                const bool active = isActive();
+                if (active && !active_ && becameActive_) becameActive_();
+                active_ = active;
+            });
         // Closing the window keeps the view: it is taken out before the window goes.
         mainWindowDeleted_ = SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
             mainWindow_, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Windows.h"
@@ -20,6 +22,8 @@ public:
     void closeMainWindow() override;
     [[nodiscard]] bool isActive() const override;
     void setWebView(GtkWidget* webView);
+    // Called when one of the program's windows takes the focus while none had it.
+    void setBecameActive(std::function<void()> becameActive) { becameActive_ = std::move(becameActive); }
 
 private:
     GtkApplication* application_;
@@ -27,6 +31,9 @@ private:
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     SignalConnection mainWindowDestroyed_;
     SignalConnection mainWindowDeleted_;
+    SignalConnection mainWindowFocus_;
+    std::function<void()> becameActive_;
+    bool active_ = false;
 };
 
 }  // namespace talvor

@@ -160,6 +160,27 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
                                   }));
 }
 
+TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {
+    Shell shell;
+    shell.delegate.didBecomeActive();  // before the web host started: nothing
+    shell.delegate.didFinishLaunching(true);
+    shell.loop.advance(1s);
+    shell.calls.take();
+    shell.delegate.didBecomeActive();
+    shell.delegate.didBecomeActive();
+    shell.loop.advance(1s);
+    const Lines calls = shell.calls.take();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& l) {
+                                return l.find(
+                                           "web.call return window.__plannerSetNotificationPermission && "
+                                           "window.__plannerSetNotificationPermission('granted');") !=
+                                       std::string::npos;
+                            }),
+              2)
+        << calls.size();
+}
+
 TEST(AppDelegate, ALaterLaunchWithNothingToOpenBringsTheWindowForward) {
     Shell shell;
     shell.delegate.reopen();
