@@ -13,6 +13,7 @@
 #include "App/AppProperties.h"
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
+#include "App/Window/MainWindow.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
 #include "Platform/Linux/DefaultApplications.h"
@@ -81,6 +82,12 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
     };
 }
 
+// The production site's host, which the offline screen names.
+std::string productionHost() {
+    std::string host = std::string(kProductionSiteURL).substr(std::string_view("https://").size());
+    return host.substr(0, host.find('/'));
+}
+
 // What the URL router hands on to the features of the program.
 AppDelegate::Features delegateFeatures(const Folders& folders) {
     AppDelegate::Features features;
@@ -110,6 +117,7 @@ struct Program {
     AppProperties properties;
     GtkWindows windows;
     WebController web;
+    MainWindow mainWindow{web, windows, productionHost()};
     AppDelegate delegate;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -136,6 +137,36 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(60s), 0) << log();
+}
+
+TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    server.stall("/stalled.html");
+    const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
+    struct Case {
+        std::string site;
+        const char* screenshot;
+    };
+    const Case cases[] = {{server.url("/stalled.html"), "program-loading"},
+                          {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenshot);
+        testsupport::TemporaryFolder folder;
+        const auto properties = folder.path() / "properties.json";
+        std::ofstream(properties) << R"({"PlannerURL": ")" << c.site << R"("})";
+        const auto output = folder.path() / "program.log";
+        testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
+                                          {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+        std::optional<unsigned long> window;
+        ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+            << testsupport::readFile(output);
+        // Past the loading screen's hint at 6 s; the offline screen comes after two failures.
+        std::this_thread::sleep_for(7s);
+        EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    }
 }
 
 }  // namespace
