@@ -60,6 +60,10 @@ public:
     void open(const std::vector<std::string>& urls);
     void open(const std::string& url);
 
+    // Text from another program's selection: a lone http(s) address becomes a link, anything
+    // else its first non-empty line, cut to 200 characters.
+    void service(std::string_view text);
+
     // "mins": an optional sign then decimal digits, nothing else; none when unreadable.
     [[nodiscard]] static std::optional<std::int64_t> minutes(std::string_view text);
 
