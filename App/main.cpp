@@ -14,6 +14,7 @@
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
+#include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
 #include "Platform/Linux/DefaultApplications.h"
@@ -99,6 +100,7 @@ AppDelegate::Features delegateFeatures(const Folders& folders) {
 struct Program {
     Program(GtkApplication* application, const std::filesystem::path& executable, morvane::MainLoop& loop)
         : folders(Folders::fromEnvironment()),
+          launchedBefore(files.exists(folders.config / "defaults.json")),
           defaults(files, folders.config / "defaults.json", loop, writeLog),
           properties(AppProperties::load(files, resourceFolder(executable) / "app-properties.json",
                                          std::getenv("TALVOR_PLANNER_PROPERTIES"), writeLog)),
@@ -108,16 +110,20 @@ struct Program {
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
                    delegateFeatures(folders)) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        welcome.decide(launchedBefore);
     }
 
     PosixFiles files;
     PosixProcesses processes;
     Folders folders;
+    // Until the updater keeps its own record, the preferences file tells of an earlier launch.
+    bool launchedBefore;
     FileDefaults defaults;
     AppProperties properties;
     GtkWindows windows;
     WebController web;
-    MainWindow mainWindow{web, windows, productionHost()};
+    Welcome welcome{defaults};
+    MainWindow mainWindow{web, windows, welcome, productionHost()};
     AppDelegate delegate;
 };
 

@@ -32,6 +32,12 @@ public:
         friend bool operator==(const Offline&, const Offline&) = default;
     };
 
+    struct Welcome {
+        Color background, buttonFill, buttonText;
+        std::string subtitle, button;
+        friend bool operator==(const Welcome&, const Welcome&) = default;
+    };
+
     virtual ~MainWindowView() = default;
 
     // The band's fills for a band of the given width, asked each time it is drawn.
@@ -40,6 +46,10 @@ public:
     // `tryAgain`: the button's action, also the Return key's.
     virtual void showOffline(const Offline& offline, std::function<void()> tryAgain) = 0;
     virtual void showPage() = 0;
+    // Over everything: the title "Talvor Planner *for* Mac", the subtitle and the button, whose
+    // action (also the Return key's) is `dismiss`.
+    virtual void showWelcome(const Welcome& welcome, std::function<void()> dismiss) = 0;
+    virtual void hideWelcome() = 0;
     // Whether the desktop asks for animations to be left out.
     [[nodiscard]] virtual bool reduceMotion() const = 0;
 };

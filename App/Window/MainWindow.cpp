@@ -10,8 +10,8 @@ MainWindowView::Color color(const CSSColor& css) {
 
 }  // namespace
 
-MainWindow::MainWindow(WebController& web, MainWindowView& view, std::string productionHost)
-    : web_(web), view_(view), productionHost_(std::move(productionHost)) {
+MainWindow::MainWindow(WebController& web, MainWindowView& view, Welcome& welcome, std::string productionHost)
+    : web_(web), view_(view), welcome_(welcome), productionHost_(std::move(productionHost)) {
     view_.setBand([this](double width) {
         std::vector<MainWindowView::Fill> fills;
         for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
@@ -26,7 +26,28 @@ MainWindow::MainWindow(WebController& web, MainWindowView& view, std::string pro
     web_.chrome.observe([this, alive] {
         if (!alive.expired() && showing_ == LoadState::Kind::loading) drawLoading();
     });
+    welcome_.showing.observe([this, alive] {
+        if (!alive.expired()) welcomeChanged();
+    });
     stateChanged();
+    welcomeChanged();
+}
+
+void MainWindow::welcomeChanged() {
+    if (!welcome_.showing.get()) {
+        view_.hideWelcome();
+        return;
+    }
+    const bool dark = web_.chrome.get().dark;
+    const double fill = dark ? 0.96 : 0.04;
+    const MainWindowView::Color background = dark ? MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}
+                                                  : MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
+    view_.showWelcome({background,
+                       {fill, fill, fill, 1},
+                       dark ? MainWindowView::Color{0, 0, 0, 1} : MainWindowView::Color{1, 1, 1, 1},
+                       Welcome::kSubtitle,
+                       Welcome::kButton},
+                      [this] { welcome_.dismiss(); });
 }
 
 MainWindow::~MainWindow() {

@@ -6,6 +6,7 @@
 
 #include "App/Web/WebController.h"
 #include "App/Window/Screens.h"
+#include "App/Window/Welcome.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/MainWindowView.h"
 
@@ -16,15 +17,17 @@ namespace talvor {
 // screen runs its task while it is up; a new screen starts afresh. Main loop only.
 class MainWindow {
 public:
-    MainWindow(WebController& web, MainWindowView& view, std::string productionHost);
+    MainWindow(WebController& web, MainWindowView& view, Welcome& welcome, std::string productionHost);
     ~MainWindow();
 
 private:
     void stateChanged();
     void drawLoading();
+    void welcomeChanged();
 
     WebController& web_;
     MainWindowView& view_;
+    Welcome& welcome_;
     std::string productionHost_;
     std::optional<LoadState::Kind> showing_;
     std::shared_ptr<Observed<LoadingScreen::Flags>> loading_;

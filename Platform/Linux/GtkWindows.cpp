@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace talvor {
 
@@ -137,8 +138,88 @@ void GtkWindows::makeMainWindow() {
             if (active && !active_ && becameActive_) becameActive_();
             active_ = active;
         }));
+    welcomeBox_ = gtk_event_box_new();
+    GtkWidget* welcomeColumn = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_margin_start(welcomeColumn, 32);
+    gtk_widget_set_margin_end(welcomeColumn, 32);
+    GtkWidget* heading = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_valign(heading, GTK_ALIGN_CENTER);
+    GtkWidget* logo = gtk_image_new_from_icon_name("com.talvorplanner.TalvorPlanner", GTK_ICON_SIZE_DIALOG);
+    gtk_image_set_pixel_size(GTK_IMAGE(logo), 64);
+    gtk_widget_set_margin_bottom(logo, 28);
+    GtkWidget* title = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(title),
+                         "<span font_family='serif' size='32pt' weight='500'>Talvor Planner <i>for</i> Mac</span>");
+    gtk_widget_set_margin_bottom(title, 10);
+    GtkWidget* subtitle = gtk_label_new(nullptr);
+    gtk_widget_set_name(subtitle, "welcome-subtitle");
+    gtk_label_set_justify(GTK_LABEL(subtitle), GTK_JUSTIFY_CENTER);
+    gtk_style_context_add_class(gtk_widget_get_style_context(subtitle), "dim-label");
+    for (GtkWidget* item : {logo, title, subtitle}) gtk_box_pack_start(GTK_BOX(heading), item, FALSE, FALSE, 0);
+    welcomeButton_ = gtk_button_new_with_label("");
+    gtk_widget_set_name(welcomeButton_, "welcome-button");
+    gtk_widget_set_size_request(welcomeButton_, 360, 40);
+    gtk_widget_set_halign(welcomeButton_, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_bottom(welcomeButton_, 56);
+    gtk_widget_set_can_default(welcomeButton_, TRUE);
+    gtk_box_pack_start(GTK_BOX(welcomeColumn), heading, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(welcomeColumn), welcomeButton_, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(welcomeBox_), welcomeColumn);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), welcomeBox_);
+    windowSignals_.push_back(SignalConnection::connect<void(GtkButton*)>(welcomeButton_, "clicked", [this](GtkButton*) {
+        if (dismissWelcome_) dismissWelcome_();
+    }));
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        welcomeBox_, "draw", [this](GtkWidget*, cairo_t* cairo) -> gboolean {
+            if (welcome_) setSource(cairo, welcome_->background);
+            cairo_paint(cairo);
+            return FALSE;
+        }));
+
     gtk_widget_show_all(mainWindow_);
     showScreen();
+    showWelcomeScreen();
+}
+
+void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {
+    welcome_ = welcome;
+    dismissWelcome_ = std::move(dismiss);
+    showWelcomeScreen();
+}
+
+void GtkWindows::hideWelcome() {
+    welcome_.reset();
+    showWelcomeScreen();
+}
+
+void GtkWindows::showWelcomeScreen() {
+    if (!mainWindow_) return;
+    gtk_widget_set_visible(welcomeBox_, welcome_.has_value());
+    if (!welcome_) {
+        if (screen_ == Screen::offline) gtk_widget_grab_default(tryAgainButton_);
+        return;
+    }
+    gtk_widget_set_app_paintable(welcomeBox_, TRUE);
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(welcomeBox_));
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_container_get_children(GTK_CONTAINER(column))->data));
+    // logo, title, subtitle
+    gtk_label_set_text(GTK_LABEL(g_list_nth_data(children, 2)), welcome_->subtitle.c_str());
+    g_list_free(children);
+    const auto rgb = [](const Color& c) {
+        return "rgba(" + std::to_string(int(c.red * 255)) + "," + std::to_string(int(c.green * 255)) + "," +
+               std::to_string(int(c.blue * 255)) + "," + std::to_string(c.alpha) + ")";
+    };
+    const std::string css = "#welcome-button { background: " + rgb(welcome_->buttonFill) +
+                            "; border: none; border-radius: 9px; box-shadow: none; }"
+                            "#welcome-button label { color: " +
+                            rgb(welcome_->buttonText) + "; font-size: 14px; font-weight: 500; }";
+    static GtkCssProvider* buttonStyle = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(buttonStyle, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(buttonStyle),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_button_set_label(GTK_BUTTON(welcomeButton_), welcome_->button.c_str());
+    gtk_widget_grab_default(welcomeButton_);
 }
 
 void GtkWindows::showMainWindow() {
@@ -153,7 +234,7 @@ void GtkWindows::closeMainWindow() {
     GtkWidget* window = mainWindow_;
     gtk_widget_destroy(window);
     windowSignals_.clear();
-    mainWindow_ = band_ = overlay_ = loadingArea_ = offlineBox_ = nullptr;
+    mainWindow_ = band_ = overlay_ = loadingArea_ = offlineBox_ = welcomeBox_ = nullptr;
 }
 
 bool GtkWindows::isActive() const {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
@@ -33,6 +34,8 @@ public:
     void showLoading(const Loading& loading) override;
     void showOffline(const Offline& offline, std::function<void()> tryAgain) override;
     void showPage() override;
+    void showWelcome(const Welcome& welcome, std::function<void()> dismiss) override;
+    void hideWelcome() override;
     [[nodiscard]] bool reduceMotion() const override;
 
 private:
@@ -51,6 +54,8 @@ private:
     GtkWidget* offlineTitle_ = nullptr;
     GtkWidget* offlineSentence_ = nullptr;
     GtkWidget* tryAgainButton_ = nullptr;
+    GtkWidget* welcomeBox_ = nullptr;
+    GtkWidget* welcomeButton_ = nullptr;
     std::vector<SignalConnection> windowSignals_;
     std::function<void()> becameActive_;
     bool active_ = false;
@@ -60,6 +65,9 @@ private:
     Loading loading_;
     Offline offline_;
     std::function<void()> tryAgain_;
+    std::optional<Welcome> welcome_;
+    std::function<void()> dismissWelcome_;
+    void showWelcomeScreen();
 };
 
 }  // namespace talvor

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -137,6 +138,46 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(60s), 0) << log();
+}
+
+TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::remove(preferences);
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+        << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+        },
+        60s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-welcome"));
+    // Return presses "Get started".
+    testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " key Return");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::ifstream in(preferences);
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            return text.find("\"welcomeSeen\": true") != std::string::npos ||
+                   text.find("\"welcomeSeen\":true") != std::string::npos;
+        },
+        20s))
+        << testsupport::readFile(output);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-ready"));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
 }
 
 TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot) {

@@ -35,6 +35,14 @@ public:
         log_.add("screen offline " + offline.title + " | " + offline.sentence + " | " + offline.button);
     }
     void showPage() override { log_.add("screen page"); }
+    void showWelcome(const Welcome& shown, std::function<void()> action) override {
+        welcome = shown;
+        dismiss = std::move(action);
+        log_.add("welcome " + shown.subtitle + " | " + shown.button);
+    }
+    void hideWelcome() override { log_.add("welcome hidden"); }
+    Welcome welcome;
+    std::function<void()> dismiss;
     bool reduceMotion() const override { return reduce; }
 
 private:

@@ -23,7 +23,8 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeWebHost web{log, defaults};
     testsupport::FakeMainWindowView view{log};
-    auto window = std::make_unique<MainWindow>(web.host, view, "planner.talvor.app");
+    Welcome welcome(defaults);
+    auto window = std::make_unique<MainWindow>(web.host, view, welcome, "planner.talvor.app");
     morvane::spawn(web.host.start());
     loop.advance(MainLoop::Duration(7000));
     web.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "gone"});
@@ -33,7 +34,7 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     web.view->loadEvent(WebView::LoadEvent::finished);
     loop.advance(MainLoop::Duration(20'000));
     EXPECT_EQ(log.take(),
-              (Lines{"@0 screen loading", "@0 screen loading moving", "@0 web.create",
+              (Lines{"@0 screen loading", "@0 welcome hidden", "@0 screen loading moving", "@0 web.create",
                      "@0 web.load http://127.0.0.1:8123/planner.html", "@400 screen loading shown moving",
                      "@600 screen loading shown bar moving", "@6000 screen loading shown bar slow moving",
                      "@7000 screen offline Can\u2019t reach Planner | Talvor Planner opens as soon as this Mac can "
@@ -51,10 +52,17 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     EXPECT_EQ(view.band(300)[1].width, 100);
     web.host.load();
     EXPECT_EQ(view.loading.background, (MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}));
+    // The welcome over it all until "Get started".
+    welcome.decide(false);
+    view.dismiss();
+    EXPECT_EQ(view.welcome.buttonText, (MainWindowView::Color{0, 0, 0, 1}));  // on a light button, the page being dark
+    EXPECT_EQ(defaults.boolValue("welcomeSeen"), true);
     window.reset();
     loop.advance(MainLoop::Duration(10'000));
     // Gone with its window, the screen's task draws nothing more.
-    EXPECT_EQ(log.take(), (Lines{"@29500 screen loading", "@29500 web.load http://127.0.0.1:8123/planner.html"}));
+    EXPECT_EQ(log.take(), (Lines{"@29500 screen loading", "@29500 web.load http://127.0.0.1:8123/planner.html",
+                                 "@29500 welcome Your assignments and study plan, right on your Mac | Get started",
+                                 "@29500 defaults.set welcomeSeen", "@29500 welcome hidden"}));
 }
 
 }  // namespace
