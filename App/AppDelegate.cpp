@@ -1,6 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include "App/Web/SiteURL.h"
 #include "Morvane/JSON/ASCII.h"
 
 namespace talvor {
@@ -9,10 +8,9 @@ namespace {
 
 constexpr std::string_view kScheme = "talvorplanner:";
 
-// Whether the text is an absolute URI of the program's scheme with an authority, as RFC 3986
-// spells one: only its characters, each "%" with two hexadecimal digits.
+// Whether the text is an absolute URI of the program's scheme, as RFC 3986 spells one: only its characters, each "%" with two hexadecimal digits.
 bool isWellFormed(std::string_view url) {
-    if (!url.starts_with(kScheme) || url.substr(kScheme.size(), 2) != "//") return false;
+    if (!url.starts_with(kScheme)) return false;
     constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/?#[]";
     for (std::size_t i = kScheme.size(); i < url.size(); ++i) {
         const char c = url[i];
@@ -55,12 +53,51 @@ std::optional<std::string> filePath(std::string_view url) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop)
-    : services_(std::move(services)), desktop_(std::move(desktop)) {}
+AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop, Features features)
+    : services_(std::move(services)), desktop_(std::move(desktop)), inbound_(inboundHooks(std::move(features))) {}
 
-void AppDelegate::didFinishLaunching(bool) {
-    services_.web.load(siteURL(services_.defaults, services_.properties));
+Inbound::Hooks AppDelegate::inboundHooks(Features features) {
+    const Log& log = services_.log;
+    auto orLog = [&log]<class F>(F feature, std::string name) {
+        if (feature) return feature;
+        return F([log, name](auto&&...) { log("not yet built: " + name); });
+    };
+    return Inbound::Hooks{
+        .web = services_.web,
+        .defaults = services_.defaults,
+        .showMainWindow = [this] { showMainWindow(); },
+        .closeMainWindow = [this] { closeMainWindow(); },
+        .isActive = [this] { return services_.windows.isActive(); },
+        .launchedForLink = launchedForLink_,
+        .processTicks = orLog(std::move(features.processTicks), "tick inbox"),
+        .addUndo = orLog(std::move(features.addUndo), "tick undo"),
+        .timerToggle = orLog(std::move(features.timerToggle), "timer toggle"),
+        .timerStart = orLog(std::move(features.timerStart), "timer start"),
+        .runningLate = orLog(std::move(features.runningLate), "running late"),
+        .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
+        .inbox = std::move(features.inbox),
+        .canonical = [](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
+            std::error_code failed;
+            auto resolved = std::filesystem::canonical(path, failed);
+            if (failed) return std::nullopt;
+            return resolved;
+        },
+    };
+}
+
+void AppDelegate::showMainWindow() {
+    launchedForLink_ = false;
     services_.windows.showMainWindow();
+}
+
+void AppDelegate::closeMainWindow() {
+    services_.windows.closeMainWindow();
+}
+
+void AppDelegate::didFinishLaunching(bool defaultLaunch) {
+    launchedForLink_ = !defaultLaunch;
+    services_.windows.showMainWindow();
+    morvane::spawn(services_.web.start());
     morvane::spawn(DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log));
 }
 
@@ -80,10 +117,15 @@ void AppDelegate::open(const std::vector<std::string>& urls) {
             services_.log("ignored " + url + ": neither a talvorplanner: URL nor a file");
         }
     }
+    inbound_.open(urls);
+}
+
+void AppDelegate::didBecomeActive() {
+    morvane::spawn(services_.web.refreshNotificationPermission());
 }
 
 void AppDelegate::reopen() {
-    services_.windows.showMainWindow();
+    showMainWindow();
 }
 
 }  // namespace talvor

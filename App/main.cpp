@@ -12,9 +12,14 @@
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
 #include "App/Features/NotificationFeatures.h"
+#include "App/Web/SiteURL.h"
+#include "App/Web/WebController.h"
+#include "App/Window/MainWindow.h"
+#include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
 #include "Platform/Linux/DBusNotificationServer.h"
+#include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GtkWindows.h"
@@ -23,6 +28,7 @@
 #include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
+#include "Platform/Linux/SessionBus.h"
 #include "Platform/ScheduledNotifications.h"
 
 namespace {
@@ -39,39 +45,108 @@ std::filesystem::path resourceFolder(const std::filesystem::path& program) {
     return program.parent_path().parent_path() / "share" / "talvor-planner";
 }
 
+// A resource of the program that is UTF-8 text, or none.
+std::optional<std::string> textResource(const Files& files, const std::filesystem::path& file) {
+    std::optional<std::string> text = files.read(file);
+    if (text && !g_utf8_validate(text->data(), gssize(text->size()), nullptr)) return std::nullopt;
+    return text;
+}
+
+morvane::Task<WebController::NotificationStatus> notificationStatus() {
+    // A notification server on the session bus shows what it is sent: that is the permission.
+    co_return co_await sessionBusNameHasOwner("org.freedesktop.Notifications")
+        ? WebController::NotificationStatus::authorized
+        : WebController::NotificationStatus::notDetermined;
+}
+
+// The web host over a WebKitGTK view that the main window holds once it is made.
+WebController::Dependencies webHost(GtkApplication* application, const std::filesystem::path& resources,
+                                    const Files& files, const Defaults& defaults, const AppProperties& properties,
+                                    GtkWindows& windows) {
+    return {
+        .defaults = defaults,
+        .makeView =
+            [&windows,
+             relay = textResource(files, resources / "bridge-relay.js").value_or("")](WebController::ViewSetup setup) {
+                auto view = std::make_unique<LinuxWebView>(
+                    LinuxWebView::Setup{setup.applicationName, std::move(setup.userScripts), relay});
+                windows.setWebView(view->widget());
+                return view;
+            },
+        .notificationStatus = &notificationStatus,
+        .siteURL = [&defaults, &properties] { return siteURL(defaults, properties); },
+        .bridgeScript = textResource(files, resources / "bridge.js"),
+        .inhibit =
+            [application] {
+                return gtk_application_inhibit(application, nullptr, GTK_APPLICATION_INHIBIT_IDLE,
+                                               "Talvor Planner study timer");
+            },
+        .uninhibit = [application](std::uint32_t cookie) { gtk_application_uninhibit(application, cookie); },
+        .features = {},
+        .openExternally = [](const std::string& url) { openWithDefaultApplication(url, writeLog); },
+    };
+}
+
+// The reminders follow each snapshot; the exam question is asked through them.
+WebController::Dependencies withNotifications(WebController::Dependencies dependencies,
+                                              NotificationFeatures& notifications) {
+    notifications.connect(dependencies.features);
+    return dependencies;
+}
+
+// The production site's host, which the offline screen names.
+std::string productionHost() {
+    std::string host = std::string(kProductionSiteURL).substr(std::string_view("https://").size());
+    return host.substr(0, host.find('/'));
+}
+
+// What the URL router hands on to the features of the program.
+AppDelegate::Features delegateFeatures(const Folders& folders) {
+    AppDelegate::Features features;
+    features.inbox = folders.support / "Inbox";
+    return features;
+}
+
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
 struct Program {
     Program(GtkApplication* application, const std::filesystem::path& executable, morvane::MainLoop& loop)
         : folders(Folders::fromEnvironment()),
+          launchedBefore(files.exists(folders.config / "defaults.json")),
           defaults(files, folders.config / "defaults.json", loop, writeLog),
           properties(AppProperties::load(files, resourceFolder(executable) / "app-properties.json",
                                          std::getenv("TALVOR_PLANNER_PROPERTIES"), writeLog)),
-          windows(application, web.widget()),
-          delegate({windows, web, files, processes, defaults, properties, writeLog},
-                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data}),
+          windows(application),
           notificationServer(writeLog),
           notifications({notificationServer, files, folders.support / "notifications.json",
                          [] { return std::chrono::system_clock::now(); }, writeLog}),
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
-                                [] { return std::chrono::system_clock::now(); }}) {
-        // The buttons, before anything is posted. The web controller, once the program builds
-        // one, takes the planners with notificationFeatures.connect(its features) and
-        // notificationFeatures.launch(itself) replaces this.
-        notifications.setCategories(NotificationActions::categories());
+                                [] { return std::chrono::system_clock::now(); }}),
+          web(withNotifications(webHost(application, resourceFolder(executable), files, defaults, properties, windows),
+                                notificationFeatures)),
+          delegate({windows, web, files, processes, defaults, properties, writeLog},
+                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
+                   delegateFeatures(folders)) {
+        windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        welcome.decide(launchedBefore);
+        notificationFeatures.launch(web);
     }
 
     PosixFiles files;
     PosixProcesses processes;
     Folders folders;
+    // Until the updater keeps its own record, the preferences file tells of an earlier launch.
+    bool launchedBefore;
     FileDefaults defaults;
     AppProperties properties;
-    LinuxWebView web;
     GtkWindows windows;
-    AppDelegate delegate;
     DBusNotificationServer notificationServer;
     ScheduledNotifications notifications;
     NotificationFeatures notificationFeatures;
+    WebController web;
+    Welcome welcome{defaults};
+    MainWindow mainWindow{web, windows, welcome, productionHost()};
+    AppDelegate delegate;
 };
 
 }  // namespace

@@ -35,6 +35,24 @@ public:
     // Called on the main loop with the posted object; its task's result is the reply, given once.
     using MessageHandler = std::function<morvane::Task<Result>(morvane::JSONValue message)>;
 
+    // What the view does with a navigation before it starts, or with a response before it is
+    // shown (a response is never cancelled by the policy).
+    enum class PolicyDecision { allow, cancel, download };
+    // `unknown`: the view does not say which frame a link navigates.
+    enum class NavigationTarget { mainFrame, subframe, newWindow, unknown };
+    struct NavigationAction {
+        std::optional<std::string> url;
+        NavigationTarget target = NavigationTarget::mainFrame;
+        bool asDownload = false;
+    };
+    struct NavigationResponse {
+        std::optional<std::string> url;
+        bool mainFrame = false;  // the main frame's main resource
+        bool canShow = true;     // the view can show its MIME type
+    };
+    using ActionPolicy = std::function<PolicyDecision(const NavigationAction& action)>;
+    using ResponsePolicy = std::function<PolicyDecision(const NavigationResponse& response)>;
+
     virtual ~WebView() = default;
 
     virtual void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) = 0;
@@ -45,9 +63,11 @@ public:
     // `arguments` (names that are script identifiers), and awaits what it returns, a promise
     // included; what it throws is the error.
     virtual morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) = 0;
-    // The page posts with window.webkit.messageHandlers.<name>.postMessage(object), which
-    // resolves to the reply's value or rejects with its error.
+    // The page's main frame posts with window.webkit.messageHandlers.<name>.postMessage(object),
+    // which resolves to the reply's value or rejects with its error. Embedded frames cannot post.
     virtual void setMessageHandler(const std::string& name, MessageHandler handler) = 0;
+    // Asked on the main loop for each navigation and response; answers at once.
+    virtual void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) = 0;
 };
 
 }  // namespace talvor

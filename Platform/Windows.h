@@ -10,6 +10,10 @@ public:
     // Brings the main window, holding the web view, to the front with the keyboard focus;
     // makes it first when there is none.
     virtual void showMainWindow() = 0;
+    // Closes the main window; the web view it held lives on for the next one.
+    virtual void closeMainWindow() = 0;
+    // Whether one of the program's windows has the keyboard focus.
+    [[nodiscard]] virtual bool isActive() const = 0;
 };
 
 }  // namespace talvor

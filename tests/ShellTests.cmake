@@ -22,6 +22,7 @@ target_compile_definitions(talvor_display_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALVOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
   TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
 add_test(NAME ShellDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>)
 set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)

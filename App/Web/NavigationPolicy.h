@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/WebView.h"
+
 namespace talvor {
 
 // What the web view does with a navigation before it starts and with a response before it is
@@ -13,7 +15,7 @@ namespace NavigationPolicy {
 
 // Where an action navigates. The view may not say (it names no target frame for a link in a
 // page): such an http(s) action to another site is then decided at its response.
-enum class Target { mainFrame, subframe, newWindow, unknown };
+using Target = WebView::NavigationTarget;
 
 struct Action {
     std::optional<std::string> url;
@@ -22,7 +24,7 @@ struct Action {
     bool asDownload = false;
 };
 
-enum class Decision { allow, cancel, download };
+using Decision = WebView::PolicyDecision;
 
 struct Outcome {
     Decision decision = Decision::allow;
@@ -31,11 +33,7 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-struct Response {
-    std::optional<std::string> url;
-    bool mainFrame = false;  // the main frame's main resource
-    bool canShow = true;     // the view can show its MIME type
-};
+using Response = WebView::NavigationResponse;
 
 // "about", "blob" and "data" addresses, and those whose host is the site's (both without a
 // host count as equal).

@@ -59,7 +59,20 @@ morvane::Task<void> WebController::build() {
                              [this](morvane::JSONValue message) { return bridge_.handle(std::move(message)); });
     view_->setLoadObserver(
         [this](WebView::LoadEvent event, const WebView::LoadFailure& failure) { onLoadEvent(event, failure); });
+    view_->setNavigationPolicy(
+        [this](const WebView::NavigationAction& action) {
+            return decided(NavigationPolicy::decide(
+                NavigationPolicy::Action{action.url, action.target, false, action.asDownload}, deps_.siteURL()));
+        },
+        [this](const WebView::NavigationResponse& response) {
+            return decided(NavigationPolicy::decide(response, deps_.siteURL()));
+        });
     load();
+}
+
+WebView::PolicyDecision WebController::decided(const NavigationPolicy::Outcome& outcome) {
+    if (outcome.openExternally && deps_.openExternally) deps_.openExternally(*outcome.openExternally);
+    return outcome.decision;
 }
 
 void WebController::load() {
@@ -124,6 +137,11 @@ void WebController::loadFailed(const WebView::LoadFailure& failure) {
 bool WebController::usable() const {
     const auto& held = snapshot.get();
     return state.get().kind == LoadState::Kind::ready && held && held->signedIn && !held->locked && !held->booting;
+}
+
+std::optional<PlannerSnapshot> WebController::readySnapshot() const {
+    if (!usable()) return std::nullopt;
+    return snapshot.get();
 }
 
 morvane::Task<bool> WebController::waitUntilReady(double seconds) {

@@ -9,6 +9,7 @@
 
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/Chrome.h"
+#include "App/Web/NavigationPolicy.h"
 #include "App/Web/Observed.h"
 #include "App/Web/PageBridge.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -53,6 +54,8 @@ public:
         PageBridge::Features features;
         // A load that has not finished by then fails as a network time-out.
         morvane::MainLoop::Duration loadTimeout{60'000};
+        // Hands an address to the user's default application for it (browser, mail, telephone).
+        std::function<void(const std::string& url)> openExternally;
     };
 
     static constexpr const char* kApplicationName = "Version/17.0 Safari/605.1.15 TalvorPlannerMac/1.0";
@@ -75,6 +78,8 @@ public:
     // True once the page is ready with a signed-in, unlocked, booted planner; false when
     // `seconds` pass first (a start, when needed, does not count).
     morvane::Task<bool> waitUntilReady(double seconds);
+    // The snapshot while the page is usable (ready, signed in, unlocked, booted), else none.
+    [[nodiscard]] std::optional<PlannerSnapshot> readySnapshot() const;
     // Waits up to 20 s, then opens the assignment if the page is ready (signed in or not).
     void openAssignment(const std::string& assignmentId);
     morvane::Task<void> refreshNotificationPermission();
@@ -88,6 +93,7 @@ public:
 private:
     morvane::Task<void> build();
     void request(WebView::CachePolicy policy);
+    WebView::PolicyDecision decided(const NavigationPolicy::Outcome& outcome);
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
     void releaseWakeLock();

@@ -1,30 +1,342 @@
 #include "Platform/Linux/GtkWindows.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 namespace talvor {
 
-GtkWindows::GtkWindows(GtkApplication* application, GtkWidget* webView)
-    : application_(application), webView_(GObjectHandle<GtkWidget>::retain(webView)) {}
+namespace {
+
+void setSource(cairo_t* cairo, const MainWindowView::Color& color, double alpha = 1) {
+    cairo_set_source_rgba(cairo, color.red, color.green, color.blue, color.alpha * alpha);
+}
+
+void capsule(cairo_t* cairo, double x, double y, double width, double height) {
+    const double radius = height / 2;
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2, M_PI / 2);
+    cairo_arc(cairo, x + radius, y + radius, radius, M_PI / 2, 3 * M_PI / 2);
+    cairo_close_path(cairo);
+}
+
+// The title bar keeps GTK's buttons and behaviour but none of its own paint: the band is.
+constexpr const char* kBandStyle =
+    "headerbar.talvor-band { background: none; border: none; box-shadow: none; min-height: 28px; padding: 0 6px; }"
+    "headerbar.talvor-band button { min-height: 20px; min-width: 20px; padding: 0; margin: 0; }";
+
+}  // namespace
+
+GtkWindows::GtkWindows(GtkApplication* application) : application_(application) {}
 
 GtkWindows::~GtkWindows() {
-    if (mainWindow_) gtk_widget_destroy(mainWindow_);
+    closeMainWindow();
+}
+
+void GtkWindows::setWebView(GtkWidget* webView) {
+    webView_ = GObjectHandle<GtkWidget>::retain(webView);
+    if (!overlay_) return;
+    gtk_container_add(GTK_CONTAINER(overlay_), webView);
+    gtk_widget_show(webView);
+}
+
+void GtkWindows::makeMainWindow() {
+    mainWindow_ = gtk_application_window_new(application_);
+    GtkWindow* window = GTK_WINDOW(mainWindow_);
+    gtk_window_set_title(window, "Talvor Planner");
+    gtk_widget_set_name(mainWindow_, "main");
+    gtk_window_set_default_size(window, 1280, 848);
+    GdkGeometry smallest{};
+    smallest.min_width = 900;
+    smallest.min_height = 600;
+    gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
+
+    static GtkCssProvider* style = [] {
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, kBandStyle, -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return provider;
+    }();
+    (void)style;
+    band_ = gtk_header_bar_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(band_), "talvor-band");
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), TRUE);
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(band_), gtk_label_new(nullptr));  // no title text
+    gtk_window_set_titlebar(window, band_);
+    gtk_window_set_title(window, "Talvor Planner");
+
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(mainWindow_), overlay_);
+    if (webView_) gtk_container_add(GTK_CONTAINER(overlay_), webView_.get());
+    loadingArea_ = gtk_drawing_area_new();
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), loadingArea_);
+
+    offlineBox_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(offlineBox_, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(offlineBox_, GTK_ALIGN_FILL);
+    GtkWidget* inner = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(inner, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(inner, GTK_ALIGN_CENTER);
+    gtk_widget_set_vexpand(inner, TRUE);
+    gtk_widget_set_margin_start(inner, 40);
+    gtk_widget_set_margin_end(inner, 40);
+    GtkWidget* symbol = gtk_image_new_from_icon_name("network-offline-symbolic", GTK_ICON_SIZE_DIALOG);
+    gtk_image_set_pixel_size(GTK_IMAGE(symbol), 28);
+    offlineTitle_ = gtk_label_new(nullptr);
+    offlineSentence_ = gtk_label_new(nullptr);
+    gtk_label_set_justify(GTK_LABEL(offlineSentence_), GTK_JUSTIFY_CENTER);
+    gtk_label_set_line_wrap(GTK_LABEL(offlineSentence_), TRUE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(offlineSentence_), "dim-label");
+    tryAgainButton_ = gtk_button_new_with_label("");
+    gtk_widget_set_halign(tryAgainButton_, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_top(tryAgainButton_, 4);
+    gtk_widget_set_can_default(tryAgainButton_, TRUE);
+    for (GtkWidget* item : {symbol, offlineTitle_, offlineSentence_, tryAgainButton_})
+        gtk_box_pack_start(GTK_BOX(inner), item, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(offlineBox_), inner, TRUE, TRUE, 0);
+    GtkWidget* offlineBackground = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(offlineBackground), offlineBox_);
+    gtk_style_context_add_class(gtk_widget_get_style_context(offlineBackground), "background");
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), offlineBackground);
+    offlineBox_ = offlineBackground;
+
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        band_, "draw", [this](GtkWidget* band, cairo_t* cairo) -> gboolean {
+            const double width = gtk_widget_get_allocated_width(band);
+            const double height = gtk_widget_get_allocated_height(band);
+            if (bandFills_) {
+                for (const Fill& fill : bandFills_(width)) {
+                    setSource(cairo, fill.color);
+                    cairo_rectangle(cairo, fill.x, 0, fill.width, height);
+                    cairo_fill(cairo);
+                }
+            }
+            return FALSE;  // then the buttons
+        }));
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        loadingArea_, "draw", [this](GtkWidget* area, cairo_t* cairo) -> gboolean {
+            drawLoading(cairo, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area));
+            return TRUE;
+        }));
+    windowSignals_.push_back(
+        SignalConnection::connect<void(GtkButton*)>(tryAgainButton_, "clicked", [this](GtkButton*) {
+            if (tryAgain_) tryAgain_();
+        }));
+    windowSignals_.push_back(SignalConnection::connect<void(GtkWidget*)>(mainWindow_, "destroy", [this](GtkWidget*) {
+        mainWindow_ = band_ = overlay_ = loadingArea_ = offlineBox_ = nullptr;
+    }));
+    // Closing the window keeps the view: it is taken out before the window goes.
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
+        mainWindow_, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
+            closeMainWindow();
+            return TRUE;
+        }));
+    windowSignals_.push_back(SignalConnection::connect<void(GtkWidget*, GParamSpec*)>(
+        mainWindow_, "notify::is-active", [this](GtkWidget*, GParamSpec*) {
+            const bool active = isActive();
+            if (active && !active_ && becameActive_) becameActive_();
+            active_ = active;
+        }));
+    welcomeBox_ = gtk_event_box_new();
+    GtkWidget* welcomeColumn = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_margin_start(welcomeColumn, 32);
+    gtk_widget_set_margin_end(welcomeColumn, 32);
+    GtkWidget* heading = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_valign(heading, GTK_ALIGN_CENTER);
+    GtkWidget* logo = gtk_image_new_from_icon_name("com.talvorplanner.TalvorPlanner", GTK_ICON_SIZE_DIALOG);
+    gtk_image_set_pixel_size(GTK_IMAGE(logo), 64);
+    gtk_widget_set_margin_bottom(logo, 28);
+    GtkWidget* title = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(title),
+                         "<span font_family='serif' size='32pt' weight='500'>Talvor Planner <i>for</i> Mac</span>");
+    gtk_widget_set_margin_bottom(title, 10);
+    GtkWidget* subtitle = gtk_label_new(nullptr);
+    gtk_widget_set_name(subtitle, "welcome-subtitle");
+    gtk_label_set_justify(GTK_LABEL(subtitle), GTK_JUSTIFY_CENTER);
+    gtk_style_context_add_class(gtk_widget_get_style_context(subtitle), "dim-label");
+    for (GtkWidget* item : {logo, title, subtitle}) gtk_box_pack_start(GTK_BOX(heading), item, FALSE, FALSE, 0);
+    welcomeButton_ = gtk_button_new_with_label("");
+    gtk_widget_set_name(welcomeButton_, "welcome-button");
+    gtk_widget_set_size_request(welcomeButton_, 360, 40);
+    gtk_widget_set_halign(welcomeButton_, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_bottom(welcomeButton_, 56);
+    gtk_widget_set_can_default(welcomeButton_, TRUE);
+    gtk_box_pack_start(GTK_BOX(welcomeColumn), heading, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(welcomeColumn), welcomeButton_, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(welcomeBox_), welcomeColumn);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), welcomeBox_);
+    windowSignals_.push_back(SignalConnection::connect<void(GtkButton*)>(welcomeButton_, "clicked", [this](GtkButton*) {
+        if (dismissWelcome_) dismissWelcome_();
+    }));
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        welcomeBox_, "draw", [this](GtkWidget*, cairo_t* cairo) -> gboolean {
+            if (welcome_) setSource(cairo, welcome_->background);
+            cairo_paint(cairo);
+            return FALSE;
+        }));
+
+    gtk_widget_show_all(mainWindow_);
+    showScreen();
+    showWelcomeScreen();
+}
+
+void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {
+    welcome_ = welcome;
+    dismissWelcome_ = std::move(dismiss);
+    showWelcomeScreen();
+}
+
+void GtkWindows::hideWelcome() {
+    welcome_.reset();
+    showWelcomeScreen();
+}
+
+void GtkWindows::showWelcomeScreen() {
+    if (!mainWindow_) return;
+    gtk_widget_set_visible(welcomeBox_, welcome_.has_value());
+    if (!welcome_) {
+        if (screen_ == Screen::offline) gtk_widget_grab_default(tryAgainButton_);
+        return;
+    }
+    gtk_widget_set_app_paintable(welcomeBox_, TRUE);
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(welcomeBox_));
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_container_get_children(GTK_CONTAINER(column))->data));
+    // logo, title, subtitle
+    gtk_label_set_text(GTK_LABEL(g_list_nth_data(children, 2)), welcome_->subtitle.c_str());
+    g_list_free(children);
+    const auto rgb = [](const Color& c) {
+        return "rgba(" + std::to_string(int(c.red * 255)) + "," + std::to_string(int(c.green * 255)) + "," +
+               std::to_string(int(c.blue * 255)) + "," + std::to_string(c.alpha) + ")";
+    };
+    const std::string css = "#welcome-button { background: " + rgb(welcome_->buttonFill) +
+                            "; border: none; border-radius: 9px; box-shadow: none; }"
+                            "#welcome-button label { color: " +
+                            rgb(welcome_->buttonText) + "; font-size: 14px; font-weight: 500; }";
+    static GtkCssProvider* buttonStyle = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(buttonStyle, css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(buttonStyle),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_button_set_label(GTK_BUTTON(welcomeButton_), welcome_->button.c_str());
+    gtk_widget_grab_default(welcomeButton_);
 }
 
 void GtkWindows::showMainWindow() {
-    if (!mainWindow_) {
-        mainWindow_ = gtk_application_window_new(application_);
-        GtkWindow* window = GTK_WINDOW(mainWindow_);
-        gtk_window_set_title(window, "Talvor Planner");
-        gtk_window_set_default_size(window, 1280, 848);
-        GdkGeometry smallest{};
-        smallest.min_width = 900;
-        smallest.min_height = 600;
-        gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
-        gtk_container_add(GTK_CONTAINER(mainWindow_), webView_.get());
-        mainWindowDestroyed_ = SignalConnection::connect<void(GtkWidget*)>(
-            mainWindow_, "destroy", [this](GtkWidget*) { mainWindow_ = nullptr; });
-        gtk_widget_show_all(mainWindow_);
-    }
+    if (!mainWindow_) makeMainWindow();
     gtk_window_present(GTK_WINDOW(mainWindow_));
+}
+
+void GtkWindows::closeMainWindow() {
+    if (!mainWindow_) return;
+    if (webView_ && gtk_widget_get_parent(webView_.get()) == overlay_)
+        gtk_container_remove(GTK_CONTAINER(overlay_), webView_.get());
+    GtkWidget* window = mainWindow_;
+    gtk_widget_destroy(window);
+    windowSignals_.clear();
+    mainWindow_ = band_ = overlay_ = loadingArea_ = offlineBox_ = welcomeBox_ = nullptr;
+}
+
+bool GtkWindows::isActive() const {
+    for (GList* item = gtk_application_get_windows(application_); item; item = item->next)
+        if (gtk_window_is_active(GTK_WINDOW(item->data))) return true;
+    return false;
+}
+
+void GtkWindows::setBand(std::function<std::vector<Fill>(double width)> fills) {
+    bandFills_ = std::move(fills);
+    if (band_) gtk_widget_queue_draw(band_);
+}
+
+void GtkWindows::showLoading(const Loading& loading) {
+    screen_ = Screen::loading;
+    loading_ = loading;
+    showScreen();
+}
+
+void GtkWindows::showOffline(const Offline& offline, std::function<void()> tryAgain) {
+    screen_ = Screen::offline;
+    offline_ = offline;
+    tryAgain_ = std::move(tryAgain);
+    showScreen();
+}
+
+void GtkWindows::showPage() {
+    screen_ = Screen::page;
+    showScreen();
+}
+
+bool GtkWindows::reduceMotion() const {
+    gboolean animations = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &animations, nullptr);
+    return !animations;
+}
+
+void GtkWindows::showScreen() {
+    if (!mainWindow_) return;
+    gtk_widget_set_visible(loadingArea_, screen_ == Screen::loading);
+    gtk_widget_set_visible(offlineBox_, screen_ == Screen::offline);
+    if (band_) gtk_widget_queue_draw(band_);
+    if (screen_ == Screen::loading) gtk_widget_queue_draw(loadingArea_);
+    if (screen_ == Screen::offline) {
+        char* title = g_markup_printf_escaped("<span size='17pt' weight='600'>%s</span>", offline_.title.c_str());
+        gtk_label_set_markup(GTK_LABEL(offlineTitle_), title);
+        g_free(title);
+        gtk_label_set_text(GTK_LABEL(offlineSentence_), offline_.sentence.c_str());
+        gtk_button_set_label(GTK_BUTTON(tryAgainButton_), offline_.button.c_str());
+        gtk_widget_grab_default(tryAgainButton_);
+    }
+}
+
+void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) const {
+    setSource(cairo, loading_.background);
+    cairo_paint(cairo);
+    if (!loading_.shown) return;
+    // The logo (72), 24 apart, the bar (3): centred as one stack.
+    const double top = (height - 99) / 2.0;
+    const double centre = width / 2.0;
+    GtkIconTheme* icons = gtk_icon_theme_get_default();
+    if (GdkPixbuf* logo = gtk_icon_theme_load_icon(icons, "com.talvorplanner.TalvorPlanner", 58,
+                                                   GTK_ICON_LOOKUP_FORCE_SIZE, nullptr)) {
+        gdk_cairo_set_source_pixbuf(cairo, logo, centre - gdk_pixbuf_get_width(logo) / 2.0,
+                                    top + 36 - gdk_pixbuf_get_height(logo) / 2.0);
+        cairo_paint(cairo);
+        g_object_unref(logo);
+    }
+    if (loading_.barShown) {
+        const double x = centre - 28, y = top + 96;
+        setSource(cairo, loading_.track);
+        capsule(cairo, x, y, 56, 3);
+        cairo_fill(cairo);
+        if (loading_.moving) {
+            cairo_save(cairo);
+            capsule(cairo, x, y, 56, 3);
+            cairo_clip(cairo);
+            setSource(cairo, loading_.primary);
+            capsule(cairo, x + 16.8, y, 22.4, 3);  // a still of the sweep, halfway
+            cairo_fill(cairo);
+            cairo_restore(cairo);
+        } else {
+            setSource(cairo, loading_.primary, 0.5);
+            capsule(cairo, x, y, 56, 3);
+            cairo_fill(cairo);
+        }
+    }
+    if (loading_.slow) {
+        PangoLayout* layout = pango_cairo_create_layout(cairo);
+        PangoFontDescription* font = pango_font_description_from_string("Sans 12px");
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(layout, loading_.hint.c_str(), -1);
+        int textWidth = 0, textHeight = 0;
+        pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+        // The desktop's third-level text: faint on either background.
+        const double ink = loading_.background.red < 0.5 ? 1 : 0;
+        cairo_set_source_rgba(cairo, ink, ink, ink, 0.45);
+        cairo_move_to(cairo, centre - textWidth / 2.0, top + 119);
+        pango_cairo_show_layout(cairo, layout);
+        g_object_unref(layout);
+    }
 }
 
 }  // namespace talvor

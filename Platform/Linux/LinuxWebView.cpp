@@ -44,6 +44,18 @@ std::pair<std::string, GVariant*> withArguments(const std::string& body, const m
     return {prefix + body, g_variant_builder_end(&builder)};
 }
 
+// A relayed message: the JSON text of the page's object, or null when JSON could not hold it.
+JSONValue relayed(JSCValue* message) {
+    if (!message || !jsc_value_is_string(message)) return JSONValue();
+    char* text = jsc_value_to_string(message);
+    const std::unique_ptr<char, decltype(&g_free)> owned(text, g_free);
+    try {
+        return morvane::JSONParser::parse(text);
+    } catch (const morvane::JSONParseError&) {
+        return JSONValue();
+    }
+}
+
 struct CallState {
     morvane::OneShotEvent<WebView::Result> done;
 };
@@ -74,9 +86,10 @@ morvane::Task<void> answer(WebView::MessageHandler handler, JSONValue message, W
     if (result.error) {
         webkit_script_message_reply_return_error_message(reply, result.error->c_str());
     } else {
+        // The relay hands the text on to the page, which reads it back.
         std::string text;
         morvane::JSONWriter::write(result.value.value_or(JSONValue()), text);
-        const GObjectHandle<JSCValue> value(jsc_value_new_from_json(context.get(), text.c_str()));
+        const GObjectHandle<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
         webkit_script_message_reply_return_value(reply, value.get());
     }
     webkit_script_message_reply_unref(reply);
@@ -84,13 +97,29 @@ morvane::Task<void> answer(WebView::MessageHandler handler, JSONValue message, W
 
 }  // namespace
 
-LinuxWebView::LinuxWebView()
+LinuxWebView::LinuxWebView(const Setup& setup)
     : content_(webkit_user_content_manager_new()),
-      view_(WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_.get()))) {}
+      view_(WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_.get()))) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
+    const std::string agent = std::string(webkit_settings_get_user_agent(settings)) + " " + setup.applicationName;
+    webkit_settings_set_user_agent(settings, agent.c_str());
+    auto add = [&](const std::string& source, const char* world) {
+        constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+        WebKitUserScript* script =
+            world ? webkit_user_script_new_for_world(source.c_str(), kFrames, kTime, world, nullptr, nullptr)
+                  : webkit_user_script_new(source.c_str(), kFrames, kTime, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content_.get(), script);
+        webkit_user_script_unref(script);
+    };
+    for (const std::string& source : setup.userScripts) add(source, nullptr);
+    if (!setup.relayScript.empty()) add(setup.relayScript, kRelayWorld);
+}
 
 LinuxWebView::~LinuxWebView() {
     for (auto& [name, connection] : messageHandlers_) {
-        webkit_user_content_manager_unregister_script_message_handler(content_.get(), name.c_str());
+        webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), name.c_str(),
+                                                                               kRelayWorld);
     }
 }
 
@@ -111,7 +140,8 @@ WebView::LoadFailure::Domain failureDomain(const GError* error) {
     if (!error) return Domain::other;
     if (error->domain == WEBKIT_NETWORK_ERROR)
         return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? Domain::cancelled : Domain::network;
-    if (error->domain == WEBKIT_POLICY_ERROR && error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+    if (error->domain == WEBKIT_POLICY_ERROR &&
+        error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
         return Domain::cancelled;
     if (error->domain == G_IO_ERROR || error->domain == G_RESOLVER_ERROR || error->domain == G_TLS_ERROR)
         return Domain::network;
@@ -142,8 +172,7 @@ void LinuxWebView::setLoadObserver(LoadObserver observer) {
             }
         });
     loadFailed_ = SignalConnection::connect<gboolean(WebKitWebView*, WebKitLoadEvent, gchar*, GError*)>(
-        view_.get(), "load-failed",
-        [this](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error) -> gboolean {
+        view_.get(), "load-failed", [this](WebKitWebView*, WebKitLoadEvent event, gchar*, GError* error) -> gboolean {
             failedSinceStart_ = true;
             loadObserver_(LoadEvent::failed,
                           {failureDomain(error), event == WEBKIT_LOAD_COMMITTED, error ? error->message : ""});
@@ -153,6 +182,63 @@ void LinuxWebView::setLoadObserver(LoadObserver observer) {
     processEnded_ = SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
         view_.get(), "web-process-terminated",
         [this](WebKitWebView*, WebKitWebProcessTerminationReason) { loadObserver_(LoadEvent::processEnded, {}); });
+}
+
+namespace {
+
+std::optional<std::string> uriOf(WebKitURIRequest* request) {
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!uri || !*uri) return std::nullopt;
+    return std::string(uri);
+}
+
+}  // namespace
+
+void LinuxWebView::setNavigationPolicy(ActionPolicy action, ResponsePolicy response) {
+    decidePolicy_ =
+        SignalConnection::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
+            view_.get(), "decide-policy",
+            [action = std::move(action), response = std::move(response)](WebKitWebView*, WebKitPolicyDecision* decision,
+                                                                         WebKitPolicyDecisionType type) -> gboolean {
+                PolicyDecision decided = PolicyDecision::allow;
+                switch (type) {
+                    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+                    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+                        WebKitNavigationAction* navigation = webkit_navigation_policy_decision_get_navigation_action(
+                            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                        // WebKitGTK names no target frame and has no download flag for an action: a
+                        // download link downloads on its own, a link's frame shows at its response.
+                        decided =
+                            action({uriOf(webkit_navigation_action_get_request(navigation)),
+                                    type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationTarget::newWindow
+                                                                                          : NavigationTarget::unknown,
+                                    false});
+                        break;
+                    }
+                    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+                        auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                        decided =
+                            response({uriOf(webkit_response_policy_decision_get_request(answer)),
+                                      webkit_response_policy_decision_is_main_frame_main_resource(answer) != FALSE,
+                                      webkit_response_policy_decision_is_mime_type_supported(answer) != FALSE});
+                        break;
+                    }
+                    default:
+                        return FALSE;
+                }
+                switch (decided) {
+                    case PolicyDecision::allow:
+                        webkit_policy_decision_use(decision);
+                        break;
+                    case PolicyDecision::cancel:
+                        webkit_policy_decision_ignore(decision);
+                        break;
+                    case PolicyDecision::download:
+                        webkit_policy_decision_download(decision);
+                        break;
+                }
+                return TRUE;
+            });
 }
 
 void LinuxWebView::evaluate(const std::string& script) {
@@ -170,7 +256,7 @@ morvane::Task<WebView::Result> LinuxWebView::call(std::string body, morvane::JSO
 }
 
 void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler handler) {
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), kRelayWorld);
     const std::string signal = "script-message-with-reply-received::" + name;
     messageHandlers_[name] =
         SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
@@ -179,7 +265,7 @@ void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler han
                                            WebKitScriptMessageReply* reply) -> gboolean {
                 webkit_script_message_reply_ref(reply);
                 auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
-                morvane::spawn(answer(handler, fromScript(message).value_or(JSONValue()), reply, std::move(context)));
+                morvane::spawn(answer(handler, relayed(message), reply, std::move(context)));
                 return TRUE;
             });
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -12,10 +13,23 @@
 namespace talvor {
 
 // The web view as a WebKitGTK view, not yet in any window: `widget` is what a window holds.
-// Script calls and message replies run in the page's own script world. Main loop only.
+// Script calls run in the page's own script world. Message handlers live in a script world of
+// the program's own, which the page's main frame reaches through the relay pair: the page's
+// side among `userScripts` (the installed bridge.js) and the program's side, `relayScript`
+// (bridge-relay.js). WebKitGTK does not tell which frame posted a message; no embedded frame
+// gets either script, so only the main frame can post. Main loop only.
 class LinuxWebView final : public WebView {
 public:
-    LinuxWebView();
+    struct Setup {
+        // Appended, after a space, to WebKitGTK's own user agent.
+        std::string applicationName;
+        // In the page's world, at document start, in the main frame only, in order.
+        std::vector<std::string> userScripts;
+        std::string relayScript;
+    };
+    static constexpr const char* kRelayWorld = "talvor-bridge";
+
+    explicit LinuxWebView(const Setup& setup);
     ~LinuxWebView() override;
 
     [[nodiscard]] GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
@@ -25,6 +39,7 @@ public:
     void evaluate(const std::string& script) override;
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
+    void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override;
 
 private:
     GObjectHandle<WebKitUserContentManager> content_;
@@ -33,6 +48,7 @@ private:
     SignalConnection loadChanged_;
     SignalConnection loadFailed_;
     SignalConnection processEnded_;
+    SignalConnection decidePolicy_;
     bool failedSinceStart_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
 };

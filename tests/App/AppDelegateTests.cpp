@@ -10,6 +10,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 
 namespace talvor {
 namespace {
@@ -26,10 +27,11 @@ struct Shell {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog calls{loop};
     testsupport::FakeWindows windows{calls};
-    testsupport::FakeWebView web{calls};
     testsupport::FakeFiles files{calls};
     testsupport::FakeProcesses processes{calls};
     testsupport::FakeDefaults defaults{calls};
+    testsupport::FakeWebHost webHost{calls, defaults};
+    WebController& web = webHost.host;
     AppProperties properties{morvane::JSONObject{{"PlannerURL", "http://127.0.0.1:8123/planner.html"}}};
     AppDelegate delegate{{windows, web, files, processes, defaults, properties,
                           [this](const std::string& line) { calls.add("log " + line); }},
@@ -42,18 +44,19 @@ struct Shell {
     }
 };
 
-TEST(AppDelegate, ALaunchLoadsTheSiteShowsTheWindowAndSetsUpTheDesktopOnce) {
+TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) {
     Shell shell;
     shell.processes.runTime = 300ms;
     shell.delegate.didFinishLaunching(true);
     shell.loop.advance(1s);
     EXPECT_EQ(shell.calls.take(),
-              (Lines{"@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow",
+              (Lines{"@0 windows.showMainWindow",
                      "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
                      "@0 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
                      "@0 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
-                     "x-scheme-handler/talvorplanner"}));
+                     "x-scheme-handler/talvorplanner",
+                     "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kDesktopFileName],
               "[Desktop Entry]\nName=Talvor Planner\nExec=/opt/talvor/bin/talvor-planner "
               "%U\nMimeType=x-scheme-handler/talvorplanner;\n");
@@ -64,8 +67,7 @@ TEST(AppDelegate, ALaunchLoadsTheSiteShowsTheWindowAndSetsUpTheDesktopOnce) {
                       kPlaces};
     again.didFinishLaunching(false);
     shell.loop.advance(1s);
-    EXPECT_EQ(shell.calls.take(),
-              (Lines{"@1000 web.load http://127.0.0.1:8123/planner.html", "@1000 windows.showMainWindow"}));
+    EXPECT_EQ(shell.calls.take(), (Lines{"@1000 windows.showMainWindow"}));
 }
 
 TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
@@ -96,12 +98,13 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
         c.fault(shell);
         shell.delegate.didFinishLaunching(true);
         shell.loop.advance(1s);
-        const Lines calls = shell.calls.take();
+        Lines calls = shell.calls.take();
+        std::erase_if(calls, [](const std::string& l) { return l.find(" web.") != std::string::npos; });
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& l) { return l.find(" log ") != std::string::npos; }),
                   1);
         EXPECT_EQ(calls.back(), "@0 " + c.logged);
-        EXPECT_EQ(calls[1], "@0 windows.showMainWindow");
+        EXPECT_EQ(calls[0], "@0 windows.showMainWindow");
     }
 }
 
@@ -147,10 +150,35 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
                                       "@0 log ignored a file that cannot be read: /home/student/missing.pdf",
                                       "@0 log ignored a malformed URL: talvorplanner://class/%zz",
                                       "@0 log ignored a malformed URL: talvorplanner://add?text=a b",
-                                      "@0 log ignored a malformed URL: talvorplanner:dashboard",
+                                      "@0 log open talvorplanner:dashboard",
                                       "@0 log ignored https://example.com/: neither a talvorplanner: URL nor a file",
                                       "@0 log ignored a malformed URL: file:///home/student/a%00b",
+                                      "@0 log not yet built: quick add",
+                                      "@0 windows.showMainWindow",
+                                      "@0 windows.showMainWindow",
+                                      "@0 windows.showMainWindow",
                                   }));
+}
+
+TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {
+    Shell shell;
+    shell.delegate.didBecomeActive();  // before the web host started: nothing
+    shell.delegate.didFinishLaunching(true);
+    shell.loop.advance(1s);
+    shell.calls.take();
+    shell.delegate.didBecomeActive();
+    shell.delegate.didBecomeActive();
+    shell.loop.advance(1s);
+    const Lines calls = shell.calls.take();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& l) {
+                                return l.find(
+                                           "web.call return window.__plannerSetNotificationPermission && "
+                                           "window.__plannerSetNotificationPermission('granted');") !=
+                                       std::string::npos;
+                            }),
+              2)
+        << calls.size();
 }
 
 TEST(AppDelegate, ALaterLaunchWithNothingToOpenBringsTheWindowForward) {

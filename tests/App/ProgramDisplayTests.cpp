@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -89,7 +91,7 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     // A second launch hands its URLs and files over and ends; the first logs each once and
     // ignores the bad ones.
     const std::vector<std::string> handed{TALVOR_PROGRAM, "talvorplanner://open/x", "talvorplanner://class/%zz",
-                                          (folder.path() / "missing.pdf").string()};
+                                          (folder.path() / "missing.pdf").string(), "talvorplanner://class/a%20b%22"};
     testsupport::ChildProcess second(handed, folder.path() / "second.log", environment);
     EXPECT_EQ(second.wait(60s), 0) << testsupport::readFile(folder.path() / "second.log");
     ASSERT_TRUE(waitFor([&] { return log().find("missing.pdf") != std::string::npos; }, 20s)) << log();
@@ -99,6 +101,17 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
                                      (folder.path() / "missing.pdf").string() + "\n"),
               1u)
         << log();
+
+    // The class route waited for the page and navigated it once.
+    const std::string navigated = "GET /log?" + std::string("navigate(%22class-view%22%2C%20%22a%20b%5C%22%22)") + " ";
+    const auto heads = [&] {
+        std::size_t count = 0;
+        for (const std::string& head : server.heads()) count += head.starts_with(navigated) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitFor([&] { return heads() == 1; }, 30s)) << log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(heads(), 1u);
 
     // With nothing to open, a later launch brings the first one's window forward: here over a
     // window of the test's own that has the focus.
@@ -125,6 +138,76 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(60s), 0) << log();
+}
+
+TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::remove(preferences);
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+        << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+        },
+        60s));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-welcome"));
+    // Return presses "Get started".
+    testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " key Return");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::ifstream in(preferences);
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            return text.find("\"welcomeSeen\": true") != std::string::npos ||
+                   text.find("\"welcomeSeen\":true") != std::string::npos;
+        },
+        20s))
+        << testsupport::readFile(output);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-ready"));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+}
+
+TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    server.stall("/stalled.html");
+    const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
+    struct Case {
+        std::string site;
+        const char* screenshot;
+    };
+    const Case cases[] = {{server.url("/stalled.html"), "program-loading"},
+                          {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenshot);
+        testsupport::TemporaryFolder folder;
+        const auto properties = folder.path() / "properties.json";
+        std::ofstream(properties) << R"({"PlannerURL": ")" << c.site << R"("})";
+        const auto output = folder.path() / "program.log";
+        testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
+                                          {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+        std::optional<unsigned long> window;
+        ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+            << testsupport::readFile(output);
+        // Past the loading screen's hint at 6 s; the offline screen comes after two failures.
+        std::this_thread::sleep_for(7s);
+        EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    }
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ struct FakePlannerPage {
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
         .features = {},
+        .openExternally = [](const std::string&) {},
     }};
 
     // Built and loading; the log left empty.

@@ -27,6 +27,9 @@ class FakeWindows final : public talvor::Windows {
 public:
     explicit FakeWindows(CallLog& log) : log_(log) {}
     void showMainWindow() override { log_.add("windows.showMainWindow"); }
+    void closeMainWindow() override { log_.add("windows.closeMainWindow"); }
+    bool isActive() const override { return active; }
+    bool active = false;
 
 private:
     CallLog& log_;
@@ -56,6 +59,13 @@ public:
     void setMessageHandler(const std::string& name, MessageHandler handler) override {
         handlers_[name] = std::move(handler);
     }
+    void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override {
+        actionPolicy = std::move(action);
+        responsePolicy = std::move(response);
+    }
+    // What the web host answers the view's policy questions.
+    ActionPolicy actionPolicy;
+    ResponsePolicy responsePolicy;
 
     // What the page would do: a load event, a posted message (its reply is the task's).
     void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }

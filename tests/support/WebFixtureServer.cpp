@@ -67,6 +67,16 @@ std::vector<std::string> WebFixtureServer::requests() const {
     return requests_;
 }
 
+std::vector<std::string> WebFixtureServer::heads() const {
+    std::lock_guard lock(mutex_);
+    return heads_;
+}
+
+void WebFixtureServer::stall(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    stalled_.insert(path);
+}
+
 void WebFixtureServer::acceptLoop() {
     for (;;) {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -89,9 +99,17 @@ void WebFixtureServer::serve(int client) {
     std::string method, target;
     line >> method >> target;
     const std::string path = target.substr(0, target.find('?'));
+    bool stalled = false;
     if (!method.empty()) {
         std::lock_guard lock(mutex_);
         requests_.push_back(path);
+        heads_.push_back(head.substr(0, head.find("\r\n\r\n")));
+        stalled = stalled_.contains(path);
+    }
+    // Held open without an answer until the client or the server's end closes it.
+    if (stalled) {
+        while (::recv(client, buffer, sizeof buffer, 0) > 0) {}
+        method.clear();
     }
     std::string answer;
     const std::filesystem::path file = root_ / std::filesystem::path(path).relative_path();

@@ -24,6 +24,10 @@ public:
     // "http://127.0.0.1:<port>" followed by `path`.
     [[nodiscard]] std::string url(std::string_view path) const;
     [[nodiscard]] std::vector<std::string> requests() const;
+    // The request heads in order, the request line and the headers as sent.
+    [[nodiscard]] std::vector<std::string> heads() const;
+    // Requests for `path` from now on get no answer (until the server goes).
+    void stall(const std::string& path);
 
 private:
     void acceptLoop();
@@ -35,6 +39,8 @@ private:
     std::thread acceptor_;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    std::vector<std::string> heads_;
+    std::set<std::string> stalled_;
     std::set<int> open_;  // connections being served, closed early on destruction
     std::vector<std::thread> connections_;
 };

@@ -67,6 +67,7 @@ struct Fixture {
             .inhibit = [] { return 1u; },
             .uninhibit = [](std::uint32_t) {},
             .features = std::move(bridged),
+            .openExternally = [](const std::string&) {},
         };
     }
 

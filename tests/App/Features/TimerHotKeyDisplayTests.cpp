@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@
 namespace talvor {
 namespace {
 
+// The program's bridge scripts, as installed with it.
+std::string resource(const char* name) {
+    return testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / name);
+}
+
 using namespace std::chrono_literals;
 using morvane::JSONValue;
 using morvane::MainLoop;
@@ -59,8 +65,9 @@ struct Host {
     WebController web{WebController::Dependencies{
         .defaults = defaults,
         .makeView =
-            [this](WebController::ViewSetup) {
-                auto view = std::make_unique<LinuxWebView>();
+            [this](WebController::ViewSetup setup) {
+                auto view = std::make_unique<LinuxWebView>(LinuxWebView::Setup{
+                    setup.applicationName, setup.userScripts, resource("bridge-relay.js")});
                 window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
                 gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
                 gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
@@ -72,10 +79,11 @@ struct Host {
             co_return WebController::NotificationStatus::authorized;
         },
         .siteURL = [this] { return server.url("/planner.html"); },
-        .bridgeScript = std::nullopt,
+        .bridgeScript = resource("bridge.js"),
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
         .features = {},
+        .openExternally = [](const std::string&) {},
     }};
     GtkHUDPanel panel;
     CountingBeep beep;

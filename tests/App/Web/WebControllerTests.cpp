@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "Morvane/JSON/JSONParser.h"
@@ -32,6 +34,7 @@ struct HostFixture {
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeWebView* view = nullptr;
     std::uint32_t nextCookie = 7;
+    std::string site = "https://planner.test/";
     WebController host{dependencies()};
 
     WebController::Dependencies dependencies() {
@@ -50,7 +53,7 @@ struct HostFixture {
                 log.add("notifications.status");
                 co_return WebController::NotificationStatus::authorized;
             },
-            .siteURL = [] { return std::string("https://planner.test/"); },
+            .siteURL = [this] { return site; },
             .bridgeScript = std::nullopt,
             .inhibit =
                 [this] {
@@ -60,6 +63,7 @@ struct HostFixture {
             .uninhibit = [this](std::uint32_t cookie) { log.add("uninhibit " + std::to_string(cookie)); },
             .features = {},
             .loadTimeout = MainLoop::Duration(60'000),
+            .openExternally = [this](const std::string& url) { log.add("open " + url); },
         };
     }
 
@@ -224,6 +228,65 @@ TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
     auto calls = f.log.take();
     EXPECT_EQ(calls, (std::vector<std::string>{"@4400 inhibit 7", "@4400 uninhibit 7",
                                                "@4400 web.load https://planner.test/"}));
+}
+
+TEST(WebController, TheViewsPolicyQuestionsGoThroughTheNavigationPolicy) {
+    using Decision = WebView::PolicyDecision;
+    using Target = WebView::NavigationTarget;
+    HostFixture f;
+    f.started();
+    f.view->loadEvent(Event::finished);
+    f.log.take();
+    struct Case {
+        const char* name;
+        std::variant<WebView::NavigationAction, WebView::NavigationResponse> question;
+        Decision decision;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"own page", WebView::NavigationAction{"https://planner.test/a", Target::unknown}, Decision::allow, {}},
+        {"mail at the action",
+         WebView::NavigationAction{"mailto:a@b.c", Target::unknown},
+         Decision::cancel,
+         {"@0 open mailto:a@b.c"}},
+        {"another site, new window",
+         WebView::NavigationAction{"https://other.test/", Target::newWindow},
+         Decision::cancel,
+         {"@0 open https://other.test/"}},
+        {"another site's link waits for its response",
+         WebView::NavigationAction{"https://other.test/", Target::unknown},
+         Decision::allow,
+         {}},
+        {"its response in the main frame",
+         WebView::NavigationResponse{"https://other.test/", true, true},
+         Decision::cancel,
+         {"@0 open https://other.test/"}},
+        {"its response in an embedded frame",
+         WebView::NavigationResponse{"https://other.test/", false, true},
+         Decision::allow,
+         {}},
+        {"what the view cannot show",
+         WebView::NavigationResponse{"https://planner.test/a.zip", true, false},
+         Decision::download,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decision decision = std::visit(
+            [&](const auto& question) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(question)>, WebView::NavigationAction>)
+                    return f.view->actionPolicy(question);
+                else
+                    return f.view->responsePolicy(question);
+            },
+            c.question);
+        EXPECT_EQ(decision, c.decision);
+        EXPECT_EQ(f.log.take(), c.log);
+    }
+    // The site's host is read at each decision.
+    f.site = "https://other.test/";
+    EXPECT_EQ(f.view->responsePolicy({"https://other.test/", true, true}), Decision::allow);
+    EXPECT_EQ(f.view->responsePolicy({"https://planner.test/", true, true}), Decision::cancel);
 }
 
 // The script of the last page call or evaluation in the log.

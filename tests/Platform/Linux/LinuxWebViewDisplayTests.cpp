@@ -57,7 +57,9 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     MainLoop loop(MainLoop::Clock::real);
     GLibMainLoop glib(loop);
-    LinuxWebView web;
+    LinuxWebView web({"Test/1.0",
+                      {testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / "bridge.js")},
+                      testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / "bridge-relay.js")});
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Web view test");
     gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);

@@ -76,6 +76,7 @@ struct IntentFixture {
             .uninhibit = [](std::uint32_t) {},
             .features = {},
             .loadTimeout = MainLoop::Duration(600'000'000),
+            .openExternally = [](const std::string&) {},
         };
     }
 

@@ -1,0 +1,389 @@
+#include "App/Inbound.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "App/Web/JSString.h"
+#include "Morvane/JSON/ASCII.h"
+#include "Morvane/JSON/Character.h"
+#include "Morvane/JSON/Text.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr std::string_view kScheme = "talvorplanner";
+
+// Percent-decoded text; none for a broken escape or bytes that are not UTF-8.
+std::optional<std::string> percentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 1 < text.size() ? morvane::ascii::hexValue(text[i + 1]) : -1;
+        const int low = i + 2 < text.size() ? morvane::ascii::hexValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (!morvane::text::isWellFormedUTF8(out)) return std::nullopt;
+    return out;
+}
+
+// A URL as RFC 3986 splits it: "scheme:[//authority]path[?query][#fragment]".
+struct Parts {
+    std::string_view scheme;
+    std::optional<std::string_view> host;
+    std::string_view path;
+    std::optional<std::string_view> query;
+};
+
+// None when the text is not a URI: a bad scheme, a character no URI holds, a broken escape.
+std::optional<Parts> split(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !morvane::ascii::isAlpha(url[0])) return std::nullopt;
+    for (const char c : url.substr(0, colon))
+        if (!morvane::ascii::isAlphanumeric(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+    constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/?#[]";
+    for (std::size_t i = colon + 1; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '%') {
+            if (i + 2 >= url.size() || morvane::ascii::hexValue(url[i + 1]) < 0 ||
+                morvane::ascii::hexValue(url[i + 2]) < 0)
+                return std::nullopt;
+            i += 2;
+        } else if (!morvane::ascii::isAlphanumeric(c) && kAllowed.find(c) == std::string_view::npos) {
+            return std::nullopt;
+        }
+    }
+    Parts parts{url.substr(0, colon), std::nullopt, {}, std::nullopt};
+    std::string_view rest = url.substr(colon + 1);
+    rest = rest.substr(0, rest.find('#'));
+    if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
+        parts.query = rest.substr(question + 1);
+        rest = rest.substr(0, question);
+    }
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        std::string_view authority = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+        if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+        if (const std::size_t port = authority.rfind(':');
+            port != std::string_view::npos && authority.find(']', port) == std::string_view::npos)
+            authority = authority.substr(0, port);
+        if (!authority.empty()) parts.host = authority;
+    }
+    parts.path = rest;
+    return parts;
+}
+
+std::map<std::string, std::string> queryTable(std::optional<std::string_view> query) {
+    std::map<std::string, std::string> table;
+    if (!query) return table;
+    std::string_view rest = *query;
+    while (true) {
+        const std::size_t amp = rest.find('&');
+        const std::string_view item = rest.substr(0, amp);
+        if (!item.empty()) {
+            const std::size_t equals = item.find('=');
+            const auto name = percentDecoded(item.substr(0, equals));
+            const auto value = equals == std::string_view::npos ? std::optional<std::string>("")
+                                                                : percentDecoded(item.substr(equals + 1));
+            if (!name || !value) return {};
+            table.emplace(*name, *value);  // the first of a name wins
+        }
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return table;
+}
+
+// The first path component after the host, decoded; none when empty or undecodable.
+std::optional<std::string> identifierOf(std::string_view path) {
+    if (path.starts_with('/')) path.remove_prefix(1);
+    path = path.substr(0, path.find('/'));
+    if (path.empty()) return std::nullopt;
+    auto decoded = percentDecoded(path);
+    if (!decoded || decoded->empty()) return std::nullopt;
+    return decoded;
+}
+
+// The "file:" URL of an absolute path, each byte outside the unreserved ones and "/" escaped.
+std::string fileURL(const std::filesystem::path& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : path.string()) {
+        if (morvane::ascii::isAlphanumeric(c) || std::string_view("-._~/").find(c) != std::string_view::npos) {
+            url += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 15];
+        }
+    }
+    return url;
+}
+
+// The path of a local "file:" URL, none for another host or a bad escape.
+std::optional<std::filesystem::path> pathOf(std::string_view url) {
+    if (!url.starts_with("file://")) return std::nullopt;
+    url.remove_prefix(7);
+    if (url.starts_with("localhost/")) url.remove_prefix(9);
+    if (!url.starts_with('/')) return std::nullopt;
+    auto decoded = percentDecoded(url.substr(0, url.find_first_of("?#")));
+    if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
+    return std::filesystem::path(*decoded);
+}
+
+// The code point at `at` and where the next one starts.
+std::pair<UChar32, std::size_t> codePointAt(std::string_view text, std::size_t at) {
+    UChar32 c = 0;
+    auto i = static_cast<std::int32_t>(at);
+    U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
+    return {c, static_cast<std::size_t>(i)};
+}
+
+bool isLineBreak(UChar32 c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Without Unicode white space and line breaks at either end.
+std::string_view trimmed(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto [c, next] = codePointAt(text, start);
+        if (!u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    std::size_t end = start;
+    for (std::size_t at = start; at < text.size();) {
+        const auto [c, next] = codePointAt(text, at);
+        if (!u_isUWhiteSpace(c)) end = next;
+        at = next;
+    }
+    return text.substr(start, end - start);
+}
+
+}  // namespace
+
+Inbound::Inbound(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+std::optional<std::int64_t> Inbound::minutes(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
+    if (negative)
+        return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+    return static_cast<std::int64_t>(magnitude);
+}
+
+void Inbound::open(const std::vector<std::string>& urls) {
+    std::vector<Attachment> files;
+    std::string text;
+    for (const std::string& url : urls) {
+        if (!url.starts_with("file:")) continue;
+        files.push_back({Attachment::Kind::file, url, ""});
+    }
+    if (!files.empty()) {
+        if (files.size() == 1)
+            if (const auto path = pathOf(files[0].url)) text = path->stem().string();
+        hooks_.quickAdd(text, files, true);
+    }
+    for (const std::string& url : urls)
+        if (!url.starts_with("file:")) open(url);
+}
+
+void Inbound::open(const std::string& url) {
+    if (url.starts_with("file:")) {
+        open(std::vector<std::string>{url});
+        return;
+    }
+    const std::optional<Parts> parts = split(url);
+    if (!parts || parts->scheme != kScheme) return;
+    if (!parts->host) {
+        hooks_.showMainWindow();
+        return;
+    }
+    route(std::string(*parts->host), identifierOf(parts->path), queryTable(parts->query), parts->path);
+}
+
+void Inbound::route(const std::string& host, const std::optional<std::string>& identifier,
+                    const std::map<std::string, std::string>& query, std::string_view path) {
+    auto option = [&](const char* name) -> std::optional<std::string> {
+        const auto found = query.find(name);
+        return found == query.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    auto mins = [&]() -> std::optional<std::int64_t> {
+        const auto text = option("mins");
+        return text ? minutes(*text) : std::nullopt;
+    };
+    if (host == "assignment") {
+        if (!identifier) return;
+        hooks_.showMainWindow();
+        hooks_.web.openAssignment(*identifier);
+    } else if (host == "class") {
+        if (!identifier) return;
+        hooks_.showMainWindow();
+        pageCallAfterWait("navigate('class-view', " + jsString(*identifier) + ")");
+    } else if (host == "ticked") {
+        hooks_.processTicks();
+        backgroundEnd();
+    } else if (host == "timer") {
+        std::string_view command = path.starts_with('/') ? path.substr(1) : path;
+        timerCommand(std::string(command.substr(0, command.find('/'))), mins().value_or(0));
+        backgroundEnd();
+    } else if (host == "late") {
+        std::int64_t minutesLate = 0;
+        if (const auto given = mins()) {
+            minutesLate = *given;
+        } else {
+            const auto preference = hooks_.defaults.value("lateMinutes");
+            double stored = 0;
+            if (preference && std::holds_alternative<std::int64_t>(*preference))
+                stored = static_cast<double>(std::get<std::int64_t>(*preference));
+            if (preference && std::holds_alternative<double>(*preference)) stored = std::get<double>(*preference);
+            minutesLate = stored >= 1 ? static_cast<std::int64_t>(std::min(stored, 9.2e18)) : 15;
+        }
+        hooks_.runningLate(minutesLate);
+        backgroundEnd();
+    } else if (host == "timer-open") {
+        hooks_.showMainWindow();
+        pageCallAfterWait("openToolsModal()");
+    } else if (host == "untick") {
+        if (identifier) {
+            hooks_.addUndo(*identifier);
+            hooks_.processTicks();
+        }
+        backgroundEnd();
+    } else if (host == "dashboard") {
+        hooks_.showMainWindow();
+        pageCallAfterWait("navigate('dashboard')");
+    } else if (host == "stats") {
+        hooks_.showMainWindow();
+        pageCallAfterWait("navigate('stats')");
+    } else if (host == "schedule") {
+        hooks_.showMainWindow();
+        pageCallAfterWait("navigate('calendar'); typeof setCalView === 'function' && setCalView('schedule')");
+    } else if (host == "add") {
+        add(query);
+    } else {
+        hooks_.showMainWindow();
+    }
+}
+
+void Inbound::pageCallAfterWait(std::string script) {
+    auto call = [](WebController& web, std::string script) -> morvane::Task<void> {
+        co_await web.waitUntilReady(20);
+        if (web.webView() && web.state.get().kind == LoadState::Kind::ready) web.webView()->evaluate(script);
+    };
+    morvane::spawn(call(hooks_.web, std::move(script)));
+}
+
+void Inbound::timerCommand(std::string command, std::int64_t minutes) {
+    auto run = [](Hooks& hooks, std::string command, std::int64_t minutes) -> morvane::Task<void> {
+        co_await hooks.web.waitUntilReady(20);
+        if (command == "start") {
+            hooks.timerStart(minutes);
+            co_return;
+        }
+        if (command != "on" && command != "off") co_return;
+        const std::optional<PlannerSnapshot> ready = hooks.web.readySnapshot();
+        if (!ready) co_return;
+        const bool running = static_cast<const std::string&>(ready->timer.state) == "running";
+        if (ready->timer.ringing || (command == "on" ? !running : running)) hooks.timerToggle();
+    };
+    morvane::spawn(run(hooks_, std::move(command), minutes));
+}
+
+bool Inbound::insideInbox(const std::filesystem::path& file) const {
+    const auto inbox = hooks_.canonical(hooks_.inbox);
+    const auto resolved = hooks_.canonical(file);
+    if (!inbox || !resolved) return false;
+    const auto [inboxEnd, fileAt] = std::mismatch(inbox->begin(), inbox->end(), resolved->begin(), resolved->end());
+    return inboxEnd == inbox->end() && fileAt != resolved->end();
+}
+
+void Inbound::add(const std::map<std::string, std::string>& query) {
+    auto option = [&](const char* name) -> std::optional<std::string> {
+        const auto found = query.find(name);
+        return found == query.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    std::vector<Attachment> attachments;
+    const auto file = option("file");
+    // Only what the share program left in the inbox: any other path would hand the page a file
+    // of the user's that nobody chose to share.
+    if (file && !file->empty() && insideInbox(*file)) {
+        attachments.push_back({Attachment::Kind::file, fileURL(*file), ""});
+    } else if (const auto url = option("url")) {
+        const auto parts = split(*url);
+        if (parts && parts->scheme.starts_with("http"))
+            attachments.push_back({Attachment::Kind::link, *url, option("label").value_or("")});
+    }
+    hooks_.quickAdd(option("text").value_or(""), attachments, false);
+}
+
+void Inbound::service(std::string_view text) {
+    const std::string_view whole = trimmed(text);
+    if (whole.find(' ') == std::string_view::npos) {
+        const auto parts = split(whole);
+        if (parts && parts->scheme.starts_with("http")) {
+            hooks_.quickAdd("", {{Attachment::Kind::link, std::string(whole), ""}}, false);
+            return;
+        }
+    }
+    // The first line that is not empty; a CR LF pair is one break, so an empty line between.
+    std::string_view line = whole;
+    for (std::size_t start = 0, at = 0; at <= whole.size();) {
+        if (at == whole.size()) {
+            line = whole.substr(start);
+            break;
+        }
+        const auto [c, next] = codePointAt(whole, at);
+        if (isLineBreak(c)) {
+            if (at > start) {
+                line = whole.substr(start, at - start);
+                break;
+            }
+            start = next;
+        }
+        at = next;
+    }
+    // Segmented in growing prefixes, so that a huge text is cut at once: the boundaries before
+    // a prefix's last character are those of the whole line.
+    constexpr std::size_t kLongest = 200;
+    for (std::size_t prefix = 4096;; prefix *= 2) {
+        std::size_t end = std::min(prefix, line.size());
+        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+        const std::vector<std::string_view> characters = morvane::Character::characters(line.substr(0, end));
+        if (characters.size() > kLongest + 1 || (end == line.size() && characters.size() > kLongest)) {
+            line = line.substr(0, characters[kLongest].data() - line.data());
+            break;
+        }
+        if (end == line.size()) break;
+    }
+    hooks_.quickAdd(std::string(line), {}, false);
+}
+
+void Inbound::backgroundEnd() {
+    if (!hooks_.launchedForLink || hooks_.isActive()) return;
+    hooks_.launchedForLink = false;
+    hooks_.closeMainWindow();
+}
+
+}  // namespace talvor

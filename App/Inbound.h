@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "App/Web/WebController.h"
+#include "Platform/Defaults.h"
+
+namespace talvor {
+
+// The one way in for what other programs hand the planner: talvorplanner: URLs (from the
+// widgets, the share program, any link) and files opened with it. Each URL becomes one action:
+// a page call once the page is ready, a timer or running-late command, the widget tick inbox,
+// or the quick-add panel; a route done in the background ends a launch made for it. Keeps no
+// state of its own; main loop only.
+//
+// The URLs are read as RFC 3986 writes them, not as a browser would: the scheme exactly, the
+// host as written, the identifier the first path component percent-decoded, the query items
+// decoded with "+" kept and the first of a name winning.
+class Inbound {
+public:
+    struct Attachment {
+        enum class Kind { link, file } kind = Kind::link;
+        std::string url;  // a "file:" URL for a file
+        std::string label;
+        friend bool operator==(const Attachment&, const Attachment&) = default;
+    };
+
+    // What the routes reach; the features behind them come with their own parts.
+    struct Hooks {
+        WebController& web;
+        const Defaults& defaults;
+        std::function<void()> showMainWindow;
+        std::function<void()> closeMainWindow;
+        std::function<bool()> isActive;
+        // Set at a launch made to open URLs or files; cleared by the window and by a background end.
+        bool& launchedForLink;
+        std::function<void()> processTicks;
+        std::function<void(const std::string& assignmentId)> addUndo;
+        std::function<void()> timerToggle;
+        std::function<void(std::int64_t minutes)> timerStart;
+        std::function<void(std::int64_t minutes)> runningLate;
+        std::function<void(const std::string& text, const std::vector<Attachment>& attachments, bool existing)>
+            quickAdd;
+        // The folder the share program leaves files in; only files inside it are attached.
+        std::filesystem::path inbox;
+        // The path with every link resolved, none when it does not resolve.
+        std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> canonical;
+    };
+
+    explicit Inbound(Hooks hooks);
+
+    // The files among `urls` go to one quick-add panel; then each other URL is routed in order.
+    void open(const std::vector<std::string>& urls);
+    void open(const std::string& url);
+
+    // Text from another program's selection: a lone http(s) address becomes a link, anything
+    // else its first non-empty line, cut to 200 characters.
+    void service(std::string_view text);
+
+    // "mins": an optional sign then decimal digits, nothing else; none when unreadable.
+    [[nodiscard]] static std::optional<std::int64_t> minutes(std::string_view text);
+
+private:
+    void route(const std::string& host, const std::optional<std::string>& identifier,
+               const std::map<std::string, std::string>& query, std::string_view path);
+    void pageCallAfterWait(std::string script);
+    void timerCommand(std::string command, std::int64_t minutes);
+    void add(const std::map<std::string, std::string>& query);
+    void backgroundEnd();
+    [[nodiscard]] bool insideInbox(const std::filesystem::path& file) const;
+
+    Hooks hooks_;
+};
+
+}  // namespace talvor

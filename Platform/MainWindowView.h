@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace talvor {
+
+// What the main window draws over and above the page, as the shell's models compute it: the
+// title band's fills and which screen lies over the web view. Main loop only.
+class MainWindowView {
+public:
+    struct Color {
+        double red = 0, green = 0, blue = 0, alpha = 1;
+        friend bool operator==(const Color&, const Color&) = default;
+    };
+    // A rectangle as high as the band.
+    struct Fill {
+        double x = 0, width = 0;
+        Color color;
+        friend bool operator==(const Fill&, const Fill&) = default;
+    };
+    struct Loading {
+        Color background, track, primary;
+        // `moving`: the logo's pulse and the bar's sweep run.
+        bool shown = false, barShown = false, slow = false, moving = false;
+        std::string hint;
+        friend bool operator==(const Loading&, const Loading&) = default;
+    };
+    struct Offline {
+        std::string title, sentence, button;
+        friend bool operator==(const Offline&, const Offline&) = default;
+    };
+
+    struct Welcome {
+        Color background, buttonFill, buttonText;
+        std::string subtitle, button;
+        friend bool operator==(const Welcome&, const Welcome&) = default;
+    };
+
+    virtual ~MainWindowView() = default;
+
+    // The band's fills for a band of the given width, asked each time it is drawn.
+    virtual void setBand(std::function<std::vector<Fill>(double width)> fills) = 0;
+    virtual void showLoading(const Loading& loading) = 0;
+    // `tryAgain`: the button's action, also the Return key's.
+    virtual void showOffline(const Offline& offline, std::function<void()> tryAgain) = 0;
+    virtual void showPage() = 0;
+    // Over everything: the title "Talvor Planner *for* Mac", the subtitle and the button, whose
+    // action (also the Return key's) is `dismiss`.
+    virtual void showWelcome(const Welcome& welcome, std::function<void()> dismiss) = 0;
+    virtual void hideWelcome() = 0;
+    // Whether the desktop asks for animations to be left out.
+    [[nodiscard]] virtual bool reduceMotion() const = 0;
+};
+
+}  // namespace talvor

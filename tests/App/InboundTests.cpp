@@ -1,0 +1,325 @@
+#include "App/Inbound.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+
+namespace talvor {
+namespace {
+
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+
+std::string snapshotWith(const std::string& timerState, bool ringing) {
+    return R"({"signedIn":true,"locked":false,"classes":[],"dueToday":0,"next":[],"focusMins":0,"timer":{"state":")" +
+           timerState +
+           R"(","running":false,"secs":0,"total":0,"endAt":0,"classId":"","sessionTitle":"","kind":"focus",)" +
+           R"("ringing":)" + (ringing ? "true" : "false") + "}}";
+}
+
+// The router over the web host's recording view and recording features, the page started.
+struct Router {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeWebHost web{log, defaults};
+    bool launchedForLink = false;
+    bool active = false;
+    // Where each path leads once its links are resolved; a path not listed does not resolve.
+    std::map<std::filesystem::path, std::filesystem::path> resolved{
+        {"/home/s/.local/share/Talvor Planner/Inbox", "/home/s/.local/share/Talvor Planner/Inbox"},
+        {"/home/s/.local/share/Talvor Planner/Inbox/x1/a b.pdf",
+         "/home/s/.local/share/Talvor Planner/Inbox/x1/a b.pdf"},
+        {"/home/s/.local/share/Talvor Planner/Inbox/x2/link", "/home/s/.ssh/id_ed25519"},
+        {"/home/s/.local/share/Talvor Planner/Inbox/../secret", "/home/s/.local/share/Talvor Planner/secret"},
+        {"/home/s/notes.txt", "/home/s/notes.txt"},
+    };
+    Inbound inbound{Inbound::Hooks{
+        .web = web.host,
+        .defaults = defaults,
+        .showMainWindow = [this] { log.add("window.show"); },
+        .closeMainWindow = [this] { log.add("window.close"); },
+        .isActive = [this] { return active; },
+        .launchedForLink = launchedForLink,
+        .processTicks = [this] { log.add("ticks.process"); },
+        .addUndo = [this](const std::string& id) { log.add("ticks.undo " + id); },
+        .timerToggle = [this] { log.add("timer.toggle"); },
+        .timerStart = [this](std::int64_t minutes) { log.add("timer.start " + std::to_string(minutes)); },
+        .runningLate = [this](std::int64_t minutes) { log.add("late " + std::to_string(minutes)); },
+        .quickAdd =
+            [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments, bool existing) {
+                std::string line = "quickAdd '" + text + "'";
+                for (const auto& a : attachments)
+                    line += (a.kind == Inbound::Attachment::Kind::file ? " file " : " link ") + a.url +
+                            (a.kind == Inbound::Attachment::Kind::link ? " '" + a.label + "'" : "");
+                log.add(line + (existing ? " existing" : ""));
+            },
+        .inbox = "/home/s/.local/share/Talvor Planner/Inbox",
+        .canonical = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
+            const auto found = resolved.find(path);
+            if (found == resolved.end()) return std::nullopt;
+            return found->second;
+        },
+    }};
+
+    Router() {
+        morvane::spawn(web.host.start());
+        loop.runUntilIdle();
+        log.take();
+    }
+    void pageReady() { web.view->loadEvent(WebView::LoadEvent::finished); }
+    void postSnapshot(const std::string& data) {
+        morvane::spawn(
+            web.host.bridge().handle(morvane::JSONValue(morvane::JSONObject{{"type", "snapshot"}, {"data", data}})));
+        loop.runUntilIdle();
+    }
+};
+
+TEST(Inbound, EachRouteActsAtTheInstantItsWaitEnds) {
+    enum class Page { usableAt3s, never, readySignedOut };
+    struct Case {
+        const char* url;
+        Page page;
+        Lines expected;
+        std::string timer = "ready";
+        bool ringing = false;
+    };
+    const Case cases[] = {
+        {"talvorplanner://class/a%20b%22",
+         Page::usableAt3s,
+         {"@0 window.show", R"(@3000 web.evaluate navigate('class-view', "a b\""))"}},
+        {"talvorplanner://class/a%20b%22", Page::never, {"@0 window.show"}},
+        {"talvorplanner://class/x",
+         Page::readySignedOut,
+         {"@0 window.show", R"(@20000 web.evaluate navigate('class-view', "x"))"}},
+        {"talvorplanner://class/", Page::usableAt3s, {}},
+        {"talvorplanner://class/it%E2%80%A8s%2Fx/more?mins=1",
+         Page::usableAt3s,
+         {"@0 window.show", "@3000 web.evaluate navigate('class-view', \"it\\u2028s\\/x\")"}},
+        {"talvorplanner://assignment/abc",
+         Page::usableAt3s,
+         {"@0 window.show", R"(@3000 web.evaluate openAssignmentModal("abc"))"}},
+        {"talvorplanner://assignment", Page::usableAt3s, {}},
+        {"talvorplanner://dashboard", Page::usableAt3s, {"@0 window.show", "@3000 web.evaluate navigate('dashboard')"}},
+        {"talvorplanner://stats", Page::usableAt3s, {"@0 window.show", "@3000 web.evaluate navigate('stats')"}},
+        {"talvorplanner://schedule",
+         Page::usableAt3s,
+         {"@0 window.show",
+          "@3000 web.evaluate navigate('calendar'); typeof setCalView === 'function' && setCalView('schedule')"}},
+        {"talvorplanner://timer-open", Page::usableAt3s, {"@0 window.show", "@3000 web.evaluate openToolsModal()"}},
+        {"talvorplanner://ticked", Page::never, {"@0 ticks.process"}},
+        {"talvorplanner://untick/a%2Fb", Page::never, {"@0 ticks.undo a/b", "@0 ticks.process"}},
+        {"talvorplanner://untick", Page::never, {}},
+        {"talvorplanner://late?mins=-5", Page::never, {"@0 late -5"}},
+        {"talvorplanner://late?mins=0", Page::never, {"@0 late 0"}},
+        {"talvorplanner://late?mins=5.0", Page::never, {"@0 late 15"}},
+        {"talvorplanner://timer/start?mins=25", Page::usableAt3s, {"@3000 timer.start 25"}},
+        {"talvorplanner://timer/start?mins=%205", Page::usableAt3s, {"@3000 timer.start 0"}},
+        {"talvorplanner://timer/start?mins=25", Page::never, {"@20000 timer.start 25"}},
+        {"talvorplanner://timer/on", Page::usableAt3s, {"@3000 timer.toggle"}, "ready"},
+        {"talvorplanner://timer/on", Page::usableAt3s, {}, "running"},
+        {"talvorplanner://timer/on", Page::usableAt3s, {"@3000 timer.toggle"}, "running", true},
+        {"talvorplanner://timer/on", Page::usableAt3s, {"@3000 timer.toggle"}, "paused"},
+        {"talvorplanner://timer/off", Page::usableAt3s, {"@3000 timer.toggle"}, "running"},
+        {"talvorplanner://timer/off", Page::usableAt3s, {}, "paused"},
+        {"talvorplanner://timer/off", Page::usableAt3s, {"@3000 timer.toggle"}, "ready", true},
+        {"talvorplanner://timer/off", Page::never, {}, "running"},
+        {"talvorplanner://timer/lap", Page::usableAt3s, {}},
+        {"talvorplanner://elsewhere/x", Page::never, {"@0 window.show"}},
+        {"talvorplanner:dashboard", Page::never, {"@0 window.show"}},
+        {"TalvorPlanner://dashboard", Page::never, {}},
+        {"https://example.com/", Page::never, {}},
+        {"talvorplanner://class/%zz", Page::never, {}},
+        {"talvorplanner://class/a b", Page::never, {}},
+        {"talvorplanner://Class/x", Page::never, {"@0 window.show"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Router r;
+        if (c.page == Page::readySignedOut) r.pageReady();
+        r.inbound.open(std::string(c.url));
+        if (c.page == Page::usableAt3s) {
+            r.loop.advance(MainLoop::Duration(2999));
+            r.pageReady();
+            r.postSnapshot(snapshotWith(c.timer, c.ringing));
+        }
+        r.loop.advance(MainLoop::Duration(30'000));
+        EXPECT_EQ(r.log.take(), c.expected);
+    }
+}
+
+TEST(Inbound, LateMinutesFallBackOnThePreferenceThen15) {
+    struct Case {
+        std::optional<Defaults::Value> preference;
+        std::int64_t minutes;
+    };
+    const Case cases[] = {{std::nullopt, 15}, {std::int64_t{0}, 15},   {std::int64_t{20}, 20}, {7.9, 7},
+                          {0.5, 15},          {std::string("20"), 15}, {std::int64_t{-3}, 15}};
+    for (const Case& c : cases) {
+        Router r;
+        if (c.preference) r.defaults.values["lateMinutes"] = *c.preference;
+        r.log.take();
+        r.inbound.open(std::string("talvorplanner://late?mins=x"));
+        EXPECT_EQ(r.log.take(), Lines{"@0 late " + std::to_string(c.minutes)});
+    }
+}
+
+TEST(Inbound, MinutesAreASignThenDigitsOnly) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> minutes;
+    };
+    const Case cases[] = {{"5", 5},
+                          {"+5", 5},
+                          {"-5", -5},
+                          {" 5", std::nullopt},
+                          {"5 ", std::nullopt},
+                          {"5.0", std::nullopt},
+                          {"", std::nullopt},
+                          {"-", std::nullopt},
+                          {"9223372036854775807", INT64_MAX},
+                          {"9223372036854775808", std::nullopt},
+                          {"-9223372036854775808", INT64_MIN},
+                          {"0x5", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Inbound::minutes(c.text), c.minutes);
+    }
+}
+
+TEST(Inbound, AddAndOpenedFilesOpenTheQuickAddPanel) {
+    struct Case {
+        std::vector<std::string> urls;
+        Lines expected;
+    };
+    const std::string inbox = "/home/s/.local/share/Talvor%20Planner/Inbox";
+    const Case cases[] = {
+        {{"talvorplanner://add?text=Read%20ch.+3&text=second"}, {"@0 quickAdd 'Read ch.+3'"}},
+        {{"talvorplanner://add?text=t&file=" + inbox + "/x1/a%20b.pdf&url=https://x.test/"},
+         {"@0 quickAdd 't' file file:///home/s/.local/share/Talvor%20Planner/Inbox/x1/a%20b.pdf"}},
+        // A file outside the inbox, or a link out of it, is dropped; the link goes on.
+        {{"talvorplanner://add?file=/home/s/notes.txt&url=https://x.test/a&label=A"},
+         {"@0 quickAdd '' link https://x.test/a 'A'"}},
+        {{"talvorplanner://add?file=" + inbox + "/x2/link"}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?file=" + inbox + "/../secret"}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?file=" + inbox}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?file=&url=http://x.test/"}, {"@0 quickAdd '' link http://x.test/ ''"}},
+        {{"talvorplanner://add?url=ftp://x.test/f"}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?url=HTTPS://x.test/"}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?url=httpfoo:bar"}, {"@0 quickAdd '' link httpfoo:bar ''"}},
+        {{"file:///home/s/Notes%20on%20week%203.pdf"},
+         {"@0 quickAdd 'Notes on week 3' file file:///home/s/Notes%20on%20week%203.pdf existing"}},
+        {{"file:///a/x.tar.gz", "talvorplanner://ticked", "file:///b/y"},
+         {"@0 quickAdd '' file file:///a/x.tar.gz file file:///b/y existing", "@0 ticks.process"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.urls.front());
+        Router r;
+        r.inbound.open(c.urls);
+        r.loop.runUntilIdle();
+        EXPECT_EQ(r.log.take(), c.expected);
+    }
+}
+
+TEST(Inbound, ABackgroundRouteClosesTheWindowOfALaunchMadeForItOnce) {
+    Router r;
+    r.launchedForLink = true;
+    r.active = true;
+    r.inbound.open(std::string("talvorplanner://ticked"));
+    EXPECT_TRUE(r.launchedForLink);  // the user is at the program: the window stays
+    r.active = false;
+    r.inbound.open(std::string("talvorplanner://timer/start?mins=5"));
+    r.inbound.open(std::string("talvorplanner://untick/a"));
+    EXPECT_FALSE(r.launchedForLink);
+    EXPECT_EQ(r.log.take(), (Lines{"@0 ticks.process", "@0 window.close", "@0 ticks.undo a", "@0 ticks.process"}));
+    // Routes that show a view leave the flag alone here; the window itself clears it.
+    r.launchedForLink = true;
+    r.inbound.open(std::string("talvorplanner://add?text=x"));
+    EXPECT_TRUE(r.launchedForLink);
+}
+
+TEST(Inbound, ServicesTextBecomesALinkOrItsFirstLineCut) {
+    std::string clusters;  // 250 characters: family emoji joined by ZWJ, letters with two marks
+    for (int i = 0; i < 125; ++i) clusters += "\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301\u0323";
+    std::string first200;
+    for (int i = 0; i < 100; ++i) first200 += "\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301\u0323";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {" \u00A0https://x.test/a?b=1\n\u3000", "quickAdd '' link https://x.test/a?b=1 ''"},
+        {"https://x.test/a b", "quickAdd 'https://x.test/a b'"},
+        {"\r\n\r\n  Read ch. 3\r\nthen notes\u2028more", "quickAdd 'Read ch. 3'"},
+        {"one\u0085two", "quickAdd 'one'"},
+        {"ftp://x.test/", "quickAdd 'ftp://x.test/'"},
+        {" \t\n\u2029 ", "quickAdd ''"},
+        {clusters, "quickAdd '" + first200 + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        Router r;
+        r.inbound.service(c.text);
+        const Lines lines = r.log.take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "@0 " + c.expected);
+    }
+    // Ten megabytes in one line: cut at once to its first 200 characters.
+    Router r;
+    r.inbound.service(std::string(10'000'000, 'a'));
+    EXPECT_EQ(r.log.take(), Lines{"@0 quickAdd '" + std::string(200, 'a') + "'"});
+}
+
+TEST(Inbound, NodeRunsEveryRouteScriptOnTheStubPage) {
+    if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
+    using morvane::JSONValue;
+    struct Case {
+        std::string url;
+        JSONValue::Array calls;
+    };
+    const Case cases[] = {
+        {"talvorplanner://class/a%22b'c", {JSONValue::Array{"navigate", "class-view", "a\"b'c"}}},
+        {"talvorplanner://class/a%5Cb%2Fc%0Ad", {JSONValue::Array{"navigate", "class-view", "a\\b/c\nd"}}},
+        {"talvorplanner://class/%E2%80%A8%3C%2Fscript%3E",
+         {JSONValue::Array{"navigate", "class-view", "\u2028</script>"}}},
+        {"talvorplanner://assignment/q%22%2F%E2%80%A8", {JSONValue::Array{"openAssignmentModal", "q\"/\u2028"}}},
+        {"talvorplanner://dashboard", {JSONValue::Array{"navigate", "dashboard"}}},
+        {"talvorplanner://stats", {JSONValue::Array{"navigate", "stats"}}},
+        {"talvorplanner://schedule",
+         {JSONValue::Array{"navigate", "calendar"}, JSONValue::Array{"setCalView", "schedule"}}},
+        {"talvorplanner://timer-open", {JSONValue::Array{"openToolsModal"}}},
+    };
+    JSONValue::Array checks;
+    for (const Case& c : cases) {
+        Router r;
+        r.pageReady();
+        r.inbound.open(c.url);
+        r.loop.advance(MainLoop::Duration(20'000));
+        const Lines lines = r.log.take();
+        ASSERT_EQ(lines.size(), 2u) << c.url;
+        const std::string& line = lines[1];
+        checks.emplace_back(morvane::JSONObject{
+            {"kind", "evaluate"}, {"script", line.substr(line.find("web.evaluate ") + 13)}, {"calls", c.calls}});
+    }
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(checks)).description();
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
+                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "ok 8\nstatus 0\n");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,302 @@
+#include "App/Web/WebController.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Linux/DefaultApplications.h"
+#include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/LinuxWebView.h"
+#include "Platform/Linux/SessionBus.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/RecordingConsumers.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The web host over a real WebKitGTK view on the test's display and private session bus,
+// loading the stub planner page from the loopback, as the program builds it.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::JSONObject;
+using morvane::JSONValue;
+using morvane::MainLoop;
+using morvane::Task;
+using Lines = std::vector<std::string>;
+
+std::string resource(const char* name) {
+    return testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / name);
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The log's lines without their times, which a real clock makes vary.
+Lines untimed(Lines lines) {
+    for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
+    return lines;
+}
+
+class RecordingSignIn final : public GoogleSignIn {
+public:
+    explicit RecordingSignIn(testsupport::CallLog& log) : log_(log) {}
+    Task<Result> signIn() override {
+        log_.add("google.signIn");
+        co_return Tokens{"id-token", "access-token"};
+    }
+
+private:
+    testsupport::CallLog& log_;
+};
+
+struct WebHostOnDisplay {
+    testsupport::WebFixtureServer server{testsupport::fixture("web")};
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::RecordingConsumers consumers{log};
+    std::string site = server.url("/planner.html");
+    GtkWidget* window = nullptr;
+    LinuxWebView* view = nullptr;
+    std::unique_ptr<WebController> host;
+
+    explicit WebHostOnDisplay(MainLoop::Duration loadTimeout = MainLoop::Duration(60'000)) {
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), "Web host test");
+        gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
+        gtk_widget_show_all(window);
+        PageBridge::Features features;
+        features.consumers = consumers.list();
+        features.studyFocus = consumers.studyFocus.get();
+        features.macSettings = [this](JSONObject message) -> Task<WebView::Result> {
+            log.add("macSettings " + JSONValue(message).description());
+            co_return WebView::Result{JSONValue(JSONObject{{"ok", true}}), std::nullopt};
+        };
+        features.makeGoogleSignIn = [this] { return std::make_shared<RecordingSignIn>(log); };
+        host = std::make_unique<WebController>(WebController::Dependencies{
+            .defaults = defaults,
+            .makeView =
+                [this](WebController::ViewSetup setup) {
+                    auto made = std::make_unique<LinuxWebView>(
+                        LinuxWebView::Setup{setup.applicationName, setup.userScripts, resource("bridge-relay.js")});
+                    view = made.get();
+                    gtk_container_add(GTK_CONTAINER(window), made->widget());
+                    gtk_widget_show(made->widget());
+                    return made;
+                },
+            .notificationStatus = []() -> Task<WebController::NotificationStatus> {
+                co_return co_await sessionBusNameHasOwner("org.freedesktop.Notifications")
+                    ? WebController::NotificationStatus::authorized
+                    : WebController::NotificationStatus::notDetermined;
+            },
+            .siteURL = [this] { return site; },
+            .bridgeScript = resource("bridge.js"),
+            .inhibit = [] { return std::uint32_t{0}; },
+            .uninhibit = [](std::uint32_t) {},
+            .features = std::move(features),
+            .loadTimeout = loadTimeout,
+            .openExternally =
+                [this](const std::string& url) {
+                    log.add("open " + url);
+                    openWithDefaultApplication(url, [this](const std::string& line) { log.add(line); });
+                },
+        });
+    }
+    ~WebHostOnDisplay() {
+        host.reset();
+        gtk_widget_destroy(window);
+    }
+
+    template <class T>
+    T await(Task<T> task, std::chrono::milliseconds limit = 30s) {
+        auto handle = morvane::spawn(std::move(task));
+        testsupport::iterateUntil([&] { return handle.isDone(); }, limit);
+        EXPECT_TRUE(handle.isDone());
+        std::optional<T> value;
+        auto take = [](morvane::TaskHandle<T> done, std::optional<T>& into) -> Task<void> { into = co_await done; };
+        const auto took = morvane::spawn(take(handle, value));
+        testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
+        return value.value_or(T{});
+    }
+    void run(Task<void> task) {
+        auto running = morvane::spawn(std::move(task));
+        testsupport::iterateUntil([&] { return running.isDone(); }, 30s);
+        EXPECT_TRUE(running.isDone());
+    }
+    void start() { run(host->start()); }
+    std::optional<JSONValue> page(const std::string& body, JSONObject arguments = {}) {
+        return await(view->call(body, std::move(arguments))).value;
+    }
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+        testsupport::iterateUntil(done, limit);
+        return done();
+    }
+    std::string state() const {
+        const LoadState& now = host->state.get();
+        if (now.kind == LoadState::Kind::ready) return "ready";
+        if (now.kind == LoadState::Kind::loading) return "loading";
+        return "offline(" + now.reason + ")";
+    }
+    std::size_t asked(const std::string& path) const {
+        const auto requests = server.requests();
+        return static_cast<std::size_t>(std::count(requests.begin(), requests.end(), path));
+    }
+};
+
+// The user's browser for http links, in the test's private XDG folders: writes each address
+// it is given to a file.
+std::filesystem::path installTestBrowser(const std::filesystem::path& folder) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    EXPECT_TRUE(data && *data);
+    const auto applications = std::filesystem::path(data) / "applications";
+    std::filesystem::create_directories(applications);
+    const auto opened = folder / "browser.log";
+    std::ofstream(applications / "talvor-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=sh -c 'echo \"$1\" >> " << opened.string()
+        << "' sh %u\nMimeType=x-scheme-handler/http;\n";
+    EXPECT_TRUE(testsupport::runCommand("xdg-mime default talvor-test-browser.desktop x-scheme-handler/http"));
+    return opened;
+}
+
+TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    const auto browserLog = installTestBrowser(folder.path());
+    WebHostOnDisplay f;
+    f.start();
+    ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get(); }))
+        << f.state();
+
+    // The snapshot the page posted at load reached every consumer in order, before its reply.
+    EXPECT_EQ(
+        untimed(f.log.take()),
+        (Lines{"DueNotifications.update 2", "AppleSync.snapshot+syncSoon 2", "SessionShortcuts.update 2",
+               "SpotlightIndex.update 2", "WidgetFeed.update 2", "ClassReminders.update 2", "SessionReminders.update 2",
+               "GoalShortcuts.update 2", "DockFeatures.snapshot+applyBadge 2", "FloatingTimer.update 2",
+               "DistractionShield.update 2", "WidgetTickInbox.process 2", "StudyFocus.update 2"}));
+    EXPECT_TRUE(f.until([&] { return f.page("return window.stubReplies.length") == JSONValue(1); }));
+    EXPECT_EQ(f.page("return window.stubReplies"), JSONValue(JSONValue::Array{true}));
+
+    // The user agent ends with the program's name; with no notification server on the bus the
+    // permission is "default".
+    const auto agent = f.page("return navigator.userAgent");
+    ASSERT_TRUE(agent && agent->stringValue());
+    EXPECT_TRUE(agent->stringValue()->ends_with(std::string(" ") + WebController::kApplicationName))
+        << *agent->stringValue();
+    EXPECT_EQ(f.page("return window.__plannerNotificationPermission"), JSONValue("default"));
+
+    // With the mock notification daemon on the bus, the refreshed permission is "granted".
+    testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"},
+                                     folder.path() / "dbusmock.log");
+    ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); }, 20s))
+        << testsupport::readFile(folder.path() / "dbusmock.log");
+    f.run(f.host->refreshNotificationPermission());
+    EXPECT_EQ(f.page("return window.stubLog.slice(-1)[0]"),
+              JSONValue("__plannerSetNotificationPermission(\"granted\")"));
+
+    // The main frame's messages reach their rows and get their replies; a message JSON cannot
+    // hold is refused.
+    const std::string post =
+        "try { return await window.webkit.messageHandlers.planner.postMessage(message); } "
+        "catch (error) { return 'refused ' + error.message; }";
+    EXPECT_EQ(f.page(post, {{"message", JSONObject{{"type", "macSettings"}, {"op", "get"}}}}),
+              JSONValue(JSONObject{{"ok", true}}));
+    EXPECT_EQ(f.page(post, {{"message", JSONObject{{"type", "google"}}}}), JSONValue("id-token"));
+    EXPECT_EQ(untimed(f.log.take()), (Lines{R"(macSettings {"type":"macSettings","op":"get"})", "google.signIn"}));
+    EXPECT_EQ(f.page("const message = {type: 'snapshot'}; message.self = message; " + post),
+              JSONValue("refused Bad message"));
+
+    // An embedded frame of another site loads, and none of its tries reaches the program.
+    const std::string frame = "http://localhost:" + std::to_string(f.server.port()) + "/frame.html";
+    f.page(
+        "window.frameTries = []; window.addEventListener('message', (event) => { if (event.data.frameTries) "
+        "window.frameTries = event.data.frameTries; }); const frame = document.createElement('iframe'); "
+        "frame.src = src; frame.style = 'width: 520px; height: 90px; border: 1px solid #999'; "
+        "document.querySelector('main').appendChild(frame);",
+        {{"src", frame}});
+    ASSERT_TRUE(f.until([&] { return f.page("return window.frameTries.length") == JSONValue(3); }, 20s));
+    EXPECT_EQ(f.page("return window.frameTries"),
+              JSONValue(JSONValue::Array{"google threw TypeError", "macSettings threw TypeError",
+                                         "top document SecurityError"}));
+    testsupport::iterateUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(f.log.take().empty());
+    EXPECT_EQ(f.state(), "ready");
+
+    const unsigned long windowId = testsupport::xWindowOf(f.window);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    testsupport::iterateUntil([] { return false; }, 1s);  // the frame drawn too
+    EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-ready"));
+
+    // A link to another site, followed in the main frame, goes to the user's browser; the page
+    // stays as it was and ready.
+    const std::string away = "http://localhost:" + std::to_string(f.server.port()) + "/planner.html?away";
+    f.page("const link = document.createElement('a'); link.href = away; document.body.appendChild(link); link.click();",
+           {{"away", away}});
+    EXPECT_TRUE(f.until([&] { return contents(browserLog) == away + "\n"; }, 20s)) << contents(browserLog);
+    EXPECT_EQ(untimed(f.log.take()), Lines{"open " + away});
+    EXPECT_EQ(f.page("return location.href"), JSONValue(f.site));
+    EXPECT_EQ(f.state(), "ready");
+
+    // The page's process ends: loading, then ready again on a second request.
+    const std::size_t before = f.asked("/planner.html");
+    std::vector<std::string> states;
+    f.host->state.observe([&] { states.push_back(f.state()); });
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(f.view->widget()));
+    EXPECT_TRUE(f.until([&] { return states.size() >= 2; }));
+    EXPECT_EQ(states, (Lines{"loading", "ready"}));
+    EXPECT_EQ(f.asked("/planner.html"), before + 1);
+}
+
+TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    {
+        WebHostOnDisplay f(MainLoop::Duration(5000));
+        f.server.stall("/stalled.html");
+        f.site = f.server.url("/stalled.html");
+        f.start();
+        ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, 20s)) << f.state();
+        EXPECT_EQ(f.state(), "offline(The request timed out.)");
+        const auto heads = f.server.heads();
+        ASSERT_EQ(heads.size(), 2u);
+        EXPECT_EQ(heads[0].find("max-stale"), std::string::npos) << heads[0];
+        EXPECT_NE(heads[1].find("Cache-Control: max-stale"), std::string::npos) << heads[1];
+    }
+    {
+        WebHostOnDisplay f;
+        // A port nothing listens on any more (WebKit refuses the low ones on its own).
+        const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
+        f.site = "http://127.0.0.1:" + std::to_string(closed) + "/planner.html";
+        std::vector<std::string> states;
+        f.host->state.observe([&] { states.push_back(f.state()); });
+        f.start();
+        ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, 20s)) << f.state();
+        EXPECT_NE(f.state().find("offline(Could not connect"), std::string::npos) << f.state();
+        EXPECT_EQ(states.size(), 1u);  // loading throughout the cache's try
+        EXPECT_EQ(f.asked("/planner.html"), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace talvor

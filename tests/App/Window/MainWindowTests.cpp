@@ -1,0 +1,69 @@
+#include "App/Window/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeMainWindowView.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
+
+namespace talvor {
+namespace {
+
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+
+TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeWebHost web{log, defaults};
+    testsupport::FakeMainWindowView view{log};
+    Welcome welcome(defaults);
+    auto window = std::make_unique<MainWindow>(web.host, view, welcome, "planner.talvor.app");
+    morvane::spawn(web.host.start());
+    loop.advance(MainLoop::Duration(7000));
+    web.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "gone"});
+    loop.advance(MainLoop::Duration(500));
+    view.tryAgain();  // Return or the button
+    loop.advance(MainLoop::Duration(2000));
+    web.view->loadEvent(WebView::LoadEvent::finished);
+    loop.advance(MainLoop::Duration(20'000));
+    EXPECT_EQ(log.take(),
+              (Lines{"@0 screen loading", "@0 welcome hidden", "@0 screen loading moving", "@0 web.create",
+                     "@0 web.load http://127.0.0.1:8123/planner.html", "@400 screen loading shown moving",
+                     "@600 screen loading shown bar moving", "@6000 screen loading shown bar slow moving",
+                     "@7000 screen offline Can\u2019t reach Planner | Talvor Planner opens as soon as this Mac can "
+                     "reach planner.talvor.app. | Try Again",
+                     "@7500 screen loading", "@7500 web.load http://127.0.0.1:8123/planner.html",
+                     "@7500 screen loading moving", "@7900 screen loading shown moving",
+                     "@8100 screen loading shown bar moving", "@9500 screen page"}));
+
+    // The band paints the page's colours; the loading screen the dark ones of a dark page.
+    Chrome dark;
+    dark.sidebarWidth = 100;
+    dark.dark = true;
+    web.host.chrome.set(dark);
+    EXPECT_EQ(view.band(300).size(), 3u);
+    EXPECT_EQ(view.band(300)[1].width, 100);
+    web.host.load();
+    EXPECT_EQ(view.loading.background, (MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}));
+    // The welcome over it all until "Get started".
+    welcome.decide(false);
+    view.dismiss();
+    EXPECT_EQ(view.welcome.buttonText, (MainWindowView::Color{0, 0, 0, 1}));  // on a light button, the page being dark
+    EXPECT_EQ(defaults.boolValue("welcomeSeen"), true);
+    window.reset();
+    loop.advance(MainLoop::Duration(10'000));
+    // Gone with its window, the screen's task draws nothing more.
+    EXPECT_EQ(log.take(), (Lines{"@29500 screen loading", "@29500 web.load http://127.0.0.1:8123/planner.html",
+                                 "@29500 welcome Your assignments and study plan, right on your Mac | Get started",
+                                 "@29500 defaults.set welcomeSeen", "@29500 welcome hidden"}));
+}
+
+}  // namespace
+}  // namespace talvor
