@@ -1,0 +1,82 @@
+#include "App/Web/PageNotifications.h"
+
+#include <optional>
+
+namespace talvor {
+
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+
+WebView::Result reply(JSONValue value) {
+    return {std::move(value), std::nullopt};
+}
+
+std::optional<std::string> text(const JSONObject& message, std::string_view key) {
+    auto value = message[key];
+    if (!value) return std::nullopt;
+    auto string = value->stringValue();
+    return string ? std::optional<std::string>(*string) : std::nullopt;
+}
+
+constexpr const char* kTimerIdentifier = "planner-timer";
+
+}  // namespace
+
+std::string PageNotifications::permissionText(Notifications::Status status) {
+    switch (status) {
+        case Notifications::Status::authorized:
+            return "granted";
+        case Notifications::Status::denied:
+            return "denied";
+        case Notifications::Status::notDetermined:
+            break;
+    }
+    return "default";
+}
+
+morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
+    Notifications::Request request;
+    request.title = text(message, "title").value_or("");
+    request.body = text(message, "body").value_or("");
+    const std::string tag = text(message, "tag").value_or("");
+    // Untagged notifications never replace each other.
+    request.identifier = tag.empty() ? deps_.newIdentifier() : tag;
+    if (request.identifier == kTimerIdentifier)
+        request.category = text(message, "kind") == "break" ? "TIMER_BREAK" : "TIMER";
+    // A notification the centre refused is not the page's concern.
+    co_await deps_.notifications.add(std::move(request));
+    co_return reply(true);
+}
+
+morvane::Task<Notifications::Status> PageNotifications::permissionSteps() {
+    const Notifications::Status before = co_await deps_.notifications.status();
+    if (before == Notifications::Status::notDetermined) co_await deps_.notifications.requestAuthorization();
+    const Notifications::Status after = co_await deps_.notifications.status();
+    co_return after;
+}
+
+morvane::Task<WebView::Result> PageNotifications::notifyPermission(JSONObject) {
+    const Notifications::Status status = co_await permissionSteps();
+    co_return reply(permissionText(status));
+}
+
+morvane::Task<WebView::Result> PageNotifications::pushEnable(JSONObject) {
+    const Notifications::Status status = co_await permissionSteps();
+    const std::string permission = permissionText(status);
+    if (permission == "granted") {
+        deps_.defaults.set("dueNotifications", true);
+        if (!deps_.defaults.text("plannerURL") && deps_.rescheduleDue) deps_.rescheduleDue();
+    } else if (permission == "denied") {
+        if (!deps_.settingsURL.empty() && deps_.openURL) deps_.openURL(deps_.settingsURL);
+    }
+    co_return reply(permission);
+}
+
+morvane::Task<WebView::Result> PageNotifications::pushState(JSONObject) {
+    const Notifications::Status status = co_await deps_.notifications.status();
+    co_return reply(status == Notifications::Status::authorized);
+}
+
+}  // namespace talvor
