@@ -7,6 +7,7 @@
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Dialogs.h"
 #include "Platform/Launcher.h"
+#include "Platform/Printer.h"
 #include "tests/support/CallLog.h"
 
 // Recording fakes of the desktop's dialogs and default applications, for the page's requests.
@@ -62,6 +63,42 @@ private:
         return front;
     }
 
+    CallLog& log_;
+};
+
+// Views load until the test calls `finish`; loads and prints are logged.
+class FakePrinter final : public talvor::Printer {
+public:
+    struct FakeView final : View {
+        std::string html;
+        std::function<void()> finished;
+    };
+
+    explicit FakePrinter(CallLog& log) : log_(log) {}
+
+    std::vector<std::weak_ptr<FakeView>> views;
+
+    std::shared_ptr<View> load(const std::string& html, const std::string& baseURL, const std::string& label,
+                               const Settings& settings, std::function<void()> finished) override {
+        log_.add("printer.load " + html + " at " + baseURL + " label=" + label + " " + std::to_string(settings.width) +
+                 "x" + std::to_string(settings.height));
+        auto view = std::make_shared<FakeView>();
+        view->html = html;
+        view->finished = std::move(finished);
+        views.push_back(view);
+        return view;
+    }
+    void print(const std::shared_ptr<View>& view, const Settings& settings) override {
+        char margin[32];
+        std::snprintf(margin, sizeof margin, "%.14f", settings.margin);
+        log_.add("printer.print " + static_cast<FakeView&>(*view).html + " " + settings.paper + " margin=" + margin +
+                 " job=" + settings.jobTitle);
+    }
+    void finish(std::size_t index) {
+        if (auto view = views.at(index).lock()) view->finished();
+    }
+
+private:
     CallLog& log_;
 };
 
