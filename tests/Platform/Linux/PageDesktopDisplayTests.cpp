@@ -18,6 +18,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/WebKitPageHooks.h"
@@ -26,6 +27,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
 
 // What the page asks of the desktop, in a real WebKitGTK view with real GTK dialogs on the
 // test's display: the test answers each dialog as a user would and reads what the page got.
@@ -37,10 +39,15 @@ using morvane::JSONValue;
 using morvane::Task;
 namespace fs = std::filesystem;
 
+// Keeps what it is asked to open and hands it on to `next`, when set.
 class RecordingLauncher final : public Launcher {
 public:
     std::vector<std::string> opened;
-    void open(const std::string& url) override { opened.push_back(url); }
+    Launcher* next = nullptr;
+    void open(const std::string& url) override {
+        opened.push_back(url);
+        if (next) next->open(url);
+    }
 };
 
 template <class T>
@@ -53,6 +60,13 @@ std::optional<T> finish(morvane::TaskHandle<T> handle, std::chrono::milliseconds
     const auto took = morvane::spawn(std::move(taking));
     testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
     return value;
+}
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 // The first shown top-level window of the given type, waiting up to 10 s for one.
@@ -90,8 +104,10 @@ struct PageDesktop {
     GtkDialogs dialogs{[this] { return GTK_WINDOW(window); }};
     MimeExtensions registry = MimeExtensions::fromSystem();
     testsupport::TemporaryFolder temporary;
-    OpenedFiles opened{{launcher, registry, [this] { return OpenedFiles::privateFolder(temporary.path(), "/"); },
-                        [] { return std::string("C0FFEE00"); }}};
+    std::optional<fs::path> runtimeFolder;  // where opened files go; the temporary folder when none
+    OpenedFiles opened{{launcher, registry,
+                        [this] { return OpenedFiles::privateFolder(runtimeFolder.value_or(temporary.path()), "/"); },
+                        [] { return std::string("5EED0042"); }}};
     PageDialogs page{{dialogs, launcher, opened, [this] { return &web; }, temporary.path()}};
     WebKitPageHooks hooks{WEBKIT_WEB_VIEW(web.widget()), page};
 
@@ -228,13 +244,6 @@ TEST(PageDesktop, ScriptDialogsFileInputsAndNewWindowsOnARealPage) {
         << (files->value ? files->value->description() : "undefined");
 }
 
-std::string contentOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 TEST(PageDesktop, PrintedDocumentsAreA4PDFs) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     morvane::MainLoop loop{morvane::MainLoop::Clock::real};
@@ -270,6 +279,90 @@ TEST(PageDesktop, PrintedDocumentsAreA4PDFs) {
         EXPECT_NE(bytes.find("/Count 1"), std::string::npos) << n;  // one page each
     }
     EXPECT_NE(contentOf(pdf(1)), contentOf(pdf(2)));
+}
+
+// Downloads go where the user saves them in the real save dialog, replacing what is there.
+TEST(PageDesktop, DownloadsLandWhereTheUserSaves) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    PageDesktop f;
+    const fs::path target = f.temporary.path() / "planner copy.html";
+    std::ofstream(target) << "old content";
+    WebKitWebView* view = WEBKIT_WEB_VIEW(f.web.widget());
+    bool askedToReplace = false;
+    auto download = [&](const std::function<void(GtkWidget*)>& answer) {
+        WebKitDownload* started = webkit_web_view_download_uri(view, server.url("/planner.html").c_str());
+        bool finished = false;
+        const gulong handler = g_signal_connect(
+            started, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer done) { *static_cast<bool*>(done) = true; }),
+            &finished);
+        GtkWidget* dialog = shownWindow(GTK_TYPE_FILE_CHOOSER_DIALOG);
+        EXPECT_TRUE(dialog);
+        if (dialog) {
+            char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+            EXPECT_STREQ(name, "planner.html");
+            g_free(name);
+            answer(dialog);
+        }
+        testsupport::iterateUntil([&] { return finished; }, 30s);
+        EXPECT_TRUE(finished);
+        g_signal_handler_disconnect(started, handler);
+        g_object_unref(started);
+    };
+    download([&](GtkWidget* dialog) {
+        // The user names the existing file in the Downloads folder and confirms replacing it.
+        // GTK asks before replacing; the user agrees.
+        g_signal_connect(dialog, "confirm-overwrite",
+                         G_CALLBACK(+[](GtkFileChooser*, gpointer asked) -> GtkFileChooserConfirmation {
+                             *static_cast<bool*>(asked) = true;
+                             return GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME;
+                         }),
+                         &askedToReplace);
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), target.filename().c_str());
+        testsupport::iterateUntil([] { return false; }, 500ms);
+        EXPECT_TRUE(screenshot(dialog, "page-download-save"));
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    });
+    EXPECT_TRUE(askedToReplace);
+    EXPECT_EQ(contentOf(target), contentOf(testsupport::fixture("web") / "planner.html"));
+    // Cancelled: nothing is written.
+    fs::remove(target);
+    download([](GtkWidget* dialog) { respond(dialog, GTK_RESPONSE_CANCEL); });
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.temporary.path()), fs::directory_iterator()), 0);
+}
+
+// A "data:" window opens as a file in the desktop's default application for its type: a test
+// handler registered for plain text copies what it is given.
+TEST(PageDesktop, DataWindowsOpenInTheDefaultApplication) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(dataHome && configHome && runtime) << "run under scripts/with-display";
+    testsupport::TemporaryFolder received;
+    fs::create_directories(fs::path(dataHome) / "applications");
+    std::ofstream(fs::path(dataHome) / "applications" / "talvor-test-text.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test text handler\nMimeType=text/plain;\n"
+        << "Exec=/bin/sh -c 'cp \"$1\" \"" << (received.path() / "got.txt").string() << "\"' sh %f\n";
+    std::ofstream(fs::path(configHome) / "mimeapps.list")
+        << "[Default Applications]\ntext/plain=talvor-test-text.desktop\n";
+
+    PageDesktop f;
+    GioLauncher desktop;
+    f.launcher.next = &desktop;
+    f.runtimeFolder = fs::path(runtime);
+    f.loadHTML("<html><body>files</body></html>");
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(f.web.widget())), TRUE);
+    const auto result = finish(
+        morvane::spawn(f.web.call("return window.open('data:text/plain,Week%2012%20reading%20list') === null", {})));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->value, JSONValue(true));
+    const fs::path written = fs::path(runtime) / "Talvor Planner Files" / "Attachment 5EED00.txt";
+    testsupport::iterateUntil([&] { return fs::exists(received.path() / "got.txt"); }, 30s);
+    EXPECT_EQ(contentOf(written), "Week 12 reading list");
+    EXPECT_EQ(contentOf(received.path() / "got.txt"), "Week 12 reading list");
 }
 
 // The print setup the user sees: GTK's print dialog, modal to the main window. It runs its own
