@@ -391,26 +391,30 @@ TEST(PageDesktop, TheSignInWindowCatchesTheRedirect) {
     PageDesktop f;
     WebKitBrowserSession browser(WEBKIT_WEB_VIEW(f.web.widget()), [&] { return GTK_WINDOW(f.window); });
     const std::string scheme = "com.googleusercontent.apps.test";
-    const std::string page =
-        server.url("/oauth-provider.html?redirect_uri=" + scheme + "%3A%2Foauthredirect&state=S-1&wait=1500");
-    auto signingIn = morvane::spawn(browser.authenticate(page, scheme));
-    // The window, over the main one, once its page has been drawn.
+    // Closed by the student while the provider's page shows.
+    auto closing = morvane::spawn(browser.authenticate(server.url("/oauth-provider.html"), scheme));
     GtkWidget* window = windowOver(f.window);
     ASSERT_TRUE(window);
     EXPECT_TRUE(screenshot(window, "page-sign-in"));
-    const auto outcome = finish(signingIn);
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, BrowserSession::Outcome::Kind::callback);
-    EXPECT_EQ(outcome->url, scheme + ":/oauthredirect?state=S-1&code=4%2Fcode");
-
-    // Closed by the student before the provider answers.
-    auto closing = morvane::spawn(browser.authenticate(server.url("/oauth-provider.html"), scheme));
-    GtkWidget* second = windowOver(f.window);
-    ASSERT_TRUE(second);
-    gtk_widget_destroy(second);
+    gtk_widget_destroy(window);
     const auto cancelled = finish(closing);
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->kind, BrowserSession::Outcome::Kind::cancelled);
+
+    // The provider sends the browser back to the program's scheme.
+    const std::string page =
+        server.url("/oauth-provider.html?redirect_uri=" + scheme + "%3A%2Foauthredirect&state=S-1");
+    const auto outcome = finish(morvane::spawn(browser.authenticate(page, scheme)));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, BrowserSession::Outcome::Kind::callback);
+    EXPECT_EQ(outcome->url, scheme + ":/oauthredirect?state=S-1&code=4%2Fcode");
+    // Its window is gone with it.
+    testsupport::iterateUntil([] { return false; }, 200ms);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next)
+        EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(f.window) &&
+                     gtk_widget_get_mapped(GTK_WIDGET(item->data)));
+    g_list_free(windows);
 }
 
 // The print setup the user sees: GTK's print dialog, modal to the main window. It runs its own
