@@ -28,6 +28,7 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
+#include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Updater.h"
 
@@ -93,6 +94,8 @@ struct Program {
     WebKitPageHooks pageHooks{WEBKIT_WEB_VIEW(web.widget()), pageDialogs};
     HeadlessUpdater updater;
     Updates updates{updater, defaults};
+    // Google sign-in's window (the bridge's sign-ins: GoogleOAuth::factory).
+    WebKitBrowserSession signInBrowser{WEBKIT_WEB_VIEW(web.widget()), [this] { return windowOf(web.widget()); }};
     // Lets the page upload its pending changes before the program ends (the web host's).
     std::function<morvane::Task<void>()> flushBeforeQuit;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ public:
     static constexpr const char* kBadResponse = "Google sign-in didn't complete. ";
 
     explicit GoogleOAuth(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+
+    // One sign-in per "google" message: the bridge's `makeGoogleSignIn`.
+    [[nodiscard]] static std::function<std::shared_ptr<GoogleSignIn>()> factory(
+        std::optional<std::string> clientIDProperty, BrowserSession& browser) {
+        return [clientIDProperty, &browser] {
+            return std::make_shared<GoogleOAuth>(Dependencies{clientIDProperty, browser});
+        };
+    }
 
     morvane::Task<Result> signIn() override;
 

@@ -98,6 +98,17 @@ TEST(GoogleOAuth, ChallengeVerifierAndStateHaveTheirForms) {
         EXPECT_EQ(GoogleOAuth::clientID(property), id);
 }
 
+TEST(GoogleOAuth, TheFactoryMakesOneSignInEachTime) {
+    ScriptedBrowser browser;
+    const auto make = GoogleOAuth::factory(std::string("$(TALVOR_GOOGLE_OAUTH_CLIENT_ID)"), browser);
+    const auto first = make();
+    EXPECT_NE(first, make());
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    EXPECT_EQ(described(testsupport::runTask(loop, first->signIn())),
+              std::string("failed: ") + GoogleOAuth::kNotConfigured);
+    EXPECT_TRUE(browser.asked.empty());  // no window
+}
+
 TEST(GoogleOAuth, ChallengesAgreeWithNodesCryptoLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
     testsupport::TemporaryFolder folder;
