@@ -160,9 +160,9 @@ struct PageDesktop {
 };
 
 // Once the window has been drawn.
-bool screenshot(GtkWidget* window, const std::string& name) {
+bool screenshot(GtkWidget* window, const std::string& name, std::chrono::milliseconds limit = 10s) {
     const unsigned long id = testsupport::xWindowOf(window);
-    return testsupport::waitUntilDrawn(id, 10s) && testsupport::saveScreenshot(id, name);
+    return testsupport::waitUntilDrawn(id, limit) && testsupport::saveScreenshot(id, name);
 }
 
 void respond(GtkWidget* dialog, int response) {
@@ -395,7 +395,10 @@ TEST(PageDesktop, TheSignInWindowCatchesTheRedirect) {
     auto closing = morvane::spawn(browser.authenticate(server.url("/oauth-provider.html"), scheme));
     GtkWidget* window = windowOver(f.window);
     ASSERT_TRUE(window);
-    EXPECT_TRUE(screenshot(window, "page-sign-in"));
+    // Its page loads in a web process of its own, slow to start on a busy machine.
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
+    testsupport::iterateUntil([&] { return webkit_web_view_get_estimated_load_progress(view) >= 1.0; }, 60s);
+    EXPECT_TRUE(screenshot(window, "page-sign-in", 30s));
     gtk_widget_destroy(window);
     const auto cancelled = finish(closing);
     ASSERT_TRUE(cancelled);
