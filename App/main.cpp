@@ -12,6 +12,16 @@
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
 #include "App/Features/NotificationFeatures.h"
+#include "App/QuitGate.h"
+#include "App/Updates.h"
+#include "App/Web/GoogleOAuth.h"
+#include "App/Web/MimeExtensions.h"
+#include "App/Web/OpenedFiles.h"
+#include "App/Web/PageDesktopRows.h"
+#include "App/Web/PageDialogs.h"
+#include "App/Web/PageNotifications.h"
+#include "App/Web/Printing.h"
+#include "App/Web/RandomUUID.h"
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
@@ -22,6 +32,8 @@
 #include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxWebView.h"
@@ -29,7 +41,11 @@
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
 #include "Platform/Linux/SessionBus.h"
+#include "Platform/Linux/WebKitBrowserSession.h"
+#include "Platform/Linux/WebKitPageHooks.h"
+#include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/ScheduledNotifications.h"
+#include "Platform/Updater.h"
 
 namespace {
 
@@ -62,15 +78,16 @@ morvane::Task<WebController::NotificationStatus> notificationStatus() {
 // The web host over a WebKitGTK view that the main window holds once it is made.
 WebController::Dependencies webHost(GtkApplication* application, const std::filesystem::path& resources,
                                     const Files& files, const Defaults& defaults, const AppProperties& properties,
-                                    GtkWindows& windows) {
+                                    GtkWindows& windows, std::function<void(LinuxWebView& view)> viewMade) {
     return {
         .defaults = defaults,
         .makeView =
-            [&windows,
+            [&windows, viewMade = std::move(viewMade),
              relay = textResource(files, resources / "bridge-relay.js").value_or("")](WebController::ViewSetup setup) {
                 auto view = std::make_unique<LinuxWebView>(
                     LinuxWebView::Setup{setup.applicationName, std::move(setup.userScripts), relay});
                 windows.setWebView(view->widget());
+                viewMade(*view);
                 return view;
             },
         .notificationStatus = &notificationStatus,
@@ -87,13 +104,6 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
     };
 }
 
-// The reminders follow each snapshot; the exam question is asked through them.
-WebController::Dependencies withNotifications(WebController::Dependencies dependencies,
-                                              NotificationFeatures& notifications) {
-    notifications.connect(dependencies.features);
-    return dependencies;
-}
-
 // The production site's host, which the offline screen names.
 std::string productionHost() {
     std::string host = std::string(kProductionSiteURL).substr(std::string_view("https://").size());
@@ -105,6 +115,24 @@ AppDelegate::Features delegateFeatures(const Folders& folders) {
     AppDelegate::Features features;
     features.inbox = folders.support / "Inbox";
     return features;
+}
+
+// The window holding the web view, once it is in one.
+GtkWindow* windowOf(GtkWidget* widget) {
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+// Where the page's opened files go: the session's runtime folder, else a private one in /tmp.
+std::optional<std::filesystem::path> openedFilesFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return OpenedFiles::privateFolder(
+        runtime && *runtime ? std::optional<std::filesystem::path>(runtime) : std::nullopt, g_get_tmp_dir());
+}
+
+std::filesystem::path downloadsFolder() {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return folder ? folder : "";
 }
 
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
@@ -122,15 +150,33 @@ struct Program {
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
                                 [] { return std::chrono::system_clock::now(); }}),
-          web(withNotifications(webHost(application, resourceFolder(executable), files, defaults, properties, windows),
-                                notificationFeatures)),
+          web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
+                                   [this](LinuxWebView& view) { viewMade(view); }))),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
                    delegateFeatures(folders)) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
+        updates.start();
     }
+
+    // The reminders follow each snapshot and ask the exam question; the page's own notifications,
+    // its printing and Google sign-in answer its bridge messages.
+    WebController::Dependencies withFeatures(WebController::Dependencies dependencies) {
+        notificationFeatures.connect(dependencies.features);
+        addDesktopRows(dependencies.features, pageNotifications, printing);
+        dependencies.features.makeGoogleSignIn =
+            GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
+        return dependencies;
+    }
+
+    // The page's hooks follow the one web view once the host made it.
+    void viewMade(LinuxWebView& view) {
+        webView = WEBKIT_WEB_VIEW(view.widget());
+        pageHooks.emplace(webView, pageDialogs);
+    }
+    GtkWindow* mainWindowOfView() const { return webView ? windowOf(GTK_WIDGET(webView)) : nullptr; }
 
     PosixFiles files;
     PosixProcesses processes;
@@ -143,10 +189,26 @@ struct Program {
     DBusNotificationServer notificationServer;
     ScheduledNotifications notifications;
     NotificationFeatures notificationFeatures;
+    // What the page asks of the desktop through its bridge.
+    PageNotifications pageNotifications{{notifications, defaults, [this] { notificationFeatures.due.reschedule(); },
+                                         nullptr, "", randomUUID}};
+    WebKitPrinter printer{[this] { return mainWindowOfView(); }};
+    Printing printing{printer, [this] { return siteURL(defaults, properties); }};
+    WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
     WebController web;
     Welcome welcome{defaults};
     MainWindow mainWindow{web, windows, welcome, productionHost()};
     AppDelegate delegate;
+    // What the page asks of the desktop beyond its bridge.
+    WebKitWebView* webView = nullptr;
+    GioLauncher launcher;
+    GtkDialogs dialogs{[this] { return mainWindowOfView(); }};
+    MimeExtensions mimeTypes = MimeExtensions::fromSystem();
+    OpenedFiles openedFiles{{launcher, mimeTypes, openedFilesFolder, randomUUID}};
+    PageDialogs pageDialogs{{dialogs, launcher, openedFiles, [this] { return web.webView(); }, downloadsFolder()}};
+    std::optional<WebKitPageHooks> pageHooks;
+    HeadlessUpdater updater;
+    Updates updates{updater, defaults};
 };
 
 }  // namespace
@@ -169,5 +231,12 @@ int main(int argc, char** argv) {
             return program.emplace(gtk, executable, loop).delegate;
         },
         [&] { program.reset(); });
+    // Every quit waits until the page has uploaded its pending changes, 3.2 s at most.
+    QuitHandshake quit(
+        [&]() -> morvane::Task<void> {
+            if (program) co_await program->web.flushBeforeQuit();
+        },
+        [&] { application.quit(); });
+    application.setQuitHandler([&] { quit.request(); });
     return application.run(argc, argv);
 }

@@ -72,6 +72,9 @@ public:
     virtual ~Notifications() = default;
 
     [[nodiscard]] virtual morvane::Task<Authorization> authorization() = 0;
+    // Asks the user to allow alerts, sounds and badges; where the desktop does not ask (a
+    // notification server shows what it is sent), nothing changes.
+    virtual morvane::Task<void> requestAuthorization() = 0;
     // Replaces every category registered before.
     virtual void setCategories(std::vector<Category> categories) = 0;
     // A request with the identifier of a pending one takes its place.

@@ -130,6 +130,10 @@ morvane::Task<Notifications::Authorization> ScheduledNotifications::authorizatio
     co_return Authorization::authorized;
 }
 
+morvane::Task<void> ScheduledNotifications::requestAuthorization() {
+    co_return;
+}
+
 void ScheduledNotifications::setCategories(std::vector<Category> categories) {
     deps_.server.setCategories(std::move(categories));
 }

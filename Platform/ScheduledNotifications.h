@@ -50,6 +50,7 @@ public:
     ~ScheduledNotifications() override;
 
     morvane::Task<Authorization> authorization() override;
+    morvane::Task<void> requestAuthorization() override;
     void setCategories(std::vector<Category> categories) override;
     morvane::Task<void> add(Request request) override;
     morvane::Task<std::vector<Request>> pending() override;

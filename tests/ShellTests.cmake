@@ -3,7 +3,8 @@
 file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/App/*.cpp)
 list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
-add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp)
+add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp)
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main GTest::gmock)
 target_compile_definitions(talvor_shell_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"

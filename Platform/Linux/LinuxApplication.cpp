@@ -37,16 +37,21 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
             }
             return -1;
         });
-    startupSignal_ = SignalConnection::connect<void(GApplication*)>(application, "startup", [this](GApplication* app) {
+    startupSignal_ = SignalConnection::connect<void(GApplication*)>(application, "startup", [this](GApplication*) {
         // Ending the session, or Ctrl+C in a terminal, quits as the program's own Quit does.
         for (const int number : {SIGTERM, SIGINT}) {
             quitSignals_.push_back(g_unix_signal_add(
                 number,
-                [](gpointer app) -> gboolean {
-                    g_application_quit(G_APPLICATION(app));
+                [](gpointer self) -> gboolean {
+                    auto& program = *static_cast<LinuxApplication*>(self);
+                    if (program.quitHandler_) {
+                        program.quitHandler_();
+                    } else {
+                        program.quit();
+                    }
                     return G_SOURCE_CONTINUE;
                 },
-                app));
+                this));
         }
         handler_ = &startup_(application_.get());
     });
@@ -81,6 +86,10 @@ LinuxApplication::~LinuxApplication() = default;
 void LinuxApplication::launchOnce(bool defaultLaunch) {
     launched_ = true;
     handler_->didFinishLaunching(defaultLaunch);
+}
+
+void LinuxApplication::quit() {
+    g_application_quit(G_APPLICATION(application_.get()));
 }
 
 int LinuxApplication::run(int argc, char** argv) {

@@ -37,6 +37,11 @@ public:
     // Runs GLib's main loop until the program quits; the exit status.
     int run(int argc, char** argv);
 
+    // Quit requests (SIGTERM, SIGINT) go to `handler`, which ends the program with `quit` once
+    // it is ready; without one, the program quits at once.
+    void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    void quit();
+
 private:
     void launchOnce(bool defaultLaunch);
 
@@ -47,6 +52,7 @@ private:
     ApplicationHandler* handler_ = nullptr;
     bool launched_ = false;
     std::vector<guint> quitSignals_;
+    std::function<void()> quitHandler_;
     SignalConnection localOptions_;
     SignalConnection startupSignal_;
     SignalConnection activate_;

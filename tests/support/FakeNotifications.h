@@ -57,7 +57,19 @@ public:
     std::vector<Category> categories;
     std::vector<std::string> shown;
 
-    morvane::Task<Authorization> authorization() override { co_return Authorization::authorized; }
+    // The answer to `authorization`; a request turns an undetermined one into `afterRequest`.
+    Authorization current = Authorization::authorized;
+    Authorization afterRequest = Authorization::authorized;
+
+    morvane::Task<Authorization> authorization() override {
+        log_.add("notifications.status");
+        co_return current;
+    }
+    morvane::Task<void> requestAuthorization() override {
+        log_.add("notifications.request");
+        if (current == Authorization::notDetermined) current = afterRequest;
+        co_return;
+    }
     void setCategories(std::vector<Category> categories) override {
         log_.add("notifications.setCategories " + std::to_string(categories.size()));
         this->categories = std::move(categories);

@@ -1,0 +1,81 @@
+#include "App/Web/PageNotifications.h"
+
+#include <optional>
+
+namespace talvor {
+
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+
+WebView::Result reply(JSONValue value) {
+    return {std::move(value), std::nullopt};
+}
+
+std::optional<std::string> text(const JSONObject& message, std::string_view key) {
+    auto value = message[key];
+    if (!value) return std::nullopt;
+    auto string = value->stringValue();
+    return string ? std::optional<std::string>(*string) : std::nullopt;
+}
+
+constexpr const char* kTimerIdentifier = "planner-timer";
+
+}  // namespace
+
+std::string PageNotifications::permissionText(Notifications::Authorization status) {
+    switch (status) {
+        case Notifications::Authorization::authorized:
+            return "granted";
+        case Notifications::Authorization::denied:
+            return "denied";
+        case Notifications::Authorization::notDetermined:
+            break;
+    }
+    return "default";
+}
+
+morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
+    Notifications::Request request;
+    request.content.title = text(message, "title").value_or("");
+    request.content.body = text(message, "body").value_or("");
+    const std::string tag = text(message, "tag").value_or("");
+    // Untagged notifications never replace each other.
+    request.identifier = tag.empty() ? deps_.newIdentifier() : tag;
+    if (request.identifier == kTimerIdentifier)
+        request.content.category = text(message, "kind") == "break" ? "TIMER_BREAK" : "TIMER";
+    co_await deps_.notifications.add(std::move(request));
+    co_return reply(true);
+}
+
+morvane::Task<Notifications::Authorization> PageNotifications::permissionSteps() {
+    const Notifications::Authorization before = co_await deps_.notifications.authorization();
+    if (before == Notifications::Authorization::notDetermined) co_await deps_.notifications.requestAuthorization();
+    const Notifications::Authorization after = co_await deps_.notifications.authorization();
+    co_return after;
+}
+
+morvane::Task<WebView::Result> PageNotifications::notifyPermission(JSONObject) {
+    const Notifications::Authorization status = co_await permissionSteps();
+    co_return reply(permissionText(status));
+}
+
+morvane::Task<WebView::Result> PageNotifications::pushEnable(JSONObject) {
+    const Notifications::Authorization status = co_await permissionSteps();
+    const std::string permission = permissionText(status);
+    if (permission == "granted") {
+        deps_.defaults.set("dueNotifications", true);
+        if (!deps_.defaults.text("plannerURL") && deps_.rescheduleDue) deps_.rescheduleDue();
+    } else if (permission == "denied") {
+        if (!deps_.settingsURL.empty() && deps_.openURL) deps_.openURL(deps_.settingsURL);
+    }
+    co_return reply(permission);
+}
+
+morvane::Task<WebView::Result> PageNotifications::pushState(JSONObject) {
+    const Notifications::Authorization status = co_await deps_.notifications.authorization();
+    co_return reply(status == Notifications::Authorization::authorized);
+}
+
+}  // namespace talvor

@@ -1,0 +1,115 @@
+#include "Platform/Linux/GtkDialogs.h"
+
+#include <memory>
+#include "Morvane/Runtime/OneShotEvent.h"
+
+namespace talvor {
+
+namespace {
+
+// Shows the dialog and completes with `read(dialog, response)` once it answers; a dialog
+// destroyed first (its parent went) answers as closed. The dialog is destroyed after.
+template <class T, class Read>
+morvane::OneShotEvent<T> await(GtkWidget* dialog, Read read) {
+    struct Ending {
+        morvane::OneShotEvent<T> done;
+        Read read;
+    };
+    using Held = std::shared_ptr<Ending>;
+    auto ending = std::make_shared<Ending>(Ending{{}, std::move(read)});
+    const GClosureNotify release = [](gpointer data, GClosure*) { delete static_cast<Held*>(data); };
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, gint response, gpointer data) {
+                              Ending& held = **static_cast<Held*>(data);
+                              held.done.complete(held.read(shown, response));
+                              gtk_widget_destroy(GTK_WIDGET(shown));
+                          }),
+                          new Held(ending), release, GConnectFlags(0));
+    g_signal_connect_data(dialog, "destroy", G_CALLBACK(+[](GtkWidget* shown, gpointer data) {
+                              Ending& held = **static_cast<Held*>(data);
+                              held.done.complete(held.read(GTK_DIALOG(shown), GTK_RESPONSE_DELETE_EVENT));
+                          }),
+                          new Held(ending), release, GConnectFlags(0));
+    gtk_widget_show_all(dialog);
+    return ending->done;
+}
+
+std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser) {
+    std::vector<std::filesystem::path> paths;
+    GSList* files = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* item = files; item; item = item->next) {
+        paths.emplace_back(static_cast<char*>(item->data));
+        g_free(item->data);
+    }
+    g_slist_free(files);
+    return paths;
+}
+
+}  // namespace
+
+morvane::Task<Dialogs::Answer> GtkDialogs::alert(Alert alert) {
+    GtkWindow* parent = parent_ ? parent_() : nullptr;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", alert.message.c_str());
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<gint>(i));
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    GtkWidget* entry = nullptr;
+    if (alert.field) {
+        entry = gtk_entry_new();
+        gtk_widget_set_size_request(entry, 260, 24);
+        gtk_entry_set_text(GTK_ENTRY(entry), alert.field->c_str());
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+        gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))), entry, FALSE, FALSE,
+                         0);
+    }
+    auto done = await<Answer>(dialog, [entry](GtkDialog*, gint response) {
+        Answer answer;
+        answer.button = response >= 0 ? response : -1;
+        if (entry && response >= 0) answer.text = gtk_entry_get_text(GTK_ENTRY(entry));
+        return answer;
+    });
+    if (entry) gtk_widget_grab_focus(entry);
+    co_return co_await done;
+}
+
+morvane::Task<std::optional<Dialogs::Paths>> GtkDialogs::openFiles(bool multiple) {
+    GtkWindow* parent = parent_ ? parent_() : nullptr;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    auto done = await<std::optional<Paths>>(dialog, [](GtkDialog* shown, gint response) -> std::optional<Paths> {
+        if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+        return chosenFiles(GTK_FILE_CHOOSER(shown));
+    });
+    co_return co_await done;
+}
+
+morvane::Task<std::optional<std::filesystem::path>> GtkDialogs::saveFile(std::string suggestedName,
+                                                                         std::filesystem::path folder) {
+    GtkWindow* parent = parent_ ? parent_() : nullptr;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_create_folders(chooser, TRUE);
+    // Saving over a file asks first; the caller then removes it.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    gtk_file_chooser_set_current_name(chooser, suggestedName.c_str());
+    auto done = await<std::optional<std::filesystem::path>>(
+        dialog, [](GtkDialog* shown, gint response) -> std::optional<std::filesystem::path> {
+            if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+            char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(shown));
+            if (!file) return std::nullopt;
+            std::filesystem::path chosen(file);
+            g_free(file);
+            return chosen;
+        });
+    co_return co_await done;
+}
+
+}  // namespace talvor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include <gtk/gtk.h>
+
+#include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Printer.h"
+
+namespace talvor {
+
+// Prints through WebKitGTK: each document in a web view of its own (its own content manager:
+// none of the main view's scripts or handlers) inside an off-screen window, then GTK's print
+// dialog, modal to the window `parent` gives. With `outputFolder`, each job is written without
+// a dialog as "print-<n>.pdf" there (the tests' form). Main loop only.
+class WebKitPrinter final : public Printer {
+public:
+    explicit WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder = {});
+
+    std::shared_ptr<View> load(const std::string& html, const std::string& baseURL, const std::string& label,
+                               const Settings& settings, std::function<void()> finished) override;
+    void print(const std::shared_ptr<View>& view, const Settings& settings) override;
+
+private:
+    std::function<GtkWindow*()> parent_;
+    std::filesystem::path outputFolder_;
+    int jobs_ = 0;
+    // The program's own print settings: what the user chose last, copied for each job.
+    GObjectHandle<GtkPrintSettings> shared_;
+};
+
+}  // namespace talvor
