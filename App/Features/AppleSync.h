@@ -1,0 +1,86 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unicode/timezone.h>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/Observed.h"
+#include "App/Web/PageBridge.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/CalendarStore.h"
+#include "Platform/Defaults.h"
+
+namespace talvor {
+
+// Mirrors the planner's items into one chosen calendar ("calendarSync", "calendarId") and one
+// reminders list ("remindersSync", "remindersListId"): new items are added, changed ones updated,
+// those that leave the planner removed, and an item done in the planner has its reminder ticked
+// off. The only way back is a reminder the user ticks off, which the page is told to complete.
+// Each account keeps a links file from items to what was made for them. A pass runs 1.5 s after
+// the last call of `syncSoon`. Main loop only.
+class AppleSync final : public SnapshotConsumer {
+public:
+    struct Source {
+        std::string id, title;
+        friend bool operator==(const Source&, const Source&) = default;
+    };
+    struct Links {
+        std::map<std::string, std::string> events, reminders;  // item id to the store's id
+        std::set<std::string> doneByPlanner;
+        friend bool operator==(const Links&, const Links&) = default;
+
+        // "apple-links-" + the account's letters, marks and digits + ".json": "ab-C_9" gives
+        // "apple-links-abC9.json".
+        [[nodiscard]] static std::filesystem::path url(const std::filesystem::path& support, std::string_view account);
+        [[nodiscard]] static std::filesystem::path legacyURL(const std::filesystem::path& support);
+        // The account's links; the single-account file of old becomes the account's when it has
+        // none. A missing or damaged file gives no links.
+        [[nodiscard]] static Links load(const std::filesystem::path& support, std::string_view account);
+        void save(const std::filesystem::path& support, std::string_view account) const;
+    };
+    struct Services {
+        const Defaults& defaults;
+        CalendarStore& store;
+        std::filesystem::path support;
+        std::shared_ptr<const icu::TimeZone> zone;
+        // A plain page call, evaluated only while the page is ready.
+        std::function<void(const std::string& script)> evaluate;
+    };
+
+    explicit AppleSync(Services services);
+
+    // The fan-out's slot: keeps the snapshot, then `syncSoon`.
+    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    morvane::Task<void> requestAccess(bool calendar);
+    void reloadSources();
+    void syncSoon();
+
+    Observed<std::vector<Source>> calendars, reminderLists;
+    Observed<std::optional<std::string>> lastError;
+    std::optional<PlannerSnapshot> snapshot;
+
+    [[nodiscard]] const Links& links() const { return links_; }
+
+private:
+    static morvane::Task<void> delayedPass(AppleSync& sync);
+    void sync();
+    void remindersChanged();
+    void useLinks(const std::string& account);
+    [[nodiscard]] std::optional<std::string> target(const char* enabled, const char* id,
+                                                    CalendarStore::Entity entity) const;
+
+    Services services_;
+    Links links_;
+    std::optional<std::string> linksAccount_;
+    std::optional<morvane::TaskHandle<void>> pending_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <unicode/timezone.h>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/PageBridge.h"
+#include "Platform/Clock.h"
+#include "Platform/WidgetCenter.h"
+#include "Shared/WidgetData.h"
+
+namespace talvor {
+
+// Keeps "widget.json" in the support folder in step with the planner: each snapshot becomes a
+// feed, written only when more than its time stamp changed, and only the widget kinds whose
+// part changed are reloaded. The first feed after launch writes and reloads everything.
+class WidgetFeed final : public SnapshotConsumer {
+public:
+    struct Services {
+        const Clock& clock;
+        WidgetCenter& widgets;
+        std::filesystem::path support;
+        std::shared_ptr<const icu::TimeZone> zone;
+    };
+
+    explicit WidgetFeed(Services services) : services_(std::move(services)) {}
+
+    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+
+    // The feed of a snapshot at `now` (seconds since 1970): signed out for none, a signed-out
+    // or a locked one; "today" all items due before the next local midnight, overdue ones
+    // included, "upcoming" the first 10 after it, both by due time, ties in the page's order.
+    [[nodiscard]] static WidgetData make(const std::optional<PlannerSnapshot>& snapshot, double now,
+                                         const icu::TimeZone& zone);
+
+    // The feed last built past the comparison, written or not.
+    [[nodiscard]] const std::optional<WidgetData>& last() const { return last_; }
+
+private:
+    Services services_;
+    std::optional<WidgetData> last_;
+};
+
+}  // namespace talvor

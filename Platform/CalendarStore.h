@@ -1,0 +1,86 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/Task.h"
+
+namespace talvor {
+
+// The desktop's store of calendars and reminder lists, as the planner's mirror uses it: saves and
+// removals wait for one commit. Main loop only.
+class CalendarStore {
+public:
+    enum class Entity { events, reminders };
+    struct Calendar {
+        std::string id, title;
+        bool allowsContentModifications = true;
+    };
+    struct Event {
+        std::string id;  // empty for a new event
+        std::optional<std::string> calendarId, title, notes;
+        bool allDay = false;
+        std::optional<double> start, end;  // seconds since 1970
+        friend bool operator==(const Event&, const Event&) = default;
+    };
+    // A reminder's due date as calendar fields; the hour and minute only for a due time.
+    struct DueComponents {
+        int year = 0, month = 0, day = 0;
+        std::optional<int> hour, minute;
+        friend bool operator==(const DueComponents&, const DueComponents&) = default;
+    };
+    struct Reminder {
+        std::string id;  // empty for a new reminder
+        std::optional<std::string> calendarId, title, notes;
+        std::optional<DueComponents> due;
+        bool completed = false;
+        friend bool operator==(const Reminder&, const Reminder&) = default;
+    };
+    struct AccessAnswer {
+        bool granted = false;
+        std::optional<std::string> error;  // the store's description of why it could not ask
+    };
+    // The saved item's identifier, or the store's description of the failure.
+    struct Saved {
+        std::optional<std::string> id;
+        std::optional<std::string> error;
+    };
+
+    virtual ~CalendarStore() = default;
+    virtual morvane::Task<AccessAnswer> requestFullAccess(Entity entity) = 0;
+    [[nodiscard]] virtual bool hasFullAccess(Entity entity) const = 0;
+    [[nodiscard]] virtual std::vector<Calendar> calendars(Entity entity) const = 0;
+    [[nodiscard]] virtual std::optional<Event> event(const std::string& id) const = 0;
+    // None also for a calendar item that is no reminder.
+    [[nodiscard]] virtual std::optional<Reminder> reminder(const std::string& id) const = 0;
+    virtual Saved saveEvent(const Event& event) = 0;
+    virtual bool removeEvent(const std::string& id) = 0;
+    virtual Saved saveReminder(const Reminder& reminder) = 0;
+    virtual bool removeReminder(const std::string& id) = 0;
+    virtual bool commit() = 0;
+    // Called on the main loop whenever the store changed.
+    virtual void setChangeHandler(std::function<void()> handler) = 0;
+};
+
+// Linux has no shared store of calendars and reminders: none to show, and every request for
+// access ends with an error that says so.
+class HeadlessCalendarStore final : public CalendarStore {
+public:
+    static constexpr const char* kUnavailable = "Calendars and reminders aren't available on this system.";
+
+    morvane::Task<AccessAnswer> requestFullAccess(Entity) override { co_return AccessAnswer{false, kUnavailable}; }
+    [[nodiscard]] bool hasFullAccess(Entity) const override { return false; }
+    [[nodiscard]] std::vector<Calendar> calendars(Entity) const override { return {}; }
+    [[nodiscard]] std::optional<Event> event(const std::string&) const override { return std::nullopt; }
+    [[nodiscard]] std::optional<Reminder> reminder(const std::string&) const override { return std::nullopt; }
+    Saved saveEvent(const Event&) override { return {std::nullopt, kUnavailable}; }
+    bool removeEvent(const std::string&) override { return false; }
+    Saved saveReminder(const Reminder&) override { return {std::nullopt, kUnavailable}; }
+    bool removeReminder(const std::string&) override { return false; }
+    bool commit() override { return true; }
+    void setChangeHandler(std::function<void()>) override {}
+};
+
+}  // namespace talvor

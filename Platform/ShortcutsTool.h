@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace talvor {
+
+// The command-line tool that lists and runs the student's shortcuts ("list", "run NAME"):
+// "talvor-shortcuts", installed beside the program.
+[[nodiscard]] inline std::filesystem::path shortcutsTool(const std::filesystem::path& program) {
+    return program.parent_path() / "talvor-shortcuts";
+}
+
+}  // namespace talvor

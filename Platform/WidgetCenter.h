@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+namespace talvor {
+
+// The desktop's host of the widgets, which the program asks for new timelines after it has
+// written a changed feed. Linux has no such host: the program runs the widgets' providers in a
+// headless one of its own. Main loop only.
+class WidgetCenter {
+public:
+    virtual ~WidgetCenter() = default;
+
+    // Whether the host offers controls besides widgets ("StudyTimerControl").
+    [[nodiscard]] virtual bool offersControls() const = 0;
+    virtual void reloadTimelines(std::string_view kind) = 0;
+    virtual void reloadControls(std::string_view kind) = 0;
+};
+
+}  // namespace talvor

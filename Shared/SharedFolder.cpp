@@ -1,0 +1,101 @@
+#include "Shared/SharedFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace talvor::SharedFolder {
+
+std::optional<std::string> readRegular(const std::filesystem::path& file, std::size_t limit) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> content;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) <= limit) {
+        content.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                content->append(buffer, static_cast<std::size_t>(got));
+                // A file that grows while it is read counts by what was read.
+                if (content->size() > limit) {
+                    content.reset();
+                    break;
+                }
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                content.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+std::vector<std::string> names(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return out;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") out.emplace_back(name);
+    }
+    ::closedir(directory);
+    return out;
+}
+
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+}  // namespace
+
+std::error_code makeFolders(const std::filesystem::path& folder) {
+    if (folder.empty()) return {};
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0)
+        return S_ISDIR(status.st_mode) ? std::error_code() : std::make_error_code(std::errc::not_a_directory);
+    if (folder.has_relative_path() && folder.parent_path() != folder)
+        if (auto error = makeFolders(folder.parent_path())) return error;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+    return {};
+}
+
+std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    if (auto error = makeFolders(file.parent_path())) return error;
+    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600 from the start
+    if (fd < 0) return lastError();
+    std::error_code error;
+    for (std::size_t done = 0; done < bytes.size() && !error;) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written >= 0)
+            done += static_cast<std::size_t>(written);
+        else if (errno != EINTR)
+            error = lastError();
+    }
+    if (!error && ::fsync(fd) != 0) error = lastError();
+    if (::close(fd) != 0 && !error) error = lastError();
+    if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) error = lastError();
+    if (error) ::unlink(temporary.c_str());
+    return error;
+}
+
+std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
+}
+
+bool remove(const std::filesystem::path& entry) {
+    return ::unlink(entry.c_str()) == 0;
+}
+
+}  // namespace talvor::SharedFolder

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Platform/WidgetCenter.h"
+#include "tests/support/CallLog.h"
+
+namespace testsupport {
+
+// A widget host that logs each reload: "widgets.reloadTimelines DueToday".
+class RecordingWidgetCenter final : public talvor::WidgetCenter {
+public:
+    explicit RecordingWidgetCenter(CallLog& log, bool controls = true) : log_(log), controls_(controls) {}
+
+    [[nodiscard]] bool offersControls() const override { return controls_; }
+    void reloadTimelines(std::string_view kind) override { log_.add("widgets.reloadTimelines " + std::string(kind)); }
+    void reloadControls(std::string_view kind) override { log_.add("widgets.reloadControls " + std::string(kind)); }
+
+private:
+    CallLog& log_;
+    bool controls_;
+};
+
+}  // namespace testsupport
