@@ -1,0 +1,45 @@
+#include "Widget/StudyTimerControl.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <unicode/datefmt.h>
+
+#include "Widget/TimerProvider.h"
+
+namespace talvor {
+
+std::int64_t wholeSeconds(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    // 2^63 is the first double past the range; every double below it converts exactly.
+    constexpr double kBeyond = 9223372036854775808.0;
+    if (seconds >= kBeyond) return std::numeric_limits<std::int64_t>::max();
+    if (seconds < -kBeyond) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(std::trunc(seconds));
+}
+
+std::string shortTime(double instant, const icu::Locale& locale, const icu::TimeZone& zone) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    if (!format) return {};
+    format->setTimeZone(zone);
+    icu::UnicodeString text;
+    format->format(instant * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+StudyTimerControl::Value StudyTimerControl::value(const std::optional<WidgetData>& feed, const icu::Locale& locale,
+                                                  const icu::TimeZone& zone) {
+    if (!feed || !feed->signedIn || !feed->timer) return {false, "Sign in"};
+    const WidgetData::Timer& timer = *feed->timer;
+    if (timer.ringing) return {false, "Time\u2019s up"};
+    if (std::string_view(timer.state) == "running")
+        return {true, timer.endAt ? "Until " + shortTime(*timer.endAt, locale, zone) : std::string("Running")};
+    if (std::string_view(timer.state) == "paused")
+        return {false, "Paused \u00B7 " + TimerWidgetView::clockText(wholeSeconds(timer.secsLeft))};
+    return {false, "Start \u00B7 " + std::to_string(wholeSeconds(timer.total / 60)) + " min"};
+}
+
+}  // namespace talvor
