@@ -174,7 +174,7 @@ WidgetView timerWidgetView(const TimerEntry& entry, WidgetFamily family) {
         prompt.style = "secondary";
         ViewNode root = stack(Kind::vstack, "leading", 6, {symbol, prompt});
         root.fillsWidth = root.fillsHeight = true;
-        return {"", std::move(root)};
+        return {"", std::move(root), std::nullopt};
     }
     const TimerLook look(entry, *entry.data->timer);
     ViewNode root;
@@ -190,7 +190,7 @@ WidgetView timerWidgetView(const TimerEntry& entry, WidgetFamily family) {
         root = stack(Kind::vstack, "leading", 0,
                      {look.clock(), std::move(spacer), stack(Kind::hstack, "center", 6, look.buttons(false))});
     }
-    return {"talvorplanner://timer-open", std::move(root)};
+    return {"talvorplanner://timer-open", std::move(root), std::nullopt};
 }
 
 }  // namespace talvor

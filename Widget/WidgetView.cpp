@@ -31,6 +31,8 @@ std::string kindName(ViewNode::Kind kind) {
             return "symbol";
         case ViewNode::Kind::circle:
             return "circle";
+        case ViewNode::Kind::ring:
+            return "ring";
         case ViewNode::Kind::spacer:
             return "spacer";
         case ViewNode::Kind::progress:
@@ -78,6 +80,7 @@ void dumpNode(const ViewNode& node, int depth, std::string& out) {
     if (node.width) out += " width=" + number(*node.width);
     if (node.height) out += " height=" + number(*node.height);
     if (node.minLength) out += " minLength=" + number(*node.minLength);
+    if (node.lineWidth) out += " lineWidth=" + number(*node.lineWidth);
     if (node.fillsWidth) out += " fillsWidth";
     if (node.fillsHeight) out += " fillsHeight";
     if (node.value) out += " value=" + number(*node.value);
@@ -92,6 +95,7 @@ void dumpNode(const ViewNode& node, int depth, std::string& out) {
 
 std::string dump(const WidgetView& view) {
     std::string out = "link=" + (view.link.empty() ? std::string("none") : view.link) + "\n";
+    out += "background=" + (view.background ? colour(*view.background) : std::string("fill tertiary")) + "\n";
     dumpNode(view.root, 0, out);
     return out;
 }

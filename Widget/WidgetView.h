@@ -25,19 +25,20 @@ struct ViewIntent {
 // One node of what a widget shows, as data: no Linux host draws widgets, so a view is a tree of
 // stacks, texts, symbols and buttons whose look (fonts, colours, sizes) stays data a test reads.
 struct ViewNode {
-    enum class Kind { vstack, hstack, text, symbol, circle, spacer, progress, countdown, button };
+    enum class Kind { vstack, hstack, text, symbol, circle, ring, spacer, progress, countdown, button };
     Kind kind = Kind::vstack;
     std::string alignment;  // stacks: "leading", "center", "top", "topLeading"
     std::optional<double> spacing;
     std::string text;    // a text's or countdown's words at the entry, a symbol's name, a button's title
     std::string symbol;  // a button's symbol; none when empty
     std::string font;    // "system 11 semibold", "rounded 30 semibold monospacedDigit", "caption"
-    std::string style;   // "secondary" or empty for `color`
+    std::string style;   // "primary", "secondary", "clear", or empty for `color`
     std::optional<Color> color;
     std::optional<double> opacity;
     std::optional<int> lineLimit;
     std::optional<double> minimumScale;
     std::optional<double> width, height, minLength;
+    std::optional<double> lineWidth;  // a ring's, drawn inside its circle
     bool fillsWidth = false, fillsHeight = false;
     // progress: the fraction at the entry; with `interval`, a live bar (or countdown) between two
     // instants, seconds since 1970.
@@ -51,6 +52,8 @@ struct ViewNode {
 struct WidgetView {
     std::string link;  // where a click elsewhere goes; none when empty
     ViewNode root;
+    // The container's: a colour, or the fill style's tertiary level when none.
+    std::optional<Color> background;
 };
 
 // The tree as indented lines, one node each with the properties set, for golden files.
