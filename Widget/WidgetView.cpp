@@ -33,6 +33,10 @@ std::string kindName(ViewNode::Kind kind) {
             return "circle";
         case ViewNode::Kind::ring:
             return "ring";
+        case ViewNode::Kind::capsule:
+            return "capsule";
+        case ViewNode::Kind::bar:
+            return "bar";
         case ViewNode::Kind::spacer:
             return "spacer";
         case ViewNode::Kind::progress:
@@ -86,6 +90,7 @@ void dumpNode(const ViewNode& node, int depth, std::string& out) {
     if (node.value) out += " value=" + number(*node.value);
     if (node.interval) out += " interval=" + number(node.interval->first) + "..." + number(node.interval->second);
     if (node.intent) out += " intent=" + intentText(*node.intent);
+    if (!node.link.empty()) out += " link=" + node.link;
     if (!node.accessibilityLabel.empty()) out += " label=\"" + node.accessibilityLabel + "\"";
     out += '\n';
     for (const ViewNode& child : node.children) dumpNode(child, depth + 1, out);

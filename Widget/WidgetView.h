@@ -25,7 +25,7 @@ struct ViewIntent {
 // One node of what a widget shows, as data: no Linux host draws widgets, so a view is a tree of
 // stacks, texts, symbols and buttons whose look (fonts, colours, sizes) stays data a test reads.
 struct ViewNode {
-    enum class Kind { vstack, hstack, text, symbol, circle, ring, spacer, progress, countdown, button };
+    enum class Kind { vstack, hstack, text, symbol, circle, ring, capsule, bar, spacer, progress, countdown, button };
     Kind kind = Kind::vstack;
     std::string alignment;  // stacks: "leading", "center", "top", "topLeading"
     std::optional<double> spacing;
@@ -38,7 +38,7 @@ struct ViewNode {
     std::optional<int> lineLimit;
     std::optional<double> minimumScale;
     std::optional<double> width, height, minLength;
-    std::optional<double> lineWidth;  // a ring's, drawn inside its circle
+    std::optional<double> lineWidth;  // set: the shape is outlined that wide, inside its bounds, not filled
     bool fillsWidth = false, fillsHeight = false;
     // progress: the fraction at the entry; with `interval`, a live bar (or countdown) between two
     // instants, seconds since 1970.
@@ -46,6 +46,7 @@ struct ViewNode {
     std::optional<std::pair<double, double>> interval;
     std::optional<ViewIntent> intent;
     std::string accessibilityLabel;
+    std::string link;  // where a click on this piece goes
     std::vector<ViewNode> children;
 };
 
