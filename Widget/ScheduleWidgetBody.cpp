@@ -6,9 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-
 #include "Shared/LocalDays.h"
 #include "Widget/StudyTimerControl.h"
 #include "Widget/WidgetIntents.h"
@@ -54,22 +51,6 @@ ViewNode spacer(double least) {
 ViewNode linked(ViewNode piece, std::string url) {
     piece.link = std::move(url);
     return piece;
-}
-
-std::string formatted(double instant, const char* skeleton, const icu::Locale& locale, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    format.setTimeZone(zone);
-    icu::UnicodeString out;
-    format.format(instant * 1000.0, out);
-    std::string text;
-    out.toUTF8String(text);
-    return text;
 }
 
 class ScheduleLook {
@@ -145,12 +126,13 @@ private:
         if (today == wallToday &&
             LocalDays::startOfDay(date, zone_) == LocalDays::startOfDayAfter(input_.wallClock, 1, zone_))
             return "Tomorrow";
-        return formatted(date, "EEEE", locale_, zone_);
+        return skeletonDate(date, "EEEE", locale_, zone_);
     }
 
     [[nodiscard]] ViewNode header(const Day& day, bool small) const {
         std::vector<ViewNode> pieces{text(dayTitle(day.day), small ? "system 13 bold" : "system 14 bold")};
-        if (!small) pieces.push_back(text(formatted(day.day, "MMMd", locale_, zone_), "system 11 medium", "secondary"));
+        if (!small)
+            pieces.push_back(text(skeletonDate(day.day, "MMMd", locale_, zone_), "system 11 medium", "secondary"));
         if (!day.labels.empty()) {
             ViewNode badge = text(day.labels.front(), "system 10 semibold");
             badge.color = kAccent;

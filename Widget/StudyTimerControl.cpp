@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 
 #include "Widget/TimerProvider.h"
 
@@ -28,6 +30,22 @@ std::string shortTime(double instant, const icu::Locale& locale, const icu::Time
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::string skeletonDate(double instant, const char* skeleton, const icu::Locale& locale, const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status)) return {};
+    format.setTimeZone(zone);
+    icu::UnicodeString out;
+    format.format(instant * 1000.0, out);
+    std::string text;
+    out.toUTF8String(text);
+    return text;
 }
 
 StudyTimerControl::Value StudyTimerControl::value(const std::optional<WidgetData>& feed, const icu::Locale& locale,

@@ -18,6 +18,9 @@ namespace talvor {
 // The time of an instant (seconds since 1970) as the locale writes it shortly, without the
 // date: "9:10 AM" with U+202F before "AM" in en_US.
 [[nodiscard]] std::string shortTime(double instant, const icu::Locale& locale, const icu::TimeZone& zone);
+// An instant by an ICU skeleton in the locale's order: "EEEE" -> "Monday", "MMMd" -> "Dec 15".
+[[nodiscard]] std::string skeletonDate(double instant, const char* skeleton, const icu::Locale& locale,
+                                       const icu::TimeZone& zone);
 
 // The Study Timer control: a toggle that shows whether the timer runs, labelled from the feed.
 struct StudyTimerControl {
