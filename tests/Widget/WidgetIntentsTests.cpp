@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/IntentsHost.h"
+#include "Widget/DueTodayWidgetBody.h"
+#include "Widget/TimerWidgetBody.h"
 #include "tests/support/RecordingOpenURLService.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
@@ -188,6 +191,28 @@ TEST(WidgetIntents, AreOfferedUndiscoverableWithTheirTitlesAndParameters) {
     EXPECT_EQ(bench.perform("TimerRunIntent", {}).kind, IntentOutcome::Kind::refused);
     EXPECT_EQ(bench.perform("TimerRunIntent", {{"run", std::int64_t{1}}}).kind, IntentOutcome::Kind::refused);
     EXPECT_TRUE(bench.opener.urls.empty());
+}
+
+// The views' buttons carry intents the host runs as they stand: names and values agree.
+TEST(WidgetIntents, TheViewsButtonsRunThroughTheHost) {
+    IntentsBench bench;
+    bench.ticks.prepare();
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+    WidgetData feed;
+    feed.signedIn = true;
+    feed.today = {{std::string("a b"), std::string("Essay"), std::string(), std::string(), 1765810800, false}};
+    const DueEntry due{1765810800, feed, WidgetTicks::Tick{std::string("a/b"), {std::string("Essay"), 0}}};
+    const WidgetView dueView = dueTodayWidgetView(due, WidgetFamily::systemSmall, 170, icu::Locale("en_US"), *zone);
+    const ViewNode& tick = dueView.root.children.at(1).children.at(0);
+    const ViewNode& undo = dueView.root.children.back().children.back();
+    const TimerEntry timer{1765810800, WidgetData::timerSample(1765810800)};
+    const WidgetView timerView = timerWidgetView(timer, WidgetFamily::systemMedium);
+    const ViewNode& preset = timerView.root.children.at(1).children.at(1);
+    for (const ViewNode* button : {&tick, &undo, &preset})
+        EXPECT_EQ(bench.perform(button->intent->name, button->intent->values).kind, IntentOutcome::Kind::answered);
+    EXPECT_EQ(bench.opener.urls, (std::vector<std::string>{"talvorplanner://ticked", "talvorplanner://untick/a%2Fb",
+                                                           "talvorplanner://timer/start?mins=50"}));
+    EXPECT_EQ(WidgetTicks::readNote(bench.ticks.file("a b"))->title, "Essay");
 }
 
 }  // namespace
