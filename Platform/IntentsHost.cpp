@@ -11,6 +11,7 @@ std::optional<std::string> refusal(const IntentParameter& parameter, const Inten
     using Kind = IntentParameter::Kind;
     const bool kindFits = (parameter.kind == Kind::integer && std::holds_alternative<std::int64_t>(value)) ||
                           (parameter.kind == Kind::text && std::holds_alternative<std::string>(value)) ||
+                          (parameter.kind == Kind::boolean && std::holds_alternative<bool>(value)) ||
                           (parameter.kind == Kind::entity && std::holds_alternative<IntentEntityValue>(value) &&
                            std::get<IntentEntityValue>(value).type == parameter.entityType);
     if (!kindFits) return parameter.title + ": not a value of this kind.";

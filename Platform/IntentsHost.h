@@ -23,11 +23,11 @@ struct IntentEntityValue {
     friend bool operator==(const IntentEntityValue&, const IntentEntityValue&) = default;
 };
 
-using IntentParameterValue = std::variant<std::int64_t, std::string, IntentEntityValue>;
+using IntentParameterValue = std::variant<std::int64_t, std::string, IntentEntityValue, bool>;
 using IntentValues = std::map<std::string, IntentParameterValue, std::less<>>;
 
 struct IntentParameter {
-    enum class Kind { integer, text, entity };
+    enum class Kind { integer, text, entity, boolean };
     std::string name;
     Kind kind = Kind::text;
     std::string entityType;  // for `entity`: the registered type it takes
@@ -56,6 +56,8 @@ struct IntentDefinition {
     // Fails by throwing: what() is the sentence the system shows. None: the intent is declared
     // but performed elsewhere.
     std::function<morvane::Task<IntentAnswer>(IntentValues values)> perform;
+    // False: offered nowhere by the system; run only from the buttons that make it.
+    bool isDiscoverable = true;
 };
 
 struct IntentEntityType {

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GioOpenURLService.h"
+#include "Widget/WidgetIntents.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The widgets' intents hand their URLs to the real program through GIO's default handler of
+// the program's scheme: the desktop file its first launch wrote into the private XDG folders.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Notes whether the tick file is there at each open, then lets GIO open.
+class CheckingOpenURLService final : public OpenURLService {
+public:
+    explicit CheckingOpenURLService(std::filesystem::path tickFile) : tickFile_(std::move(tickFile)) {}
+    void openInBackground(const std::string& url, std::function<void()> done) override {
+        tickFileAtOpen.push_back(std::filesystem::exists(tickFile_));
+        gio_.openInBackground(url, std::move(done));
+    }
+    std::vector<bool> tickFileAtOpen;
+
+private:
+    std::filesystem::path tickFile_;
+    GioOpenURLService gio_;
+};
+
+TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    const auto output = folder.path() / "program.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    std::optional<unsigned long> window;
+    testsupport::iterateUntil([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s);
+    ASSERT_TRUE(window) << log();
+    // The handler is the program's desktop file once its first launch has registered it.
+    testsupport::iterateUntil(
+        [&] {
+            return testsupport::runCommand("xdg-mime query default x-scheme-handler/talvorplanner") ==
+                   "com.talvorplanner.TalvorPlanner.desktop\n";
+        },
+        30s);
+
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    WidgetTicks ticks(folder.path());
+    ticks.prepare();
+    CheckingOpenURLService opener(ticks.file("hw-7"));
+    SystemClock clock;
+    WidgetIntents intents(ticks, opener, clock);
+    bool ticked = false, started = false;
+    auto perform = [&]() -> morvane::Task<void> {
+        co_await intents.tickOff("hw-7", "Lab report");
+        ticked = true;
+        co_await intents.startTimer(45);
+        started = true;
+    };
+    morvane::spawn(perform());
+    testsupport::iterateUntil([&] { return started; }, 60s);
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(started);
+    ASSERT_EQ(opener.tickFileAtOpen.size(), 2u);
+    EXPECT_TRUE(opener.tickFileAtOpen.front()) << "the tick file comes before its URL";
+    testsupport::iterateUntil([&] { return log().find("talvorplanner://timer/start?mins=45") != std::string::npos; },
+                              30s);
+    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://ticked\n"), 1u) << log();
+    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://timer/start?mins=45\n"), 1u) << log();
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "widget-intents-handed-over"));
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << log();
+}
+
+}  // namespace
+}  // namespace talvor
