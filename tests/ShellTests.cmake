@@ -26,3 +26,10 @@ target_compile_definitions(talvor_display_tests PRIVATE
   TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
 add_test(NAME ShellDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>)
 set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)
+# The hot key's end-to-end test presses keys, after which GTK in that process dates its later
+# focus requests by the key's time, older than other programs' windows: it runs in a process,
+# and on a display, of its own.
+add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=TimerHotKeyDisplay.*)
+set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300)
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*")

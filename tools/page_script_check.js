@@ -2,7 +2,9 @@
 // minimal document, and checks which stub functions each one called.
 // Usage: node page_script_check.js STUB CASES.json
 // CASES: [{"kind": "evaluate" | "call", "script": text, "setup": text?, "calls": [[name, ...args]],
-//          "result": value?, "check": text?, "checkValue": value?}]
+//          "result": value?, "check": text?, "checkValue": value?, "arguments": object?, "throws": bool?}]
+// A "call" runs its script as the body of an async function whose parameters are the members of
+// "arguments"; "throws" expects the script to fail.
 // Prints "ok N" or the first mismatch.
 'use strict';
 const fs = require('fs');
@@ -28,7 +30,10 @@ async function run() {
     let error = null;
     try {
       if (c.kind === 'call') {
-        result = await vm.runInContext('(async function () {' + c.script + '\n})()', context);
+        const names = Object.keys(c.arguments || {});
+        context.__checkArguments = names.map((name) => c.arguments[name]);
+        result = await vm.runInContext(
+          '(async function (' + names.join(', ') + ') {' + c.script + '\n}).apply(undefined, __checkArguments)', context);
       } else {
         result = vm.runInContext(c.script, context);
       }
@@ -38,7 +43,8 @@ async function run() {
     const expectedLog = c.calls.map(([name, ...args]) => name + '(' + args.map((a) => JSON.stringify(a)).join(', ') + ')');
     const log = Array.from(context.stubLog);
     const problems = [];
-    if (error !== null) problems.push('threw ' + error);
+    if (error !== null && !c.throws) problems.push('threw ' + error);
+    if (error === null && c.throws) problems.push('did not throw');
     if (JSON.stringify(log) !== JSON.stringify(expectedLog)) problems.push('calls ' + JSON.stringify(log));
     if ('result' in c && result !== c.result) problems.push('result ' + JSON.stringify(result));
     if (c.check !== undefined) {

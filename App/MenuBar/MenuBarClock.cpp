@@ -1,0 +1,31 @@
+#include "App/MenuBar/MenuBarClock.h"
+
+#include <chrono>
+
+#include "App/Web/PageCall.h"
+
+namespace talvor {
+
+MenuBarClock::MenuBarClock(WebController& web, std::function<Instant()> currentTime)
+    : web_(web), currentTime_(std::move(currentTime)), now_(currentTime_()) {
+    timer_ = morvane::MainLoop::current().every(morvane::MainLoop::Duration(1000), [this] { tick(); });
+}
+
+MenuBarClock::~MenuBarClock() {
+    morvane::MainLoop::current().cancel(timer_);
+}
+
+void MenuBarClock::tick() {
+    now_.set(currentTime_());
+    const std::optional<PlannerSnapshot>& snapshot = web_.snapshot.get();
+    if (!snapshot) return;
+    const PlannerSnapshot::Timer& timer = snapshot->timer;
+    if (!timer.running || !(timer.endAt > 0)) return;
+    const double nowMillis = std::chrono::duration<double>(now_.get().time_since_epoch()).count() * 1000;
+    if (nowMillis < timer.endAt) return;
+    if (nudgedFor_ == timer.endAt) return;
+    nudgedFor_ = timer.endAt;
+    evaluateWhenReady(web_, kTickScript);
+}
+
+}  // namespace talvor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/Observed.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/MainLoop.h"
+
+namespace talvor {
+
+// The program's one-second clock: the countdowns read `now`, and each tick nudges the page
+// once when a running timer has passed its end ("_timerTick"). Made once, at launch; its
+// first tick comes a second later. A nudge that falls due while the page is not ready is
+// dropped for good, never sent later. Main loop only.
+class MenuBarClock {
+public:
+    using Instant = PlannerSnapshot::Instant;
+
+    static constexpr const char* kTickScript = "typeof _timerTick === 'function' && _timerTick()";
+
+    // `currentTime` is the wall clock.
+    MenuBarClock(WebController& web, std::function<Instant()> currentTime);
+    ~MenuBarClock();
+    MenuBarClock(const MenuBarClock&) = delete;
+    MenuBarClock& operator=(const MenuBarClock&) = delete;
+
+    [[nodiscard]] const Observed<Instant>& now() const { return now_; }
+    Observed<Instant>& now() { return now_; }
+
+private:
+    void tick();
+
+    WebController& web_;
+    std::function<Instant()> currentTime_;
+    Observed<Instant> now_;
+    morvane::TimerId timer_;
+    double nudgedFor_ = 0;  // the end (ms since 1970) last nudged or dropped
+};
+
+}  // namespace talvor

@@ -1,0 +1,75 @@
+#include "App/MenuBar/TimerSection.h"
+
+#include "App/Web/PageCall.h"
+
+namespace talvor::TimerSection {
+
+namespace {
+
+constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
+constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
+// The desktop's green, as the other platform's system green in each appearance.
+constexpr Color kGreenLight{0.204, 0.78, 0.349, 1};
+constexpr Color kGreenDark{0.188, 0.82, 0.345, 1};
+
+bool is(const decoding::Text& text, std::string_view word) {
+    return std::string_view(text) == word;
+}
+
+}  // namespace
+
+View make(const PlannerSnapshot& snapshot, bool dark, bool showCustom) {
+    const PlannerSnapshot::Timer& timer = snapshot.timer;
+    View view;
+    const bool isBreak = is(timer.kind, "break");
+    view.tint = isBreak ? (dark ? kGreenDark : kGreenLight) : (dark ? kIndigoDark : kIndigoLight);
+    view.displayState = timer.ringing ? "ringing" : std::string(timer.state);
+    if (!timer.sessionTitle.empty()) view.title = timer.sessionTitle;
+    view.classPicker = !snapshot.classes.empty();
+    view.assignmentPicker = !timer.asgnChoices.empty() && snapshot.className(timer.classId).has_value();
+    view.lengths = is(timer.state, "ready") && !timer.ringing;
+    view.customLength = view.lengths && showCustom;
+    if (timer.ringing && timer.canMore)
+        view.more = Button{"+5 min", "", Button::Shortcut::none, "Five more minutes on the same class and assignment"};
+    if (!is(timer.state, "ready")) {
+        view.end = Button{"End", "", Button::Shortcut::none, "Stop now and count the minutes studied"};
+        view.discard = Button{"Discard", "trash", Button::Shortcut::none,
+                              "Discard without counting anything (Undo is in the Planner window)"};
+    }
+    if (timer.ringing) {
+        view.main = Button{"Stop Alarm", "bell.slash.fill", Button::Shortcut::escape, ""};
+    } else if (is(timer.state, "running")) {
+        view.main = Button{"Pause", "pause.fill", Button::Shortcut::returnKey, ""};
+    } else if (is(timer.state, "paused")) {
+        view.main = Button{"Resume", "play.fill", Button::Shortcut::returnKey, ""};
+    } else {
+        view.main = Button{"Start", "play.fill", Button::Shortcut::returnKey, ""};
+    }
+    return view;
+}
+
+bool pressMain(WebController& web, const PlannerSnapshot::Timer& timer, const Defaults& defaults,
+               bool floatingTimerVisible) {
+    if (timer.ringing) {
+        evaluateWhenReady(web, kStopAlarmScript);
+        return false;
+    }
+    const bool starts = is(timer.state, "ready");
+    evaluateWhenReady(web, kToggleScript);
+    return starts && (defaults.boolValue("floatingTimerAutoShow").value_or(false) ||
+                      defaults.boolValue("floatingTimerOpen").value_or(false) || floatingTimerVisible);
+}
+
+void pressMore(WebController& web) {
+    evaluateWhenReady(web, kMoreScript);
+}
+
+void pressEnd(WebController& web) {
+    evaluateWhenReady(web, kEndScript);
+}
+
+void pressDiscard(WebController& web) {
+    evaluateWhenReady(web, kDiscardScript);
+}
+
+}  // namespace talvor::TimerSection

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Color.h"
+#include "Platform/SystemBeep.h"
+#include "Platform/Windows.h"
+
+namespace talvor {
+
+// The panel's Up Next list: the page's `next` in its order minus the rows hidden after a tick,
+// each row opening its item in the planner, and a tick that completes the item with eight
+// seconds to take it back. A tick or an Undo that cannot reach the page (not ready) beeps and
+// changes nothing, so the list never shows a completion the page did not get. Main loop only.
+class UpNext {
+public:
+    struct Row {
+        PlannerSnapshot::Item item;
+        std::optional<std::string> className;
+        std::optional<Color> bar;  // the class's colour; none: the secondary colour at 0.4
+        std::string due;           // "Today", "Tomorrow", "Tue, Mar 12", or ""
+        bool ticked = false;
+        bool separator = false;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    struct View {
+        std::string count;  // "Nothing due today", "1 due today", "12 due today"
+        bool countInIndigo = false;
+        std::vector<Row> rows;
+        bool caughtUp = false;                // "You’re all caught up."
+        std::optional<std::string> undoText;  // "“Essay” done"
+        Color indigo;
+    };
+    struct Clock {
+        PlannerSnapshot::Instant now;
+        const icu::TimeZone& zone;
+        const icu::Locale& locale;
+    };
+    struct LastDone {
+        std::string id, title;
+        friend bool operator==(const LastDone&, const LastDone&) = default;
+    };
+
+    UpNext(WebController& web, Windows& windows, SystemBeep& beep);
+    ~UpNext();
+    UpNext(const UpNext&) = delete;
+    UpNext& operator=(const UpNext&) = delete;
+
+    [[nodiscard]] View view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock) const;
+    // Each drawing: when the identifiers of `next` change, hidden rows that left it are forgotten.
+    void drawn(const PlannerSnapshot& snapshot);
+
+    void markDone(const PlannerSnapshot::Item& item);
+    void undo(const LastDone& shown);
+    void open(const PlannerSnapshot::Item& item);
+
+    [[nodiscard]] const std::optional<LastDone>& lastDone() const { return lastDone_; }
+    [[nodiscard]] const std::set<std::string>& collapsed() const { return collapsed_; }
+
+    // The short due text of a due date: "Today", "Tomorrow", else weekday, month and day.
+    [[nodiscard]] static std::string dueText(std::string_view dueDate, const Clock& clock);
+
+private:
+    WebController& web_;
+    Windows& windows_;
+    SystemBeep& beep_;
+    morvane::MainLoop& loop_;
+    std::optional<LastDone> lastDone_;
+    std::set<std::string> collapsed_;
+    std::optional<morvane::TimerId> undoWork_;
+    std::vector<morvane::TimerId> hideSteps_;
+    std::optional<std::vector<std::string>> nextIds_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,191 @@
+#include "Platform/Linux/GtkHUDPanel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace talvor {
+
+namespace {
+
+// The symbols the display names, as icons of the desktop's theme.
+struct Symbol {
+    std::string_view name;
+    const char* icon;
+};
+constexpr Symbol kSymbols[] = {
+    {"play.fill", "media-playback-start-symbolic"},
+    {"pause.fill", "media-playback-pause-symbolic"},
+    {"alarm", "alarm-symbolic"},
+    {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+};
+
+const char* iconName(std::string_view symbol) {
+    for (const Symbol& entry : kSymbols)
+        if (entry.name == symbol) return entry.icon;
+    return "image-missing-symbolic";
+}
+
+std::string rgba(const Color& color, double opacity) {
+    char text[96];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.red * 255)),
+                  static_cast<int>(std::lround(color.green * 255)), static_cast<int>(std::lround(color.blue * 255)),
+                  opacity);
+    return text;
+}
+
+constexpr Color kLightMaterial{0.96, 0.96, 0.97, 1};
+constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
+constexpr Color kLightText{0.07, 0.07, 0.08, 1};
+constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
+
+void roundedRectangle(cairo_t* cairo, double width, double height, double radius) {
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);
+    cairo_arc(cairo, width - radius, height - radius, radius, 0, M_PI / 2);
+    cairo_arc(cairo, radius, height - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cairo, radius, radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cairo);
+}
+
+}  // namespace
+
+GtkHUDPanel::~GtkHUDPanel() {
+    draw_.disconnect();
+    if (window_) gtk_widget_destroy(window_);
+    if (css_) gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_.get()));
+}
+
+bool GtkHUDPanel::isDark() const {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return false;
+    gboolean preferDark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
+    const bool darkTheme = theme && std::string_view(theme).ends_with("-dark");
+    g_free(theme);
+    return preferDark || darkTheme;
+}
+
+void GtkHUDPanel::make() {
+    window_ = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_set_title(GTK_WINDOW(window_), "Timer display");
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+    gtk_window_set_accept_focus(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_focus_on_map(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+    gtk_window_stick(GTK_WINDOW(window_));
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+    gtk_widget_set_app_paintable(window_, TRUE);
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen))
+        gtk_widget_set_visual(window_, visual);
+    gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-hud");
+    // No input region: clicks fall through to the window beneath.
+    cairo_region_t* nothing = cairo_region_create();
+    gtk_widget_input_shape_combine_region(window_, nothing);
+    cairo_region_destroy(nothing);
+    draw_ = SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        window_, "draw", [this](GtkWidget* widget, cairo_t* cairo) -> gboolean {
+            cairo_save(cairo);
+            cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cairo, 0, 0, 0, 0);
+            cairo_paint(cairo);
+            const Color& material = view_.dark ? kDarkMaterial : kLightMaterial;
+            cairo_set_source_rgba(cairo, material.red, material.green, material.blue, 0.97);
+            roundedRectangle(cairo, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
+                             view_.cornerRadius);
+            cairo_fill(cairo);
+            cairo_restore(cairo);
+            return FALSE;  // the content draws on top
+        });
+    css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+HUDPanel::Size GtkHUDPanel::setContent(const TimerHUDView& view) {
+    if (!window_) make();
+    view_ = view;
+    const Color& text = view.dark ? kDarkText : kLightText;
+    char css[1024];
+    std::snprintf(css, sizeof css,
+                  ".talvor-hud { background: transparent; }\n"
+                  ".talvor-hud-icon { color: %s; }\n"
+                  ".talvor-hud-title { font-size: %.0fpx; font-weight: 600; color: %s; }\n"
+                  ".talvor-hud-detail { font-size: %.0fpx; font-feature-settings: \"tnum\"; color: %s; }\n",
+                  rgba(view.iconColor, view.iconColor.opacity).c_str(), view.titlePoints, rgba(text, 1).c_str(),
+                  view.detailPoints, rgba(text, 0.6).c_str());
+    gtk_css_provider_load_from_data(css_.get(), css, -1, nullptr);
+
+    if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(window_))) gtk_widget_destroy(old);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(view.iconSpacing));
+    gtk_widget_set_margin_start(row, static_cast<int>(view.horizontalMargin));
+    gtk_widget_set_margin_end(row, static_cast<int>(view.horizontalMargin));
+    gtk_widget_set_margin_top(row, static_cast<int>(view.verticalMargin));
+    gtk_widget_set_margin_bottom(row, static_cast<int>(view.verticalMargin));
+    GtkWidget* icon = gtk_image_new_from_icon_name(iconName(view.icon), GTK_ICON_SIZE_BUTTON);
+    gtk_image_set_pixel_size(GTK_IMAGE(icon), static_cast<int>(view.iconPoints));
+    gtk_widget_set_valign(icon, GTK_ALIGN_CENTER);
+    gtk_style_context_add_class(gtk_widget_get_style_context(icon), "talvor-hud-icon");
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, static_cast<int>(view.lineSpacing));
+    gtk_widget_set_valign(lines, GTK_ALIGN_CENTER);
+    GtkWidget* title = gtk_label_new(view.title.c_str());
+    gtk_label_set_xalign(GTK_LABEL(title), 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(title), "talvor-hud-title");
+    gtk_box_pack_start(GTK_BOX(lines), title, FALSE, FALSE, 0);
+    if (view.detail) {
+        GtkWidget* detail = gtk_label_new(view.detail->c_str());
+        gtk_label_set_xalign(GTK_LABEL(detail), 0);
+        gtk_style_context_add_class(gtk_widget_get_style_context(detail), "talvor-hud-detail");
+        gtk_box_pack_start(GTK_BOX(lines), detail, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(row), lines, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), row);
+    gtk_widget_show_all(row);
+
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(window_, nullptr, &natural);
+    return {static_cast<double>(natural.width), static_cast<double>(natural.height)};
+}
+
+std::optional<HUDPanel::Rect> GtkHUDPanel::workArea() const {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return Rect{static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
+                static_cast<double>(area.height)};
+}
+
+void GtkHUDPanel::setFrame(const Rect& frame) {
+    if (!window_) return;
+    gtk_window_move(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.x)),
+                    static_cast<int>(std::lround(frame.y)));
+    gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::lround(frame.width)),
+                      static_cast<int>(std::lround(frame.height)));
+}
+
+void GtkHUDPanel::setAlpha(double alpha) {
+    alpha_ = alpha;
+    if (window_) gtk_widget_set_opacity(window_, alpha);
+}
+
+void GtkHUDPanel::orderFront() {
+    if (!window_) return;
+    gtk_widget_show(window_);
+    if (GdkWindow* shown = gtk_widget_get_window(window_)) gdk_window_raise(shown);
+}
+
+void GtkHUDPanel::orderOut() {
+    if (window_) gtk_widget_hide(window_);
+}
+
+}  // namespace talvor

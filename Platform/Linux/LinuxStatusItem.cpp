@@ -1,0 +1,58 @@
+#include "Platform/Linux/LinuxStatusItem.h"
+
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <string_view>
+
+namespace talvor {
+
+namespace {
+
+// The label's symbols, as the icons shipped in the program's icon folder.
+struct Symbol {
+    std::string_view name;
+    const char* icon;
+};
+constexpr Symbol kSymbols[] = {
+    {"alarm.fill", "talvor-alarm-symbolic"},
+    {"graduationcap.fill", "talvor-cap-symbolic"},
+    {"", "talvor-timer-symbolic"},
+};
+
+const char* iconName(std::string_view symbol) {
+    for (const Symbol& entry : kSymbols)
+        if (entry.name == symbol) return entry.icon;
+    return "talvor-cap-symbolic";
+}
+
+}  // namespace
+
+LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
+    : indicator_(app_indicator_new("talvor-planner", iconName("graduationcap.fill"),
+                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS)),
+      menu_(gtk_menu_new()) {
+    app_indicator_set_icon_theme_path(indicator_.get(), iconFolder.c_str());
+    app_indicator_set_title(indicator_.get(), "Talvor Planner");
+    GtkWidget* open = gtk_menu_item_new_with_label("Open Panel");
+    activated_ = SignalConnection::connect<void(GtkMenuItem*)>(open, "activate", [this](GtkMenuItem*) {
+        if (open_) open_();
+    });
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), open);
+    gtk_widget_show_all(menu_.get());
+    app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
+    app_indicator_set_secondary_activate_target(indicator_.get(), open);
+    app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+}
+
+LinuxStatusItem::~LinuxStatusItem() {
+    activated_.disconnect();
+    app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
+}
+
+void LinuxStatusItem::show(const std::string& symbol, const std::string& text) {
+    app_indicator_set_icon_full(indicator_.get(), iconName(symbol), text.empty() ? "Talvor Planner" : text.c_str());
+    // The guide keeps the item's width steady while a countdown's digits change.
+    app_indicator_set_label(indicator_.get(), text.c_str(), text.empty() ? "" : "Organic Chemis… 000:00");
+}
+
+}  // namespace talvor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include <gtk/gtk.h>
+
+#include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
+#include "Platform/StatusItem.h"
+
+typedef struct _AppIndicator AppIndicator;
+
+namespace talvor {
+
+// The status item as an application indicator (libayatana-appindicator, the
+// StatusNotifierItem protocol): the label beside an icon shipped with the program, in
+// `iconFolder`; the menu holds "Open Panel", which a middle click on the item activates too.
+// Every label has an icon, a countdown the timer's, since an indicator cannot show text alone.
+class LinuxStatusItem final : public StatusItem {
+public:
+    explicit LinuxStatusItem(const std::filesystem::path& iconFolder);
+    ~LinuxStatusItem() override;
+    LinuxStatusItem(const LinuxStatusItem&) = delete;
+    LinuxStatusItem& operator=(const LinuxStatusItem&) = delete;
+
+    void show(const std::string& symbol, const std::string& text) override;
+    void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
+
+    // The item's menu, for tests.
+    [[nodiscard]] GtkWidget* menu() const { return menu_.get(); }
+
+private:
+    GObjectHandle<AppIndicator> indicator_;
+    GObjectHandle<GtkWidget> menu_;
+    SignalConnection activated_;
+    std::function<void()> open_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace talvor {
+
+// The program's item in the desktop's top bar: a symbol with a text beside it, and a menu whose
+// one item (or a middle click on the item) opens the menu-bar panel. Main loop only.
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+
+    // `symbol`: a symbol name of the label ("alarm.fill", "graduationcap.fill"); `text` may be
+    // empty.
+    virtual void show(const std::string& symbol, const std::string& text) = 0;
+    virtual void setOpenPanel(std::function<void()> open) = 0;
+};
+
+}  // namespace talvor

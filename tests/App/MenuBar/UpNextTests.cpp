@@ -1,0 +1,208 @@
+#include "App/MenuBar/UpNext.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeHotKeys.h"
+#include "tests/support/FakePlannerPage.h"
+
+namespace talvor {
+namespace {
+
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+using Item = PlannerSnapshot::Item;
+
+const std::unique_ptr<icu::TimeZone> kYork(icu::TimeZone::createTimeZone("America/New_York"));
+const icu::Locale kEnglish("en_US");
+
+UpNext::Clock clockAt(double millis) {
+    return {PlannerSnapshot::Instant(std::chrono::milliseconds(static_cast<std::int64_t>(millis))), *kYork, kEnglish};
+}
+const UpNext::Clock kClock = clockAt(1'710'300'000'000);  // 2024-03-12 23:20 in New York
+
+struct ListFixture {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakeWindows windows{log};
+    testsupport::FakeBeep beep{log};
+    UpNext list{page.web, windows, beep};
+    PlannerSnapshot snapshot;
+
+    ListFixture() {
+        page.ready();
+        log.take();
+        snapshot.dueToday = 2;
+        snapshot.classes = {{"c1", "Chemistry", "#0a0"}, {"c2", "History", "teal"}};
+        snapshot.next = {{"a", "Lab report", "2024-03-12", "c1"},
+                         {"b", "Essay \"draft\"", "2024-03-13T09:00", "c2"},
+                         {"c", "Reading", "not a date", "c9"}};
+        list.drawn(snapshot);
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> out;
+        for (const auto& row : list.view(snapshot, false, kClock).rows) out.push_back(row.item.id);
+        return out;
+    }
+    void at(int millis) { loop.advance(MainLoop::Duration(millis) - loop.now()); }
+};
+
+TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
+    ListFixture f;
+    const UpNext::View view = f.list.view(f.snapshot, false, kClock);
+    EXPECT_EQ(view.count, "2 due today");
+    EXPECT_TRUE(view.countInIndigo);
+    EXPECT_FALSE(view.caughtUp);
+    ASSERT_EQ(view.rows.size(), 3u);
+    EXPECT_EQ(view.rows[0].className, "Chemistry");
+    EXPECT_EQ(view.rows[0].bar, (Color{0, 0xaa / 255.0, 0, 1}));
+    EXPECT_EQ(view.rows[0].due, "Today");
+    EXPECT_FALSE(view.rows[0].separator);
+    EXPECT_EQ(view.rows[1].className, "History");  // a colour that does not read: no bar colour
+    EXPECT_FALSE(view.rows[1].bar);
+    EXPECT_EQ(view.rows[1].due, "Tomorrow");
+    EXPECT_TRUE(view.rows[1].separator);
+    EXPECT_FALSE(view.rows[2].className);
+    EXPECT_EQ(view.rows[2].due, "");
+
+    const std::pair<std::int64_t, const char*> counts[] = {
+        {0, "Nothing due today"}, {1, "1 due today"}, {12, "12 due today"}};
+    for (const auto& [due, text] : counts) {
+        f.snapshot.dueToday = due;
+        EXPECT_EQ(f.list.view(f.snapshot, true, kClock).count, text);
+        EXPECT_EQ(f.list.view(f.snapshot, true, kClock).countInIndigo, due >= 1);
+    }
+    f.snapshot.next.clear();
+    EXPECT_TRUE(f.list.view(f.snapshot, false, kClock).caughtUp);
+}
+
+TEST(UpNext, DueTextsByTheLocalDay) {
+    struct Case {
+        double now;
+        const char* due;
+        const char* text;
+    };
+    const double lateEvening = 1'710'302'340'000;  // 2024-03-12 23:59 in New York
+    const double midnight = 1'710'302'400'000;     // 2024-03-13 00:00
+    const Case cases[] = {
+        {lateEvening, "2024-03-12", "Today"},
+        {lateEvening, "2024-03-13T00:30", "Tomorrow"},
+        {lateEvening, "2024-03-14", "Thu, Mar 14"},
+        {midnight, "2024-03-12T23:59", "Tue, Mar 12"},
+        {midnight, "2024-03-13", "Today"},
+        {midnight, "2024-03-14T04:00:00.000Z", "Tomorrow"},  // 00:00 in New York
+        {midnight, "", ""},
+        {midnight, "soon", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.due);
+        EXPECT_EQ(UpNext::dueText(c.due, clockAt(c.now)), c.text);
+    }
+}
+
+TEST(UpNext, ATickHidesTheRowAndOffersUndoForEightSeconds) {
+    ListFixture f;
+    f.list.markDone(f.snapshot.next[1]);
+    EXPECT_EQ(f.log.take(), (Lines{R"(@0 web.evaluate setCompleted("b", true))"}));
+    EXPECT_TRUE(f.list.view(f.snapshot, false, kClock).rows[1].ticked);
+    EXPECT_EQ(f.list.view(f.snapshot, false, kClock).undoText,
+              "\u201C"
+              "Essay \"draft\""
+              "\u201D done");
+    f.at(349);
+    EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));
+    f.at(350);
+    EXPECT_EQ(f.ids(), (Lines{"a", "c"}));
+    f.at(7999);
+    EXPECT_TRUE(f.list.lastDone());
+    f.at(8000);
+    EXPECT_FALSE(f.list.lastDone());
+    EXPECT_EQ(f.ids(), (Lines{"a", "c"}));  // still hidden
+
+    // The page drops it from `next`: forgotten; listed again later, shown again.
+    f.snapshot.next.erase(f.snapshot.next.begin() + 1);
+    f.list.drawn(f.snapshot);
+    EXPECT_TRUE(f.list.collapsed().empty());
+}
+
+TEST(UpNext, UndoAndTicksThatFollowEachOther) {
+    {  // Undo at 3 s: both scripts, the row back, no expiry later.
+        ListFixture f;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(3000);
+        f.list.undo(*f.list.lastDone());
+        EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));
+        EXPECT_FALSE(f.list.lastDone());
+        f.at(20'000);
+        EXPECT_EQ(f.log.take(), (Lines{R"(@0 web.evaluate setCompleted("a", true))",
+                                       R"(@3000 web.evaluate setCompleted("a", false))"}));
+    }
+    {  // B at 2 s: the bar names B until 10 s; A stays hidden.
+        ListFixture f;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(2000);
+        f.list.markDone(f.snapshot.next[1]);
+        f.at(8000);
+        EXPECT_EQ(f.list.lastDone()->id, "b");
+        f.at(9999);
+        EXPECT_TRUE(f.list.lastDone());
+        f.at(10'000);
+        EXPECT_FALSE(f.list.lastDone());
+        EXPECT_EQ(f.ids(), (Lines{"c"}));
+    }
+    {  // B at 0.1 s: A never hides.
+        ListFixture f;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(100);
+        f.list.markDone(f.snapshot.next[1]);
+        f.at(1000);
+        EXPECT_EQ(f.ids(), (Lines{"a", "c"}));
+    }
+    {  // Undo at 0.3 s: never hidden.
+        ListFixture f;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(300);
+        f.list.undo(*f.list.lastDone());
+        f.at(1000);
+        EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));
+    }
+}
+
+TEST(UpNext, WhatCannotReachThePageBeepsAndChangesNothing) {
+    ListFixture f;
+    f.list.markDone(f.snapshot.next[0]);
+    f.at(1000);
+    f.page.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "gone"});
+    f.loop.runUntilIdle();
+    f.log.take();
+    f.list.undo(*f.list.lastDone());  // unsent: the row stays hidden, the bar stays
+    f.list.markDone(f.snapshot.next[1]);
+    EXPECT_EQ(f.log.take(), (Lines{"@1000 beep", "@1000 beep"}));
+    EXPECT_EQ(f.list.lastDone()->id, "a");
+    EXPECT_EQ(f.ids(), (Lines{"b", "c"}));
+
+    // Opening still brings the window forward.
+    f.list.open(f.snapshot.next[1]);
+    EXPECT_EQ(f.log.take(), (Lines{"@1000 windows.showMainWindow"}));
+}
+
+TEST(UpNext, OpenBringsTheWindowAndTheItem) {
+    ListFixture f;
+    f.list.open(f.snapshot.next[1]);
+    EXPECT_EQ(f.log.take(), (Lines{"@0 windows.showMainWindow", R"(@0 web.evaluate openAssignmentModal("b"))"}));
+    // Identifiers with quotes and backslashes reach the page as string literals.
+    const Item odd{"x\"y\\z", "Odd", "", ""};
+    f.list.markDone(odd);
+    f.list.undo(*f.list.lastDone());
+    EXPECT_EQ(f.log.take(), (Lines{R"(@0 web.evaluate setCompleted("x\"y\\z", true))",
+                                   R"(@0 web.evaluate setCompleted("x\"y\\z", false))"}));
+}
+
+}  // namespace
+}  // namespace talvor
