@@ -1,6 +1,7 @@
 // talvor-planner: the desktop program. Builds the Linux adapters around the shell and hands
 // GLib's main loop the project's own.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/IdleWatcher.h"
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
@@ -19,8 +21,10 @@
 #include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
+#include "Platform/Linux/LinuxPresence.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
@@ -108,6 +112,7 @@ struct Program {
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
                    delegateFeatures(folders)) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        idle.install();
     }
 
     PosixFiles files;
@@ -119,6 +124,9 @@ struct Program {
     WebController web;
     MainWindow mainWindow{web, windows, productionHost()};
     AppDelegate delegate;
+    LinuxPresence presence;
+    GtkNotePanel note;
+    IdleWatcher idle{{web, defaults, presence, note, [] { return std::chrono::system_clock::now(); }}};
 };
 
 }  // namespace
