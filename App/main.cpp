@@ -13,6 +13,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
 #include "App/Features/IdleWatcher.h"
+#include "App/Features/SelectionQuickAdd.h"
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
@@ -22,8 +23,10 @@
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
+#include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/PosixFiles.h"
@@ -112,6 +115,11 @@ struct Program {
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
                    delegateFeatures(folders)) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        SelectionQuickAdd::install(selectionKeys, {selection, [this] { return windows.isActive(); },
+                                                   [](const std::string& text, std::optional<QuickAddHint>) {
+                                                       // Until the quick-add panel takes it.
+                                                       writeLog("quick add: " + text);
+                                                   }});
         idle.install();
     }
 
@@ -124,6 +132,8 @@ struct Program {
     WebController web;
     MainWindow mainWindow{web, windows, productionHost()};
     AppDelegate delegate;
+    LinuxHotKeys selectionKeys{writeLog};
+    GtkPrimarySelection selection;
     LinuxPresence presence;
     GtkNotePanel note;
     IdleWatcher idle{{web, defaults, presence, note, [] { return std::chrono::system_clock::now(); }}};

@@ -74,21 +74,28 @@ void GtkNotePanel::show(NoteView view) {
     gtk_box_pack_start(GTK_BOX(column), top, FALSE, FALSE, 0);
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* defaultButton = nullptr;
     for (NoteView::Button& button : view.buttons) {
         GtkWidget* widget = gtk_button_new_with_label(button.title.c_str());
         g_signal_connect_data(widget, "clicked", G_CALLBACK(runAction),
                               new std::function<void()>(std::move(button.action)), &freeAction, GConnectFlags(0));
         gtk_box_pack_start(GTK_BOX(row), widget, FALSE, FALSE, 0);
+        gtk_widget_set_receives_default(widget, FALSE);
         if (button.isDefault) {
             gtk_widget_set_can_default(widget, TRUE);
             gtk_style_context_add_class(gtk_widget_get_style_context(widget), "suggested-action");
-            gtk_window_set_default(window, widget);
+            defaultButton = widget;
         }
     }
     gtk_widget_set_halign(row, GTK_ALIGN_END);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
 
     gtk_container_add(GTK_CONTAINER(window_), column);
+    // A default button must be inside its window before it can answer Return.
+    if (defaultButton) {
+        gtk_window_set_default(window, defaultButton);
+        gtk_widget_grab_focus(defaultButton);
+    }
     gtk_widget_show_all(window_);
 }
 

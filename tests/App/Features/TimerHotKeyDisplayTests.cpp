@@ -59,8 +59,9 @@ struct Host {
     WebController web{WebController::Dependencies{
         .defaults = defaults,
         .makeView =
-            [this](WebController::ViewSetup) {
-                auto view = std::make_unique<LinuxWebView>();
+            [this](WebController::ViewSetup setup) {
+                auto view = std::make_unique<LinuxWebView>(
+                    LinuxWebView::Setup{setup.applicationName, setup.userScripts, std::string()});
                 window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
                 gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
                 gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
@@ -76,6 +77,8 @@ struct Host {
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
         .features = {},
+        .loadTimeout = MainLoop::Duration(60'000),
+        .openExternally = {},
     }};
     GtkHUDPanel panel;
     CountingBeep beep;
