@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvor {
+
+// The distraction shield's site rules. Linux offers no way to read or rewrite another
+// browser's tab, so the watch that would use them has no host here; the rules stay one place
+// for the settings bridge, which stores only what `domain` gives.
+class DistractionShield {
+public:
+    struct Browser {
+        std::string_view bundleId, tabProperty;
+    };
+    // In this order; the first row whose identifier equals exactly counts.
+    static constexpr Browser browsers[] = {
+        {"com.apple.Safari", "current tab"},          {"com.google.Chrome", "active tab"},
+        {"com.brave.Browser", "active tab"},          {"com.microsoft.edgemac", "active tab"},
+        {"company.thebrowser.Browser", "active tab"}, {"com.vivaldi.Vivaldi", "active tab"},
+        {"at.studio.AsideBrowser", "active tab"},
+    };
+
+    // What the student typed, as a bare lower-case domain, or none:
+    //   " WWW.Example.org:8080/path?q#f " -> "example.org", "www.www.example.org" -> "www.example.org",
+    //   "example..org", ".example.org", "a@b.org", "word" -> none.
+    [[nodiscard]] static std::optional<std::string> domain(std::string_view typed);
+    // The first site that is the address's host or a parent of it, as stored; none for an
+    // address without a host.
+    [[nodiscard]] static std::optional<std::string> blockedSite(std::string_view address,
+                                                                const std::vector<std::string>& sites);
+    // The scripts that read and replace the address of a browser's front tab.
+    [[nodiscard]] static std::string readScript(const Browser& browser);
+    [[nodiscard]] static std::string writeScript(const Browser& browser, std::string_view pageAddress);
+};
+
+}  // namespace talvor
