@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 
@@ -80,6 +81,66 @@ std::string DistractionShield::writeScript(const Browser& browser, std::string_v
            "\"\n"
            "  end timeout\n"
            "end tell";
+}
+
+// clang-format off
+const char* const DistractionShield::sessionPageHTML =
+    "<!doctype html>\n"
+    "<html><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+    "<title>__SITE__ is blocked</title>\n"
+    "<style>\n"
+    ":root{color-scheme:light dark}\n"
+    "@property --t{syntax:'<integer>';inherits:true;initial-value:0}\n"
+    "@property --m{syntax:'<integer>';inherits:true;initial-value:0}\n"
+    "@property --s{syntax:'<integer>';inherits:true;initial-value:0}\n"
+    "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
+    "font:16px -apple-system,BlinkMacSystemFont,sans-serif;background:#f5f5f7;color:#1d1d1f}\n"
+    "main{max-width:440px;padding:32px;text-align:center;display:grid}\n"
+    "main>section{grid-area:1/1}\n"
+    "h1{font-size:26px;margin:0 0 10px}\n"
+    "p{margin:0;color:#6e6e73;line-height:1.45}\n"
+    "a{color:#4f46e5}\n"
+    ".left{font-size:48px;font-weight:600;color:#4f46e5;font-variant-numeric:tabular-nums;margin:24px 0 8px;"
+    "animation:count __SECS__s linear forwards;"
+    "--m:calc((var(--t) - 30) / 60);--s:calc(var(--t) - var(--m) * 60);"
+    "counter-reset:m var(--m) s var(--s)}\n"
+    ".left::after{content:counter(m) \":\" counter(s,decimal-leading-zero)}\n"
+    "@keyframes count{from{--t:__SECS__}to{--t:0}}\n"
+    ".running{animation:hide 0s linear __SECS__s forwards}\n"
+    ".done{visibility:hidden;animation:show 0s linear __SECS__s forwards}\n"
+    "@keyframes hide{to{visibility:hidden}}\n"
+    "@keyframes show{to{visibility:visible}}\n"
+    "@media (prefers-color-scheme:dark){body{background:#1c1c1e;color:#f5f5f7}p{color:#a1a1a6}.left,a{color:#8b85ff}}\n"
+    "</style></head>\n"
+    "<body><main>\n"
+    "<section class=\"running\"><h1>You\u2019re in a study session</h1>"
+    "<p>__SITE__ is blocked until your session ends.</p>"
+    "<div class=\"left\" role=\"timer\"></div>"
+    "<p>left. Pausing or ending the timer opens it again.</p></section>\n"
+    "<section class=\"done\"><h1>Session done</h1>"
+    "<p>Nice work. __SITE__ is open again.</p>"
+    "<p style=\"margin-top:16px\"><a href=\"https://__SITE__\">Go to __SITE__</a></p></section>\n"
+    "</main></body></html>\n";
+// clang-format on
+
+namespace {
+
+std::string replacedAll(std::string text, std::string_view placeholder, std::string_view value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+}  // namespace
+
+std::string DistractionShield::sessionPage(std::string_view site, long long secondsLeft) {
+    // The site goes in unescaped: only what `domain` gives is ever stored.
+    std::string page = replacedAll(sessionPageHTML, "__SITE__", site);
+    page = replacedAll(std::move(page), "__SECS__", std::to_string(std::max(secondsLeft, 1LL)));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
+    return "data:text/html;charset=utf-8;base64," + morvane::PlannerCrypto::base64({bytes, page.size()});
 }
 
 }  // namespace talvor

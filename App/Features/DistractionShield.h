@@ -34,6 +34,12 @@ public:
     // The scripts that read and replace the address of a browser's front tab.
     [[nodiscard]] static std::string readScript(const Browser& browser);
     [[nodiscard]] static std::string writeScript(const Browser& browser, std::string_view pageAddress);
+
+    // The page put in place of a blocked site: "__SITE__" is the site, "__SECS__" the whole
+    // seconds it counts down by style animations alone, then it shows "done".
+    static const char* const sessionPageHTML;
+    // The page as a data: address (standard Base64, no line breaks); seconds below 1 count 1.
+    [[nodiscard]] static std::string sessionPage(std::string_view site, long long secondsLeft);
 };
 
 }  // namespace talvor

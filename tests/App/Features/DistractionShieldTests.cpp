@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "tests/support/TestData.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +73,23 @@ TEST(DistractionShield, ScriptsForSafariAndTheOtherBrowsers) {
     EXPECT_EQ(DistractionShield::writeScript(DistractionShield::browsers[1], "data:x"),
               "tell application id \"com.google.Chrome\"\n  with timeout of 2 seconds\n"
               "    set URL of active tab of front window to \"data:x\"\n  end timeout\nend tell");
+}
+
+// The template comes from the source itself in tools/session_page_oracle.js; node's Buffer gives
+// the Base64.
+TEST(DistractionShield, TheSessionPageIsNodesBase64OfTheFilledTemplate) {
+    const morvane::JSONValue cases =
+        morvane::JSONParser::parse(testsupport::readFile(testsupport::fixture("session-page.json")));
+    ASSERT_TRUE(cases.arrayValue() && cases.arrayValue()->size() == 2);
+    for (const morvane::JSONValue& c : *cases.arrayValue()) {
+        const auto& object = *c.objectValue();
+        const auto secs = static_cast<long long>(*(*object["secs"]).numberValue());
+        EXPECT_EQ(DistractionShield::sessionPage(*(*object["site"]).stringValue(), secs),
+                  *(*object["page"]).stringValue())
+            << secs;
+    }
+    EXPECT_EQ(DistractionShield::sessionPage("example.org", -5), DistractionShield::sessionPage("example.org", 1));
+    EXPECT_EQ(DistractionShield::sessionPage("a.b", 100).find('\n'), std::string::npos);
 }
 
 }  // namespace
