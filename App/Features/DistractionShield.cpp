@@ -5,6 +5,10 @@
 #include <unicode/uchar.h>
 
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONParseError.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 
@@ -34,6 +38,48 @@ bool allowedCharacters(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<DistractionShield::BlockedApp> DistractionShield::apps(const Defaults& defaults) {
+    const std::optional<Defaults::Data> data = defaults.data("shieldApps");
+    if (!data) return {};
+    morvane::JSONValue list;
+    try {
+        list = morvane::JSONParser::parse(
+            morvane::text::decodeUTF8({reinterpret_cast<const char*>(data->data()), data->size()}));
+    } catch (const morvane::JSONParseError&) {
+        return {};
+    }
+    if (!list.arrayValue()) return {};
+    std::vector<BlockedApp> apps;
+    for (const morvane::JSONValue& item : *list.arrayValue()) {
+        const auto object = item.objectValue();
+        if (!object) return {};
+        const auto bundleId = (*object)["bundleId"];
+        const auto name = (*object)["name"];
+        if (!bundleId || !name || !bundleId->stringValue() || !name->stringValue()) return {};
+        apps.push_back({*bundleId->stringValue(), *name->stringValue()});
+    }
+    return apps;
+}
+
+void DistractionShield::setApps(Defaults& defaults, const std::vector<BlockedApp>& apps) {
+    morvane::JSONValue::Array list;
+    for (const BlockedApp& app : apps)
+        list.push_back(morvane::JSONValue(morvane::JSONObject{{"bundleId", app.bundleId}, {"name", app.name}}));
+    const std::string text = morvane::JSONValue(std::move(list)).description();
+    defaults.set("shieldApps", Defaults::Data(text.begin(), text.end()));
+}
+
+std::vector<std::string> DistractionShield::sites(const Defaults& defaults) {
+    const std::optional<morvane::JSONValue::Array> list = defaults.array("shieldSites");
+    if (!list) return {};
+    std::vector<std::string> sites;
+    for (const morvane::JSONValue& item : *list) {
+        if (!item.stringValue()) return {};
+        sites.emplace_back(*item.stringValue());
+    }
+    return sites;
+}
 
 std::optional<std::string> DistractionShield::domain(std::string_view typed) {
     const std::string wellFormed = morvane::text::decodeUTF8(typed);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Defaults.h"
+
 namespace talvor {
 
 // The distraction shield's site rules. Linux offers no way to read or rewrite another
@@ -12,6 +14,19 @@ namespace talvor {
 // for the settings bridge, which stores only what `domain` gives.
 class DistractionShield {
 public:
+    // One blocked application, known by its identifier (compared exactly).
+    struct BlockedApp {
+        std::string bundleId, name;
+        friend bool operator==(const BlockedApp&, const BlockedApp&) = default;
+    };
+
+    // The blocked applications under "shieldApps": the UTF-8 text of a compact JSON array of
+    // {"bundleId","name"}; missing or undecodable as a whole reads as the empty list.
+    [[nodiscard]] static std::vector<BlockedApp> apps(const Defaults& defaults);
+    static void setApps(Defaults& defaults, const std::vector<BlockedApp>& apps);
+    // The blocked sites under "shieldSites": empty unless every member is a text.
+    [[nodiscard]] static std::vector<std::string> sites(const Defaults& defaults);
+
     struct Browser {
         std::string_view bundleId, tabProperty;
     };

@@ -4,6 +4,9 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
 #include "tests/support/TestData.h"
 
 #include <optional>
@@ -90,6 +93,47 @@ TEST(DistractionShield, TheSessionPageIsNodesBase64OfTheFilledTemplate) {
     }
     EXPECT_EQ(DistractionShield::sessionPage("example.org", -5), DistractionShield::sessionPage("example.org", 1));
     EXPECT_EQ(DistractionShield::sessionPage("a.b", 100).find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace talvor
+
+namespace talvor {
+namespace {
+
+using App = DistractionShield::BlockedApp;
+
+TEST(DistractionShield, BlockedListsReadEmptyWhenDamaged) {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    EXPECT_EQ(DistractionShield::apps(defaults), std::vector<App>{});
+    const std::vector<App> apps{{"com.example.game", "Game"}, {"org.chat", "Chat \u00E9"}};
+    DistractionShield::setApps(defaults, apps);
+    EXPECT_EQ(std::get<Defaults::Data>(*defaults.value("shieldApps")),
+              (Defaults::Data{std::string_view(R"([{"bundleId":"com.example.game","name":"Game"},)"
+                                               "{\"bundleId\":\"org.chat\",\"name\":\"Chat \u00E9\"}]")
+                                  .begin(),
+                              std::string_view(R"([{"bundleId":"com.example.game","name":"Game"},)"
+                                               "{\"bundleId\":\"org.chat\",\"name\":\"Chat \u00E9\"}]")
+                                  .end()}));
+    EXPECT_EQ(DistractionShield::apps(defaults), apps);
+
+    for (const std::string damaged : {"[{\"bundleId\":\"a\"}]", "[{\"bundleId\":\"a\",\"name\":3}]", "{}", "[1]",
+                                      "[{\"bundleId\":\"a\",\"name\":\"A\"}", "\xff"}) {
+        defaults.set("shieldApps", Defaults::Data(damaged.begin(), damaged.end()));
+        EXPECT_EQ(DistractionShield::apps(defaults), std::vector<App>{}) << damaged;
+    }
+    defaults.set("shieldApps", std::string("[]"));  // a text, not data
+    EXPECT_EQ(DistractionShield::apps(defaults), std::vector<App>{});
+
+    EXPECT_EQ(DistractionShield::sites(defaults), std::vector<std::string>{});
+    defaults.set("shieldSites", morvane::JSONValue::Array{morvane::JSONValue("a.org"), morvane::JSONValue("b.org")});
+    EXPECT_EQ(DistractionShield::sites(defaults), (std::vector<std::string>{"a.org", "b.org"}));
+    defaults.set("shieldSites", morvane::JSONValue::Array{morvane::JSONValue("a.org"), morvane::JSONValue(3.0)});
+    EXPECT_EQ(DistractionShield::sites(defaults), std::vector<std::string>{});
+    defaults.set("shieldSites", std::string("a.org"));
+    EXPECT_EQ(DistractionShield::sites(defaults), std::vector<std::string>{});
 }
 
 }  // namespace
