@@ -61,7 +61,8 @@ struct Host {
         .makeView =
             [this](WebController::ViewSetup setup) {
                 auto view = std::make_unique<LinuxWebView>(
-                    LinuxWebView::Setup{setup.applicationName, setup.userScripts, std::string()});
+                    LinuxWebView::Setup{setup.applicationName, setup.userScripts,
+                                        testsupport::readFile(TALVOR_RESOURCES_DIR "/bridge-relay.js")});
                 window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
                 gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
                 gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
@@ -73,7 +74,7 @@ struct Host {
             co_return WebController::NotificationStatus::authorized;
         },
         .siteURL = [this] { return server.url("/planner.html"); },
-        .bridgeScript = std::nullopt,
+        .bridgeScript = testsupport::readFile(TALVOR_RESOURCES_DIR "/bridge.js"),
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
         .features = {},
