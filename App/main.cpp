@@ -1,6 +1,7 @@
 // talvor-planner: the desktop program. Builds the Linux adapters around the shell and hands
 // GLib's main loop the project's own.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,9 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/IdleWatcher.h"
 #include "App/Features/NotificationFeatures.h"
+#include "App/Features/SelectionQuickAdd.h"
 #include "App/QuitGate.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
@@ -34,8 +37,12 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkDialogs.h"
+#include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
+#include "Platform/Linux/LinuxHotKeys.h"
+#include "Platform/Linux/LinuxPresence.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/PosixFiles.h"
@@ -159,6 +166,12 @@ struct Program {
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
         updates.start();
+        SelectionQuickAdd::install(selectionKeys, {selection, [this] { return windows.isActive(); },
+                                                   [](const std::string& text, std::optional<QuickAddHint>) {
+                                                       // Until the quick-add panel takes it.
+                                                       writeLog("quick add: " + text);
+                                                   }});
+        idle.install();
     }
 
     // The reminders follow each snapshot and ask the exam question; the page's own notifications,
@@ -190,8 +203,8 @@ struct Program {
     ScheduledNotifications notifications;
     NotificationFeatures notificationFeatures;
     // What the page asks of the desktop through its bridge.
-    PageNotifications pageNotifications{{notifications, defaults, [this] { notificationFeatures.due.reschedule(); },
-                                         nullptr, "", randomUUID}};
+    PageNotifications pageNotifications{
+        {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", randomUUID}};
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
@@ -209,6 +222,11 @@ struct Program {
     std::optional<WebKitPageHooks> pageHooks;
     HeadlessUpdater updater;
     Updates updates{updater, defaults};
+    LinuxHotKeys selectionKeys{writeLog};
+    GtkPrimarySelection selection;
+    LinuxPresence presence;
+    GtkNotePanel note;
+    IdleWatcher idle{{web, defaults, presence, note, [] { return std::chrono::system_clock::now(); }}};
 };
 
 }  // namespace

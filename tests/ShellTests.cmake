@@ -33,4 +33,9 @@ set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)
 add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=TimerHotKeyDisplay.*)
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*")
+# Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
+# display of their own.
+add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=SelectionQuickAddDisplay.*)
+set_tests_properties(SelectionQuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300)
