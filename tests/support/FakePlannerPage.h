@@ -53,6 +53,8 @@ struct FakePlannerPage {
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
         .features = {},
+        .loadTimeout = morvane::MainLoop::Duration(60'000),
+        .openExternally = [](const std::string&) {},
     }};
 
     // Built and loading; the log left empty.
