@@ -1,16 +1,22 @@
 // talvor-planner: the desktop program. Builds the Linux adapters around the shell and hands
 // GLib's main loop the project's own.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/QuickAdd/QuickAddPanel.h"
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
@@ -19,9 +25,12 @@
 #include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
+#include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxWebView.h"
+#include "Platform/Linux/PosixFileProbe.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
 #include "Platform/Linux/SessionBus.h"
@@ -106,8 +115,27 @@ struct Program {
           web(webHost(application, resourceFolder(executable), files, defaults, properties, windows)),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   delegateFeatures(folders)) {
+                   withQuickAdd(delegateFeatures(folders))) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        quickAdd.install();
+    }
+
+    // The router's "add" and opened files bring up the quick-add panel.
+    AppDelegate::Features withQuickAdd(AppDelegate::Features features) {
+        features.quickAdd = [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments,
+                                   bool existing) {
+            std::vector<PendingAttachment> pending;
+            for (const Inbound::Attachment& attachment : attachments) {
+                if (attachment.kind == Inbound::Attachment::Kind::link) {
+                    pending.push_back({PendingAttachment::Link{attachment.url, attachment.label}});
+                } else if (gchar* path = g_filename_from_uri(attachment.url.c_str(), nullptr, nullptr)) {
+                    pending.push_back({PendingAttachment::File{path}});
+                    g_free(path);
+                }
+            }
+            quickAdd.show(text, std::move(pending), existing);
+        };
+        return features;
     }
 
     PosixFiles files;
@@ -118,6 +146,15 @@ struct Program {
     GtkWindows windows;
     WebController web;
     MainWindow mainWindow{web, windows, productionHost()};
+    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
+    icu::Locale locale = icu::Locale::getDefault();
+    LinuxHotKeys hotKeys{writeLog};
+    GtkQuickAddWindow quickAddWindow;
+    PosixFileProbe fileProbe;
+    QuickAddPanel quickAdd{{quickAddWindow, hotKeys,
+                            QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
+                                                       [] { return std::chrono::system_clock::now(); }},
+                            nullptr}};
     AppDelegate delegate;
 };
 

@@ -39,4 +39,8 @@ set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)
 add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=TimerHotKeyDisplay.*)
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:QuickAddDisplay.*")
+# Quick add presses keys too, so it runs apart as well.
+add_test(NAME QuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=QuickAddDisplay.*)
+set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300)

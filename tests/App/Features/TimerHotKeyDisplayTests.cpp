@@ -59,8 +59,10 @@ struct Host {
     WebController web{WebController::Dependencies{
         .defaults = defaults,
         .makeView =
-            [this](WebController::ViewSetup) {
-                auto view = std::make_unique<LinuxWebView>();
+            [this](WebController::ViewSetup setup) {
+                auto view = std::make_unique<LinuxWebView>(LinuxWebView::Setup{
+                    setup.applicationName, setup.userScripts,
+                    testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / "bridge-relay.js")});
                 window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
                 gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
                 gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
@@ -72,10 +74,12 @@ struct Host {
             co_return WebController::NotificationStatus::authorized;
         },
         .siteURL = [this] { return server.url("/planner.html"); },
-        .bridgeScript = std::nullopt,
+        .bridgeScript = testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / "bridge.js"),
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
         .features = {},
+        .loadTimeout = morvane::MainLoop::Duration(60'000),
+        .openExternally = [](const std::string&) {},
     }};
     GtkHUDPanel panel;
     CountingBeep beep;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "App/Features/QuickAdd/PendingAttachment.h"
-#include "App/Features/QuickAdd/QuickAddFlow.h"
 #include "App/Features/QuickAdd/QuickAddPreview.h"
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Platform/Linux/PosixFileProbe.h"
+#include "Platform/QuickAddFlow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 

@@ -1,4 +1,4 @@
-#include "App/Features/QuickAdd/QuickAddFlow.h"
+#include "Platform/QuickAddFlow.h"
 
 #include <algorithm>
 
