@@ -5,15 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtk/gtk.h>
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
 #include "App/Features/IdleWatcher.h"
 #include "App/Features/NotificationFeatures.h"
+#include "App/Features/QuickAdd/QuickAddPanel.h"
 #include "App/Features/SelectionQuickAdd.h"
 #include "App/QuitGate.h"
 #include "App/Updates.h"
@@ -39,12 +44,14 @@
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
+#include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/MainWindowShowing.h"
+#include "Platform/Linux/PosixFileProbe.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/Linux/PosixProcesses.h"
 #include "Platform/Linux/SessionBus.h"
@@ -161,17 +168,35 @@ struct Program {
                                    [this](LinuxWebView& view) { viewMade(view); }))),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   delegateFeatures(folders)) {
+                   withQuickAdd(delegateFeatures(folders))) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
         updates.start();
         SelectionQuickAdd::install(selectionKeys, {selection, [this] { return windows.isActive(); },
-                                                   [](const std::string& text, std::optional<QuickAddHint>) {
-                                                       // Until the quick-add panel takes it.
-                                                       writeLog("quick add: " + text);
+                                                   [this](const std::string& text, std::optional<QuickAddHint> hint) {
+                                                       quickAdd.show(text, {}, false, hint);
                                                    }});
         idle.install();
+        quickAdd.install();
+    }
+
+    // The router's "add" and opened files bring up the quick-add panel.
+    AppDelegate::Features withQuickAdd(AppDelegate::Features features) {
+        features.quickAdd = [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments,
+                                   bool existing) {
+            std::vector<PendingAttachment> pending;
+            for (const Inbound::Attachment& attachment : attachments) {
+                if (attachment.kind == Inbound::Attachment::Kind::link) {
+                    pending.push_back({PendingAttachment::Link{attachment.url, attachment.label}});
+                } else if (gchar* path = g_filename_from_uri(attachment.url.c_str(), nullptr, nullptr)) {
+                    pending.push_back({PendingAttachment::File{path}});
+                    g_free(path);
+                }
+            }
+            quickAdd.show(text, std::move(pending), existing);
+        };
+        return features;
     }
 
     // The reminders follow each snapshot and ask the exam question; the page's own notifications,
@@ -211,6 +236,15 @@ struct Program {
     WebController web;
     Welcome welcome{defaults};
     MainWindow mainWindow{web, windows, welcome, productionHost()};
+    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
+    icu::Locale locale = icu::Locale::getDefault();
+    LinuxHotKeys hotKeys{writeLog};
+    GtkQuickAddWindow quickAddWindow;
+    PosixFileProbe fileProbe;
+    QuickAddPanel quickAdd{{quickAddWindow, hotKeys,
+                            QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
+                                                       [] { return std::chrono::system_clock::now(); }},
+                            nullptr}};
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
     WebKitWebView* webView = nullptr;

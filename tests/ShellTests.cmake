@@ -1,3 +1,6 @@
+# Shell tests that take more than about five seconds under the sanitizers (label `slow`).
+set(TALVOR_SLOW_SHELL_TESTS "QuickAddForm.FileBytes*")
+
 # The desktop shell's tests. talvor_shell_tests runs headless on the virtual loop (and GLib's,
 # which needs no display): it is part of the quick loop.
 file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/*.cpp
@@ -11,7 +14,11 @@ target_compile_definitions(talvor_shell_tests PRIVATE
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
   TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
-gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     TEST_FILTER "-${TALVOR_SLOW_SHELL_TESTS}")
+gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     TEST_FILTER "${TALVOR_SLOW_SHELL_TESTS}" PROPERTIES LABELS slow
+                     TEST_LIST talvor_slow_shell_tests)
 
 # talvor_display_tests starts real windows, a real web view and the program itself on a
 # virtual display with a private session bus (scripts/with-display), as one slow test.
@@ -33,9 +40,13 @@ set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)
 add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=TimerHotKeyDisplay.*)
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*")
 # Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
 # display of their own.
 add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
          $<TARGET_FILE:talvor_display_tests> --gtest_filter=SelectionQuickAddDisplay.*)
 set_tests_properties(SelectionQuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300)
+# Quick add presses keys too, so it runs apart as well.
+add_test(NAME QuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=QuickAddDisplay.*)
+set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300)

@@ -7,13 +7,11 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
+#include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Platform/HotKeys.h"
 #include "Platform/Selection.h"
 
 namespace talvor {
-
-// Why the quick-add panel opened empty.
-enum class QuickAddHint { nothingSelected, needsAccessibility };
 
 // Add highlighted text: Super+Alt+Q opens quick add with what is highlighted in any other
 // application, cleaned to one line. Keeps nothing between presses. Main loop only.

@@ -115,6 +115,9 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
 
     // With nothing to open, a later launch brings the first one's window forward: here over a
     // window of the test's own that has the focus.
+    // The handed file brought up the quick-add panel, which takes the focus back only within
+    // 2 s of showing: past that, it leaves when the test's window takes it.
+    std::this_thread::sleep_for(2500ms);
     GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(other), "In front");
     gtk_window_set_default_size(GTK_WINDOW(other), 1600, 1000);

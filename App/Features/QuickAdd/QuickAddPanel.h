@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Features/QuickAdd/QuickAddForm.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/HotKeys.h"
+#include "Platform/QuickAddWindow.h"
+
+namespace talvor {
+
+// The one floating panel of quick add: the "quickAdd" hot key toggles it; every caller (the
+// URL router's "add", opened files, the hot key) shows a fresh form in it. The window is built
+// once; it stays when focus settles elsewhere within 2 s of showing, and hides after that.
+// Nothing is brought back on closing: no application was recorded to return to. Main loop only.
+class QuickAddPanel {
+public:
+    struct Dependencies {
+        QuickAddWindow& window;
+        HotKeys& hotKeys;
+        QuickAddForm::Dependencies form;
+        // "Open Settings" beside the accessibility hint.
+        std::function<void()> openAccessibilitySettings;
+    };
+
+    static constexpr const char* kHotKeyName = "quickAdd";
+    static constexpr morvane::MainLoop::Duration kSettleTime{2'000};
+    static constexpr double kTopFraction = 0.22;
+
+    explicit QuickAddPanel(Dependencies dependencies);
+    QuickAddPanel(const QuickAddPanel&) = delete;
+    QuickAddPanel& operator=(const QuickAddPanel&) = delete;
+
+    // Super+Alt+Space; false when the desktop would not bind it.
+    bool install();
+    void show(std::string text, std::vector<PendingAttachment> attachments, bool existing,
+              std::optional<QuickAddHint> hint = std::nullopt);
+    void close();
+    void hotKey();
+    // The window lost the focus.
+    void resigned();
+
+    [[nodiscard]] const std::shared_ptr<QuickAddForm>& form() const { return form_; }
+
+private:
+    void redraw();
+
+    Dependencies deps_;
+    morvane::MainLoop& loop_;
+    std::shared_ptr<QuickAddForm> form_;
+    std::optional<morvane::MainLoop::Duration> shownAt_;
+    std::optional<bool> signedIn_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace talvor

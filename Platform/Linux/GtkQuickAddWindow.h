@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+#include "Platform/QuickAddWindow.h"
+
+namespace talvor {
+
+// The quick-add panel as an undecorated GTK window, above other windows and on every
+// workspace, made on first use and kept. It draws a QuickAddView and hands back what the
+// student does; the readback's chips are placed by QuickAddFlow.
+class GtkQuickAddWindow final : public QuickAddWindow {
+public:
+    GtkQuickAddWindow() = default;
+    ~GtkQuickAddWindow() override;
+    GtkQuickAddWindow(const GtkQuickAddWindow&) = delete;
+    GtkQuickAddWindow& operator=(const GtkQuickAddWindow&) = delete;
+
+    void setHandlers(QuickAddActions actions, std::function<void()> resigned) override;
+    double setContent(const QuickAddView& view) override;
+    [[nodiscard]] std::optional<Rect> workArea() const override;
+    void moveTo(double x, double y) override;
+    void present() override;
+    void orderOut() override;
+    [[nodiscard]] bool isVisible() const override;
+
+    [[nodiscard]] GtkWidget* window() const { return window_; }
+
+private:
+    void make();
+    void rebuild(const QuickAddView& view);
+
+    GtkWidget* window_ = nullptr;
+    GtkWidget* box_ = nullptr;
+    GtkWidget* entry_ = nullptr;
+    GtkWidget* search_ = nullptr;
+    GtkWidget* below_ = nullptr;  // everything under the entry row, made anew on each drawing
+    QuickAddActions actions_;
+    std::function<void()> resigned_;
+    bool setting_ = false;  // a text set from the view, not typed
+};
+
+}  // namespace talvor

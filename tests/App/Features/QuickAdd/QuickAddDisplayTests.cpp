@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The program on the stub page, its quick-add panel brought up by a talvorplanner://add link
+// and by Super+Alt+Space, keys pressed with xdotool. In a process and on a display of its own:
+// after key presses GTK dates that process's focus requests by the keys' time.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+struct ProgramOnStub {
+    testsupport::WebFixtureServer server{testsupport::fixture("web")};
+    testsupport::TemporaryFolder folder;
+    std::vector<std::string> environment;
+    std::optional<testsupport::ChildProcess> program;
+
+    ProgramOnStub() {
+        const auto properties = folder.path() / "properties.json";
+        std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+        environment = {"TALVOR_PLANNER_PROPERTIES=" + properties.string()};
+        program.emplace(std::vector<std::string>{TALVOR_PROGRAM}, folder.path() / "program.log", environment);
+    }
+    ~ProgramOnStub() {
+        program->signal(SIGTERM);
+        program->wait(60s);
+    }
+    std::string log() const {
+        std::string text = testsupport::readFile(folder.path() / "program.log");
+        for (const std::string& head : server.heads()) text += head.substr(0, head.find("\r\n")) + "\n";
+        return text;
+    }
+    // Whether the stub page told the server of this call.
+    bool called(const std::string& encoded) const { return calledLike("GET /log?" + encoded, encoded); }
+    bool calledLike(const std::string& start, const std::string& end = "") const {
+        const auto heads = server.heads();
+        return std::any_of(heads.begin(), heads.end(), [&](const std::string& head) {
+            const std::string line = head.substr(0, head.find(" HTTP/"));
+            return line.starts_with(start) && line.ends_with(end);
+        });
+    }
+    bool ready() {
+        return waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s) &&
+               waitFor(
+                   [&] {
+                       const auto asked = server.requests();
+                       return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+                   },
+                   60s);
+    }
+};
+
+TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    std::this_thread::sleep_for(2s);  // the page's snapshot reaches the program
+    testsupport::ChildProcess second(
+        {TALVOR_PROGRAM, "talvorplanner://add?text=Unit%203%20test&url=https%3A%2F%2Fexample.org%2Fa&label=Notes"},
+        stub.folder.path() / "second.log", stub.environment);
+    EXPECT_EQ(second.wait(60s), 0);
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Unit%203%20test%22)"); }, 30s)) << stub.log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add"));
+
+    const std::string id = std::to_string(*panel);
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
+                                        " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool key Return"));
+    ASSERT_TRUE(waitFor([&] { return stub.called("__plannerQuickAdd(%22Unit%203%20test%22)"); }, 30s)) << stub.log();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return stub.calledLike("GET /log?__plannerAttachLink(%22a",
+                                   "%22%2C%20%22https%3A%2F%2Fexample.org%2Fa%22%2C%20%22Notes%22)");
+        },
+        30s));
+    const auto added = std::chrono::steady_clock::now();
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-added"));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - added, 1s);
+}
+
+TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-empty"));
+    ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s)) << stub.log();
+}
+
+}  // namespace
+}  // namespace talvor
