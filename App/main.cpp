@@ -19,7 +19,10 @@
 #include "App/Features/IdleWatcher.h"
 #include "App/Features/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
+#include "App/Features/RunningLate.h"
 #include "App/Features/SelectionQuickAdd.h"
+#include "App/Features/TimerHotKey/TimerHotKey.h"
+#include "App/MenuBar/MenuBarClock.h"
 #include "App/QuitGate.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
@@ -40,8 +43,10 @@
 #include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkDialogs.h"
+#include "Platform/Linux/GtkHUDPanel.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
@@ -178,6 +183,8 @@ struct Program {
                                                        quickAdd.show(text, {}, false, hint);
                                                    }});
         idle.install();
+        timerHotKey.install(hotKeys);
+        RunningLate::install(hotKeys, {web, defaults, timerHotKey});
         quickAdd.install();
     }
 
@@ -261,6 +268,11 @@ struct Program {
     LinuxPresence presence;
     GtkNotePanel note;
     IdleWatcher idle{{web, defaults, presence, note, [] { return std::chrono::system_clock::now(); }}};
+    // The timer's hot keys and display, running late, and the one-second clock.
+    GtkHUDPanel hud;
+    GdkBeep beep;
+    TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
+    MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
 };
 
 }  // namespace
