@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 

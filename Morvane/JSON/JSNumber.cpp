@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Morvane/JSON/DecimalDigits.h"
+#include "Morvane/JSON/internal/DecimalDigits.h"
 #include "Morvane/JSON/ShortestDecimal.h"
 
 namespace morvane {

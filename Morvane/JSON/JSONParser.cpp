@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "Morvane/JSON/JSONStringScan.h"
+#include "Morvane/JSON/internal/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {

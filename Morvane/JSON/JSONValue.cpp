@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/JSON/SoleOwner.h"
+#include "Morvane/JSON/internal/SoleOwner.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane {

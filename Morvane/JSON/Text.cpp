@@ -13,7 +13,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::text {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
 

@@ -18,7 +18,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"

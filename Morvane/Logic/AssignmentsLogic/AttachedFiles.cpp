@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
 

@@ -9,7 +9,7 @@
 #include <unicode/tzrule.h>
 #include <unicode/tztrans.h>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 
 namespace morvane {

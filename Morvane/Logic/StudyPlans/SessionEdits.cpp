@@ -7,7 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"

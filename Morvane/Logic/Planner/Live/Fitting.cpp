@@ -1,7 +1,7 @@
 #include <unordered_set>
 
 #include "Morvane/Logic/Estimates.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"

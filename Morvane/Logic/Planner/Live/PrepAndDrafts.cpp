@@ -4,7 +4,7 @@
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/FocusLog.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"

@@ -2,7 +2,7 @@
 
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanConfig.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
