@@ -227,12 +227,9 @@ CloudError HTTPClient::answerTooLarge() {
 }
 
 std::optional<JSONObject> HTTPClient::jsonObject(std::string_view body) {
-    try {
-        JSONValue value = JSONParser::parse(body);
-        return std::move(value).objectValue();
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    std::optional<JSONValue> value = JSONParser::parseOrNothing(body);
+    if (!value) return std::nullopt;
+    return std::move(*value).objectValue();
 }
 
 Task<HTTPResponse> HTTPClient::raw(HTTPRequest request) const {

@@ -51,12 +51,9 @@ std::optional<AuthSession> TokenProvider::loadSaved(const std::filesystem::path&
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
-    std::optional<AuthSession> session;
-    try {
-        session = AuthSession::fromJSON(JSONParser::parse(text.str()));
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(text.str());
+    if (!parsed) return std::nullopt;
+    std::optional<AuthSession> session = AuthSession::fromJSON(*parsed);
     if (!session || session->emulator != config.isEmulator()) return std::nullopt;
     return session;
 }

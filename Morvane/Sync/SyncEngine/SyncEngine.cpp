@@ -1,6 +1,6 @@
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 namespace morvane {
 

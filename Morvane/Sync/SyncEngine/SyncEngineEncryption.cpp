@@ -37,11 +37,9 @@ void SyncEngine::keepUnsentRecord() {
 std::optional<CryptoRecord> SyncEngine::unsentRecord() const {
     const std::optional<std::string> text = store_->string(kUnsentRecordFile);
     if (!text) return std::nullopt;
-    try {
-        return CryptoRecord::from(JSONParser::parse(*text));
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
+    if (!parsed) return std::nullopt;
+    return CryptoRecord::from(*parsed);
 }
 
 void SyncEngine::forgetUnsentRecord(const std::optional<std::string>& landed) {

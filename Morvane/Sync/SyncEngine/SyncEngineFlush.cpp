@@ -8,7 +8,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace morvane {
@@ -378,14 +378,10 @@ void SyncEngine::forgetInDoubt() {
 std::optional<SyncEngine::InDoubt> SyncEngine::storedInDoubt() const {
     const std::optional<std::string> text = store_->string(kInDoubtFile);
     if (!text) return std::nullopt;
-    JSONValue file;
-    try {
-        file = JSONParser::parse(*text);
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> file = JSONParser::parseOrNothing(*text);
+    if (!file) return std::nullopt;
     const auto members = [&](std::string_view name) {
-        const auto value = file[name];
+        const auto value = (*file)[name];
         return value && value->objectValue() ? *value->objectValue() : JSONObject();
     };
     InDoubt sent;
@@ -395,7 +391,7 @@ std::optional<SyncEngine::InDoubt> SyncEngine::storedInDoubt() const {
     }
     for (const auto& [name, value] : members("merged")) sent.result.mergedValues.emplace(name, value);
     for (const auto& [name, box] : members("local")) sent.result.localValues.emplace(name, unboxed(box));
-    if (const auto crypto = file["cryptoText"]; crypto && crypto->stringValue()) {
+    if (const auto crypto = (*file)["cryptoText"]; crypto && crypto->stringValue()) {
         sent.result.cryptoText = *crypto->stringValue();
     }
     return sent;

@@ -8,24 +8,13 @@
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace morvane {
 namespace {
 
 using Fields = std::unordered_map<std::string, JSONValue>;
-
-// A stored or fetched text read with one key: plain text passes through any key.
-std::optional<JSONValue> openWith(std::string_view text, const std::optional<SymmetricKey>& key) {
-    try {
-        return JSONParser::parse(PlannerCrypto::decryptField(text, key));
-    } catch (const PlannerCrypto::Failure&) {
-        return std::nullopt;
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
-}
 
 OptionalRef<const JSONValue> fieldIn(const Fields& fields, std::string_view name) {
     const auto found = fields.find(std::string(name));
@@ -235,11 +224,9 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 std::optional<CryptoRecord> SyncEngine::storedRecord() const {
     const std::optional<std::string> text = store_->baseCrypto();
     if (!text) return std::nullopt;
-    try {
-        return CryptoRecord::from(JSONParser::parse(*text));
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
+    if (!parsed) return std::nullopt;
+    return CryptoRecord::from(*parsed);
 }
 
 void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<SymmetricKey>& oldKey,
@@ -251,8 +238,8 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);
         if (const std::optional<std::string> stored = store_->base(key)) {
-            std::optional<JSONValue> value = openWith(*stored, masterKey_);
-            if (!value) value = openWith(*stored, oldKey);
+            std::optional<JSONValue> value = SyncFields::open(*stored, masterKey_);
+            if (!value) value = SyncFields::open(*stored, oldKey);
             if (value) bases_[name] = Base{*stored, std::move(*value)};
             assign(hadDoc_, true, "hadDoc");
             continue;

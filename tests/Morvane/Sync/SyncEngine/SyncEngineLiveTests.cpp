@@ -21,7 +21,7 @@
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/SessionPushes.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "tests/support/CloudAccounts.h"
 #include "tests/support/Emulators.h"
 #include "tests/support/FaultProxy.h"
