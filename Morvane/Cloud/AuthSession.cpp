@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Cloud/DecimalText.h"
+#include "Morvane/JSON/JSONParser.h"
 
 namespace morvane {
 

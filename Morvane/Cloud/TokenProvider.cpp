@@ -74,10 +74,13 @@ void TokenProvider::store(State& state, std::optional<AuthSession> session) {
     std::string text;
     JSONWriter::write(state.session->toJSON(), text);
     if (state.file->has_parent_path()) std::filesystem::create_directories(state.file->parent_path(), ignored);
-    if (writeOwnerOnly(*state.file, text)) std::filesystem::permissions(*state.file, std::filesystem::perms(0600), ignored);
+    if (writeOwnerOnly(*state.file, text))
+        std::filesystem::permissions(*state.file, std::filesystem::perms(0600), ignored);
 }
 
-Task<std::string> TokenProvider::idToken(bool forceRefresh) { return token(state_, forceRefresh); }
+Task<std::string> TokenProvider::idToken(bool forceRefresh) {
+    return token(state_, forceRefresh);
+}
 
 Task<AuthSession> TokenProvider::runRefresh(std::shared_ptr<State> state, AuthSession session) {
     co_return co_await state->auth.refresh(std::move(session));

@@ -53,9 +53,9 @@ public:
     // every small block freed since (a whole document's, when the last one was dropped).
     struct Scratch {
         std::vector<Open> open;
-        std::vector<JSONValue> elements;   // elements of the open arrays
-        std::vector<PendingKey> keys;      // keys of the open objects
-        std::vector<JSONValue> values;     // values of the open objects, one behind the keys while one is read
+        std::vector<JSONValue> elements;         // elements of the open arrays
+        std::vector<PendingKey> keys;            // keys of the open objects
+        std::vector<JSONValue> values;           // values of the open objects, one behind the keys while one is read
         std::vector<std::uint32_t> valueShapes;  // beside `values`: the shape of each object value
         ShapeCache shapes;
         bool busy = false;
@@ -141,8 +141,9 @@ private:
         const __m128i newline = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
         while (length_ - position_ >= 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + position_));
-            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriageReturn)));
+            const __m128i blank =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)),
+                             _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriageReturn)));
             const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
             if (other) {
                 position_ += std::size_t(std::countr_zero(other));
@@ -258,8 +259,9 @@ private:
     }
 
     JSONValue::ArrayPtr closeArray(std::size_t start) {
-        auto array = std::make_shared<JSONValue::Array>(std::make_move_iterator(elements_.begin() + std::ptrdiff_t(start)),
-                                                        std::make_move_iterator(elements_.end()));
+        auto array =
+            std::make_shared<JSONValue::Array>(std::make_move_iterator(elements_.begin() + std::ptrdiff_t(start)),
+                                               std::make_move_iterator(elements_.end()));
         elements_.resize(start);
         return array;
     }

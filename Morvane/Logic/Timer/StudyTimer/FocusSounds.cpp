@@ -16,7 +16,9 @@ bool knownSound(std::string_view id) {
                        [&](const StudyTimer::FocusSound& sound) { return sound.id == id; });
 }
 
-double clampVolume(double x) { return JS::min(1, JS::max(0, x)); }
+double clampVolume(double x) {
+    return JS::min(1, JS::max(0, x));
+}
 
 }  // namespace
 

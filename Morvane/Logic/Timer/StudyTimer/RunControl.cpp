@@ -137,15 +137,18 @@ void StudyTimer::end() {
         unlinkSession();
         reset();
         const std::string minutes = jsNumberString(m);
-        host_.toast(session ? "Logged " + minutes + " min and ticked off " + JS::toString((*session->objectValue())["title"])
-                            : "Logged " + minutes + " min of study",
-                    "success");
+        host_.toast(
+            session ? "Logged " + minutes + " min and ticked off " + JS::toString((*session->objectValue())["title"])
+                    : "Logged " + minutes + " min of study",
+            "success");
         return;
     }
     unlinkSession();
     reset();
     // A focus run that was logged already is no break: it ends as "Ended".
-    const char* message = m < 1 ? "Ended. Under a minute, so nothing was logged" : session || !isBreak ? "Ended" : "Break ended";
+    const char* message = m < 1                 ? "Ended. Under a minute, so nothing was logged"
+                          : session || !isBreak ? "Ended"
+                                                : "Break ended";
     host_.toast(message, "info");
 }
 

@@ -17,20 +17,22 @@ namespace {
 bool sameShared(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case JSONValue::Kind::boolean:
-        return *a.boolValue() == *b.boolValue();
-    case JSONValue::Kind::number:
-        return *a.numberValue() == *b.numberValue();
-    case JSONValue::Kind::string:
-        return *a.stringValue() == *b.stringValue();
-    case JSONValue::Kind::null:
-        return true;
-    default:
-        return false;
+        case JSONValue::Kind::boolean:
+            return *a.boolValue() == *b.boolValue();
+        case JSONValue::Kind::number:
+            return *a.numberValue() == *b.numberValue();
+        case JSONValue::Kind::string:
+            return *a.stringValue() == *b.stringValue();
+        case JSONValue::Kind::null:
+            return true;
+        default:
+            return false;
     }
 }
 
-JSONValue memberOrNull(const JSONObject& object, std::string_view key) { return object[key].value_or(JSONValue()); }
+JSONValue memberOrNull(const JSONObject& object, std::string_view key) {
+    return object[key].value_or(JSONValue());
+}
 
 }  // namespace
 
@@ -99,9 +101,9 @@ std::optional<JSONObject> StudyTimer::sharedRead() const {
     std::optional<JSONObject> record = std::move(*parsed).objectValue();
     if (!record) return std::nullopt;
     const auto state = (*record)["state"];
-    const bool knownState = state && state->stringValue() &&
-                            (*state->stringValue() == "running" || *state->stringValue() == "paused" ||
-                             *state->stringValue() == "idle");
+    const bool knownState =
+        state && state->stringValue() &&
+        (*state->stringValue() == "running" || *state->stringValue() == "paused" || *state->stringValue() == "idle");
     if (!JS::strictEquals((*record)["v"], JSONValue(1)) || !JS::truthy((*record)["id"]) || !knownState) {
         return std::nullopt;
     }

@@ -19,7 +19,9 @@ StudyTimer::StudyTimer(StudyTimerHost& host) : host_(host), liveness_(std::make_
     sharing_.by = JSONValue(sharing_.device);
 }
 
-StudyTimer::~StudyTimer() { liveness_->timer = nullptr; }
+StudyTimer::~StudyTimer() {
+    liveness_->timer = nullptr;
+}
 
 StudyTimerHost::Action StudyTimer::weakly(std::function<void(StudyTimer&)> body) const {
     return [weak = std::weak_ptr<Liveness>(liveness_), body = std::move(body)] {
@@ -66,7 +68,9 @@ std::optional<JSONValue> StudyTimer::planSession(const std::optional<JSONValue>&
     return std::nullopt;
 }
 
-JSONValue StudyTimer::newRun() { return JSONValue(stampedId('r', 6)); }
+JSONValue StudyTimer::newRun() {
+    return JSONValue(stampedId('r', 6));
+}
 
 std::string StudyTimer::stampedId(char prefix, std::int64_t end) {
     // Built by appending: g++ 12 at -O3 misreads a text inserted in front of a temporary.

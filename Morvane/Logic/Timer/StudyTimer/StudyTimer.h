@@ -92,9 +92,9 @@ public:
     static constexpr std::string_view loggedKey = "pln_timer_logged_run";
     static constexpr std::string_view deviceKey = "pln_device_id";
     static constexpr double maxSecs = 10800;
-    static constexpr std::array<FocusSound, 4> focusSounds = {
-        FocusSound{"off", "No sound"}, FocusSound{"rain", "Rain"}, FocusSound{"waves", "Waves"},
-        FocusSound{"brown", "Brown noise"}};
+    static constexpr std::array<FocusSound, 4> focusSounds = {FocusSound{"off", "No sound"}, FocusSound{"rain", "Rain"},
+                                                              FocusSound{"waves", "Waves"},
+                                                              FocusSound{"brown", "Brown noise"}};
 
     explicit StudyTimer(StudyTimerHost& host);
     ~StudyTimer();
@@ -171,7 +171,7 @@ public:
     [[nodiscard]] std::optional<JSONObject> sharedRead() const;
     bool adoptShared(bool force);
     static constexpr std::array<std::string_view, 8> sharedFields = {"state", "total", "classId", "sessionId",
-                                                                      "endAt", "secs",  "by",      "run"};
+                                                                     "endAt", "secs",  "by",      "run"};
 
     // Pill, banner, pop-out.
     void pillPause() { toggle(); }

@@ -91,7 +91,9 @@ void StudyTimer::toggleCustom() {
 namespace {
 
 // Typed lengths run from 1 to 180 minutes.
-bool usableMinutes(double m) { return JS::truthy(JSONValue(m)) && m >= 1 && m <= 180; }
+bool usableMinutes(double m) {
+    return JS::truthy(JSONValue(m)) && m >= 1 && m <= 180;
+}
 constexpr const char* kLengthError = "Enter 1\u2013180 minutes";
 
 }  // namespace
@@ -217,7 +219,8 @@ std::vector<StudyTimer::Chip> StudyTimer::chipList() const {
             const double minutes = JS::toNumber(mins);
             const bool on = minutes * 60 == run_.total;
             matched = matched || on;
-            chips.push_back({JS::toString(mins) + "m", label && !label->isNull() ? JS::toString(label) : "", on, minutes});
+            chips.push_back(
+                {JS::toString(mins) + "m", label && !label->isNull() ? JS::toString(label) : "", on, minutes});
         }
     }
     if (matched) {
@@ -253,7 +256,8 @@ std::optional<std::string> StudyTimer::sessionClassNow() const {
         // From ten minutes before the start until the end.
         if (!(start(session) - 10 <= minute && JS::toNumber(object["end"]) > minute)) continue;
         const auto classId = object["classId"];
-        if (classId && classId->stringValue() && data.planClass(*classId->stringValue())) return *classId->stringValue();
+        if (classId && classId->stringValue() && data.planClass(*classId->stringValue()))
+            return *classId->stringValue();
         return std::nullopt;
     }
     return std::nullopt;

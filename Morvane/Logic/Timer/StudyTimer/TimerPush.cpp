@@ -51,8 +51,8 @@ void StudyTimer::enablePushFinished(bool ok, std::string_view message) {
 }
 
 void StudyTimer::notifyEnd(double minutes, std::string_view kind) {
-    const std::string body = jsNumberString(minutes) +
-                             (kind == "break" ? " min break done. Back to it." : " min session done. Time for a break.");
+    const std::string body = jsNumberString(minutes) + (kind == "break" ? " min break done. Back to it."
+                                                                        : " min session done. Time for a break.");
     host_.runLater(weakly([body](StudyTimer& timer) {
         timer.host_.perform(StudyTimerEffects::NotifyEnd{"Time\u2019s up", body});
     }));
