@@ -29,15 +29,16 @@ JSONValue semester(int scale) {
     JSONValue::Array assignments, events;
     JSONObject days;
     for (int i = 0; i < 200 * scale; ++i) {
-        assignments.push_back(JSONObject{{"id", joined({"a", std::to_string(i)})},
-                                         {"title", joined({"Problem set ", std::to_string(i), " — chapter review"})},
-                                         {"classId", joined({"c", std::to_string(i % 7)})},
-                                         {"dueDate", joined({"2026-10-", std::to_string(10 + i % 18), "T23:59:00.000Z"})},
-                                         {"estMinutes", 45 + i % 90},
-                                         {"completed", i % 3 == 0},
-                                         {"priority", i % 2 ? "high" : "none"},
-                                         {"reminderDays", JSONValue::Array{1, 3}},
-                                         {"attachments", JSONValue::Array{}}});
+        assignments.push_back(
+            JSONObject{{"id", joined({"a", std::to_string(i)})},
+                       {"title", joined({"Problem set ", std::to_string(i), " — chapter review"})},
+                       {"classId", joined({"c", std::to_string(i % 7)})},
+                       {"dueDate", joined({"2026-10-", std::to_string(10 + i % 18), "T23:59:00.000Z"})},
+                       {"estMinutes", 45 + i % 90},
+                       {"completed", i % 3 == 0},
+                       {"priority", i % 2 ? "high" : "none"},
+                       {"reminderDays", JSONValue::Array{1, 3}},
+                       {"attachments", JSONValue::Array{}}});
     }
     for (int i = 0; i < 1500 * scale; ++i) {
         events.push_back(JSONObject{{"id", joined({"e", std::to_string(i)})},
@@ -50,7 +51,8 @@ JSONValue semester(int scale) {
                                     {"exdates", JSONValue::Array{"2026-11-11T09:00:00.000Z"}}});
     }
     for (int d = 0; d < 365 * scale; ++d) {
-        days.set(joined({"2026-", std::to_string(1000 + d)}), JSONObject{{"m", 30 + d % 120}, {"c", JSONObject{{"c1", 0.5 * d}}}});
+        days.set(joined({"2026-", std::to_string(1000 + d)}),
+                 JSONObject{{"m", 30 + d % 120}, {"c", JSONObject{{"c1", 0.5 * d}}}});
     }
     return JSONObject{{"assignments", assignments}, {"calEvents", events}, {"focus", JSONObject{{"days", days}}}};
 }
@@ -85,7 +87,8 @@ void PlainWrite(benchmark::State& state) {
 }
 
 void ParseAndDecode(benchmark::State& state) {
-    const std::string wire = morvane::FirestoreValue::wireText(morvane::FirestoreValue::encode(document(static_cast<int>(state.range(0)))));
+    const std::string wire =
+        morvane::FirestoreValue::wireText(morvane::FirestoreValue::encode(document(static_cast<int>(state.range(0)))));
     for (auto _ : state) {
         const JSONValue decoded = morvane::FirestoreValue::decode(morvane::JSONParser::parse(wire));
         benchmark::DoNotOptimize(&decoded);

@@ -264,7 +264,8 @@ public:
             }
         }
         for (const std::string operation : {"parse", "write"}) {
-            for (const std::string document : {"canada.json", "citm_catalog.json", "twitter.json", "twitter.json x10"}) {
+            for (const std::string document :
+                 {"canada.json", "citm_catalog.json", "twitter.json", "twitter.json x10"}) {
                 // Elapsed time on both sides, least over the rounds: node's clock runs over its
                 // batch, so ours is the real time, not the CPU time the other peers are held to.
                 const auto ours = realTimes_.find(operation + "/morvane/" + document);

@@ -27,7 +27,8 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace {
@@ -137,7 +138,8 @@ void BM_ComputeFlushAfterOneRename(benchmark::State& state) {
     Synced synced(static_cast<int>(state.range(0)));
     renameClass(*synced.engine);
     const auto key = std::optional(keys().masterKey);
-    for (auto _ : state) benchmark::DoNotOptimize(synced.engine->computeFlush(synced.cloud->document, key, key, false));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SyncEnginePeer(*synced.engine).computeFlush(synced.cloud->document, key, key, false));
 }
 
 void BM_ComputeFlushEveryFieldChanged(benchmark::State& state) {
@@ -147,7 +149,8 @@ void BM_ComputeFlushEveryFieldChanged(benchmark::State& state) {
     changed.fields = sealedFields(static_cast<int>(state.range(0)), keys(), " (edited)");
     changed.updateTime = "2";
     const auto key = std::optional(keys().masterKey);
-    for (auto _ : state) benchmark::DoNotOptimize(synced.engine->computeFlush(changed, key, key, false));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SyncEnginePeer(*synced.engine).computeFlush(changed, key, key, false));
 }
 
 // A poll as the owner runs it: the read, then the apply it queues, to the end.
@@ -245,7 +248,7 @@ void BM_FlushOfOneKeyEditOnALargePlanner(benchmark::State& state) {
         (void)basesReplaced(watch);
         const std::int64_t before = bytesWritten();
         state.ResumeTiming();
-        synced.engine->requestFlush();
+        SyncEnginePeer(*synced.engine).requestFlush();
         synced.loop.runUntilIdle();
         state.PauseTiming();
         bytes += bytesWritten() - before;

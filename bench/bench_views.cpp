@@ -33,7 +33,8 @@ PlannerData semester(std::int64_t scale) {
     JSONValue::Array assignments;
     JSONValue::Array sessions;
     JSONValue::Array classes;
-    for (int c = 0; c < 8; ++c) classes.push_back(JSONObject{{"id", "c" + std::to_string(c)}, {"name", "Class " + std::to_string(c)}});
+    for (int c = 0; c < 8; ++c)
+        classes.push_back(JSONObject{{"id", "c" + std::to_string(c)}, {"name", "Class " + std::to_string(c)}});
     const std::int64_t count = 200 * scale;
     for (std::int64_t i = 0; i < count; ++i) {
         const double due = kNow + static_cast<double>(i - count / 2) * (112 * kDay / static_cast<double>(count));
@@ -59,11 +60,13 @@ PlannerData semester(std::int64_t scale) {
     }
     JSONValue::Array activity;
     for (int i = 0; i < 400; ++i) {
-        activity.push_back(JSONObject{{"t", JSDate::isoString(kNow - i * 6 * 3600000.0)}, {"kind", i % 2 ? "moved" : "done"}});
+        activity.push_back(
+            JSONObject{{"t", JSDate::isoString(kNow - i * 6 * 3600000.0)}, {"kind", i % 2 ? "moved" : "done"}});
     }
     JSONObject days;
     for (int i = 0; i < 365; ++i) {
-        days.set(dates.dayKey(dates.addDays(kNow, -i)), JSONObject{{"m", 60}, {"c", JSONObject{{"c1", 30}, {"c2", 20}}}});
+        days.set(dates.dayKey(dates.addDays(kNow, -i)),
+                 JSONObject{{"m", 60}, {"c", JSONObject{{"c1", 30}, {"c2", 20}}}});
     }
     data.set("classes", classes);
     data.set("assignments", assignments);

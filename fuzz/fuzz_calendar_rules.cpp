@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&day, data + 8, 8);
     const std::string rule = text::decodeUTF8(std::string_view(reinterpret_cast<const char*>(data + 16), size - 16));
 
-    JSONObject record{{"start", start}, {"end", start + 3600000}, {"rrule", rule},
+    JSONObject record{{"start", start},
+                      {"end", start + 3600000},
+                      {"rrule", rule},
                       {"exdates", JSONValue::Array{JSONValue(day), JSONValue("junk")}}};
     const CalendarLogic::CalEvent event(JSONValue(record), dates);
     (void)CalendarLogic::ruleOccursOn(event, rule, day, dates);

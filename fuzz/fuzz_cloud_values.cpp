@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const RemoteDocument document = FirestoreValue::document(wire);
     for (const auto& [name, value] : document.fields) {
-        const JSONValue again = FirestoreValue::decode(JSONParser::parse(FirestoreValue::wireText(FirestoreValue::encode(value))));
+        const JSONValue again =
+            FirestoreValue::decode(JSONParser::parse(FirestoreValue::wireText(FirestoreValue::encode(value))));
         // syncStable writes NaN as null on both sides, so the texts agree exactly when the values do.
         if (syncStable(again) != syncStable(value)) std::abort();
     }

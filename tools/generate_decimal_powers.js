@@ -4,7 +4,7 @@
 // 2^127 <= phi < 2^128, split into its upper and lower 64 bits. Rounding up makes
 // products with phi err only upwards, which the conversion's checks rely on.
 //
-//   node tools/generate_decimal_powers.js > Morvane/JSON/ShortestDecimalPowers.h
+//   node tools/generate_decimal_powers.js > Morvane/JSON/internal/ShortestDecimalPowers.h
 'use strict';
 
 const kMin = -292, kMax = 326;

@@ -19,7 +19,8 @@ namespace {
 constexpr std::uint32_t kRate = 48000;
 
 void put32(std::FILE* f, std::uint32_t v) {
-    const unsigned char bytes[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+    const unsigned char bytes[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                    std::uint8_t(v >> 24)};
     std::fwrite(bytes, 1, 4, f);
 }
 void put16(std::FILE* f, std::uint16_t v) {

@@ -111,7 +111,8 @@ std::string derivedJSCode(std::string_view serviceCode) {
 
 AuthError AuthError::sdk(std::string_view jsCode, std::optional<std::string> serverCode,
                          std::optional<std::string> customText) {
-    std::string explanation = customText ? std::move(*customText) : std::string(lookUp(kSDKText, jsCode).value_or("Error"));
+    std::string explanation =
+        customText ? std::move(*customText) : std::string(lookUp(kSDKText, jsCode).value_or("Error"));
     std::string sdkMessage = "Firebase: " + explanation + " (auth/" + std::string(jsCode) + ").";
     std::string message = lookUp(kFriendly, jsCode) ? std::string(*lookUp(kFriendly, jsCode)) : sdkMessage;
     return AuthError(serverCode ? std::move(*serverCode) : std::string(jsCode), std::string(jsCode),
@@ -144,9 +145,9 @@ const AuthError& AuthError::network() {
 }
 
 bool AuthError::isSignedOut() const {
-    constexpr std::array<std::string_view, 6> kSignedOut = {"TOKEN_EXPIRED",           "INVALID_REFRESH_TOKEN",
-                                                            "INVALID_ID_TOKEN",        "USER_NOT_FOUND_FOR_TOKEN",
-                                                            "USER_DISABLED",           "USER_NOT_FOUND"};
+    constexpr std::array<std::string_view, 6> kSignedOut = {"TOKEN_EXPIRED",    "INVALID_REFRESH_TOKEN",
+                                                            "INVALID_ID_TOKEN", "USER_NOT_FOUND_FOR_TOKEN",
+                                                            "USER_DISABLED",    "USER_NOT_FOUND"};
     return std::find(kSignedOut.begin(), kSignedOut.end(), code) != kSignedOut.end();
 }
 

@@ -14,7 +14,9 @@ namespace morvane {
 class AuthError : public std::exception {
 public:
     AuthError(std::string code, std::string jsCode, std::string sdkMessage, std::string message)
-        : code(std::move(code)), jsCode(std::move(jsCode)), sdkMessage(std::move(sdkMessage)),
+        : code(std::move(code)),
+          jsCode(std::move(jsCode)),
+          sdkMessage(std::move(sdkMessage)),
           message(std::move(message)) {}
 
     // The explanatory text is `customText` when given (even empty), else the library's text

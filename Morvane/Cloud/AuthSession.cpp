@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Cloud/DecimalText.h"
+#include "Morvane/JSON/JSONParser.h"
 
 namespace morvane {
 
@@ -69,12 +69,9 @@ std::optional<double> AuthSession::claim(std::string_view name, std::string_view
     while (payload.size() % 4 != 0) payload += '=';
     const std::optional<std::string> bytes = decodeBase64(payload);
     if (!bytes) return std::nullopt;
-    std::optional<JSONObject> object;
-    try {
-        object = JSONParser::parse(*bytes).objectValue();
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*bytes);
+    if (!parsed) return std::nullopt;
+    const std::optional<JSONObject> object = std::move(*parsed).objectValue();
     if (!object) return std::nullopt;
     const auto member = (*object)[name];
     if (!member) return std::nullopt;

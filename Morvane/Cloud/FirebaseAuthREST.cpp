@@ -114,7 +114,8 @@ Task<AuthSession> FirebaseAuthREST::signUp(std::string email, std::string passwo
     co_return session;
 }
 
-Task<AuthSession> FirebaseAuthREST::signInWithGoogle(std::string idToken, std::optional<std::string> accessToken) const {
+Task<AuthSession> FirebaseAuthREST::signInWithGoogle(std::string idToken,
+                                                     std::optional<std::string> accessToken) const {
     // The tokens are form-encoded: an "&" in one would otherwise add fields of its own.
     std::string credential = "id_token=" + formEncoded(idToken) + "&providerId=" + kGoogleProvider;
     if (accessToken) credential += "&access_token=" + formEncoded(*accessToken);

@@ -34,9 +34,13 @@ FirebaseConfig FirebaseConfig::emulator(std::string host, std::string projectId)
     return FirebaseConfig("stub-emu-val", std::move(projectId), std::move(host));
 }
 
-std::string FirebaseConfig::identityToolkit() const { return identityBase(*this, kIdentityHost); }
+std::string FirebaseConfig::identityToolkit() const {
+    return identityBase(*this, kIdentityHost);
+}
 
-std::string FirebaseConfig::secureToken() const { return identityBase(*this, kSecureTokenHost); }
+std::string FirebaseConfig::secureToken() const {
+    return identityBase(*this, kSecureTokenHost);
+}
 
 std::string FirebaseConfig::firestore() const {
     if (!isEmulator()) return "https://" + std::string(kFirestoreHost) + "/v1";

@@ -184,8 +184,11 @@ std::string FirestoreREST::commitBody(const FieldWrites& writes, const std::opti
 Task<void> FirestoreREST::write(FieldWrites writes, std::optional<JSONValue> precondition) const {
     if (writes.empty()) co_return;
     checkIdentifiers();
-    HTTPRequest request{config_.firestore() + "/projects/" + config_.projectId + "/databases/(default)/documents:commit",
-                        "POST", {}, commitBody(writes, precondition)};
+    HTTPRequest request{
+        config_.firestore() + "/projects/" + config_.projectId + "/databases/(default)/documents:commit",
+        "POST",
+        {},
+        commitBody(writes, precondition)};
     if (request.body->size() > DocumentLimits::kMaxRequest) throw CloudError::server(0, "request too large");
     const HTTPResponse response = co_await authorized(std::move(request));
     // Only the service's report of the commit shows that it landed: a 200 of anything else (a
@@ -202,7 +205,6 @@ Task<void> FirestoreREST::commit(FieldWrites writes, RemoteDocument base) {
     }
     co_await write(std::move(writes), std::move(precondition));
 }
-
 
 Task<void> FirestoreREST::patch(FieldWrites writes) {
     std::optional<JSONValue> none;

@@ -20,7 +20,9 @@ namespace {
 
 constexpr double kMaxSafeInteger = 9007199254740991;  // 2^53 - 1
 
-JSONValue typed(std::string_view type, JSONValue value) { return JSONObject{{type, std::move(value)}}; }
+JSONValue typed(std::string_view type, JSONValue value) {
+    return JSONObject{{type, std::move(value)}};
+}
 
 JSONValue encodeNumber(double n) {
     if (std::isnan(n)) return typed("doubleValue", "NaN");
@@ -42,7 +44,7 @@ struct Pending {
 // rather than one lookup per kind: a typed value almost always has exactly one member.
 enum TypeName { kString, kInteger, kDouble, kBoolean, kNull, kMap, kArray, kTimestamp, kReference, kBytes, kTypeCount };
 constexpr std::array<std::string_view, kTypeCount> kTypeNames = {
-    "stringValue", "integerValue", "doubleValue", "booleanValue",   "nullValue",
+    "stringValue", "integerValue", "doubleValue",    "booleanValue",   "nullValue",
     "mapValue",    "arrayValue",   "timestampValue", "referenceValue", "bytesValue"};
 
 using TypedMembers = std::array<const JSONValue*, kTypeCount>;
@@ -142,9 +144,7 @@ JSONValue decode(const JSONValue& wire) {
         JSONObject fields;
         JSONValue::Array values;
 
-        [[nodiscard]] std::size_t size() const {
-            return isArray ? (elements ? elements->size() : 0) : members.size();
-        }
+        [[nodiscard]] std::size_t size() const { return isArray ? (elements ? elements->size() : 0) : members.size(); }
         [[nodiscard]] const JSONValue& child(std::size_t i) const {
             return isArray ? (*elements)[i] : *members[i].second;
         }

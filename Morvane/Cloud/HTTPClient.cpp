@@ -208,7 +208,7 @@ bool HTTPClient::isOfflineCode(int curlCode) {
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:  // the connection dropped in the middle of the answer
+        case CURLE_PARTIAL_FILE:      // the connection dropped in the middle of the answer
         case CURLE_SEND_FAIL_REWIND:  // it dropped before any answer, and the body is not sent twice
             return true;
         default:
@@ -218,7 +218,8 @@ bool HTTPClient::isOfflineCode(int curlCode) {
 
 bool HTTPClient::isOffline(const std::exception& error) {
     if (const auto* failure = dynamic_cast<const Failure*>(&error)) return failure->isOffline();
-    if (const auto* transport = dynamic_cast<const TransportError*>(&error)) return isOfflineCode(transport->curlCode());
+    if (const auto* transport = dynamic_cast<const TransportError*>(&error))
+        return isOfflineCode(transport->curlCode());
     return false;
 }
 
@@ -227,12 +228,9 @@ CloudError HTTPClient::answerTooLarge() {
 }
 
 std::optional<JSONObject> HTTPClient::jsonObject(std::string_view body) {
-    try {
-        JSONValue value = JSONParser::parse(body);
-        return std::move(value).objectValue();
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    std::optional<JSONValue> value = JSONParser::parseOrNothing(body);
+    if (!value) return std::nullopt;
+    return std::move(*value).objectValue();
 }
 
 Task<HTTPResponse> HTTPClient::raw(HTTPRequest request) const {

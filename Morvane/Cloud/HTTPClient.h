@@ -45,9 +45,9 @@ public:
     class Failure : public std::exception {
     public:
         struct Status {
-            std::int64_t status = 0; // 0 when the answer was not HTTP
-            std::string apiStatus;   // the service's symbolic status ("PERMISSION_DENIED"), or empty
-            std::string message;     // the service's message, else the whole body as text
+            std::int64_t status = 0;  // 0 when the answer was not HTTP
+            std::string apiStatus;    // the service's symbolic status ("PERMISSION_DENIED"), or empty
+            std::string message;      // the service's message, else the whole body as text
             friend bool operator==(const Status&, const Status&) = default;
         };
         struct Offline {
@@ -92,7 +92,8 @@ public:
     // CloudError::Server, status 0: what an answer past either ends in.
     [[nodiscard]] static CloudError answerTooLarge();
 
-    explicit HTTPClient(std::shared_ptr<Session> session = sharedSession(), std::chrono::milliseconds timeout = kTimeout)
+    explicit HTTPClient(std::shared_ptr<Session> session = sharedSession(),
+                        std::chrono::milliseconds timeout = kTimeout)
         : session_(std::move(session)), timeout_(timeout) {}
 
     // Sends the request with this client's time-out (whatever the caller wanted) and answers

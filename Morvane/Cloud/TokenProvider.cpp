@@ -51,12 +51,9 @@ std::optional<AuthSession> TokenProvider::loadSaved(const std::filesystem::path&
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
-    std::optional<AuthSession> session;
-    try {
-        session = AuthSession::fromJSON(JSONParser::parse(text.str()));
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(text.str());
+    if (!parsed) return std::nullopt;
+    std::optional<AuthSession> session = AuthSession::fromJSON(*parsed);
     if (!session || session->emulator != config.isEmulator()) return std::nullopt;
     return session;
 }
@@ -77,10 +74,13 @@ void TokenProvider::store(State& state, std::optional<AuthSession> session) {
     std::string text;
     JSONWriter::write(state.session->toJSON(), text);
     if (state.file->has_parent_path()) std::filesystem::create_directories(state.file->parent_path(), ignored);
-    if (writeOwnerOnly(*state.file, text)) std::filesystem::permissions(*state.file, std::filesystem::perms(0600), ignored);
+    if (writeOwnerOnly(*state.file, text))
+        std::filesystem::permissions(*state.file, std::filesystem::perms(0600), ignored);
 }
 
-Task<std::string> TokenProvider::idToken(bool forceRefresh) { return token(state_, forceRefresh); }
+Task<std::string> TokenProvider::idToken(bool forceRefresh) {
+    return token(state_, forceRefresh);
+}
 
 Task<AuthSession> TokenProvider::runRefresh(std::shared_ptr<State> state, AuthSession session) {
     co_return co_await state->auth.refresh(std::move(session));

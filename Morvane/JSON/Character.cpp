@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::Character {
 namespace {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::JS {
 namespace {

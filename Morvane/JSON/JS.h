@@ -64,8 +64,8 @@ private:
 // U+205F, U+3000 and U+FEFF. Fixed by the language, so U+0085 and U+180E are not in it.
 [[nodiscard]] constexpr bool ecmaWhitespace(char32_t c) {
     if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // text.trim() with the jsWhitespace set; inner white space stays.

@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "Morvane/JSON/DecimalDigits.h"
 #include "Morvane/JSON/ShortestDecimal.h"
+#include "Morvane/JSON/internal/DecimalDigits.h"
 
 namespace morvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "Morvane/JSON/SoleOwner.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/JSON/internal/SoleOwner.h"
 
 namespace morvane {
 
@@ -156,8 +156,7 @@ std::shared_ptr<JSONObject::Payload> JSONObject::Payload::make(std::size_t capac
     const std::size_t keysAt = roundUp(sizeof(Shape), alignof(Key));
     const std::size_t valuesAt = roundUp(keysAt + capacity * sizeof(Key), alignof(JSONValue));
     void* room = nullptr;
-    auto payload =
-        std::allocate_shared<Payload>(TrailingRoom<Payload>(valuesAt + capacity * sizeof(JSONValue), &room));
+    auto payload = std::allocate_shared<Payload>(TrailingRoom<Payload>(valuesAt + capacity * sizeof(JSONValue), &room));
     char* const base = static_cast<char*>(room);
     payload->shape = std::construct_at(reinterpret_cast<Shape*>(base));
     payload->shape->keys.lend(reinterpret_cast<Key*>(base + keysAt), capacity);
@@ -200,7 +199,8 @@ void JSONObject::Payload::store(std::string&& key, JSONValue&& value, std::size_
 
 void JSONObject::Payload::growTogether() {
     const std::size_t capacity = std::max<std::size_t>(4, shape->keys.capacity() * 2);
-    const std::size_t keyBytes = (capacity * sizeof(Key) + alignof(JSONValue) - 1) / alignof(JSONValue) * alignof(JSONValue);
+    const std::size_t keyBytes =
+        (capacity * sizeof(Key) + alignof(JSONValue) - 1) / alignof(JSONValue) * alignof(JSONValue);
     char* const block = static_cast<char*>(::operator new(keyBytes + capacity * sizeof(JSONValue)));
     shape->keys.moveInto(reinterpret_cast<Key*>(block), capacity);
     values.moveInto(reinterpret_cast<JSONValue*>(block + keyBytes), capacity);
@@ -211,7 +211,8 @@ void JSONObject::Payload::growTogether() {
 std::optional<JSONValue> JSONObject::Payload::remove(std::string_view key, std::size_t hash) {
     std::size_t position = shape->find(key, hash);
     if (position == Shape::npos) return std::nullopt;
-    if (sharedShape && !soleOwner(sharedShape)) position = ownShape().find(key, hash);  // the copy may store it elsewhere
+    if (sharedShape && !soleOwner(sharedShape))
+        position = ownShape().find(key, hash);  // the copy may store it elsewhere
     Shape& own = *shape;
     std::optional<JSONValue> old(std::move(values[position]));  // leaves null under the hole
     own.erase(position);

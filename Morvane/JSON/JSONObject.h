@@ -73,7 +73,7 @@ public:
     // "0" -> 0, "4294967294" -> 4294967294; "01", "-1", "1e3", "4294967295", "" -> no value.
     [[nodiscard]] static std::optional<std::uint32_t> arrayIndex(std::string_view key);
 
-    // The storage, read directly by the value layer's own walks (JSONObjectPayload.h, not for
+    // The storage, read directly by the value layer's own walks (internal/JSONObjectPayload.h, not for
     // use elsewhere); null when the object is empty.
     struct Key;
     struct Shape;

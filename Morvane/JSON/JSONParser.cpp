@@ -8,14 +8,16 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/JSON/internal/JSONShapeCache.h"
+#include "Morvane/JSON/internal/JSONStringScan.h"
 
 namespace morvane {
 
@@ -24,29 +26,6 @@ namespace {
 
 // The top-level value sits at depth 0, so at most 10,000 levels nest.
 constexpr std::size_t kMaxDepth = 9999;
-
-// Whether n bytes at a and b agree; keys are mostly short, and a call to memcmp costs more
-// than comparing them in a word or two.
-bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
-    const auto word = [](const char* p, auto zero) {
-        decltype(zero) value;
-        std::memcpy(&value, p, sizeof value);
-        return value;
-    };
-    if (n > 16) return std::memcmp(a, b, n) == 0;
-    if (n >= 8) {
-        return word(a, std::uint64_t()) == word(b, std::uint64_t()) &&
-               word(a + n - 8, std::uint64_t()) == word(b + n - 8, std::uint64_t());
-    }
-    if (n >= 4) {
-        return word(a, std::uint32_t()) == word(b, std::uint32_t()) &&
-               word(a + n - 4, std::uint32_t()) == word(b + n - 4, std::uint32_t());
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
 
 bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -61,29 +40,24 @@ int hexValue(unsigned char c) {
 
 }  // namespace
 
-// One pass over the bytes. Containers open and close on an explicit stack instead of
-// recursing, so 10,000 levels need no more call stack than one.
+// One pass over the bytes, by the JSON grammar. Containers open and close on an explicit
+// stack instead of recursing, so 10,000 levels need no more call stack than one. Objects take
+// their shapes and keys from the shape cache (internal/JSONShapeCache.h).
 class Parser {
     struct Open;
-    struct CachedKey;
-    struct PendingKey;
-    struct ShapeInfo;
 
 public:
-    // What a parse needs beside its result: the stacks of open containers and the key cache.
+    // What a parse needs beside its result: the stacks of open containers and the shape cache.
     // Each thread keeps one between parses, so that a parse allocates only what it returns:
     // growing fresh stacks makes large requests, at each of which glibc first gathers up
     // every small block freed since (a whole document's, when the last one was dropped).
     struct Scratch {
         std::vector<Open> open;
-        std::vector<JSONValue> elements;   // elements of the open arrays
-        std::vector<PendingKey> keys;      // keys of the open objects
-        std::vector<JSONValue> values;     // values of the open objects, one behind the keys while one is read
+        std::vector<JSONValue> elements;         // elements of the open arrays
+        std::vector<PendingKey> keys;            // keys of the open objects
+        std::vector<JSONValue> values;           // values of the open objects, one behind the keys while one is read
         std::vector<std::uint32_t> valueShapes;  // beside `values`: the shape of each object value
-        std::vector<ShapeInfo> shapes;           // the shapes of this parse's objects
-        std::vector<std::uint32_t> shapeTable;   // `shapes` by their keys: a position + 1, 0 when free
-        std::vector<std::uint32_t> childShapes;  // for each shape's keys, the shape of the last object under it
-        std::unique_ptr<CachedKey[]> keyCache;
+        ShapeCache shapes;
         bool busy = false;
     };
 
@@ -96,12 +70,7 @@ public:
           values_(scratch.values),
           valueShapes_(scratch.valueShapes),
           shapes_(scratch.shapes),
-          shapeTable_(scratch.shapeTable),
-          childShapes_(scratch.childShapes),
           scratch_(scratch) {
-        if (!scratch.keyCache) scratch.keyCache = std::make_unique<CachedKey[]>(kKeyCacheSize);
-        keyCache_ = scratch.keyCache.get();
-        if (shapeTable_.empty()) shapeTable_.resize(kFirstShapes);
         scratch.busy = true;
     }
     Parser(const Parser&) = delete;
@@ -114,17 +83,12 @@ public:
         values_.clear();
         valueShapes_.clear();
         // The shapes now belong to the objects that use them.
-        for (const ShapeInfo& info : shapes_) shapeTable_[info.slot] = 0;  // not the whole table: most parses are small
-        shapes_.clear();
-        childShapes_.clear();
+        shapes_.endParse();
         if (elements_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(elements_);
         if (keys_.capacity() > kKeptCapacity) std::vector<PendingKey>().swap(keys_);
         if (values_.capacity() > kKeptCapacity) std::vector<JSONValue>().swap(values_);
         if (open_.capacity() > kKeptCapacity) std::vector<Open>().swap(open_);
         if (valueShapes_.capacity() > kKeptCapacity) std::vector<std::uint32_t>().swap(valueShapes_);
-        if (shapes_.capacity() > kKeptCapacity) std::vector<ShapeInfo>().swap(shapes_);
-        if (shapeTable_.size() > kKeptCapacity) std::vector<std::uint32_t>().swap(shapeTable_);
-        if (childShapes_.capacity() > kKeptCapacity) std::vector<std::uint32_t>().swap(childShapes_);
         scratch_.busy = false;
     }
 
@@ -147,7 +111,7 @@ private:
         bool isObject;
         std::size_t start;
         std::size_t keyStart = 0;
-        std::uint32_t expected = 0;   // an object's expected shape while its keys agree: a position in `shapes_` + 1
+        std::uint32_t expected = 0;   // an object's expected shape while its keys agree
         std::uint32_t lastShape = 0;  // an array's last object's shape
     };
 
@@ -177,8 +141,9 @@ private:
         const __m128i newline = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
         while (length_ - position_ >= 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + position_));
-            const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)),
-                                               _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriageReturn)));
+            const __m128i blank =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, space), _mm_cmpeq_epi8(chunk, tab)),
+                             _mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriageReturn)));
             const unsigned other = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
             if (other) {
                 position_ += std::size_t(std::countr_zero(other));
@@ -294,8 +259,9 @@ private:
     }
 
     JSONValue::ArrayPtr closeArray(std::size_t start) {
-        auto array = std::make_shared<JSONValue::Array>(std::make_move_iterator(elements_.begin() + std::ptrdiff_t(start)),
-                                                        std::make_move_iterator(elements_.end()));
+        auto array =
+            std::make_shared<JSONValue::Array>(std::make_move_iterator(elements_.begin() + std::ptrdiff_t(start)),
+                                               std::make_move_iterator(elements_.end()));
         elements_.resize(start);
         return array;
     }
@@ -308,9 +274,9 @@ private:
         if (!parent.isObject) {
             shape = parent.lastShape;
         } else if (parent.expected) {
-            shape = childShapes_[shapes_[parent.expected - 1].children + (keys_.size() - parent.keyStart - 1)];
+            shape = shapes_.child(parent.expected, keys_.size() - parent.keyStart - 1);
         }
-        return shape && shapes_[shape - 1].plain ? shape : 0;
+        return shape && shapes_.plain(shape) ? shape : 0;
     }
 
     // Members go in in order of appearance: a repeated key keeps its first place and takes
@@ -321,20 +287,20 @@ private:
         const PendingKey* const keys = keys_.data() + open.keyStart;
         JSONObject object;
         std::shared_ptr<JSONObject::Shape> unordered;
-        const std::uint32_t known = open.expected && shapes_[open.expected - 1].shape->keys.size() == count
+        const std::uint32_t known = open.expected && shapes_.shape(open.expected)->keys.size() == count
                                         ? open.expected
-                                        : knownShape(keys, count, unordered);
+                                        : shapes_.find(keys, count, unordered);
         if (known || unordered) {
-            ShapeInfo* const info = known ? &shapes_[known - 1] : nullptr;
-            object.payload_ = JSONObject::Payload::make(count, info ? info->shape : std::move(unordered));
+            object.payload_ = known ? JSONObject::Payload::make(count, shapes_.shape(known))
+                                    : JSONObject::Payload::make(count, std::move(unordered));
             JSONObject::Payload& payload = *object.payload_;
             for (std::size_t i = 0; i < count; ++i) {
                 payload.values.emplace_back(std::move(values_[open.start + i]));
                 const std::uint32_t child = valueShapes_[open.start + i];
-                if (info && child) childShapes_[info->children + i] = child;
+                if (known && child) shapes_.setChild(known, i, child);
             }
             // Keys of its own, put in property order with the values.
-            if (!info) payload.compact();
+            if (!known) payload.compact();
         } else {
             object.payload_ = JSONObject::Payload::make(count);
             JSONObject::Payload& payload = *object.payload_;
@@ -351,58 +317,6 @@ private:
         return object;
     }
 
-    // The shape of an object with these keys, in this order (a position in `shapes_` + 1):
-    // one made for an object before it, or a new one. None when the keys repeat one another
-    // (such an object is built member by member), or when they are not in property order:
-    // then the shape made is left in `unordered`, for this object alone.
-    std::uint32_t knownShape(const PendingKey* keys, std::size_t count, std::shared_ptr<JSONObject::Shape>& unordered) {
-        std::uint64_t mixed = count;
-        for (std::size_t i = 0; i < count; ++i) mixed = (mixed ^ keys[i].hash) * 0x9E3779B97F4A7C15ull;
-        const std::size_t mask = shapeTable_.size() - 1;
-        std::size_t slot = std::size_t(mixed >> 20) & mask;
-        for (; shapeTable_[slot]; slot = (slot + 1) & mask) {
-            const ShapeInfo& known = shapes_[shapeTable_[slot] - 1];
-            if (known.keysHash != mixed || known.shape->keys.size() != count) continue;
-            const JSONObject::Key* shapeKeys = known.shape->keys.begin();
-            std::size_t i = 0;
-            while (i < count && shapeKeys[i].hash == keys[i].hash && shapeKeys[i].text.size() == keys[i].text().size() &&
-                   sameBytes(shapeKeys[i].text.data(), keys[i].text().data(), keys[i].text().size())) {
-                ++i;
-            }
-            if (i == count) return shapeTable_[slot];
-        }
-        std::shared_ptr<JSONObject::Shape> shape = JSONObject::Shape::make(count);
-        JSONObject::Shape& made = *shape;
-        made.reserve(count);
-        bool plain = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (made.find(keys[i].text(), keys[i].hash) != JSONObject::Shape::npos) return 0;
-            made.append(std::string(keys[i].text()), keys[i].hash);
-            plain = plain && !keys[i].isDecoded;
-        }
-        if (!made.inPropertyOrder) {
-            unordered = std::move(shape);
-            return 0;
-        }
-        shapes_.push_back({mixed, std::move(shape), std::uint32_t(childShapes_.size()), std::uint32_t(slot), plain});
-        childShapes_.resize(childShapes_.size() + count, 0);
-        shapeTable_[slot] = std::uint32_t(shapes_.size());
-        if (shapes_.size() * 2 > shapeTable_.size()) growShapeTable();
-        return std::uint32_t(shapes_.size());
-    }
-
-    void growShapeTable() {
-        std::vector<std::uint32_t> grown(shapeTable_.size() * 2, 0);
-        const std::size_t mask = grown.size() - 1;
-        for (std::size_t i = 0; i < shapes_.size(); ++i) {
-            std::size_t slot = std::size_t(shapes_[i].keysHash >> 20) & mask;
-            while (grown[slot]) slot = (slot + 1) & mask;
-            grown[slot] = std::uint32_t(i + 1);
-            shapes_[i].slot = std::uint32_t(slot);
-        }
-        shapeTable_.swap(grown);
-    }
-
     // Empty arrays are common (whole documents of `"ids": []`) and never change in place, as
     // their first change unshares them: they share one payload instead of allocating each.
     static const JSONValue::ArrayPtr& emptyArray() {
@@ -417,7 +331,7 @@ private:
         Open& top = open_.back();
         if (top.expected) {
             // The expected shape's keys are plain: the same bytes up to a quote are the same key.
-            const JSONObject::Shape& shape = *shapes_[top.expected - 1].shape;
+            const JSONObject::Shape& shape = *shapes_.shape(top.expected);
             const std::size_t index = keys_.size() - top.keyStart;
             if (index < shape.keys.size()) {
                 const JSONObject::Key& expected = shape.keys[index];
@@ -441,21 +355,21 @@ private:
         const char* const stop = skipJSONStringPlain(first, reinterpret_cast<const char*>(bytes_) + length_);
         const bool plain = stop != reinterpret_cast<const char*>(bytes_) + length_ && *stop == '"';
         const std::string_view raw(first, std::size_t(stop - first));
-        const KeyWords words = plain ? keyWords(raw) : KeyWords{};
-        CachedKey* cached = plain ? &keyCache_[words.slot()] : nullptr;
+        const ShapeCache::KeyWords words =
+            plain ? ShapeCache::keyWords(raw, reinterpret_cast<const char*>(bytes_) + length_) : ShapeCache::KeyWords{};
+        const std::size_t cachedHash = plain ? shapes_.knownKey(raw, words) : 0;
         PendingKey& key = keys_.emplace_back();
-        if (cached && cached->hash != 0 && cached->words == words &&
-            (raw.size() <= 16 || std::memcmp(cached->key.data() + 8, raw.data() + 8, raw.size() - 16) == 0)) {
+        if (cachedHash != 0) {
             position_ = std::size_t(stop - reinterpret_cast<const char*>(bytes_)) + 1;
             key.raw = raw;
-            key.hash = cached->hash;
+            key.hash = cachedHash;
         } else {
             std::string text = parseString();
             key.hash = text::keyedHash(text);
             // Well-formed plain bytes stand for themselves; others were changed in parsing.
             if (text == raw) {
                 key.raw = raw;
-                if (cached) *cached = {std::move(text), key.hash, words};
+                if (plain) shapes_.rememberKey(std::move(text), key.hash, words);
             } else {
                 key.decoded = std::move(text);
                 key.isDecoded = true;
@@ -708,61 +622,7 @@ private:
         return leadingPower + exponent >= 0;
     }
 
-    // A key's length and its first and last eight bytes (zeros past the end): the whole of
-    // keys up to 16 bytes, compared in a few instructions.
-    struct KeyWords {
-        std::size_t size = 0;
-        std::uint64_t head = 0, tail = 0;
-
-        friend bool operator==(const KeyWords&, const KeyWords&) = default;
-        std::size_t slot() const {
-            const std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ size) * 0xBF58476D1CE4E5B9ull;
-            return std::size_t(mixed >> 56) % kKeyCacheSize;
-        }
-    };
-    struct CachedKey {
-        std::string key;
-        std::size_t hash = 0;  // 0 while the slot is free
-        KeyWords words;
-    };
-    static constexpr std::size_t kKeyCacheSize = 256;
-    static constexpr std::size_t kFirstShapes = 64;  // a power of two
-
-    // A key read: its bytes in the text, or, when it had escapes or ill-formed bytes, its text.
-    struct PendingKey {
-        std::size_t hash = 0;
-        std::string_view raw;
-        std::string decoded;
-        bool isDecoded = false;
-
-        std::string_view text() const { return isDecoded ? std::string_view(decoded) : raw; }
-    };
-    struct ShapeInfo {
-        std::uint64_t keysHash;
-        std::shared_ptr<JSONObject::Shape> shape;
-        std::uint32_t children;  // where its keys' child shapes begin in `childShapes_`
-        std::uint32_t slot;      // its place in `shapeTable_`
-        bool plain;              // every key was read as plain bytes
-    };
     static constexpr std::size_t kKeptCapacity = 1 << 14;
-
-    // The key's words; `raw` lies inside the text, before its closing quote.
-    KeyWords keyWords(std::string_view raw) const {
-        KeyWords words;
-        words.size = raw.size();
-        const char* const end = reinterpret_cast<const char*>(bytes_) + length_;
-        if (raw.size() >= 8) {
-            std::memcpy(&words.head, raw.data(), 8);
-            if (raw.size() > 8) std::memcpy(&words.tail, raw.data() + raw.size() - 8, 8);
-        } else if (std::endian::native == std::endian::little && end - raw.data() >= 8) {
-            // Eight bytes are there to read: keep the key's own.
-            std::memcpy(&words.head, raw.data(), 8);
-            words.head &= raw.empty() ? 0 : ~std::uint64_t(0) >> (64 - 8 * raw.size());
-        } else {
-            std::memcpy(&words.head, raw.data(), raw.size());
-        }
-        return words;
-    }
 
     const unsigned char* bytes_;
     std::size_t length_;
@@ -772,11 +632,8 @@ private:
     std::vector<PendingKey>& keys_;
     std::vector<JSONValue>& values_;
     std::vector<std::uint32_t>& valueShapes_;
-    std::vector<ShapeInfo>& shapes_;
-    std::vector<std::uint32_t>& shapeTable_;
-    std::vector<std::uint32_t>& childShapes_;
+    ShapeCache& shapes_;
     std::uint32_t closedShape_ = 0;  // the shape of the object just read, if it was one
-    CachedKey* keyCache_;
     Scratch& scratch_;
 };
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/JSON/SoleOwner.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/JSON/internal/SoleOwner.h"
 
 namespace morvane {
 

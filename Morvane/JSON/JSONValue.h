@@ -134,4 +134,4 @@ private:
 
 }  // namespace morvane
 
-#include "Morvane/JSON/JSONObjectPayload.h"
+#include "Morvane/JSON/internal/JSONObjectPayload.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <type_traits>
 
-#include "Morvane/JSON/DecimalDigits.h"
 #include "Morvane/JSON/JSNumber.h"
-#include "Morvane/JSON/JSONStringScan.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/JSON/internal/DecimalDigits.h"
+#include "Morvane/JSON/internal/JSONStringScan.h"
 
 namespace morvane {
 namespace {

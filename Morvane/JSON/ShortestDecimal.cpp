@@ -3,7 +3,7 @@
 #include <bit>
 #include <limits>
 
-#include "Morvane/JSON/ShortestDecimalPowers.h"
+#include "Morvane/JSON/internal/ShortestDecimalPowers.h"
 
 // Jeon's Dragonbox conversion: x's rounding interval is scaled by a power of ten from a
 // table so that it is 100 to 1000 units wide. Its right end, found with one 64 x 128-bit

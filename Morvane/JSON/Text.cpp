@@ -13,7 +13,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::text {
 namespace {
@@ -253,9 +253,13 @@ std::string mappedCase(std::string_view text, bool upper) {
 
 }  // namespace
 
-std::string toLower(std::string_view text) { return mappedCase(text, false); }
+std::string toLower(std::string_view text) {
+    return mappedCase(text, false);
+}
 
-std::string toUpper(std::string_view text) { return mappedCase(text, true); }
+std::string toUpper(std::string_view text) {
+    return mappedCase(text, true);
+}
 
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;

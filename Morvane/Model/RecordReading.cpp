@@ -71,7 +71,9 @@ const JSONValue::Array& elements(Property value) {
     return none;
 }
 
-bool holdsId(const JSONValue::Array& records, JS::Operand id) { return firstWithId(records, id) != nullptr; }
+bool holdsId(const JSONValue::Array& records, JS::Operand id) {
+    return firstWithId(records, id) != nullptr;
+}
 
 const JSONValue* firstWithId(const JSONValue::Array& records, JS::Operand id) {
     const auto found =

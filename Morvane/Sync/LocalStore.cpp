@@ -18,10 +18,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane {
 namespace {
@@ -199,13 +199,9 @@ bool LocalStore::hasCache() const {
 std::optional<PlannerData::Values> LocalStore::loadCache() const {
     const auto text = readText(kCacheFile);
     if (!text) return std::nullopt;
-    JSONValue parsed;
-    try {
-        parsed = JSONParser::parse(*text);
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
-    const auto object = parsed.objectValue();
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
+    if (!parsed) return std::nullopt;
+    const auto object = parsed->objectValue();
     if (!object) return std::nullopt;
     PlannerData::Values values;
     for (std::string_view key : PlannerData::keys) {
@@ -228,9 +224,9 @@ JSONObject& LocalStore::loadBasesObject() {
     if (basesCache_) return *basesCache_;
     JSONObject bases;
     if (const auto text = readText(kBasesFile)) {
-        try {
-            if (auto object = JSONParser::parse(*text).objectValue()) bases = std::move(*object);
-        } catch (const JSONParseError&) {}
+        if (std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text)) {
+            if (auto object = std::move(*parsed).objectValue()) bases = std::move(*object);
+        }
     }
     return basesCache_.emplace(std::move(bases));
 }

@@ -16,8 +16,8 @@ namespace testsupport {
 inline std::string freshEmail(const std::string& name) {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-    return name + "-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
-           std::to_string(++counter) + "@example.com";
+    return name + "-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" + std::to_string(++counter) +
+           "@example.com";
 }
 
 // A wall clock that a test can move: real time plus an offset, in milliseconds since 1970.

@@ -52,7 +52,8 @@ private:
         Emulators emulators;
         emulators.authPort = portOf(values["TALVOR_AUTH_EMULATOR"]);
         emulators.firestorePort = portOf(values["TALVOR_FIRESTORE_EMULATOR"]);
-        emulators.project = values.contains("TALVOR_EMULATOR_PROJECT") ? values["TALVOR_EMULATOR_PROJECT"] : "demo-talvor";
+        emulators.project =
+            values.contains("TALVOR_EMULATOR_PROJECT") ? values["TALVOR_EMULATOR_PROJECT"] : "demo-talvor";
         return emulators;
     }
 };

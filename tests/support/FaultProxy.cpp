@@ -171,17 +171,28 @@ int statusOf(const std::string& answer) {
 
 std::string statusText(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 409: return "Conflict";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 409:
+            return "Conflict";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -315,10 +326,9 @@ FaultProxy::Step FaultProxy::nextStep(const Request& request, std::size_t& index
     if (!plan_ || !request.path().starts_with(plan_->pathPrefix)) return decided(Step::forward());
     // One draw per request whatever it decides, so a seed replays the same plan.
     double draw = std::uniform_real_distribution<double>(0, 1)(random_);
-    for (const auto& [chance, step] : {std::pair{plan_->dropAnswer, Step::forwardThenDrop()},
-                                       std::pair{plan_->refuse, Step::closeWithoutAnswer()},
-                                       std::pair{plan_->stall, Step::stall()},
-                                       std::pair{plan_->unauthenticated, Step::unauthenticated()}}) {
+    for (const auto& [chance, step] :
+         {std::pair{plan_->dropAnswer, Step::forwardThenDrop()}, std::pair{plan_->refuse, Step::closeWithoutAnswer()},
+          std::pair{plan_->stall, Step::stall()}, std::pair{plan_->unauthenticated, Step::unauthenticated()}}) {
         if (draw < chance) {
             // A fault that needs a token falls back to passing when the request carries none.
             if (step.kind == Step::Kind::unauthenticated && token.empty()) break;
@@ -377,16 +387,16 @@ void FaultProxy::serve(int client) {
                 const std::string body =
                     R"({"error":{"code":401,"message":"Request had invalid authentication credentials.",)"
                     R"("status":"UNAUTHENTICATED"}})";
-                keepOpen = sendAll(client, "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
-                                           "Content-Length: " +
-                                               std::to_string(body.size()) + "\r\n\r\n" + body);
+                keepOpen = sendAll(client,
+                                   "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
+                                   "Content-Length: " +
+                                       std::to_string(body.size()) + "\r\n\r\n" + body);
                 break;
             }
             case Step::Kind::answer:
                 keepOpen = sendAll(client, "HTTP/1.1 " + std::to_string(step.status) + " " + statusText(step.status) +
-                                               "\r\nContent-Type: " + step.contentType +
-                                               "\r\nContent-Length: " + std::to_string(step.body.size()) +
-                                               "\r\n\r\n" + step.body);
+                                               "\r\nContent-Type: " + step.contentType + "\r\nContent-Length: " +
+                                               std::to_string(step.body.size()) + "\r\n\r\n" + step.body);
                 break;
             case Step::Kind::rawBytes:
                 sendAll(client, step.body);

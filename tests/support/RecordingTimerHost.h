@@ -30,8 +30,11 @@ namespace testsupport {
 // then 0.5.
 class RecordingTimerHost : public morvane::StudyTimerHost {
 public:
-    explicit RecordingTimerHost(morvane::MainLoop& loop, double start = 1000000, std::string_view zone = "America/New_York")
-        : loop_(loop), timers_(loop), start_(start),
+    explicit RecordingTimerHost(morvane::MainLoop& loop, double start = 1000000,
+                                std::string_view zone = "America/New_York")
+        : loop_(loop),
+          timers_(loop),
+          start_(start),
           context_{datesIn(zone), [this] { return clock(); }, [this] { return "id" + std::to_string(++ids_); }} {}
 
     // What tests set.
@@ -46,7 +49,7 @@ public:
     // What tests read.
     std::vector<std::string> calls;
     std::vector<morvane::StudyTimerEffect> effects;
-    std::vector<std::pair<std::string, std::string>> toasts;  // (kind, message)
+    std::vector<std::pair<std::string, std::string>> toasts;   // (kind, message)
     std::vector<std::pair<std::string, Action>> toastActions;  // (message, action)
     struct CloudWrite {
         morvane::FieldWrites fields;
@@ -149,18 +152,28 @@ public:
         return std::visit(
             [&](const auto& e) -> std::string {
                 using T = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<T, E::KeepAwake>) return "keepAwake " + flag(e.on);
-                else if constexpr (std::is_same_v<T, E::Alarm>) return "alarm " + flag(e.on);
-                else if constexpr (std::is_same_v<T, E::NotifyEnd>) return "notifyEnd " + e.title + " | " + e.body;
-                else if constexpr (std::is_same_v<T, E::FocusStart>) return "focusStart " + e.id;
+                if constexpr (std::is_same_v<T, E::KeepAwake>)
+                    return "keepAwake " + flag(e.on);
+                else if constexpr (std::is_same_v<T, E::Alarm>)
+                    return "alarm " + flag(e.on);
+                else if constexpr (std::is_same_v<T, E::NotifyEnd>)
+                    return "notifyEnd " + e.title + " | " + e.body;
+                else if constexpr (std::is_same_v<T, E::FocusStart>)
+                    return "focusStart " + e.id;
                 else if constexpr (std::is_same_v<T, E::FocusTarget>)
                     return "focusTarget " + jsNumberString(e.gain) + " " + jsNumberString(e.seconds);
-                else if constexpr (std::is_same_v<T, E::FocusStop>) return "focusStop " + jsNumberString(e.seconds);
-                else if constexpr (std::is_same_v<T, E::SessionDone>) return "sessionDone " + e.id;
-                else if constexpr (std::is_same_v<T, E::PipOpen>) return "pipOpen " + flag(e.automatic);
-                else if constexpr (std::is_same_v<T, E::RenderPage>) return "renderPage";
-                else if constexpr (std::is_same_v<T, E::PipFocus>) return "pipFocus";
-                else return "pipClose";
+                else if constexpr (std::is_same_v<T, E::FocusStop>)
+                    return "focusStop " + jsNumberString(e.seconds);
+                else if constexpr (std::is_same_v<T, E::SessionDone>)
+                    return "sessionDone " + e.id;
+                else if constexpr (std::is_same_v<T, E::PipOpen>)
+                    return "pipOpen " + flag(e.automatic);
+                else if constexpr (std::is_same_v<T, E::RenderPage>)
+                    return "renderPage";
+                else if constexpr (std::is_same_v<T, E::PipFocus>)
+                    return "pipFocus";
+                else
+                    return "pipClose";
             },
             effect);
     }

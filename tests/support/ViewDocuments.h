@@ -18,7 +18,8 @@ inline morvane::PlannerData documentFrom(const morvane::JSONValue& members) {
 // The "id" texts of records, joined with commas: "a1,a2".
 inline std::string idsOf(const morvane::JSONValue::Array& records) {
     std::string out;
-    for (const morvane::JSONValue& record : records) out += (out.empty() ? "" : ",") + morvane::JS::toString(record["id"]);
+    for (const morvane::JSONValue& record : records)
+        out += (out.empty() ? "" : ",") + morvane::JS::toString(record["id"]);
     return out;
 }
 

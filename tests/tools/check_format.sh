@@ -25,5 +25,17 @@ grep -qF "Clean.cpp" "$work/out" && fail "the formatted file is named too: $(cat
 $fix
 "$check" "$work/Drifted.cpp" >"$work/out" 2>&1 || fail "still drifted after the fix: $(cat "$work/out")"
 
+# A folder stands for the C++ files git tracks in it, at any depth.
+mkdir -p "$work/tree/core/deep" "$work/tree/other"
+cp "$work/.clang-format" "$work/tree/"
+cp "$work/Clean.cpp" "$work/tree/core/Clean.cpp"
+sed 's/int sum(int a, int b) {/int  sum( int a,int b ){/' "$work/Clean.cpp" | tee "$work/tree/core/deep/Drifted.h" \
+  "$work/tree/other/Drifted.cpp" >/dev/null
+git -C "$work/tree" init -q && git -C "$work/tree" add .
+(cd "$work/tree" && "$check" core) >"$work/out" 2>&1 && fail "a folder holding a drifted file passes"
+grep -qxF "core/deep/Drifted.h is not formatted; to fix it: clang-format -i core/deep/Drifted.h" "$work/out" ||
+  fail "the folder's drifted file is not named: $(cat "$work/out")"
+grep -qF "other/" "$work/out" && fail "a folder not given is checked: $(cat "$work/out")"
+
 [ "$failures" = 0 ] && echo "format check cases passed"
 exit $((failures > 0))

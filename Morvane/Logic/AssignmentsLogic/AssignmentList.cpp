@@ -11,7 +11,9 @@
 namespace morvane::AssignmentsLogic {
 namespace {
 
-bool isCompleted(const JSONValue& entry) { return JS::truthy(entry["completed"]); }
+bool isCompleted(const JSONValue& entry) {
+    return JS::truthy(entry["completed"]);
+}
 
 bool passesFilter(const JSONValue& entry, std::string_view filter, const PlannerContext& context) {
     if (filter == "pending") return !isCompleted(entry);
@@ -94,7 +96,8 @@ EmptyState emptyState(const PlannerData& data, std::string_view search) {
         if (record::elements(data["classes"]).empty()) {
             return {"No assignments yet", "Add a class first; assignments live under it.", EmptyAction::addClass};
         }
-        return {"No assignments yet", "Add one here, or let your school sync bring them in.", EmptyAction::newAssignment};
+        return {"No assignments yet", "Add one here, or let your school sync bring them in.",
+                EmptyAction::newAssignment};
     }
     return {"Nothing in this view", "Try another filter above.", EmptyAction::none};
 }

@@ -14,7 +14,7 @@
 // Entries are the document's own values; nothing here changes the document.
 namespace morvane::AssignmentsLogic {
 
-inline constexpr std::array<std::string_view, 6> filters = {"pending", "overdue", "today",
+inline constexpr std::array<std::string_view, 6> filters = {"pending",  "overdue",   "today",
                                                             "tomorrow", "completed", "all"};
 
 struct Counts {

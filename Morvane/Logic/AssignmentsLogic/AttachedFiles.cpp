@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::AssignmentsLogic {
 namespace {
@@ -99,7 +99,8 @@ std::string filesFooter(const JSONValue::Array& rows, const std::function<bool(c
     }
     std::string footer;
     const auto add = [&footer](const std::string& sentence) { footer += (footer.empty() ? "" : " ") + sentence; };
-    if (here > 0) add(std::to_string(here) + (here == 1 ? " file" : " files") + " on this device, " + fmtBytes(bytes) + ".");
+    if (here > 0)
+        add(std::to_string(here) + (here == 1 ? " file" : " files") + " on this device, " + fmtBytes(bytes) + ".");
     if (elsewhere > 0) {
         add(std::to_string(elsewhere) + (elsewhere == 1 ? " file was" : " files were") +
             " added elsewhere. Open one to attach it here too.");

@@ -17,9 +17,12 @@ struct SnoozeChoice {
     std::string_view label;
     std::int64_t days;
 };
-constexpr std::array<SnoozeChoice, 4> kSnoozeChoices = {{{"Tomorrow", 1}, {"In 2 days", 2}, {"In 3 days", 3}, {"Next week", 7}}};
+constexpr std::array<SnoozeChoice, 4> kSnoozeChoices = {
+    {{"Tomorrow", 1}, {"In 2 days", 2}, {"In 3 days", 3}, {"Next week", 7}}};
 
-std::string timePart(const std::string& stamp) { return stamp.substr(stamp.find('T') + 1); }
+std::string timePart(const std::string& stamp) {
+    return stamp.substr(stamp.find('T') + 1);
+}
 
 std::string trashTitle(const JSONValue& entry, const PlannerData& data) {
     const JSONValue::Array& removed = record::elements(entry["assignments"]);

@@ -5,16 +5,17 @@
 #include <memory>
 
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::AssignmentsLogic {
 namespace {
 
 constexpr std::string_view kDriveFileHost = "drive.google.com";
 constexpr std::string_view kDriveDocumentHost = "docs.google.com";
-constexpr std::array<std::string_view, 4> kYouTubeHosts = {"youtube.com", "youtu.be", "m.youtube.com", "music.youtube.com"};
+constexpr std::array<std::string_view, 4> kYouTubeHosts = {"youtube.com", "youtu.be", "m.youtube.com",
+                                                           "music.youtube.com"};
 constexpr std::array<std::string_view, 6> kSpecialSchemes = {"http", "https", "ws", "wss", "ftp", "file"};
 
 // decodeURIComponent: none for a "%" without two hex digits or bytes that are not UTF-8.
@@ -41,7 +42,9 @@ bool forbiddenHostCharacter(unsigned char c) {
     return std::string_view(" #/:<>?@[\\]^|%").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 }  // namespace
 

@@ -34,7 +34,9 @@ struct LinkResult {
 
     std::variant<Ok, Empty, NotDrive> value = Empty{};
 
-    [[nodiscard]] static LinkResult ok(std::string url, std::string name) { return {Ok{std::move(url), std::move(name)}}; }
+    [[nodiscard]] static LinkResult ok(std::string url, std::string name) {
+        return {Ok{std::move(url), std::move(name)}};
+    }
     [[nodiscard]] static LinkResult empty() { return {Empty{}}; }
     [[nodiscard]] static LinkResult notDrive() { return {NotDrive{}}; }
     friend bool operator==(const LinkResult&, const LinkResult&) = default;

@@ -21,10 +21,13 @@ constexpr std::array<std::string_view, 7> kDayLetters = {"S", "M", "T", "W", "Th
 bool isCustomWithDays(const JSONValue& value) {
     const auto recurrence = value["recurrence"];
     const auto days = value["customDOW"];
-    return recurrence && *recurrence == JSONValue("custom") && days && days->arrayValue() && !days->arrayValue()->empty();
+    return recurrence && *recurrence == JSONValue("custom") && days && days->arrayValue() &&
+           !days->arrayValue()->empty();
 }
 
-std::string dayPart(std::string_view text) { return std::string(text.substr(0, text.find('T'))); }
+std::string dayPart(std::string_view text) {
+    return std::string(text.substr(0, text.find('T')));
+}
 
 // The class that "classId" names by its text form; none when it is missing or null.
 std::optional<PlannerClass> classOf(const JSONValue& assignment, const PlannerData& data) {
@@ -51,9 +54,10 @@ std::optional<SeriesInfo> seriesInfo(const JSONValue& assignment, const PlannerD
     const auto found = Assignment::seriesId(assignment);
     if (!found) return std::nullopt;
     const std::string& id = *found;
-    const JSONValue::Array members = jsStableSorted(seriesMembers(id, data), [&dates](const JSONValue& a, const JSONValue& b) {
-        return dates.timeOf(a["dueDate"]) - dates.timeOf(b["dueDate"]);
-    });
+    const JSONValue::Array members =
+        jsStableSorted(seriesMembers(id, data), [&dates](const JSONValue& a, const JSONValue& b) {
+            return dates.timeOf(a["dueDate"]) - dates.timeOf(b["dueDate"]);
+        });
     std::int64_t position = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (JS::strictEquals(members[i]["id"], assignment["id"])) {
@@ -107,9 +111,10 @@ std::string seriesEndValue(const JSONValue& rootOrSelf, std::string_view id, con
     if (const auto end = rootOrSelf["recurrenceEndDate"]) {
         if (const auto text = end->stringValue(); text && !text->empty()) return dayPart(*text);
     }
-    const JSONValue::Array members = jsStableSorted(seriesMembers(id, data), [&dates](const JSONValue& a, const JSONValue& b) {
-        return dates.timeOf(b["dueDate"]) - dates.timeOf(a["dueDate"]);
-    });
+    const JSONValue::Array members =
+        jsStableSorted(seriesMembers(id, data), [&dates](const JSONValue& a, const JSONValue& b) {
+            return dates.timeOf(b["dueDate"]) - dates.timeOf(a["dueDate"]);
+        });
     if (!members.empty()) {
         if (const auto due = members.front()["dueDate"]) {
             if (const auto text = due->stringValue()) return dayPart(*text);
@@ -127,7 +132,8 @@ std::string typePlural(JS::Operand type) {
 }
 
 bool typeSingular(JS::Operand assignment) {
-    const std::string plural = typePlural(assignment.get() ? (*assignment.get())["type"] : OptionalRef<const JSONValue>());
+    const std::string plural =
+        typePlural(assignment.get() ? (*assignment.get())["type"] : OptionalRef<const JSONValue>());
     return plural == "homework" || plural == "this type";
 }
 
@@ -136,8 +142,9 @@ std::string typeLabel(JS::Operand assignment, const PlannerData& data) {
     const std::string plural = typePlural(value ? (*value)["type"] : OptionalRef<const JSONValue>());
     const std::u16string units = text::toUTF16(plural);
     // The first UTF-16 unit upper-cased, as charAt(0).toUpperCase() does.
-    std::string label = units.empty() ? std::string()
-                                      : text::toUpper(text::fromUTF16(units.substr(0, 1))) + text::fromUTF16(units.substr(1));
+    std::string label = units.empty()
+                            ? std::string()
+                            : text::toUpper(text::fromUTF16(units.substr(0, 1))) + text::fromUTF16(units.substr(1));
     if (value) {
         if (const auto planClass = classOf(*value, data)) label += " in " + esc(planClass->name());
     }
@@ -149,11 +156,20 @@ std::string esc(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -183,8 +199,8 @@ std::string timeNote(const JSONValue& assignment, const PlannerData& data) {
     std::string note;
     if (const auto average = Estimates::averageInfo(assignment, data)) {
         const bool once = average->n == 1;
-        note = "From the " + (once ? std::string("time") : std::to_string(average->n) + " times") + " you reported for " +
-               plural + classPart + " (" +
+        note = "From the " + (once ? std::string("time") : std::to_string(average->n) + " times") +
+               " you reported for " + plural + classPart + " (" +
                (once ? fmtDur(average->avg) : "about " + fmtDur(average->avg) + ", recent ones counting most") +
                "), blended with the starting guess of " + fmtDur(average->prior) +
                (average->n < 8 ? " until there are more" : "") + ".";
@@ -197,8 +213,9 @@ std::string timeNote(const JSONValue& assignment, const PlannerData& data) {
     }
     const double factor = Estimates::prepFactor(assignment, data).factor;
     if (std::fabs(factor - 1) >= 0.05) {
-        note += " Then " + jsNumberString(JS::round(std::fabs(factor - 1) * 100)) + "% " + (factor > 1 ? "more" : "less") +
-                " because you said recent " + (planClass ? planClass->name() + " " : "") + plural + " " +
+        note += " Then " + jsNumberString(JS::round(std::fabs(factor - 1) * 100)) + "% " +
+                (factor > 1 ? "more" : "less") + " because you said recent " +
+                (planClass ? planClass->name() + " " : "") + plural + " " +
                 (factor > 1 ? "needed more prep" : "had more prep than they needed") + ".";
     }
     return note;

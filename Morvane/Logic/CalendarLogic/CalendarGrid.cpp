@@ -30,7 +30,9 @@ bool sameDay(double a, double b, const JSDate& dates) {
     return fa && fb && fa->year == fb->year && fa->month == fb->month && fa->day == fb->day;
 }
 
-double dueTime(const JSONValue& item, const JSDate& dates) { return dates.timeOf(item["dueDate"]); }
+double dueTime(const JSONValue& item, const JSDate& dates) {
+    return dates.timeOf(item["dueDate"]);
+}
 
 std::int64_t dayNumberOf(double t, const JSDate& dates) {
     const auto f = dates.fields(t);
@@ -46,9 +48,8 @@ double weeksFrom(double t, std::int64_t weeks, const JSDate& dates) {
 }
 
 JSONValue::Array byDueTime(JSONValue::Array items, const JSDate& dates) {
-    return jsStableSorted(items, [&](const JSONValue& a, const JSONValue& b) {
-        return dueTime(a, dates) - dueTime(b, dates);
-    });
+    return jsStableSorted(
+        items, [&](const JSONValue& a, const JSONValue& b) { return dueTime(a, dates) - dueTime(b, dates); });
 }
 
 JSONValue::Array byStart(JSONValue::Array sessions) {
@@ -97,7 +98,9 @@ std::vector<MonthDay> monthDays(double d, const PlannerData& data, const JSDate&
     const auto f = dates.fields(d);
     if (!f) return {};
     const double y = double(f->year), m = double(f->month - 1);
-    const auto localDate = [&](double month, double day) { return JSTime::makeLocal(dates, y, month, day, 0, 0, 0, 0); };
+    const auto localDate = [&](double month, double day) {
+        return JSTime::makeLocal(dates, y, month, day, 0, 0, 0, 0);
+    };
     const auto first = dates.fields(localDate(m, 1));
     const auto last = dates.fields(localDate(m + 1, 0));
     if (!first || !last) return {};
@@ -162,14 +165,10 @@ Pill pill(const JSONValue& item, const PlannerData& data) {
 
 Study study(const JSONValue& session, const PlannerData& data) {
     const auto cls = ICS::findClass(session["classId"], data);
-    Study entry{JS::toString(session["id"]),
-                JS::toString(session["assignmentId"]),
-                esc(session["title"]),
-                cls ? std::optional(JS::toString((*cls)["color"])) : std::nullopt,
-                JS::truthy(session["done"]),
-                JS::toNumber(session["start"]),
-                JS::toNumber(session["end"]),
-                std::nullopt};
+    Study entry{JS::toString(session["id"]),  JS::toString(session["assignmentId"]),
+                esc(session["title"]),        cls ? std::optional(JS::toString((*cls)["color"])) : std::nullopt,
+                JS::truthy(session["done"]),  JS::toNumber(session["start"]),
+                JS::toNumber(session["end"]), std::nullopt};
     if (const auto minutes = session["minutes"]) entry.minutes = *minutes;
     return entry;
 }
@@ -316,8 +315,14 @@ std::vector<WeekDay> week(std::int64_t offset, std::optional<double> sel, const 
     std::vector<WeekDay> strip;
     for (std::size_t i = 0; i < days.size(); ++i) {
         const double t = days[i];
-        WeekDay day{t, dates.dayKey(t), names[i], dayNumberOf(t, dates), sameDay(t, context.now(), dates),
-                    sel && sameDay(t, *sel, dates), {}, {}};
+        WeekDay day{t,
+                    dates.dayKey(t),
+                    names[i],
+                    dayNumberOf(t, dates),
+                    sameDay(t, context.now(), dates),
+                    sel && sameDay(t, *sel, dates),
+                    {},
+                    {}};
         for (const JSONValue& item : detailItems(t, data, dates)) day.events.push_back(pill(item, data));
         for (const JSONValue& session : planSessionsFor(day.key, data)) day.study.push_back(study(session, data));
         strip.push_back(std::move(day));

@@ -34,7 +34,7 @@ struct MonthCell {
     bool isSel = false;
     std::int64_t heavy = 0;  // open tests, quizzes and essays due
     std::optional<double> heatAlpha;
-    std::vector<Pill> pills;  // one or two items
+    std::vector<Pill> pills;                       // one or two items
     std::vector<std::optional<std::string>> dots;  // class colours when three or more
     std::int64_t planLeft = 0;
     JSONValue planMinutes;  // summed as JavaScript adds: a text "minutes" makes it a text

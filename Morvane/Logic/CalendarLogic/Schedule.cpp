@@ -83,7 +83,8 @@ std::vector<Block> scheduleLanes(std::vector<Block> blocks) {
             laneEnds[lane] = blocks[i].e;
             blocks[i].lane = static_cast<std::int64_t>(lane);
         }
-        for (std::size_t i = groupStart; i < groupEnd; ++i) blocks[i].lanes = static_cast<std::int64_t>(laneEnds.size());
+        for (std::size_t i = groupStart; i < groupEnd; ++i)
+            blocks[i].lanes = static_cast<std::int64_t>(laneEnds.size());
         groupStart = groupEnd;
     };
     double end = -1;
@@ -103,7 +104,8 @@ Schedule schedule(std::int64_t offset, const PlannerData& data, const PlannerCon
     std::vector<std::vector<Block>> dayBlocks;
     for (const double t : days) {
         std::vector<Block> blocks = schedulePeriodsFor(t, data, dates);
-        for (const JSONValue& session : planSessionsFor(dates.dayKey(t), data)) blocks.push_back(studyBlock(session, data));
+        for (const JSONValue& session : planSessionsFor(dates.dayKey(t), data))
+            blocks.push_back(studyBlock(session, data));
         dayBlocks.push_back(scheduleLanes(std::move(blocks)));
     }
 

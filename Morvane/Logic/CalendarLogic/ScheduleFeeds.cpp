@@ -74,7 +74,8 @@ std::optional<JSONObject> scheduleClassFor(JS::Operand title, const PlannerData&
 }
 
 std::string scheduleColorFor(JS::Operand title, const PlannerData& data) {
-    if (const auto c = scheduleClassFor(title, data); c && JS::truthy((*c)["color"])) return JS::toString((*c)["color"]);
+    if (const auto c = scheduleClassFor(title, data); c && JS::truthy((*c)["color"]))
+        return JS::toString((*c)["color"]);
     std::uint32_t h = 0;
     for (const char unit : schNorm(title)) h = h * 31 + static_cast<unsigned char>(unit);
     return std::string(palette[h % palette.size()]);

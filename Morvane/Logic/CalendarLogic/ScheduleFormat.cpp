@@ -22,9 +22,13 @@ std::string hourLabel(double minutes) {
 }
 
 // The study plans' duration text: the same rounding and the same words.
-std::string fmtDur(JS::Operand minutes) { return StudyPlans::fmtDur(minutes); }
+std::string fmtDur(JS::Operand minutes) {
+    return StudyPlans::fmtDur(minutes);
+}
 
-std::string fmtDur(double minutes) { return StudyPlans::fmtDur(minutes); }
+std::string fmtDur(double minutes) {
+    return StudyPlans::fmtDur(minutes);
+}
 
 std::int64_t tenths(double x) {
     if (!(x >= 0.03125) || std::isinf(x)) return 0;
@@ -34,7 +38,8 @@ std::int64_t tenths(double x) {
     const int k = exponent - 53;
     if (k >= 0) return static_cast<std::int64_t>(10 * (m << k));
     // floor((20m + 2^-k) / 2^(1-k)): x ≥ 2^-5 keeps -k at most 58, so nothing overflows.
-    const unsigned __int128 numerator = static_cast<unsigned __int128>(20) * m + (static_cast<unsigned __int128>(1) << -k);
+    const unsigned __int128 numerator =
+        static_cast<unsigned __int128>(20) * m + (static_cast<unsigned __int128>(1) << -k);
     return static_cast<std::int64_t>(numerator >> (1 - k));
 }
 

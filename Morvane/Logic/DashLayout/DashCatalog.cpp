@@ -11,9 +11,8 @@ struct SizeCode {
     std::int64_t span;
     std::string_view label;
 };
-constexpr std::array<SizeCode, 3> kSizes = {{{"sm", 2, "Small \u2014 compact"},
-                                             {"md", 3, "Medium \u2014 normal"},
-                                             {"lg", 6, "Large \u2014 full detail"}}};
+constexpr std::array<SizeCode, 3> kSizes = {
+    {{"sm", 2, "Small \u2014 compact"}, {"md", 3, "Medium \u2014 normal"}, {"lg", 6, "Large \u2014 full detail"}}};
 
 const SizeCode* sizeCode(std::string_view code) {
     const auto found = std::find_if(kSizes.begin(), kSizes.end(), [code](const SizeCode& s) { return s.code == code; });
@@ -21,8 +20,8 @@ const SizeCode* sizeCode(std::string_view code) {
 }
 
 const std::vector<std::string>& sharedOrder() {
-    static const std::vector<std::string> order = {"quickAdd", "todayPlan", "upNext",       "dueTomorrow",
-                                                   "tests",    "classes",   "weekWorkload", "overdueTriage",
+    static const std::vector<std::string> order = {"quickAdd",     "todayPlan",   "upNext",       "dueTomorrow",
+                                                   "tests",        "classes",     "weekWorkload", "overdueTriage",
                                                    "weeklyReview", "streakStats", "reminders"};
     return order;
 }
@@ -38,26 +37,104 @@ std::optional<std::string> Preset::size(std::string_view key) const {
 
 const std::vector<Widget>& widgets() {
     static const std::vector<Widget> catalog = {
-        {"quickAdd", "Quick Add", "Planning", "zap", {"md", "lg"}, "lg", "Type an assignment in plain English", true, false},
-        {"todayPlan", "Today's Plan", "Planning", "list-checks", {"sm", "md", "lg"}, "md",
-         "Your scheduled study sessions for today", false, false},
-        {"weekWorkload", "Next 7 Days", "Planning", "activity", {"sm", "md", "lg"}, "md", "How heavy the week ahead looks",
-         false, false},
-        {"overdueTriage", "Overdue", "Planning", "alert-triangle", {"sm", "md", "lg"}, "lg",
-         "Clear anything you have missed", false, true},
-        {"weeklyReview", "Weekly Review", "Planning", "calendar-check", {"lg"}, "lg",
-         "Shows up on Sunday to close out the week", false, true},
-        {"tests", "Upcoming Tests & Essays", "Academics", "file-text", {"sm", "md", "lg"}, "sm",
-         "Tests, quizzes and essays coming up", false, false},
-        {"classes", "Class Overview", "Academics", "book-open", {"sm", "md", "lg"}, "sm", "Every class with its progress",
-         false, false},
-        {"streakStats", "Streak & Focus", "Productivity", "flame", {"sm", "md", "lg"}, "md",
-         "Day streak, work done, focus time", false, false},
-        {"reminders", "Active Reminders", "Productivity", "bell-ring", {"sm", "md", "lg"}, "sm",
-         "Reminders that have come due", false, false},
-        {"upNext", "Up Next", "Calendar", "clock", {"sm", "md", "lg"}, "lg", "Everything coming up, soonest first", false,
+        {"quickAdd",
+         "Quick Add",
+         "Planning",
+         "zap",
+         {"md", "lg"},
+         "lg",
+         "Type an assignment in plain English",
+         true,
          false},
-        {"dueTomorrow", "Due Tomorrow", "Calendar", "sunrise", {"sm", "md", "lg"}, "sm", "What's due tomorrow", false,
+        {"todayPlan",
+         "Today's Plan",
+         "Planning",
+         "list-checks",
+         {"sm", "md", "lg"},
+         "md",
+         "Your scheduled study sessions for today",
+         false,
+         false},
+        {"weekWorkload",
+         "Next 7 Days",
+         "Planning",
+         "activity",
+         {"sm", "md", "lg"},
+         "md",
+         "How heavy the week ahead looks",
+         false,
+         false},
+        {"overdueTriage",
+         "Overdue",
+         "Planning",
+         "alert-triangle",
+         {"sm", "md", "lg"},
+         "lg",
+         "Clear anything you have missed",
+         false,
+         true},
+        {"weeklyReview",
+         "Weekly Review",
+         "Planning",
+         "calendar-check",
+         {"lg"},
+         "lg",
+         "Shows up on Sunday to close out the week",
+         false,
+         true},
+        {"tests",
+         "Upcoming Tests & Essays",
+         "Academics",
+         "file-text",
+         {"sm", "md", "lg"},
+         "sm",
+         "Tests, quizzes and essays coming up",
+         false,
+         false},
+        {"classes",
+         "Class Overview",
+         "Academics",
+         "book-open",
+         {"sm", "md", "lg"},
+         "sm",
+         "Every class with its progress",
+         false,
+         false},
+        {"streakStats",
+         "Streak & Focus",
+         "Productivity",
+         "flame",
+         {"sm", "md", "lg"},
+         "md",
+         "Day streak, work done, focus time",
+         false,
+         false},
+        {"reminders",
+         "Active Reminders",
+         "Productivity",
+         "bell-ring",
+         {"sm", "md", "lg"},
+         "sm",
+         "Reminders that have come due",
+         false,
+         false},
+        {"upNext",
+         "Up Next",
+         "Calendar",
+         "clock",
+         {"sm", "md", "lg"},
+         "lg",
+         "Everything coming up, soonest first",
+         false,
+         false},
+        {"dueTomorrow",
+         "Due Tomorrow",
+         "Calendar",
+         "sunrise",
+         {"sm", "md", "lg"},
+         "sm",
+         "What's due tomorrow",
+         false,
          false},
     };
     return catalog;
@@ -94,15 +171,36 @@ std::optional<std::string> sizeLabel(std::string_view code) {
 
 const std::vector<Preset>& presets() {
     static const std::vector<Preset> list = {
-        {"bravel", "Bravel's", "What to do now, then what is coming. The default.", sharedOrder(),
-         {{"quickAdd", "lg"}, {"todayPlan", "lg"}, {"upNext", "md"}, {"dueTomorrow", "md"}, {"tests", "md"},
-          {"classes", "md"}, {"weekWorkload", "lg"}},
+        {"bravel",
+         "Bravel's",
+         "What to do now, then what is coming. The default.",
+         sharedOrder(),
+         {{"quickAdd", "lg"},
+          {"todayPlan", "lg"},
+          {"upNext", "md"},
+          {"dueTomorrow", "md"},
+          {"tests", "md"},
+          {"classes", "md"},
+          {"weekWorkload", "lg"}},
          {"streakStats", "reminders"}},
-        {"everything", "Everything", "Every widget turned on, in the order above.", sharedOrder(),
-         {{"quickAdd", "lg"}, {"todayPlan", "lg"}, {"upNext", "md"}, {"dueTomorrow", "md"}, {"tests", "md"},
-          {"classes", "md"}, {"weekWorkload", "lg"}, {"streakStats", "md"}, {"reminders", "md"}},
+        {"everything",
+         "Everything",
+         "Every widget turned on, in the order above.",
+         sharedOrder(),
+         {{"quickAdd", "lg"},
+          {"todayPlan", "lg"},
+          {"upNext", "md"},
+          {"dueTomorrow", "md"},
+          {"tests", "md"},
+          {"classes", "md"},
+          {"weekWorkload", "lg"},
+          {"streakStats", "md"},
+          {"reminders", "md"}},
          {}},
-        {"minimal", "Minimal", "Today and what is due next. Nothing else.", sharedOrder(),
+        {"minimal",
+         "Minimal",
+         "Today and what is due next. Nothing else.",
+         sharedOrder(),
          {{"quickAdd", "lg"}, {"todayPlan", "lg"}, {"upNext", "lg"}},
          {"tests", "classes", "weekWorkload", "streakStats", "reminders", "dueTomorrow"}},
     };
@@ -116,7 +214,9 @@ OptionalRef<const Preset> preset(std::string_view key) {
     return std::nullopt;
 }
 
-const Preset& defaults() { return *preset(defaultPreset); }
+const Preset& defaults() {
+    return *preset(defaultPreset);
+}
 
 JSONObject presetCards(const Preset& preset) {
     JSONObject cards;
@@ -131,7 +231,8 @@ JSONObject presetCards(const Preset& preset) {
 std::size_t std::hash<morvane::DashLayout::Widget>::operator()(const morvane::DashLayout::Widget& widget) const {
     std::size_t seed = 0;
     const auto mix = [&seed](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    for (const std::string* text : {&widget.key, &widget.label, &widget.cat, &widget.icon, &widget.def, &widget.blurb}) {
+    for (const std::string* text :
+         {&widget.key, &widget.label, &widget.cat, &widget.icon, &widget.def, &widget.blurb}) {
         mix(std::hash<std::string>{}(*text));
     }
     for (const std::string& size : widget.sizes) mix(std::hash<std::string>{}(size));

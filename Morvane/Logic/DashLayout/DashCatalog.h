@@ -34,7 +34,7 @@ struct Preset {
     std::string blurb;
     std::vector<std::string> order;
     std::vector<std::pair<std::string, std::string>> sizes;  // widget key, size code
-    std::vector<std::string> off;                              // every other widget is on
+    std::vector<std::string> off;                            // every other widget is on
 
     // The size of the first pair for this key; none when the preset does not size it.
     [[nodiscard]] std::optional<std::string> size(std::string_view key) const;

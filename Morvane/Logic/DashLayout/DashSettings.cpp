@@ -41,7 +41,9 @@ JSONObject enabled(const JSONValue& settings) {
     return cards;
 }
 
-bool isOn(std::string_view key, const JSONValue& settings) { return JS::truthy(enabled(settings)[key]); }
+bool isOn(std::string_view key, const JSONValue& settings) {
+    return JS::truthy(enabled(settings)[key]);
+}
 
 std::string size(std::string_view key, const JSONValue& settings) {
     const auto entry = widget(key);

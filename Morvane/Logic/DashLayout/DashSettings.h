@@ -30,7 +30,8 @@ using Spans = std::unordered_map<std::string, std::int64_t>;
 
 // Greedy rows of at most 6 columns, nothing reordered; each row then widened to exactly 6,
 // one column at a time from its last widget leftwards. An unknown size spans 6.
-[[nodiscard]] Spans pack(const std::vector<std::string>& keys, const std::function<std::string(const std::string&)>& size);
+[[nodiscard]] Spans pack(const std::vector<std::string>& keys,
+                         const std::function<std::string(const std::string&)>& size);
 [[nodiscard]] Spans pack(const std::vector<std::string>& keys, const JSONValue& settings);
 // The rows the spans form; a key without a span sits alone.
 [[nodiscard]] std::vector<std::vector<std::string>> rows(const std::vector<std::string>& keys, const Spans& spans);

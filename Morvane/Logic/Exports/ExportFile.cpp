@@ -35,7 +35,9 @@ JSONValue::Array sortedByDue(const JSONValue::Array& records, const JSDate& date
     return sorted;
 }
 
-std::string utf8(std::string_view text) { return std::string(text); }
+std::string utf8(std::string_view text) {
+    return std::string(text);
+}
 
 std::string schoolName(const PlannerData& data) {
     const JSONValue settings = data.settings();

@@ -16,8 +16,8 @@
 namespace morvane::Exports {
 
 struct File {
-    std::string name;  // with its extension
-    std::string data;  // the bytes of the file, UTF-8
+    std::string name;        // with its extension
+    std::string data;        // the bytes of the file, UTF-8
     std::int64_t count = 0;  // assignments written; 0 for the JSON file
     friend bool operator==(const File&, const File&) = default;
 };

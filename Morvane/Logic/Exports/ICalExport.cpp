@@ -12,8 +12,12 @@ namespace {
 constexpr std::size_t kFoldUnits = 73;
 constexpr std::string_view kCRLF = "\r\n";
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 std::string escaped(std::string_view text) {
     std::string out;
@@ -21,16 +25,25 @@ std::string escaped(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case ';': out += "\\;"; break;
-            case ',': out += "\\,"; break;
-            case '\n': out += "\\n"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case ';':
+                out += "\\;";
+                break;
+            case ',':
+                out += "\\,";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
             case '\r':
                 // Every line break is one "\n", whichever convention the notes were typed in.
                 out += "\\n";
                 if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
                 break;
-            default: out += c;
+            default:
+                out += c;
         }
     }
     return out;

@@ -83,15 +83,15 @@ Outcome csv(const PlannerData& data, const PlannerContext& context, bool onlyInc
         text += csvCell(JSONValue(csvHeaders()[i]));
     }
     for (const JSONValue& a : list) text += "\r\n" + row(a, classes, context);
-    const std::string name = baseName(schoolName(data)) + "-assignments" + (onlyIncomplete ? "-incomplete" : "") +
-                             "-" + context.dates.dayKey(context.now()) + ".csv";
+    const std::string name = baseName(schoolName(data)) + "-assignments" + (onlyIncomplete ? "-incomplete" : "") + "-" +
+                             context.dates.dayKey(context.now()) + ".csv";
     return File{name, utf8(text), static_cast<std::int64_t>(list.size())};
 }
 
 std::optional<Toast> csvToast(const Outcome& outcome, bool onlyIncomplete) {
     if (const File* file = std::get_if<File>(&outcome)) {
-        return Toast{"Exported " + std::to_string(file->count) + (onlyIncomplete ? " incomplete" : "") +
-                         " assignment" + (file->count == 1 ? "" : "s"),
+        return Toast{"Exported " + std::to_string(file->count) + (onlyIncomplete ? " incomplete" : "") + " assignment" +
+                         (file->count == 1 ? "" : "s"),
                      "success"};
     }
     if (std::holds_alternative<Nothing>(outcome))
@@ -116,7 +116,9 @@ void pretty(const JSONValue& value, std::string_view indent, std::string& out) {
         const Step step = work.back();
         work.pop_back();
         switch (step.kind) {
-            case Step::Kind::text: out += step.text; break;
+            case Step::Kind::text:
+                out += step.text;
+                break;
             case Step::Kind::indent:
                 out += indent;
                 out.append(2 * step.depth, ' ');

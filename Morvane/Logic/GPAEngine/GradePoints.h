@@ -17,12 +17,12 @@ namespace morvane::GPAEngine {
 
 struct ClassPoints {
     std::string letter;
-    double points = 0;      // the band's points
-    double unweighted = 0;  // points after the unweighted cap
-    double bonus = 0;       // the course-type bonus this class earns (0 below its minimum letter)
-    double weighted = 0;    // points plus bonus after the weighted cap
-    std::string courseType; // "standard" when the class names none
-    bool typeKnown = false; // whether the profile has that course type
+    double points = 0;       // the band's points
+    double unweighted = 0;   // points after the unweighted cap
+    double bonus = 0;        // the course-type bonus this class earns (0 below its minimum letter)
+    double weighted = 0;     // points plus bonus after the weighted cap
+    std::string courseType;  // "standard" when the class names none
+    bool typeKnown = false;  // whether the profile has that course type
     friend bool operator==(const ClassPoints&, const ClassPoints&) = default;
 };
 
@@ -74,8 +74,7 @@ struct GradeStep {
 // the table has no colour for takes the "F" colour.
 [[nodiscard]] std::optional<std::string> gradeColor(JS::Operand pct, const Profile& profile);
 
-[[nodiscard]] std::optional<ClassPoints> classPoints(JS::Operand pct, JS::Operand courseType,
-                                                     const Profile& profile);
+[[nodiscard]] std::optional<ClassPoints> classPoints(JS::Operand pct, JS::Operand courseType, const Profile& profile);
 
 // The averages of the grades ("grades": class id to {"overall", "courseType"}) over the
 // given class ids (else the grade object's keys), under `profile` or, without one, the

@@ -10,7 +10,9 @@ namespace {
 
 using Property = OptionalRef<const JSONValue>;
 
-bool objectOrArray(Property value) { return value && (value->isObject() || value->isArray()); }
+bool objectOrArray(Property value) {
+    return value && (value->isObject() || value->isArray());
+}
 
 double bonusOf(const JSONValue& courseTypes, std::string_view id) {
     const auto type = courseTypes[id];
@@ -30,7 +32,8 @@ bool hasOldLegacySignature(Property profile) {
 // Keys already present keep their place.
 void repair(JSONValue& profile, const JSONValue& legacy) {
     JSONObject& object = *profile.mutableObject();
-    for (std::string_view key : {"rounding", "letters", "version"}) object.set(key, std::optional<JSONValue>(legacy[key]));
+    for (std::string_view key : {"rounding", "letters", "version"})
+        object.set(key, std::optional<JSONValue>(legacy[key]));
     object.set("repairedRounding", true);
 }
 
@@ -38,8 +41,9 @@ JSONValue carriedOverSettings(const JSONValue& legacy) {
     JSONValue custom = legacy;
     custom.mutableObject()->set("id", "custom");
     custom.mutableObject()->set("hidden", false);
-    return JSONObject{{"mode", "custom"}, {"country", ""}, {"region", ""}, {"district", ""},
-                      {"school", ""},     {"custom", std::move(custom)},  {"carriedOver", true}};
+    return JSONObject{{"mode", "custom"},   {"country", ""}, {"region", ""},
+                      {"district", ""},     {"school", ""},  {"custom", std::move(custom)},
+                      {"carriedOver", true}};
 }
 
 bool hasPositiveLength(const JSONValue& value) {
@@ -72,7 +76,8 @@ bool normalizeData(JSONValue& settings, JS::Operand grades, JSONValue& archived)
     if (JSONValue::Array* records = archived.mutableArray()) {
         for (JSONValue& record : *records) {
             if (!record.isObject() || !JS::truthy(record["gpaProfileInferred"])) continue;
-            if (hasOldLegacySignature(record["gpaProfileSnapshot"])) repair(*record.mutableMember("gpaProfileSnapshot"), legacy);
+            if (hasOldLegacySignature(record["gpaProfileSnapshot"]))
+                repair(*record.mutableMember("gpaProfileSnapshot"), legacy);
         }
         for (JSONValue& record : *records) {
             JSONObject* object = record.mutableObject();

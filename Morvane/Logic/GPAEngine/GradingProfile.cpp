@@ -83,9 +83,15 @@ std::int64_t readPrecision(const JSONValue& obj) {
 
 }  // namespace
 
-std::string Profile::id() const { return JS::toString(json["id"]); }
-std::string Profile::name() const { return JS::toString(json["name"]); }
-std::string Profile::version() const { return JS::toString(json["version"]); }
+std::string Profile::id() const {
+    return JS::toString(json["id"]);
+}
+std::string Profile::name() const {
+    return JS::toString(json["name"]);
+}
+std::string Profile::version() const {
+    return JS::toString(json["version"]);
+}
 
 OptionalRef<const CourseType> Profile::courseType(std::string_view id) const {
     for (const CourseType& type : courseTypes) {
@@ -125,9 +131,9 @@ Profile normalize(JS::Operand raw) {
         {"version", truthyOr(obj["version"], "")},
         {"isDefault", JS::truthy(obj["isDefault"])},
         {"hidden", JS::truthy(obj["hidden"])},
-        {"category", JS::truthy(category) ? *category
+        {"category", JS::truthy(category)               ? *category
                      : id && *id == JSONValue("custom") ? JSONValue("custom")
-                                                         : JSONValue("default")},
+                                                        : JSONValue("default")},
         {"cohortFrom", !cohortFrom || cohortFrom->isNull() ? JSONValue() : JSONValue(JS::toNumber(cohortFrom))},
         {"weightingAssumed", JS::truthy(obj["weightingAssumed"])},
         {"basedOn", basedOn && basedOn->stringValue() ? *basedOn : JSONValue()},
@@ -138,8 +144,8 @@ Profile normalize(JS::Operand raw) {
         {"precision", profile.precision},
         {"letters", std::move(letters)},
         {"courseTypes", std::move(courseTypesJSON)},
-        {"caps", JSONObject{{"unweighted", capValue(profile.capsUnweighted)},
-                            {"weighted", capValue(profile.capsWeighted)}}},
+        {"caps",
+         JSONObject{{"unweighted", capValue(profile.capsUnweighted)}, {"weighted", capValue(profile.capsWeighted)}}},
     };
     return profile;
 }

@@ -35,11 +35,11 @@ struct CourseType {
 };
 
 struct Profile {
-    JSONObject json;                     // the canonical form, what callers store and show
-    std::vector<Letter> letters;         // best band first; the last band starts at 0
-    std::vector<CourseType> courseTypes; // always holds "standard"
-    std::string rounding;                // "up", "nearest", "down" or "none"
-    std::int64_t precision = 2;          // decimals of the averages shown, 0 to 4
+    JSONObject json;                      // the canonical form, what callers store and show
+    std::vector<Letter> letters;          // best band first; the last band starts at 0
+    std::vector<CourseType> courseTypes;  // always holds "standard"
+    std::string rounding;                 // "up", "nearest", "down" or "none"
+    std::int64_t precision = 2;           // decimals of the averages shown, 0 to 4
     std::optional<double> capsUnweighted;
     std::optional<double> capsWeighted;
 

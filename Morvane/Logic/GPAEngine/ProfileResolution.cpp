@@ -10,7 +10,8 @@
 namespace morvane::GPAEngine {
 namespace {
 
-constexpr std::array<std::string_view, 6> kLevelNames = {"custom", "school", "district", "region", "country", "default"};
+constexpr std::array<std::string_view, 6> kLevelNames = {"custom", "school",  "district",
+                                                         "region", "country", "default"};
 
 using Property = OptionalRef<const JSONValue>;
 
@@ -28,7 +29,9 @@ bool boundHolds(Property bound, double cohort, bool lower) {
 
 }  // namespace
 
-std::string_view rawValue(Level level) { return kLevelNames[static_cast<std::size_t>(level)]; }
+std::string_view rawValue(Level level) {
+    return kLevelNames[static_cast<std::size_t>(level)];
+}
 
 std::optional<Level> levelFromRawValue(std::string_view text) {
     for (std::size_t i = 0; i < kLevelNames.size(); ++i) {

@@ -346,11 +346,17 @@ const JSONValue& checkedTable() {
 
 }  // namespace
 
-const JSONValue& registry() { return checkedTable(); }
+const JSONValue& registry() {
+    return checkedTable();
+}
 
-const JSONObject& profiles() { return *registry()["profiles"]->objectValue(); }
+const JSONObject& profiles() {
+    return *registry()["profiles"]->objectValue();
+}
 
-const std::string& defaultProfileId() { return *registry()["defaultProfile"]->stringValue(); }
+const std::string& defaultProfileId() {
+    return *registry()["defaultProfile"]->stringValue();
+}
 
 const JSONValue::Array& schools() {
     static const JSONValue::Array none;
@@ -360,6 +366,8 @@ const JSONValue::Array& schools() {
     return array ? *array : none;
 }
 
-const JSONValue& builtinProfile(std::string_view id) { return *profiles()[id]; }
+const JSONValue& builtinProfile(std::string_view id) {
+    return *profiles()[id];
+}
 
 }  // namespace morvane::GPAEngine

@@ -23,7 +23,9 @@ constexpr std::int64_t kWeekDays = 7;
 // The bytes a feed's records may take in "calEvents", written as JSON.
 constexpr std::size_t kStoredBytes = 512 * 1024;
 
-bool recurring(const Event& event) { return event.rrule && !event.rrule->empty(); }
+bool recurring(const Event& event) {
+    return event.rrule && !event.rrule->empty();
+}
 
 bool writable(const Event& event) {
     return std::isfinite(*event.start) && std::isfinite(*event.end) &&

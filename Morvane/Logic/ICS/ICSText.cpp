@@ -9,7 +9,9 @@ namespace morvane::ICS {
 namespace {
 
 // Full Unicode upper-casing, the same in every locale.
-std::string upper(Slice units) { return text::toUpper(text::fromUTF16(units)); }
+std::string upper(Slice units) {
+    return text::toUpper(text::fromUTF16(units));
+}
 
 // Every occurrence of a two-unit pattern replaced, scanning left to right past each match.
 template <typename Char>
@@ -223,7 +225,8 @@ std::basic_string<Unit> unfoldRuns(std::basic_string_view<Unit> units) {
     std::basic_string<Unit> out;
     out.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i] == Unit('\n') && i + 1 < lines.size() && (lines[i + 1] == Unit(' ') || lines[i + 1] == Unit('\t'))) {
+        if (lines[i] == Unit('\n') && i + 1 < lines.size() &&
+            (lines[i + 1] == Unit(' ') || lines[i + 1] == Unit('\t'))) {
             ++i;
             continue;
         }
@@ -275,9 +278,13 @@ bool containsASCIICaseInsensitive(Bytes bytes, std::string_view needle) {
     return containsFolded(bytes, needle);
 }
 
-Units unfoldUnits(Slice units) { return unfoldRuns(units); }
+Units unfoldUnits(Slice units) {
+    return unfoldRuns(units);
+}
 
-std::string unfold(std::string_view text) { return unfoldRuns(text); }
+std::string unfold(std::string_view text) {
+    return unfoldRuns(text);
+}
 
 std::optional<LineUnits> parseLineUnits(Slice line) {
     if (line.empty()) return std::nullopt;

@@ -85,9 +85,8 @@ void undoDelete(const DeletedAssignments& deleted, PlannerData& data) {
     // Put back one by one, a record would shift every later one. Positions that rise, as a
     // delete records them, never move a record put back earlier, so the list is built in one
     // pass; other orders are put back one by one.
-    const bool rising = std::ranges::adjacent_find(back, [](const auto& a, const auto& b) {
-                            return a.first >= b.first;
-                        }) == back.end();
+    const bool rising =
+        std::ranges::adjacent_find(back, [](const auto& a, const auto& b) { return a.first >= b.first; }) == back.end();
     JSONValue::Array assignments;
     if (rising) {
         assignments.reserve(current.size() + back.size());

@@ -7,7 +7,6 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
@@ -16,6 +15,7 @@
 #include "Morvane/Logic/StudyPlans/MakeStudySession.h"
 #include "Morvane/Logic/StudyPlans/StudySessions.h"
 #include "Morvane/Model/RecordReading.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::StudyPlans {
 namespace {

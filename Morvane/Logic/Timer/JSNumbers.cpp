@@ -15,10 +15,14 @@ namespace {
 
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-int digitValue(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+int digitValue(char c) {
+    return c <= '9' ? c - '0' : c - 'a' + 10;
+}
 
 // parseInt's white space: the trim set without U+FEFF, which parseInt here leaves in place.
-bool parseIntWhitespace(char32_t scalar) { return scalar != 0xFEFF && jsWhitespace(scalar); }
+bool parseIntWhitespace(char32_t scalar) {
+    return scalar != 0xFEFF && jsWhitespace(scalar);
+}
 
 }  // namespace
 
@@ -117,7 +121,9 @@ double parseInt(std::optional<std::string_view> text) {
     return any ? sign * value : kNaN;
 }
 
-double rem(double a, double b) { return std::fmod(a, b); }
+double rem(double a, double b) {
+    return std::fmod(a, b);
+}
 
 std::string slice(std::string_view text, std::int64_t start, std::int64_t end) {
     const std::vector<std::string_view> characters = Character::characters(text);

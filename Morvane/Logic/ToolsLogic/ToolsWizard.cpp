@@ -7,11 +7,11 @@
 #include <unicode/unistr.h>
 
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/ToolsLogic/ToolsSettings.h"
 #include "Morvane/Model/RecordReading.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::ToolsWizard {
 namespace {

@@ -16,14 +16,18 @@ namespace {
 constexpr std::size_t kMaxMovers = 4;
 constexpr std::int64_t kComingDays = 7;
 
-bool within(double t, double from, double to) { return from <= t && t < to; }
+bool within(double t, double from, double to) {
+    return from <= t && t < to;
+}
 
 bool keyWithin(std::string_view key, std::string_view fromKey, std::string_view toKey) {
     return text::compareUTF16(fromKey, key) <= 0 && text::compareUTF16(key, toKey) < 0;
 }
 
 // JavaScript's Number(x.toFixed(places)).
-double roundedLikeToFixed(double x, std::int64_t places) { return JS::stringToNumber(JSNumber::toFixed(x, places)); }
+double roundedLikeToFixed(double x, std::int64_t places) {
+    return JS::stringToNumber(JSNumber::toFixed(x, places));
+}
 
 void addFocus(Stats& stats, const std::vector<std::pair<std::string, JSONValue>>& weekDays) {
     JSONValue focusSum = 0;
@@ -32,7 +36,8 @@ void addFocus(Stats& stats, const std::vector<std::pair<std::string, JSONValue>>
         const auto m = day["m"];
         focusSum = JS::add(focusSum, JS::truthy(m) ? JS::Operand(m) : JS::Operand(JSONValue(0)));
         const auto c = day["c"];
-        for (const auto& [classId, mins] : JS::assignEntries(JS::truthy(c) ? JS::Operand(c) : JS::Operand(JSONValue(JSONObject())))) {
+        for (const auto& [classId, mins] :
+             JS::assignEntries(JS::truthy(c) ? JS::Operand(c) : JS::Operand(JSONValue(JSONObject())))) {
             const auto current = totals[classId];
             const JSONValue base = JS::truthy(current) ? *current : JSONValue(0);
             totals.set(classId, JS::add(base, JS::truthy(mins) ? JS::Operand(mins) : JS::Operand(JSONValue(0))));
@@ -42,7 +47,8 @@ void addFocus(Stats& stats, const std::vector<std::pair<std::string, JSONValue>>
     for (const auto& [classId, total] : totals) {
         if (JS::greaterThan(total, JSONValue(0))) positive.emplace_back(classId, total);
     }
-    positive = v8Sorted(positive, [](const auto& a, const auto& b) { return JS::toNumber(b.second) - JS::toNumber(a.second); });
+    positive = v8Sorted(positive,
+                        [](const auto& a, const auto& b) { return JS::toNumber(b.second) - JS::toNumber(a.second); });
     JSONValue classSum = 0;
     for (const auto& [classId, total] : positive) {
         stats.byClass.push_back({classId, JS::toNumber(total)});
@@ -55,12 +61,14 @@ void addFocus(Stats& stats, const std::vector<std::pair<std::string, JSONValue>>
 void addGrades(Stats& stats, const PlannerData& data, std::string_view fromKey) {
     const JSONValue settings = data.settings();
     const auto snaps = settings["gradeSnaps"];
-    const std::optional<JSONValue> stored = JS::truthy(snaps) ? std::optional<JSONValue>((*snaps)[fromKey]) : std::nullopt;
+    const std::optional<JSONValue> stored =
+        JS::truthy(snaps) ? std::optional<JSONValue>((*snaps)[fromKey]) : std::nullopt;
     const GradeSnapshot now = gradeSnapshotNow(data);
     stats.hasSnap = JS::truthy(stored);
     if (!stats.hasSnap) return;
     const auto storedGPA = (*stored)["gpa"];
-    if (storedGPA && !storedGPA->isNull() && now.gpa && JS::strictEquals((*stored)["weighted"], JSONValue(now.weighted))) {
+    if (storedGPA && !storedGPA->isNull() && now.gpa &&
+        JS::strictEquals((*stored)["weighted"], JSONValue(now.weighted))) {
         stats.gpaFrom = *storedGPA;
         stats.gpaTo = now.gpa;
     }
@@ -101,7 +109,8 @@ std::vector<std::pair<std::string, JSONValue>> focusDays(const PlannerData& data
     return entries;
 }
 
-Stats stats(const PlannerData& data, const PlannerContext& context, const std::function<double(double)>& availableMinutes) {
+Stats stats(const PlannerData& data, const PlannerContext& context,
+            const std::function<double(double)>& availableMinutes) {
     const JSDate& dates = context.dates;
     Stats stats;
     // 1. The week under review.
@@ -120,12 +129,14 @@ Stats stats(const PlannerData& data, const PlannerContext& context, const std::f
         if (dates.timeOf(a["dueDate"]) >= completedAt) stats.onTime.push_back(a);
     }
     if (!stats.completed.empty()) {
-        stats.pct = JS::round(static_cast<double>(stats.onTime.size()) / static_cast<double>(stats.completed.size()) * 100);
+        stats.pct =
+            JS::round(static_cast<double>(stats.onTime.size()) / static_cast<double>(stats.completed.size()) * 100);
     }
 
     // 5. Sessions moved in the week.
     for (const JSONValue& entry : record::elements(data["activity"])) {
-        if (within(dates.timeOf(entry["t"]), stats.from, stats.to) && JS::strictEquals(entry["kind"], JSONValue("moved"))) {
+        if (within(dates.timeOf(entry["t"]), stats.from, stats.to) &&
+            JS::strictEquals(entry["kind"], JSONValue("moved"))) {
             ++stats.moved;
         }
     }
@@ -142,7 +153,8 @@ Stats stats(const PlannerData& data, const PlannerContext& context, const std::f
     for (const JSONValue& a : stats.completed) {
         const auto target = a["studyFor"];
         if (!JS::truthy(target)) continue;
-        const bool seen = std::any_of(studyFor.begin(), studyFor.end(), [&](const JSONValue& v) { return JS::strictEquals(v, target); });
+        const bool seen = std::any_of(studyFor.begin(), studyFor.end(),
+                                      [&](const JSONValue& v) { return JS::strictEquals(v, target); });
         if (!seen) studyFor.push_back(*target);
     }
     for (const JSONValue& target : studyFor) {

@@ -95,7 +95,8 @@ GradeSnapshot gradeSnapshotNow(const PlannerData& data) {
     const JSONValue settings = data.settings();
     const auto gpaSettings = settings["gpa"];
     const bool usable = JS::truthy(gpaSettings) && (gpaSettings->isArray() || gpaSettings->isObject());
-    const GPAEngine::Profile profile = GPAEngine::resolve(usable ? JS::Operand(gpaSettings) : JS::Operand(std::nullopt)).profile;
+    const GPAEngine::Profile profile =
+        GPAEngine::resolve(usable ? JS::Operand(gpaSettings) : JS::Operand(std::nullopt)).profile;
 
     JSONValue::Array classIds;
     for (const JSONValue& c : classes) {
@@ -114,7 +115,8 @@ GradeSnapshot gradeSnapshotNow(const PlannerData& data) {
         const auto overall = (*entry)["overall"];
         if (!overall || overall->isNull() || *overall == JSONValue("")) continue;
         const double pct = JS::toNumber(overall);
-        const auto known = std::find_if(percentages.begin(), percentages.end(), [&](const auto& p) { return p.first == id; });
+        const auto known =
+            std::find_if(percentages.begin(), percentages.end(), [&](const auto& p) { return p.first == id; });
         if (known != percentages.end()) {
             known->second = pct;
         } else {
@@ -152,8 +154,9 @@ std::vector<std::pair<std::string, double>> orderLikeObject(const std::vector<st
             list.push_back(pair);
         }
     }
-    std::stable_sort(indexed.begin(), indexed.end(),
-                     [](const auto& a, const auto& b) { return *JSONObject::arrayIndex(a.first) < *JSONObject::arrayIndex(b.first); });
+    std::stable_sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) {
+        return *JSONObject::arrayIndex(a.first) < *JSONObject::arrayIndex(b.first);
+    });
     indexed.insert(indexed.end(), named.begin(), named.end());
     return indexed;
 }

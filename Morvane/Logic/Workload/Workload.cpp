@@ -48,8 +48,12 @@ bool isTestOrQuiz(const JSONValue& record) {
 
 }  // namespace
 
-std::string_view rawValue(Level level) { return kLevels[static_cast<std::size_t>(level)].raw; }
-std::string_view label(Level level) { return kLevels[static_cast<std::size_t>(level)].label; }
+std::string_view rawValue(Level level) {
+    return kLevels[static_cast<std::size_t>(level)].raw;
+}
+std::string_view label(Level level) {
+    return kLevels[static_cast<std::size_t>(level)].label;
+}
 
 std::optional<Level> levelFromRawValue(std::string_view text) {
     for (std::size_t i = 0; i < kLevels.size(); ++i) {
@@ -125,7 +129,8 @@ std::vector<Day> byDay(double start, double days, const PlannerData& data, const
         }
         if (const auto found = byKey.find(day.key); found != byKey.end()) {
             for (const std::string& id : found->second.ids) {
-                if (const auto record = recordById.find(id); record != recordById.end()) day.items.push_back(*record->second);
+                if (const auto record = recordById.find(id); record != recordById.end())
+                    day.items.push_back(*record->second);
             }
             day.plannedMins = JS::toNumber(found->second.sum);
         }
@@ -199,7 +204,8 @@ std::optional<Overload> overloadNotice(const Summary& summary, const PlannerData
     if (ranked.empty() || earlier.empty()) return result;
 
     const auto latestOf = [](std::vector<Day> days) {
-        return jsStableSorted(days, [](const Day& a, const Day& b) { return static_cast<double>(JS::localeCompare(b.key, a.key)); })
+        return jsStableSorted(days, [](const Day& a,
+                                       const Day& b) { return static_cast<double>(JS::localeCompare(b.key, a.key)); })
             .front();
     };
     for (const Candidate& c : ranked) {

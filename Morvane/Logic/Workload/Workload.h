@@ -23,8 +23,8 @@ enum class Level { light, moderate, heavy, extreme };
 [[nodiscard]] std::string_view label(Level level);
 
 struct Day {
-    double date = 0;  // local midnight
-    std::string key;  // its day key
+    double date = 0;         // local midnight
+    std::string key;         // its day key
     JSONValue::Array items;  // due assignments, then the assignments of the day's planned sessions
     double minutes = 0;      // remaining minutes of the due items plus plannedMins
     double plannedMins = 0;  // the minutes of the day's open sessions

@@ -1,6 +1,6 @@
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 namespace morvane {
 
@@ -22,12 +22,12 @@ SyncEngine::SyncEngine(Passkey, std::string uid, std::shared_ptr<CloudDocument> 
 SyncEngine::~SyncEngine() = default;
 
 void SyncEngine::setOnApplied(AppliedCallback callback) {
-    onApplied_ = std::move(callback);
+    observers_.onApplied = std::move(callback);
     notify("onApplied");
 }
 
 void SyncEngine::setOnEvent(EventCallback callback) {
-    onEvent_ = std::move(callback);
+    observers_.onEvent = std::move(callback);
     notify("onEvent");
 }
 
@@ -40,7 +40,7 @@ bool SyncEngine::keyOpens(const RemoteDocument& document, const SymmetricKey& ke
 }
 
 TaskHandle<void> SyncEngine::exclusive(std::function<Task<void>()> operation) {
-    TaskHandle<void> entry = chain_.append(std::move(operation));
+    TaskHandle<void> entry = tasks_.chain.append(std::move(operation));
     notify("chain");
     return entry;
 }
@@ -48,56 +48,56 @@ TaskHandle<void> SyncEngine::exclusive(std::function<Task<void>()> operation) {
 void SyncEngine::setBase(std::string_view key, OptionalRef<const JSONValue> field,
                          const std::optional<JSONValue>& value) {
     const std::string name(key);
-    if (noBase_.erase(name)) notify("noBase");
+    if (base_.noBase.erase(name)) notify("noBase");
     const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
     if (text && !text->empty() && value) {
-        bases_[name] = Base{*text, *value};
+        base_.bases[name] = Base{*text, *value};
         storeBase(key, *text);
     } else {
-        bases_.erase(name);
+        base_.bases.erase(name);
         storeBase(key, std::nullopt);
     }
     notify("bases");
 }
 
 void SyncEngine::storeBase(std::string_view key, std::optional<std::string> raw) {
-    unstoredBases_.emplace_back(key, std::move(raw));
-    if (basesBatches_ == 0) storeBases();
+    base_.unstored.emplace_back(key, std::move(raw));
+    if (base_.batches == 0) storeBases();
 }
 
 void SyncEngine::storeBases() {
     // Every key's text is in the one file: a flush writes it once, not once per key.
-    if (!unstoredBases_.empty()) store_->setBases(std::exchange(unstoredBases_, {}));
+    if (!base_.unstored.empty()) store_->setBases(std::exchange(base_.unstored, {}));
 }
 
 void SyncEngine::setBaseCrypto(std::string text) {
     forgetUnsentRecord(text);
-    if (baseCrypto_ == text) return;  // the stored entry already says so: spare the file a rewrite
+    if (base_.baseCrypto == text) return;  // the stored entry already says so: spare the file a rewrite
     storeBase(LocalStore::kCryptoBase, text);
-    assign(baseCrypto_, std::optional<std::string>(std::move(text)), "baseCrypto");
+    assign(base_.baseCrypto, std::optional<std::string>(std::move(text)), "baseCrypto");
 }
 
 void SyncEngine::reset() {
-    saveTask_.cancel();
+    tasks_.save.cancel();
     notify("saveTask");
-    retryTask_.cancel();
+    tasks_.retry.cancel();
     notify("retryTask");
-    bases_.clear();
+    base_.bases.clear();
     notify("bases");
-    clear(baseCrypto_, "baseCrypto");
-    assign(noBase_, std::unordered_set<std::string>(), "noBase");
-    assign(ready_, false, "ready");
-    assign(hadDoc_, false, "hadDoc");
+    clear(base_.baseCrypto, "baseCrypto");
+    assign(base_.noBase, std::unordered_set<std::string>(), "noBase");
+    assign(life_.ready, false, "ready");
+    assign(life_.hadDoc, false, "hadDoc");
     assign(serverSeen_, false, "serverSeen");
-    assign(suspended_, false, "suspended");
-    assign(lockedMid_, false, "lockedMid");
-    assign(flushQueued_, false, "flushQueued");
-    assign(retryDelay_, 0.0, "retryDelay");
-    clear(latestDoc_, "latestDoc");
-    assign(applyQueued_, false, "applyQueued");
+    assign(life_.suspended, false, "suspended");
+    assign(crypto_.lockedMid, false, "lockedMid");
+    assign(flush_.queued, false, "flushQueued");
+    assign(flush_.retryDelay, 0.0, "retryDelay");
+    clear(receiving_.latestDoc, "latestDoc");
+    assign(receiving_.applyQueued, false, "applyQueued");
     // A commit still in doubt belongs to the sync state that was just dropped.
     forgetInDoubt();
-    cryptoAborts_ = 0;
+    flush_.cryptoAborts = 0;
 }
 
 CloudError SyncEngine::asCloudError(std::exception_ptr failure) {
@@ -120,11 +120,11 @@ void SyncEngine::applyFailure(std::exception_ptr failure, bool record) {
 
 void SyncEngine::setLastError(std::optional<CloudError> error) {
     // The failed save is the one that can lose an edit.
-    assign(lastError_, saveFailure_ ? saveFailure_ : std::move(error), "lastError");
+    assign(lastError_, localSave_.failure ? localSave_.failure : std::move(error), "lastError");
 }
 
 void SyncEngine::raise(Event event) {
-    if (onEvent_) onEvent_(event);
+    if (observers_.onEvent) observers_.onEvent(event);
 }
 
 }  // namespace morvane

@@ -51,6 +51,131 @@ public:
     enum class LoadResult { ok, locked, gone, empty, unreachable, error };
     enum class Event { syncingOfflineChanges, workingOffline, updatedFromAnotherDevice, needsUnlock, accountGone };
 
+    // Thrown by unlock and changePassphrase.
+    class UnlockError : public std::exception {
+    public:
+        enum Case { wrongSecret, noRecord };
+        explicit UnlockError(Case value) noexcept : value_(value) {}
+        [[nodiscard]] Case value() const noexcept { return value_; }
+        [[nodiscard]] const char* what() const noexcept override;
+        friend bool operator==(const UnlockError& a, const UnlockError& b) { return a.value_ == b.value_; }
+
+    private:
+        Case value_;
+    };
+    // Set-up refused: the account already has a key record. A new passphrase goes through
+    // changePassphrase; a second record would strand the fields sealed under the first key.
+    class EncryptionAlreadySetUp : public std::runtime_error {
+    public:
+        EncryptionAlreadySetUp() : std::runtime_error("Encryption is already set up for this account.") {}
+    };
+
+    using AppliedCallback = std::function<void(const std::vector<std::string>& keys, bool fromSave)>;
+    using EventCallback = std::function<void(Event)>;
+    using Observer = std::function<void(std::string_view field)>;
+
+    [[nodiscard]] static std::shared_ptr<SyncEngine> create(std::string uid, std::shared_ptr<CloudDocument> cloud,
+                                                            std::shared_ptr<LocalStore> store, PlannerContext context);
+    SyncEngine(const SyncEngine&) = delete;
+    SyncEngine& operator=(const SyncEngine&) = delete;
+    ~SyncEngine();
+
+    void setObserver(Observer observer) { observers_.observer = std::move(observer); }
+
+    // ---- Observed state ----
+    [[nodiscard]] const PlannerData& data() const noexcept { return data_; }
+    [[nodiscard]] Status status() const noexcept { return status_; }
+    [[nodiscard]] const std::optional<CloudError>& lastError() const noexcept { return lastError_; }
+    // Milliseconds since 1970 on the context's clock.
+    [[nodiscard]] std::optional<double> lastSynced() const noexcept { return lastSynced_; }
+    [[nodiscard]] bool serverSeen() const noexcept { return serverSeen_; }
+    [[nodiscard]] const std::string& uid() const noexcept { return uid_; }
+    [[nodiscard]] const PlannerContext& context() const noexcept { return context_; }
+    [[nodiscard]] bool isEncrypted() const noexcept { return crypto_.record && crypto_.masterKey; }
+    [[nodiscard]] bool isLocked() const noexcept { return crypto_.record && !crypto_.masterKey; }
+
+    void setOnApplied(AppliedCallback callback);
+    void setOnEvent(EventCallback callback);
+
+    // ---- Start-up ----
+    void start();
+    [[nodiscard]] Task<LoadResult> load();
+
+    // ---- Local edits ----
+    // Changes the document in place and saves it. A closure's value is handed back; when it
+    // throws, what it changed stays in memory, nothing is saved and the failure goes on.
+    template <class F>
+    decltype(auto) mutate(F&& change) {
+        using Result = std::invoke_result_t<F&, PlannerData&>;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                change(data_);
+                dataChanged();
+                persist();
+            } else {
+                Result result = change(data_);
+                dataChanged();
+                persist();
+                return result;
+            }
+        } catch (...) {
+            dataChanged();
+            throw;
+        }
+    }
+    // Saves only when the closure says it changed something.
+    void mutateIfChanged(const std::function<bool(PlannerData&)>& change);
+    // Also while the pending marker could not be written.
+    [[nodiscard]] bool hasUnsentChanges() const { return localSave_.unsavedPending || store_->pending(); }
+
+    // ---- Receiving and polling ----
+    // Keeps the newest fetched copy and queues one apply of it after any flush.
+    void receive(RemoteDocument document);
+    [[nodiscard]] Task<void> poll();
+    // Flushes what is pending and fetches, at most once per 3 s unless forced.
+    [[nodiscard]] Task<void> catchUp(bool force);
+    void suspend();
+    void resume();
+    void stop();
+
+    // ---- Session reminders and plain fields ----
+    // Uploads the study-session reminder list 1.5 s after the last call, when it changed.
+    void scheduleSessionPushesSoon();
+    [[nodiscard]] Task<void> syncSessionPushes();
+    // Writes plain fields of the cloud document directly, whatever the engine's state.
+    [[nodiscard]] Task<void> patchPlainFields(FieldWrites fields);
+    // Receives the engine's own log lines (a failed reminder upload); the system log by default.
+    void setLog(LocalStore::Log log) { observers_.log = std::move(log); }
+
+    // ---- Encryption ----
+    // Returns the recovery code. Throws EncryptionAlreadySetUp, or what making the record throws.
+    [[nodiscard]] Task<std::string> setUpEncryption(std::string passphrase);
+    // Throws UnlockError.
+    [[nodiscard]] Task<void> unlock(std::string secret, bool recovery);
+    [[nodiscard]] Task<void> changePassphrase(std::string passphrase);
+    // True when encryption is off in the cloud and here; never throws.
+    [[nodiscard]] Task<bool> disableEncryption();
+    void forgetDevice();
+    // The derivation rounds of new key records (tests lower it).
+    void setKeyIterations(std::uint32_t iterations) { crypto_.keyIterations = iterations; }
+
+    // ---- Account ----
+    [[nodiscard]] Task<void> deleteDocument();
+    void forgetAccount();
+    void restoreDeleted();
+
+private:
+    struct Passkey {};
+
+public:
+    SyncEngine(Passkey, std::string uid, std::shared_ptr<CloudDocument> cloud, std::shared_ptr<LocalStore> store,
+               PlannerContext context);
+
+private:
+    // The flush steps and the state behind the observed fields are for the engine's own files,
+    // and for the tests and benchmarks through this peer (internal/SyncEnginePeer.h).
+    friend class SyncEnginePeer;
+
     // The sync base of one document key: the cloud field's text as last agreed (an empty
     // text for a base taken from the cache) and its decoded value.
     struct Base {
@@ -97,180 +222,6 @@ public:
         FlushResult result;
     };
 
-    // Thrown by unlock and changePassphrase.
-    class UnlockError : public std::exception {
-    public:
-        enum Case { wrongSecret, noRecord };
-        explicit UnlockError(Case value) noexcept : value_(value) {}
-        [[nodiscard]] Case value() const noexcept { return value_; }
-        [[nodiscard]] const char* what() const noexcept override;
-        friend bool operator==(const UnlockError& a, const UnlockError& b) { return a.value_ == b.value_; }
-
-    private:
-        Case value_;
-    };
-    // Set-up refused: the account already has a key record. A new passphrase goes through
-    // changePassphrase; a second record would strand the fields sealed under the first key.
-    class EncryptionAlreadySetUp : public std::runtime_error {
-    public:
-        EncryptionAlreadySetUp() : std::runtime_error("Encryption is already set up for this account.") {}
-    };
-
-    using AppliedCallback = std::function<void(const std::vector<std::string>& keys, bool fromSave)>;
-    using EventCallback = std::function<void(Event)>;
-    using Observer = std::function<void(std::string_view field)>;
-
-    [[nodiscard]] static std::shared_ptr<SyncEngine> create(std::string uid, std::shared_ptr<CloudDocument> cloud,
-                                                            std::shared_ptr<LocalStore> store, PlannerContext context);
-    SyncEngine(const SyncEngine&) = delete;
-    SyncEngine& operator=(const SyncEngine&) = delete;
-    ~SyncEngine();
-
-    void setObserver(Observer observer) { observer_ = std::move(observer); }
-
-    // ---- Observed state ----
-    [[nodiscard]] const PlannerData& data() const noexcept { return data_; }
-    [[nodiscard]] Status status() const noexcept { return status_; }
-    [[nodiscard]] const std::optional<CloudError>& lastError() const noexcept { return lastError_; }
-    // Milliseconds since 1970 on the context's clock.
-    [[nodiscard]] std::optional<double> lastSynced() const noexcept { return lastSynced_; }
-    [[nodiscard]] bool serverSeen() const noexcept { return serverSeen_; }
-    [[nodiscard]] const std::string& uid() const noexcept { return uid_; }
-    [[nodiscard]] const PlannerContext& context() const noexcept { return context_; }
-
-    void setOnApplied(AppliedCallback callback);
-    void setOnEvent(EventCallback callback);
-
-    // ---- Start-up ----
-    void start();
-    void hydrate();
-    [[nodiscard]] Task<LoadResult> load();
-
-    // ---- Local edits ----
-    // Changes the document in place and saves it. A closure's value is handed back; when it
-    // throws, what it changed stays in memory, nothing is saved and the failure goes on.
-    template <class F>
-    decltype(auto) mutate(F&& change) {
-        using Result = std::invoke_result_t<F&, PlannerData&>;
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                change(data_);
-                dataChanged();
-                persist();
-            } else {
-                Result result = change(data_);
-                dataChanged();
-                persist();
-                return result;
-            }
-        } catch (...) {
-            dataChanged();
-            throw;
-        }
-    }
-    // Saves only when the closure says it changed something.
-    void mutateIfChanged(const std::function<bool(PlannerData&)>& change);
-    void persist();
-    void requestFlush();
-    void scheduleRetry();
-    void flushIfPending();
-    // Also while the pending marker could not be written.
-    [[nodiscard]] bool hasUnsentChanges() const { return unsavedPending_ || store_->pending(); }
-
-    // ---- Receiving and polling ----
-    // Keeps the newest fetched copy and queues one apply of it after any flush.
-    void receive(RemoteDocument document);
-    // Merges a fetched copy into the document now, key by key.
-    void applyRemote(const RemoteDocument& document);
-    [[nodiscard]] Task<void> poll();
-    // Flushes what is pending and fetches, at most once per 3 s unless forced.
-    [[nodiscard]] Task<void> catchUp(bool force);
-    void suspend();
-    void resume();
-    void stop();
-
-    // ---- Session reminders and plain fields ----
-    // Uploads the study-session reminder list 1.5 s after the last call, when it changed.
-    void scheduleSessionPushesSoon();
-    [[nodiscard]] Task<void> syncSessionPushes();
-    // Writes plain fields of the cloud document directly, whatever the engine's state.
-    [[nodiscard]] Task<void> patchPlainFields(FieldWrites fields);
-    // Receives the engine's own log lines (a failed reminder upload); the system log by default.
-    void setLog(LocalStore::Log log) { log_ = std::move(log); }
-
-    // ---- Encryption ----
-    // Returns the recovery code. Throws EncryptionAlreadySetUp, or what making the record throws.
-    [[nodiscard]] Task<std::string> setUpEncryption(std::string passphrase);
-    // Throws UnlockError.
-    [[nodiscard]] Task<void> unlock(std::string secret, bool recovery);
-    [[nodiscard]] Task<void> changePassphrase(std::string passphrase);
-    // True when encryption is off in the cloud and here; never throws.
-    [[nodiscard]] Task<bool> disableEncryption();
-    void forgetDevice();
-    // The derivation rounds of new key records (tests lower it).
-    void setKeyIterations(std::uint32_t iterations) { keyIterations_ = iterations; }
-
-    // ---- Account ----
-    [[nodiscard]] Task<void> deleteDocument();
-    void forgetAccount();
-    void restoreDeleted();
-
-    // ---- Queries ----
-    [[nodiscard]] bool isEncrypted() const noexcept { return cryptoRecord_ && masterKey_; }
-    [[nodiscard]] bool isLocked() const noexcept { return cryptoRecord_ && !masterKey_; }
-    [[nodiscard]] bool hasCryptoRecord() const noexcept { return cryptoRecord_.has_value(); }
-    [[nodiscard]] bool hasMasterKey() const noexcept { return masterKey_.has_value(); }
-    [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
-    [[nodiscard]] static bool keyOpens(const RemoteDocument& document, const SymmetricKey& key);
-
-    // ---- Flush ----
-    // True when the cloud agrees with the local document afterwards.
-    [[nodiscard]] Task<bool> flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey);
-    // The writes one read of the cloud calls for, and what the cloud holds once they land.
-    // Changes nothing. Throws FlushAbort, or a failure to seal a field.
-    [[nodiscard]] Flush computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
-                                     const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const;
-
-    // ---- Applying changes ----
-    // Can the engine still read a document whose key record changed? False: it locked itself,
-    // or the account is gone.
-    bool handleCrypto(const RemoteDocument& document);
-    void accountGone();
-
-    // ---- Serial chain ----
-    TaskHandle<void> exclusive(std::function<Task<void>()> operation);
-    template <class T>
-    Task<T> exclusiveResult(std::function<Task<T>()> operation) {
-        TaskHandle<T> entry = chain_.append(std::move(operation));
-        notify("chain");
-        co_return co_await entry;
-    }
-
-    // ---- Inspection (the owner's read surface beyond the observed fields, and tests) ----
-    [[nodiscard]] bool ready() const noexcept { return ready_; }
-    [[nodiscard]] bool suspended() const noexcept { return suspended_; }
-    [[nodiscard]] bool hadDoc() const noexcept { return hadDoc_; }
-    [[nodiscard]] bool earlyCacheOk() const noexcept { return earlyCacheOk_; }
-    [[nodiscard]] bool lockedMid() const noexcept { return lockedMid_; }
-    [[nodiscard]] bool flushQueued() const noexcept { return flushQueued_; }
-    [[nodiscard]] bool applyQueued() const noexcept { return applyQueued_; }
-    [[nodiscard]] double retryDelay() const noexcept { return retryDelay_; }
-    [[nodiscard]] const std::unordered_map<std::string, Base>& bases() const noexcept { return bases_; }
-    [[nodiscard]] const std::optional<std::string>& baseCrypto() const noexcept { return baseCrypto_; }
-    [[nodiscard]] const std::unordered_set<std::string>& noBase() const noexcept { return noBase_; }
-    [[nodiscard]] const std::optional<RemoteDocument>& lockedDoc() const noexcept { return lockedDoc_; }
-    [[nodiscard]] const std::optional<SymmetricKey>& oldKey() const noexcept { return oldKey_; }
-    [[nodiscard]] const std::optional<CryptoRecord>& cryptoRecord() const noexcept { return cryptoRecord_; }
-    [[nodiscard]] LocalStore& store() const noexcept { return *store_; }
-
-private:
-    struct Passkey {};
-
-public:
-    SyncEngine(Passkey, std::string uid, std::shared_ptr<CloudDocument> cloud, std::shared_ptr<LocalStore> store,
-               PlannerContext context);
-
-private:
     // A commit whose answer was lost: it may have landed. Settled at the next read.
     struct InDoubt {
         FieldWrites writes;
@@ -278,6 +229,7 @@ private:
     };
 
     // Start-up steps.
+    void hydrate();
     void markReady();
     // The key record and key the last sync left: the stored crypto base, or the record made here
     // and not sent yet, with this device's key.
@@ -294,6 +246,14 @@ private:
     [[nodiscard]] std::optional<JSONValue> decodeQuietly(OptionalRef<const JSONValue> field) const;
 
     // Applying changes.
+    // Merges a fetched copy into the document now, key by key.
+    void applyRemote(const RemoteDocument& document);
+    // Can the engine still read a document whose key record changed? False: it locked itself,
+    // or the account is gone.
+    bool handleCrypto(const RemoteDocument& document);
+    void accountGone();
+    [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
+    [[nodiscard]] static bool keyOpens(const RemoteDocument& document, const SymmetricKey& key);
     // The record to hold once the cloud's "crypto" reads `remote` (a truthy value): the cloud's
     // when it is usable, else `lastGood` when that is (the next flush writes it back), else
     // whatever the cloud's makes.
@@ -329,20 +289,39 @@ private:
     // What a read sent now may be older than: the number of commits sent, unless one is on
     // its way (then no number matches). A copy is applied only while this still holds.
     [[nodiscard]] std::uint64_t readStamp() const noexcept {
-        return commitsSent_ == commitsEnded_ ? commitsSent_ : UINT64_MAX;
+        return flush_.commitsSent == flush_.commitsEnded ? flush_.commitsSent : UINT64_MAX;
     }
     void receiveRead(RemoteDocument document, std::uint64_t stamp);
     void keepLatest(RemoteDocument document, std::uint64_t stamp);
     void queueApply();
     static Task<void> runQueuedApply(std::weak_ptr<SyncEngine> weak);
-    [[nodiscard]] bool canReachCloud() const noexcept { return ready_ && !suspended_ && !isLocked(); }
+    [[nodiscard]] bool canReachCloud() const noexcept { return life_.ready && !life_.suspended && !isLocked(); }
 
     // Flush steps.
+    void persist();
+    void requestFlush();
+    void scheduleRetry();
+    void flushIfPending();
+    // True when the cloud agrees with the local document afterwards.
+    [[nodiscard]] Task<bool> flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey);
+    // The writes one read of the cloud calls for, and what the cloud holds once they land.
+    // Changes nothing. Throws FlushAbort, or a failure to seal a field.
+    [[nodiscard]] Flush computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
+                                     const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const;
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
     void holdBackOversized(const RemoteDocument& document, Flush& flush) const;
     void flushFailed(std::exception_ptr failure, bool dropCrypto);
     static Task<void> runQueuedFlush(std::weak_ptr<SyncEngine> weak);
+
+    // The serial chain: one operation at a time.
+    TaskHandle<void> exclusive(std::function<Task<void>()> operation);
+    template <class T>
+    Task<T> exclusiveResult(std::function<Task<T>()> operation) {
+        TaskHandle<T> entry = tasks_.chain.append(std::move(operation));
+        notify("chain");
+        co_return co_await entry;
+    }
 
     // State helpers.
     void setBase(std::string_view key, OptionalRef<const JSONValue> field, const std::optional<JSONValue>& value);
@@ -350,9 +329,9 @@ private:
     // While one lives, the bases set reach bases.json in one write, when the last one ends.
     class BasesBatch {
     public:
-        explicit BasesBatch(SyncEngine& engine) : engine_(engine) { ++engine_.basesBatches_; }
+        explicit BasesBatch(SyncEngine& engine) : engine_(engine) { ++engine_.base_.batches; }
         ~BasesBatch() {
-            if (--engine_.basesBatches_ == 0) engine_.storeBases();
+            if (--engine_.base_.batches == 0) engine_.storeBases();
         }
         BasesBatch(const BasesBatch&) = delete;
         BasesBatch& operator=(const BasesBatch&) = delete;
@@ -375,7 +354,7 @@ private:
     void raise(Event event);
     void dataChanged() { notify("data"); }
     void notify(std::string_view field) const {
-        if (observer_) observer_(field);
+        if (observers_.observer) observers_.observer(field);
     }
     template <class T, class U>
     void assign(T& field, U&& value, std::string_view name) {
@@ -391,57 +370,87 @@ private:
     }
     [[nodiscard]] double now() const { return context_.now(); }
 
+    // What the observer is told about.
     PlannerData data_;
     Status status_ = Status::idle;
     std::optional<CloudError> lastError_;
     std::optional<double> lastSynced_;
     bool serverSeen_ = false;
-    AppliedCallback onApplied_;
-    EventCallback onEvent_;
+
     const std::string uid_;
     const PlannerContext context_;
     const std::shared_ptr<CloudDocument> cloud_;
     const std::shared_ptr<LocalStore> store_;
-    std::unordered_map<std::string, Base> bases_;
-    std::optional<std::string> baseCrypto_;
-    std::unordered_set<std::string> noBase_;
-    bool ready_ = false;
-    bool earlyCacheOk_ = false;
-    bool hadDoc_ = false;
-    bool suspended_ = false;
-    bool lockedMid_ = false;
-    std::optional<SymmetricKey> masterKey_;
-    std::optional<CryptoRecord> cryptoRecord_;
-    std::optional<RemoteDocument> lockedDoc_;
-    std::optional<SymmetricKey> oldKey_;
-    bool pendingAtStart_ = false;
-    std::optional<PlannerData> bootSnap_;
-    bool flushQueued_ = false;
-    double retryDelay_ = 0;
-    Debounce retryTask_;
-    Debounce saveTask_;
-    SerialChain chain_;
-    std::optional<RemoteDocument> latestDoc_;
-    std::uint64_t latestDocStamp_ = 0;
-    std::uint64_t commitsSent_ = 0;
-    std::uint64_t commitsEnded_ = 0;
-    bool applyQueued_ = false;
-    double catchUpAt_ = 0;
-    double lastToastAt_ = 0;
-    Debounce sessionPushTask_;
 
-    SerialChain pushUploads_;
-    std::uint32_t keyIterations_ = PlannerCrypto::defaultIterations;
-    LocalStore::Log log_ = LocalStore::systemLog;
-    Observer observer_;
-    std::optional<InDoubt> inDoubt_;
-    // Flushes in a row that found the document's encryption unreadable.
-    int cryptoAborts_ = 0;
-    int basesBatches_ = 0;
-    LocalStore::BaseChanges unstoredBases_;
-    bool unsavedDocument_ = false;
-    bool unsavedPending_ = false;
-    std::optional<CloudError> saveFailure_;
+    struct Observers {
+        Observer observer;
+        AppliedCallback onApplied;
+        EventCallback onEvent;
+        LocalStore::Log log = LocalStore::systemLog;
+    } observers_;
+
+    // Where start-up and the owner's suspend left the engine.
+    struct Lifecycle {
+        bool ready = false;
+        bool earlyCacheOk = false;
+        bool hadDoc = false;
+        bool suspended = false;
+        bool pendingAtStart = false;
+        std::optional<PlannerData> bootSnap;
+    } life_;
+
+    // What each key's field held when the cloud and this device last agreed.
+    struct SyncBase {
+        std::unordered_map<std::string, Base> bases;
+        std::optional<std::string> baseCrypto;
+        std::unordered_set<std::string> noBase;
+        // Open BasesBatch scopes, and the entries they hold back from bases.json.
+        int batches = 0;
+        LocalStore::BaseChanges unstored;
+    } base_;
+
+    struct Crypto {
+        std::optional<SymmetricKey> masterKey;
+        std::optional<CryptoRecord> record;
+        std::optional<RemoteDocument> lockedDoc;
+        std::optional<SymmetricKey> oldKey;
+        bool lockedMid = false;
+        std::uint32_t keyIterations = PlannerCrypto::defaultIterations;
+    } crypto_;
+
+    struct FlushState {
+        bool queued = false;
+        double retryDelay = 0;
+        std::uint64_t commitsSent = 0;
+        std::uint64_t commitsEnded = 0;
+        std::optional<InDoubt> inDoubt;
+        // Flushes in a row that found the document's encryption unreadable.
+        int cryptoAborts = 0;
+    } flush_;
+
+    // The newest fetched copy waiting for its apply, and the pace of catch-ups and notices.
+    struct Receiving {
+        std::optional<RemoteDocument> latestDoc;
+        std::uint64_t latestDocStamp = 0;
+        bool applyQueued = false;
+        double catchUpAt = 0;
+        double lastToastAt = 0;
+    } receiving_;
+
+    // A local save that failed and is tried again by the next.
+    struct LocalSave {
+        bool unsavedDocument = false;
+        bool unsavedPending = false;
+        std::optional<CloudError> failure;
+    } localSave_;
+
+    struct Tasks {
+        Debounce save;
+        Debounce retry;
+        Debounce sessionPush;
+        SerialChain chain;
+        SerialChain pushUploads;
+    } tasks_;
 };
 
 }  // namespace morvane

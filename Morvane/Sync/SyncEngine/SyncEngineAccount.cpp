@@ -12,26 +12,26 @@ Task<void> SyncEngine::deleteDocument() {
 
 void SyncEngine::forgetAccount() {
     reset();
-    assign(suspended_, true, "suspended");
-    saveTask_.cancel();
+    assign(life_.suspended, true, "suspended");
+    tasks_.save.cancel();
     notify("saveTask");
-    retryTask_.cancel();
+    tasks_.retry.cancel();
     notify("retryTask");
-    sessionPushTask_.cancel();
+    tasks_.sessionPush.cancel();
     notify("sessionPushTask");
     store_->wipeAll();
 }
 
 void SyncEngine::restoreDeleted() {
-    assign(suspended_, false, "suspended");
-    bases_.clear();
+    assign(life_.suspended, false, "suspended");
+    base_.bases.clear();
     notify("bases");
-    assign(noBase_, std::unordered_set<std::string>(), "noBase");
-    assign(hadDoc_, false, "hadDoc");
+    assign(base_.noBase, std::unordered_set<std::string>(), "noBase");
+    assign(life_.hadDoc, false, "hadDoc");
     store_->clearBases();  // kept while the account was gone, so that a restart still found it gone
     store_->setBaseCrypto(syncStable(JSONValue()));  // written even when memory already says so
-    assign(baseCrypto_, syncStable(JSONValue()), "baseCrypto");
-    assign(ready_, true, "ready");
+    assign(base_.baseCrypto, syncStable(JSONValue()), "baseCrypto");
+    assign(life_.ready, true, "ready");
     saveLocally(false, true);
     requestFlush();
 }

@@ -29,12 +29,12 @@ void SyncEngine::afterApply(const std::vector<std::string>& keys, bool fromSave)
     if (holdsAny(keys, {"settings", "grades", "archived"})) normalizeGpa();
     dataChanged();
     saveLocally(true, false);
-    if (onApplied_) onApplied_(keys, fromSave);
+    if (observers_.onApplied) observers_.onApplied(keys, fromSave);
     if (!fromSave && holdsAny(keys, {"assignments", "classes", "reminders", "grades", "notes", "plan", "commitments",
                                      "quickLinks"})) {
         const double at = now();
-        if (at - lastToastAt_ > kToastQuietMs) {
-            assign(lastToastAt_, at, "lastToastAt");
+        if (at - receiving_.lastToastAt > kToastQuietMs) {
+            assign(receiving_.lastToastAt, at, "lastToastAt");
             raise(Event::updatedFromAnotherDevice);
         }
     }
@@ -63,7 +63,7 @@ std::optional<CryptoRecord> SyncEngine::recordInForce(const JSONValue& remote,
 }
 
 bool SyncEngine::overwritesCloudRecord(const JSONValue& remote) const {
-    if (!cryptoRecord_ || !cryptoRecord_->isUsable() || !JS::truthy(remote)) return false;
+    if (!crypto_.record || !crypto_.record->isUsable() || !JS::truthy(remote)) return false;
     const std::optional<CryptoRecord> record = CryptoRecord::from(remote);
     return !record || !record->isUsable();
 }
@@ -78,23 +78,23 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
     const auto* fields = document.exists ? &document.fields : nullptr;
     const auto crypto = fields ? document.field("crypto") : OptionalRef<const JSONValue>();
     if (crypto) {
-        const std::optional<SymmetricKey> candidate = masterKey_ ? masterKey_ : store_->loadDeviceKey();
-        std::optional<CryptoRecord> record = recordInForce(*crypto, cryptoRecord_);
+        const std::optional<SymmetricKey> candidate = crypto_.masterKey ? crypto_.masterKey : store_->loadDeviceKey();
+        std::optional<CryptoRecord> record = recordInForce(*crypto, crypto_.record);
         if (candidate && keyOpens(document, *candidate)) {
-            assign(masterKey_, candidate, "masterKey");
-            assign(cryptoRecord_, std::move(record), "cryptoRecord");
+            assign(crypto_.masterKey, candidate, "masterKey");
+            assign(crypto_.record, std::move(record), "cryptoRecord");
             agreeToCloudRecord(crypto);
             return true;
         }
-        clear(masterKey_, "masterKey");
-        assign(cryptoRecord_, std::move(record), "cryptoRecord");
-        assign(lockedDoc_, std::optional<RemoteDocument>(document), "lockedDoc");
-        saveTask_.cancel();
+        clear(crypto_.masterKey, "masterKey");
+        assign(crypto_.record, std::move(record), "cryptoRecord");
+        assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
+        tasks_.save.cancel();
         notify("saveTask");
-        retryTask_.cancel();
+        tasks_.retry.cancel();
         notify("retryTask");
-        assign(ready_, false, "ready");
-        assign(lockedMid_, true, "lockedMid");
+        assign(life_.ready, false, "ready");
+        assign(crypto_.lockedMid, true, "lockedMid");
         raise(Event::needsUnlock);
         return false;
     }
@@ -102,9 +102,9 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
         accountGone();
         return false;
     }
-    if (cryptoRecord_ || masterKey_) {
-        clear(cryptoRecord_, "cryptoRecord");
-        clear(masterKey_, "masterKey");
+    if (crypto_.record || crypto_.masterKey) {
+        clear(crypto_.record, "cryptoRecord");
+        clear(crypto_.masterKey, "masterKey");
         store_->clearDeviceKey();
     }
     setBaseCrypto(syncStable(JSONValue()));

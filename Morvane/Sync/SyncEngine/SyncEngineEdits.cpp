@@ -30,74 +30,75 @@ void SyncEngine::mutateIfChanged(const std::function<bool(PlannerData&)>& change
 
 void SyncEngine::persist() {
     // Locked at start-up (also by a record that is no record): the view is empty, not the planner.
-    if ((isLocked() || lockedDoc_) && !lockedMid_) return;
-    if (!ready_ && !earlyCacheOk_) return;
+    if ((isLocked() || crypto_.lockedDoc) && !crypto_.lockedMid) return;
+    if (!life_.ready && !life_.earlyCacheOk) return;
     (void)PlannerLogic::planSyncFromAssignments(data_);
     dataChanged();
     saveLocally(true, true);
     scheduleSessionPushesSoon();
     setStatus(Status::syncing);
     std::weak_ptr<SyncEngine> weak = weak_from_this();
-    saveTask_.schedule(kSaveDelay, [weak] {
+    tasks_.save.schedule(kSaveDelay, [weak] {
         if (const auto engine = weak.lock()) engine->requestFlush();
     });
     notify("saveTask");
 }
 
 void SyncEngine::saveLocally(bool document, bool pending) {
-    document |= unsavedDocument_;
-    pending |= unsavedPending_;
+    document |= localSave_.unsavedDocument;
+    pending |= localSave_.unsavedPending;
     std::error_code failure;
     if (document) {
         failure = store_->saveCache(data_);
-        unsavedDocument_ = bool(failure);
+        localSave_.unsavedDocument = bool(failure);
     }
     if (pending) {
         const std::error_code marked = store_->setPending(true);
-        unsavedPending_ = bool(marked);
+        localSave_.unsavedPending = bool(marked);
         if (!failure) failure = marked;
     }
     if (failure) {
-        saveFailure_ = CloudError::server(0, "Your changes couldn't be saved on this computer (" + failure.message() +
-                                                 "). They are kept while Talvor Planner stays open, and saving "
-                                                 "is tried again with every change.");
-        assign(lastError_, saveFailure_, "lastError");
-    } else if (saveFailure_) {
-        if (lastError_ == saveFailure_) clear(lastError_, "lastError");
-        saveFailure_.reset();
+        localSave_.failure =
+            CloudError::server(0, "Your changes couldn't be saved on this computer (" + failure.message() +
+                                      "). They are kept while Talvor Planner stays open, and saving "
+                                      "is tried again with every change.");
+        assign(lastError_, localSave_.failure, "lastError");
+    } else if (localSave_.failure) {
+        if (lastError_ == localSave_.failure) clear(lastError_, "lastError");
+        localSave_.failure.reset();
     }
 }
 
 void SyncEngine::requestFlush() {
-    saveTask_.cancel();
+    tasks_.save.cancel();
     notify("saveTask");
-    if (flushQueued_) return;
-    assign(flushQueued_, true, "flushQueued");
+    if (flush_.queued) return;
+    assign(flush_.queued, true, "flushQueued");
     std::weak_ptr<SyncEngine> weak = weak_from_this();
-    (void)chain_.append([weak] { return runQueuedFlush(weak); });
+    (void)tasks_.chain.append([weak] { return runQueuedFlush(weak); });
     notify("chain");
 }
 
 Task<void> SyncEngine::runQueuedFlush(std::weak_ptr<SyncEngine> weak) {
     const std::shared_ptr<SyncEngine> engine = weak.lock();
     if (!engine) co_return;
-    engine->assign(engine->flushQueued_, false, "flushQueued");
+    engine->assign(engine->flush_.queued, false, "flushQueued");
     Task<bool> flushing = engine->flushNow(false, std::nullopt);
     (void)co_await std::move(flushing);
 }
 
 void SyncEngine::scheduleRetry() {
-    retryTask_.cancel();
-    assign(retryDelay_, std::min(std::max(2 * retryDelay_, kFirstRetryMs), kLongestRetryMs), "retryDelay");
+    tasks_.retry.cancel();
+    assign(flush_.retryDelay, std::min(std::max(2 * flush_.retryDelay, kFirstRetryMs), kLongestRetryMs), "retryDelay");
     std::weak_ptr<SyncEngine> weak = weak_from_this();
-    retryTask_.schedule(MainLoop::Duration(static_cast<std::int64_t>(retryDelay_)), [weak] {
+    tasks_.retry.schedule(MainLoop::Duration(static_cast<std::int64_t>(flush_.retryDelay)), [weak] {
         if (const auto engine = weak.lock()) engine->requestFlush();
     });
     notify("retryTask");
 }
 
 void SyncEngine::flushIfPending() {
-    if (ready_ && hasUnsentChanges()) requestFlush();
+    if (life_.ready && hasUnsentChanges()) requestFlush();
 }
 
 }  // namespace morvane

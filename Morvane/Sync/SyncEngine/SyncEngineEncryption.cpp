@@ -31,17 +31,15 @@ JSONObject settingsObject(const PlannerData& data) {
 }  // namespace
 
 void SyncEngine::keepUnsentRecord() {
-    if (cryptoRecord_) store_->setString(kUnsentRecordFile, syncStable(cryptoRecord_->json()));
+    if (crypto_.record) store_->setString(kUnsentRecordFile, syncStable(crypto_.record->json()));
 }
 
 std::optional<CryptoRecord> SyncEngine::unsentRecord() const {
     const std::optional<std::string> text = store_->string(kUnsentRecordFile);
     if (!text) return std::nullopt;
-    try {
-        return CryptoRecord::from(JSONParser::parse(*text));
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
+    if (!parsed) return std::nullopt;
+    return CryptoRecord::from(*parsed);
 }
 
 void SyncEngine::forgetUnsentRecord(const std::optional<std::string>& landed) {
@@ -56,16 +54,16 @@ const char* SyncEngine::UnlockError::what() const noexcept {
 Task<std::string> SyncEngine::setUpEncryption(std::string passphrase) {
     WipeOnExit wipeArgument{passphrase};
     // A second set-up would replace the only wrap of the key that still seals unchanged fields.
-    if (cryptoRecord_) throw EncryptionAlreadySetUp();
-    const std::uint32_t iterations = keyIterations_;
+    if (crypto_.record) throw EncryptionAlreadySetUp();
+    const std::uint32_t iterations = crypto_.keyIterations;
     auto derive = [secret = passphrase, iterations]() mutable {
         WipeOnExit wipe{secret};
         return CryptoRecord::create(secret, iterations);
     };
     CryptoRecord::Created created = co_await offload(std::move(derive));
-    if (cryptoRecord_) throw EncryptionAlreadySetUp();
-    assign(cryptoRecord_, std::optional<CryptoRecord>(created.record), "cryptoRecord");
-    assign(masterKey_, std::optional<SymmetricKey>(created.masterKey), "masterKey");
+    if (crypto_.record) throw EncryptionAlreadySetUp();
+    assign(crypto_.record, std::optional<CryptoRecord>(created.record), "cryptoRecord");
+    assign(crypto_.masterKey, std::optional<SymmetricKey>(created.masterKey), "masterKey");
     keepUnsentRecord();
     JSONObject settings = settingsObject(data_);
     settings.set("encryption", JSONValue("on"));
@@ -78,8 +76,8 @@ Task<std::string> SyncEngine::setUpEncryption(std::string passphrase) {
 
 Task<void> SyncEngine::unlock(std::string secret, bool recovery) {
     WipeOnExit wipeArgument{secret};
-    if (!cryptoRecord_) throw UnlockError(UnlockError::noRecord);
-    const CryptoRecord record = *cryptoRecord_;
+    if (!crypto_.record) throw UnlockError(UnlockError::noRecord);
+    const CryptoRecord record = *crypto_.record;
     const CryptoRecord::Which which = recovery ? CryptoRecord::Which::recovery : CryptoRecord::Which::passphrase;
     auto derive = [record, secret, which]() mutable {
         WipeOnExit wipe{secret};
@@ -87,18 +85,18 @@ Task<void> SyncEngine::unlock(std::string secret, bool recovery) {
     };
     const std::optional<SymmetricKey> key = co_await offload(std::move(derive));
     if (!key) throw UnlockError(UnlockError::wrongSecret);
-    assign(masterKey_, key, "masterKey");
+    assign(crypto_.masterKey, key, "masterKey");
     store_->saveDeviceKey(*key);
     Task<void> continuing = afterUnlock();
     co_await std::move(continuing);
 }
 
 Task<void> SyncEngine::afterUnlock() {
-    if (lockedMid_) {
-        assign(lockedMid_, false, "lockedMid");
-        assign(ready_, true, "ready");
-        std::optional<RemoteDocument> kept = std::move(lockedDoc_);
-        clear(lockedDoc_, "lockedDoc");
+    if (crypto_.lockedMid) {
+        assign(crypto_.lockedMid, false, "lockedMid");
+        assign(life_.ready, true, "ready");
+        std::optional<RemoteDocument> kept = std::move(crypto_.lockedDoc);
+        clear(crypto_.lockedDoc, "lockedDoc");
         if (kept) {
             std::weak_ptr<SyncEngine> weak = weak_from_this();
             TaskHandle<void> applying =
@@ -109,26 +107,26 @@ Task<void> SyncEngine::afterUnlock() {
         requestFlush();
         co_return;
     }
-    if (lockedDoc_ && pendingAtStart_ && store_->hasCache()) {
-        const RemoteDocument kept = *lockedDoc_;
+    if (crypto_.lockedDoc && life_.pendingAtStart && store_->hasCache()) {
+        const RemoteDocument kept = *crypto_.lockedDoc;
         hydrate();
-        restoreSyncBase(&kept.fields, oldKey_, nullptr);
+        restoreSyncBase(&kept.fields, crypto_.oldKey, nullptr);
         assign(serverSeen_, true, "serverSeen");
-        assign(hadDoc_, true, "hadDoc");
-        if (!baseCrypto_) {
+        assign(life_.hadDoc, true, "hadDoc");
+        if (!base_.baseCrypto) {
             const auto crypto = kept.fields.find("crypto");
             setBaseCrypto(syncStable(crypto != kept.fields.end() ? crypto->second : JSONValue()));
         }
-        clear(lockedDoc_, "lockedDoc");
+        clear(crypto_.lockedDoc, "lockedDoc");
         markReady();
-    } else if (lockedDoc_) {
-        const RemoteDocument kept = *lockedDoc_;
+    } else if (crypto_.lockedDoc) {
+        const RemoteDocument kept = *crypto_.lockedDoc;
         data_ = PlannerData();
         dataChanged();
         applyRemoteDoc(kept.fields, std::nullopt);
-        clear(lockedDoc_, "lockedDoc");
+        clear(crypto_.lockedDoc, "lockedDoc");
     } else {
-        restoreSyncBase(nullptr, oldKey_, nullptr);
+        restoreSyncBase(nullptr, crypto_.oldKey, nullptr);
         markReady();
     }
 }
@@ -140,22 +138,22 @@ Task<void> SyncEngine::applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument 
 
 Task<void> SyncEngine::changePassphrase(std::string passphrase) {
     WipeOnExit wipeArgument{passphrase};
-    if (!masterKey_ || !cryptoRecord_) throw UnlockError(UnlockError::noRecord);
-    const SymmetricKey key = *masterKey_;
-    const CryptoRecord record = *cryptoRecord_;
+    if (!crypto_.masterKey || !crypto_.record) throw UnlockError(UnlockError::noRecord);
+    const SymmetricKey key = *crypto_.masterKey;
+    const CryptoRecord record = *crypto_.record;
     auto rewrap = [record, secret = passphrase, key]() mutable {
         WipeOnExit wipe{secret};
         return record.rewrapped(secret, key);
     };
     CryptoRecord rewrapped = co_await offload(std::move(rewrap));
-    assign(cryptoRecord_, std::optional<CryptoRecord>(std::move(rewrapped)), "cryptoRecord");
+    assign(crypto_.record, std::optional<CryptoRecord>(std::move(rewrapped)), "cryptoRecord");
     keepUnsentRecord();
     persist();
 }
 
 Task<bool> SyncEngine::disableEncryption() {
-    if (!masterKey_) co_return false;
-    const SymmetricKey key = *masterKey_;
+    if (!crypto_.masterKey) co_return false;
+    const SymmetricKey key = *crypto_.masterKey;
     JSONObject settings = settingsObject(data_);
     const std::optional<JSONValue> encryption = settings["encryption"];
     const std::optional<JSONValue> plainKeys = settings["plainKeys"];
@@ -168,8 +166,8 @@ Task<bool> SyncEngine::disableEncryption() {
     Task<bool> flushing = exclusiveResult<bool>([weak, key] { return flushDroppingCrypto(weak, key); });
     const bool dropped = co_await std::move(flushing);
     if (dropped) {
-        clear(masterKey_, "masterKey");
-        clear(cryptoRecord_, "cryptoRecord");
+        clear(crypto_.masterKey, "masterKey");
+        clear(crypto_.record, "cryptoRecord");
         forgetUnsentRecord(std::nullopt);
         store_->clearDeviceKey();
         persist();

@@ -8,7 +8,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace morvane {
@@ -129,17 +129,18 @@ void SyncEngine::holdBackOversized(const RemoteDocument& document, Flush& flush)
 SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
                                            const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const {
     const auto* fields = document.exists ? &document.fields : nullptr;
-    if (hadDoc_ && (!document.exists || !docHasData(fields))) throw FlushAbort::docMissing();
+    if (life_.hadDoc && (!document.exists || !docHasData(fields))) throw FlushAbort::docMissing();
 
     const auto remoteCrypto = presentField(document, "crypto");
     const std::string remoteText = syncStable(remoteCrypto ? *remoteCrypto : JSONValue());
-    const std::string localText = syncStable(cryptoRecord_ ? cryptoRecord_->json() : JSONValue());
-    const bool baseIsRemote = baseCrypto_ && *baseCrypto_ == remoteText;
+    const std::string localText = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
+    const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == remoteText;
     // A garbled record is no change to take in: the one in force goes over it.
     const bool garbled = remoteCrypto && overwritesCloudRecord(*remoteCrypto);
     if (document.exists) {
         const bool changed = dropCrypto ? !baseIsRemote
-                                        : (JS::truthy(remoteCrypto) && !masterKey_) || (masterKey_ && !cryptoRecord_) ||
+                                        : (JS::truthy(remoteCrypto) && !crypto_.masterKey) ||
+                                              (crypto_.masterKey && !crypto_.record) ||
                                               (remoteText != localText && !baseIsRemote && !garbled);
         if (changed) throw FlushAbort::cryptoChanged(document);
     }
@@ -157,10 +158,10 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
         const auto rawField = fields ? document.field(key) : OptionalRef<const JSONValue>();
         const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
         // Read in place: a base holds a text as long as its field.
-        const auto stored = bases_.find(name);
-        const Base* base = stored != bases_.end() ? &stored->second : nullptr;
+        const auto stored = base_.bases.find(name);
+        const Base* base = stored != base_.bases.end() ? &stored->second : nullptr;
         std::optional<Base> fresh;
-        const bool inNoBase = noBase_.contains(name);
+        const bool inNoBase = base_.noBase.contains(name);
 
         std::optional<JSONValue> remote;
         if (rawText && base && !inNoBase && text::equal(*rawText, base->raw)) {
@@ -211,22 +212,22 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
 
     if (dropCrypto) {
         if (JS::truthy(remoteCrypto)) flush.writes.emplace("crypto", FieldWrite::deleteField());
-    } else if (cryptoRecord_ && localText != remoteText) {
-        flush.writes.emplace("crypto", FieldWrite::value(cryptoRecord_->json()));
+    } else if (crypto_.record && localText != remoteText) {
+        flush.writes.emplace("crypto", FieldWrite::value(crypto_.record->json()));
     }
     holdBackOversized(document, flush);
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     result.docExists = document.exists || !flush.writes.empty();
-    result.cryptoText = dropCrypto ? syncStable(JSONValue()) : cryptoRecord_ ? localText : remoteText;
+    result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? localText : remoteText;
     return flush;
 }
 
 Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {
     saveLocally(false, false);  // what a failed save left unwritten goes first
-    if (!ready_ || suspended_ || isLocked()) co_return false;
-    const std::optional<SymmetricKey> read = readKey ? readKey : masterKey_;
-    const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : masterKey_;
+    if (!life_.ready || life_.suspended || isLocked()) co_return false;
+    const std::optional<SymmetricKey> read = readKey ? readKey : crypto_.masterKey;
+    const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : crypto_.masterKey;
 
     int conflicts = 0;
     std::exception_ptr failure;
@@ -240,18 +241,18 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
             Flush flush = computeFlush(document, read, write, dropCrypto);
             if (!flush.writes.empty()) {
                 committing = true;
-                ++commitsSent_;
+                ++flush_.commitsSent;
                 Task<void> sending = cloud_->commit(flush.writes, document);
                 try {
                     co_await std::move(sending);
-                    ++commitsEnded_;
+                    ++flush_.commitsEnded;
                 } catch (const CloudError& error) {
-                    ++commitsEnded_;
+                    ++flush_.commitsEnded;
                     // Only a failed precondition proves nothing landed.
                     if (!error.is<CloudError::Conflict>()) keepInDoubt(InDoubt{flush.writes, flush.result});
                     throw;
                 } catch (...) {
-                    ++commitsEnded_;
+                    ++flush_.commitsEnded;
                     keepInDoubt(InDoubt{flush.writes, flush.result});
                     throw;
                 }
@@ -278,13 +279,13 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
     const bool whole = result.tooLarge.empty();
     if (whole) setLastError(std::nullopt);
-    assign(retryDelay_, 0.0, "retryDelay");
-    retryTask_.cancel();
+    assign(flush_.retryDelay, 0.0, "retryDelay");
+    tasks_.retry.cancel();
     notify("retryTask");
     assign(serverSeen_, true, "serverSeen");
-    if (result.docExists) assign(hadDoc_, true, "hadDoc");
+    if (result.docExists) assign(life_.hadDoc, true, "hadDoc");
     setBaseCrypto(result.cryptoText);
-    cryptoAborts_ = 0;
+    flush_.cryptoAborts = 0;
 
     std::vector<std::string> changed;
     bool rebased = false;
@@ -299,7 +300,7 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
         rebased |= takeCommitted(key, local == result.localValues.end() ? std::nullopt : local->second, merged->second,
                                  changed);
     }
-    assign(noBase_, std::unordered_set<std::string>(), "noBase");
+    assign(base_.noBase, std::unordered_set<std::string>(), "noBase");
     if (!changed.empty()) afterApply(changed, true);
     // A key held back stays pending and named until it changes: nothing retries it on its own,
     // since the same body would only be refused again.
@@ -310,7 +311,7 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     }
     if (!whole) return false;
     store_->setPending(false);
-    unsavedPending_ = false;  // nothing left to mark
+    localSave_.unsavedPending = false;  // nothing left to mark
     setStatus(Status::synced);
     assign(lastSynced_, std::optional<double>(now()), "lastSynced");
     return true;
@@ -367,25 +368,21 @@ void SyncEngine::keepInDoubt(InDoubt sent) {
                                            {"cryptoText", sent.result.cryptoText}}),
                       text);
     store_->setString(kInDoubtFile, std::move(text));
-    inDoubt_ = std::move(sent);
+    flush_.inDoubt = std::move(sent);
 }
 
 void SyncEngine::forgetInDoubt() {
-    inDoubt_.reset();
+    flush_.inDoubt.reset();
     store_->setString(kInDoubtFile, std::nullopt);
 }
 
 std::optional<SyncEngine::InDoubt> SyncEngine::storedInDoubt() const {
     const std::optional<std::string> text = store_->string(kInDoubtFile);
     if (!text) return std::nullopt;
-    JSONValue file;
-    try {
-        file = JSONParser::parse(*text);
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> file = JSONParser::parseOrNothing(*text);
+    if (!file) return std::nullopt;
     const auto members = [&](std::string_view name) {
-        const auto value = file[name];
+        const auto value = (*file)[name];
         return value && value->objectValue() ? *value->objectValue() : JSONObject();
     };
     InDoubt sent;
@@ -395,16 +392,16 @@ std::optional<SyncEngine::InDoubt> SyncEngine::storedInDoubt() const {
     }
     for (const auto& [name, value] : members("merged")) sent.result.mergedValues.emplace(name, value);
     for (const auto& [name, box] : members("local")) sent.result.localValues.emplace(name, unboxed(box));
-    if (const auto crypto = file["cryptoText"]; crypto && crypto->stringValue()) {
+    if (const auto crypto = (*file)["cryptoText"]; crypto && crypto->stringValue()) {
         sent.result.cryptoText = *crypto->stringValue();
     }
     return sent;
 }
 
 void SyncEngine::settleInDoubt(const RemoteDocument& document) {
-    if (!inDoubt_) return;
+    if (!flush_.inDoubt) return;
     const BasesBatch batch(*this);
-    const InDoubt sent = std::move(*inDoubt_);
+    const InDoubt sent = std::move(*flush_.inDoubt);
     forgetInDoubt();
     // A field still holding exactly the text sent shows the commit landed (a sealed text is
     // never written twice): its value is the agreed one, so its minutes are not added again.
@@ -441,11 +438,11 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
             return;
         }
         if (dropCrypto) return;
-        ++cryptoAborts_;
+        ++flush_.cryptoAborts;
         if (!handleCrypto(std::get<FlushAbort::CryptoChanged>(abort.value()).document)) return;
         // A key that opens the first sealed field but not a later one would otherwise send
         // the flush round again at once, forever: the second time in a row waits instead.
-        if (cryptoAborts_ >= 2) {
+        if (flush_.cryptoAborts >= 2) {
             applyFailure(std::make_exception_ptr(CloudError::server(0, "the document's encryption could not be read")),
                          true);
             scheduleRetry();
@@ -454,7 +451,7 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
         requestFlush();
         return;
     } catch (...) {}
-    cryptoAborts_ = 0;
+    flush_.cryptoAborts = 0;
     applyFailure(failure, true);
     if (!dropCrypto) scheduleRetry();
 }

@@ -17,7 +17,7 @@ constexpr MainLoop::Duration kPushDelay{1500};
 
 void SyncEngine::scheduleSessionPushesSoon() {
     std::weak_ptr<SyncEngine> weak = weak_from_this();
-    sessionPushTask_.schedule(kPushDelay, [weak] { return runSessionPushes(weak); });
+    tasks_.sessionPush.schedule(kPushDelay, [weak] { return runSessionPushes(weak); });
     notify("sessionPushTask");
 }
 
@@ -32,7 +32,7 @@ Task<void> SyncEngine::syncSessionPushes() {
     // A transfer cannot be aborted: an upload waits for the one still in flight, then decides
     // afresh, so the newer list is the one that stays.
     std::weak_ptr<SyncEngine> weak = weak_from_this();
-    TaskHandle<void> upload = pushUploads_.append([weak] { return uploadSessionPushes(weak); });
+    TaskHandle<void> upload = tasks_.pushUploads.append([weak] { return uploadSessionPushes(weak); });
     co_await upload;
 }
 
@@ -40,14 +40,14 @@ Task<void> SyncEngine::uploadSessionPushes(std::weak_ptr<SyncEngine> weak) {
     const std::shared_ptr<SyncEngine> engine = weak.lock();
     if (!engine) co_return;
     SyncEngine& self = *engine;
-    if (self.isLocked() || !self.serverSeen_ || self.suspended_ || !self.ready_) co_return;
+    if (self.isLocked() || !self.serverSeen_ || self.life_.suspended || !self.life_.ready) co_return;
     // The reminder bodies name the class, so the list is hidden unless both the assignments
     // and the classes are kept plain anyway.
     const std::vector<std::string> plain = self.data_.plainKeys();
     const auto isPlain = [&](std::string_view key) {
         return std::find(plain.begin(), plain.end(), key) != plain.end();
     };
-    const bool hidden = self.masterKey_ && !(isPlain("assignments") && isPlain("classes"));
+    const bool hidden = self.crypto_.masterKey && !(isPlain("assignments") && isPlain("classes"));
     const JSONValue::Array list = SessionPushes::enabled(self.data_)
                                       ? SessionPushes::build(self.data_, self.context_, hidden)
                                       : JSONValue::Array();
@@ -74,7 +74,7 @@ Task<void> SyncEngine::uploadSessionPushes(std::weak_ptr<SyncEngine> weak) {
         failure = "unknown failure";
     }
     if (!failure.empty()) {
-        self.log_("Talvor Planner: study session reminders not scheduled: " + failure);
+        self.observers_.log("Talvor Planner: study session reminders not scheduled: " + failure);
         co_return;
     }
     self.store_->setSessionPushSignature(signature);

@@ -4,7 +4,7 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace morvane {
@@ -16,26 +16,26 @@ constexpr double kCatchUpQuietMs = 3000;
 
 void SyncEngine::receive(RemoteDocument document) {
     // A copy handed in by the owner counts as read now, whatever commit is on its way.
-    receiveRead(std::move(document), commitsSent_);
+    receiveRead(std::move(document), flush_.commitsSent);
 }
 
 void SyncEngine::receiveRead(RemoteDocument document, std::uint64_t stamp) {
-    if (!ready_ || suspended_) return;
+    if (!life_.ready || life_.suspended) return;
     if (document.exists && docHasData(&document.fields)) {
         keepLatest(std::move(document), stamp);
         return;
     }
-    if (hadDoc_) accountGone();
+    if (life_.hadDoc) accountGone();
 }
 
 void SyncEngine::keepLatest(RemoteDocument document, std::uint64_t stamp) {
-    assign(latestDoc_, std::optional<RemoteDocument>(std::move(document)), "latestDoc");
-    latestDocStamp_ = stamp;
-    if (!applyQueued_) queueApply();
+    assign(receiving_.latestDoc, std::optional<RemoteDocument>(std::move(document)), "latestDoc");
+    receiving_.latestDocStamp = stamp;
+    if (!receiving_.applyQueued) queueApply();
 }
 
 void SyncEngine::queueApply() {
-    assign(applyQueued_, true, "applyQueued");
+    assign(receiving_.applyQueued, true, "applyQueued");
     std::weak_ptr<SyncEngine> weak = weak_from_this();
     (void)exclusive([weak] { return runQueuedApply(weak); });
 }
@@ -43,27 +43,28 @@ void SyncEngine::queueApply() {
 Task<void> SyncEngine::runQueuedApply(std::weak_ptr<SyncEngine> weak) {
     const std::shared_ptr<SyncEngine> engine = weak.lock();
     if (!engine) co_return;
-    engine->assign(engine->applyQueued_, false, "applyQueued");
-    std::optional<RemoteDocument> document = std::move(engine->latestDoc_);
-    engine->latestDoc_.reset();
+    engine->assign(engine->receiving_.applyQueued, false, "applyQueued");
+    std::optional<RemoteDocument> document = std::move(engine->receiving_.latestDoc);
+    engine->receiving_.latestDoc.reset();
     engine->notify("latestDoc");
     // A copy read before one of this engine's commits settled is no newer than what that
     // commit's flush merged; applied now it would take back the bases the commit set.
-    if (document && engine->latestDocStamp_ == engine->readStamp()) engine->applyRemote(*document);
+    if (document && engine->receiving_.latestDocStamp == engine->readStamp()) engine->applyRemote(*document);
 }
 
 void SyncEngine::applyRemote(const RemoteDocument& document) {
     if (!canReachCloud()) return;
     const BasesBatch batch(*this);
     assign(serverSeen_, true, "serverSeen");
-    assign(hadDoc_, true, "hadDoc");
+    assign(life_.hadDoc, true, "hadDoc");
 
     const auto crypto = document.field("crypto");
     const auto cryptoPresent = document.fields.find("crypto");
     const std::string remoteCrypto =
         syncStable(cryptoPresent != document.fields.end() ? cryptoPresent->second : JSONValue());
-    const std::string localCrypto = syncStable(cryptoRecord_ ? cryptoRecord_->json() : JSONValue());
-    if ((crypto && !masterKey_) || (masterKey_ && !cryptoRecord_ && !crypto) || remoteCrypto != localCrypto) {
+    const std::string localCrypto = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
+    if ((crypto && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record && !crypto) ||
+        remoteCrypto != localCrypto) {
         requestFlush();  // the flush settles the key record
         return;
     }
@@ -80,14 +81,14 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
         const auto remote = document.field(key);
         if (!remote) continue;
         std::optional<Base> base;
-        if (const auto found = bases_.find(name); found != bases_.end()) base = found->second;
-        const bool inNoBase = noBase_.contains(name);
+        if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
+        const bool inNoBase = base_.noBase.contains(name);
         const auto text = remote->stringValue();
         if (text && base && !inNoBase && text::equal(*text, base->raw)) continue;
         if (!text) continue;
         std::optional<JSONValue> value;
         try {
-            value = SyncFields::decode(remote, masterKey_);
+            value = SyncFields::decode(remote, crypto_.masterKey);
         } catch (const SyncFields::UnreadableEnvelope&) {
             // What was merged before this key stays merged: save it and tell the owner, or a
             // restart would meet the new bases with a stale cache and undo the other device's
@@ -155,8 +156,8 @@ Task<void> SyncEngine::poll() {
 Task<void> SyncEngine::catchUp(bool force) {
     if (!canReachCloud()) co_return;
     const double at = now();
-    if (!force && at - catchUpAt_ < kCatchUpQuietMs) co_return;
-    assign(catchUpAt_, at, "catchUpAt");
+    if (!force && at - receiving_.catchUpAt < kCatchUpQuietMs) co_return;
+    assign(receiving_.catchUpAt, at, "catchUpAt");
     flushIfPending();
     std::optional<RemoteDocument> document;
     const std::uint64_t stamp = readStamp();
@@ -172,21 +173,21 @@ Task<void> SyncEngine::catchUp(bool force) {
 }
 
 void SyncEngine::suspend() {
-    assign(suspended_, true, "suspended");
-    saveTask_.cancel();
+    assign(life_.suspended, true, "suspended");
+    tasks_.save.cancel();
     notify("saveTask");
-    retryTask_.cancel();
+    tasks_.retry.cancel();
     notify("retryTask");
 }
 
 void SyncEngine::resume() {
-    assign(suspended_, false, "suspended");
+    assign(life_.suspended, false, "suspended");
     requestFlush();
 }
 
 void SyncEngine::stop() {
     suspend();
-    sessionPushTask_.cancel();
+    tasks_.sessionPush.cancel();
     notify("sessionPushTask");
 }
 

@@ -8,24 +8,13 @@
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 namespace morvane {
 namespace {
 
 using Fields = std::unordered_map<std::string, JSONValue>;
-
-// A stored or fetched text read with one key: plain text passes through any key.
-std::optional<JSONValue> openWith(std::string_view text, const std::optional<SymmetricKey>& key) {
-    try {
-        return JSONParser::parse(PlannerCrypto::decryptField(text, key));
-    } catch (const PlannerCrypto::Failure&) {
-        return std::nullopt;
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
-}
 
 OptionalRef<const JSONValue> fieldIn(const Fields& fields, std::string_view name) {
     const auto found = fields.find(std::string(name));
@@ -59,52 +48,52 @@ void SyncEngine::hydrate() {
 }
 
 void SyncEngine::markReady() {
-    assign(earlyCacheOk_, true, "earlyCacheOk");
-    if (ready_) return;
-    assign(ready_, true, "ready");
+    assign(life_.earlyCacheOk, true, "earlyCacheOk");
+    if (life_.ready) return;
+    assign(life_.ready, true, "ready");
     if (hasUnsentChanges()) requestFlush();
 }
 
 void SyncEngine::keysFromStore(const std::optional<SymmetricKey>& deviceKey) {
     const std::optional<std::string> storedCrypto = store_->baseCrypto();
     if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
-        assign(cryptoRecord_, std::move(unsent), "cryptoRecord");
-        assign(masterKey_, deviceKey, "masterKey");
+        assign(crypto_.record, std::move(unsent), "cryptoRecord");
+        assign(crypto_.masterKey, deviceKey, "masterKey");
     } else if (!storedCrypto) {
-        assign(masterKey_, deviceKey, "masterKey");
+        assign(crypto_.masterKey, deviceKey, "masterKey");
     } else if (*storedCrypto != "null") {
-        assign(cryptoRecord_, storedRecord(), "cryptoRecord");
-        assign(masterKey_, deviceKey, "masterKey");
+        assign(crypto_.record, storedRecord(), "cryptoRecord");
+        assign(crypto_.masterKey, deviceKey, "masterKey");
     }
 }
 
 std::optional<JSONValue> SyncEngine::decodeQuietly(OptionalRef<const JSONValue> field) const {
     try {
-        return SyncFields::decode(field, masterKey_);
+        return SyncFields::decode(field, crypto_.masterKey);
     } catch (const SyncFields::UnreadableEnvelope&) {
         return std::nullopt;
     }
 }
 
 Task<SyncEngine::LoadResult> SyncEngine::load() {
-    clear(masterKey_, "masterKey");
-    clear(cryptoRecord_, "cryptoRecord");
-    clear(lockedDoc_, "lockedDoc");
-    clear(oldKey_, "oldKey");
+    clear(crypto_.masterKey, "masterKey");
+    clear(crypto_.record, "cryptoRecord");
+    clear(crypto_.lockedDoc, "lockedDoc");
+    clear(crypto_.oldKey, "oldKey");
     // A commit whose answer the last run never got is still settled by the first read.
     std::optional<InDoubt> carried = storedInDoubt();
     reset();
     if (carried) keepInDoubt(std::move(*carried));
     const bool cached = store_->hasCache();
-    assign(earlyCacheOk_, cached, "earlyCacheOk");
+    assign(life_.earlyCacheOk, cached, "earlyCacheOk");
     if (cached) {
-        assign(pendingAtStart_, store_->pending(), "pendingAtStart");
+        assign(life_.pendingAtStart, store_->pending(), "pendingAtStart");
     } else {
         data_ = PlannerData();
         dataChanged();
-        assign(pendingAtStart_, false, "pendingAtStart");
+        assign(life_.pendingAtStart, false, "pendingAtStart");
     }
-    assign(bootSnap_, cached ? std::optional<PlannerData>(data_) : std::nullopt, "bootSnap");
+    assign(life_.bootSnap, cached ? std::optional<PlannerData>(data_) : std::nullopt, "bootSnap");
     const std::optional<SymmetricKey> deviceKey = store_->loadDeviceKey();
     setStatus(Status::syncing);
 
@@ -125,11 +114,11 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         }
         raise(Event::workingOffline);
         keysFromStore(deviceKey);
-        if (cryptoRecord_ && !masterKey_) {
-            clear(lockedDoc_, "lockedDoc");
+        if (crypto_.record && !crypto_.masterKey) {
+            clear(crypto_.lockedDoc, "lockedDoc");
             co_return LoadResult::locked;
         }
-        const std::optional<PlannerData> snapshot = pendingAtStart_ ? std::nullopt : bootSnap_;
+        const std::optional<PlannerData> snapshot = life_.pendingAtStart ? std::nullopt : life_.bootSnap;
         restoreSyncBase(nullptr, deviceKey, snapshot ? &*snapshot : nullptr);
         markReady();
         co_return LoadResult::error;
@@ -137,7 +126,7 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 
     const Fields* fields = document.exists ? &document.fields : nullptr;
     assign(serverSeen_, true, "serverSeen");
-    assign(hadDoc_, document.exists, "hadDoc");
+    assign(life_.hadDoc, document.exists, "hadDoc");
     if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) {
         // A restore uploads the planner sealed as it was, under the record and key of the last sync.
         keysFromStore(deviceKey);
@@ -145,12 +134,12 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     }
 
     const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
-    assign(cryptoRecord_, JS::truthy(crypto) ? recordInForce(*crypto, storedRecord()) : std::nullopt, "cryptoRecord");
+    assign(crypto_.record, JS::truthy(crypto) ? recordInForce(*crypto, storedRecord()) : std::nullopt, "cryptoRecord");
     // A record made or rewrapped here that the cloud never took goes up with the next flush,
     // unless the cloud now holds a record this device's key does not open.
     if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
-        if (!cryptoRecord_ || keyOpens(document, *deviceKey)) {
-            assign(cryptoRecord_, std::move(unsent), "cryptoRecord");
+        if (!crypto_.record || keyOpens(document, *deviceKey)) {
+            assign(crypto_.record, std::move(unsent), "cryptoRecord");
         } else {
             forgetUnsentRecord(std::nullopt);
         }
@@ -158,10 +147,10 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     const auto lockAtStart = [this, &document] {
         data_ = PlannerData();
         dataChanged();
-        assign(lockedDoc_, std::optional<RemoteDocument>(document), "lockedDoc");
+        assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
         setStatus(Status::idle);
     };
-    if (!cryptoRecord_ && JS::truthy(crypto)) {
+    if (!crypto_.record && JS::truthy(crypto)) {
         // Something that is not a record where the record belongs: the fields may be sealed all
         // the same. Taken as plain, they would leave this device an empty planner whose next
         // save deletes the real one, and the device key would be forgotten. Unless the device
@@ -170,31 +159,31 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             lockAtStart();
             co_return LoadResult::locked;
         }
-        assign(masterKey_, deviceKey, "masterKey");
-    } else if (!cryptoRecord_) {
-        if (deviceKey) assign(oldKey_, deviceKey, "oldKey");
+        assign(crypto_.masterKey, deviceKey, "masterKey");
+    } else if (!crypto_.record) {
+        if (deviceKey) assign(crypto_.oldKey, deviceKey, "oldKey");
     } else {
         if (deviceKey && keyOpens(document, *deviceKey)) {
-            assign(masterKey_, deviceKey, "masterKey");
+            assign(crypto_.masterKey, deviceKey, "masterKey");
         } else if (deviceKey) {
-            assign(oldKey_, deviceKey, "oldKey");
+            assign(crypto_.oldKey, deviceKey, "oldKey");
         }
-        if (!masterKey_) {
+        if (!crypto_.masterKey) {
             lockAtStart();
             co_return LoadResult::locked;
         }
     }
     const auto forgetPlainDeviceKey = [this] {
-        if (cryptoRecord_ || !oldKey_) return;
+        if (crypto_.record || !crypto_.oldKey) return;
         store_->clearDeviceKey();
-        clear(oldKey_, "oldKey");
+        clear(crypto_.oldKey, "oldKey");
     };
 
-    if (pendingAtStart_) {
+    if (life_.pendingAtStart) {
         hydrate();
         const Fields none;
-        restoreSyncBase(fields ? fields : &none, oldKey_, nullptr);
-        if (!baseCrypto_) setBaseCrypto(cryptoTextOf(fields));
+        restoreSyncBase(fields ? fields : &none, crypto_.oldKey, nullptr);
+        if (!base_.baseCrypto) setBaseCrypto(cryptoTextOf(fields));
         forgetPlainDeviceKey();
         markReady();
         raise(Event::syncingOfflineChanges);
@@ -203,9 +192,9 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 
     forgetPlainDeviceKey();
     std::optional<PlannerData> local;
-    if (bootSnap_) {
+    if (life_.bootSnap) {
         for (std::string_view key : PlannerData::keys) {
-            if (!syncEqual(data_[key], (*bootSnap_)[key])) {
+            if (!syncEqual(data_[key], (*life_.bootSnap)[key])) {
                 local = data_;
                 break;
             }
@@ -227,7 +216,7 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         co_return LoadResult::empty;
     }
     std::optional<Boot> boot;
-    if (local) boot = Boot{*bootSnap_, std::move(*local)};
+    if (local) boot = Boot{*life_.bootSnap, std::move(*local)};
     applyRemoteDoc(document.fields, boot);
     co_return LoadResult::ok;
 }
@@ -235,11 +224,9 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 std::optional<CryptoRecord> SyncEngine::storedRecord() const {
     const std::optional<std::string> text = store_->baseCrypto();
     if (!text) return std::nullopt;
-    try {
-        return CryptoRecord::from(JSONParser::parse(*text));
-    } catch (const JSONParseError&) {
-        return std::nullopt;
-    }
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
+    if (!parsed) return std::nullopt;
+    return CryptoRecord::from(*parsed);
 }
 
 void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<SymmetricKey>& oldKey,
@@ -251,32 +238,32 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);
         if (const std::optional<std::string> stored = store_->base(key)) {
-            std::optional<JSONValue> value = openWith(*stored, masterKey_);
-            if (!value) value = openWith(*stored, oldKey);
-            if (value) bases_[name] = Base{*stored, std::move(*value)};
-            assign(hadDoc_, true, "hadDoc");
+            std::optional<JSONValue> value = SyncFields::open(*stored, crypto_.masterKey);
+            if (!value) value = SyncFields::open(*stored, oldKey);
+            if (value) base_.bases[name] = Base{*stored, std::move(*value)};
+            assign(life_.hadDoc, true, "hadDoc");
             continue;
         }
         if (everSynced && fields) {
             const auto field = fieldIn(*fields, key);
             if (JS::truthy(field) && field->stringValue()) {
                 if (auto value = decodeQuietly(field)) {
-                    bases_[name] = Base{*field->stringValue(), std::move(*value)};
+                    base_.bases[name] = Base{*field->stringValue(), std::move(*value)};
                     continue;
                 }
             }
         }
         if (cached) {
             if (const auto value = (*cached)[key]) {
-                bases_[name] = Base{"", *value};
+                base_.bases[name] = Base{"", *value};
                 continue;
             }
         }
-        if (everSynced && !fields) noBase_.insert(name);
+        if (everSynced && !fields) base_.noBase.insert(name);
     }
     notify("bases");
     notify("noBase");
-    if (const auto stored = store_->baseCrypto()) assign(baseCrypto_, stored, "baseCrypto");
+    if (const auto stored = store_->baseCrypto()) assign(base_.baseCrypto, stored, "baseCrypto");
 }
 
 void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot) {
@@ -299,7 +286,7 @@ void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>&
     }
     dataChanged();
     assign(serverSeen_, true, "serverSeen");
-    assign(hadDoc_, true, "hadDoc");
+    assign(life_.hadDoc, true, "hadDoc");
     agreeToCloudRecord(fieldIn(fields, "crypto"));
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);

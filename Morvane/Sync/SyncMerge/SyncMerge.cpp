@@ -5,7 +5,7 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/Sync/SyncMerge/DeepStack.h"
+#include "Morvane/Sync/SyncMerge/internal/DeepStack.h"
 #include "Morvane/Sync/SyncOrderings.h"
 
 namespace morvane::SyncMerge {

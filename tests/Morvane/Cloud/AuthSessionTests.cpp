@@ -24,7 +24,9 @@ std::string base64URL(std::string_view bytes) {
     return out;  // unpadded, as tokens carry it
 }
 
-std::string token(std::string_view payload) { return "eyJhbGciOiJub25lIn0." + base64URL(payload) + ".sig"; }
+std::string token(std::string_view payload) {
+    return "eyJhbGciOiJub25lIn0." + base64URL(payload) + ".sig";
+}
 
 TEST(AuthSession, Claims) {
     struct Case {
@@ -45,8 +47,8 @@ TEST(AuthSession, Claims) {
         // URL-safe digits "-" and "_", no padding: node's Buffer gives this text for {auth_time:5,x:">>>?"}.
         {"h.eyJhdXRoX3RpbWUiOjUsIngiOiI-Pj4_In0.s", 5},
         {"no dot at all", std::nullopt},
-        {"h.A.s", std::nullopt},       // one digit: length 1 mod 4 cannot decode
-        {"h.e$$$.s", std::nullopt},    // not Base64
+        {"h.A.s", std::nullopt},     // one digit: length 1 mod 4 cannot decode
+        {"h.e$$$.s", std::nullopt},  // not Base64
         {"h", std::nullopt},
         {"", std::nullopt},
         {"h." + base64URL(R"({"auth_time":7})"), 7},  // two pieces are enough
@@ -69,8 +71,8 @@ TEST(AuthSession, RefreshMargin) {
 }
 
 TEST(AuthSession, SavedFormRoundTripsAndIsStrict) {
-    const AuthSession full{"u1",  "a@b.co", "Ada", "google.com", "id.tok.en", "refresh", 1'800'000'000'500, true,
-                           "https://pic"};
+    const AuthSession full{"u1",      "a@b.co",          "Ada", "google.com", "id.tok.en",
+                           "refresh", 1'800'000'000'500, true,  "https://pic"};
     const JSONValue json = full.toJSON();
     EXPECT_EQ((*json["expiresAt"]).numberValue(), 1'800'000'000.5 - 978307200);
     EXPECT_EQ(AuthSession::fromJSON(json), full);

@@ -97,8 +97,8 @@ TEST(FirebaseAuthRESTLive, AccountLifeCycle) {
     EXPECT_EQ(*update["displayName"], JSONValue("Ada"));
     EXPECT_FALSE(update["idToken"]->stringValue()->empty());
     EXPECT_EQ(*update["returnSecureToken"], JSONValue(true));
-    EXPECT_EQ(JSONParser::parse(log[0].body), JSONParser::parse(R"({"email":")" + email +
-                                                                R"(","password":"secret-1","returnSecureToken":true})"));
+    EXPECT_EQ(JSONParser::parse(log[0].body),
+              JSONParser::parse(R"({"email":")" + email + R"(","password":"secret-1","returnSecureToken":true})"));
     EXPECT_EQ(log[3].header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(log[3].body, "grant_type=refresh_token&refresh_token=" + formEncoded(signedIn.refreshToken));
     EXPECT_EQ(JSONParser::parse(log[7].body), (JSONValue(JSONObject{{"idToken", refreshed.idToken}})));
@@ -106,7 +106,8 @@ TEST(FirebaseAuthRESTLive, AccountLifeCycle) {
 
 TEST(FirebaseAuthRESTLive, BlankDisplayNameSendsNoUpdate) {
     IdentityEmulator identity;
-    const AuthSession session = identity.run(identity.auth.signUp(testsupport::freshEmail("blank"), "secret-1", std::string("  \t ")));
+    const AuthSession session =
+        identity.run(identity.auth.signUp(testsupport::freshEmail("blank"), "secret-1", std::string("  \t ")));
     EXPECT_FALSE(session.displayName);
     ASSERT_EQ(identity.proxy.log().size(), 1u);
 }
@@ -114,7 +115,8 @@ TEST(FirebaseAuthRESTLive, BlankDisplayNameSendsNoUpdate) {
 TEST(FirebaseAuthRESTLive, GoogleCredential) {
     IdentityEmulator identity;
     // The emulator takes an unsigned credential: its claims as JSON. The "&" would add a field unencoded.
-    const std::string credential = R"({"sub":"g-)" + std::to_string(std::rand()) + R"(","email":"g&x@example.com","name":"Gee"})";
+    const std::string credential =
+        R"({"sub":"g-)" + std::to_string(std::rand()) + R"(","email":"g&x@example.com","name":"Gee"})";
     const AuthSession session = identity.run(identity.auth.signInWithGoogle(credential));
     EXPECT_EQ(session.provider, "google.com");
     EXPECT_EQ(session.email, "g&x@example.com");

@@ -17,8 +17,8 @@ using Step = FaultProxy::Step;
 constexpr double kNow = 1'800'000'000'000;
 
 FirebaseAuthREST cannedClient(const FaultProxy& proxy) {
-    return FirebaseAuthREST(testsupport::emulatorConfig("demo-x", proxy.port()), HTTPClient(HTTPClient::sharedSession(), 1000ms),
-                            [] { return kNow; });
+    return FirebaseAuthREST(testsupport::emulatorConfig("demo-x", proxy.port()),
+                            HTTPClient(HTTPClient::sharedSession(), 1000ms), [] { return kNow; });
 }
 
 TEST(FirebaseAuthREST, ReadsEitherNamingOfASuccessAnswer) {
@@ -84,8 +84,10 @@ TEST(FirebaseAuthREST, AnswersWithoutTokensOrAccountAreBadResponses) {
 TEST(FirebaseAuthREST, GoogleAnswerFillsNameAndPicture) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     FaultProxy proxy;
-    proxy.script(Step::answer(200, R"({"idToken":"i","refreshToken":"r","localId":"g","fullName":"Full","photoUrl":"p"})"));
-    proxy.script(Step::answer(200, R"({"idToken":"i","refreshToken":"r","localId":"g","displayName":"Shown","fullName":"Full"})"));
+    proxy.script(
+        Step::answer(200, R"({"idToken":"i","refreshToken":"r","localId":"g","fullName":"Full","photoUrl":"p"})"));
+    proxy.script(Step::answer(
+        200, R"({"idToken":"i","refreshToken":"r","localId":"g","displayName":"Shown","fullName":"Full"})"));
     const FirebaseAuthREST auth = cannedClient(proxy);
     const AuthSession first = testsupport::runTask(loop, auth.signInWithGoogle("a&b=c", std::string("t 1")));
     EXPECT_EQ(first.displayName, "Full");
@@ -99,9 +101,10 @@ TEST(FirebaseAuthREST, GoogleAnswerFillsNameAndPicture) {
     const auto log = proxy.log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].target, "/identitytoolkit.googleapis.com/v1/accounts:signInWithIdp?key=stub-emu-val");
-    EXPECT_EQ(log[0].body,
-              R"({"postBody":"id_token=a%26b%3Dc&providerId=google.com&access_token=t%201","requestUri":"http://localhost",)"
-              R"("returnIdpCredential":true,"returnSecureToken":true})");
+    EXPECT_EQ(
+        log[0].body,
+        R"({"postBody":"id_token=a%26b%3Dc&providerId=google.com&access_token=t%201","requestUri":"http://localhost",)"
+        R"("returnIdpCredential":true,"returnSecureToken":true})");
     EXPECT_NE(log[1].body.find(R"("postBody":"id_token=plain&providerId=google.com")"), std::string::npos);
 }
 

@@ -49,7 +49,8 @@ struct DocumentAccount {
 TEST(FirestoreRESTLive, ConditionalCommitsPatchesAndDeletes) {
     DocumentAccount account;
     EXPECT_EQ(account.run(account.client.get()), RemoteDocument::missing());
-    account.run(account.client.commit({{"a", FieldWrite::value(1)}, {"b", FieldWrite::value("x")}}, RemoteDocument::missing()));
+    account.run(
+        account.client.commit({{"a", FieldWrite::value(1)}, {"b", FieldWrite::value("x")}}, RemoteDocument::missing()));
     const RemoteDocument first = account.run(account.client.get());
     EXPECT_TRUE(first.exists);
     ASSERT_TRUE(first.updateTime);
@@ -94,7 +95,13 @@ TEST(FirestoreRESTLive, ValuesAndFieldNamesSurviveTheService) {
         {"astral", "\xF0\x9F\x98\x80 \xE2\x80\xA8 \\ \" `"},
         {"nested", JSONParser::parse(R"({"a":[],"b":{},"c":[{"d":null,"e":[{}]}],"f":[1,"2",false]})")},
         {"ordered", ordered},
-        {"2x", 1}, {"a-b", 2}, {"a.b", 3}, {"c`d", 4}, {"e\\f", 5}, {" ", 6}, {"\xC3\xA9", 7},
+        {"2x", 1},
+        {"a-b", 2},
+        {"a.b", 3},
+        {"c`d", 4},
+        {"e\\f", 5},
+        {" ", 6},
+        {"\xC3\xA9", 7},
     };
     FieldWrites writes;
     for (const auto& [name, value] : values) writes.emplace(name, FieldWrite::value(value));

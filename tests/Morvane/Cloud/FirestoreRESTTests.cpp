@@ -116,18 +116,24 @@ TEST(FirestoreREST, AnswersBecomeCloudErrors) {
     const CE unreadable = CE::server(200, "unreadable document");
     const CE unconfirmed = CE::server(200, "unconfirmed commit");
     const Case cases[] = {
-        {{Step::answer(401, ""), Step::answer(401, "")}, CE(CE::Unauthenticated{}), CE(CE::Unauthenticated{}),
+        {{Step::answer(401, ""), Step::answer(401, "")},
+         CE(CE::Unauthenticated{}),
+         CE(CE::Unauthenticated{}),
          CE(CE::Unauthenticated{})},
         {{Step::answer(403, "")}, denied, denied, denied},
         {{Step::answer(404, R"({"error":{"status":"PERMISSION_DENIED","message":"m"}})")}, denied, denied, denied},
         {{Step::answer(400, R"({"error":{"status":"PERMISSION_DENIED","message":"m"}})")}, denied, denied, denied},
         {{Step::answer(409, "not json", "text/plain")}, conflict, conflict, conflict},
-        {{Step::answer(400, R"({"error":{"status":"FAILED_PRECONDITION","message":"stale"}})")}, conflict, conflict,
+        {{Step::answer(400, R"({"error":{"status":"FAILED_PRECONDITION","message":"stale"}})")},
+         conflict,
+         conflict,
          conflict},
         {{Step::answer(400, R"({"error":{"status":"ABORTED"}})")}, conflict, conflict, conflict},
         {{Step::answer(400, R"({"error":{"status":"ALREADY_EXISTS"}})")}, conflict, conflict, conflict},
-        {{Step::answer(500, R"({"error":{"status":"INTERNAL","message":"boom"}})")}, CE::server(500, "boom"),
-         CE::server(500, "boom"), CE::server(500, "boom")},
+        {{Step::answer(500, R"({"error":{"status":"INTERNAL","message":"boom"}})")},
+         CE::server(500, "boom"),
+         CE::server(500, "boom"),
+         CE::server(500, "boom")},
         {{Step::answer(502, page, "text/html")}, CE::server(502, page), CE::server(502, page), CE::server(502, page)},
         // A 200 that is not what was asked for: not the document, not the report of a commit.
         {{Step::answer(200, "[]")}, unreadable, unconfirmed, std::nullopt},
@@ -152,8 +158,8 @@ TEST(FirestoreREST, AnswersBecomeCloudErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps.front().body + " " + std::to_string(c.steps.front().status));
-        const std::pair<Call, std::optional<CE>> calls[] = {{Call::get, c.get}, {Call::commit, c.commit},
-                                                            {Call::remove, c.remove}};
+        const std::pair<Call, std::optional<CE>> calls[] = {
+            {Call::get, c.get}, {Call::commit, c.commit}, {Call::remove, c.remove}};
         for (const auto& [call, expected] : calls) {
             Scripted scripted;
             for (const Step& step : c.steps) scripted.proxy.script(step);
@@ -166,7 +172,8 @@ TEST(FirestoreREST, AnswersBecomeCloudErrors) {
 
 TEST(FirestoreREST, NotFound) {
     Scripted scripted;
-    for (int i = 0; i < 3; ++i) scripted.proxy.script(Step::answer(404, R"({"error":{"status":"NOT_FOUND","message":"no doc"}})"));
+    for (int i = 0; i < 3; ++i)
+        scripted.proxy.script(Step::answer(404, R"({"error":{"status":"NOT_FOUND","message":"no doc"}})"));
     EXPECT_EQ(testsupport::runTask(scripted.loop, scripted.client.get()), RemoteDocument::missing());
     testsupport::runTask(scripted.loop, scripted.client.deleteDocument());
     try {
@@ -183,7 +190,8 @@ TEST(FirestoreREST, NothingIsSentForEmptyWritesUnsafeIdentifiersOrOversizedBodie
     testsupport::runTask(scripted.loop, scripted.client.commit({}, RemoteDocument{true, {}, "t"}));
     EXPECT_TRUE(scripted.proxy.log().empty());
 
-    for (const std::string& uid : std::vector<std::string>{"", "a/b", "../x", "a?b", "a#b", "a%2F", "u 1", std::string(129, 'a')}) {
+    for (const std::string& uid :
+         std::vector<std::string>{"", "a/b", "../x", "a?b", "a#b", "a%2F", "u 1", std::string(129, 'a')}) {
         SCOPED_TRACE(uid);
         FirestoreREST client(scripted.config, uid, scripted.tokens, scripted.http);
         for (const Call call : kAllCalls) {
@@ -225,7 +233,8 @@ TEST(FirestoreREST, PreconditionsFollowTheBase) {
         const char* currentDocument;
     };
     const Case cases[] = {
-        {RemoteDocument{true, {}, "2026-01-01T00:00:00.5Z"}, R"("currentDocument":{"updateTime":"2026-01-01T00:00:00.5Z"})"},
+        {RemoteDocument{true, {}, "2026-01-01T00:00:00.5Z"},
+         R"("currentDocument":{"updateTime":"2026-01-01T00:00:00.5Z"})"},
         {RemoteDocument::missing(), R"("currentDocument":{"exists":false})"},
         {RemoteDocument{true, {}, std::nullopt}, R"("currentDocument":{"exists":false})"},
         {RemoteDocument{false, {}, "t"}, R"("currentDocument":{"exists":false})"},

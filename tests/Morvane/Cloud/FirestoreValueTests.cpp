@@ -15,7 +15,9 @@
 namespace morvane {
 namespace {
 
-JSONValue parsed(const char* text) { return JSONParser::parse(text); }
+JSONValue parsed(const char* text) {
+    return JSONParser::parse(text);
+}
 
 TEST(FirestoreValue, EncodesEachKind) {
     struct Case {
@@ -97,7 +99,8 @@ TEST(FirestoreValue, DecodesByTheFirstRuleThatMatches) {
 
 TEST(FirestoreValue, NumberTextsReadAsJavaScriptReadsThem) {
     const JSONValue cases = JSONParser::parse(testsupport::readFile(testsupport::fixture("cloud/number-texts.json")));
-    ASSERT_TRUE(cases.arrayValue() && !cases.arrayValue()->empty()) << "missing fixture: run node tools/cloud-number-texts.js";
+    ASSERT_TRUE(cases.arrayValue() && !cases.arrayValue()->empty())
+        << "missing fixture: run node tools/cloud-number-texts.js";
     for (const JSONValue& c : *cases.arrayValue()) {
         const std::string text = *c["text"]->stringValue();
         SCOPED_TRACE(text);
@@ -122,11 +125,21 @@ TEST(FirestoreValue, NumberTextsReadAsJavaScriptReadsThem) {
 TEST(FirestoreValue, RoundTripsKeepValuesSignsAndPropertyOrder) {
     JSONObject map;
     for (const char* key : {"b", "a", "10", "2"}) map.set(key, 1);
-    const JSONValue values[] = {-0.0, 9007199254740991.0, 9007199254740992.0, 1e21, std::nan(""), HUGE_VAL, -HUGE_VAL,
-                                "", "\xF0\x9F\x98\x80 astral", parsed(R"({"a":[],"b":{},"c":[[{}]]})"), map};
+    const JSONValue values[] = {-0.0,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                1e21,
+                                std::nan(""),
+                                HUGE_VAL,
+                                -HUGE_VAL,
+                                "",
+                                "\xF0\x9F\x98\x80 astral",
+                                parsed(R"({"a":[],"b":{},"c":[[{}]]})"),
+                                map};
     for (const JSONValue& value : values) {
         SCOPED_TRACE(value.description());
-        const JSONValue back = FirestoreValue::decode(JSONParser::parse(FirestoreValue::wireText(FirestoreValue::encode(value))));
+        const JSONValue back =
+            FirestoreValue::decode(JSONParser::parse(FirestoreValue::wireText(FirestoreValue::encode(value))));
         if (value.kind() == JSONValue::Kind::number) {
             EXPECT_TRUE(testsupport::sameDouble(JS::toNumber(back), JS::toNumber(value)));
         } else {
@@ -169,10 +182,19 @@ TEST(RemoteDocument, EqualityFieldsAndSyncEqual) {
     EXPECT_EQ(at1, (RemoteDocument{true, {{"a", 1.0}}, "t1"}));
 
     const RemoteDocument document{true,
-                                  {{"zero", 0}, {"no", false}, {"empty", ""}, {"null", nullptr}, {"nan", std::nan("")},
-                                   {"one", 1}, {"yes", true}, {"letter", "x"}, {"list", parsed("[]")}, {"map", parsed("{}")}},
+                                  {{"zero", 0},
+                                   {"no", false},
+                                   {"empty", ""},
+                                   {"null", nullptr},
+                                   {"nan", std::nan("")},
+                                   {"one", 1},
+                                   {"yes", true},
+                                   {"letter", "x"},
+                                   {"list", parsed("[]")},
+                                   {"map", parsed("{}")}},
                                   "t"};
-    for (const char* name : {"zero", "no", "empty", "null", "nan", "absent"}) EXPECT_FALSE(document.field(name)) << name;
+    for (const char* name : {"zero", "no", "empty", "null", "nan", "absent"})
+        EXPECT_FALSE(document.field(name)) << name;
     for (const char* name : {"one", "yes", "letter", "list", "map"}) EXPECT_TRUE(document.field(name)) << name;
 
     EXPECT_TRUE(syncEqual(std::nullopt, std::nullopt));
@@ -208,13 +230,17 @@ TEST(FirestoreREST, FieldPathsAndCommitBodies) {
         const char* name;
         const char* path;
     };
-    const Path paths[] = {{"settings", "settings"}, {"_x9", "_x9"}, {"2x", "`2x`"}, {"a-b", "`a-b`"}, {"a.b", "`a.b`"},
-                          {" ", "` `"}, {"c`d", "`c\\`d`"}, {"e\\f", "`e\\\\f`"}, {"\xC3\xA9", "`\xC3\xA9`"}, {"", "``"}};
+    const Path paths[] = {{"settings", "settings"},   {"_x9", "_x9"}, {"2x", "`2x`"},     {"a-b", "`a-b`"},
+                          {"a.b", "`a.b`"},           {" ", "` `"},   {"c`d", "`c\\`d`"}, {"e\\f", "`e\\\\f`"},
+                          {"\xC3\xA9", "`\xC3\xA9`"}, {"", "``"}};
     for (const Path& p : paths) EXPECT_EQ(FirestoreREST::fieldPath(p.name), p.path) << p.name;
 
     const FirestoreREST client(FirebaseConfig::emulator("127.0.0.1", "demo-x"), "u1", nullptr);
-    FieldWrites writes{{"b", FieldWrite::value(1)}, {"a", FieldWrite::deleteField()}, {"C", FieldWrite::value("x")},
-                       {"\xEF\xBC\x81", FieldWrite::deleteField()}, {"\xF0\x9F\x98\x80", FieldWrite::deleteField()}};
+    FieldWrites writes{{"b", FieldWrite::value(1)},
+                       {"a", FieldWrite::deleteField()},
+                       {"C", FieldWrite::value("x")},
+                       {"\xEF\xBC\x81", FieldWrite::deleteField()},
+                       {"\xF0\x9F\x98\x80", FieldWrite::deleteField()}};
     EXPECT_EQ(client.commitBody(writes, JSONValue(JSONObject{{"exists", false}})),
               R"({"writes":[{"update":{"name":"projects/demo-x/databases/(default)/documents/users/u1",)"
               R"("fields":{"C":{"stringValue":"x"},"b":{"integerValue":"1"}}},)"

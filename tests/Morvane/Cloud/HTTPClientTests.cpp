@@ -16,7 +16,9 @@ using namespace std::chrono_literals;
 using testsupport::FaultProxy;
 using Step = FaultProxy::Step;
 
-HTTPClient quickClient() { return HTTPClient(HTTPClient::sharedSession(), 1000ms); }
+HTTPClient quickClient() {
+    return HTTPClient(HTTPClient::sharedSession(), 1000ms);
+}
 
 std::string urlOf(const FaultProxy& proxy, const std::string& path = "/v1/thing") {
     return "http://" + proxy.host() + path;
@@ -48,8 +50,10 @@ TEST(HTTPClient, AnswersOutside2xxCarryTheServiceStatusAndMessage) {
         {Step::answer(400, R"({"error":{"status":"ONLY_STATUS"}})"),
          Status{400, "ONLY_STATUS", R"({"error":{"status":"ONLY_STATUS"}})"}},
         {Step::answer(502, page, "text/html"), Status{502, "", page}},
-        {Step::answer(503, "caf\xC3\xA9 \xFF\xFE!", "text/plain"), Status{503, "", "caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD!"}},
-        {Step::answer(500, R"({"error":"text, not an object"})"), Status{500, "", R"({"error":"text, not an object"})"}},
+        {Step::answer(503, "caf\xC3\xA9 \xFF\xFE!", "text/plain"),
+         Status{503, "", "caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD!"}},
+        {Step::answer(500, R"({"error":"text, not an object"})"),
+         Status{500, "", R"({"error":"text, not an object"})"}},
         {Step::answer(404, R"({"error":{"status":"PERMISSION_DENIED","message":7}})"),
          Status{404, "PERMISSION_DENIED", R"({"error":{"status":"PERMISSION_DENIED","message":7}})"}},
         {Step::answer(300, ""), Status{300, "", ""}},

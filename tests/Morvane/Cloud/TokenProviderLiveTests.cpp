@@ -118,7 +118,8 @@ TEST(TokenProviderLive, MarginIsExactlyThreeHundredSeconds) {
     FaultProxy proxy;
     MainLoop loop(MainLoop::Clock::virtualTime);
     const double now = 1'800'000'000'000;
-    const FirebaseAuthREST auth(testsupport::emulatorConfig("demo-x", proxy.port()), HTTPClient(), [now] { return now; });
+    const FirebaseAuthREST auth(testsupport::emulatorConfig("demo-x", proxy.port()), HTTPClient(),
+                                [now] { return now; });
     proxy.script(Step::answer(200, R"({"id_token":"new","refresh_token":"r2","user_id":"u","expires_in":"3600"})"));
     AuthSession session{"u", std::nullopt, std::nullopt, "password", "old", "r", now + 300'000, true, std::nullopt};
     TokenProvider atMargin(auth, std::nullopt, session);

@@ -23,10 +23,12 @@ std::vector<PlanBlock> sortedByStart(const std::vector<PlanBlock>& blocks) {
 }  // namespace
 
 const std::vector<CommitCat>& commitCats() {
-    static const std::vector<CommitCat> table = {
-        {"school", "School", "graduation-cap", "#2563EB"}, {"sport", "Sport", "trophy", "#16A34A"},
-        {"club", "Club", "users", "#9333EA"},              {"work", "Work", "briefcase", "#EA580C"},
-        {"sleep", "Sleep", "moon", "#64748B"},             {"other", "Other", "circle", "#0891B2"}};
+    static const std::vector<CommitCat> table = {{"school", "School", "graduation-cap", "#2563EB"},
+                                                 {"sport", "Sport", "trophy", "#16A34A"},
+                                                 {"club", "Club", "users", "#9333EA"},
+                                                 {"work", "Work", "briefcase", "#EA580C"},
+                                                 {"sleep", "Sleep", "moon", "#64748B"},
+                                                 {"other", "Other", "circle", "#0891B2"}};
     return table;
 }
 
@@ -67,7 +69,8 @@ std::vector<PlanBlock> commitmentBlocksFor(double day, const PlannerData& data, 
     for (const JSONValue& c : record::elements(data["commitments"])) {
         if (!c.isObject() || JS::truthy(c["off"])) continue;
         bool onDay = false;
-        for (const JSONValue& d : record::elements(c["days"])) onDay = onDay || (d.kind() == JSONValue::Kind::number && d == weekday);
+        for (const JSONValue& d : record::elements(c["days"]))
+            onDay = onDay || (d.kind() == JSONValue::Kind::number && d == weekday);
         if (!onDay) continue;
         const double s = PlanJS::toMin(c["start"]);
         const double e = PlanJS::toMin(c["end"]);

@@ -3,8 +3,8 @@
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanConfig.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
@@ -21,9 +21,13 @@ constexpr double kMinutesPerDay = 1440;
 // A start may lie this far in the past and still be booked.
 constexpr double kPastGraceMs = 900000;
 
-double startTime(double day, double start, const JSDate& dates) { return dateAt(dates.startOfDay(day), start, dates); }
+double startTime(double day, double start, const JSDate& dates) {
+    return dateAt(dates.startOfDay(day), start, dates);
+}
 
-PlanOutcome refusal(std::string text) { return {false, PlanToast{std::move(text), "warn"}, {}, false}; }
+PlanOutcome refusal(std::string text) {
+    return {false, PlanToast{std::move(text), "warn"}, {}, false};
+}
 
 }  // namespace
 
@@ -71,8 +75,7 @@ PlanOutcome bookSession(std::string_view assignmentId, std::string_view dayKey, 
     if (start + minutes > kMinutesPerDay) return refusal("That runs past midnight");
     if (context.now() - kPastGraceMs > startTime(day, start, dates)) return refusal("That time has already passed");
     const std::string title = JS::toString((*assignment)["title"]);
-    if (const auto due = (*assignment)["dueDate"];
-        JS::truthy(due) && day > dates.startOfDay(dates.timeOf(due))) {
+    if (const auto due = (*assignment)["dueDate"]; JS::truthy(due) && day > dates.startOfDay(dates.timeOf(due))) {
         return refusal("That\u2019s after " + title + " is due");
     }
     if (!hasPlanArray(data)) {
@@ -84,8 +87,7 @@ PlanOutcome bookSession(std::string_view assignmentId, std::string_view dayKey, 
                                     {"stats", JSONObject{{"totalMins", 0}, {"dayCount", 0}}}});
     }
 
-    const std::vector<PlanBlock> blocks =
-        overlapCandidates(day, dayKey, std::nullopt, planSessions(data), data, dates);
+    const std::vector<PlanBlock> blocks = overlapCandidates(day, dayKey, std::nullopt, planSessions(data), data, dates);
     const std::vector<std::string> names = overlapNames(blocks, start, start + minutes);
 
     const std::string id = context.newId();

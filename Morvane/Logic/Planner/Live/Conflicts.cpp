@@ -3,8 +3,8 @@
 
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanJS.h"
@@ -92,8 +92,8 @@ FreshConflicts freshConflicts(const PlannerData& data, const PlannerContext& con
 
 PlanNotice conflictToast(const std::vector<Conflict>& list) {
     const bool one = list.size() == 1;
-    return PlanToastAction{std::to_string(list.size()) + " planned session" + (one ? " now overlaps" : "s now overlap") +
-                               " " + conflictNames(list),
+    return PlanToastAction{std::to_string(list.size()) + " planned session" +
+                               (one ? " now overlaps" : "s now overlap") + " " + conflictNames(list),
                            one ? "Move it" : "Move them", kConflictToastLife};
 }
 
@@ -126,8 +126,8 @@ PlanOutcome fixConflicts(PlannerData& data, const PlannerContext& context) {
 
     const std::size_t placed = moved.placed.size();
     const JSONValue::Array sessions = jsStableSorted(sessionsById(moved.placed, data), PlanJS::dayThenStart);
-    const std::string title = "Moved " + std::to_string(placed) + " session" + plural(placed) + " off " + names +
-                              ": " + fitWhen(sessions, context.dates);
+    const std::string title = "Moved " + std::to_string(placed) + " session" + plural(placed) + " off " + names + ": " +
+                              fitWhen(sessions, context.dates);
     std::string reason =
         "Each went to the nearest free time before it's due, on the same day where there was room, around your "
         "classes, commitments and the rest of your plan.";
@@ -135,11 +135,11 @@ PlanOutcome fixConflicts(PlannerData& data, const PlannerContext& context) {
         const bool one = stuck == 1;
         // Appended piece by piece: g++ 12 at -O3 misreads a chain of + here as overlapping copies.
         const std::string count = std::to_string(stuck);
-        for (const std::string_view piece : {std::string_view(" "), std::string_view(count),
-                                             std::string_view(" didn't fit before "), std::string_view(one ? "its" : "their"),
-                                             std::string_view(" due date and "), std::string_view(one ? "stays" : "stay"),
-                                             std::string_view(" where "), std::string_view(one ? "it was" : "they were"),
-                                             std::string_view(".")}) {
+        for (const std::string_view piece :
+             {std::string_view(" "), std::string_view(count), std::string_view(" didn't fit before "),
+              std::string_view(one ? "its" : "their"), std::string_view(" due date and "),
+              std::string_view(one ? "stays" : "stay"), std::string_view(" where "),
+              std::string_view(one ? "it was" : "they were"), std::string_view(".")}) {
             reason += piece;
         }
     }
@@ -159,8 +159,8 @@ PlanOutcome leaveConflicts(PlannerData& data, const PlannerContext& context) {
         setPlanSessions(data, std::move(sessions));
     }
     const bool one = list.size() == 1;
-    const std::string title =
-        "Left " + std::to_string(list.size()) + " session" + plural(list.size()) + " where " + (one ? "it is" : "they are");
+    const std::string title = "Left " + std::to_string(list.size()) + " session" + plural(list.size()) + " where " +
+                              (one ? "it is" : "they are");
     return {true, PlanExplain{title, std::nullopt},
             [saved](PlannerData& doc, const PlannerContext&) -> std::optional<PlanNotice> {
                 for (const auto& [id, overlapOk] : saved) {

@@ -1,8 +1,8 @@
 #include <unordered_set>
 
 #include "Morvane/Logic/Estimates.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
 #include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
@@ -92,8 +92,8 @@ std::optional<FitAdded> fitAdded(const TextSet& beforeIds, PlannerData& data, co
     FitAdded result{*fit, {}};
     if (fit->added.empty()) {
         if (!missing.empty()) {
-            result.outcome.notice =
-                PlanToast{"No free time left before " + missing.front() + " is due. Replan or free up some time.", "warn"};
+            result.outcome.notice = PlanToast{
+                "No free time left before " + missing.front() + " is due. Replan or free up some time.", "warn"};
         }
         return result;
     }
@@ -113,7 +113,8 @@ std::optional<FitAdded> fitAdded(const TextSet& beforeIds, PlannerData& data, co
                          " due, around your classes, commitments and the sessions already planned. Nothing else in "
                          "your plan moved.";
     if (!missing.empty()) {
-        std::vector<std::string> firstTwo(missing.begin(), missing.begin() + std::min<std::ptrdiff_t>(2, std::ssize(missing)));
+        std::vector<std::string> firstTwo(missing.begin(),
+                                          missing.begin() + std::min<std::ptrdiff_t>(2, std::ssize(missing)));
         reason += " There wasn't room for " + firstTwo[0] + (firstTwo.size() > 1 ? " and " + firstTwo[1] : "");
         if (missing.size() > 2) reason += " and " + std::to_string(missing.size() - 2) + " more";
         reason += std::string(" before ") + (missing.size() == 1 ? "it is" : "they are") + " due.";
@@ -128,8 +129,8 @@ PlanOutcome addTime(std::string_view id, double minutes, PlannerData& data, cons
     if (!at) return {};
     const JSONValue before = assignments[*at];
     const std::optional<JSONValue> savedEstimate = before["estMinutes"];
-    const double estimate = Estimates::done(before) + Estimates::sessionDone(before, data) +
-                            bookedMinutes(before["id"], data) + minutes;
+    const double estimate =
+        Estimates::done(before) + Estimates::sessionDone(before, data) + bookedMinutes(before["id"], data) + minutes;
     assignments[*at].mutableObject()->set("estMinutes", estimate);
     data.set("assignments", JSONValue(std::move(assignments)));
     const std::string title = JS::toString(before["title"]);
@@ -138,15 +139,19 @@ PlanOutcome addTime(std::string_view id, double minutes, PlannerData& data, cons
     const auto fit = fitNew({std::string(id)}, true, {}, data, context);
     if (!fit || fit->added.empty()) {
         // The raised estimate stays, so that the next replan finds the time; the notice says so.
-        return {true, PlanToast{"No free time left before " + title + " is due. Its estimate went up by " + extra + ".", "warn"},
-                {}, false};
+        return {
+            true,
+            PlanToast{"No free time left before " + title + " is due. Its estimate went up by " + extra + ".", "warn"},
+            {},
+            false};
     }
     const std::string key(id);
     const PlanOutcome::Undo fitUndo = fit->undo;
     return {true,
             PlanExplain{"Added " + extra + " for " + title + ": " + fitWhen(fit->added, context.dates),
                         "The first free time before it's due, around your classes, commitments and the rest of your "
-                        "plan. Its estimate went up by " + extra + " so a replan keeps the extra time."},
+                        "plan. Its estimate went up by " +
+                            extra + " so a replan keeps the extra time."},
             [fitUndo, key, savedEstimate](PlannerData& doc, const PlannerContext& ctx) -> std::optional<PlanNotice> {
                 if (fitUndo) (void)fitUndo(doc, ctx);
                 JSONValue::Array list = assignmentList(doc);

@@ -31,7 +31,9 @@ double nowMinute(const PlannerContext& context) {
     return f ? static_cast<double>(f->hour * 60 + f->minute) : kNaN;
 }
 
-JSONValue::Array live(const PlannerData& data) { return PlannerLogic::livePlanSessions(data); }
+JSONValue::Array live(const PlannerData& data) {
+    return PlannerLogic::livePlanSessions(data);
+}
 
 JSONValue::Array upcoming(const PlannerData& data, const PlannerContext& context) {
     const JSONValue today(context.todayKey());
@@ -95,7 +97,8 @@ bool isActive(const PlannerData& data, const PlannerContext& context) {
 }
 
 bool startable(const JSONValue& session, const PlannerData& data, const PlannerContext& context) {
-    if (JS::truthy(session["done"]) || !JS::strictEquals(session["dayKey"], JSONValue(context.todayKey()))) return false;
+    if (JS::truthy(session["done"]) || !JS::strictEquals(session["dayKey"], JSONValue(context.todayKey())))
+        return false;
     if (!assignmentOpen(session, data)) return false;
     const double now = nowMinute(context);
     return now >= JS::toNumber(session["start"]) - startEarly && JS::toNumber(session["end"]) > now;

@@ -12,10 +12,10 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/Dates/JSDate.h"
-#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanBlock.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanOutcome.h"
+#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 
 // The questions and edits of a generated plan while the student works through it. Sessions
@@ -181,14 +181,15 @@ struct FitAdded {
 std::optional<FitAdded> fitAdded(const std::unordered_set<std::string, text::Hash, text::Equal>& beforeIds,
                                  PlannerData& data, const PlannerContext& context);
 // Raises the estimate to what is studied and booked plus `minutes` and fits the extra time.
-[[nodiscard]] PlanOutcome addTime(std::string_view id, double minutes, PlannerData& data, const PlannerContext& context);
+[[nodiscard]] PlanOutcome addTime(std::string_view id, double minutes, PlannerData& data,
+                                  const PlannerContext& context);
 // "plan" becomes null: "Plan cleared".
 [[nodiscard]] PlanOutcome clear(PlannerData& data);
 
 struct SessionChange {
-    std::optional<std::string> day;     // absent or empty keeps the day
-    std::optional<double> start;        // absent (or not finite) keeps the start
-    std::optional<double> minutes;      // absent, 0 or NaN keeps the length
+    std::optional<std::string> day;  // absent or empty keeps the day
+    std::optional<double> start;     // absent (or not finite) keeps the start
+    std::optional<double> minutes;   // absent, 0 or NaN keeps the length
 };
 // To the day holding `to`: at its own time when free there, else the day's first slot.
 [[nodiscard]] PlanOutcome moveLiveSession(std::string_view id, double to, PlannerData& data,

@@ -4,8 +4,8 @@
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/FocusLog.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanJS.h"
@@ -25,7 +25,8 @@ constexpr std::int64_t kAskDaysBack = 7;
 constexpr std::string_view prepKeys[] = {"prep", "prepAt", "prepSkipped"};
 
 // Writes the saved keys back into the assignment with the text id, when it is still there.
-void restoreAssignment(PlannerData& data, const std::string& id, const std::vector<std::pair<std::string, std::optional<JSONValue>>>& saved) {
+void restoreAssignment(PlannerData& data, const std::string& id,
+                       const std::vector<std::pair<std::string, std::optional<JSONValue>>>& saved) {
     const auto assignments = data["assignments"];
     if (!assignments || !assignments->isArray()) return;
     JSONValue::Array list = *assignments->arrayValue();
@@ -145,7 +146,8 @@ void draftDrop(std::string_view id, JSONObject& draft) {
     draft.set("stats", JSONValue(std::move(stats)));
 }
 
-PlanOutcome moveDueDate(std::string_view id, std::string_view dayKey, PlannerData& data, const PlannerContext& context) {
+PlanOutcome moveDueDate(std::string_view id, std::string_view dayKey, PlannerData& data,
+                        const PlannerContext& context) {
     JSONValue::Array assignments = assignmentList(data);
     const auto at = PlannerLogic::indexOfId(id, assignments);
     if (!at) return {};
@@ -171,9 +173,10 @@ PlanOutcome moveDueDate(std::string_view id, std::string_view dayKey, PlannerDat
     const std::string key(id);
     return {true,
             PlanExplain{"Moved \"" + title + "\" to " + newDay,
-                        oldDay + " had more due than your daily cap allows, and this was the largest item on it that "
-                                 "isn't pinned to a date. " + newDay +
-                            " is the latest earlier day with room, so it moves as little as possible."},
+                        oldDay +
+                            " had more due than your daily cap allows, and this was the largest item on it that "
+                            "isn't pinned to a date. " +
+                            newDay + " is the latest earlier day with room, so it moves as little as possible."},
             [key, old](PlannerData& doc, const PlannerContext&) -> std::optional<PlanNotice> {
                 restoreAssignment(doc, key, {{"dueDate", old}});
                 return std::nullopt;
@@ -190,8 +193,8 @@ DraftMove draftMove(std::string_view id, std::string_view dayKey, JSONObject& dr
     if (JS::strictEquals(session["dayKey"], JSONValue(dayKey))) return {};
     const std::string dayName =
         PlanFormat::date(context.dates.keyToDate(dayKey), PlanFormat::Style::weekdayLong, context.dates);
-    const auto start = PlanScheduler::slotOn(sessions, dayKey, JS::toNumber(session["minutes"]), JSONValue(id), data,
-                                             context);
+    const auto start =
+        PlanScheduler::slotOn(sessions, dayKey, JS::toNumber(session["minutes"]), JSONValue(id), data, context);
     if (!start) return {PlanToast{"No free time on " + dayName, "warn"}, {}};
     const std::string prevDay = JS::toString(session["dayKey"]);
     editDraftSession(draft, id, [&](JSONObject& s) {

@@ -4,8 +4,8 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanConfig.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
@@ -65,13 +65,15 @@ Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data
     JSONValue::Array resolved;
     const JSONValue::Array stored = planSessions(data);
     for (const JSONValue& id : ids) {
-        const auto found = std::ranges::find_if(stored, [&](const JSONValue& s) { return JS::strictEquals(s["id"], id); });
+        const auto found =
+            std::ranges::find_if(stored, [&](const JSONValue& s) { return JS::strictEquals(s["id"], id); });
         if (found == stored.end()) continue;
         resolved.push_back(*found);
         result.prev.push_back(snapshot(*found, relocateKeys));
     }
     resolved = jsStableSorted(resolved, [&](const JSONValue& a, const JSONValue& b) {
-        const double order = deadline(a, data, dates).value_or(kInfinity) - deadline(b, data, dates).value_or(kInfinity);
+        const double order =
+            deadline(a, data, dates).value_or(kInfinity) - deadline(b, data, dates).value_or(kInfinity);
         return order != 0 && !std::isnan(order) ? order : PlanJS::dayThenStart(a, b);
     });
 
@@ -90,7 +92,8 @@ Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data
         const auto load = [&](const std::string& key) {
             double sum = 0;
             for (const JSONValue& s : sessions) {
-                if (record::isText(s["dayKey"], key) && JS::truthy(s["minutes"]) && !pending.contains(JS::Key(s["id"], 0))) {
+                if (record::isText(s["dayKey"], key) && JS::truthy(s["minutes"]) &&
+                    !pending.contains(JS::Key(s["id"], 0))) {
                     sum += JS::toNumber(s["minutes"]);
                 }
             }
@@ -101,7 +104,8 @@ Relocation relocate(const JSONValue::Array& ids, bool nearOwn, PlannerData& data
             for (const std::string& key : days) {
                 if (capped && load(key) + length > cap) continue;
                 if (!events) events.emplace(data, dates);
-                if (const auto start = PlanScheduler::slotOn(sessions, key, length, session["id"], data, context, *events)) {
+                if (const auto start =
+                        PlanScheduler::slotOn(sessions, key, length, session["id"], data, context, *events)) {
                     slot.emplace(key, *start);
                     break;
                 }
@@ -135,7 +139,8 @@ PlanOutcome::Undo relocationUndo(std::vector<Prev> prev) {
     };
 }
 
-PlanOutcome catchUp(PlannerData& data, const PlannerContext& context, const std::optional<std::string>& timerSessionId) {
+PlanOutcome catchUp(PlannerData& data, const PlannerContext& context,
+                    const std::optional<std::string>& timerSessionId) {
     if (!hasPlanArray(data)) return {};
     const JSONValue::Array missedSessions = missed(data, context, timerSessionId);
     if (missedSessions.empty()) return {false, PlanToast{"Nothing missed. You\u2019re caught up", "info"}, {}, false};
@@ -153,12 +158,15 @@ PlanOutcome catchUp(PlannerData& data, const PlannerContext& context, const std:
         const double day = dates.keyToDate(JS::toString(first[0]["dayKey"]));
         const double now = context.now();
         std::string word = PlanFormat::date(day, PlanFormat::Style::weekdayLong, dates);
-        if (dates.isSameDay(day, now)) word = "today";
-        else if (dates.isSameDay(day, now + 86400000)) word = "tomorrow";
+        if (dates.isSameDay(day, now))
+            word = "today";
+        else if (dates.isSameDay(day, now + 86400000))
+            word = "tomorrow";
         text += ". The first is " + word + " at " + SessionPushes::fmtTime(JS::toNumber(first[0]["start"]));
     }
     if (const std::size_t stuck = moved.stuck.size(); stuck > 0) {
-        text += ". " + std::to_string(stuck) + " didn\u2019t fit before " + (stuck == 1 ? "its" : "their") + " due date";
+        text +=
+            ". " + std::to_string(stuck) + " didn\u2019t fit before " + (stuck == 1 ? "its" : "their") + " due date";
     }
     return {true, PlanToastAction{text, "Undo", undoLife}, relocationUndo(moved.prev), false};
 }

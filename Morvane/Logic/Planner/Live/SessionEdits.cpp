@@ -2,8 +2,8 @@
 
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanConfig.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
@@ -18,13 +18,17 @@ namespace {
 
 constexpr double kMinutesPerDay = 1440;
 
-PlanOutcome refusal(std::string text) { return {false, PlanToast{std::move(text), "warn"}, {}, false}; }
+PlanOutcome refusal(std::string text) {
+    return {false, PlanToast{std::move(text), "warn"}, {}, false};
+}
 
 std::string weekdayName(double day, const JSDate& dates) {
     return PlanFormat::date(day, PlanFormat::Style::weekdayLong, dates);
 }
 
-bool sameCalendarDay(double a, double b, const JSDate& dates) { return dates.isSameDay(a, b); }
+bool sameCalendarDay(double a, double b, const JSDate& dates) {
+    return dates.isSameDay(a, b);
+}
 
 // "That’s after TITLE is due" when the day lies after the local day of the assignment's due date.
 std::optional<PlanOutcome> afterDue(const JSONValue& session, double day, const PlannerData& data,
@@ -118,8 +122,7 @@ PlanOutcome setLiveSession(std::string_view id, const SessionChange& change, Pla
     const double dayTime = dates.keyToDate(day);
     // A start that is not a number would pass every check and be stored as null: it keeps the
     // session's start instead.
-    const double start =
-        change.start && std::isfinite(*change.start) ? *change.start : JS::toNumber(session["start"]);
+    const double start = change.start && std::isfinite(*change.start) ? *change.start : JS::toNumber(session["start"]);
     const double length = change.minutes && *change.minutes != 0 && !std::isnan(*change.minutes)
                               ? *change.minutes
                               : JS::toNumber(session["minutes"]);
@@ -227,7 +230,8 @@ PlanOutcome reorderLiveSession(std::string_view id, std::string_view before, boo
         if (w.e > w.s) windows.push_back(w);
     }
     std::vector<Prev> saved;
-    for (const std::size_t k : order) saved.push_back(snapshot(sessions[k], std::array<std::string_view, 3>{"start", "end", "manual"}));
+    for (const std::size_t k : order)
+        saved.push_back(snapshot(sessions[k], std::array<std::string_view, 3>{"start", "end", "manual"}));
     const auto restore = [saved](PlannerData& doc) {
         for (const Prev& p : saved) {
             JSONValue::Array list = planSessions(doc);

@@ -7,6 +7,8 @@ namespace morvane {
 
 PlanConfig::PlanConfig(const PlannerData& data) : raw(PlannerSettings::cfg(data)) {}
 
-double PlanConfig::num(std::string_view key) const { return JS::toNumber(raw[key]); }
+double PlanConfig::num(std::string_view key) const {
+    return JS::toNumber(raw[key]);
+}
 
 }  // namespace morvane

@@ -12,7 +12,9 @@ std::optional<JSONObject> planObject(const PlannerData& data) {
     return *plan->objectValue();
 }
 
-bool hasPlanArray(const PlannerData& data) { return planObject(data).has_value(); }
+bool hasPlanArray(const PlannerData& data) {
+    return planObject(data).has_value();
+}
 
 JSONValue::Array planSessions(const PlannerData& data) {
     const auto plan = data["plan"];
@@ -31,7 +33,9 @@ void editPlan(PlannerData& data, const std::function<void(JSONObject&)>& body) {
     data.set("plan", JSONValue(std::move(*plan)));
 }
 
-JSONValue::Array assignmentList(const PlannerData& data) { return record::elements(data["assignments"]); }
+JSONValue::Array assignmentList(const PlannerData& data) {
+    return record::elements(data["assignments"]);
+}
 
 std::optional<JSONValue> asgnValue(const PlannerData& data, JS::Operand id) {
     const auto assignments = data["assignments"];

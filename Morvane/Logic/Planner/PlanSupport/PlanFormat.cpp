@@ -16,11 +16,16 @@ std::string date(double ms, Style style, const JSDate& dates) {
     const std::string weekdayShort(weekdaysShort[f->weekday]);
     const std::string monthDay = std::string(monthsShort[f->month - 1]) + " " + std::to_string(f->day);
     switch (style) {
-    case Style::weekdayLong: return weekdayLong;
-    case Style::weekdayShort: return weekdayShort;
-    case Style::monthDay: return monthDay;
-    case Style::weekdayMonthDay: return weekdayLong + ", " + monthDay;
-    case Style::shortWeekdayMonthDay: return weekdayShort + ", " + monthDay;
+        case Style::weekdayLong:
+            return weekdayLong;
+        case Style::weekdayShort:
+            return weekdayShort;
+        case Style::monthDay:
+            return monthDay;
+        case Style::weekdayMonthDay:
+            return weekdayLong + ", " + monthDay;
+        case Style::shortWeekdayMonthDay:
+            return weekdayShort + ", " + monthDay;
     }
     return monthDay;
 }
@@ -35,9 +40,13 @@ std::string fmtShort(JS::Operand value, const JSDate& dates) {
     return date(dates.timeOf(value), Style::monthDay, dates);
 }
 
-std::string time(double minutes) { return SessionPushes::fmtTime(minutes); }
+std::string time(double minutes) {
+    return SessionPushes::fmtTime(minutes);
+}
 
-std::string timeRange(double a, double b) { return SessionPushes::fmtTimeRange(a, b); }
+std::string timeRange(double a, double b) {
+    return SessionPushes::fmtTimeRange(a, b);
+}
 
 std::string dur(double minutes) {
     const double m = JS::round(minutes);

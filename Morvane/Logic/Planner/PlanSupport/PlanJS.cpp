@@ -16,9 +16,13 @@ double parseInt(JS::Operand value) {
     return value.get() ? parseInt(JS::toString(value)) : kNaN;
 }
 
-double mod(double a, double b) { return std::fmod(a, b); }
+double mod(double a, double b) {
+    return std::fmod(a, b);
+}
 
-double floor(double x) { return std::floor(x); }
+double floor(double x) {
+    return std::floor(x);
+}
 
 double toMin(std::string_view text) {
     const std::size_t colon = text.find(':');
@@ -31,14 +35,18 @@ double toMin(std::string_view text) {
     return orElse(h, [] { return 0; }) * 60 + orElse(m, [] { return 0; });
 }
 
-double toMin(JS::Operand value) { return toMin(JS::toString(value)); }
+double toMin(JS::Operand value) {
+    return toMin(JS::toString(value));
+}
 
 std::string minToHHMM(double minutes) {
     const auto pad = [](std::string piece) { return piece.size() < 2 ? "0" + piece : piece; };
     return pad(jsNumberString(std::floor(minutes / 60))) + ":" + pad(jsNumberString(std::fmod(minutes, 60)));
 }
 
-bool codeUnitLess(std::string_view a, std::string_view b) { return text::compareUTF16(a, b) < 0; }
+bool codeUnitLess(std::string_view a, std::string_view b) {
+    return text::compareUTF16(a, b) < 0;
+}
 
 double dayThenStart(const JSONValue& a, const JSONValue& b) {
     const int order = JS::localeCompare(JS::toString(a["dayKey"]), JS::toString(b["dayKey"]));
@@ -50,6 +58,8 @@ double dayThenStart(const JSONValue& a, const JSONValue& b) {
 
 namespace morvane::JS {
 
-double ceil(double x) { return std::ceil(x); }
+double ceil(double x) {
+    return std::ceil(x);
+}
 
 }  // namespace morvane::JS

@@ -37,10 +37,9 @@ double priorityWeight(const JSONValue& a) {
 }
 
 double typeWeight(const JSONValue& a) {
-    return weightOf(a, "type",
-                    {{"test", 0}, {"quiz", 1}, {"essay", 2}, {"project", 3}, {"homework", 4}, {"assignment", 5},
-                     {"other", 6}},
-                    6);
+    return weightOf(
+        a, "type",
+        {{"test", 0}, {"quiz", 1}, {"essay", 2}, {"project", 3}, {"homework", 4}, {"assignment", 5}, {"other", 6}}, 6);
 }
 
 bool isChain(const JSONValue& a) {
@@ -49,7 +48,9 @@ bool isChain(const JSONValue& a) {
     return std::ranges::any_of(chainTypes, [&](std::string_view t) { return text::equal(*type->stringValue(), t); });
 }
 
-double up5(double x) { return std::ceil(x / step) * step; }
+double up5(double x) {
+    return std::ceil(x / step) * step;
+}
 
 // A day count as a whole number of at most `limit` (the limit when not finite).
 std::size_t wholeAtMost(double n, std::size_t limit) {
@@ -235,8 +236,8 @@ void PlanGenerator::fill(Item& item, const std::vector<std::size_t>& dayIndices,
     }
     for (int round = 0; round < kMaxRounds && item.remaining > 0; ++round) {
         if (dayIndices.empty()) return;
-        const std::vector<std::size_t> order = jsStableSorted(
-            dayIndices, [&](std::size_t a, std::size_t b) { return days_[a].used - days_[b].used; });
+        const std::vector<std::size_t> order =
+            jsStableSorted(dayIndices, [&](std::size_t a, std::size_t b) { return days_[a].used - days_[b].used; });
         bool placed = false;
         for (const std::size_t index : order) {
             if (!(item.remaining > 0)) break;

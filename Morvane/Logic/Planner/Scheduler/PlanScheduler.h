@@ -11,9 +11,9 @@
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanBlock.h"
+#include "Morvane/Logic/PlannerContext.h"
 #include "Morvane/Model/PlannerData.h"
 
 // The study plan: timed sessions for open assignments in the free time of a short horizon,

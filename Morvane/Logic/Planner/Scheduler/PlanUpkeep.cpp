@@ -29,7 +29,9 @@ double dayCount(const JSONValue::Array& sessions) {
     return static_cast<double>(days.size());
 }
 
-JSONValue::Array sortedSessions(const JSONValue::Array& sessions) { return jsStableSorted(sessions, PlanJS::dayThenStart); }
+JSONValue::Array sortedSessions(const JSONValue::Array& sessions) {
+    return jsStableSorted(sessions, PlanJS::dayThenStart);
+}
 
 void resort(JSONObject& plan) {
     const JSONValue::Array sessions = sortedSessions(record::elements(plan["sessions"]));
@@ -127,8 +129,7 @@ JSONValue::Array mergeSittings(const JSONValue::Array& sessions, double breakMin
             const JSONValue one(1);
             prev.set("sittings", JS::add(JS::truthy(prev["sittings"]) ? *prev["sittings"] : one,
                                          JS::truthy(next["sittings"]) ? *next["sittings"] : one));
-            JSONValue::Array parts =
-                partsOf(prev, JSONValue(JS::toNumber(minutes) - JS::toNumber(next["minutes"])));
+            JSONValue::Array parts = partsOf(prev, JSONValue(JS::toNumber(minutes) - JS::toNumber(next["minutes"])));
             const JSONValue::Array curParts = partsOf(next, next["minutes"].value_or(JSONValue()));
             parts.insert(parts.end(), curParts.begin(), curParts.end());
             prev.set("parts", JSONValue(std::move(parts)));

@@ -43,7 +43,8 @@ void absorbShortSessions(JSONValue::Array& sessions, std::vector<Day>& days, con
             std::optional<double> following;
             for (const JSONValue& other : sessions) {
                 const double start = JS::toNumber(other["start"]);
-                if (JS::strictEquals(other["dayKey"], t["dayKey"]) && start >= te && (!following || start < *following)) {
+                if (JS::strictEquals(other["dayKey"], t["dayKey"]) && start >= te &&
+                    (!following || start < *following)) {
                     following = start;
                 }
             }
@@ -88,8 +89,8 @@ void dropFragments(JSONValue::Array& sessions, std::vector<Day>& days, const std
             JSONObject& grown = *entry->mutableObject();
             grown.set("minutes", JS::toNumber(grown["minutes"]) + m);
         } else {
-            unplaced.push_back(JSONObject{
-                {"assignment", a->second}, {"minutes", m}, {"code", "fragment"}, {"suggest", JSONValue()}});
+            unplaced.push_back(
+                JSONObject{{"assignment", a->second}, {"minutes", m}, {"code", "fragment"}, {"suggest", JSONValue()}});
         }
         if (const auto day = dayIndex(days, s["dayKey"])) days[*day].used -= m;
         sessions.erase(sessions.begin() + static_cast<std::ptrdiff_t>(i));

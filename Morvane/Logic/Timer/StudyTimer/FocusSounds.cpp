@@ -16,7 +16,9 @@ bool knownSound(std::string_view id) {
                        [&](const StudyTimer::FocusSound& sound) { return sound.id == id; });
 }
 
-double clampVolume(double x) { return JS::min(1, JS::max(0, x)); }
+double clampVolume(double x) {
+    return JS::min(1, JS::max(0, x));
+}
 
 }  // namespace
 
@@ -27,7 +29,7 @@ std::string StudyTimer::focusChoice() const {
 }
 
 double StudyTimer::focusVolume() const {
-    if (volumeDraft_) return *volumeDraft_;
+    if (focus_.volumeDraft) return *focus_.volumeDraft;
     const std::optional<JSONValue> stored = setting("focusSoundVolume");
     if (!stored || stored->isNull()) return 0.5;
     const double n = JS::toNumber(*stored);
@@ -40,53 +42,53 @@ double StudyTimer::focusGain() const {
 }
 
 bool StudyTimer::focusWanted() const {
-    return focusChoice() != "off" && running_ && JS::strictEquals(by_, JSONValue(device_)) &&
-           (sessionId_ || kindOf(total_) != "break");
+    return focusChoice() != "off" && run_.running && JS::strictEquals(sharing_.by, JSONValue(sharing_.device)) &&
+           (run_.sessionId || kindOf(run_.total) != "break");
 }
 
 void StudyTimer::focusPlay(const std::string& id) {
-    if (focusCurrent_ == id) {
+    if (focus_.current == id) {
         host_.perform(StudyTimerEffects::FocusTarget{focusGain(), 0.3});
         return;
     }
-    if (focusCurrent_) {
-        assign(focusCurrent_, std::optional<std::string>(), "focusCurrent");
+    if (focus_.current) {
+        assign(focus_.current, std::optional<std::string>(), "focusCurrent");
         host_.perform(StudyTimerEffects::FocusStop{0.6});
     }
     host_.perform(StudyTimerEffects::FocusStart{id});
     host_.perform(StudyTimerEffects::FocusTarget{focusGain(), 0.5});
-    assign(focusCurrent_, std::optional<std::string>(id), "focusCurrent");
+    assign(focus_.current, std::optional<std::string>(id), "focusCurrent");
 }
 
 void StudyTimer::focusSync() {
     if (!focusWanted()) {
-        if (focusPreviewTimer_) return;  // the preview keeps its sound
-        if (focusCurrent_) {
-            assign(focusCurrent_, std::optional<std::string>(), "focusCurrent");
+        if (focus_.previewTimer) return;  // the preview keeps its sound
+        if (focus_.current) {
+            assign(focus_.current, std::optional<std::string>(), "focusCurrent");
             host_.perform(StudyTimerEffects::FocusStop{0.8});
         }
         return;
     }
-    host_.clearTimer(focusPreviewTimer_);
-    focusPreviewTimer_.reset();
+    host_.clearTimer(focus_.previewTimer);
+    focus_.previewTimer.reset();
     const std::string choice = focusChoice();
-    if (focusCurrent_ != choice) focusPlay(choice);
+    if (focus_.current != choice) focusPlay(choice);
 }
 
 void StudyTimer::focusPreview() {
     const std::string choice = focusChoice();
     if (choice == "off" || focusWanted()) return;
-    if (focusCurrent_ != choice) focusPlay(choice);
-    host_.clearTimer(focusPreviewTimer_);
-    focusPreviewTimer_ = host_.setTimeout(weakly([](StudyTimer& timer) {
-                                              timer.focusPreviewTimer_.reset();
-                                              if (!timer.focusWanted() && timer.focusCurrent_) {
-                                                  timer.assign(timer.focusCurrent_, std::optional<std::string>(),
-                                                               "focusCurrent");
-                                                  timer.host_.perform(StudyTimerEffects::FocusStop{1.2});
-                                              }
-                                          }),
-                                          kPreviewLength);
+    if (focus_.current != choice) focusPlay(choice);
+    host_.clearTimer(focus_.previewTimer);
+    focus_.previewTimer =
+        host_.setTimeout(weakly([](StudyTimer& timer) {
+                             timer.focus_.previewTimer.reset();
+                             if (!timer.focusWanted() && timer.focus_.current) {
+                                 timer.assign(timer.focus_.current, std::optional<std::string>(), "focusCurrent");
+                                 timer.host_.perform(StudyTimerEffects::FocusStop{1.2});
+                             }
+                         }),
+                         kPreviewLength);
 }
 
 void StudyTimer::focusSoundPick(std::string_view id) {
@@ -98,10 +100,10 @@ void StudyTimer::focusSoundPick(std::string_view id) {
     } else if (focusChoice() != "off") {
         focusPreview();
     } else {
-        host_.clearTimer(focusPreviewTimer_);
-        focusPreviewTimer_.reset();
-        if (focusCurrent_) {
-            assign(focusCurrent_, std::optional<std::string>(), "focusCurrent");
+        host_.clearTimer(focus_.previewTimer);
+        focus_.previewTimer.reset();
+        if (focus_.current) {
+            assign(focus_.current, std::optional<std::string>(), "focusCurrent");
             host_.perform(StudyTimerEffects::FocusStop{0.3});
         }
     }
@@ -110,12 +112,12 @@ void StudyTimer::focusSoundPick(std::string_view id) {
 void StudyTimer::focusSoundSetVolume(double volume, bool save) {
     const double x = clampVolume(std::isnan(volume) ? 0 : volume);
     if (save) {
-        assign(volumeDraft_, std::optional<double>(), "volumeDraft");
+        assign(focus_.volumeDraft, std::optional<double>(), "volumeDraft");
         changeSettings("focusSoundVolume", JSONValue(x));
     } else {
-        assign(volumeDraft_, std::optional<double>(x), "volumeDraft");
+        assign(focus_.volumeDraft, std::optional<double>(x), "volumeDraft");
     }
-    if (!focusCurrent_) {
+    if (!focus_.current) {
         focusPreview();
     } else {
         host_.perform(StudyTimerEffects::FocusTarget{focusGain(), 0.05});
@@ -126,24 +128,24 @@ void StudyTimer::keepAwake(bool on) {
     if (on) {
         // Only the JSON false turns it off; 0, null or "false" keep the display awake.
         const bool wanted = !settingIsFalse("timerWakeLock");
-        assign(wakeWanted_, wanted, "wakeWanted");
+        assign(wake_.wanted, wanted, "wakeWanted");
         if (wanted) {
             host_.perform(StudyTimerEffects::KeepAwake{true});
         } else {
-            host_.clearTimer(wakeReleaseTimeout_);
+            host_.clearTimer(wake_.releaseTimeout);
             host_.perform(StudyTimerEffects::KeepAwake{false});
         }
         return;
     }
-    assign(wakeWanted_, false, "wakeWanted");
-    host_.clearTimer(wakeReleaseTimeout_);
+    assign(wake_.wanted, false, "wakeWanted");
+    host_.clearTimer(wake_.releaseTimeout);
     host_.perform(StudyTimerEffects::KeepAwake{false});
 }
 
 void StudyTimer::wakeLockSettingChanged(bool on) {
     if (!on) {
         keepAwake(false);
-    } else if (running_) {
+    } else if (run_.running) {
         keepAwake(true);
     }
 }

@@ -28,6 +28,8 @@ void HostTimers::clearTimer(std::optional<TimerHandle> handle) {
     if (handle) loop_.cancel(TimerId{static_cast<std::uint64_t>(handle->id)});
 }
 
-void HostTimers::runLater(std::function<void()> action) { loop_.post(std::move(action)); }
+void HostTimers::runLater(std::function<void()> action) {
+    loop_.post(std::move(action));
+}
 
 }  // namespace morvane

@@ -11,11 +11,11 @@ namespace morvane {
 void StudyTimer::set(double minutes) {
     unlinkSession();
     stopTicking();
-    assign(running_, false, "running");
+    assign(run_.running, false, "running");
     cancelPush();
-    if (!alarmRinging_) keepAwake(false);
-    assign(secs_, minutes * 60, "secs");
-    assign(total_, minutes * 60, "total");
+    if (!alarm_.ringing) keepAwake(false);
+    assign(run_.secs, minutes * 60, "secs");
+    assign(run_.total, minutes * 60, "total");
     refreshChips();
     updateModal([](Modal& modal) {
         modal.customHidden = true;
@@ -40,11 +40,11 @@ void StudyTimer::startSession(std::string_view id) {
         }
     }
     if (!session) return;
-    if (sessionId_ && JS::strictEquals(JSONValue(*sessionId_), JSONValue(id))) {
+    if (run_.sessionId && JS::strictEquals(JSONValue(*run_.sessionId), JSONValue(id))) {
         openToolsModal();
         return;
     }
-    if (running_) {
+    if (run_.running) {
         openToolsModal();
         host_.toast("A timer is already running. End or discard it first to start this session.", "info");
         return;
@@ -52,10 +52,10 @@ void StudyTimer::startSession(std::string_view id) {
     // A session without a usable length runs for the start-up length, not for NaN minutes.
     const double minutes = JS::toNumber((*session)["minutes"]);
     set(std::isfinite(minutes) ? minutes : startupLength() / 60);
-    assign(sessionId_, std::optional<std::string>(id), "sessionId");
+    assign(run_.sessionId, std::optional<std::string>(id), "sessionId");
     const auto classId = (*session)["classId"];
     if (classId && classId->stringValue() && host_.data().planClass(*classId->stringValue())) {
-        assign(classId_, std::optional<std::string>(*classId->stringValue()), "classId");
+        assign(run_.classId, std::optional<std::string>(*classId->stringValue()), "classId");
     }
     openToolsModal();
     toggle();
@@ -69,27 +69,27 @@ double StudyTimer::startupLength() const {
 
 void StudyTimer::applyStartupLength() {
     const double length = startupLength();
-    assign(secs_, length, "secs");
-    assign(total_, length, "total");
+    assign(run_.secs, length, "secs");
+    assign(run_.total, length, "total");
 }
 
 void StudyTimer::addMinutes(double minutes) {
-    if (!running_ && secs_ <= 0) assign(secs_, total_, "secs");
-    const double left = running_ ? JS::max(0, std::ceil((endAt_ - host_.context().now()) / 1000)) : secs_;
+    if (!run_.running && run_.secs <= 0) assign(run_.secs, run_.total, "secs");
+    const double left = run_.running ? JS::max(0, std::ceil((run_.endAt - host_.context().now()) / 1000)) : run_.secs;
     const double add = JS::min(minutes * 60, maxSecs - left);
     // NaN minutes are refused like a full timer, rather than turning the length into NaN.
     if (!(add > 0)) {
         host_.toast("The timer tops out at 3 hours", "info");
         return;
     }
-    assign(total_, total_ + add, "total");
-    assign(secs_, left + add, "secs");
-    if (running_) {
-        assign(by_, JSONValue(device_), "by");
-        assign(endAt_, endAt_ + add * 1000, "endAt");
-        host_.clearTimer(endTimeout_);
-        if (hasTick_) armEndTimeout(endAt_ - host_.context().now() + kEndSlack);
-        schedulePush(endAt_, JS::round(total_ / 60), kindOf(total_));
+    assign(run_.total, run_.total + add, "total");
+    assign(run_.secs, left + add, "secs");
+    if (run_.running) {
+        assign(sharing_.by, JSONValue(sharing_.device), "by");
+        assign(run_.endAt, run_.endAt + add * 1000, "endAt");
+        host_.clearTimer(ticking_.endTimeout);
+        if (ticking_.hasTick) armEndTimeout(run_.endAt - host_.context().now() + kEndSlack);
+        schedulePush(run_.endAt, JS::round(run_.total / 60), kindOf(run_.total));
     }
     renderUI();
     refreshChips();
@@ -97,10 +97,10 @@ void StudyTimer::addMinutes(double minutes) {
 
 void StudyTimer::discard() {
     if (uiState() == "ready") return;
-    const double t = total_;
-    const double left = total_ - studiedSecs();
-    const JSONValue run = run_;
-    const std::optional<std::string> classId = classId_, sessionId = sessionId_;
+    const double t = run_.total;
+    const double left = run_.total - studiedSecs();
+    const JSONValue run = run_.id;
+    const std::optional<std::string> classId = run_.classId, sessionId = run_.sessionId;
     reset();
     const double m = JS::round((t - left) / 60);
     std::string message = "Timer discarded";
@@ -108,36 +108,37 @@ void StudyTimer::discard() {
     // The undo brings the run back paused, unless another run started meanwhile.
     host_.toastAction(message, "Undo", weakly([t, left, run, classId, sessionId](StudyTimer& timer) {
                           if (timer.uiState() != "ready") return;
-                          timer.assign(timer.total_, t, "total");
-                          timer.assign(timer.secs_, JS::max(1, left), "secs");
-                          timer.assign(timer.run_, run, "run");
-                          timer.assign(timer.by_, JSONValue(timer.device_), "by");
-                          timer.assign(timer.classId_, classId, "classId");
+                          timer.assign(timer.run_.total, t, "total");
+                          timer.assign(timer.run_.secs, JS::max(1, left), "secs");
+                          timer.assign(timer.run_.id, run, "run");
+                          timer.assign(timer.sharing_.by, JSONValue(timer.sharing_.device), "by");
+                          timer.assign(timer.run_.classId, classId, "classId");
                           const JSONValue linked = sessionId ? JSONValue(*sessionId) : JSONValue();
-                          timer.assign(timer.sessionId_,
-                                       sessionId ? timer.openSession(OptionalRef<const JSONValue>(&linked)) : std::nullopt,
-                                       "sessionId");
+                          timer.assign(
+                              timer.run_.sessionId,
+                              sessionId ? timer.openSession(OptionalRef<const JSONValue>(&linked)) : std::nullopt,
+                              "sessionId");
                           timer.renderUI();
                           timer.syncControls();
                       }));
 }
 
 void StudyTimer::appVisible() {
-    if (!popOut_ || !popOut_->automatic) return;
-    assign(popOut_, std::optional<PopOut>(), "popOut");
+    if (!views_.popOut || !views_.popOut->automatic) return;
+    assign(views_.popOut, std::optional<PopOut>(), "popOut");
     host_.perform(StudyTimerEffects::PipClose{});
 }
 
 void StudyTimer::appHidden() {
-    if ((running_ || alarmRinging_) && !popOut_) openPopOut(true);
+    if ((run_.running || alarm_.ringing) && !views_.popOut) openPopOut(true);
 }
 
 void StudyTimer::reset() {
     stopTicking();
-    assign(running_, false, "running");
+    assign(run_.running, false, "running");
     cancelPush();
-    if (!alarmRinging_) keepAwake(false);
-    assign(secs_, total_, "secs");
+    if (!alarm_.ringing) keepAwake(false);
+    assign(run_.secs, run_.total, "secs");
     renderUI();
     hidePill();
     updateModal([](Modal& modal) {
@@ -148,8 +149,8 @@ void StudyTimer::reset() {
 }
 
 void StudyTimer::unlinkSession() {
-    if (!sessionId_) return;
-    assign(sessionId_, std::optional<std::string>(), "sessionId");
+    if (!run_.sessionId) return;
+    assign(run_.sessionId, std::optional<std::string>(), "sessionId");
     updateModal([](Modal& modal) { modal.linkedTitle.reset(); });
 }
 

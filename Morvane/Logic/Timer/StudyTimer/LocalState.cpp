@@ -43,26 +43,26 @@ void StudyTimer::toastFinishedWhileClosed(double minutes) {
 }
 
 void StudyTimer::saveState() {
-    if (!restored_) return;
+    if (!run_.restored) return;
     JSONObject record{{"v", 1},
                       {"uid", textOrNull(host_.userId())},
-                      {"total", total_},
-                      {"classId", textOrNull(classId_)},
-                      {"sessionId", textOrNull(sessionId_)}};
-    if (running_) {
+                      {"total", run_.total},
+                      {"classId", textOrNull(run_.classId)},
+                      {"sessionId", textOrNull(run_.sessionId)}};
+    if (run_.running) {
         record.set("running", true);
-        record.set("endAt", endAt_);
+        record.set("endAt", run_.endAt);
     } else {
-        record.set("secs", secs_);
+        record.set("secs", run_.secs);
     }
     std::string signature = compact(record);
-    if (signature == stateSig_) return;
-    stateSig_ = std::move(signature);
+    if (signature == run_.stateSig) return;
+    run_.stateSig = std::move(signature);
     // Published first, so that "rev" below names the record this publish chose.
     publish();
-    record.set("rev", sharedId_);
-    record.set("by", by_);
-    record.set("run", run_);
+    record.set("rev", sharing_.sharedId);
+    record.set("by", sharing_.by);
+    record.set("run", run_.id);
     record.set("at", host_.context().now());
     host_.storageSet(stateKey, compact(record));
 }
@@ -79,8 +79,8 @@ void StudyTimer::markLogged(const std::optional<JSONValue>& run) {
 }
 
 void StudyTimer::restore() {
-    if (restored_) return;
-    assign(restored_, true, "restored");
+    if (run_.restored) return;
+    assign(run_.restored, true, "restored");
 
     std::optional<JSONObject> saved;
     if (const std::optional<std::string> text = host_.storageGet(stateKey)) {
@@ -115,16 +115,16 @@ void StudyTimer::restore() {
     }
     const JSONObject& record = *saved;
 
-    assign(by_, JSONValue(device_), "by");
-    assign(run_, JS::truthy(record["run"]) ? *record["run"] : newRun(), "run");
-    assign(total_, JS::toNumber(record["total"]), "total");
-    assign(classId_, knownClass(record["classId"]), "classId");
-    assign(sessionId_, openSession(record["sessionId"]), "sessionId");
+    assign(sharing_.by, JSONValue(sharing_.device), "by");
+    assign(run_.id, JS::truthy(record["run"]) ? *record["run"] : newRun(), "run");
+    assign(run_.total, JS::toNumber(record["total"]), "total");
+    assign(run_.classId, knownClass(record["classId"]), "classId");
+    assign(run_.sessionId, openSession(record["sessionId"]), "sessionId");
 
     if (!JS::truthy(record["running"])) {
         const double s = JS::truthy(record["secs"]) ? JS::toNumber(record["secs"]) : 0;
-        const double kept = JS::max(0, JS::min(s, total_));
-        assign(secs_, JS::truthy(JSONValue(kept)) ? kept : total_, "secs");
+        const double kept = JS::max(0, JS::min(s, run_.total));
+        assign(run_.secs, JS::truthy(JSONValue(kept)) ? kept : run_.total, "secs");
         renderUI();
         return;
     }
@@ -132,30 +132,30 @@ void StudyTimer::restore() {
     if (!std::isfinite(endAt)) {
         // A running record without a usable end: back as a ready run of its full length,
         // rather than a countdown to a NaN end.
-        assign(secs_, total_, "secs");
+        assign(run_.secs, run_.total, "secs");
         renderUI();
         return;
     }
     const double left = std::ceil((endAt - host_.context().now()) / 1000);
     if (left > 0) {
-        assign(secs_, left, "secs");
+        assign(run_.secs, left, "secs");
         toggle();
         showPill();
         return;
     }
     const double ago = host_.context().now() - endAt;
-    const double m = JS::round(total_ / 60);
+    const double m = JS::round(run_.total / 60);
     if (ago < kLateLogLimit) {
         const auto savedBy = record["by"];
-        const bool otherDevice = JS::truthy(savedBy) && !JS::strictEquals(savedBy, JSONValue(device_));
+        const bool otherDevice = JS::truthy(savedBy) && !JS::strictEquals(savedBy, JSONValue(sharing_.device));
         if (!otherDevice && !runLogged(record["run"])) {
             logFinished(m);
             markLogged(record["run"]);
             toastFinishedWhileClosed(m);
         }
     }
-    assign(sessionId_, std::optional<std::string>(), "sessionId");
-    assign(secs_, total_, "secs");
+    assign(run_.sessionId, std::optional<std::string>(), "sessionId");
+    assign(run_.secs, run_.total, "secs");
     renderUI();
 }
 

@@ -49,14 +49,14 @@ void storeSession(PlannerData& data, SessionSlot& slot, const std::function<void
 }  // namespace
 
 void StudyTimer::logFinished(double minutes) {
-    const std::optional<std::string> sid = sessionId_;
+    const std::optional<std::string> sid = run_.sessionId;
     const std::optional<JSONValue> session = sid ? planSession(JSONValue(*sid)) : std::nullopt;
-    assign(sessionId_, std::optional<std::string>(), "sessionId");
+    assign(run_.sessionId, std::optional<std::string>(), "sessionId");
     if (!session) {
-        if (kindOf(total_) != "focus") return;
+        if (kindOf(run_.total) != "focus") return;
         const PlannerContext& context = host_.context();
         host_.mutate([&](PlannerData& data) {
-            (void)PlannerLogic::logFocusMinutes(minutes, classId_, std::nullopt, data, context);
+            (void)PlannerLogic::logFocusMinutes(minutes, run_.classId, std::nullopt, data, context);
         });
         return;
     }

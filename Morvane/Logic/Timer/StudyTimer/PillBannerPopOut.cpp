@@ -5,36 +5,40 @@
 namespace morvane {
 
 void StudyTimer::showPill() {
-    Pill next = pill_ ? *pill_ : Pill{true, running_ ? "pause" : "play"};
+    Pill next = views_.pill ? *views_.pill : Pill{true, run_.running ? "pause" : "play"};
     next.displayed = true;
-    assign(pill_, std::optional<Pill>(next), "pill");
+    assign(views_.pill, std::optional<Pill>(next), "pill");
 }
 
-void StudyTimer::hidePill() { assign(pill_, std::optional<Pill>(), "pill"); }
+void StudyTimer::hidePill() {
+    assign(views_.pill, std::optional<Pill>(), "pill");
+}
 
 void StudyTimer::setPillIcon(std::string_view icon) {
-    if (!pill_) return;
-    Pill next = *pill_;
+    if (!views_.pill) return;
+    Pill next = *views_.pill;
     next.icon = icon;
-    assign(pill_, std::optional<Pill>(next), "pill");
+    assign(views_.pill, std::optional<Pill>(next), "pill");
 }
 
 void StudyTimer::pipSetLabel(std::string_view label) {
-    if (!popOut_) return;
-    PopOut next = *popOut_;
+    if (!views_.popOut) return;
+    PopOut next = *views_.popOut;
     next.label = label;
-    assign(popOut_, std::optional<PopOut>(next), "popOut");
+    assign(views_.popOut, std::optional<PopOut>(next), "popOut");
 }
 
 void StudyTimer::openPopOut(bool automatic) {
-    if (!popOut_) {
-        assign(popOut_, std::optional<PopOut>(PopOut{running_ ? "Pause" : "Start", automatic}), "popOut");
+    if (!views_.popOut) {
+        assign(views_.popOut, std::optional<PopOut>(PopOut{run_.running ? "Pause" : "Start", automatic}), "popOut");
         host_.perform(StudyTimerEffects::PipOpen{automatic});
         return;
     }
     if (!automatic) host_.perform(StudyTimerEffects::PipFocus{});
 }
 
-void StudyTimer::popOutClosed() { assign(popOut_, std::optional<PopOut>(), "popOut"); }
+void StudyTimer::popOutClosed() {
+    assign(views_.popOut, std::optional<PopOut>(), "popOut");
+}
 
 }  // namespace morvane

@@ -19,21 +19,21 @@ constexpr double kBannerExit = 220;
 }  // namespace
 
 void StudyTimer::armEndTimeout(double delay) {
-    endTimeout_ = host_.setTimeout(weakly([](StudyTimer& timer) { timer.tick(); }), delay);
+    ticking_.endTimeout = host_.setTimeout(weakly([](StudyTimer& timer) { timer.tick(); }), delay);
 }
 
 void StudyTimer::stopTicking() {
-    host_.clearTimer(interval_);
-    intervalLive_ = false;
-    host_.clearTimer(endTimeout_);
+    host_.clearTimer(ticking_.interval);
+    ticking_.intervalLive = false;
+    host_.clearTimer(ticking_.endTimeout);
 }
 
 void StudyTimer::toggle() {
     const auto now = [this] { return host_.context().now(); };
-    if (running_) {
-        assign(secs_, JS::max(0, std::ceil((endAt_ - now()) / 1000)), "secs");
+    if (run_.running) {
+        assign(run_.secs, JS::max(0, std::ceil((run_.endAt - now()) / 1000)), "secs");
         stopTicking();
-        assign(running_, false, "running");
+        assign(run_.running, false, "running");
         cancelPush();
         keepAwake(false);
         renderUI();
@@ -45,12 +45,12 @@ void StudyTimer::toggle() {
         setPillIcon("play");
         return;
     }
-    if (secs_ <= 0) reset();
-    assign(running_, true, "running");
-    if (!adopting_) {
-        assign(by_, JSONValue(device_), "by");
+    if (run_.secs <= 0) reset();
+    assign(run_.running, true, "running");
+    if (!sharing_.adopting) {
+        assign(sharing_.by, JSONValue(sharing_.device), "by");
         // A paused run keeps its identifier; a run from the start gets a new one.
-        if (!(JS::truthy(run_) && secs_ < total_)) assign(run_, newRun(), "run");
+        if (!(JS::truthy(run_.id) && run_.secs < run_.total)) assign(run_.id, newRun(), "run");
     }
     updateModal([](Modal& modal) {
         modal.playLabel = "Pause";
@@ -58,16 +58,16 @@ void StudyTimer::toggle() {
     });
     pipSetLabel("Pause");
     setPillIcon("pause");
-    assign(endAt_, now() + secs_ * 1000, "endAt");
-    hasTick_ = true;
+    assign(run_.endAt, now() + run_.secs * 1000, "endAt");
+    ticking_.hasTick = true;
     // Every path that stops a run clears the tick, so none is left running here.
-    assert(!intervalLive_);
-    interval_ = host_.setInterval(weakly([](StudyTimer& timer) { timer.tick(); }), 1000);
-    intervalLive_ = true;
-    host_.clearTimer(endTimeout_);
-    armEndTimeout(endAt_ - now() + kEndSlack);
-    if (!adopting_) {
-        schedulePush(endAt_, JS::round(total_ / 60), kindOf(total_));
+    assert(!ticking_.intervalLive);
+    ticking_.interval = host_.setInterval(weakly([](StudyTimer& timer) { timer.tick(); }), 1000);
+    ticking_.intervalLive = true;
+    host_.clearTimer(ticking_.endTimeout);
+    armEndTimeout(run_.endAt - now() + kEndSlack);
+    if (!sharing_.adopting) {
+        schedulePush(run_.endAt, JS::round(run_.total / 60), kindOf(run_.total));
         keepAwake(true);
     }
     focusSync();
@@ -75,36 +75,36 @@ void StudyTimer::toggle() {
 }
 
 void StudyTimer::tick() {
-    if (!running_) return;
-    const double left = JS::max(0, std::ceil((endAt_ - host_.context().now()) / 1000));
-    if (left > 0 && left == secs_) return;
-    assign(secs_, left, "secs");
+    if (!run_.running) return;
+    const double left = JS::max(0, std::ceil((run_.endAt - host_.context().now()) / 1000));
+    if (left > 0 && left == run_.secs) return;
+    assign(run_.secs, left, "secs");
     renderUI();
-    if (secs_ > 0) return;
+    if (run_.secs > 0) return;
 
     stopTicking();
-    assign(running_, false, "running");
-    const bool mine = JS::strictEquals(by_, JSONValue(device_));
-    const double minutes = JS::round(total_ / 60);
+    assign(run_.running, false, "running");
+    const bool mine = JS::strictEquals(sharing_.by, JSONValue(sharing_.device));
+    const double minutes = JS::round(run_.total / 60);
     if (mine) cancelPush();
     hidePill();
     playAlarm();
-    if (mine && !runLogged(run_)) {
+    if (mine && !runLogged(run_.id)) {
         logFinished(minutes);
-        markLogged(run_);
+        markLogged(run_.id);
     } else {
         // Logged already, or by the device that started it.
-        assign(sessionId_, std::optional<std::string>(), "sessionId");
-        assign(quietIdle_, linked_, "quietIdle");
+        assign(run_.sessionId, std::optional<std::string>(), "sessionId");
+        assign(run_.quietIdle, sharing_.linked, "quietIdle");
     }
     host_.toast("Time's up! Great work", "success");
-    notifyEnd(minutes, kindOf(total_));
+    notifyEnd(minutes, kindOf(run_.total));
     updateModal([](Modal& modal) {
         modal.playLabel = "Start";
         modal.playIcon = "play";
     });
     pipSetLabel("Start");
-    assign(secs_, total_, "secs");
+    assign(run_.secs, run_.total, "secs");
     renderUI();
     if (mine && JS::truthy(setting("timerAutoStart"))) startAutoNext();
 }
@@ -114,13 +114,13 @@ void StudyTimer::startAutoNext() {
     const std::optional<JSONValue> focus = setting("timerFocus"), pause = setting("timerBreak");
     const JSONValue f = JS::truthy(focus) ? *focus : JSONValue(25);
     const JSONValue b = JS::truthy(pause) ? *pause : JSONValue(5);
-    const JSONValue& next = JS::strictEquals(JSONValue(JS::round(total_ / 60)), f) ? b : f;
+    const JSONValue& next = JS::strictEquals(JSONValue(JS::round(run_.total / 60)), f) ? b : f;
     const double length = JS::toNumber(next) * 60;
-    assign(secs_, length, "secs");
-    assign(total_, length, "total");
+    assign(run_.secs, length, "secs");
+    assign(run_.total, length, "total");
     renderUI();
     (void)host_.setTimeout(weakly([](StudyTimer& timer) {
-                               if (!timer.running_) timer.toggle();
+                               if (!timer.run_.running) timer.toggle();
                            }),
                            kAutoStartDelay);
 }
@@ -128,66 +128,70 @@ void StudyTimer::startAutoNext() {
 void StudyTimer::end() {
     if (uiState() == "ready") return;
     const double m = JS::round(studiedSecs() / 60);
-    const std::optional<JSONValue> session = sessionId_ ? planSession(JSONValue(*sessionId_)) : std::nullopt;
-    const bool isBreak = kindOf(total_) == "break";
+    const std::optional<JSONValue> session = run_.sessionId ? planSession(JSONValue(*run_.sessionId)) : std::nullopt;
+    const bool isBreak = kindOf(run_.total) == "break";
     const bool loggable = m >= 1 && (session ? !JS::truthy((*session->objectValue())["done"]) : !isBreak);
-    if (loggable && !runLogged(run_)) {
+    if (loggable && !runLogged(run_.id)) {
         logFinished(m);
-        markLogged(run_);
+        markLogged(run_.id);
         unlinkSession();
         reset();
         const std::string minutes = jsNumberString(m);
-        host_.toast(session ? "Logged " + minutes + " min and ticked off " + JS::toString((*session->objectValue())["title"])
-                            : "Logged " + minutes + " min of study",
-                    "success");
+        host_.toast(
+            session ? "Logged " + minutes + " min and ticked off " + JS::toString((*session->objectValue())["title"])
+                    : "Logged " + minutes + " min of study",
+            "success");
         return;
     }
     unlinkSession();
     reset();
     // A focus run that was logged already is no break: it ends as "Ended".
-    const char* message = m < 1 ? "Ended. Under a minute, so nothing was logged" : session || !isBreak ? "Ended" : "Break ended";
+    const char* message = m < 1                 ? "Ended. Under a minute, so nothing was logged"
+                          : session || !isBreak ? "Ended"
+                                                : "Break ended";
     host_.toast(message, "info");
 }
 
 void StudyTimer::playAlarm() {
     stopAlarm(true);
-    assign(alarmRinging_, true, "alarmRinging");
-    host_.clearTimer(wakeReleaseTimeout_);
-    wakeReleaseTimeout_ = host_.setTimeout(weakly([](StudyTimer& timer) {
-                                               if (!timer.running_) timer.keepAwake(false);
-                                           }),
-                                           kWakeRelease);
+    assign(alarm_.ringing, true, "alarmRinging");
+    host_.clearTimer(wake_.releaseTimeout);
+    wake_.releaseTimeout = host_.setTimeout(weakly([](StudyTimer& timer) {
+                                                if (!timer.run_.running) timer.keepAwake(false);
+                                            }),
+                                            kWakeRelease);
     if (settingIsFalse("timerSound")) {
         alarmBanner(false);
         return;
     }
-    assign(alarmSounding_, true, "alarmSounding");
+    assign(alarm_.sounding, true, "alarmSounding");
     host_.perform(StudyTimerEffects::Alarm{true});
     alarmBanner(true);
 }
 
 void StudyTimer::stopAlarm(bool keepAwakeOn) {
-    if (!keepAwakeOn && !running_) keepAwake(false);
-    if (alarmSounding_) {
-        assign(alarmSounding_, false, "alarmSounding");
+    if (!keepAwakeOn && !run_.running) keepAwake(false);
+    if (alarm_.sounding) {
+        assign(alarm_.sounding, false, "alarmSounding");
         host_.perform(StudyTimerEffects::Alarm{false});
     }
-    assign(alarmRinging_, false, "alarmRinging");
-    if (!banner_) return;
-    Banner leaving = *banner_;
+    assign(alarm_.ringing, false, "alarmRinging");
+    if (!views_.banner) return;
+    Banner leaving = *views_.banner;
     leaving.leaving = true;
     const std::int64_t id = leaving.id;
-    assign(banner_, std::optional<Banner>(leaving), "banner");
+    assign(views_.banner, std::optional<Banner>(leaving), "banner");
     // Only this banner goes: a newer one shown meanwhile stays.
     (void)host_.setTimeout(weakly([id](StudyTimer& timer) {
-                               if (timer.banner_ && timer.banner_->id == id) timer.assign(timer.banner_, std::optional<Banner>(), "banner");
+                               if (timer.views_.banner && timer.views_.banner->id == id)
+                                   timer.assign(timer.views_.banner, std::optional<Banner>(), "banner");
                            }),
                            kBannerExit);
 }
 
 void StudyTimer::alarmBanner(bool withStop) {
-    ++serials_;
-    assign(banner_, std::optional<Banner>(Banner{serials_, withStop, false}), "banner");
+    ++views_.serials;
+    assign(views_.banner, std::optional<Banner>(Banner{views_.serials, withStop, false}), "banner");
 }
 
 }  // namespace morvane

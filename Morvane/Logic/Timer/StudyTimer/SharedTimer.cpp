@@ -17,36 +17,38 @@ namespace {
 bool sameShared(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case JSONValue::Kind::boolean:
-        return *a.boolValue() == *b.boolValue();
-    case JSONValue::Kind::number:
-        return *a.numberValue() == *b.numberValue();
-    case JSONValue::Kind::string:
-        return *a.stringValue() == *b.stringValue();
-    case JSONValue::Kind::null:
-        return true;
-    default:
-        return false;
+        case JSONValue::Kind::boolean:
+            return *a.boolValue() == *b.boolValue();
+        case JSONValue::Kind::number:
+            return *a.numberValue() == *b.numberValue();
+        case JSONValue::Kind::string:
+            return *a.stringValue() == *b.stringValue();
+        case JSONValue::Kind::null:
+            return true;
+        default:
+            return false;
     }
 }
 
-JSONValue memberOrNull(const JSONObject& object, std::string_view key) { return object[key].value_or(JSONValue()); }
+JSONValue memberOrNull(const JSONObject& object, std::string_view key) {
+    return object[key].value_or(JSONValue());
+}
 
 }  // namespace
 
 JSONObject StudyTimer::describe() const {
-    JSONObject d{{"total", total_},
-                 {"classId", textOrNull(classId_)},
-                 {"sessionId", textOrNull(sessionId_)},
-                 {"by", by_},
-                 {"run", JS::truthy(run_) ? run_ : JSONValue(nullptr)}};
+    JSONObject d{{"total", run_.total},
+                 {"classId", textOrNull(run_.classId)},
+                 {"sessionId", textOrNull(run_.sessionId)},
+                 {"by", sharing_.by},
+                 {"run", JS::truthy(run_.id) ? run_.id : JSONValue(nullptr)}};
     const std::string state = uiState();
     if (state == "running") {
         d.set("state", "running");
-        d.set("endAt", endAt_);
+        d.set("endAt", run_.endAt);
     } else if (state == "paused") {
         d.set("state", "paused");
-        d.set("secs", secs_);
+        d.set("secs", run_.secs);
     } else {
         d.set("state", "idle");
     }
@@ -54,19 +56,19 @@ JSONObject StudyTimer::describe() const {
 }
 
 void StudyTimer::publish() {
-    if (adopting_) return;
+    if (sharing_.adopting) return;
     if (!host_.userId()) return;
     if (host_.sharingBlocked()) return;
     const JSONObject d = describe();
     if (JS::strictEquals(d["state"], JSONValue("idle"))) {
-        if (!linked_) return;
-        assign(linked_, false, "linked");
-        if (quietIdle_) {
-            assign(quietIdle_, false, "quietIdle");
+        if (!sharing_.linked) return;
+        assign(sharing_.linked, false, "linked");
+        if (run_.quietIdle) {
+            assign(run_.quietIdle, false, "quietIdle");
             return;
         }
     } else {
-        assign(linked_, true, "linked");
+        assign(sharing_.linked, true, "linked");
     }
     if (const std::optional<JSONObject> r = sharedRead()) {
         bool matches = true;
@@ -77,7 +79,7 @@ void StudyTimer::publish() {
             }
         }
         if (matches) {
-            assign(sharedId_, memberOrNull(*r, "id"), "sharedId");
+            assign(sharing_.sharedId, memberOrNull(*r, "id"), "sharedId");
             return;
         }
     }
@@ -85,7 +87,7 @@ void StudyTimer::publish() {
     const JSONValue id(stampedId('t', 7));
     JSONObject record{{"v", 1}, {"id", id}, {"at", now}};
     for (const auto& [key, value] : d) record.set(key, value);
-    assign(sharedId_, id, "sharedId");
+    assign(sharing_.sharedId, id, "sharedId");
     std::string text;
     JSONWriter::write(JSONValue(std::move(record)), text);
     changeSettings("liveTimer", JSONValue(std::move(text)));
@@ -99,9 +101,9 @@ std::optional<JSONObject> StudyTimer::sharedRead() const {
     std::optional<JSONObject> record = std::move(*parsed).objectValue();
     if (!record) return std::nullopt;
     const auto state = (*record)["state"];
-    const bool knownState = state && state->stringValue() &&
-                            (*state->stringValue() == "running" || *state->stringValue() == "paused" ||
-                             *state->stringValue() == "idle");
+    const bool knownState =
+        state && state->stringValue() &&
+        (*state->stringValue() == "running" || *state->stringValue() == "paused" || *state->stringValue() == "idle");
     if (!JS::strictEquals((*record)["v"], JSONValue(1)) || !JS::truthy((*record)["id"]) || !knownState) {
         return std::nullopt;
     }
@@ -109,57 +111,57 @@ std::optional<JSONObject> StudyTimer::sharedRead() const {
 }
 
 bool StudyTimer::adoptShared(bool force) {
-    if (!restored_ && !force) return false;
+    if (!run_.restored && !force) return false;
     const std::optional<JSONObject> found = sharedRead();
     if (!found) return false;
     const JSONObject& r = *found;
-    if (!force && JS::strictEquals(r["id"], sharedId_)) return false;
-    assign(sharedId_, memberOrNull(r, "id"), "sharedId");
-    const JSONValue who = JS::truthy(r["by"]) ? *r["by"] : JSONValue(device_);
-    const bool mine = JS::strictEquals(who, JSONValue(device_));
+    if (!force && JS::strictEquals(r["id"], sharing_.sharedId)) return false;
+    assign(sharing_.sharedId, memberOrNull(r, "id"), "sharedId");
+    const JSONValue who = JS::truthy(r["by"]) ? *r["by"] : JSONValue(sharing_.device);
+    const bool mine = JS::strictEquals(who, JSONValue(sharing_.device));
     const std::string state = *r["state"]->stringValue();
 
-    assign(adopting_, true, "adopting");
+    assign(sharing_.adopting, true, "adopting");
     stopTicking();
-    assign(running_, false, "running");
-    if (!(state == "running" && mine)) assign(pushSet_, false, "pushSet");
-    if (JS::greaterThan(r["total"], JSONValue(0))) assign(total_, JS::toNumber(r["total"]), "total");
-    assign(classId_, knownClass(r["classId"]), "classId");
-    assign(sessionId_, openSession(r["sessionId"]), "sessionId");
-    assign(by_, who, "by");
-    assign(run_, JS::truthy(r["run"]) ? *r["run"] : JSONValue(""), "run");
+    assign(run_.running, false, "running");
+    if (!(state == "running" && mine)) assign(run_.pushSet, false, "pushSet");
+    if (JS::greaterThan(r["total"], JSONValue(0))) assign(run_.total, JS::toNumber(r["total"]), "total");
+    assign(run_.classId, knownClass(r["classId"]), "classId");
+    assign(run_.sessionId, openSession(r["sessionId"]), "sessionId");
+    assign(sharing_.by, who, "by");
+    assign(run_.id, JS::truthy(r["run"]) ? *r["run"] : JSONValue(""), "run");
 
     const double e = JS::toNumber(r["endAt"]);
     const double now = host_.context().now();
     double m = 0;
     if (state == "running" && e - now > 999) {
-        assign(secs_, std::ceil((e - host_.context().now()) / 1000), "secs");
-        assign(linked_, true, "linked");
+        assign(run_.secs, std::ceil((e - host_.context().now()) / 1000), "secs");
+        assign(sharing_.linked, true, "linked");
         toggle();
-        assign(endAt_, e, "endAt");
-        host_.clearTimer(endTimeout_);
-        if (hasTick_) armEndTimeout(e - host_.context().now() + kEndSlack);
+        assign(run_.endAt, e, "endAt");
+        host_.clearTimer(ticking_.endTimeout);
+        if (ticking_.hasTick) armEndTimeout(e - host_.context().now() + kEndSlack);
     } else if (state == "running") {
         if (mine && now - e < kLateLogLimit && !runLogged(r["run"])) {
-            m = JS::round(total_ / 60);
+            m = JS::round(run_.total / 60);
             logFinished(m);
             markLogged(r["run"]);
         }
-        assign(sessionId_, std::optional<std::string>(), "sessionId");
-        assign(secs_, total_, "secs");
-        assign(linked_, JS::truthy(JSONValue(m)), "linked");
+        assign(run_.sessionId, std::optional<std::string>(), "sessionId");
+        assign(run_.secs, run_.total, "secs");
+        assign(sharing_.linked, JS::truthy(JSONValue(m)), "linked");
     } else if (state == "paused") {
         const double rounded = JS::round(JS::toNumber(r["secs"]));
         const double s = JS::truthy(JSONValue(rounded)) ? rounded : 1;
-        assign(secs_, JS::max(1, JS::min(s, total_)), "secs");
-        assign(linked_, true, "linked");
+        assign(run_.secs, JS::max(1, JS::min(s, run_.total)), "secs");
+        assign(sharing_.linked, true, "linked");
     } else {
-        assign(secs_, total_, "secs");
-        assign(linked_, false, "linked");
+        assign(run_.secs, run_.total, "secs");
+        assign(sharing_.linked, false, "linked");
     }
-    if (!alarmRinging_ && !running_) keepAwake(false);
-    assign(adopting_, false, "adopting");
-    if (mine && running_) keepAwake(true);
+    if (!alarm_.ringing && !run_.running) keepAwake(false);
+    assign(sharing_.adopting, false, "adopting");
+    if (mine && run_.running) keepAwake(true);
     renderUI();
     syncControls();
     if (JS::truthy(JSONValue(m))) {
@@ -180,13 +182,13 @@ void StudyTimer::syncControls() {
     setPillIcon(icon);
     if (state == "ready") {
         hidePill();
-    } else if (state == "running" && !modal_) {
+    } else if (state == "running" && !views_.modal) {
         showPill();
     }
-    if (modal_) {
+    if (views_.modal) {
         std::optional<std::string> title;
-        if (sessionId_) {
-            if (const std::optional<JSONValue> session = planSession(JSONValue(*sessionId_))) {
+        if (run_.sessionId) {
+            if (const std::optional<JSONValue> session = planSession(JSONValue(*run_.sessionId))) {
                 const auto stored = (*session->objectValue())["title"];
                 title = stored && !stored->isNull() ? JS::toString(stored) : std::string();
             }

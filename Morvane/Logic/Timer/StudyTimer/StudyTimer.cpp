@@ -10,16 +10,18 @@ namespace morvane {
 StudyTimer::StudyTimer(StudyTimerHost& host) : host_(host), liveness_(std::make_shared<Liveness>(Liveness{this})) {
     const std::optional<std::string> stored = host_.storageGet(deviceKey);
     if (stored && !stored->empty()) {
-        device_ = *stored;
+        sharing_.device = *stored;
     } else {
         // "d", the clock in base 36, then up to six digits of a random fraction.
-        device_ = stampedId('d', 8);
-        host_.storageSet(deviceKey, device_);
+        sharing_.device = stampedId('d', 8);
+        host_.storageSet(deviceKey, sharing_.device);
     }
-    by_ = JSONValue(device_);
+    sharing_.by = JSONValue(sharing_.device);
 }
 
-StudyTimer::~StudyTimer() { liveness_->timer = nullptr; }
+StudyTimer::~StudyTimer() {
+    liveness_->timer = nullptr;
+}
 
 StudyTimerHost::Action StudyTimer::weakly(std::function<void(StudyTimer&)> body) const {
     return [weak = std::weak_ptr<Liveness>(liveness_), body = std::move(body)] {
@@ -29,14 +31,14 @@ StudyTimerHost::Action StudyTimer::weakly(std::function<void(StudyTimer&)> body)
 }
 
 std::string StudyTimer::uiState() const {
-    if (running_) return "running";
-    if (secs_ > 0 && total_ > secs_) return "paused";
+    if (run_.running) return "running";
+    if (run_.secs > 0 && run_.total > run_.secs) return "paused";
     return "ready";
 }
 
 double StudyTimer::studiedSecs() const {
-    const double left = running_ ? JS::max(0, std::ceil((endAt_ - host_.context().now()) / 1000)) : secs_;
-    return JS::max(0, total_ - left);
+    const double left = run_.running ? JS::max(0, std::ceil((run_.endAt - host_.context().now()) / 1000)) : run_.secs;
+    return JS::max(0, run_.total - left);
 }
 
 std::string StudyTimer::kindOf(double secs) const {
@@ -66,7 +68,9 @@ std::optional<JSONValue> StudyTimer::planSession(const std::optional<JSONValue>&
     return std::nullopt;
 }
 
-JSONValue StudyTimer::newRun() { return JSONValue(stampedId('r', 6)); }
+JSONValue StudyTimer::newRun() {
+    return JSONValue(stampedId('r', 6));
+}
 
 std::string StudyTimer::stampedId(char prefix, std::int64_t end) {
     // Built by appending: g++ 12 at -O3 misreads a text inserted in front of a temporary.
@@ -98,10 +102,10 @@ void StudyTimer::changeSettings(std::string_view key, JSONValue value) {
 }
 
 void StudyTimer::updateModal(const std::function<void(Modal&)>& change) {
-    if (!modal_) return;
-    std::optional<Modal> next = modal_;
+    if (!views_.modal) return;
+    std::optional<Modal> next = views_.modal;
     change(*next);
-    assign(modal_, std::move(next), "modal");
+    assign(views_.modal, std::move(next), "modal");
 }
 
 }  // namespace morvane

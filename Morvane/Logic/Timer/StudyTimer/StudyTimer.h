@@ -92,9 +92,9 @@ public:
     static constexpr std::string_view loggedKey = "pln_timer_logged_run";
     static constexpr std::string_view deviceKey = "pln_device_id";
     static constexpr double maxSecs = 10800;
-    static constexpr std::array<FocusSound, 4> focusSounds = {
-        FocusSound{"off", "No sound"}, FocusSound{"rain", "Rain"}, FocusSound{"waves", "Waves"},
-        FocusSound{"brown", "Brown noise"}};
+    static constexpr std::array<FocusSound, 4> focusSounds = {FocusSound{"off", "No sound"}, FocusSound{"rain", "Rain"},
+                                                              FocusSound{"waves", "Waves"},
+                                                              FocusSound{"brown", "Brown noise"}};
 
     explicit StudyTimer(StudyTimerHost& host);
     ~StudyTimer();
@@ -105,36 +105,36 @@ public:
     void setObserver(std::function<void(std::string_view field)> observer) { observer_ = std::move(observer); }
 
     [[nodiscard]] StudyTimerHost& host() const { return host_; }
-    [[nodiscard]] const std::string& device() const { return device_; }
+    [[nodiscard]] const std::string& device() const { return sharing_.device; }
 
     // Observed fields.
-    [[nodiscard]] double secs() const { return secs_; }
-    [[nodiscard]] double total() const { return total_; }
-    [[nodiscard]] const std::optional<std::string>& classId() const { return classId_; }
-    [[nodiscard]] const std::optional<std::string>& sessionId() const { return sessionId_; }
-    [[nodiscard]] bool running() const { return running_; }
-    [[nodiscard]] double endAt() const { return endAt_; }
-    [[nodiscard]] bool pushSet() const { return pushSet_; }
-    [[nodiscard]] const JSONValue& by() const { return by_; }
-    [[nodiscard]] bool linked() const { return linked_; }
-    [[nodiscard]] const JSONValue& sharedId() const { return sharedId_; }
-    [[nodiscard]] bool adopting() const { return adopting_; }
-    [[nodiscard]] bool quietIdle() const { return quietIdle_; }
-    [[nodiscard]] const JSONValue& run() const { return run_; }
-    [[nodiscard]] bool restored() const { return restored_; }
-    [[nodiscard]] bool alarmRinging() const { return alarmRinging_; }
-    [[nodiscard]] bool alarmSounding() const { return alarmSounding_; }
-    [[nodiscard]] bool wakeWanted() const { return wakeWanted_; }
-    [[nodiscard]] const std::optional<std::string>& focusCurrent() const { return focusCurrent_; }
-    [[nodiscard]] std::optional<double> volumeDraft() const { return volumeDraft_; }
-    [[nodiscard]] const std::optional<Modal>& modal() const { return modal_; }
-    [[nodiscard]] const std::optional<Pill>& pill() const { return pill_; }
-    [[nodiscard]] const std::optional<Banner>& banner() const { return banner_; }
-    [[nodiscard]] const std::optional<PopOut>& popOut() const { return popOut_; }
+    [[nodiscard]] double secs() const { return run_.secs; }
+    [[nodiscard]] double total() const { return run_.total; }
+    [[nodiscard]] const std::optional<std::string>& classId() const { return run_.classId; }
+    [[nodiscard]] const std::optional<std::string>& sessionId() const { return run_.sessionId; }
+    [[nodiscard]] bool running() const { return run_.running; }
+    [[nodiscard]] double endAt() const { return run_.endAt; }
+    [[nodiscard]] bool pushSet() const { return run_.pushSet; }
+    [[nodiscard]] const JSONValue& by() const { return sharing_.by; }
+    [[nodiscard]] bool linked() const { return sharing_.linked; }
+    [[nodiscard]] const JSONValue& sharedId() const { return sharing_.sharedId; }
+    [[nodiscard]] bool adopting() const { return sharing_.adopting; }
+    [[nodiscard]] bool quietIdle() const { return run_.quietIdle; }
+    [[nodiscard]] const JSONValue& run() const { return run_.id; }
+    [[nodiscard]] bool restored() const { return run_.restored; }
+    [[nodiscard]] bool alarmRinging() const { return alarm_.ringing; }
+    [[nodiscard]] bool alarmSounding() const { return alarm_.sounding; }
+    [[nodiscard]] bool wakeWanted() const { return wake_.wanted; }
+    [[nodiscard]] const std::optional<std::string>& focusCurrent() const { return focus_.current; }
+    [[nodiscard]] std::optional<double> volumeDraft() const { return focus_.volumeDraft; }
+    [[nodiscard]] const std::optional<Modal>& modal() const { return views_.modal; }
+    [[nodiscard]] const std::optional<Pill>& pill() const { return views_.pill; }
+    [[nodiscard]] const std::optional<Banner>& banner() const { return views_.banner; }
+    [[nodiscard]] const std::optional<PopOut>& popOut() const { return views_.popOut; }
 
     // "running", "paused" (0 < secs < total) or "ready".
     [[nodiscard]] std::string uiState() const;
-    [[nodiscard]] double liveSecs() const { return secs_; }
+    [[nodiscard]] double liveSecs() const { return run_.secs; }
     // Seconds studied in the current run; NaN in gives NaN out.
     [[nodiscard]] double studiedSecs() const;
     // "break" when the length rounds to the settings' "timerBreak" minutes (5 when unset),
@@ -171,7 +171,7 @@ public:
     [[nodiscard]] std::optional<JSONObject> sharedRead() const;
     bool adoptShared(bool force);
     static constexpr std::array<std::string_view, 8> sharedFields = {"state", "total", "classId", "sessionId",
-                                                                      "endAt", "secs",  "by",      "run"};
+                                                                     "endAt", "secs",  "by",      "run"};
 
     // Pill, banner, pop-out.
     void pillPause() { toggle(); }
@@ -204,7 +204,7 @@ public:
     [[nodiscard]] double focusVolume() const;
     [[nodiscard]] double focusGain() const;
     [[nodiscard]] bool focusWanted() const;
-    [[nodiscard]] bool focusPreviewing() const { return focusPreviewTimer_.has_value(); }
+    [[nodiscard]] bool focusPreviewing() const { return focus_.previewTimer.has_value(); }
     void focusSoundPick(std::string_view id);
     void focusSoundSetVolume(double volume, bool save);
     void wakeLockSettingChanged(bool on);
@@ -288,38 +288,62 @@ private:
     std::shared_ptr<Liveness> liveness_;
     std::function<void(std::string_view)> observer_;
 
-    double secs_ = 1500;
-    double total_ = 1500;
-    std::optional<std::string> classId_;
-    std::optional<std::string> sessionId_;
-    bool running_ = false;
-    double endAt_ = 0;
-    bool pushSet_ = false;
-    std::string device_;
-    JSONValue by_;
-    bool linked_ = false;
-    JSONValue sharedId_ = JSONValue("");
-    bool adopting_ = false;
-    bool quietIdle_ = false;
-    JSONValue run_ = JSONValue("");
-    bool restored_ = false;
-    std::string stateSig_;
-    bool alarmRinging_ = false;
-    bool alarmSounding_ = false;
-    bool wakeWanted_ = false;
-    std::optional<std::string> focusCurrent_;
-    std::optional<double> volumeDraft_;
-    std::optional<Modal> modal_;
-    std::optional<Pill> pill_;
-    std::optional<Banner> banner_;
-    std::optional<PopOut> popOut_;
-    std::optional<TimerHandle> interval_;
-    bool intervalLive_ = false;  // checked in debug builds: a start never leaves one behind
-    std::optional<TimerHandle> endTimeout_;
-    bool hasTick_ = false;
-    std::optional<TimerHandle> wakeReleaseTimeout_;
-    std::optional<TimerHandle> focusPreviewTimer_;
-    std::int64_t serials_ = 0;
+    // The run: its length, what it counts for, where its countdown stands.
+    struct Run {
+        double secs = 1500;
+        double total = 1500;
+        std::optional<std::string> classId;
+        std::optional<std::string> sessionId;
+        bool running = false;
+        double endAt = 0;
+        bool pushSet = false;
+        bool quietIdle = false;
+        JSONValue id = JSONValue("");
+        bool restored = false;
+        // The last state saved locally, so that an unchanged one is not written again.
+        std::string stateSig;
+    } run_;
+
+    // The copy in the document that other devices follow.
+    struct Sharing {
+        std::string device;
+        JSONValue by;
+        bool linked = false;
+        JSONValue sharedId = JSONValue("");
+        bool adopting = false;
+    } sharing_;
+
+    struct Alarm {
+        bool ringing = false;
+        bool sounding = false;
+    } alarm_;
+
+    struct KeepAwake {
+        bool wanted = false;
+        std::optional<TimerHandle> releaseTimeout;
+    } wake_;
+
+    struct Focus {
+        std::optional<std::string> current;
+        std::optional<double> volumeDraft;
+        std::optional<TimerHandle> previewTimer;
+    } focus_;
+
+    // The dialog, pill, banner and pop-out models.
+    struct Views {
+        std::optional<Modal> modal;
+        std::optional<Pill> pill;
+        std::optional<Banner> banner;
+        std::optional<PopOut> popOut;
+        std::int64_t serials = 0;
+    } views_;
+
+    struct Ticking {
+        std::optional<TimerHandle> interval;
+        bool intervalLive = false;  // checked in debug builds: a start never leaves one behind
+        std::optional<TimerHandle> endTimeout;
+        bool hasTick = false;
+    } ticking_;
 };
 
 }  // namespace morvane

@@ -13,9 +13,10 @@
 namespace morvane {
 
 void StudyTimer::openToolsModal() {
-    if (!running_) {
+    if (!run_.running) {
         std::optional<std::string> candidate;
-        const std::optional<JSONValue> session = sessionId_ ? planSession(JSONValue(*sessionId_)) : std::nullopt;
+        const std::optional<JSONValue> session =
+            run_.sessionId ? planSession(JSONValue(*run_.sessionId)) : std::nullopt;
         if (session) {
             const auto stored = (*session->objectValue())["classId"];
             if (stored && stored->stringValue()) candidate = *stored->stringValue();
@@ -23,17 +24,18 @@ void StudyTimer::openToolsModal() {
             candidate = sessionClassNow();
         }
         if (candidate && !candidate->empty() && host_.data().planClass(*candidate)) {
-            assign(classId_, candidate, "classId");
+            assign(run_.classId, candidate, "classId");
         }
     }
-    if (classId_ && !host_.data().planClass(*classId_)) assign(classId_, std::optional<std::string>(), "classId");
-    if (running_ && pill_) {
-        Pill hidden = *pill_;
+    if (run_.classId && !host_.data().planClass(*run_.classId))
+        assign(run_.classId, std::optional<std::string>(), "classId");
+    if (run_.running && views_.pill) {
+        Pill hidden = *views_.pill;
         hidden.displayed = false;
-        assign(pill_, std::optional<Pill>(hidden), "pill");
-    } else if (!running_) {
-        host_.clearTimer(interval_);
-        intervalLive_ = false;
+        assign(views_.pill, std::optional<Pill>(hidden), "pill");
+    } else if (!run_.running) {
+        host_.clearTimer(ticking_.interval);
+        ticking_.intervalLive = false;
     }
     std::vector<ClassOption> options;
     for (const PlannerClass& planClass : host_.data().classes()) options.push_back({planClass.id(), planClass.name()});
@@ -42,30 +44,30 @@ void StudyTimer::openToolsModal() {
         const auto title = (*linked->objectValue())["title"];
         linkedTitle = title && !title->isNull() ? JS::toString(title) : std::string();
     }
-    ++serials_;
+    ++views_.serials;
     Modal modal;
     modal.state = uiState();
-    modal.playLabel = running_ ? "Pause" : "Start";
-    modal.playIcon = running_ ? "pause" : "play";
+    modal.playLabel = run_.running ? "Pause" : "Start";
+    modal.playIcon = run_.running ? "pause" : "play";
     modal.linkedTitle = linkedTitle;
     modal.chips = chipList();
     modal.classOptions = std::move(options);
     modal.soundValue = focusChoice();
     modal.pushHint = host_.showsPushHint();
-    modal.serial = serials_;
-    assign(modal_, std::optional<Modal>(std::move(modal)), "modal");
+    modal.serial = views_.serials;
+    assign(views_.modal, std::optional<Modal>(std::move(modal)), "modal");
     host_.openTimerDialog();
     renderUI();
 }
 
 void StudyTimer::closeModalButton() {
     host_.closeTimerDialog();
-    assign(modal_, std::optional<Modal>(), "modal");
-    if (running_) showPill();
+    assign(views_.modal, std::optional<Modal>(), "modal");
+    if (run_.running) showPill();
 }
 
 void StudyTimer::pickClass(std::string_view id) {
-    assign(classId_, id.empty() ? std::nullopt : std::optional<std::string>(id), "classId");
+    assign(run_.classId, id.empty() ? std::nullopt : std::optional<std::string>(id), "classId");
     saveState();
 }
 
@@ -74,7 +76,7 @@ void StudyTimer::setCustomValue(std::string_view text) {
 }
 
 void StudyTimer::toggleCustom() {
-    const std::string minutes = jsNumberString(JS::round(total_ / 60));
+    const std::string minutes = jsNumberString(JS::round(run_.total / 60));
     updateModal([&](Modal& modal) {
         modal.customHidden = !modal.customHidden;
         if (!modal.customHidden) {
@@ -89,23 +91,26 @@ void StudyTimer::toggleCustom() {
 namespace {
 
 // Typed lengths run from 1 to 180 minutes.
-bool usableMinutes(double m) { return JS::truthy(JSONValue(m)) && m >= 1 && m <= 180; }
+bool usableMinutes(double m) {
+    return JS::truthy(JSONValue(m)) && m >= 1 && m <= 180;
+}
 constexpr const char* kLengthError = "Enter 1\u2013180 minutes";
 
 }  // namespace
 
 void StudyTimer::applyCustom() {
-    const double m = JS::parseInt(modal_ ? std::optional<std::string_view>(modal_->customValue) : std::nullopt);
+    const double m =
+        JS::parseInt(views_.modal ? std::optional<std::string_view>(views_.modal->customValue) : std::nullopt);
     if (!usableMinutes(m)) {
         host_.toast(kLengthError, "error");
         return;
     }
     unlinkSession();
     stopTicking();
-    assign(running_, false, "running");
+    assign(run_.running, false, "running");
     cancelPush();
-    assign(secs_, m * 60, "secs");
-    assign(total_, m * 60, "total");
+    assign(run_.secs, m * 60, "secs");
+    assign(run_.total, m * 60, "total");
     renderUI();
     refreshChips();
     updateModal([](Modal& modal) {
@@ -117,19 +122,19 @@ void StudyTimer::applyCustom() {
 }
 
 void StudyTimer::savePreset() {
-    double m = JS::parseInt(modal_ ? std::optional<std::string_view>(modal_->customValue) : std::nullopt);
-    if (!JS::truthy(JSONValue(m))) m = JS::round(total_ / 60);
+    double m = JS::parseInt(views_.modal ? std::optional<std::string_view>(views_.modal->customValue) : std::nullopt);
+    if (!JS::truthy(JSONValue(m))) m = JS::round(run_.total / 60);
     if (!usableMinutes(m)) {
         host_.toast(kLengthError, "error");
         return;
     }
-    if (!modal_) return;
-    if (modal_->saveRow) {
+    if (!views_.modal) return;
+    if (views_.modal->saveRow) {
         updateModal([](Modal& modal) { modal.saveRow.reset(); });
         return;
     }
-    ++serials_;
-    const SaveRow row{m, jsNumberString(m) + " min", serials_};
+    ++views_.serials;
+    const SaveRow row{m, jsNumberString(m) + " min", views_.serials};
     updateModal([&](Modal& modal) { modal.saveRow = row; });
 }
 
@@ -144,22 +149,22 @@ void StudyTimer::cancelSavePreset() {
 }
 
 void StudyTimer::confirmSavePreset() {
-    if (!modal_ || !modal_->saveRow) return;
-    const std::string name = JS::trim(modal_->saveRow->name);
+    if (!views_.modal || !views_.modal->saveRow) return;
+    const std::string name = JS::trim(views_.modal->saveRow->name);
     if (name.empty()) {
         host_.toast("Enter a name", "error");
         return;
     }
-    const double mins = modal_->saveRow->mins;
+    const double mins = views_.modal->saveRow->mins;
     host_.mutate([&](PlannerData& data) {
         JSONValue::Array presets = record::elements(data["timerPresets"]);
         presets.push_back(JSONValue(JSONObject{{"label", name}, {"mins", mins}}));
         data.set("timerPresets", JSONValue(std::move(presets)));
     });
     updateModal([](Modal& modal) { modal.saveRow.reset(); });
-    if (total_ != mins * 60) {
-        assign(secs_, mins * 60, "secs");
-        assign(total_, mins * 60, "total");
+    if (run_.total != mins * 60) {
+        assign(run_.secs, mins * 60, "secs");
+        assign(run_.total, mins * 60, "total");
         renderUI();
     }
     updateModal([](Modal& modal) { modal.customHidden = true; });
@@ -176,13 +181,15 @@ void StudyTimer::deletePreset(std::int64_t index) {
     refreshChips();
 }
 
-void StudyTimer::modalRemoved() { assign(modal_, std::optional<Modal>(), "modal"); }
+void StudyTimer::modalRemoved() {
+    assign(views_.modal, std::optional<Modal>(), "modal");
+}
 
 void StudyTimer::renderUI() {
     focusSync();
     saveState();
     const std::string state = uiState();
-    if (modal_ && modal_->state != state) {
+    if (views_.modal && views_.modal->state != state) {
         updateModal([&](Modal& modal) {
             modal.state = state;
             if (state != "ready") {
@@ -194,7 +201,7 @@ void StudyTimer::renderUI() {
 }
 
 void StudyTimer::refreshChips() {
-    if (!modal_) return;
+    if (!views_.modal) return;
     std::vector<Chip> chips = chipList();
     updateModal([&](Modal& modal) { modal.chips = std::move(chips); });
 }
@@ -210,21 +217,22 @@ std::vector<StudyTimer::Chip> StudyTimer::chipList() const {
             const auto mins = object ? (*object)["mins"] : OptionalRef<const JSONValue>();
             const auto label = object ? (*object)["label"] : OptionalRef<const JSONValue>();
             const double minutes = JS::toNumber(mins);
-            const bool on = minutes * 60 == total_;
+            const bool on = minutes * 60 == run_.total;
             matched = matched || on;
-            chips.push_back({JS::toString(mins) + "m", label && !label->isNull() ? JS::toString(label) : "", on, minutes});
+            chips.push_back(
+                {JS::toString(mins) + "m", label && !label->isNull() ? JS::toString(label) : "", on, minutes});
         }
     }
     if (matched) {
         chips.push_back({"Custom", "Set your own length", false, std::nullopt});
     } else {
-        chips.push_back({jsNumberString(JS::round(total_ / 60)) + "m", "Set your own length", true, std::nullopt});
+        chips.push_back({jsNumberString(JS::round(run_.total / 60)) + "m", "Set your own length", true, std::nullopt});
     }
     return chips;
 }
 
 std::optional<JSONValue> StudyTimer::linkedSession() const {
-    return sessionId_ ? planSession(JSONValue(*sessionId_)) : std::nullopt;
+    return run_.sessionId ? planSession(JSONValue(*run_.sessionId)) : std::nullopt;
 }
 
 std::optional<std::string> StudyTimer::sessionClassNow() const {
@@ -248,7 +256,8 @@ std::optional<std::string> StudyTimer::sessionClassNow() const {
         // From ten minutes before the start until the end.
         if (!(start(session) - 10 <= minute && JS::toNumber(object["end"]) > minute)) continue;
         const auto classId = object["classId"];
-        if (classId && classId->stringValue() && data.planClass(*classId->stringValue())) return *classId->stringValue();
+        if (classId && classId->stringValue() && data.planClass(*classId->stringValue()))
+            return *classId->stringValue();
         return std::nullopt;
     }
     return std::nullopt;

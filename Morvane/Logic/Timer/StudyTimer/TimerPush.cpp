@@ -15,13 +15,14 @@ void StudyTimer::schedulePush(double at, double minutes, std::string_view kind) 
     if (settingIsFalse("notifications")) return;
     host_.runLater(weakly([at, minutes, kind = std::string(kind)](StudyTimer& timer) {
         // Paused, restarted or changed meanwhile: the request is stale.
-        if (!timer.running_ || !(timer.endAt_ == at)) return;
+        if (!timer.run_.running || !(timer.run_.endAt == at)) return;
         std::string payload;
         JSONWriter::write(JSONValue(JSONObject{{"endpoint", ""}, {"mins", minutes}, {"kind", kind}}), payload);
         FieldWrites fields;
         fields.emplace("timerPushAt", FieldWrite::value(at));
         fields.emplace("timerPush", FieldWrite::value(JSONValue(std::move(payload))));
-        const StudyTimerHost::Action confirmed = timer.weakly([](StudyTimer& t) { t.assign(t.pushSet_, true, "pushSet"); });
+        const StudyTimerHost::Action confirmed =
+            timer.weakly([](StudyTimer& t) { t.assign(t.run_.pushSet, true, "pushSet"); });
         timer.host_.writeCloudFields(std::move(fields), [confirmed](bool ok) {
             if (ok) confirmed();
         });
@@ -29,9 +30,9 @@ void StudyTimer::schedulePush(double at, double minutes, std::string_view kind) 
 }
 
 void StudyTimer::cancelPush() {
-    if (!pushSet_ && !linked_) return;
+    if (!run_.pushSet && !sharing_.linked) return;
     if (!host_.userId()) return;
-    assign(pushSet_, false, "pushSet");
+    assign(run_.pushSet, false, "pushSet");
     FieldWrites fields;
     fields.emplace("timerPushAt", FieldWrite::deleteField());
     fields.emplace("timerPush", FieldWrite::deleteField());
@@ -46,12 +47,12 @@ void StudyTimer::enablePushFinished(bool ok, std::string_view message) {
     changeSettings("notifications", true);
     host_.toast("Notifications on. You\u2019ll get one when the timer ends.", "success");
     updateModal([](Modal& modal) { modal.pushHint = false; });
-    if (running_) schedulePush(endAt_, JS::round(total_ / 60), kindOf(total_));
+    if (run_.running) schedulePush(run_.endAt, JS::round(run_.total / 60), kindOf(run_.total));
 }
 
 void StudyTimer::notifyEnd(double minutes, std::string_view kind) {
-    const std::string body = jsNumberString(minutes) +
-                             (kind == "break" ? " min break done. Back to it." : " min session done. Time for a break.");
+    const std::string body = jsNumberString(minutes) + (kind == "break" ? " min break done. Back to it."
+                                                                        : " min session done. Time for a break.");
     host_.runLater(weakly([body](StudyTimer& timer) {
         timer.host_.perform(StudyTimerEffects::NotifyEnd{"Time\u2019s up", body});
     }));

@@ -11,8 +11,12 @@ namespace {
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kSmallestNormal = 1.1754944e-38f;
 
-float decibels(float linear) { return 20.0f * std::log10(linear); }
-float linear(float decibels) { return std::pow(10.0f, decibels * 0.05f); }
+float decibels(float linear) {
+    return 20.0f * std::log10(linear);
+}
+float linear(float decibels) {
+    return std::pow(10.0f, decibels * 0.05f);
+}
 
 // The adaptive release polynomial: each coefficient is the sum of its terms in the four
 // release zones, scaled by the release length.
@@ -128,8 +132,7 @@ std::vector<float> ChromeCompressor::process(const std::vector<float>& input, fl
             if (maxAttackCompressionDiffDb_ == -1.0f || maxAttackCompressionDiffDb_ < compressionDiffDb) {
                 maxAttackCompressionDiffDb_ = compressionDiffDb;
             }
-            envelopeRate =
-                1.0f - std::pow(0.25f / std::max(0.5f, maxAttackCompressionDiffDb_), 1.0f / attackFrames);
+            envelopeRate = 1.0f - std::pow(0.25f / std::max(0.5f, maxAttackCompressionDiffDb_), 1.0f / attackFrames);
         }
 
         float detector = d;

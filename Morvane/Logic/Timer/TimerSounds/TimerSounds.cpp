@@ -17,10 +17,14 @@ bool usableRate(double sampleRate) {
 }
 
 // Halves away from zero: 1.4 × 44100 = 61739.99999999999 still gives 61740.
-std::int64_t R(double x) { return static_cast<std::int64_t>(std::round(x)); }
+std::int64_t R(double x) {
+    return static_cast<std::int64_t>(std::round(x));
+}
 
 // The one-pole coefficient of a corner frequency.
-double onePole(double frequency, double sampleRate) { return std::exp(-(kTwoPi * frequency) / sampleRate); }
+double onePole(double frequency, double sampleRate) {
+    return std::exp(-(kTwoPi * frequency) / sampleRate);
+}
 
 // Draws from the caller's source, refusing anything outside [0, 1) (NaN included).
 class Draws {
@@ -85,7 +89,8 @@ bool fillRain(Samples& b, double sampleRate, Draws& draws) {
     }
     // A slow six-second swell.
     for (std::size_t i = 0; i < b.size(); ++i) {
-        b[i] = static_cast<float>((std::sin((static_cast<double>(i) * kTwoPi) / (sampleRate * 6)) * 0.15 + 0.85) * b[i]);
+        b[i] =
+            static_cast<float>((std::sin((static_cast<double>(i) * kTwoPi) / (sampleRate * 6)) * 0.15 + 0.85) * b[i]);
     }
     return true;
 }

@@ -28,7 +28,8 @@ inline constexpr double kMaxSampleRate = 768000.0;
 // is 0 and its RMS 0.12, unless the peak limit lowers it: no sample exceeds 0.98 / 1.6, the
 // largest playback gain. `random` is called N times for brown, 2N for waves, and N plus
 // 4 per drop plus 1 per drop sample for rain (N = loop plus crossfade samples).
-[[nodiscard]] std::vector<float> focusLoop(std::string_view sound, double sampleRate, const std::function<double()>& random);
+[[nodiscard]] std::vector<float> focusLoop(std::string_view sound, double sampleRate,
+                                           const std::function<double()>& random);
 
 struct AlarmCycles {
     std::vector<float> first;  // the first 1.4 s cycle, after the compressor's look-ahead silence

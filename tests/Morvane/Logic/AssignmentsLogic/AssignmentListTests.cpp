@@ -12,8 +12,8 @@
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
-using testsupport::json;
 using testsupport::documentFrom;
+using testsupport::json;
 
 namespace {
 
@@ -78,7 +78,8 @@ TEST(AssignmentList, SeriesShowOnceButCountEveryOccurrence) {
         {"id":"midnight","dueDate":"2025-03-09T00:00:00"},
         {"id":"x"},{"id":"y"}]})"));
     const testsupport::TestContext context(1741521600000.0, "UTC");  // 9 March 2025, 12:00
-    EXPECT_EQ(idsOf(filtered(data, "pending", "", context)), (std::vector<std::string>{"late", "midnight", "open", "x", "y", "r"}));
+    EXPECT_EQ(idsOf(filtered(data, "pending", "", context)),
+              (std::vector<std::string>{"late", "midnight", "open", "x", "y", "r"}));
     EXPECT_EQ(idsOf(filtered(data, "today", "", context)), (std::vector<std::string>{"midnight", "open", "done"}));
     EXPECT_EQ(idsOf(filtered(data, "overdue", "", context)), (std::vector<std::string>{"late"}));
     EXPECT_EQ(idsOf(filtered(data, "tomorrow", "", context)), (std::vector<std::string>{"r"}));
@@ -91,12 +92,15 @@ TEST(AssignmentList, EmptyStatesAndLiteralIncludes) {
     const PlannerData empty = documentFrom(json(R"({"assignments":[],"classes":"x"})"));
     const PlannerData classesOnly = documentFrom(json(R"({"assignments":{},"classes":[{"id":"c"}]})"));
     const PlannerData some = documentFrom(json(R"({"assignments":[{"id":"a"}],"classes":[]})"));
-    EXPECT_EQ(emptyState(empty, " "), (EmptyState{"No assignments found", "Try a different search term.", EmptyAction::none}));
-    EXPECT_EQ(emptyState(empty, ""),
-              (EmptyState{"No assignments yet", "Add a class first; assignments live under it.", EmptyAction::addClass}));
-    EXPECT_EQ(emptyState(classesOnly, ""), (EmptyState{"No assignments yet", "Add one here, or let your school sync bring them in.",
-                                                       EmptyAction::newAssignment}));
-    EXPECT_EQ(emptyState(some, ""), (EmptyState{"Nothing in this view", "Try another filter above.", EmptyAction::none}));
+    EXPECT_EQ(emptyState(empty, " "),
+              (EmptyState{"No assignments found", "Try a different search term.", EmptyAction::none}));
+    EXPECT_EQ(emptyState(empty, ""), (EmptyState{"No assignments yet", "Add a class first; assignments live under it.",
+                                                 EmptyAction::addClass}));
+    EXPECT_EQ(emptyState(classesOnly, ""),
+              (EmptyState{"No assignments yet", "Add one here, or let your school sync bring them in.",
+                          EmptyAction::newAssignment}));
+    EXPECT_EQ(emptyState(some, ""),
+              (EmptyState{"Nothing in this view", "Try another filter above.", EmptyAction::none}));
 
     struct Case {
         const char* text;
@@ -104,9 +108,15 @@ TEST(AssignmentList, EmptyStatesAndLiteralIncludes) {
         bool expected;
     };
     const Case cases[] = {
-        {"anything", "", true},      {"", "", true},          {"", "a", false},
-        {"\u00C9t\u00E9", "\u00C9", true}, {"\u00C9t\u00E9", "E\u0301", false}, {"E\u0301t\u00E9", "E", true},
-        {"a\U0001F600b", "\U0001F600", true}, {"math", " math", false}, {"the math", " math", true},
+        {"anything", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"\u00C9t\u00E9", "\u00C9", true},
+        {"\u00C9t\u00E9", "E\u0301", false},
+        {"E\u0301t\u00E9", "E", true},
+        {"a\U0001F600b", "\U0001F600", true},
+        {"math", " math", false},
+        {"the math", " math", true},
     };
     for (const Case& c : cases) EXPECT_EQ(jsIncludes(c.text, c.search), c.expected) << c.text << " / " << c.search;
     EXPECT_EQ(filters.size(), 6u);

@@ -13,8 +13,8 @@
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
-using testsupport::json;
 using testsupport::documentFrom;
+using testsupport::json;
 
 namespace {
 
@@ -97,9 +97,20 @@ TEST(DueMoves, MinuteChoicesAndIntegerParsing) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"\u00A045", 45}, {"3.9", 3},     {"12 min", 12},  {"-7", -7},          {"+8", 8},
-        {"", std::nullopt}, {"+", std::nullopt}, {"abc", std::nullopt}, {"0x10", 0}, {"1e3", 1},
-        {" \n 42\t", 42}, {"\u0663", std::nullopt}, {"--1", std::nullopt}, {"007", 7},
+        {"\u00A045", 45},
+        {"3.9", 3},
+        {"12 min", 12},
+        {"-7", -7},
+        {"+8", 8},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"abc", std::nullopt},
+        {"0x10", 0},
+        {"1e3", 1},
+        {" \n 42\t", 42},
+        {"\u0663", std::nullopt},
+        {"--1", std::nullopt},
+        {"007", 7},
     };
     for (const Case& c : cases) EXPECT_EQ(parseIntValue(c.text), c.expected) << c.text;
     const auto negativeZero = parseIntValue("-0");
@@ -108,13 +119,16 @@ TEST(DueMoves, MinuteChoicesAndIntegerParsing) {
 }
 
 TEST(DueMoves, TrashOrderAndDescriptions) {
-    const JSONValue::Array entries = *json(R"([{"id":1,"at":"2025-03-01T10:00:00.000Z"},{"id":2,"at":"2025-03-05T10:00:00.000Z"},
-        {"id":3},{"id":4,"at":"2025-03-01T10:00:00.000Z"},{"id":5,"at":"b"},{"id":6,"at":"A"}])").arrayValue();
+    const JSONValue::Array entries =
+        *json(R"([{"id":1,"at":"2025-03-01T10:00:00.000Z"},{"id":2,"at":"2025-03-05T10:00:00.000Z"},
+        {"id":3},{"id":4,"at":"2025-03-01T10:00:00.000Z"},{"id":5,"at":"b"},{"id":6,"at":"A"}])")
+             .arrayValue();
     std::string order;
     for (const JSONValue& entry : trashSorted(entries)) order += JS::toString(entry["id"]);
     EXPECT_EQ(order, "356214");
 
-    const PlannerData data = documentFrom(json(R"({"classes":[{"id":"c1","name":"Biology"},{"id":"7","name":"Art"}]})"));
+    const PlannerData data =
+        documentFrom(json(R"({"classes":[{"id":"c1","name":"Biology"},{"id":"7","name":"Art"}]})"));
     const double now = 1741521600000.0;
     const testsupport::TestContext context(now, "UTC");
     const auto at = [&](double ago) { return JSONValue(JSDate::isoString(now - ago)); };
@@ -123,7 +137,8 @@ TEST(DueMoves, TrashOrderAndDescriptions) {
         const char* expected;
     };
     const Case cases[] = {
-        {JSONObject{{"kind", "class"}, {"at", at(5 * kDay - 60000)},
+        {JSONObject{{"kind", "class"},
+                    {"at", at(5 * kDay - 60000)},
                     {"assignments", json(R"([{"id":"a"},{"id":"b"},{"id":"s","studyFor":"a"}])")}},
          "Class and 2 assignments \u00B7 deleted 4d ago \u00B7 kept 1 more day"},
         {JSONObject{{"kind", "class"}, {"at", at(10 * kDay)}, {"assignments", json(R"([{"id":"a"}])")}},
@@ -135,7 +150,8 @@ TEST(DueMoves, TrashOrderAndDescriptions) {
          "Biology \u00B7 deleted just now \u00B7 kept 5 more days"},
         {JSONObject{{"at", at(2 * kDay)}, {"assignments", json(R"([{"classId":"gone"}])")}},
          "Assignment \u00B7 deleted 2d ago \u00B7 kept 3 more days"},
-        {JSONObject{{"at", "no date"}, {"assignments", "x"}}, "Assignment \u00B7 deleted NaNd ago \u00B7 kept NaN more days"},
+        {JSONObject{{"at", "no date"}, {"assignments", "x"}},
+         "Assignment \u00B7 deleted NaNd ago \u00B7 kept NaN more days"},
         {JSONObject{}, "Assignment \u00B7 deleted never \u00B7 kept NaN more days"},
     };
     for (const Case& c : cases) EXPECT_EQ(trashDetail(c.entry, data, context), c.expected) << c.entry.description();

@@ -30,7 +30,7 @@ TEST(ResourceRows, StoredListsComeToNormalForm) {
         {"id":9,"name":"","url":"https://x.org"},
         {"kind":"pdf","name":"Notes"},
         null, 0, {"id":"keep","kind":""}, [1]])"),
-                                           newId);
+                                          newId);
     EXPECT_TRUE(mended.changed);
     EXPECT_TRUE(mended.wasArray);
     EXPECT_EQ(JSONValue(mended.rows).description(),
@@ -59,8 +59,7 @@ TEST(ResourceRows, TypedLinks) {
         {"HTTP://WWW.Example.org", " Mine ", "link", LinkResult::ok("HTTP://WWW.Example.org", "Mine")},
         {"http://", "", "link", LinkResult::ok("http://", "http://")},
         {"example.org", "Label", "drive", LinkResult::notDrive()},
-        {" docs.google.com/document/d/1AbCdEfGhIjK/edit ", "", "drive",
-         LinkResult::ok(doc, "Google Doc")},
+        {" docs.google.com/document/d/1AbCdEfGhIjK/edit ", "", "drive", LinkResult::ok(doc, "Google Doc")},
         {doc.c_str(), "Essay", "drive", LinkResult::ok(doc, "Essay")},
     };
     for (const Case& c : cases) EXPECT_EQ(linkRow(c.raw, c.label, c.kind), c.expected) << c.raw;

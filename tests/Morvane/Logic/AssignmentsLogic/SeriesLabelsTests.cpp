@@ -12,8 +12,8 @@
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;
-using testsupport::json;
 using testsupport::documentFrom;
+using testsupport::json;
 
 TEST(SeriesLabels, RepeatLabelsAndTags) {
     struct Case {
@@ -27,7 +27,8 @@ TEST(SeriesLabels, RepeatLabelsAndTags) {
         {R"({"recurrence":"custom","customDOW":["2"]})", "Repeats on Tue", "\u21BB "},
         {R"({"recurrence":"custom","customDOW":[5,1,1]})", "Repeats on Fri, Mon, Mon", "\u21BB M F"},
         {R"({"recurrence":"custom","customDOW":["1"]})", "Repeats on Mon", "\u21BB "},
-        {R"({"recurrence":"custom","customDOW":[0,6,"01",-0,1.0]})", "Repeats on Sun, Sat, , Sun, Mon", "\u21BB S M Sa"},
+        {R"({"recurrence":"custom","customDOW":[0,6,"01",-0,1.0]})", "Repeats on Sun, Sat, , Sun, Mon",
+         "\u21BB S M Sa"},
         {R"({"recurrence":"custom","customDOW":[]})", "Repeats custom", "\u21BB custom"},
         {R"({"recurrence":"custom","customDOW":"1,2"})", "Repeats custom", "\u21BB custom"},
         {R"({"recurrence":"weekly"})", "Repeats weekly", "\u21BB weekly"},
@@ -68,7 +69,8 @@ TEST(SeriesLabels, SeriesMembersPositionsAndEnds) {
     EXPECT_EQ(seriesInfo(list[6], data, dates), (SeriesInfo{"Part of a repeating series", 0, 0, "5"}));
     EXPECT_EQ(seriesInfo(list[4], data, dates), std::nullopt);
 
-    EXPECT_EQ(seriesEndValue(json(R"({"recurrenceEndDate":"2025-06-30T23:59:00.000Z"})"), "r", data, dates), "2025-06-30");
+    EXPECT_EQ(seriesEndValue(json(R"({"recurrenceEndDate":"2025-06-30T23:59:00.000Z"})"), "r", data, dates),
+              "2025-06-30");
     EXPECT_EQ(seriesEndValue(json(R"({"recurrenceEndDate":"2025-07-04"})"), "r", data, dates), "2025-07-04");
     EXPECT_EQ(seriesEndValue(list[0], "r", data, dates), "2025-06-23");
     EXPECT_EQ(seriesEndValue(json(R"({"recurrenceEndDate":20250630})"), "nobody", data, dates), "");
@@ -80,10 +82,10 @@ TEST(SeriesLabels, TypeWordsEscapesAndDurations) {
         const char* plural;
         bool singular;
     };
-    const Plural plurals[] = {{"null", "assignments", false}, {R"("quiz")", "quizzes", false},
-                              {R"("lab")", "labs", false},     {R"("homework")", "homework", true},
+    const Plural plurals[] = {{"null", "assignments", false},    {R"("quiz")", "quizzes", false},
+                              {R"("lab")", "labs", false},       {R"("homework")", "homework", true},
                               {R"("other")", "this type", true}, {R"("Quiz")", "Quizs", false},
-                              {"0", "assignments", false},     {"12", "12s", false}};
+                              {"0", "assignments", false},       {"12", "12s", false}};
     for (const Plural& p : plurals) {
         EXPECT_EQ(typePlural(json(p.type)), p.plural) << p.type;
         EXPECT_EQ(typeSingular(JSONValue(JSONObject{{"type", json(p.type)}})), p.singular) << p.type;
@@ -91,7 +93,8 @@ TEST(SeriesLabels, TypeWordsEscapesAndDurations) {
     EXPECT_EQ(typePlural(std::nullopt), "assignments");
     EXPECT_FALSE(typeSingular(std::nullopt));
 
-    const PlannerData data = documentFrom(json(R"({"classes":[{"id":"c1","name":"Math & <Art>"},{"id":"7","name":"\"Q\" 'n'"}]})"));
+    const PlannerData data =
+        documentFrom(json(R"({"classes":[{"id":"c1","name":"Math & <Art>"},{"id":"7","name":"\"Q\" 'n'"}]})"));
     EXPECT_EQ(typeLabel(json(R"({"type":"quiz","classId":"c1"})"), data), "Quizzes in Math &amp; &lt;Art&gt;");
     EXPECT_EQ(typeLabel(json(R"({"type":"other","classId":7})"), data), "This type in &quot;Q&quot; 'n'");
     EXPECT_EQ(typeLabel(json(R"({"type":"\u00DFtudy","classId":null})"), data), "SStudys");
@@ -123,12 +126,17 @@ TEST(SeriesLabels, TimeNotesExplainTheEstimate) {
         {R"({"estMinutes":90,"actualMinutes":30})", "Took 1h less than the 1h 30m estimate."},
         {R"({"estMinutes":90,"actualMinutes":"110"})", "You set this estimate."},
         {R"({"type":"homework"})",
-         "A starting guess for homework. Once you report how long homework takes, it becomes the average of those times."},
+         "A starting guess for homework. Once you report how long homework takes, it becomes the average of those "
+         "times."},
         {R"({"type":"essay","classId":"c1"})",
-         "A starting guess for a essay. Once you report how long essays in Bio & Chem take, it becomes the average of those times."},
-        {R"({})", "A starting guess for a assignment. Once you report how long assignments take, it becomes the average of those times."},
+         "A starting guess for a essay. Once you report how long essays in Bio & Chem take, it becomes the average of "
+         "those times."},
+        {R"({})",
+         "A starting guess for a assignment. Once you report how long assignments take, it becomes the average of "
+         "those times."},
         {R"({"type":"other","classId":null})",
-         "A starting guess for a other. Once you report how long this type takes, it becomes the average of those times."},
+         "A starting guess for a other. Once you report how long this type takes, it becomes the average of those "
+         "times."},
     };
     for (const Case& c : plain) EXPECT_EQ(timeNote(json(c.assignment), empty), c.note) << c.assignment;
 
@@ -149,11 +157,13 @@ TEST(SeriesLabels, TimeNotesExplainTheEstimate) {
 
     // Prep answers on earlier tests of the class scale the estimate and add a sentence.
     const auto prepped = [](const char* answers) {
-        return documentFrom(json(std::string(R"({"classes":[{"id":"c1","name":"Bio"}],"assignments":[)") + answers + "]}"));
+        return documentFrom(
+            json(std::string(R"({"classes":[{"id":"c1","name":"Bio"}],"assignments":[)") + answers + "]}"));
     };
     const JSONValue test = json(R"({"id":"t","type":"test","classId":"c1"})");
     const std::string guess =
-        "A starting guess for a test. Once you report how long tests in Bio take, it becomes the average of those times.";
+        "A starting guess for a test. Once you report how long tests in Bio take, it becomes the average of those "
+        "times.";
     EXPECT_EQ(timeNote(test, prepped(R"({"id":"o","type":"test","classId":"c1","prep":"more","prepAt":"1"})")),
               guess + " Then 20% more because you said recent Bio tests needed more prep.");
     EXPECT_EQ(timeNote(test, prepped(R"({"id":"o","type":"test","classId":"c1","prep":"less","prepAt":"1"})")),

@@ -16,7 +16,9 @@ using testsupport::TestContext;
 namespace {
 
 // Wednesday 4 March 2026, 10:00 in New York.
-TestContext newYorkContext() { return TestContext(1772636400000, "America/New_York"); }
+TestContext newYorkContext() {
+    return TestContext(1772636400000, "America/New_York");
+}
 
 PlannerData documentWith(std::string_view settings, std::string_view assignments = "[]",
                          std::string_view classes = "[]", std::string_view plan = "null") {
@@ -105,8 +107,8 @@ TEST(CalendarGrid, CellsPillsDotsAndHeat) {
     const TestContext context = newYorkContext();
     const JSDate& dates = context.dates();
 
-    const MonthCell two = cell(dates.local(2026, 3, 10, 0, 0, 0, 0), false, dates.local(2026, 3, 10, 18, 0, 0, 0), true,
-                               data, context);
+    const MonthCell two =
+        cell(dates.local(2026, 3, 10, 0, 0, 0, 0), false, dates.local(2026, 3, 10, 18, 0, 0, 0), true, data, context);
     EXPECT_EQ(two.pills, (std::vector<Pill>{{"t1", "Test", "#111", false}, {"t2", "", "undefined", true}}));
     EXPECT_TRUE(two.dots.empty());
     EXPECT_EQ(two.heavy, 1);
@@ -119,7 +121,8 @@ TEST(CalendarGrid, CellsPillsDotsAndHeat) {
 
     const MonthCell many = cell(dates.local(2026, 3, 11, 0, 0, 0, 0), false, std::nullopt, true, data, context);
     EXPECT_TRUE(many.pills.empty());
-    EXPECT_EQ(many.dots, (std::vector<std::optional<std::string>>{"#111", "undefined", std::nullopt, std::nullopt, "#333"}));
+    EXPECT_EQ(many.dots,
+              (std::vector<std::optional<std::string>>{"#111", "undefined", std::nullopt, std::nullopt, "#333"}));
     EXPECT_EQ(many.heavy, 2);
     EXPECT_TRUE(many.conflict());
     EXPECT_EQ(many.heatAlpha, 0.42);

@@ -44,7 +44,9 @@ bool occursByWalking(const CalEvent& event, double day, const JSDate& dates) {
     }
 }
 
-CalEvent eventOf(std::string_view json, const JSDate& dates) { return CalEvent(JSONParser::parse(json), dates); }
+CalEvent eventOf(std::string_view json, const JSDate& dates) {
+    return CalEvent(JSONParser::parse(json), dates);
+}
 
 // The days of [from, from + count) on which the event occurs, as day keys.
 std::vector<std::string> occurrences(const CalEvent& event, double from, int count, const JSDate& dates) {
@@ -95,12 +97,16 @@ TEST(FeedRecurrence, OccurrenceTable) {
             int days;
             std::vector<std::string> keys;
         } cases[] = {
-            {"weekly on two days", event(R"("FREQ=WEEKLY;BYDAY=MO,WE")"), 17,
+            {"weekly on two days",
+             event(R"("FREQ=WEEKLY;BYDAY=MO,WE")"),
+             17,
              {"2024-01-08", "2024-01-10", "2024-01-15", "2024-01-17"}},
             {"every other week", event(R"("FREQ=WEEKLY;INTERVAL=2")"), 30, {"2024-01-08", "2024-01-22"}},
             {"daily three times", event(R"("FREQ=DAILY;COUNT=3")"), 14, {"2024-01-08", "2024-01-09", "2024-01-10"}},
             {"weekly on Tuesdays twice", event(R"("FREQ=WEEKLY;BYDAY=TU;COUNT=2")"), 30, {"2024-01-09", "2024-01-16"}},
-            {"until the fifteenth", event(R"("FREQ=DAILY;UNTIL=20240115")"), 20,
+            {"until the fifteenth",
+             event(R"("FREQ=DAILY;UNTIL=20240115")"),
+             20,
              {"2024-01-08", "2024-01-09", "2024-01-10", "2024-01-11", "2024-01-12", "2024-01-13", "2024-01-14",
               "2024-01-15"}},
             {"lower case", event(R"("freq=weekly;byday=mo")"), 16, {"2024-01-08", "2024-01-15"}},
@@ -109,10 +115,11 @@ TEST(FeedRecurrence, OccurrenceTable) {
             {"hourly", event(R"("FREQ=HOURLY")"), 14, {"2024-01-08"}},
             {"empty rule", event(R"("")"), 14, {"2024-01-08"}},
             {"null rule", event("null"), 14, {"2024-01-08"}},
-            {"excluded by day", event(R"("FREQ=DAILY;COUNT=3")", R"(,"exdates":[")" +
-                                                                     JSDate::isoString(dates.local(2024, 1, 9, 23, 0, 0, 0)) +
-                                                                     R"("])"),
-             14, {"2024-01-08", "2024-01-10"}},
+            {"excluded by day",
+             event(R"("FREQ=DAILY;COUNT=3")",
+                   R"(,"exdates":[")" + JSDate::isoString(dates.local(2024, 1, 9, 23, 0, 0, 0)) + R"("])"),
+             14,
+             {"2024-01-08", "2024-01-10"}},
             {"ordinals ignored", event(R"("FREQ=WEEKLY;BYDAY=2TU,XX")"), 17, {"2024-01-09", "2024-01-16"}},
             {"no start", eventOf(R"({"rrule":"FREQ=DAILY"})", dates), 14, {}},
         };
@@ -126,9 +133,9 @@ TEST(FeedRecurrence, OccurrenceTable) {
                                      dates);
         EXPECT_EQ(occurrences(monthly, from, 160, dates),
                   (std::vector<std::string>{"2024-01-31", "2024-03-31", "2024-05-31"}));
-        const auto leap = eventOf(R"({"start":")" + JSDate::isoString(dates.local(2024, 2, 29, 9, 0, 0, 0)) +
-                                      R"(","rrule":"FREQ=YEARLY"})",
-                                  dates);
+        const auto leap = eventOf(
+            R"({"start":")" + JSDate::isoString(dates.local(2024, 2, 29, 9, 0, 0, 0)) + R"(","rrule":"FREQ=YEARLY"})",
+            dates);
         EXPECT_TRUE(eventOccursOn(leap, dates.local(2028, 2, 29, 12, 0, 0, 0), dates));
         EXPECT_FALSE(eventOccursOn(leap, dates.local(2025, 2, 28, 12, 0, 0, 0), dates));
         EXPECT_FALSE(eventOccursOn(leap, dates.local(2025, 3, 1, 12, 0, 0, 0), dates));
@@ -153,16 +160,17 @@ TEST(FeedRecurrence, CountingMatchesTheDayWalk) {
         const JSDate dates = datesIn(zone);
         for (int i = 0; i < 120; ++i) {
             const std::string rule = std::string("FREQ=") + freqs[next() % 7] + byDays[next() % 5] +
-                                     intervals[next() % 6] + untils[next() % 4] + ";COUNT=" +
-                                     std::to_string(1 + next() % 9);
-            const double start =
-                dates.local(2023, 1 + next() % 12, 1 + next() % 31, next() % 24, 0, 0, 0);
-            const CalEvent event = eventOf(R"({"start":")" + JSDate::isoString(start) + R"(","rrule":")" + rule +
-                                               R"(","exdates":[")" + JSDate::isoString(dates.addDays(start, 3)) + R"("]})",
-                                           dates);
+                                     intervals[next() % 6] + untils[next() % 4] +
+                                     ";COUNT=" + std::to_string(1 + next() % 9);
+            const double start = dates.local(2023, 1 + next() % 12, 1 + next() % 31, next() % 24, 0, 0, 0);
+            const CalEvent event =
+                eventOf(R"({"start":")" + JSDate::isoString(start) + R"(","rrule":")" + rule + R"(","exdates":[")" +
+                            JSDate::isoString(dates.addDays(start, 3)) + R"("]})",
+                        dates);
             for (int step = 0; step < 500; step += 1 + next() % 9) {
                 const double day = dates.addDays(start, step);
-                SCOPED_TRACE(std::string(zone) + " " + rule + " from " + dates.dayKey(start) + " on " + dates.dayKey(day));
+                SCOPED_TRACE(std::string(zone) + " " + rule + " from " + dates.dayKey(start) + " on " +
+                             dates.dayKey(day));
                 ASSERT_EQ(eventOccursOn(event, day, dates), occursByWalking(event, day, dates));
             }
         }

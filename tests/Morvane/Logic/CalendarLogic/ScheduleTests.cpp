@@ -17,7 +17,9 @@ using testsupport::TestContext;
 namespace {
 
 // Wednesday 4 March 2026, 10:00 in New York.
-TestContext newYorkContext() { return TestContext(1772636400000, "America/New_York"); }
+TestContext newYorkContext() {
+    return TestContext(1772636400000, "America/New_York");
+}
 
 PlannerData documentWith(std::string_view settings, std::string_view calEvents = "[]", std::string_view plan = "null",
                          std::string_view classes = "[]") {
@@ -40,9 +42,9 @@ Block block(double s, double e) {
 }
 
 std::string session(std::string_view id, std::string_view dayKey, double start, double end, std::string_view minutes) {
-    return R"({"id":")" + std::string(id) + R"(","assignmentId":"a1","title":"Study","dayKey":")" + std::string(dayKey) +
-           R"(","start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) + R"(,"minutes":)" +
-           std::string(minutes) + "}";
+    return R"({"id":")" + std::string(id) + R"(","assignmentId":"a1","title":"Study","dayKey":")" +
+           std::string(dayKey) + R"(","start":)" + std::to_string(start) + R"(,"end":)" + std::to_string(end) +
+           R"(,"minutes":)" + std::string(minutes) + "}";
 }
 
 }  // namespace
@@ -61,7 +63,9 @@ TEST(Schedule, EmptyWeekAndWindows) {
     EXPECT_FALSE(empty.hasFeeds);
 
     const Schedule widened = schedule(
-        0, documentWith(R"({"studyWindows":[[],[{"start":"06:30","end":"20:00"},{"start":"9","end":"8"}],[],[],[],[],[]]})"),
+        0,
+        documentWith(
+            R"({"studyWindows":[[],[{"start":"06:30","end":"20:00"},{"start":"9","end":"8"}],[],[],[],[],[]]})"),
         newYorkContext());
     EXPECT_EQ(widened.lo, 360);
     EXPECT_EQ(widened.hi, 1200);
@@ -119,8 +123,8 @@ TEST(Schedule, InvalidClock) {
         EXPECT_EQ(day.weekday, 0);
     }
     EXPECT_TRUE(std::isnan(week.nowMin));
-    EXPECT_TRUE(std::isnan(calWeekStart(std::numeric_limits<std::int64_t>::max() / 2, documentWith("{}"),
-                                        newYorkContext())));
+    EXPECT_TRUE(
+        std::isnan(calWeekStart(std::numeric_limits<std::int64_t>::max() / 2, documentWith("{}"), newYorkContext())));
 }
 
 TEST(ScheduleFeeds, ClassMatchingAndColours) {
@@ -131,9 +135,15 @@ TEST(ScheduleFeeds, ClassMatchingAndColours) {
     const struct {
         const char* title;
         const char* classId;  // "" for none
-    } cases[] = {{"Chemistry", "c1"},         {"AP chemistry lab", "c1"}, {"CHEMISTRY-101", "c1"},
-                 {"Biochemistry", ""},         {"AP Chem period 3", "c3"}, {"Chem quiz", "c2"},
-                 {"PE", ""},                   {"Art history", "c5"},     {"AP Chem \u2014 Lab!", "c3"},
+    } cases[] = {{"Chemistry", "c1"},
+                 {"AP chemistry lab", "c1"},
+                 {"CHEMISTRY-101", "c1"},
+                 {"Biochemistry", ""},
+                 {"AP Chem period 3", "c3"},
+                 {"Chem quiz", "c2"},
+                 {"PE", ""},
+                 {"Art history", "c5"},
+                 {"AP Chem \u2014 Lab!", "c3"},
                  {"", ""}};
     for (const auto& c : cases) {
         const auto cls = scheduleClassFor(JSONValue(c.title), data);
@@ -168,17 +178,17 @@ TEST(ScheduleFormat, Labels) {
     const struct {
         double minutes;
         const char* label;
-    } hours[] = {{0, "12 AM"}, {60, "1 AM"}, {90, "1 AM"}, {720, "12 PM"}, {750, "12 PM"}, {780, "1 PM"},
-                 {1439, "11 PM"}, {1440, "12 AM"}, {NAN, "12 AM"}, {-30, "-1 AM"}};
+    } hours[] = {{0, "12 AM"},  {60, "1 AM"},    {90, "1 AM"},    {720, "12 PM"}, {750, "12 PM"},
+                 {780, "1 PM"}, {1439, "11 PM"}, {1440, "12 AM"}, {NAN, "12 AM"}, {-30, "-1 AM"}};
     for (const auto& c : hours) EXPECT_EQ(hourLabel(c.minutes), c.label) << c.minutes;
 
     const struct {
         const char* json;  // "" for no value
         const char* text;
-    } durations[] = {{"", "0m"},      {"0", "0m"},    {"null", "0m"},  {"\"\"", "0m"},  {"false", "0m"},
-                     {"true", "1m"},  {"45", "45m"},  {"60", "1h"},    {"90", "1h 30m"}, {"59.5", "1h"},
-                     {"0.4", "0m"},   {"-5", "0m"},   {"\"90\"", "1h 30m"}, {"120", "2h"}, {"125", "2h 5m"},
-                     {"{}", "NaNh"},  {"[75]", "1h 15m"}};
+    } durations[] = {{"", "0m"},     {"0", "0m"},       {"null", "0m"},       {"\"\"", "0m"},   {"false", "0m"},
+                     {"true", "1m"}, {"45", "45m"},     {"60", "1h"},         {"90", "1h 30m"}, {"59.5", "1h"},
+                     {"0.4", "0m"},  {"-5", "0m"},      {"\"90\"", "1h 30m"}, {"120", "2h"},    {"125", "2h 5m"},
+                     {"{}", "NaNh"}, {"[75]", "1h 15m"}};
     for (const auto& c : durations) {
         const std::string json = c.json;
         EXPECT_EQ(json.empty() ? fmtDur(std::nullopt) : fmtDur(JSONParser::parse(json)), c.text) << json;
@@ -189,9 +199,14 @@ TEST(ScheduleFormat, Labels) {
     const struct {
         double x;
         const char* text;
-    } fixed[] = {{2.25, "2.3"}, {1.45, "1.4"}, {0.05, "0.1"}, {0.04, "0.0"}, {0.03, "0.0"}, {-0.04, "-0.0"},
-                 {-0.0, "0.0"}, {3, "3.0"},    {0.15, "0.1"}, {0.25, "0.3"}, {-2.25, "-2.3"}, {NAN, "NaN"},
-                 {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"}, {1e21, "1e+21"}, {123456.789, "123456.8"}};
+    } fixed[] = {{2.25, "2.3"},          {1.45, "1.4"},
+                 {0.05, "0.1"},          {0.04, "0.0"},
+                 {0.03, "0.0"},          {-0.04, "-0.0"},
+                 {-0.0, "0.0"},          {3, "3.0"},
+                 {0.15, "0.1"},          {0.25, "0.3"},
+                 {-2.25, "-2.3"},        {NAN, "NaN"},
+                 {INFINITY, "Infinity"}, {-INFINITY, "-Infinity"},
+                 {1e21, "1e+21"},        {123456.789, "123456.8"}};
     for (const auto& c : fixed) EXPECT_EQ(toFixed1String(c.x), c.text) << c.x;
     EXPECT_EQ(toFixed1(-2.25), -2.3);
     EXPECT_TRUE(std::signbit(toFixed1(-0.04)));

@@ -12,12 +12,19 @@ using namespace morvane::DashLayout;
 
 TEST(DashCatalog, CatalogAndLookups) {
     ASSERT_EQ(widgets().size(), 11u);
-    EXPECT_EQ(keys(), (std::vector<std::string>{"quickAdd", "todayPlan", "weekWorkload", "overdueTriage", "weeklyReview",
-                                                "tests", "classes", "streakStats", "reminders", "upNext", "dueTomorrow"}));
+    EXPECT_EQ(keys(),
+              (std::vector<std::string>{"quickAdd", "todayPlan", "weekWorkload", "overdueTriage", "weeklyReview",
+                                        "tests", "classes", "streakStats", "reminders", "upNext", "dueTomorrow"}));
     EXPECT_EQ(widget("todayPlan")->label, "Today's Plan");
-    EXPECT_EQ(*widget("quickAdd"),
-              (Widget{"quickAdd", "Quick Add", "Planning", "zap", {"md", "lg"}, "lg", "Type an assignment in plain English", true,
-                      false}));
+    EXPECT_EQ(*widget("quickAdd"), (Widget{"quickAdd",
+                                           "Quick Add",
+                                           "Planning",
+                                           "zap",
+                                           {"md", "lg"},
+                                           "lg",
+                                           "Type an assignment in plain English",
+                                           true,
+                                           false}));
     EXPECT_EQ(widget("weeklyReview")->sizes, (std::vector<std::string>{"lg"}));
     EXPECT_TRUE(widget("overdueTriage")->gated);
     EXPECT_EQ(widget("dueTomorrow")->blurb, "What's due tomorrow");
@@ -53,5 +60,6 @@ TEST(DashCatalog, Presets) {
     for (const auto& [key, on] : presetCards(*preset("minimal"))) {
         if (on == JSONValue(true)) onInMinimal.push_back(key);
     }
-    EXPECT_EQ(onInMinimal, (std::vector<std::string>{"quickAdd", "todayPlan", "overdueTriage", "weeklyReview", "upNext"}));
+    EXPECT_EQ(onInMinimal,
+              (std::vector<std::string>{"quickAdd", "todayPlan", "overdueTriage", "weeklyReview", "upNext"}));
 }

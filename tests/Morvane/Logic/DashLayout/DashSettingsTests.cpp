@@ -18,15 +18,14 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-
 std::string spansOf(const Keys& keys, const Spans& spans) {
     std::string out;
     for (const std::string& key : keys) out += (out.empty() ? "" : ",") + std::to_string(spans.at(key));
     return out;
 }
 
-const Keys kDefaultOrder = {"quickAdd", "todayPlan", "upNext", "dueTomorrow", "tests", "classes",
-                            "weekWorkload", "overdueTriage", "weeklyReview"};
+const Keys kDefaultOrder = {"quickAdd", "todayPlan",    "upNext",        "dueTomorrow", "tests",
+                            "classes",  "weekWorkload", "overdueTriage", "weeklyReview"};
 
 }  // namespace
 
@@ -65,8 +64,8 @@ TEST(DashSettings, StoredChoicesAgainstTheCatalog) {
           "dueTomorrow"},
          "3,3,6,6,6,6,6,3,3"},
         {R"({"dashOrder":"tests","dashCards":"abc"})", kDefaultOrder, "6,6,3,3,3,3,6,6,6"},
-        {R"({"dashSizes":{"weeklyReview":"sm","quickAdd":"sm","overdueTriage":"sm","upNext":"sm"}})",
-         kDefaultOrder, "6,6,2,4,3,3,6,6,6"},
+        {R"({"dashSizes":{"weeklyReview":"sm","quickAdd":"sm","overdueTriage":"sm","upNext":"sm"}})", kDefaultOrder,
+         "6,6,2,4,3,3,6,6,6"},
         {R"({"dashSizes":["sm"]})", kDefaultOrder, "6,6,3,3,3,3,6,6,6"},
     };
     for (const Case& c : cases) {
@@ -77,7 +76,8 @@ TEST(DashSettings, StoredChoicesAgainstTheCatalog) {
             EXPECT_EQ(spansOf(visible, pack(visible, settings)), c.spans) << c.settings;
         }
     }
-    const JSONValue sizes = json(R"({"dashSizes":{"weeklyReview":"sm","quickAdd":"sm","overdueTriage":"sm","tests":7}})");
+    const JSONValue sizes =
+        json(R"({"dashSizes":{"weeklyReview":"sm","quickAdd":"sm","overdueTriage":"sm","tests":7}})");
     EXPECT_EQ(size("weeklyReview", sizes), "lg");
     EXPECT_EQ(size("quickAdd", sizes), "lg");
     EXPECT_EQ(size("overdueTriage", sizes), "sm");
@@ -131,7 +131,8 @@ TEST(DashSettings, EditsWriteTheSettings) {
          R"({"dashSizes":{"upNext":"md"},"x":1})"},
         {R"({"dashSizes":7})", [](JSONObject& s) { setSize("tests", "md", s); }, R"({"dashSizes":{"tests":"md"}})"},
         {"{}", [](JSONObject& s) { setOn("tests", false, s); },
-         R"({"dashCards":{)" + allOn + R"("tests":false,"classes":true,"streakStats":false,"reminders":false,"upNext":true,"dueTomorrow":true}})"},
+         R"({"dashCards":{)" + allOn +
+             R"("tests":false,"classes":true,"streakStats":false,"reminders":false,"upNext":true,"dueTomorrow":true}})"},
         {"{}", [](JSONObject& s) { setOn("mystery", true, s); },
          R"({"dashCards":{)" + allOn +
              R"("tests":true,"classes":true,"streakStats":false,"reminders":false,"upNext":true,"dueTomorrow":true,"mystery":true}})"},
@@ -143,7 +144,8 @@ TEST(DashSettings, EditsWriteTheSettings) {
         {R"({"dashOrder":["upNext","tests"]})", [](JSONObject& s) { add("upNext", s); },
          R"({"dashOrder":["tests","quickAdd","todayPlan","weekWorkload","overdueTriage","weeklyReview","classes","dueTomorrow","upNext"],)"
          R"("dashCards":{)" +
-             allOn + R"("tests":true,"classes":true,"streakStats":false,"reminders":false,"upNext":true,"dueTomorrow":true}})"},
+             allOn +
+             R"("tests":true,"classes":true,"streakStats":false,"reminders":false,"upNext":true,"dueTomorrow":true}})"},
         {R"({"theme":"dark","dashSizes":{"a":"b"}})", [](JSONObject& s) { applyPreset(*preset("minimal"), s); },
          R"({"theme":"dark","dashSizes":{"quickAdd":"lg","todayPlan":"lg","upNext":"lg"},"dashCards":{"quickAdd":true,"todayPlan":true,)"
          R"("weekWorkload":false,"overdueTriage":true,"weeklyReview":true,"tests":false,"classes":false,"streakStats":false,)"

@@ -12,7 +12,9 @@ using testsupport::TestContext;
 namespace {
 
 // Wednesday 4 March 2026, 10:00 in New York.
-TestContext newYorkContext() { return TestContext(1772636400000, "America/New_York"); }
+TestContext newYorkContext() {
+    return TestContext(1772636400000, "America/New_York");
+}
 
 PlannerData document(std::string_view assignments, std::string_view classes = "[]", std::string_view settings = "") {
     PlannerData data;
@@ -109,8 +111,8 @@ TEST(ICalExport, NothingAndFailures) {
          document(R"([{"dueDate":"2026-03-05","completed":"yes"},{"dueDate":null},{"dueDate":0},{"completed":[]}])"),
          Exports::Nothing{}},
         {"unreadable due date", document(R"([{"dueDate":"2026-03-05"},{"dueDate":"soon"}])"), Exports::Failed{}},
-        {"class name of another kind", document(R"([{"dueDate":"2026-03-05","classId":"c"}])", R"([{"id":"c","name":5}])"),
-         Exports::Failed{}},
+        {"class name of another kind",
+         document(R"([{"dueDate":"2026-03-05","classId":"c"}])", R"([{"id":"c","name":5}])"), Exports::Failed{}},
         {"school name of another kind", document(R"([{"dueDate":"2026-03-05"}])", "[]", R"({"schoolName":5})"),
          Exports::Failed{}},
     };
@@ -144,7 +146,8 @@ TEST(ICalExport, FileNamesAndHeaderFromTheSchoolName) {
         EXPECT_NE(file.data.find("\r\nPRODID:-//Planner//" + c.prodid + "//EN\r\n"), std::string::npos);
         EXPECT_NE(file.data.find("\r\nX-WR-CALNAME:" + c.prodid + " Assignments\r\n"), std::string::npos);
         EXPECT_EQ(file.count, 1);
-        EXPECT_EQ(Exports::icalToast(Exports::File{file}), (Exports::Toast{"Exported 1 assignments as .ics", "success"}));
+        EXPECT_EQ(Exports::icalToast(Exports::File{file}),
+                  (Exports::Toast{"Exported 1 assignments as .ics", "success"}));
     }
 }
 
@@ -152,7 +155,8 @@ TEST(ICalExport, FoldsAtSeventyThreeUnitsWithoutPartingCharacters) {
     EXPECT_EQ(Exports::icalText(std::string(73, 'a')), std::string(73, 'a'));
     EXPECT_EQ(Exports::icalText(std::string(74, 'a')), std::string(73, 'a') + "\r\n a");
     EXPECT_EQ(Exports::icalText(std::string(72, 'a') + ","), std::string(72, 'a') + "\\\r\n ,");
-    EXPECT_EQ(Exports::icalText(std::string(146, 'b')), std::string(73, 'b') + "\r\n " + std::string(72, 'b') + "\r\n b");
+    EXPECT_EQ(Exports::icalText(std::string(146, 'b')),
+              std::string(73, 'b') + "\r\n " + std::string(72, 'b') + "\r\n b");
 
     // CJK (one unit) and emoji (two units) at every offset around the first two folds.
     for (const std::string_view wide : {"\u6F22", "\U0001F600"}) {

@@ -18,7 +18,9 @@ using testsupport::TestContext;
 namespace {
 
 // Wednesday 4 March 2026, 10:00 in New York.
-TestContext newYorkContext() { return TestContext(1772636400000, "America/New_York"); }
+TestContext newYorkContext() {
+    return TestContext(1772636400000, "America/New_York");
+}
 
 PlannerData document(std::string_view assignments, std::string_view classes = "[]") {
     PlannerData data;
@@ -63,7 +65,8 @@ TEST(CSVExport, RowsCellsAndName) {
     EXPECT_EQ(fileOf(open).count, 4);
     EXPECT_EQ(fileOf(open).data.find("Completed"), std::string::npos);
     EXPECT_EQ(Exports::csvToast(open, true), (Exports::Toast{"Exported 4 incomplete assignments", "success"}));
-    EXPECT_EQ(Exports::csvToast(Exports::File{"x", "", 1}, false), (Exports::Toast{"Exported 1 assignment", "success"}));
+    EXPECT_EQ(Exports::csvToast(Exports::File{"x", "", 1}, false),
+              (Exports::Toast{"Exported 1 assignment", "success"}));
 }
 
 TEST(CSVExport, NothingToExport) {
@@ -91,9 +94,16 @@ TEST(CSVExport, CellRule) {
         const char* json;
         const char* cell;
     } cases[] = {
-        {"null", ""},           {"5", "5"},         {"true", "true"},         {"[1,[2,3],null]", "\"1,2,3,\""},
-        {"{}", "[object Object]"}, {"\"a\\rb\"", "\"a\rb\""}, {"\"a\\r\\nb\"", "\"a\r\nb\""},
-        {"\"=SUM(A1)\"", "=SUM(A1)"}, {"\"say \\\"hi\\\"\"", "\"say \"\"hi\"\"\""}, {"[1,2]", "\"1,2\""},
+        {"null", ""},
+        {"5", "5"},
+        {"true", "true"},
+        {"[1,[2,3],null]", "\"1,2,3,\""},
+        {"{}", "[object Object]"},
+        {"\"a\\rb\"", "\"a\rb\""},
+        {"\"a\\r\\nb\"", "\"a\r\nb\""},
+        {"\"=SUM(A1)\"", "=SUM(A1)"},
+        {"\"say \\\"hi\\\"\"", "\"say \"\"hi\"\"\""},
+        {"[1,2]", "\"1,2\""},
     };
     for (const auto& c : cases) EXPECT_EQ(Exports::csvCell(JSONParser::parse(c.json)), c.cell) << c.json;
     EXPECT_EQ(Exports::csvCell(std::nullopt), "");

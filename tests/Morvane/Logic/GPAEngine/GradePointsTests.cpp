@@ -14,7 +14,9 @@ using testsupport::json;
 
 namespace {
 
-GPAEngine::Profile builtin(std::string_view id) { return GPAEngine::normalize(GPAEngine::builtinProfile(id)); }
+GPAEngine::Profile builtin(std::string_view id) {
+    return GPAEngine::normalize(GPAEngine::builtinProfile(id));
+}
 
 }  // namespace
 
@@ -65,7 +67,8 @@ TEST(GradePoints, PercentagesBandUnderEachBuiltinScale) {
     EXPECT_EQ(GPAEngine::nextGradeStep(json("80"), empty), std::nullopt);
     // A family without a colour takes the "F" colour; a lone "+" band in a one-band scale is no top band;
     // the family is the first letter upper-cased.
-    const GPAEngine::Profile odd = GPAEngine::normalize(json(R"({"letters":[{"letter":"b+","min":50},{"letter":"Q","min":0}]})"));
+    const GPAEngine::Profile odd =
+        GPAEngine::normalize(json(R"({"letters":[{"letter":"b+","min":50},{"letter":"Q","min":0}]})"));
     EXPECT_EQ(GPAEngine::gradeColor(json("10"), odd), "#DC2626");
     EXPECT_EQ(GPAEngine::gradeColor(json("60"), odd), "#059669");
     const GPAEngine::Profile lower = GPAEngine::normalize(json(R"({"letters":[{"letter":"b+","min":0}]})"));
@@ -192,7 +195,8 @@ TEST(GradePoints, AveragesOverTheGradedClasses) {
     EXPECT_EQ(ordered.profile.id(), "general-4");
 
     // The profile comes from the grade settings when none is given.
-    const GPAEngine::Result nc = GPAEngine::calculate(grades, std::nullopt, std::nullopt, json(R"({"country":"US","region":"NC"})"));
+    const GPAEngine::Result nc =
+        GPAEngine::calculate(grades, std::nullopt, std::nullopt, json(R"({"country":"US","region":"NC"})"));
     EXPECT_EQ(nc.profile.id(), "us-nc");
     EXPECT_EQ(nc.unweightedText, "3.0000");
 
@@ -201,15 +205,16 @@ TEST(GradePoints, AveragesOverTheGradedClasses) {
                                                         std::nullopt, builtin("us-md-mcps"), std::nullopt);
     EXPECT_TRUE(mcps.hasWeighted);
     EXPECT_EQ(mcps.rows[0].points.bonus, 0);
-    const GPAEngine::Result unknownType = GPAEngine::calculate(json(R"({"c":{"overall":75,"courseType":"ib"}})"),
-                                                               std::nullopt, general, std::nullopt);
+    const GPAEngine::Result unknownType =
+        GPAEngine::calculate(json(R"({"c":{"overall":75,"courseType":"ib"}})"), std::nullopt, general, std::nullopt);
     EXPECT_FALSE(unknownType.hasWeighted);
     EXPECT_EQ(unknownType.headlineText(), "2.00");
 
     for (const char* none : {"{}", "null", "[]", R"({"a":{"overall":null}})"}) {
         const GPAEngine::Result empty = GPAEngine::calculate(json(none), std::nullopt, general, std::nullopt);
         EXPECT_EQ(empty.count, 0) << none;
-        EXPECT_FALSE(empty.unweighted || empty.weighted || empty.unweightedText || empty.headline() || empty.hasWeighted);
+        EXPECT_FALSE(empty.unweighted || empty.weighted || empty.unweightedText || empty.headline() ||
+                     empty.hasWeighted);
     }
 }
 

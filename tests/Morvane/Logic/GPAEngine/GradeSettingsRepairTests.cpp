@@ -25,18 +25,20 @@ const std::string& legacyText() {
     return text;
 }
 
-std::string legacyLetters() { return GPAEngine::builtinProfile("legacy-v1")["letters"]->description(); }
+std::string legacyLetters() {
+    return GPAEngine::builtinProfile("legacy-v1")["letters"]->description();
+}
 
 std::string carriedOver() {
-    const std::string custom =
-        replaced(replaced(legacyText(), R"("id":"legacy-v1")", R"("id":"custom")"), R"("hidden":true)", R"("hidden":false)");
+    const std::string custom = replaced(replaced(legacyText(), R"("id":"legacy-v1")", R"("id":"custom")"),
+                                        R"("hidden":true)", R"("hidden":false)");
     return R"({"mode":"custom","country":"","region":"","district":"","school":"","custom":)" + custom +
            R"(,"carriedOver":true})";
 }
 
 std::string inferred() {
-    return R"({"gpaProfileId":"legacy-v1","gpaProfileVersion":"2026-2027","gpaProfileSnapshot":)" +
-           legacyText() + R"(,"gpaProfileInferred":true})";
+    return R"({"gpaProfileId":"legacy-v1","gpaProfileVersion":"2026-2027","gpaProfileSnapshot":)" + legacyText() +
+           R"(,"gpaProfileInferred":true})";
 }
 
 // A profile stored by an earlier version: the legacy bonuses with rounding up.
@@ -88,7 +90,8 @@ TEST(GradeSettingsRepair, CarriesEarlierStudentsOverAndFillsArchivedSnapshots) {
         {"{}", nullptr, "[]", false, "{}", "[]"},
         {"{}", "{}", "[]", false, "{}", "[]"},
         {"{}", "[]", "[]", false, "{}", "[]"},
-        {R"({"theme":"dark"})", R"({"math":{"overall":90}})", "[]", true, R"({"theme":"dark","gpa":)" + carriedOver() + "}", "[]"},
+        {R"({"theme":"dark"})", R"({"math":{"overall":90}})", "[]", true,
+         R"({"theme":"dark","gpa":)" + carriedOver() + "}", "[]"},
         {"{}", R"("x")", "[]", true, R"({"gpa":)" + carriedOver() + "}", "[]"},
         {R"({"gpa":"US"})", R"({"math":{}})", "[]", true, R"({"gpa":)" + carriedOver() + "}", "[]"},
         {R"({"gpa":["US"]})", R"({"math":{}})", "[]", false, R"({"gpa":["US"]})", "[]"},
@@ -99,19 +102,20 @@ TEST(GradeSettingsRepair, CarriesEarlierStudentsOverAndFillsArchivedSnapshots) {
         {"{}", nullptr, "{}", false, "{}", "{}"},
         {"{}", nullptr, R"([{},3,{"gpaProfileSnapshot":{"id":"x"}},{"name":"Fall","gpaProfileSnapshot":""}])", true,
          R"({"gpa":)" + carriedOver() + "}",
-         "[" + inferred() + R"(,3,{"gpaProfileSnapshot":{"id":"x"}},)" +
-             R"({"name":"Fall","gpaProfileSnapshot":)" + legacyText() +
+         "[" + inferred() + R"(,3,{"gpaProfileSnapshot":{"id":"x"}},)" + R"({"name":"Fall","gpaProfileSnapshot":)" +
+             legacyText() +
              R"(,"gpaProfileId":"legacy-v1","gpaProfileVersion":"2026-2027","gpaProfileInferred":true}])"},
         // The old rounding of a custom profile is repaired in place; other bonuses are left alone.
         {R"({"gpa":{"mode":"custom","custom":)" + old + "}}", nullptr, "[]", true,
          R"({"gpa":{"mode":"custom","custom":)" + repairedOldCustom() + "}}", "[]"},
         {R"({"gpa":{"custom":)" + replaced(old, "0.33", "0.5") + "}}", nullptr, "[]", false,
          R"({"gpa":{"custom":)" + replaced(old, "0.33", "0.5") + "}}", "[]"},
-        {R"({"gpa":{"custom":)" + replaced(old, R"("rounding":"up")", R"("rounding":"Up")") + "}}", nullptr, "[]", false,
-         R"({"gpa":{"custom":)" + replaced(old, R"("rounding":"up")", R"("rounding":"Up")") + "}}", "[]"},
+        {R"({"gpa":{"custom":)" + replaced(old, R"("rounding":"up")", R"("rounding":"Up")") + "}}", nullptr, "[]",
+         false, R"({"gpa":{"custom":)" + replaced(old, R"("rounding":"up")", R"("rounding":"Up")") + "}}", "[]"},
         // Inferred snapshots with the old rounding are repaired; recorded ones are not.
         {"{}", "{}", R"([{"gpaProfileInferred":true,"gpaProfileSnapshot":)" + old + "}]", true,
-         R"({"gpa":)" + carriedOver() + "}", R"([{"gpaProfileInferred":true,"gpaProfileSnapshot":)" + repairedOldCustom() + "}]"},
+         R"({"gpa":)" + carriedOver() + "}",
+         R"([{"gpaProfileInferred":true,"gpaProfileSnapshot":)" + repairedOldCustom() + "}]"},
         {R"({"gpa":{}})", "{}", R"([{"gpaProfileSnapshot":)" + old + "}]", false, R"({"gpa":{}})",
          R"([{"gpaProfileSnapshot":)" + old + "}]"},
     };
@@ -127,9 +131,19 @@ TEST(GradeSettingsRepair, CarriesEarlierStudentsOverAndFillsArchivedSnapshots) {
 // Generated documents: whatever comes in, a second run finds nothing left to do.
 TEST(GradeSettingsRepair, IsIdempotentOverGeneratedDocuments) {
     const std::string old = kOldCustom;
-    const std::string pieces[] = {"null", "0", "\"\"", "\"x\"", "[]", "[1]", "{}", "true",
-                                  R"({"overall":88})", old, R"({"gpaProfileInferred":1,"gpaProfileSnapshot":)" + old + "}",
-                                  R"({"gpaProfileSnapshot":)" + old + "}", R"({"mode":"custom","custom":)" + old + "}"};
+    const std::string pieces[] = {"null",
+                                  "0",
+                                  "\"\"",
+                                  "\"x\"",
+                                  "[]",
+                                  "[1]",
+                                  "{}",
+                                  "true",
+                                  R"({"overall":88})",
+                                  old,
+                                  R"({"gpaProfileInferred":1,"gpaProfileSnapshot":)" + old + "}",
+                                  R"({"gpaProfileSnapshot":)" + old + "}",
+                                  R"({"mode":"custom","custom":)" + old + "}"};
     std::uint32_t x = 88172645u;
     const auto pick = [&]() -> const std::string& {
         x ^= x << 13;

@@ -11,12 +11,14 @@
 #include "tests/support/TestData.h"
 
 using namespace morvane;
-using testsupport::json;
 using GPAEngine::normalize;
+using testsupport::json;
 
 namespace {
 
-std::string canonical(const GPAEngine::Profile& profile) { return JSONValue(profile.json).description(); }
+std::string canonical(const GPAEngine::Profile& profile) {
+    return JSONValue(profile.json).description();
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -29,7 +31,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 // The goldens were written from the profile tables by hand, in the canonical key order.
 TEST(GradingProfile, BuiltinProfilesNormaliseToTheirGoldenCanonicalText) {
-    const std::vector<std::string> golden = lines(testsupport::readFile(testsupport::fixture("grades/normalized_builtins.txt")));
+    const std::vector<std::string> golden =
+        lines(testsupport::readFile(testsupport::fixture("grades/normalized_builtins.txt")));
     ASSERT_EQ(golden.size(), 8u);
     const std::vector<std::string> ids = GPAEngine::profiles().keys();
     ASSERT_EQ(ids, (std::vector<std::string>{"general-4", "legacy-v1", "us-md-talvor", "us-md-mcps", "us-nc",
@@ -45,12 +48,15 @@ TEST(GradingProfile, BuiltinProfilesNormaliseToTheirGoldenCanonicalText) {
 
 TEST(GradingProfile, RegistryHoldsTheListsInOrder) {
     const JSONValue& table = GPAEngine::registry();
-    EXPECT_EQ(table.objectValue()->keys(), (std::vector<std::string>{"profiles", "locationRules", "schools", "countries",
-                                                                     "regions", "defaultProfile", "familyColors"}));
+    EXPECT_EQ(table.objectValue()->keys(),
+              (std::vector<std::string>{"profiles", "locationRules", "schools", "countries", "regions",
+                                        "defaultProfile", "familyColors"}));
     EXPECT_EQ(GPAEngine::defaultProfileId(), "general-4");
-    EXPECT_EQ(JSONValue(GPAEngine::schools()).description(),
-              R"([{"id":"talvor-school","name":"Talvor School","place":"Brookmere, MD","country":"US","region":"MD"}])");
-    EXPECT_EQ(table["countries"]->description(), R"([["US","United States"],["CA","Canada"],["OTHER","Other / not listed"]])");
+    EXPECT_EQ(
+        JSONValue(GPAEngine::schools()).description(),
+        R"([{"id":"talvor-school","name":"Talvor School","place":"Brookmere, MD","country":"US","region":"MD"}])");
+    EXPECT_EQ(table["countries"]->description(),
+              R"([["US","United States"],["CA","Canada"],["OTHER","Other / not listed"]])");
     const JSONValue::Array& us = *(*table["regions"])["US"]->arrayValue();
     ASSERT_EQ(us.size(), 51u);
     EXPECT_EQ(us.front().description(), R"(["AL","Alabama"])");
@@ -73,9 +79,10 @@ TEST(GradingProfile, RegistryHoldsTheListsInOrder) {
     EXPECT_EQ(GPAEngine::builtinProfile("us-fl-2026").objectValue()->keys(),
               (std::vector<std::string>{"id", "name", "version", "category", "cohortFrom", "scope", "source", "note",
                                         "rounding", "precision", "letters", "courseTypes", "caps"}));
-    EXPECT_EQ(GPAEngine::builtinProfile("us-fl-prior").objectValue()->keys(),
-              (std::vector<std::string>{"id", "name", "version", "category", "scope", "source", "note",
-                                        "weightingAssumed", "rounding", "precision", "letters", "courseTypes", "caps"}));
+    EXPECT_EQ(
+        GPAEngine::builtinProfile("us-fl-prior").objectValue()->keys(),
+        (std::vector<std::string>{"id", "name", "version", "category", "scope", "source", "note", "weightingAssumed",
+                                  "rounding", "precision", "letters", "courseTypes", "caps"}));
     EXPECT_EQ(GPAEngine::builtinProfile("legacy-v1")["source"]->description(),
               GPAEngine::builtinProfile("us-md-talvor")["source"]->description());
 }
@@ -109,10 +116,12 @@ TEST(GradingProfile, FieldsAreReadLooselyWithTheirDefaults) {
     const Case cases[] = {
         // Lowest first comes out best first; the lowest minimum becomes 0; equal minima keep their order.
         {R"({"letters":[{"letter":"C","min":60,"points":2},{"letter":"A","min":90,"points":4},{"letter":"X","min":90,"points":9}]})",
-         "letters", R"([{"letter":"A","min":90,"points":4},{"letter":"X","min":90,"points":9},{"letter":"C","min":0,"points":2}])"},
+         "letters",
+         R"([{"letter":"A","min":90,"points":4},{"letter":"X","min":90,"points":9},{"letter":"C","min":0,"points":2}])"},
         // Numeric texts count; "", null, NaN and junk give 0; letters are trimmed; blank letters drop.
         {R"({"letters":[{"letter":" B ","min":"80","points":"3"},{"letter":"A","min":"x","points":null},{"letter":"  "},{"letter":"C","min":"","points":[2]},5]})",
-         "letters", R"([{"letter":"B","min":80,"points":3},{"letter":"A","min":0,"points":0},{"letter":"C","min":0,"points":2}])"},
+         "letters",
+         R"([{"letter":"B","min":80,"points":3},{"letter":"A","min":0,"points":0},{"letter":"C","min":0,"points":2}])"},
         {R"({"letters":[{"letter":7,"min":-0,"points":1}]})", "letters", R"([{"letter":"7","min":0,"points":1}])"},
         // A non-empty list without any letter yields no bands at all.
         {R"({"letters":[{"min":90},null]})", "letters", "[]"},
@@ -128,7 +137,8 @@ TEST(GradingProfile, FieldsAreReadLooselyWithTheirDefaults) {
          R"({"ap":{"label":"AP","bonus":1},"dual":{"label":"dual","bonus":0},"standard":{"label":"Standard","bonus":0}})"},
         {R"({"courseTypes":[{"label":"Zero","bonus":"0.5","minLetter":"B"}]})", "courseTypes",
          R"({"0":{"label":"Zero","bonus":0.5,"minLetter":"B"},"standard":{"label":"Standard","bonus":0}})"},
-        {R"({"courseTypes":{"standard":{"label":0,"bonus":"x"}}})", "courseTypes", R"({"standard":{"label":"standard","bonus":0}})"},
+        {R"({"courseTypes":{"standard":{"label":0,"bonus":"x"}}})", "courseTypes",
+         R"({"standard":{"label":"standard","bonus":0}})"},
         {R"({"courseTypes":"abc"})", "courseTypes", nullptr},
         {R"({"caps":{"unweighted":null,"weighted":"five"}})", "caps", R"({"unweighted":null,"weighted":null})"},
         {R"({"caps":{"unweighted":"4.5","weighted":5}})", "caps", R"({"unweighted":4.5,"weighted":5})"},
@@ -177,7 +187,8 @@ TEST(GradingProfile, NormalisingTheCanonicalFormChangesNothing) {
             JSONObject band{{"min", (next() % 1000) / 10.0}, {"points", (next() % 50) / 10.0}};
             // A list without any lettered band yields no bands, which normalise to the default scale
             // the next time: keep the first band lettered.
-            if (i == 0 || next() % 5) band.set("letter", std::string(1, static_cast<char>('A' + next() % 6)) + (next() % 2 ? "+" : ""));
+            if (i == 0 || next() % 5)
+                band.set("letter", std::string(1, static_cast<char>('A' + next() % 6)) + (next() % 2 ? "+" : ""));
             letters.push_back(band);
         }
         JSONObject types;
@@ -187,17 +198,20 @@ TEST(GradingProfile, NormalisingTheCanonicalFormChangesNothing) {
             if (next() % 2) type.set("minLetter", "B");
             types.set(next() % 4 == 0 ? "standard" : "t" + std::to_string(i), type);
         }
-        JSONObject raw{{"letters", letters}, {"courseTypes", types}, {"rounding", roundings[next() % 6]},
+        JSONObject raw{{"letters", letters},
+                       {"courseTypes", types},
+                       {"rounding", roundings[next() % 6]},
                        {"precision", static_cast<double>(next() % 9) - 2}};
-        if (next() % 2) raw.set("caps", JSONObject{{"unweighted", next() % 2 ? JSONValue(4) : JSONValue()},
-                                                   {"weighted", 5}});
+        if (next() % 2)
+            raw.set("caps", JSONObject{{"unweighted", next() % 2 ? JSONValue(4) : JSONValue()}, {"weighted", 5}});
         if (next() % 2) raw.set("id", next() % 2 ? "custom" : "p");
         if (next() % 3 == 0) raw.set("cohortFrom", 2020 + static_cast<int>(next() % 10));
         const GPAEngine::Profile profile = normalize(JSONValue(raw));
         SCOPED_TRACE(JSONValue(raw).description());
         EXPECT_EQ(normalize(JSONValue(profile.json)), profile);
         EXPECT_EQ(canonical(normalize(JSONValue(profile.json))), canonical(profile));
-        for (std::size_t i = 1; i < profile.letters.size(); ++i) EXPECT_GE(profile.letters[i - 1].min, profile.letters[i].min);
+        for (std::size_t i = 1; i < profile.letters.size(); ++i)
+            EXPECT_GE(profile.letters[i - 1].min, profile.letters[i].min);
         if (!profile.letters.empty()) {
             EXPECT_EQ(profile.letters.back().min, 0);
         }

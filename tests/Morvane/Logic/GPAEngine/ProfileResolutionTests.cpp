@@ -6,8 +6,8 @@
 #include "tests/support/JSONPrinting.h"
 
 using namespace morvane;
-using testsupport::json;
 using GPAEngine::Level;
+using testsupport::json;
 
 TEST(ProfileResolution, GradeSettingsPickAProfileLevelAndCohortDependence) {
     struct Case {
@@ -62,9 +62,9 @@ TEST(ProfileResolution, RulesNameProfilesByCohortBounds) {
         std::optional<std::string> id;
     };
     const Case cases[] = {
-        {R"({"cohort":2020})", "a"}, {R"({"cohort":2022})", "a"}, {R"({"cohort":2023})", "c"},
+        {R"({"cohort":2020})", "a"}, {R"({"cohort":2022})", "a"},   {R"({"cohort":2023})", "c"},
         {R"({"cohort":2019})", "b"}, {R"({"cohort":"2021"})", "a"}, {R"({})", "c"},
-        {R"({"cohort":0})", "c"},    {R"({"cohort":"x"})", "c"},   {"null", "c"},
+        {R"({"cohort":0})", "c"},    {R"({"cohort":"x"})", "c"},    {"null", "c"},
     };
     for (const Case& c : cases) EXPECT_EQ(GPAEngine::ruleProfileId(rule, json(c.config)), c.id) << c.config;
     EXPECT_EQ(GPAEngine::ruleProfileId(json(R"([{"id":"a","cohortFrom":2020}])"), json("{}")), std::nullopt);

@@ -57,12 +57,12 @@ std::vector<std::string> storedStarts(const PlannerData& data) {
 
 TEST(FeedEventStore, WindowFollowsTheWeekStart) {
     const std::vector<FeedEvent> events = {
-        {"20260221T230000", "20260221T235900", ""},     // Saturday before the previous week
-        {"20260221T230000", "20260222T000000", ""},     // ends as the previous week begins
-        {"20260222T230000", "20260222T235900", ""},     // Sunday of the previous week
-        {"20260223T090000", "20260223T100000", ""},     // Monday of the previous week
-        {"20260503T100000", "20260503T110000", ""},     // 60 days after Wednesday 10:00: kept
-        {"20260503T100100", "20260503T110000", ""},     // a minute later
+        {"20260221T230000", "20260221T235900", ""},             // Saturday before the previous week
+        {"20260221T230000", "20260222T000000", ""},             // ends as the previous week begins
+        {"20260222T230000", "20260222T235900", ""},             // Sunday of the previous week
+        {"20260223T090000", "20260223T100000", ""},             // Monday of the previous week
+        {"20260503T100000", "20260503T110000", ""},             // 60 days after Wednesday 10:00: kept
+        {"20260503T100100", "20260503T110000", ""},             // a minute later
         {"20250101T090000", "20250101T100000", "FREQ=WEEKLY"},  // recurring: always kept
     };
     const struct {
@@ -74,12 +74,8 @@ TEST(FeedEventStore, WindowFollowsTheWeekStart) {
          at(2026, 3, 4, 10),
          {"2025-01-01T14:00:00.000Z", "2026-02-22T04:00:00.000Z", "2026-02-23T04:00:00.000Z",
           "2026-02-23T14:00:00.000Z", "2026-05-03T14:00:00.000Z"}},
-        {R"({"weekStart":1})",
-         at(2026, 3, 2, 10),
-         {"2025-01-01T14:00:00.000Z", "2026-02-23T14:00:00.000Z"}},
-        {R"({"weekStart":"1"})",
-         at(2026, 3, 2, 10),
-         {"2025-01-01T14:00:00.000Z", "2026-02-23T14:00:00.000Z"}},
+        {R"({"weekStart":1})", at(2026, 3, 2, 10), {"2025-01-01T14:00:00.000Z", "2026-02-23T14:00:00.000Z"}},
+        {R"({"weekStart":"1"})", at(2026, 3, 2, 10), {"2025-01-01T14:00:00.000Z", "2026-02-23T14:00:00.000Z"}},
         {R"({"weekStart":"x"})", at(2026, 3, 4, 10), {"2025-01-01T14:00:00.000Z"}},
     };
     for (const auto& c : cases) {
@@ -125,18 +121,21 @@ TEST(FeedEventStore, ReplacesOnlyTheFeedsRecordsAndStampsIt) {
     data.set("calFeeds", JSONParser::parse(R"([7, {"id":"g"}, {"id":"f","error":"HTTP 500","url":"u"}])"));
     data.set("calEvents", JSONParser::parse(R"([{"feedId":"f","id":"old"}, {"feedId":"g","id":"keep"}, 3,
         {"id":"nofeed"}, {"feedId":1,"id":"number"}, {"feedId":"f","id":"old2"}])"));
-    const std::string text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260305\r\nEND:VEVENT\r\n"
-                             "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nDTEND:20260304T093000Z\r\nSUMMARY:Lab\r\n"
-                             "RRULE:FREQ=WEEKLY;BYDAY=WE\r\nEXDATE:20260311T090000Z\r\nEND:VEVENT\r\n";
+    const std::string text =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20260305\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nDTEND:20260304T093000Z\r\nSUMMARY:Lab\r\n"
+        "RRULE:FREQ=WEEKLY;BYDAY=WE\r\nEXDATE:20260311T090000Z\r\nEND:VEVENT\r\n";
     EXPECT_EQ(ICS::storeFeedEvents("f", text, data, context), 2);
-    EXPECT_EQ(testsupport::keyText(data, "calEvents"),
-              R"([{"feedId":"g","id":"keep"},3,{"id":"nofeed"},{"feedId":1,"id":"number"},)"
-              R"({"id":"id1","feedId":"f","title":"Lab","start":"2026-03-04T09:00:00.000Z","end":"2026-03-04T09:30:00.000Z",)"
-              R"("allDay":false,"rrule":"FREQ=WEEKLY;BYDAY=WE","exdates":["2026-03-11T09:00:00.000Z"]},)"
-              R"({"id":"id2","feedId":"f","title":"Busy","start":"2026-03-05T05:00:00.000Z","end":"2026-03-06T05:00:00.000Z",)"
-              R"("allDay":true,"rrule":null,"exdates":[]}])");
-    EXPECT_EQ(testsupport::keyText(data, "calFeeds"),
-              R"([7,{"id":"g"},{"id":"f","error":null,"url":"u","lastSync":"2026-03-04T15:00:00.000Z","eventCount":2}])");
+    EXPECT_EQ(
+        testsupport::keyText(data, "calEvents"),
+        R"([{"feedId":"g","id":"keep"},3,{"id":"nofeed"},{"feedId":1,"id":"number"},)"
+        R"({"id":"id1","feedId":"f","title":"Lab","start":"2026-03-04T09:00:00.000Z","end":"2026-03-04T09:30:00.000Z",)"
+        R"("allDay":false,"rrule":"FREQ=WEEKLY;BYDAY=WE","exdates":["2026-03-11T09:00:00.000Z"]},)"
+        R"({"id":"id2","feedId":"f","title":"Busy","start":"2026-03-05T05:00:00.000Z","end":"2026-03-06T05:00:00.000Z",)"
+        R"("allDay":true,"rrule":null,"exdates":[]}])");
+    EXPECT_EQ(
+        testsupport::keyText(data, "calFeeds"),
+        R"([7,{"id":"g"},{"id":"f","error":null,"url":"u","lastSync":"2026-03-04T15:00:00.000Z","eventCount":2}])");
 
     // The same text again gives the same records under new ids; a feed without "error" gains it last.
     const std::string before = testsupport::keyText(data, "calEvents");
@@ -163,9 +162,10 @@ TEST(FeedEventStore, UnknownFeedsAndUnwritableTimes) {
     EXPECT_EQ(context.idsIssued(), 0);
 
     // A recurring event whose length passes the end of time is left out; the rest is stored.
-    const std::string overlong = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:99991231T000000Z\r\n"
-                                 "DURATION:P999999999D\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n" +
-                                 text.substr(17);
+    const std::string overlong =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:99991231T000000Z\r\n"
+        "DURATION:P999999999D\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n" +
+        text.substr(17);
     EXPECT_EQ(ICS::storeFeedEvents("f", overlong, data, context), 1);
     EXPECT_EQ(storedStarts(data), (std::vector<std::string>{"undefined", "2026-03-04T09:00:00.000Z"}));
 

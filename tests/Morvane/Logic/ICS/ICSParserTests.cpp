@@ -35,11 +35,17 @@ JSONValue eventJSON(const ICS::Event& e) {
 
 constexpr std::size_t kGoldenEvents = 100;
 
-std::vector<ICS::Event> parseNY(std::string_view feed) { return ICS::parse(feed, datesIn("America/New_York")); }
+std::vector<ICS::Event> parseNY(std::string_view feed) {
+    return ICS::parse(feed, datesIn("America/New_York"));
+}
 
-std::string feed(std::string_view body) { return "BEGIN:VCALENDAR\r\n" + std::string(body) + "END:VCALENDAR\r\n"; }
+std::string feed(std::string_view body) {
+    return "BEGIN:VCALENDAR\r\n" + std::string(body) + "END:VCALENDAR\r\n";
+}
 
-std::string iso(std::optional<double> t) { return t ? JSDate::isoString(*t) : "(none)"; }
+std::string iso(std::optional<double> t) {
+    return t ? JSDate::isoString(*t) : "(none)";
+}
 
 std::string newYorkStamp(double t) {
     return datesIn("America/New_York").localStamp(t);
@@ -48,16 +54,17 @@ std::string newYorkStamp(double t) {
 }  // namespace
 
 TEST(ICSParser, ReadsTheEventsProperties) {
-    const std::string text = "\xEF\xBB\xBF" + feed("BEGIN:VEVENT  \r\n"
-                                                   "summary:Chem\r\n istry\\, Lab\\nB\r\n"
-                                                   "DTSTART;TZID=Europe/Berlin:20260304T090000\r\n"
-                                                   "DTEND:20260304T103000Z\r\n"
-                                                   "RRULE:FREQ=WEEKLY;BYDAY=WE \r\n"
-                                                   "EXDATE:20260311T090000,junk,20260318T090000\r\n"
-                                                   "EXDATE;VALUE=DATE:20260325\r\n"
-                                                   "UID:abc@x\r\n"
-                                                   "STATUS:CONFIRMED\r\n"
-                                                   "END:VEVENT \t\r\n");
+    const std::string text = "\xEF\xBB\xBF" + feed(
+                                                  "BEGIN:VEVENT  \r\n"
+                                                  "summary:Chem\r\n istry\\, Lab\\nB\r\n"
+                                                  "DTSTART;TZID=Europe/Berlin:20260304T090000\r\n"
+                                                  "DTEND:20260304T103000Z\r\n"
+                                                  "RRULE:FREQ=WEEKLY;BYDAY=WE \r\n"
+                                                  "EXDATE:20260311T090000,junk,20260318T090000\r\n"
+                                                  "EXDATE;VALUE=DATE:20260325\r\n"
+                                                  "UID:abc@x\r\n"
+                                                  "STATUS:CONFIRMED\r\n"
+                                                  "END:VEVENT \t\r\n");
     const auto events = parseNY(text);
     ASSERT_EQ(events.size(), 1u);
     const ICS::Event& e = events[0];
@@ -90,12 +97,15 @@ TEST(ICSParser, EventBoundariesAndDefaultEnds) {
         {"all-day lasts a day of milliseconds",
          "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:20261031\r\nEND:VEVENT\r\n",
          {"2026-10-31T04:00:00.000Z", "2026-11-01T04:00:00.000Z"}},
-        {"duration", "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nDURATION:PT1H30M\r\nEND:VEVENT\r\n",
+        {"duration",
+         "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nDURATION:PT1H30M\r\nEND:VEVENT\r\n",
          {"2026-03-04T09:00:00.000Z", "2026-03-04T10:30:00.000Z"}},
         {"zero, weeks and negative durations leave the default",
-         "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nDURATION:PT0M\r\nDURATION:P2W\r\nDURATION:-PT5H\r\nEND:VEVENT\r\n",
+         "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nDURATION:PT0M\r\nDURATION:P2W\r\nDURATION:-PT5H\r\nEND:"
+         "VEVENT\r\n",
          {"2026-03-04T09:00:00.000Z", "2026-03-04T10:00:00.000Z"}},
-        {"duration before the start", "BEGIN:VEVENT\r\nDURATION:PT5H\r\nDTSTART:20260304T090000Z\r\nEND:VEVENT\r\n",
+        {"duration before the start",
+         "BEGIN:VEVENT\r\nDURATION:PT5H\r\nDTSTART:20260304T090000Z\r\nEND:VEVENT\r\n",
          {"2026-03-04T09:00:00.000Z", "2026-03-04T10:00:00.000Z"}},
         {"an alarm's duration and summary are its own",
          "BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nBEGIN:VALARM\r\nDURATION:PT15M\r\nSUMMARY:ring\r\n"
@@ -123,21 +133,24 @@ TEST(ICSParser, EventBoundariesAndDefaultEnds) {
 }
 
 TEST(ICSParser, FoldInsideACharacterKeepsItWhole) {
-    const auto events = parseNY(feed("BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nSUMMARY:Caf\xC3\r\n \xA9 \xF0\x9F\r\n\t\x98\x80\r\nEND:VEVENT\r\n"));
+    const auto events =
+        parseNY(feed("BEGIN:VEVENT\r\nDTSTART:20260304T090000Z\r\nSUMMARY:Caf\xC3\r\n \xA9 "
+                     "\xF0\x9F\r\n\t\x98\x80\r\nEND:VEVENT\r\n"));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].title, "Caf\u00E9 \U0001F600");
 }
 
 TEST(ICSParser, OverridesExcludeTheirOccurrence) {
-    const auto events = parseNY(feed("BEGIN:VEVENT\r\nUID:s\r\nDTSTART:20260304T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"
-                                     "EXDATE:20260401T090000Z\r\nEND:VEVENT\r\n"
-                                     "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20260311T090000Z\r\n"
-                                     "DTSTART:20260311T090000Z\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n"
-                                     "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20260318T090000Z\r\n"
-                                     "DTSTART:20260318T100000Z\r\nSUMMARY:moved\r\nEND:VEVENT\r\n"
-                                     "BEGIN:VEVENT\r\nUID:\r\nRECURRENCE-ID:20260325T090000Z\r\n"
-                                     "DTSTART:20260325T100000Z\r\nEND:VEVENT\r\n"
-                                     "BEGIN:VEVENT\r\nUID:\r\nDTSTART:20260304T090000Z\r\nEND:VEVENT\r\n"));
+    const auto events =
+        parseNY(feed("BEGIN:VEVENT\r\nUID:s\r\nDTSTART:20260304T090000Z\r\nRRULE:FREQ=WEEKLY\r\n"
+                     "EXDATE:20260401T090000Z\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20260311T090000Z\r\n"
+                     "DTSTART:20260311T090000Z\r\nSTATUS:CANCELLED\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:s\r\nRECURRENCE-ID:20260318T090000Z\r\n"
+                     "DTSTART:20260318T100000Z\r\nSUMMARY:moved\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:\r\nRECURRENCE-ID:20260325T090000Z\r\n"
+                     "DTSTART:20260325T100000Z\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:\r\nDTSTART:20260304T090000Z\r\nEND:VEVENT\r\n"));
     ASSERT_EQ(events.size(), 4u);
     std::vector<std::string> exdates;
     for (const double t : events[0].exdates) exdates.push_back(JSDate::isoString(t));
@@ -180,7 +193,9 @@ TEST(ICSParser, LooksLikeCalendar) {
     EXPECT_TRUE(ICS::looksLikeCalendar("x\nbegin:VCalendar\n"));
     EXPECT_FALSE(ICS::looksLikeCalendar("BEGIN:VCALENDA"));
     EXPECT_FALSE(ICS::looksLikeCalendar("BEGIN: VCALENDAR"));
-    EXPECT_TRUE(ICS::looksLikeCalendar("\xFF\xFE" "BEGIN:VCALENDAR"));
+    EXPECT_TRUE(
+        ICS::looksLikeCalendar("\xFF\xFE"
+                               "BEGIN:VCALENDAR"));
 }
 
 // Every shared conformance file, parsed in New York, against the reviewed events of each. Set
@@ -225,7 +240,8 @@ TEST(ICSParser, ConformanceFilesMatchTheirGolden) {
     };
     EXPECT_TRUE(has(titles("icalendar-py/alarm_google_future.ics"), "event with alarms"));
     bool found1330 = false;
-    for (const JSONValue& e : *all["icalendar-py/issue_237_fail_to_parse_timezone_with_non_ascii_tzid.ics"]->arrayValue())
+    for (const JSONValue& e :
+         *all["icalendar-py/issue_237_fail_to_parse_timezone_with_non_ascii_tzid.ics"]->arrayValue())
         found1330 = found1330 || JS::toString(e["start"]).find("T17:30:00") != std::string::npos;
     EXPECT_TRUE(found1330);
     std::vector<std::string> seriesExdates;

@@ -53,8 +53,8 @@ TEST(ICSText, TrimSplitAndContainment) {
 TEST(ICSText, UnfoldingAndUnescaping) {
     const struct {
         std::string in, out;
-    } unfolds[] = {{"a\r\n b", "ab"},   {"a\r\n\tb", "ab"}, {"a\r\n  b", "a b"}, {"a\rb", "a\nb"},
-                   {"a\n", "a\n"},      {"a\r\n", "a\n"},   {"a\r \r\n b", "ab"}, {"a\n\n b", "a\nb"}};
+    } unfolds[] = {{"a\r\n b", "ab"}, {"a\r\n\tb", "ab"}, {"a\r\n  b", "a b"},  {"a\rb", "a\nb"},
+                   {"a\n", "a\n"},    {"a\r\n", "a\n"},   {"a\r \r\n b", "ab"}, {"a\n\n b", "a\nb"}};
     for (const auto& c : unfolds) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(ICS::unfold(c.in), c.out);
@@ -64,9 +64,9 @@ TEST(ICSText, UnfoldingAndUnescaping) {
     const struct {
         std::string in, out;
     } unescapes[] = {
-        {"a\\,b", "a,b"},     {"a\\nb", "a b"},     {"a\\Nb", "a b"},   {"a\\\\b", "a\\b"},
+        {"a\\,b", "a,b"},     {"a\\nb", "a b"},     {"a\\Nb", "a b"}, {"a\\\\b", "a\\b"},
         {"a\\\\nb", "a\\ b"},  // the line-break pass runs first
-        {"a\\;b", "a;b"},     {"a\\\\,b", "a\\,b"}, {"  x  ", "x"},     {"x\\n", "x"},
+        {"a\\;b", "a;b"},     {"a\\\\,b", "a\\,b"}, {"  x  ", "x"},   {"x\\n", "x"},
     };
     for (const auto& c : unescapes) EXPECT_EQ(ICS::unescape(c.in), c.out) << c.in;
     EXPECT_EQ(ICS::unescape(std::nullopt), "");
@@ -110,12 +110,24 @@ TEST(ICSText, Durations) {
         std::u16string text;
         std::optional<double> millis;
     } cases[] = {
-        {u"PT1H30M", 90 * kMinute}, {u"P1DT2H", 26 * 60 * kMinute}, {u"PT45S", 0},
-        {u"P2W", 0},                {u"PT1H30S", 60 * kMinute},     {u"P", 0},
-        {u"", std::nullopt},        {u"-PT1H", std::nullopt},       {u"p1d", std::nullopt},
-        {u"P1D", 1440 * kMinute},   {u"PT90M", 90 * kMinute},       {u"P1DT", 1440 * kMinute},
-        {u"P1H", 0},                {u"P1D2H", 1440 * kMinute},     {u"PT1H2", 60 * kMinute},
-        {u"PTM", 0},                {u"PT5M1H", 5 * kMinute},       {u"P100000000000000000000D", 1e20 * 1440 * kMinute},
+        {u"PT1H30M", 90 * kMinute},
+        {u"P1DT2H", 26 * 60 * kMinute},
+        {u"PT45S", 0},
+        {u"P2W", 0},
+        {u"PT1H30S", 60 * kMinute},
+        {u"P", 0},
+        {u"", std::nullopt},
+        {u"-PT1H", std::nullopt},
+        {u"p1d", std::nullopt},
+        {u"P1D", 1440 * kMinute},
+        {u"PT90M", 90 * kMinute},
+        {u"P1DT", 1440 * kMinute},
+        {u"P1H", 0},
+        {u"P1D2H", 1440 * kMinute},
+        {u"PT1H2", 60 * kMinute},
+        {u"PTM", 0},
+        {u"PT5M1H", 5 * kMinute},
+        {u"P100000000000000000000D", 1e20 * 1440 * kMinute},
     };
     for (const auto& c : cases) EXPECT_EQ(ICS::durationMillis(c.text), c.millis) << text::fromUTF16(c.text);
 }

@@ -116,9 +116,11 @@ TEST(DeleteAssignments, UndoPutsBackAsOneInsertAfterAnother) {
           {4, R"({"t":"no id"})"},
           {5, R"({"t":"no id either"})"}},
          R"([{"id":"a"},{"id":"b"},{"id":"x"},{"id":"c"},{"t":"no id"}])"},
-        {"falling positions", {{3, R"({"id":"x"})"}, {0, R"({"id":"y"})"}},
+        {"falling positions",
+         {{3, R"({"id":"x"})"}, {0, R"({"id":"y"})"}},
          R"([{"id":"y"},{"id":"a"},{"id":"b"},{"id":"c"},{"id":"x"}])"},
-        {"one position twice", {{1, R"({"id":"x"})"}, {1, R"({"id":"y"})"}},
+        {"one position twice",
+         {{1, R"({"id":"x"})"}, {1, R"({"id":"y"})"}},
          R"([{"id":"a"},{"id":"y"},{"id":"x"},{"id":"b"},{"id":"c"}])"},
         {"nothing to put back", {{0, R"({"id":"a","t":1})"}}, R"([{"id":"a"},{"id":"b"},{"id":"c"}])"},
     };

@@ -21,7 +21,8 @@ std::vector<float> run(ChromeCompressor& compressor, const std::vector<float>& i
 
 std::vector<float> tone(std::size_t frames, double rate) {
     std::vector<float> out(frames);
-    for (std::size_t i = 0; i < frames; ++i) out[i] = float(0.8 * std::sin(2 * 3.141592653589793 * 440 * double(i) / rate));
+    for (std::size_t i = 0; i < frames; ++i)
+        out[i] = float(0.8 * std::sin(2 * 3.141592653589793 * 440 * double(i) / rate));
     return out;
 }
 

@@ -19,11 +19,19 @@ using testsupport::sameDouble;
 namespace {
 
 // The oracle writes numbers JSON cannot hold as "NaN", "-0", "Infinity", "-Infinity".
-double number(const JSONValue& value) { return JS::toNumber(value); }
+double number(const JSONValue& value) {
+    return JS::toNumber(value);
+}
 
-const JSONValue::Array& rows(const JSONValue& oracle, std::string_view key) { return *oracle[key]->arrayValue(); }
-const JSONValue& cell(const JSONValue& row, std::size_t i) { return (*row.arrayValue())[i]; }
-std::string text(const JSONValue& row, std::size_t i) { return *cell(row, i).stringValue(); }
+const JSONValue::Array& rows(const JSONValue& oracle, std::string_view key) {
+    return *oracle[key]->arrayValue();
+}
+const JSONValue& cell(const JSONValue& row, std::size_t i) {
+    return (*row.arrayValue())[i];
+}
+std::string text(const JSONValue& row, std::size_t i) {
+    return *cell(row, i).stringValue();
+}
 
 // The identifier forms the timer builds: "d" + now in base 36 + digits 2 to 8 of a random
 // number in base 36, and the 2-6 and 2-7 forms.
@@ -100,13 +108,11 @@ TEST(TimerJSNumbers, ParseIntDeliberateDifferences) {
         double expected;
     };
     const Case cases[] = {
-        {"\u0085 12", 12},             // trimmed here; the engine gives NaN
-        {"12\u0085", 12},
-        {"\uFEFF12", std::nan("")},    // not trimmed here; the engine gives 12
-        {"\uFF11\uFF12", 12},          // fullwidth digits read; the engine gives NaN
-        {"0x\uFF21", 10},
-        {"-\uFF10", -0.0},
-        {"\uFF10x1f", 0},              // a fullwidth zero does not open a hex literal
+        {"\u0085 12", 12},                                 // trimmed here; the engine gives NaN
+        {"12\u0085", 12},     {"\uFEFF12", std::nan("")},  // not trimmed here; the engine gives 12
+        {"\uFF11\uFF12", 12},                              // fullwidth digits read; the engine gives NaN
+        {"0x\uFF21", 10},     {"-\uFF10", -0.0},
+        {"\uFF10x1f", 0},  // a fullwidth zero does not open a hex literal
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -123,8 +129,12 @@ TEST(TimerJSNumbers, SliceAndPadStart) {
         const char* expected;
     };
     const SliceCase slices[] = {
-        {"hello", -2, 3, "hel"}, {"hello", 4, 2, ""}, {"hello", 2, 99, "llo"},
-        {"e\u0301a\u0301bc", 1, 3, "a\u0301b"}, {"\U0001F1E9\U0001F1EAx", 0, 1, "\U0001F1E9\U0001F1EA"}, {"", 0, 5, ""},
+        {"hello", -2, 3, "hel"},
+        {"hello", 4, 2, ""},
+        {"hello", 2, 99, "llo"},
+        {"e\u0301a\u0301bc", 1, 3, "a\u0301b"},
+        {"\U0001F1E9\U0001F1EAx", 0, 1, "\U0001F1E9\U0001F1EA"},
+        {"", 0, 5, ""},
     };
     for (const SliceCase& c : slices) {
         SCOPED_TRACE(c.text);
@@ -135,6 +145,7 @@ TEST(TimerJSNumbers, SliceAndPadStart) {
         std::int64_t width;
         const char* expected;
     };
-    const PadCase pads[] = {{7, 3, "007"}, {1234, 3, "1234"}, {-5, 3, "0-5"}, {0.5, 4, "00.5"}, {-0.0, 2, "00"}, {9, 0, "9"}};
+    const PadCase pads[] = {{7, 3, "007"},    {1234, 3, "1234"}, {-5, 3, "0-5"},
+                            {0.5, 4, "00.5"}, {-0.0, 2, "00"},   {9, 0, "9"}};
     for (const PadCase& c : pads) EXPECT_EQ(JS::padStart(c.value, c.width), c.expected);
 }

@@ -32,7 +32,8 @@ inline double peak(const std::vector<float>& x) {
 }
 
 // The power of one frequency over samples [from, to): Goertzel's recurrence.
-inline double tonePower(const std::vector<float>& x, double frequency, double sampleRate, std::size_t from, std::size_t to) {
+inline double tonePower(const std::vector<float>& x, double frequency, double sampleRate, std::size_t from,
+                        std::size_t to) {
     const double coefficient = 2 * std::cos(2 * std::numbers::pi * frequency / sampleRate);
     double s1 = 0, s2 = 0;
     for (std::size_t i = from; i < to; ++i) {

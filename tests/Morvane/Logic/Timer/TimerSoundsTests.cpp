@@ -120,7 +120,8 @@ TEST(TimerSounds, SameSequenceSameSamplesAndUnknownNamesAreWaves) {
         EXPECT_FALSE(identical(loopOf(sound, 16000, 11), loopOf(sound, 16000, 12)));
     }
     const auto waves = loopOf("waves", 22050, 3);
-    for (const char* other : {"off", "", "Brown", "ocean"}) EXPECT_TRUE(identical(loopOf(other, 22050, 3), waves)) << other;
+    for (const char* other : {"off", "", "Brown", "ocean"})
+        EXPECT_TRUE(identical(loopOf(other, 22050, 3), waves)) << other;
 }
 
 TEST(TimerSounds, ConstantHalfGivesSilentBrown) {
@@ -195,7 +196,8 @@ TEST(TimerSounds, SpectralShapes) {
     const auto waves = loopOf("waves", rate, 21);
     const std::size_t window = 24000;
     std::vector<double> levels;
-    for (std::size_t start = 0; start + window <= waves.size(); start += window) levels.push_back(rms(waves, start, start + window));
+    for (std::size_t start = 0; start + window <= waves.size(); start += window)
+        levels.push_back(rms(waves, start, start + window));
     const auto crest = [&](std::size_t from, std::size_t to) {
         return std::size_t(std::max_element(levels.begin() + long(from), levels.begin() + long(to)) - levels.begin());
     };
@@ -222,12 +224,14 @@ TEST(TimerSounds, AlarmLengthsAndSilences) {
 
         const auto dry = TimerSounds::alarmDry(c.rate, std::int64_t(c.frames));
         for (const double start : {0.0, 0.4, 0.8}) {
-            const auto s = std::size_t(std::round(c.rate * start)), e = std::size_t(std::round((start + 0.35) * c.rate));
+            const auto s = std::size_t(std::round(c.rate * start)),
+                       e = std::size_t(std::round((start + 0.35) * c.rate));
             EXPECT_EQ(dry[s], 0.0f);
             EXPECT_GT(rms(dry, s, e), 0.1);
             // Silent from the end of this beep to the next (or to the end of the cycle).
             const auto next = std::size_t(std::round((start + 0.4) * c.rate));
-            EXPECT_EQ(peak(std::vector<float>(dry.begin() + long(e), dry.begin() + long(std::min(next, dry.size())))), 0.0);
+            EXPECT_EQ(peak(std::vector<float>(dry.begin() + long(e), dry.begin() + long(std::min(next, dry.size())))),
+                      0.0);
         }
     }
 }
@@ -247,7 +251,8 @@ TEST(TimerSounds, AlarmTonesAndHarmonics) {
     const auto narrow = TimerSounds::alarmDry(8000, 11200);
     const double fundamental = tonePower(narrow, 880, 8000, 0, 1200);
     EXPECT_GT(tonePower(narrow, 2640, 8000, 0, 1200), fundamental / 20);
-    for (const double f : {1760.0, 3520.0, 3600.0}) EXPECT_LT(tonePower(narrow, f, 8000, 0, 1200), fundamental * 1e-3) << f;
+    for (const double f : {1760.0, 3520.0, 3600.0})
+        EXPECT_LT(tonePower(narrow, f, 8000, 0, 1200), fundamental * 1e-3) << f;
 
     // At 1760 Hz the 880 Hz part is not below half the rate: silent; the 660 Hz part sounds.
     const auto low = TimerSounds::alarmDry(1760, 2464);

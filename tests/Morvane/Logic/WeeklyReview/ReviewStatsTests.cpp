@@ -14,9 +14,9 @@
 
 using namespace morvane;
 using namespace morvane::WeeklyReview;
-using testsupport::json;
 using testsupport::documentFrom;
 using testsupport::idsOf;
+using testsupport::json;
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 using namespace morvane;
 using namespace morvane::WeeklyReview;
-using testsupport::json;
 using testsupport::documentFrom;
+using testsupport::json;
 
 // Recorded from node: every weekday, "weekStart" absent, 0, 1, "1" and 6, Sunday 09:59 and
 // 10:00, and weeks across the clock changes of New York and Berlin.
@@ -31,7 +31,8 @@ TEST(ReviewWeek, WeeksAndPromptsMatchJavaScript) {
         testsupport::TestContext context(*c["now"]->numberValue(), *c["zone"]->stringValue());
         const JSONValue::Array& starts = *c["starts"]->arrayValue();
         for (std::int64_t offset = -1; offset <= 1; ++offset) {
-            EXPECT_EQ(weekStartDate(offset, data, context), *starts[static_cast<std::size_t>(offset + 1)].numberValue());
+            EXPECT_EQ(weekStartDate(offset, data, context),
+                      *starts[static_cast<std::size_t>(offset + 1)].numberValue());
         }
         EXPECT_EQ(reviewWeekStart(data, context), *c["review"]->numberValue());
         EXPECT_EQ(shouldPrompt(data, context), *c["prompt"]->boolValue());
@@ -105,7 +106,8 @@ TEST(ReviewWeek, WeeklyGradeSnapshots) {
     EXPECT_EQ(testsupport::keyText(text, "settings"),
               R"({"gradeSnaps":{"2025-03-09":{"gpa":null,"weighted":false,"classes":{}}}})");
 
-    EXPECT_EQ(orderLikeObject({{"b", 1}, {"10", 2}, {"2", 3}, {"b", 4}, {"01", 5}, {"4294967295", 6}, {"4294967294", 7}}),
-              (std::vector<std::pair<std::string, double>>{
-                  {"2", 3}, {"10", 2}, {"4294967294", 7}, {"b", 4}, {"01", 5}, {"4294967295", 6}}));
+    EXPECT_EQ(
+        orderLikeObject({{"b", 1}, {"10", 2}, {"2", 3}, {"b", 4}, {"01", 5}, {"4294967295", 6}, {"4294967294", 7}}),
+        (std::vector<std::pair<std::string, double>>{
+            {"2", 3}, {"10", 2}, {"4294967294", 7}, {"b", 4}, {"01", 5}, {"4294967295", 6}}));
 }

@@ -15,9 +15,9 @@
 
 using namespace morvane;
 using namespace morvane::Workload;
-using testsupport::json;
 using testsupport::documentFrom;
 using testsupport::idsOf;
+using testsupport::json;
 
 namespace {
 
@@ -53,9 +53,10 @@ TEST(Workload, LevelsByAverage) {
         double days;
         Level level;
     };
-    const Case cases[] = {{100, 0, Level::heavy}, {90, 2, Level::moderate}, {44.9, 1, Level::light}, {45, 1, Level::moderate},
-                          {90, 1, Level::heavy},  {150, 1, Level::extreme}, {100, NAN, Level::extreme}, {NAN, 7, Level::extreme},
-                          {-5, -3, Level::light}, {315, 7, Level::moderate}};
+    const Case cases[] = {{100, 0, Level::heavy},     {90, 2, Level::moderate}, {44.9, 1, Level::light},
+                          {45, 1, Level::moderate},   {90, 1, Level::heavy},    {150, 1, Level::extreme},
+                          {100, NAN, Level::extreme}, {NAN, 7, Level::extreme}, {-5, -3, Level::light},
+                          {315, 7, Level::moderate}};
     for (const Case& c : cases) EXPECT_EQ(level(c.total, c.days), c.level) << c.total << " over " << c.days;
     EXPECT_EQ(label(Level::extreme), "Very heavy");
     EXPECT_EQ(rawValue(Level::moderate), "moderate");
@@ -123,7 +124,8 @@ TEST(Workload, HorizonSpans) {
     };
     const Case cases[] = {{"0", 7}, {"30", 14}, {"-3", 1}, {"\"5\"", 5}, {"null", 7}, {"14", 14}, {"2.5", 2.5}};
     for (const Case& c : cases) {
-        const PlannerData data = documentFrom(json(std::string(R"({"settings":{"planning":{"horizonDays":)") + c.horizon + "}}}"));
+        const PlannerData data =
+            documentFrom(json(std::string(R"({"settings":{"planning":{"horizonDays":)") + c.horizon + "}}}"));
         const Summary summary = weekSummary(data, context);
         EXPECT_EQ(summary.span, c.span) << c.horizon;
         EXPECT_EQ(static_cast<double>(summary.days.size()), std::ceil(c.span)) << c.horizon;
@@ -145,9 +147,10 @@ TEST(Workload, OverloadProposals) {
         std::optional<std::string> target;
     };
     const Case cases[] = {
-        {R"({})", "2025-03-12", "c60", "2025-03-10"},                            // fits under the cap on the 100-minute day
+        {R"({})", "2025-03-12", "c60", "2025-03-10"},  // fits under the cap on the 100-minute day
         {R"({"planning":{"dailyCapMins":120}})", "2025-03-12", "c60", "2025-03-11"},  // only lighter than the heavy day
-        {R"({"planning":{"dailyCapMins":240}})", std::nullopt, std::nullopt, std::nullopt},  // at the cap is not over it
+        {R"({"planning":{"dailyCapMins":240}})", std::nullopt, std::nullopt,
+         std::nullopt},  // at the cap is not over it
         {R"({"planning":{"dailyCapMins":"x"}})", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -156,7 +159,8 @@ TEST(Workload, OverloadProposals) {
         EXPECT_EQ(notice.has_value(), c.heavy.has_value()) << c.settings;
         if (!notice || !c.heavy) continue;
         EXPECT_EQ(notice->heavy.key, *c.heavy) << c.settings;
-        EXPECT_EQ(notice->movable ? std::optional(JS::toString((*notice->movable)["id"])) : std::nullopt, c.movable) << c.settings;
+        EXPECT_EQ(notice->movable ? std::optional(JS::toString((*notice->movable)["id"])) : std::nullopt, c.movable)
+            << c.settings;
         EXPECT_EQ(notice->target ? std::optional(notice->target->key) : std::nullopt, c.target) << c.settings;
     }
 
@@ -176,7 +180,8 @@ TEST(Workload, OverloadProposals) {
     EXPECT_FALSE(quizOnly->movable);
 
     // Days of a summary made earlier that are now past are neither heavy nor targets.
-    const PlannerData data = documentFrom(json("{" + assignments + R"(,"settings":{"planning":{"dailyCapMins":120}}})"));
+    const PlannerData data =
+        documentFrom(json("{" + assignments + R"(,"settings":{"planning":{"dailyCapMins":120}}})"));
     const Summary earlier = weekSummary(data, context);
     context.setNow(kMonday + 3 * 8.64e7);
     EXPECT_EQ(overloadNotice(earlier, data, context), std::nullopt);
@@ -203,12 +208,14 @@ TEST(Workload, DaysMatchJavaScript) {
             const JSONValue& want = *run["summary"];
             EXPECT_EQ(summary.span, *want["span"]->numberValue());
             std::string items;
-            for (const JSONValue& id : *want["items"]->arrayValue()) items += (items.empty() ? "" : ",") + *id.stringValue();
+            for (const JSONValue& id : *want["items"]->arrayValue())
+                items += (items.empty() ? "" : ",") + *id.stringValue();
             EXPECT_EQ(idsOf(summary.items), items);
             EXPECT_TRUE(testsupport::sameDouble(summary.totalMins, number(*want["totalMins"])));
             EXPECT_EQ(summary.tests, *want["tests"]->numberValue());
             std::string overdue;
-            for (const JSONValue& id : *want["overdue"]->arrayValue()) overdue += (overdue.empty() ? "" : ",") + *id.stringValue();
+            for (const JSONValue& id : *want["overdue"]->arrayValue())
+                overdue += (overdue.empty() ? "" : ",") + *id.stringValue();
             EXPECT_EQ(idsOf(summary.overdue), overdue);
             EXPECT_EQ(summary.overdueMins, *want["overdueMins"]->numberValue());
             EXPECT_EQ(rawValue(summary.level), *want["level"]->stringValue());
@@ -224,7 +231,8 @@ TEST(Workload, DaysMatchJavaScript) {
                 EXPECT_EQ(days[i].key, *want["key"]->stringValue());
                 EXPECT_EQ(days[i].date, *want["date"]->numberValue());
                 std::string ids;
-                for (const JSONValue& id : *want["ids"]->arrayValue()) ids += (ids.empty() ? "" : ",") + *id.stringValue();
+                for (const JSONValue& id : *want["ids"]->arrayValue())
+                    ids += (ids.empty() ? "" : ",") + *id.stringValue();
                 EXPECT_EQ(idsOf(days[i].items), ids) << days[i].key;
                 EXPECT_TRUE(testsupport::sameDouble(days[i].minutes, number(*want["minutes"]))) << days[i].key;
                 EXPECT_TRUE(testsupport::sameDouble(days[i].plannedMins, number(*want["plannedMins"]))) << days[i].key;

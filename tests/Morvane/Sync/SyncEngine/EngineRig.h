@@ -15,6 +15,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
 #include "tests/support/MemoryCloud.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
@@ -31,6 +32,7 @@ inline const morvane::CloudError kUnauthenticated{morvane::CloudError::Unauthent
 inline const morvane::CloudError kPermissionDenied{morvane::CloudError::PermissionDenied{}};
 
 using Op = MemoryCloud::Op;
+using morvane::SyncEnginePeer;
 using Status = morvane::SyncEngine::Status;
 using LoadResult = morvane::SyncEngine::LoadResult;
 using Event = morvane::SyncEngine::Event;
@@ -83,6 +85,9 @@ public:
         loop_.runUntilIdle();
     }
 
+    // The engine's steps and inner state.
+    SyncEnginePeer peer() const { return SyncEnginePeer(*engine); }
+
     const std::filesystem::path& folder() const { return folder_.path(); }
     std::filesystem::path accountFolder() const { return store->directory(); }
 
@@ -105,6 +110,10 @@ struct EngineRig {
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
     std::shared_ptr<MemoryCloud> cloud = std::make_shared<MemoryCloud>(loop);
 };
+
+inline SyncEnginePeer peer(morvane::SyncEngine& engine) {
+    return SyncEnginePeer(engine);
+}
 
 inline morvane::JSONValue json(std::string_view text) {
     return morvane::JSONParser::parse(text);

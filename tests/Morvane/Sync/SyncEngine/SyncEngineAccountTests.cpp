@@ -106,7 +106,7 @@ TEST_F(Pushes, NothingIsSentWhenStoppedSuspendedOrLocked) {
     RemoteDocument sealedDoc;
     sealedDoc.exists = true;
     sealedDoc.fields = {{"crypto", json(R"({"v":1})")}, {"classes", JSONValue("ENC1:AAAA:BBBB")}};
-    ASSERT_FALSE(device.engine->handleCrypto(sealedDoc));
+    ASSERT_FALSE(device.peer().handleCrypto(sealedDoc));
     runTask(loop, device.engine->syncSessionPushes());
     EXPECT_EQ(cloud->count(Op::patch), 0u) << "locked";
 }
@@ -192,7 +192,7 @@ TEST_F(Encryption, SetUpSealsEveryKeyButThePlainOnesAndAnotherDeviceStartsLocked
     for (char ch : code) typed += ch == '-' ? std::string("--") : std::string(1, char(std::tolower(ch)));
     runTask(loop, b.engine->unlock(typed, true));
     EXPECT_TRUE(b.engine->isEncrypted());
-    EXPECT_TRUE(b.engine->ready());
+    EXPECT_TRUE(b.peer().ready());
     EXPECT_EQ(b.engine->data(), a.engine->data());
 }
 
@@ -214,7 +214,7 @@ TEST_F(Encryption, ANewPassphraseSendsOnlyTheRecordAndTheOtherDeviceSyncsOn) {
     loop.advance(5s);
     EXPECT_EQ(b.engine->status(), Status::synced);
     EXPECT_EQ(openedField(cloud->document(), "notes", a.store->loadDeviceKey()), R"({"from":"b"})");
-    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.peer().cryptoRecord()->json());
 }
 
 TEST_F(Encryption, SwitchingOffIsOneCommitAndOfflineLeavesTheSettingsAsTheyWere) {
@@ -234,7 +234,7 @@ TEST_F(Encryption, SwitchingOffIsOneCommitAndOfflineLeavesTheSettingsAsTheyWere)
     for (std::string_view key : PlannerData::keys) {
         EXPECT_FALSE(PlannerCrypto::isEncrypted(*cloud->document().fields.at(std::string(key)).stringValue())) << key;
     }
-    EXPECT_FALSE(a.engine->hasMasterKey());
+    EXPECT_FALSE(a.peer().hasMasterKey());
     EXPECT_FALSE(a.store->loadDeviceKey());
     EXPECT_EQ(compact(*(*a.engine->data()["settings"])["encryption"]), R"("off")");
 }
@@ -253,7 +253,7 @@ TEST_F(Encryption, ARecordThatHasNotReachedTheCloudSurvivesARestart) {
     loop.advance(10s);
     EXPECT_TRUE(a.engine->isEncrypted());
     ASSERT_TRUE(cloud->document().fields.contains("crypto"));
-    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.peer().cryptoRecord()->json());
     EXPECT_TRUE(PlannerCrypto::isEncrypted(*cloud->document().fields.at("assignments").stringValue()));
 
     cloud->setOffline(true);
@@ -263,7 +263,7 @@ TEST_F(Encryption, ARecordThatHasNotReachedTheCloudSurvivesARestart) {
     a.reopen();
     EXPECT_EQ(a.startAndLoad(), LoadResult::ok);
     loop.advance(5s);
-    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.peer().cryptoRecord()->json());
     Device b(loop, cloud);
     ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
     runTask(loop, b.engine->unlock("a new passphrase", false));
@@ -301,11 +301,11 @@ TEST(SyncEngineEncryption, AnEditDuringARealDerivationIsSentBeforeSetUpEnds) {
     device.engine->setObserver([&](std::string_view field) {
         if (field != "lastSynced" || sentAfter) return;
         sentAfter = std::chrono::steady_clock::now() - started;
-        setUpDoneWhenSent = settingUp.isDone() || device.engine->hasCryptoRecord();
+        setUpDoneWhenSent = settingUp.isDone() || device.peer().hasCryptoRecord();
     });
     rig.loop.post([&] {
         device.engine->mutate([](PlannerData& data) { data.set("notes", json(R"({"during":"derivation"})")); });
-        device.engine->flushIfPending();
+        device.peer().flushIfPending();
     });
     rig.loop.runUntilIdle();
     const auto setUpTook = std::chrono::steady_clock::now() - started;
@@ -318,7 +318,7 @@ TEST(SyncEngineEncryption, AnEditDuringARealDerivationIsSentBeforeSetUpEnds) {
     EXPECT_FALSE(first.contains("crypto"));
     ASSERT_TRUE(first.contains("notes"));
     EXPECT_EQ(*first.at("notes").newValue(), JSONValue(R"({"during":"derivation"})"));
-    EXPECT_EQ(compact(*(*device.engine->cryptoRecord()->json()["kdf"])["iters"]), "600000");
+    EXPECT_EQ(compact(*(*device.peer().cryptoRecord()->json()["kdf"])["iters"]), "600000");
 
     rig.loop.advance(5s);
     EXPECT_EQ(device.engine->status(), Status::synced);
@@ -348,9 +348,9 @@ TEST_F(Encryption, OfTwoSetUpsStartedTogetherTheLaterIsRefusedAfterItsDerivation
     loop.advance(5s);
 
     const auto key = a.store->loadDeviceKey();
-    ASSERT_TRUE(key && *key == *a.engine->cryptoRecord()->unlock(codes.at(0), CryptoRecord::Which::recovery))
+    ASSERT_TRUE(key && *key == *a.peer().cryptoRecord()->unlock(codes.at(0), CryptoRecord::Which::recovery))
         << "the recovery code handed out opens the record in force";
-    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.engine->cryptoRecord()->json());
+    EXPECT_TRUE(cloud->document().fields.at("crypto") == a.peer().cryptoRecord()->json());
     EXPECT_EQ(openedField(cloud->document(), "notes", key), R"({"kept":true})");
     Device b(loop, cloud);
     ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
@@ -383,7 +383,7 @@ TEST(SyncEngineBadInput, AKeyRecordWithoutSaltRefusesANewPassphraseAndStaysInFor
     } catch (const PlannerCrypto::Failure& failure) {
         EXPECT_EQ(failure, PlannerCrypto::Failure(PlannerCrypto::Failure::badRecord));
     }
-    EXPECT_TRUE(device.engine->cryptoRecord()->json() == record);
+    EXPECT_TRUE(device.peer().cryptoRecord()->json() == record);
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"after":"refusal"})")); });
     rig.loop.advance(5s);
     ASSERT_EQ(rig.cloud->count(Op::commit), 1u);
@@ -576,7 +576,7 @@ TEST(SyncEngineAccount, DeleteRestoreAndForget) {
     EXPECT_FALSE(std::filesystem::exists(device.accountFolder()));
     rig.cloud->clearLog();
     device.engine->mutate([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
-    device.engine->requestFlush();
+    device.peer().requestFlush();
     runTask(rig.loop, device.engine->poll());
     rig.loop.advance(10s);
     EXPECT_TRUE(rig.cloud->calls().empty());

@@ -92,7 +92,7 @@ TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
         rig.loop.advance(1s);
         rig.cloud->setField(c.field, c.cloudValue());
         rig.cloud->clearLog();
-        device.engine->requestFlush();
+        device.peer().requestFlush();
         rig.loop.runUntilIdle();
         EXPECT_EQ(rig.cloud->count(Op::get), 1u);
         const bool committed = rig.cloud->count(Op::commit) == 1;
@@ -112,7 +112,7 @@ TEST(SyncEngineFlush, NothingChangedSendsOneGetNoCommitAndClearsThePendingMarker
     Device device(rig.loop, rig.cloud);
     rig.cloud->setFields({{"classes", JSONValue(R"([{"id":"c1"}])")}});
     ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
-    device.engine->requestFlush();  // writes the keys the cloud lacks
+    device.peer().requestFlush();  // writes the keys the cloud lacks
     rig.loop.runUntilIdle();
     device.edit([](PlannerData&) {});
     rig.cloud->clearLog();
@@ -213,7 +213,7 @@ TEST(SyncEngineFlush, FailedCommitsKeepTheEditPendingAndRetry) {
         EXPECT_EQ(device.engine->status(), c.status);
         EXPECT_EQ(device.engine->lastError(), std::optional(c.lastError));
         EXPECT_TRUE(device.engine->hasUnsentChanges());
-        EXPECT_EQ(device.engine->retryDelay(), 5000);
+        EXPECT_EQ(device.peer().retryDelay(), 5000);
         rig.loop.advance(5s);
         EXPECT_EQ(openedField(rig.cloud->document(), "notes"), R"({"n":1})");
         EXPECT_FALSE(device.engine->hasUnsentChanges());
@@ -231,7 +231,7 @@ TEST(SyncEngineFlush, ADocumentGoneAfterItWasSeenEndsInAccountGone) {
     rig.loop.advance(1s);
     EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
     EXPECT_EQ(device.events, std::vector<Event>{Event::accountGone});
-    EXPECT_FALSE(device.engine->ready());
+    EXPECT_FALSE(device.peer().ready());
     namespace fs = std::filesystem;
     // Bases and the unsent edit's marker stay, so that a restart finds the account gone again.
     EXPECT_TRUE(fs::exists(device.accountFolder() / "bases.json"));
@@ -331,18 +331,18 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
         document.exists = true;
         document.fields = row.fields;
         document.updateTime = "t99";
-        EXPECT_EQ(device.engine->handleCrypto(document), row.result);
-        EXPECT_EQ(device.engine->ready(), row.ready);
+        EXPECT_EQ(device.peer().handleCrypto(document), row.result);
+        EXPECT_EQ(device.peer().ready(), row.ready);
         EXPECT_EQ(device.engine->isLocked(), row.locked);
         EXPECT_EQ(device.engine->isEncrypted(), row.encrypted);
         EXPECT_EQ(device.store->loadDeviceKey().has_value(), row.deviceKeyKept);
         EXPECT_EQ(device.events, row.events);
         if (row.baseCrypto) {
-            EXPECT_EQ(device.engine->baseCrypto(), row.baseCrypto);
+            EXPECT_EQ(device.peer().baseCrypto(), row.baseCrypto);
         }
         if (row.locked) {
-            EXPECT_TRUE(device.engine->lockedMid());
-            EXPECT_EQ(device.engine->lockedDoc(), std::optional(document));
+            EXPECT_TRUE(device.peer().lockedMid());
+            EXPECT_EQ(device.peer().lockedDoc(), std::optional(document));
         }
     }
 }
@@ -457,7 +457,7 @@ TEST(SyncEngineObservation, ObserversSeeExactlyTheRealChanges) {
     EXPECT_EQ(told("lastError"), 0);
     EXPECT_EQ(told("ready"), 0);
     seen.clear();
-    device.engine->requestFlush();
+    device.peer().requestFlush();
     rig.loop.runUntilIdle();
     for (const char* field : {"status", "lastSynced", "lastError", "serverSeen", "hadDoc", "baseCrypto", "data"}) {
         EXPECT_EQ(told(field), 0) << field << ": same value, nobody told";

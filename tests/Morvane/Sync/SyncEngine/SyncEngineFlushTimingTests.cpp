@@ -21,7 +21,7 @@ class FlushTiming : public ::testing::Test, protected EngineRig {
 protected:
     FlushTiming() {
         EXPECT_EQ(device.startAndLoad(), SyncEngine::LoadResult::empty);
-        device.engine->requestFlush();  // the first flush creates the document
+        device.peer().requestFlush();  // the first flush creates the document
         loop.runUntilIdle();
         cloud->clearLog();
     }
@@ -69,7 +69,7 @@ TEST_F(FlushTiming, OfflineFailuresBackOffFromFiveSecondsToTwoMinutesAndASuccess
     loop.advance(121s);
     EXPECT_EQ(device.engine->status(), Status::synced);
     EXPECT_EQ(device.engine->lastError(), std::nullopt);
-    EXPECT_EQ(device.engine->retryDelay(), 0);
+    EXPECT_EQ(device.peer().retryDelay(), 0);
 
     cloud->failNext(Op::get, kOffline);
     device.edit([](PlannerData& data) { addClass(data, "c2", "History"); });
@@ -107,13 +107,13 @@ TEST_F(FlushTiming, ConflictsAreRetriedUpToFiveCommitsInOneFlush) {
 
 TEST_F(FlushTiming, RequestsWhileAFlushWaitsOnTheChainAddNothingAndOneMidFlushAddsExactlyOne) {
     cloud->hold(Op::get);
-    device.engine->requestFlush();
-    device.engine->requestFlush();
+    device.peer().requestFlush();
+    device.peer().requestFlush();
     loop.runUntilIdle();
     EXPECT_EQ(cloud->count(Op::get), 1u) << "two requests before the chain reached the first";
-    device.engine->requestFlush();
-    device.engine->requestFlush();
-    device.engine->requestFlush();
+    device.peer().requestFlush();
+    device.peer().requestFlush();
+    device.peer().requestFlush();
     cloud->release(Op::get);
     loop.runUntilIdle();
     EXPECT_EQ(cloud->count(Op::get), 2u) << "requests while a flush runs queue exactly one more";
@@ -159,7 +159,7 @@ TEST_F(FlushTiming, ACopyFetchedWhileACommitWasOnItsWayIsNotAppliedAfterIt) {
         loop.runUntilIdle();
         const std::string committed = openedField(cloud->document(), "classes");
         EXPECT_EQ(compact(*device.engine->data()["classes"]), committed);
-        EXPECT_EQ(device.engine->bases().at("classes").raw, committed);
+        EXPECT_EQ(device.peer().bases().at("classes").raw, committed);
 
         device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
         loop.advance(1s);

@@ -21,7 +21,8 @@
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/SessionPushes.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "tests/support/CloudAccounts.h"
 #include "tests/support/Emulators.h"
 #include "tests/support/FaultProxy.h"
@@ -87,10 +88,12 @@ struct Phone {
         return runTask(loop, engine->load());
     }
 
+    SyncEnginePeer peer() const { return SyncEnginePeer(*engine); }
+
     // Quiet: nothing to send, in sync, readable.
     bool quiet() const {
         return !engine->hasUnsentChanges() && engine->status() == Status::synced && !engine->isLocked() &&
-               engine->ready();
+               peer().ready();
     }
 
     MainLoop& loop;
@@ -390,7 +393,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
     // faults held off meanwhile, B idle: A first takes in all the cloud holds).
     bool restored = false;
     const auto goneThenRestarted = [&] {
-        if (a.engine->isLocked() || !a.engine->ready()) return false;
+        if (a.engine->isLocked() || !a.peer().ready()) return false;
         a.docs.stopFaults();
         a.identity.stopFaults();
         runTask(loop, a.engine->catchUp(true));
@@ -448,7 +451,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
         const int action = std::uniform_int_distribution<int>(0, 99)(random);
         ledger.trace.push_back(phone.name + " action " + std::to_string(action));
         if (action < 40) {
-            if (!phone.engine->isLocked() && phone.engine->ready()) editor.edit();
+            if (!phone.engine->isLocked() && phone.peer().ready()) editor.edit();
             loop.runUntilIdle();
         } else if (action < 62) {
             loop.advance(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 2500)(random)));
@@ -458,7 +461,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
             runTask(loop, phone.engine->catchUp(chance(50)));
         } else if (action < 88) {
             // A restart, often right after an edit that was not sent yet.
-            if (chance(60) && !phone.engine->isLocked() && phone.engine->ready()) editor.edit();
+            if (chance(60) && !phone.engine->isLocked() && phone.peer().ready()) editor.edit();
             const LoadResult result = phone.open();
             ledger.trace.push_back(phone.name + " restarted: " + std::to_string(int(result)));
             EXPECT_TRUE(result == LoadResult::ok || result == LoadResult::error || result == LoadResult::locked)
@@ -512,7 +515,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
     const PlannerData& data = a.engine->data();
     EXPECT_TRUE(data == b.engine->data());
     const RemoteDocument cloud = runTask(loop, observer.get());
-    const std::optional<SymmetricKey> key = a.engine->cryptoRecord() ? a.store->loadDeviceKey() : std::nullopt;
+    const std::optional<SymmetricKey> key = a.peer().cryptoRecord() ? a.store->loadDeviceKey() : std::nullopt;
     EXPECT_EQ(bLocked, options.encrypted) << "B locks when the key record reaches it";
     EXPECT_EQ(a.engine->isEncrypted(), options.encrypted);
     EXPECT_EQ(b.engine->isEncrypted(), options.encrypted);
@@ -561,8 +564,8 @@ void runDevices(const RunOptions& options, RunReport& report) {
     }
 
     // The reminder list in the cloud is the one the final planner makes.
-    const bool hidden = a.engine->hasMasterKey() && !(std::count(plainKeys.begin(), plainKeys.end(), "assignments") &&
-                                                      std::count(plainKeys.begin(), plainKeys.end(), "classes"));
+    const bool hidden = a.peer().hasMasterKey() && !(std::count(plainKeys.begin(), plainKeys.end(), "assignments") &&
+                                                     std::count(plainKeys.begin(), plainKeys.end(), "classes"));
     const JSONValue::Array pushes = SessionPushes::build(data, a.engine->context(), hidden);
     if (pushes.empty()) {
         EXPECT_FALSE(cloud.fields.contains("sessionPushes"));

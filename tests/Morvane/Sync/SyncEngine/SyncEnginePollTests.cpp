@@ -102,7 +102,7 @@ TEST_F(Polling, PollAndCatchUpSendNothingWhenLockedNotReadyOrSuspended) {
     RemoteDocument sealedDoc;
     sealedDoc.exists = true;
     sealedDoc.fields = {{"crypto", json(R"({"v":1})")}, {"classes", JSONValue("ENC1:AAAA:BBBB")}};
-    EXPECT_FALSE(device.engine->handleCrypto(sealedDoc));
+    EXPECT_FALSE(device.peer().handleCrypto(sealedDoc));
     ASSERT_TRUE(device.engine->isLocked());
     cloud->clearLog();
     poll();
@@ -141,7 +141,7 @@ TEST_F(Polling, AMissingDocumentEndsTheAccountThroughPollButNotThroughCatchUp) {
     cloud->removeDocument();
     catchUp(true);
     EXPECT_TRUE(device.events.empty());
-    EXPECT_TRUE(device.engine->ready());
+    EXPECT_TRUE(device.peer().ready());
     poll();
     EXPECT_EQ(device.events, std::vector<Event>{Event::accountGone});
 }

@@ -35,9 +35,9 @@ std::string valueOf(const SyncEngine& engine, std::string_view key) {
     return value ? compact(*value) : "<none>";
 }
 
-std::string baseOf(const SyncEngine& engine, const std::string& key) {
-    const auto found = engine.bases().find(key);
-    return found == engine.bases().end() ? "<none>" : compact(found->second.val);
+std::string baseOf(SyncEngine& engine, const std::string& key) {
+    const auto found = peer(engine).bases().find(key);
+    return found == peer(engine).bases().end() ? "<none>" : compact(found->second.val);
 }
 
 class ApplyCase : public ::testing::Test, protected EngineRig {
@@ -77,38 +77,38 @@ protected:
 TEST_F(ApplyCase, KeysWhoseTextMatchesTheBaseAreSkippedWhateverTheLocalValue) {
     load();
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":"mine"})")); });
-    device.engine->applyRemote(remoteWith({}));
+    device.peer().applyRemote(remoteWith({}));
     EXPECT_EQ(valueOf(*device.engine, "notes"), R"({"n":"mine"})");
     EXPECT_TRUE(appliedKeys().empty());
-    EXPECT_FALSE(device.engine->flushQueued());
+    EXPECT_FALSE(device.peer().flushQueued());
 }
 
 TEST_F(ApplyCase, AFreshEnvelopeOfTheSameValueUpdatesTheBaseOnly) {
     load();
     const JSONValue fresh = sealed(R"({"n":"a"})");
-    device.engine->applyRemote(remoteWith({{"notes", fresh}}));
-    EXPECT_EQ(device.engine->bases().at("notes").raw, *fresh.stringValue());
+    device.peer().applyRemote(remoteWith({{"notes", fresh}}));
+    EXPECT_EQ(device.peer().bases().at("notes").raw, *fresh.stringValue());
     EXPECT_EQ(valueOf(*device.engine, "notes"), R"({"n":"a"})");
     EXPECT_TRUE(appliedKeys().empty());
-    EXPECT_FALSE(device.engine->flushQueued());
+    EXPECT_FALSE(device.peer().flushQueued());
 }
 
 TEST_F(ApplyCase, AMergeEqualToTheLocalValueChangesNothingHereButAsksForAFlush) {
     load();
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":"b"})")); });
-    device.engine->applyRemote(remoteWith({{"notes", sealed(R"({"n":"c"})")}}));
+    device.peer().applyRemote(remoteWith({{"notes", sealed(R"({"n":"c"})")}}));
     EXPECT_EQ(valueOf(*device.engine, "notes"), R"({"n":"b"})");
     EXPECT_EQ(baseOf(*device.engine, "notes"), R"({"n":"c"})");
     EXPECT_TRUE(appliedKeys().empty());
-    EXPECT_TRUE(device.engine->flushQueued());
+    EXPECT_TRUE(device.peer().flushQueued());
 }
 
 TEST_F(ApplyCase, ARemoteChangeIsMergedSavedAndReported) {
     load();
-    device.engine->applyRemote(remoteWith({{"classes", sealed(R"([{"id":"c1","name":"Biology II"}])")}}));
+    device.peer().applyRemote(remoteWith({{"classes", sealed(R"([{"id":"c1","name":"Biology II"}])")}}));
     EXPECT_EQ(valueOf(*device.engine, "classes"), R"([{"id":"c1","name":"Biology II"}])");
     EXPECT_EQ(appliedKeys(), (std::vector<std::vector<std::string>>{{"classes"}}));
-    EXPECT_FALSE(device.engine->flushQueued());
+    EXPECT_FALSE(device.peer().flushQueued());
     EXPECT_EQ(compact(json(readFile(device.accountFolder() / "cache.json"))["classes"].value()),
               R"([{"id":"c1","name":"Biology II"}])");
 }
@@ -130,8 +130,8 @@ TEST(SyncEngineApplyGate, TheKeyRecordGateAppliesNothingAndAsksForAFlush) {
              device.store->wipeSyncState();
              device.reopen();
              ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
-             ASSERT_TRUE(device.engine->hasMasterKey());
-             ASSERT_FALSE(device.engine->hasCryptoRecord());
+             ASSERT_TRUE(device.peer().hasMasterKey());
+             ASSERT_FALSE(device.peer().hasCryptoRecord());
          },
          [](Fields& fields) { fields.erase("crypto"); }},
         {"another record", true, [](Device&, MemoryCloud&) {},
@@ -153,18 +153,18 @@ TEST(SyncEngineApplyGate, TheKeyRecordGateAppliesNothingAndAsksForAFlush) {
         c.change(document.fields);
         document.fields["classes"] = JSONValue(R"([{"id":"changed"}])");
         device.applied.clear();
-        device.engine->applyRemote(document);
+        device.peer().applyRemote(document);
         EXPECT_EQ(valueOf(*device.engine, "classes"), R"([{"id":"c1","name":"Biology"}])");
         EXPECT_TRUE(device.applied.empty());
-        EXPECT_TRUE(device.engine->flushQueued());
+        EXPECT_TRUE(device.peer().flushQueued());
     }
 }
 
 TEST_F(ApplyCase, AnEnvelopeThatDoesNotOpenStopsThePassButKeepsAndSavesWhatWasMerged) {
     load();
-    const auto cryptoBase = device.engine->baseCrypto();
-    device.engine->applyRemote(remoteWith({{"classes", sealed(R"([{"id":"c1","name":"Biology II"}])")},
-                                           {"notes", sealed(R"({"n":"z"})", SymmetricKey::generate())}}));
+    const auto cryptoBase = device.peer().baseCrypto();
+    device.peer().applyRemote(remoteWith({{"classes", sealed(R"([{"id":"c1","name":"Biology II"}])")},
+                                          {"notes", sealed(R"({"n":"z"})", SymmetricKey::generate())}}));
     EXPECT_EQ(valueOf(*device.engine, "classes"), R"([{"id":"c1","name":"Biology II"}])");
     EXPECT_EQ(baseOf(*device.engine, "classes"), R"([{"id":"c1","name":"Biology II"}])");
     EXPECT_EQ(valueOf(*device.engine, "notes"), R"({"n":"a"})");
@@ -172,8 +172,8 @@ TEST_F(ApplyCase, AnEnvelopeThatDoesNotOpenStopsThePassButKeepsAndSavesWhatWasMe
     EXPECT_EQ(compact(json(readFile(device.accountFolder() / "cache.json"))["classes"].value()),
               R"([{"id":"c1","name":"Biology II"}])")
         << "a restart must not meet the new base with a stale cache";
-    EXPECT_EQ(device.engine->baseCrypto(), cryptoBase);
-    EXPECT_TRUE(device.engine->flushQueued());
+    EXPECT_EQ(device.peer().baseCrypto(), cryptoBase);
+    EXPECT_TRUE(device.peer().flushQueued());
 }
 
 // The other device ticked the same session and logged its minutes: counted once.
@@ -205,7 +205,7 @@ TEST(SyncEngineApply, PlanAndFocusChangedTogetherCountASessionTickedOnBothDevice
         if (c.planChanged) document.fields["plan"] = sealed(ticked);
         document.fields["focus"] = sealed(focus55);
         document.updateTime = "later";
-        device.engine->applyRemote(document);
+        device.peer().applyRemote(document);
         EXPECT_EQ(compact(*(*(*device.engine->data()["focus"])["days"])["2026-03-04"]), c.expectedDay);
     }
 }
@@ -242,7 +242,7 @@ TEST_F(ApplyCase, NothingIsReceivedBeforeReadyOrWhileSuspended) {
     device.engine->start();
     device.engine->receive(cloud->document());
     loop.runUntilIdle();
-    EXPECT_FALSE(device.engine->applyQueued());
+    EXPECT_FALSE(device.peer().applyQueued());
     ASSERT_EQ(runTask(loop, device.engine->load()), LoadResult::ok);
     device.engine->suspend();
     device.engine->receive(remoteWith({{"classes", sealed(R"([{"id":"c9"}])")}}));

@@ -175,13 +175,13 @@ TEST(SyncEngineLoad, ResultsAndWhatTheyLeaveBehind) {
         Device device(rig.loop, rig.cloud);
         row.setUp(device, *rig.cloud, rig.loop);
         EXPECT_EQ(device.startAndLoad(), row.result);
-        const SyncEngine& engine = *device.engine;
-        EXPECT_EQ(engine.ready(), row.ready);
+        SyncEngine& engine = *device.engine;
+        EXPECT_EQ(peer(engine).ready(), row.ready);
         EXPECT_EQ(engine.status(), row.status);
         EXPECT_EQ(classesOf(engine), row.classes);
         EXPECT_EQ(device.events, row.events);
         EXPECT_EQ(engine.hasUnsentChanges(), row.pending);
-        EXPECT_EQ(engine.lockedDoc().has_value(), row.lockedDoc);
+        EXPECT_EQ(peer(engine).lockedDoc().has_value(), row.lockedDoc);
         EXPECT_EQ(engine.lastError(), std::nullopt) << "load() records no error";
     }
 }
@@ -227,7 +227,7 @@ TEST(SyncEngineLoad, AnEditDuringTheReadIsMergedThreeWaysWithTheCloudsChange) {
     EXPECT_TRUE(loading.isDone());
     EXPECT_EQ(classesOf(*device.engine),
               R"([{"id":"c1","name":"Biology II"},{"id":"c3","name":"Maths"},{"id":"c2","name":"Art"}])");
-    EXPECT_TRUE(device.engine->ready());
+    EXPECT_TRUE(device.peer().ready());
     rig.loop.advance(1s);
     EXPECT_EQ(openedField(rig.cloud->document(), "classes"),
               R"([{"id":"c1","name":"Biology II"},{"id":"c3","name":"Maths"},{"id":"c2","name":"Art"}])");
@@ -272,7 +272,7 @@ TEST(SyncEngineLoad, KeysAndDeviceKeys) {
         device.store->saveDeviceKey(other);
         EXPECT_EQ(device.startAndLoad(), LoadResult::locked);
         EXPECT_TRUE(device.engine->isLocked());
-        EXPECT_EQ(device.engine->oldKey(), std::optional(other));
+        EXPECT_EQ(device.peer().oldKey(), std::optional(other));
     }
     {
         SCOPED_TRACE("a short device key counts as none");
@@ -281,7 +281,7 @@ TEST(SyncEngineLoad, KeysAndDeviceKeys) {
         rig.cloud->setFields({{"crypto", created.record.json()}, {"classes", JSONValue(text)}});
         std::ofstream(device.accountFolder() / "device.key") << "short";
         EXPECT_EQ(device.startAndLoad(), LoadResult::locked);
-        EXPECT_EQ(device.engine->oldKey(), std::nullopt);
+        EXPECT_EQ(device.peer().oldKey(), std::nullopt);
     }
     {
         SCOPED_TRACE("a plain document makes the store forget the device key");
@@ -291,7 +291,7 @@ TEST(SyncEngineLoad, KeysAndDeviceKeys) {
         device.store->saveDeviceKey(created.masterKey);
         EXPECT_EQ(device.startAndLoad(), LoadResult::ok);
         EXPECT_EQ(device.store->loadDeviceKey(), std::nullopt);
-        EXPECT_EQ(device.engine->oldKey(), std::nullopt);
+        EXPECT_EQ(device.peer().oldKey(), std::nullopt);
     }
     {
         SCOPED_TRACE("offline with no crypto base: the device key is taken unchecked");
@@ -301,8 +301,8 @@ TEST(SyncEngineLoad, KeysAndDeviceKeys) {
         device.store->saveDeviceKey(created.masterKey);
         rig.cloud->failNext(Op::get, kOffline);
         EXPECT_EQ(device.startAndLoad(), LoadResult::error);
-        EXPECT_TRUE(device.engine->hasMasterKey());
-        EXPECT_FALSE(device.engine->hasCryptoRecord());
+        EXPECT_TRUE(device.peer().hasMasterKey());
+        EXPECT_FALSE(device.peer().hasCryptoRecord());
     }
 }
 
@@ -321,16 +321,16 @@ TEST(SyncEngineLoad, BadFieldsAndFilesFallBackWithoutLosingAnything) {
                           {"quickLinks", JSONValue(R"([{"id":"q1"}])")},
                           {"settings", JSONValue(R"({"theme":"dark"})")}});
     EXPECT_EQ(device.startAndLoad(), LoadResult::ok);
-    const SyncEngine& engine = *device.engine;
+    SyncEngine& engine = *device.engine;
     EXPECT_EQ(classesOf(engine), "[]");
     EXPECT_EQ(compact(*engine.data()["assignments"]), "[]");
     EXPECT_EQ(compact(*engine.data()["quickLinks"]), R"([{"id":"q1"}])");
     // Cloud settings are laid over the defaults.
     EXPECT_EQ(compact(*(*engine.data()["settings"])["schoolName"]), R"("MyTalvor")");
     EXPECT_EQ(compact(*(*engine.data()["settings"])["theme"]), R"("dark")");
-    EXPECT_FALSE(engine.bases().contains("classes"));
-    EXPECT_FALSE(engine.bases().contains("assignments"));
-    EXPECT_TRUE(engine.bases().contains("quickLinks"));
+    EXPECT_FALSE(peer(engine).bases().contains("classes"));
+    EXPECT_FALSE(peer(engine).bases().contains("assignments"));
+    EXPECT_TRUE(peer(engine).bases().contains("quickLinks"));
     // The next flush writes the unreadable fields from the local values.
     rig.loop.advance(1s);
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"x":1})")); });

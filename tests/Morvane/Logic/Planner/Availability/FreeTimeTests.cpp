@@ -54,8 +54,8 @@ TEST(FreeTime, BusyTimeBufferClipAndPieces) {
         bool clip;
         const char* free;
     } cases[] = {
-        {"busy 600-660 with buffer 15", "{}",
-         R"([{"days":[1],"start":"10:00","end":"11:00","name":"Lab"}])", "[]", day(3), false, "540-585 675-720"},
+        {"busy 600-660 with buffer 15", "{}", R"([{"days":[1],"start":"10:00","end":"11:00","name":"Lab"}])", "[]",
+         day(3), false, "540-585 675-720"},
         {"clip at 10:02", "{}", "[]", "[]", day(3, 10, 2), true, "607-720"},
         {"buffer abc", R"({"bufferMins":"abc"})", R"([{"days":[1],"start":"10:00","end":"11:00"}])", "[]", day(3),
          false, "540-600 660-720"},
@@ -63,8 +63,8 @@ TEST(FreeTime, BusyTimeBufferClipAndPieces) {
          "540-600 660-720"},
         {"negative buffer", R"({"bufferMins":-20})", R"([{"days":[1],"start":"10:00","end":"11:00"}])", "[]", day(3),
          false, "540-600 660-720"},
-        {"14 dropped, 15 kept", R"({"bufferMins":0})",
-         R"([{"days":[1],"start":"09:14","end":"11:45"}])", "[]", day(3), false, "705-720"},
+        {"14 dropped, 15 kept", R"({"bufferMins":0})", R"([{"days":[1],"start":"09:14","end":"11:45"}])", "[]", day(3),
+         false, "705-720"},
         {"commitment off or another day", "{}",
          R"([{"days":[2],"start":"10:00","end":"11:00"},{"off":true,"days":[1],"start":"09:00","end":"12:00"},
              {"days":["1"],"start":"09:00","end":"12:00"},7])",
@@ -79,8 +79,8 @@ TEST(FreeTime, BusyTimeBufferClipAndPieces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerData data = documentWith("[" + window.substr(1, window.size() - 2) + "]",
-                                        R"({"planning":)" + c.planning + "}");
+        PlannerData data =
+            documentWith("[" + window.substr(1, window.size() - 2) + "]", R"({"planning":)" + c.planning + "}");
         data.set("commitments", json(c.commitments));
         data.set("calEvents", json(c.events));
         testsupport::TestContext ctx(c.when, "America/New_York");

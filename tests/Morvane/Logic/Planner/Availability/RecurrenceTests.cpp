@@ -44,7 +44,12 @@ TEST(Recurrence, RulesAcrossBothClockChanges) {
         {"daily/2 after fall", at(2025, 10, 31, 9), "FREQ=DAILY;INTERVAL=2", {}, at(2025, 11, 4), true},
         {"daily/2 fall odd", at(2025, 10, 31, 9), "FREQ=DAILY;INTERVAL=2", {}, at(2025, 11, 3, 23), false},
         {"before the first start", at(2025, 3, 7, 10), "FREQ=DAILY", {}, at(2025, 3, 6), false},
-        {"weekly byday Monday before Friday start", at(2025, 3, 7, 10), "FREQ=WEEKLY;BYDAY=MO,WE", {}, at(2025, 3, 3), false},
+        {"weekly byday Monday before Friday start",
+         at(2025, 3, 7, 10),
+         "FREQ=WEEKLY;BYDAY=MO,WE",
+         {},
+         at(2025, 3, 3),
+         false},
         {"weekly byday Wednesday before", at(2025, 3, 7, 10), "FREQ=WEEKLY;BYDAY=MO,WE", {}, at(2025, 3, 5), false},
         {"weekly byday start day not listed", at(2025, 3, 7, 10), "FREQ=WEEKLY;BYDAY=MO,WE", {}, at(2025, 3, 7), false},
         {"weekly byday Monday after", at(2025, 3, 7, 10), "FREQ=WEEKLY;BYDAY=MO,WE", {}, at(2025, 3, 10), true},
@@ -64,7 +69,12 @@ TEST(Recurrence, RulesAcrossBothClockChanges) {
         {"yearly leap day March", at(2024, 2, 29, 10), "FREQ=YEARLY", {}, at(2025, 3, 1), false},
         {"yearly next leap day", at(2024, 2, 29, 10), "FREQ=YEARLY", {}, at(2028, 2, 29), true},
         {"count 3 Monday", at(2025, 3, 3, 10), "FREQ=DAILY;COUNT=3", {at(2025, 3, 4, 23, 30)}, at(2025, 3, 3), true},
-        {"count 3 excluded Tuesday", at(2025, 3, 3, 10), "FREQ=DAILY;COUNT=3", {at(2025, 3, 4, 23, 30)}, at(2025, 3, 4), false},
+        {"count 3 excluded Tuesday",
+         at(2025, 3, 3, 10),
+         "FREQ=DAILY;COUNT=3",
+         {at(2025, 3, 4, 23, 30)},
+         at(2025, 3, 4),
+         false},
         {"count 3 Wednesday", at(2025, 3, 3, 10), "FREQ=DAILY;COUNT=3", {at(2025, 3, 4, 23, 30)}, at(2025, 3, 5), true},
         {"count 3 Thursday", at(2025, 3, 3, 10), "FREQ=DAILY;COUNT=3", {at(2025, 3, 4, 23, 30)}, at(2025, 3, 6), false},
         {"count 0", at(2025, 3, 3, 10), "FREQ=DAILY;COUNT=0", {}, at(2025, 3, 30), true},
@@ -100,8 +110,7 @@ TEST(Recurrence, RuleParameters) {
 }
 
 TEST(Recurrence, ICSDatesAgreeWithThePage) {
-    const JSONValue cases =
-        JSONParser::parse(testsupport::readFile(testsupport::fixture("plan/plan_js.json")));
+    const JSONValue cases = JSONParser::parse(testsupport::readFile(testsupport::fixture("plan/plan_js.json")));
     ASSERT_TRUE(cases["icsDates"]);
     for (const JSONValue& c : *cases["icsDates"]->arrayValue()) {
         SCOPED_TRACE(c.description());
@@ -150,7 +159,8 @@ TEST(Recurrence, CountAgreesWithADayWalk) {
         if (random() % 2) rule += ";INTERVAL=" + std::to_string(random() % 4);
         if (random() % 2) {
             rule += ";BYDAY=";
-            for (int k = 0, n = 1 + static_cast<int>(random() % 3); k < n; ++k) rule += std::string(k ? "," : "") + codes[random() % 7];
+            for (int k = 0, n = 1 + static_cast<int>(random() % 3); k < n; ++k)
+                rule += std::string(k ? "," : "") + codes[random() % 7];
         }
         rule += ";COUNT=" + std::to_string(1 + random() % 60);
         const bool ancient = i % 10 == 0;
@@ -181,8 +191,8 @@ TEST(Recurrence, CountFromLongAgoCostsNoWalk) {
     // 1004 to 2028 holds 250 leap years by the Gregorian rule (1100, 1300 … 1900 are none), so 2028
     // is the 250th.
     EXPECT_TRUE(PlanAvailability::eventOccursOn(leapDays, at(2028, 2, 29), dates));
-    EXPECT_FALSE(PlanAvailability::eventOccursOn(
-        Event(at(1004, 2, 29, 9), 0, JSONValue("FREQ=YEARLY;COUNT=249")), at(2028, 2, 29), dates));
+    EXPECT_FALSE(PlanAvailability::eventOccursOn(Event(at(1004, 2, 29, 9), 0, JSONValue("FREQ=YEARLY;COUNT=249")),
+                                                 at(2028, 2, 29), dates));
 }
 
 TEST(Recurrence, OddRecordsGiveAnAnswer) {

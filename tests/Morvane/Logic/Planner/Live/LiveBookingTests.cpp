@@ -73,10 +73,12 @@ TEST(LiveBooking, IntoNoPlanAndIntoASortedPlan) {
               R"("classId":"c","title":"Essay draft","type":"essay","dayKey":"2025-03-06","start":990,"end":1035,)"
               R"("minutes":45,"manual":true,"sittings":1}],"unplaced":[],"stats":{"totalMins":45,"dayCount":1}})");
     booked.undo(data, ctx);
-    EXPECT_EQ(testsupport::keyText(data, "plan"),
-              R"({"generatedAt":"2025-03-04T17:00:00.000Z","horizonDays":7,"sessions":[],"unplaced":[],"stats":{"totalMins":0,"dayCount":0}})");
+    EXPECT_EQ(
+        testsupport::keyText(data, "plan"),
+        R"({"generatedAt":"2025-03-04T17:00:00.000Z","horizonDays":7,"sessions":[],"unplaced":[],"stats":{"totalMins":0,"dayCount":0}})");
 
-    data = bookingDocument(R"({"sessions":[{"id":"a","assignmentId":"E","title":"Essay draft","dayKey":"2025-03-04","start":960,"end":1000,"minutes":40},
+    data = bookingDocument(
+        R"({"sessions":[{"id":"a","assignmentId":"E","title":"Essay draft","dayKey":"2025-03-04","start":960,"end":1000,"minutes":40},
                                           {"id":"b","assignmentId":"F","dayKey":"2025-03-06","start":600,"end":630,"minutes":30}],
                               "stats":{"totalMins":70,"dayCount":2}})");
     const std::string before = testsupport::documentText(data);
@@ -97,8 +99,9 @@ TEST(LiveBooking, SuggestedLengthsAndBookableAssignments) {
         double minutes;
     } cases[] = {{0, 30}, {1, 60}, {2, 15}, {3, 15}, {4, 90}};
     for (const auto& c : cases) {
-        EXPECT_EQ(PlanLive::bookSuggestMins((*data["assignments"]->arrayValue())[static_cast<std::size_t>(c.index)], data),
-                  c.minutes)
+        EXPECT_EQ(
+            PlanLive::bookSuggestMins((*data["assignments"]->arrayValue())[static_cast<std::size_t>(c.index)], data),
+            c.minutes)
             << c.index;
     }
 
@@ -108,7 +111,8 @@ TEST(LiveBooking, SuggestedLengthsAndBookableAssignments) {
         {"id":"first","dueDate":"2025-03-06T09:00"},{"id":"second","dueDate":"2025-03-06T09:00"},{"id":"junk","dueDate":"soon"},
         {"id":"today","dueDate":"2025-03-04T08:00"}]})");
     std::string ids;
-    for (const JSONValue& a : PlanLive::bookableFor("2025-03-04", data, livetest::at(march(4, 12)))) ids += JS::toString(a["id"]) + " ";
+    for (const JSONValue& a : PlanLive::bookableFor("2025-03-04", data, livetest::at(march(4, 12))))
+        ids += JS::toString(a["id"]) + " ";
     EXPECT_EQ(ids, "today first second late ");
 }
 
@@ -132,7 +136,8 @@ TEST(LivePrep, AskAnswerAndUndo) {
         EXPECT_FALSE(PlanLive::prepAnswer("q1", odd, data, ctx).changed);
         EXPECT_EQ(testsupport::documentText(data), before);
     }
-    EXPECT_EQ(said(PlanLive::prepAnswer("q1", "right", data, ctx).notice), "Undo 10000: Quizzes keep the same prep time");
+    EXPECT_EQ(said(PlanLive::prepAnswer("q1", "right", data, ctx).notice),
+              "Undo 10000: Quizzes keep the same prep time");
     EXPECT_EQ(askedId(), "t3");
     const PlanOutcome more = PlanLive::prepAnswer("t3", "more", data, ctx);
     EXPECT_EQ(said(more.notice), "Undo 10000: From now on, Biology tests get about 20% more prep time");
@@ -152,18 +157,21 @@ TEST(LivePrep, AskAnswerAndUndo) {
 
 TEST(LiveDrafts, AcceptDropMoveAndEdit) {
     const auto ctx = livetest::at(march(4, 12));
-    PlannerData data = livetest::liveDocument(R"({"assignments":[{"id":"A","title":"Essay","dueDate":"2025-03-14T09:30"},
+    PlannerData data =
+        livetest::liveDocument(R"({"assignments":[{"id":"A","title":"Essay","dueDate":"2025-03-14T09:30"},
                                                                  {"id":"B","title":"Lab","dueDate":"2025-03-14"},{"id":"C","dueDate":"2025-03-14T"},{"id":"D"}],
         "commitments":[{"days":[5],"start":"08:00","end":"16:00"}],
         "plan":{"sessions":[{"id":"old","assignmentId":"A","dayKey":"2025-03-03","start":600,"end":630,"minutes":30,"done":true}]}})");
     EXPECT_EQ(said(PlanLive::accept(std::nullopt, data).notice), "warn: Nothing to accept");
-    EXPECT_EQ(said(PlanLive::accept(*json(R"({"sessions":[]})").objectValue(), data).notice), "warn: Nothing to accept");
+    EXPECT_EQ(said(PlanLive::accept(*json(R"({"sessions":[]})").objectValue(), data).notice),
+              "warn: Nothing to accept");
 
     JSONObject draft = *json(R"({"sessions":[
         {"id":"s1","assignmentId":"A","dayKey":"2025-03-05","start":600,"end":645,"minutes":45},
         {"id":"s2","assignmentId":"B","dayKey":"2025-03-06","start":600,"end":630,"minutes":30},
         {"id":"s2","assignmentId":"B","dayKey":"2025-03-06","start":700,"end":730,"minutes":30},
-        {"id":7,"assignmentId":"B","dayKey":"2025-03-06","start":800,"end":830,"minutes":30}],"stats":{"keptCount":0}})").objectValue();
+        {"id":7,"assignmentId":"B","dayKey":"2025-03-06","start":800,"end":830,"minutes":30}],"stats":{"keptCount":0}})")
+                            .objectValue();
     const auto sessionOf = [&](const JSONObject& d, const char* id) {
         for (const JSONValue& x : *d["sessions"]->arrayValue()) {
             if (JS::toString(x["id"]) == id) return x.description();
@@ -173,8 +181,9 @@ TEST(LiveDrafts, AcceptDropMoveAndEdit) {
 
     const PlanLive::DraftMove moved = PlanLive::draftMove("s1", "2025-03-07", draft, data, ctx);
     EXPECT_EQ(said(moved.notice), "Moved to Friday at 4:00 PM");
-    EXPECT_EQ(sessionOf(draft, "s1"),
-              R"({"id":"s1","assignmentId":"A","dayKey":"2025-03-07","start":960,"end":1005,"minutes":45,"manual":true,"sittings":1})");
+    EXPECT_EQ(
+        sessionOf(draft, "s1"),
+        R"({"id":"s1","assignmentId":"A","dayKey":"2025-03-07","start":960,"end":1005,"minutes":45,"manual":true,"sittings":1})");
     EXPECT_EQ(JSONValue(*draft["stats"]).description(), R"({"keptCount":0,"totalMins":135,"dayCount":2})");
     EXPECT_FALSE(PlanLive::draftMove("s1", "2025-03-07", draft, data, ctx).notice);
     EXPECT_FALSE(PlanLive::draftMove("7", "2025-03-07", draft, data, ctx).notice);
@@ -182,8 +191,9 @@ TEST(LiveDrafts, AcceptDropMoveAndEdit) {
     EXPECT_EQ(said(PlanLive::draftApplyEdit("s2", "2025-03-05", "08:00", "60", draft)), "success: Block updated");
     JSONObject copy = draft;
     moved.undo(draft, data, ctx);  // Wednesday 8:00 is taken now: the next free start, a break later
-    EXPECT_EQ(sessionOf(draft, "s1"),
-              R"({"id":"s1","assignmentId":"A","dayKey":"2025-03-05","start":550,"end":595,"minutes":45,"manual":true,"sittings":1})");
+    EXPECT_EQ(
+        sessionOf(draft, "s1"),
+        R"({"id":"s1","assignmentId":"A","dayKey":"2025-03-05","start":550,"end":595,"minutes":45,"manual":true,"sittings":1})");
     PlannerData busy = data;
     busy.set("commitments", json(R"([{"days":[3],"start":"00:00","end":"23:59"}])"));
     moved.undo(copy, busy, ctx);  // no room: only the day goes back
@@ -194,9 +204,12 @@ TEST(LiveDrafts, AcceptDropMoveAndEdit) {
         const char* mins;
         const char* fields;
     } edits[] = {
-        {"09:30", "50", R"("start":570,"end":620,"minutes":50)"}, {"", "45min", R"("start":570,"end":615,"minutes":45)"},
-        {"", "0", R"("start":570,"end":615,"minutes":45)"},       {"", "-10", R"("start":570,"end":615,"minutes":45)"},
-        {"", "abc", R"("start":570,"end":615,"minutes":45)"},    {"abc", "", R"("start":0,"end":45,"minutes":45)"},
+        {"09:30", "50", R"("start":570,"end":620,"minutes":50)"},
+        {"", "45min", R"("start":570,"end":615,"minutes":45)"},
+        {"", "0", R"("start":570,"end":615,"minutes":45)"},
+        {"", "-10", R"("start":570,"end":615,"minutes":45)"},
+        {"", "abc", R"("start":570,"end":615,"minutes":45)"},
+        {"abc", "", R"("start":0,"end":45,"minutes":45)"},
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(std::string(e.time) + "/" + e.mins);
@@ -219,19 +232,22 @@ TEST(LiveDrafts, AcceptDropMoveAndEdit) {
 
 TEST(LiveDrafts, DueDateMovesKeepTheTimeOfDay) {
     const auto ctx = livetest::at(march(4, 12));
-    PlannerData data = livetest::liveDocument(R"({"assignments":[{"id":"A","title":"Essay","dueDate":"2025-03-14T09:30"},
+    PlannerData data =
+        livetest::liveDocument(R"({"assignments":[{"id":"A","title":"Essay","dueDate":"2025-03-14T09:30"},
         {"id":"B","title":"Lab","dueDate":"2025-03-14"},{"id":"C","dueDate":"2025-03-14T"},{"id":"D"}]})");
     const std::string before = testsupport::keyText(data, "assignments");
     const PlanOutcome moved = PlanLive::moveDueDate("A", "2025-03-12", data, ctx);
-    EXPECT_EQ(said(moved.notice),
-              "Moved \"Essay\" to Wednesday / Friday had more due than your daily cap allows, and this was the largest item "
-              "on it that isn't pinned to a date. Wednesday is the latest earlier day with room, so it moves as little as "
-              "possible.");
+    EXPECT_EQ(
+        said(moved.notice),
+        "Moved \"Essay\" to Wednesday / Friday had more due than your daily cap allows, and this was the largest item "
+        "on it that isn't pinned to a date. Wednesday is the latest earlier day with room, so it moves as little as "
+        "possible.");
     std::vector<PlanOutcome> undos;
     for (const char* id : {"B", "C", "D"}) undos.push_back(PlanLive::moveDueDate(id, "2025-03-12", data, ctx));
-    EXPECT_EQ(testsupport::keyText(data, "assignments"),
-              R"([{"id":"A","title":"Essay","dueDate":"2025-03-12T09:30"},{"id":"B","title":"Lab","dueDate":"2025-03-12T23:59:00"},)"
-              R"({"id":"C","dueDate":"2025-03-12T23:59:00"},{"id":"D","dueDate":"2025-03-12T23:59:00"}])");
+    EXPECT_EQ(
+        testsupport::keyText(data, "assignments"),
+        R"([{"id":"A","title":"Essay","dueDate":"2025-03-12T09:30"},{"id":"B","title":"Lab","dueDate":"2025-03-12T23:59:00"},)"
+        R"({"id":"C","dueDate":"2025-03-12T23:59:00"},{"id":"D","dueDate":"2025-03-12T23:59:00"}])");
     for (auto it = undos.rbegin(); it != undos.rend(); ++it) it->undo(data, ctx);
     moved.undo(data, ctx);
     EXPECT_EQ(testsupport::keyText(data, "assignments"), before);  // D has no "dueDate" again

@@ -38,17 +38,19 @@ TEST(LiveCatchUp, MovesMissedSessionsAndUndoesExactly) {
     const PlanOutcome outcome = PlanLive::catchUp(data, ctx);
     EXPECT_TRUE(outcome.changed);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(said(outcome.notice), "Undo 10000: Moved 2 sessions. The first is tomorrow at 4:00 PM. 1 didn\u2019t fit "
-                                    "before its due date");
+    EXPECT_EQ(said(outcome.notice),
+              "Undo 10000: Moved 2 sessions. The first is tomorrow at 4:00 PM. 1 didn\u2019t fit "
+              "before its due date");
     EXPECT_EQ(sessionAt(data, "mA"), "2025-03-05 960");
     EXPECT_EQ(sessionAt(data, "mB"), "2025-03-05 1030");  // a break after mA, placed first
     EXPECT_EQ(sessionAt(data, "mC"), "2025-03-03 800");   // due today, and today is taken
-    EXPECT_EQ(testsupport::keyText(data, "plan"),
-              R"({"generatedAt":"x","sessions":[{"id":"mC","assignmentId":"C","dayKey":"2025-03-03","start":800,"end":830,"minutes":30},)"
-              R"({"id":"mA","assignmentId":"A","dayKey":"2025-03-05","start":960,"end":1020,"minutes":60,"manual":true,"sittings":1},)"
-              R"({"id":"mB","assignmentId":"B","dayKey":"2025-03-05","start":1030,"end":1075,"minutes":45,"manual":true,"sittings":1},)"
-              R"({"id":"f","assignmentId":"A","dayKey":"2025-03-06","start":600,"end":630,"minutes":30}],)"
-              R"("stats":{"keptCount":0,"totalMins":165,"dayCount":3}})");
+    EXPECT_EQ(
+        testsupport::keyText(data, "plan"),
+        R"({"generatedAt":"x","sessions":[{"id":"mC","assignmentId":"C","dayKey":"2025-03-03","start":800,"end":830,"minutes":30},)"
+        R"({"id":"mA","assignmentId":"A","dayKey":"2025-03-05","start":960,"end":1020,"minutes":60,"manual":true,"sittings":1},)"
+        R"({"id":"mB","assignmentId":"B","dayKey":"2025-03-05","start":1030,"end":1075,"minutes":45,"manual":true,"sittings":1},)"
+        R"({"id":"f","assignmentId":"A","dayKey":"2025-03-06","start":600,"end":630,"minutes":30}],)"
+        R"("stats":{"keptCount":0,"totalMins":165,"dayCount":3}})");
     ASSERT_TRUE(outcome.undo);
     EXPECT_EQ(outcome.undo(data, ctx), std::nullopt);
     EXPECT_EQ(testsupport::documentText(data), before);
@@ -67,16 +69,18 @@ TEST(LiveCatchUp, CapDueDatesAndStuckSessions) {
         const char* dueDate;
         const char* result;
     } cases[] = {
-        {"cap 120 with 100 planned today", R"({"bufferMins":0,"dailyCapMins":120})", R"("2025-03-08T23:59")", "2025-03-05 480"},
+        {"cap 120 with 100 planned today", R"({"bufferMins":0,"dailyCapMins":120})", R"("2025-03-08T23:59")",
+         "2025-03-05 480"},
         {"within the cap", R"({"bufferMins":0,"dailyCapMins":180})", R"("2025-03-08T23:59")", "2025-03-04 845"},
         {"no due date: today only", R"({"bufferMins":0,"dailyCapMins":120})", "null", "2025-03-04 845"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PlannerData data = livetest::liveDocument(std::string(R"({"assignments":[{"id":"A","dueDate":)") + c.dueDate + R"(}],
+        PlannerData data =
+            livetest::liveDocument(std::string(R"({"assignments":[{"id":"A","dueDate":)") + c.dueDate + R"(}],
             "plan":{"sessions":[{"id":"m","assignmentId":"A","dayKey":"2025-03-03","start":600,"end":630,"minutes":30},
                                 {"id":"t","assignmentId":"A","dayKey":"2025-03-04","start":1200,"end":1300,"minutes":100}]}})",
-                                                  c.planning);
+                                   c.planning);
         const auto ctx = livetest::at(march(4, 14));
         (void)PlanLive::catchUp(data, ctx);
         EXPECT_EQ(sessionAt(data, "m"), c.result);
@@ -98,11 +102,13 @@ TEST(LiveSnapshots, RelocationUndoPutsKeysBackAndSorts) {
     (void)PlanLive::relocate({JSONValue("mB"), JSONValue("nope")}, false, data, livetest::at(march(4, 14)));
     PlanLive::undoRelocate(prev, data);
     // "overlapOk" comes back at the end of the session's keys.
-    EXPECT_EQ((*data["plan"])["sessions"]->arrayValue()->at(1).description(),
-              R"({"id":"mB","assignmentId":"B","dayKey":"2025-03-03","start":700,"end":745,"minutes":45,"overlapOk":["Gym"]})");
+    EXPECT_EQ(
+        (*data["plan"])["sessions"]->arrayValue()->at(1).description(),
+        R"({"id":"mB","assignmentId":"B","dayKey":"2025-03-03","start":700,"end":745,"minutes":45,"overlapOk":["Gym"]})");
 
     JSONObject session = *json(R"({"id":1,"start":5,"overlapOk":false,"extra":1})").objectValue();
-    PlanLive::restoreSetEdit(session, PlanLive::snapshot(json(R"({"id":1,"start":9,"overlapOk":false})"), PlanLive::setKeys));
+    PlanLive::restoreSetEdit(session,
+                             PlanLive::snapshot(json(R"({"id":1,"start":9,"overlapOk":false})"), PlanLive::setKeys));
     EXPECT_EQ(JSONValue(session).description(), R"({"id":1,"start":9,"extra":1})");
     EXPECT_EQ(PlanLive::snapshot(json("5"), PlanLive::moveKeys).id, JSONValue());
 }
@@ -146,7 +152,8 @@ TEST(LiveConflicts, NamesSignaturesAndTheToast) {
     EXPECT_EQ((*data["plan"])["sessions"]->arrayValue()->at(1)["overlapOk"]->description(), R"([true,"Busy"])");
 
     JSONValue events = *data["calEvents"];
-    events.mutableArray()->push_back(json(R"({"start":"2025-03-05T10:30","end":"2025-03-05T10:40","title":"Practice"})"));
+    events.mutableArray()->push_back(
+        json(R"({"start":"2025-03-05T10:30","end":"2025-03-05T10:40","title":"Practice"})"));
     data.set("calEvents", events);
     const auto later = PlanLive::freshConflicts(data, ctx, first.sig);
     ASSERT_EQ(later.fresh.size(), 1U);
@@ -169,8 +176,9 @@ TEST(LiveConflicts, TouchingEndsAndOneMinuteOfOverlap) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
-        const PlannerData data = livetest::liveDocument(std::string(R"({"assignments":[{"id":"A"}],"calEvents":[)") + c.event +
-                                                        R"(],"plan":{"sessions":[{"id":"s","assignmentId":"A","dayKey":"2025-03-05","start":600,"end":660}]}})");
+        const PlannerData data = livetest::liveDocument(
+            std::string(R"({"assignments":[{"id":"A"}],"calEvents":[)") + c.event +
+            R"(],"plan":{"sessions":[{"id":"s","assignmentId":"A","dayKey":"2025-03-05","start":600,"end":660}]}})");
         const auto list = PlanLive::conflicts(data, livetest::at(march(4, 14)));
         EXPECT_EQ(list.empty() ? "" : list[0].labels.at(0), c.labels);
     }
@@ -182,10 +190,11 @@ TEST(LiveConflicts, FixMovesAroundBusyTimeAndUndoes) {
     const std::string before = testsupport::documentText(data);
     const PlanOutcome fixed = PlanLive::fixConflicts(data, ctx);
     EXPECT_TRUE(fixed.changed);
-    EXPECT_EQ(said(fixed.notice),
-              "Moved 2 sessions off Soccer and Busy and 2 more: Wed 8:00 AM, Wed 10:50 AM / Each went to the nearest "
-              "free time before it's due, on the same day where there was room, around your classes, commitments and the "
-              "rest of your plan. 1 didn't fit before its due date and stays where it was.");
+    EXPECT_EQ(
+        said(fixed.notice),
+        "Moved 2 sessions off Soccer and Busy and 2 more: Wed 8:00 AM, Wed 10:50 AM / Each went to the nearest "
+        "free time before it's due, on the same day where there was room, around your classes, commitments and the "
+        "rest of your plan. 1 didn't fit before its due date and stays where it was.");
     EXPECT_EQ(sessionAt(data, "s3"), "2025-03-05 1000");
     fixed.undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
@@ -202,7 +211,9 @@ using livetest::march;
 
 TEST(LiveBadInput, OddSessionsAndPlansGiveAnswers) {
     const char* plans[] = {
-        "null", "7", R"({"sessions":{}})",
+        "null",
+        "7",
+        R"({"sessions":{}})",
         R"({"sessions":[5,null,{"id":[1],"assignmentId":"A","dayKey":"2025-03-03","start":"x","end":{}},
             {"assignmentId":"A","dayKey":"2025-3-3","minutes":"30"},{"id":true,"assignmentId":"A","dayKey":20250303,"start":1e300,"minutes":-5},
             {"id":null,"assignmentId":"A","dayKey":"junk","start":600,"end":660,"minutes":60}],"stats":"yes"})",
@@ -210,7 +221,8 @@ TEST(LiveBadInput, OddSessionsAndPlansGiveAnswers) {
     for (const char* plan : plans) {
         SCOPED_TRACE(plan);
         PlannerData data = livetest::liveDocument(std::string(R"({"assignments":[{"id":"A","dueDate":"nonsense"}],
-            "calEvents":[{"start":"2025-03-03T10:00","end":"2025-03-03T11:00"}],"plan":)") + plan + "}");
+            "calEvents":[{"start":"2025-03-03T10:00","end":"2025-03-03T11:00"}],"plan":)") +
+                                                  plan + "}");
         const auto ctx = livetest::at(march(4, 14));
         (void)PlanLive::upcoming(data, ctx);
         (void)PlanLive::daysGrouped(data, ctx);

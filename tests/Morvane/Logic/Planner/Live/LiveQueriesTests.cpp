@@ -79,14 +79,20 @@ TEST(LiveQueries, ActiveBookedIndexAndDeadlines) {
     EXPECT_TRUE(PlanLive::isActive(data, ctx));  // "late" and "early" sort after today
     data.set("plan", json(R"({"sessions":[{"id":"d","assignmentId":"a","dayKey":"2025-03-06","done":true}]})"));
     EXPECT_TRUE(PlanLive::isActive(data, ctx));
-    data.set("plan", json(R"({"sessions":[{"id":"d","assignmentId":"a","dayKey":"2025-03-05"},{"assignmentId":"x","dayKey":"2025-04-01"}]})"));
+    data.set(
+        "plan",
+        json(
+            R"({"sessions":[{"id":"d","assignmentId":"a","dayKey":"2025-03-05"},{"assignmentId":"x","dayKey":"2025-04-01"}]})"));
     EXPECT_FALSE(PlanLive::isActive(data, ctx));
 
     data = queriesDocument();
     EXPECT_EQ(PlanLive::bookedMinutes(json("\"a\""), data), 30 + 45 + 30 + 30 + 30);
     EXPECT_EQ(PlanLive::bookedMinutes(json("\"x\""), data), 0);  // deleted: not live
     EXPECT_EQ(PlanLive::bookedMinutes(std::nullopt, data), 0);
-    data.set("plan", json(R"({"sessions":[{"assignmentId":"a","minutes":30},{"assignmentId":"a","minutes":45},{"assignmentId":"a"}]})"));
+    data.set(
+        "plan",
+        json(
+            R"({"sessions":[{"assignmentId":"a","minutes":30},{"assignmentId":"a","minutes":45},{"assignmentId":"a"}]})"));
     testsupport::expectSameDouble(NAN, PlanLive::bookedMinutes(json("\"a\""), data));
     data.set("plan", json(R"({"sessions":[{"assignmentId":"a","minutes":30},{"assignmentId":"a","minutes":45}]})"));
     EXPECT_EQ(PlanLive::bookedMinutes(json("\"a\""), data), 75);
@@ -94,8 +100,9 @@ TEST(LiveQueries, ActiveBookedIndexAndDeadlines) {
     data = queriesDocument();
     EXPECT_EQ(PlanLive::index(data, json("\"gone\"")), 3U);
     EXPECT_EQ(PlanLive::index(data, std::nullopt), std::nullopt);
-    EXPECT_EQ(ids(PlanLive::sessionsById({json("\"gone\""), json("\"nope\""), json("\"e600\""), json("\"gone\"")}, data)),
-              "gone,e600,gone");
+    EXPECT_EQ(
+        ids(PlanLive::sessionsById({json("\"gone\""), json("\"nope\""), json("\"e600\""), json("\"gone\"")}, data)),
+        "gone,e600,gone");
     data.set("plan", json(R"({"sessions":[5,{"id":7}]})"));
     EXPECT_EQ(PlanLive::index(data, std::nullopt), 0U);
     EXPECT_EQ(PlanLive::index(data, json("7")), 1U);
@@ -130,8 +137,8 @@ TEST(LiveQueries, DateAtAgreesWithThePage) {
 }
 
 TEST(LiveQueries, OverlapNamesAndWhenTexts) {
-    const std::vector<PlanBlock> blocks = {{600, 660, "Soccer"}, {659, 720, "Work"}, {630, 700, "Soccer"},
-                                           {0, 1440, std::nullopt}, {600, 700, ""}, {NAN, 700, "N"}};
+    const std::vector<PlanBlock> blocks = {{600, 660, "Soccer"},    {659, 720, "Work"}, {630, 700, "Soccer"},
+                                           {0, 1440, std::nullopt}, {600, 700, ""},     {NAN, 700, "N"}};
     EXPECT_EQ(PlanLive::overlapNames(blocks, 660, 720), (std::vector<std::string>{"Work", "Soccer"}));
     EXPECT_EQ(PlanLive::overlapNames(blocks, 600, 700), (std::vector<std::string>{"Soccer", "Work"}));
 

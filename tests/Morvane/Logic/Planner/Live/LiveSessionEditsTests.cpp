@@ -31,8 +31,9 @@ TEST(LiveTicks, TickAndUntickMoveFocusMinutes) {
 
     const auto ticked = PlanLive::toggle("s", data, tuesday);
     ASSERT_TRUE(ticked);
-    EXPECT_EQ(ticked->description(),
-              R"({"id":"s","assignmentId":"A","classId":"c1","dayKey":"2025-03-04","start":600,"end":645,"minutes":45,"done":true,"loggedOn":"2025-03-04"})");
+    EXPECT_EQ(
+        ticked->description(),
+        R"({"id":"s","assignmentId":"A","classId":"c1","dayKey":"2025-03-04","start":600,"end":645,"minutes":45,"done":true,"loggedOn":"2025-03-04"})");
     EXPECT_EQ(PlannerLogic::focusMinutes(data, "2025-03-04", "2025-03-05"), 75);
     EXPECT_EQ(PlanLive::askAfterDone(ticked, data), std::optional<std::string>("A"));  // its last open session
     (void)PlanLive::toggle("s", data, wednesday);  // untick a day later: taken from Tuesday
@@ -40,9 +41,11 @@ TEST(LiveTicks, TickAndUntickMoveFocusMinutes) {
     EXPECT_EQ(PlannerLogic::focusMinutes(data, "2025-03-05", "2025-03-06"), 0);
     (void)PlanLive::toggle("t", data, wednesday);  // the timer's 30, not the 45
     EXPECT_EQ(PlannerLogic::focusMinutes(data, "2025-03-04", "2025-03-05"), 0);
-    EXPECT_EQ(sessionText(data, "t"), R"({"id":"t","assignmentId":"A","dayKey":"2025-03-05","start":600,"end":645,"minutes":45,"done":false})");
+    EXPECT_EQ(sessionText(data, "t"),
+              R"({"id":"t","assignmentId":"A","dayKey":"2025-03-05","start":600,"end":645,"minutes":45,"done":false})");
     (void)PlanLive::toggle("u", data, wednesday);  // no "loggedOn": only "done" and "doneBy"
-    EXPECT_EQ(sessionText(data, "u"), R"({"id":"u","assignmentId":"A","dayKey":"2025-03-05","start":700,"end":745,"minutes":45,"done":false})");
+    EXPECT_EQ(sessionText(data, "u"),
+              R"({"id":"u","assignmentId":"A","dayKey":"2025-03-05","start":700,"end":745,"minutes":45,"done":false})");
 
     const std::string before = testsupport::documentText(data);
     EXPECT_FALSE(PlanLive::toggle("nope", data, wednesday));
@@ -50,10 +53,13 @@ TEST(LiveTicks, TickAndUntickMoveFocusMinutes) {
 }
 
 TEST(LiveTicks, AskAfterTheLastOpenSession) {
-    PlannerData data = livetest::liveDocument(R"({"assignments":[{"id":"A"},{"id":"B","inClass":true},{"id":"C","completed":true}],
+    PlannerData data =
+        livetest::liveDocument(R"({"assignments":[{"id":"A"},{"id":"B","inClass":true},{"id":"C","completed":true}],
         "plan":{"sessions":[{"id":"a1","assignmentId":"A","done":true},{"id":"a2","assignmentId":"A"},
                             {"id":"b1","assignmentId":"B","done":true},{"id":"c1","assignmentId":"C","done":true}]}})");
-    const auto session = [&](int i) { return std::optional((*(*data["plan"])["sessions"]->arrayValue())[static_cast<std::size_t>(i)]); };
+    const auto session = [&](int i) {
+        return std::optional((*(*data["plan"])["sessions"]->arrayValue())[static_cast<std::size_t>(i)]);
+    };
     EXPECT_EQ(PlanLive::askAfterDone(session(0), data), std::nullopt);  // a2 still open
     (void)PlanLive::toggle("a2", data, livetest::at(march(4, 12)));
     EXPECT_EQ(PlanLive::askAfterDone(session(0), data), std::optional<std::string>("A"));
@@ -65,11 +71,12 @@ TEST(LiveTicks, AskAfterTheLastOpenSession) {
 
 // Tuesday 4 March 2025, noon: an active plan with one session tomorrow.
 PlannerData fitDocument(const char* extraAssignments = "", const char* settings = "") {
-    return livetest::liveDocument(std::string(R"({"assignments":[{"id":"A","title":"Essay","dueDate":"2025-03-08T23:59","estMinutes":60})") +
-                                  extraAssignments + R"(],)" + settings + R"("plan":{"sessions":[
+    return livetest::liveDocument(
+        std::string(R"({"assignments":[{"id":"A","title":"Essay","dueDate":"2025-03-08T23:59","estMinutes":60})") +
+            extraAssignments + R"(],)" + settings + R"("plan":{"sessions":[
         {"id":"k","assignmentId":"A","title":"Essay","dayKey":"2025-03-05","start":480,"end":540,"minutes":60}],
         "stats":{"keptCount":0,"totalMins":60,"dayCount":1}}})",
-                                  R"({"bufferMins":0,"sessionMax":50})");
+        R"({"bufferMins":0,"sessionMax":50})");
 }
 
 TEST(LiveFitting, FitsAroundKeptSessionsOrRefuses) {
@@ -80,8 +87,9 @@ TEST(LiveFitting, FitsAroundKeptSessionsOrRefuses) {
     ASSERT_TRUE(fit);
     ASSERT_EQ(fit->added.size(), 1U);
     // Wednesday 08:00 is taken by "k": the new session keeps a break after it.
-    EXPECT_EQ(fit->added[0].description(),
-              R"({"id":"id1","assignmentId":"N","title":"Lab","dayKey":"2025-03-05","start":550,"end":595,"minutes":45})");
+    EXPECT_EQ(
+        fit->added[0].description(),
+        R"({"id":"id1","assignmentId":"N","title":"Lab","dayKey":"2025-03-05","start":550,"end":595,"minutes":45})");
     EXPECT_EQ(said(std::nullopt), "none");
     fit->undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
@@ -99,7 +107,11 @@ TEST(LiveFitting, FitsAroundKeptSessionsOrRefuses) {
         std::vector<std::string> ids;
         double now;
     } refusals[] = {
-        {"feature off", fitDocument(R"(,{"id":"N","dueDate":"2025-03-06T23:59"})", R"("settings":{"features":{"autoSchedule":false}},)"), {"N"}, march(4, 12)},
+        {"feature off",
+         fitDocument(R"(,{"id":"N","dueDate":"2025-03-06T23:59"})",
+                     R"("settings":{"features":{"autoSchedule":false}},)"),
+         {"N"},
+         march(4, 12)},
         {"plan inactive", fitDocument(R"(,{"id":"N","dueDate":"2025-03-09T23:59"})"), {"N"}, march(6, 12)},
         {"completed", fitDocument(R"(,{"id":"N","completed":true,"dueDate":"2025-03-06T23:59"})"), {"N"}, march(4, 12)},
         {"in class", fitDocument(R"(,{"id":"N","inClass":1,"dueDate":"2025-03-06T23:59"})"), {"N"}, march(4, 12)},
@@ -118,9 +130,10 @@ TEST(LiveFitting, AddedAndAddTimeTexts) {
     const auto ctx = livetest::at(march(4, 12));
     const auto one = PlanLive::fitAdded({"A"}, data, ctx);
     ASSERT_TRUE(one);
-    EXPECT_EQ(said(one->outcome.notice),
-              "Added \"Lab\" to your plan: Wed 9:10 AM / Placed in your free time before it is due, around your classes, "
-              "commitments and the sessions already planned. Nothing else in your plan moved.");
+    EXPECT_EQ(
+        said(one->outcome.notice),
+        "Added \"Lab\" to your plan: Wed 9:10 AM / Placed in your free time before it is due, around your classes, "
+        "commitments and the sessions already planned. Nothing else in your plan moved.");
     one->outcome.undo(data, ctx);
 
     data = fitDocument(R"(,{"id":"N","title":"Lab","dueDate":"2025-03-06T23:59","estMinutes":100},
@@ -137,9 +150,10 @@ TEST(LiveFitting, AddedAndAddTimeTexts) {
     data = fitDocument();
     const std::string before = testsupport::documentText(data);
     const PlanOutcome added = PlanLive::addTime("A", 30, data, ctx);
-    EXPECT_EQ(said(added.notice),
-              "Added 30m for Essay: Fri 8:00 AM / The first free time before it's due, around your classes, commitments "
-              "and the rest of your plan. Its estimate went up by 30m so a replan keeps the extra time.");
+    EXPECT_EQ(
+        said(added.notice),
+        "Added 30m for Essay: Fri 8:00 AM / The first free time before it's due, around your classes, commitments "
+        "and the rest of your plan. Its estimate went up by 30m so a replan keeps the extra time.");
     EXPECT_EQ((*data["assignments"]->arrayValue())[0]["estMinutes"]->description(), "90");
     added.undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
@@ -155,16 +169,18 @@ TEST(LiveFitting, AddedAndAddTimeTexts) {
 
 // Tuesday: A 9:00-10:00, B 10:15-11:00, C 11:15-12:00, free 9:00-17:00, break 15.
 PlannerData dayDocument(const char* extraSession = "") {
-    PlannerData data = livetest::liveDocument(std::string(R"({"assignments":[{"id":"x","title":"X","dueDate":"2025-03-07T23:59"}],
+    PlannerData data =
+        livetest::liveDocument(std::string(R"({"assignments":[{"id":"x","title":"X","dueDate":"2025-03-07T23:59"}],
         "commitments":[{"days":[2],"start":"17:00","end":"22:00"},{"days":[2],"start":"08:00","end":"09:00"},
                        {"days":[3],"start":"16:00","end":"17:00","name":"Practice"}],
         "plan":{"sessions":[
-          {"id":"A","assignmentId":"x","title":"A","dayKey":"2025-03-04","start":540,"end":600,"minutes":60},)") + extraSession + R"(
+          {"id":"A","assignmentId":"x","title":"A","dayKey":"2025-03-04","start":540,"end":600,"minutes":60},)") +
+                                   extraSession + R"(
           {"id":"B","assignmentId":"x","title":"B","dayKey":"2025-03-04","start":615,"end":660,"minutes":45},
           {"id":"C","assignmentId":"x","title":"C","dayKey":"2025-03-04","start":675,"end":720,"minutes":45,"sittings":3},
           {"id":"E","assignmentId":"x","title":"Essay","dayKey":"2025-03-05","start":960,"end":1020,"minutes":60}],
         "stats":{"totalMins":210,"dayCount":2}}})",
-                                                R"({"bufferMins":0,"breakMins":15})");
+                               R"({"bufferMins":0,"breakMins":15})");
     return data;
 }
 
@@ -174,9 +190,15 @@ TEST(LiveSessionEdits, ReorderLaysTheDayOutAgain) {
     const std::string before = testsupport::documentText(data);
     const PlanOutcome outcome = PlanLive::reorderLiveSession("C", "A", false, data, ctx);
     EXPECT_EQ(said(outcome.notice), "C now at 9:00 AM");
-    EXPECT_EQ(sessionText(data, "C"), R"({"id":"C","assignmentId":"x","title":"C","dayKey":"2025-03-04","start":540,"end":585,"minutes":45,"sittings":3,"manual":true})");
-    EXPECT_EQ(sessionText(data, "A"), R"({"id":"A","assignmentId":"x","title":"A","dayKey":"2025-03-04","start":600,"end":660,"minutes":60,"manual":true})");
-    EXPECT_EQ(sessionText(data, "B"), R"({"id":"B","assignmentId":"x","title":"B","dayKey":"2025-03-04","start":675,"end":720,"minutes":45,"manual":true})");
+    EXPECT_EQ(
+        sessionText(data, "C"),
+        R"({"id":"C","assignmentId":"x","title":"C","dayKey":"2025-03-04","start":540,"end":585,"minutes":45,"sittings":3,"manual":true})");
+    EXPECT_EQ(
+        sessionText(data, "A"),
+        R"({"id":"A","assignmentId":"x","title":"A","dayKey":"2025-03-04","start":600,"end":660,"minutes":60,"manual":true})");
+    EXPECT_EQ(
+        sessionText(data, "B"),
+        R"({"id":"B","assignmentId":"x","title":"B","dayKey":"2025-03-04","start":675,"end":720,"minutes":45,"manual":true})");
     outcome.undo(data, ctx);
     EXPECT_EQ(testsupport::documentText(data), before);
 
@@ -186,11 +208,13 @@ TEST(LiveSessionEdits, ReorderLaysTheDayOutAgain) {
     EXPECT_FALSE(PlanLive::reorderLiveSession("B", "E", false, data, ctx).changed);
 
     // A finished session between stays, and the others keep the break around it.
-    data = dayDocument(R"({"id":"D","assignmentId":"x","title":"D","dayKey":"2025-03-04","start":605,"end":615,"minutes":10,"done":true},)");
+    data = dayDocument(
+        R"({"id":"D","assignmentId":"x","title":"D","dayKey":"2025-03-04","start":605,"end":615,"minutes":10,"done":true},)");
     EXPECT_EQ(said(PlanLive::reorderLiveSession("D", "A", false, data, ctx).notice),
               "info: Finished sessions stay where they were");
     (void)PlanLive::reorderLiveSession("C", "A", false, data, ctx);
-    EXPECT_EQ(sessionText(data, "A").find(R"("start":630,"end":690)") != std::string::npos, true) << sessionText(data, "A");
+    EXPECT_EQ(sessionText(data, "A").find(R"("start":630,"end":690)") != std::string::npos, true)
+        << sessionText(data, "A");
 
     // Out of room: every field back, "manual" included, and no undo to offer.
     data = dayDocument();
@@ -232,13 +256,42 @@ TEST(LiveSessionEdits, MoveAndSetTable) {
         {"past midnight", "E", {std::nullopt, 1380, 61}, march(3, 12), "warn: That runs past midnight", false},
         {"up to midnight", "E", {std::nullopt, 1380, 60}, march(3, 12), "Moved to 11:00 PM", true},
         {"nothing changes", "A", {std::nullopt, std::nullopt, 0}, march(3, 12), "none", true},
-        {"one sitting of three", "C", {std::nullopt, std::nullopt, std::nullopt}, march(3, 12), "C is now 45m, 11:15 AM \u2013 12:00 PM", true},
-        {"length of a session begun an hour ago", "A", {std::nullopt, std::nullopt, 90}, march(4, 10), "A is now 1h 30m, 9:00 \u2013 10:30 AM, overlapping B", true},
-        {"start in the past", "A", {std::nullopt, 550, std::nullopt}, march(4, 10), "warn: That time has already passed", false},
-        {"a start that is no number keeps the start", "A", {std::nullopt, NAN, 30}, march(3, 12), "A is now 30m, 9:00 \u2013 9:30 AM", true},
-        {"after the due day", "A", {"2025-03-08", std::nullopt, std::nullopt}, march(3, 12), "warn: That\u2019s after X is due", false},
-        {"onto Practice and Essay", "A", {"2025-03-05", 950, 60}, march(3, 12),
-         "Moved to Wednesday at 3:50 PM, overlapping Practice and Essay", true},
+        {"one sitting of three",
+         "C",
+         {std::nullopt, std::nullopt, std::nullopt},
+         march(3, 12),
+         "C is now 45m, 11:15 AM \u2013 12:00 PM",
+         true},
+        {"length of a session begun an hour ago",
+         "A",
+         {std::nullopt, std::nullopt, 90},
+         march(4, 10),
+         "A is now 1h 30m, 9:00 \u2013 10:30 AM, overlapping B",
+         true},
+        {"start in the past",
+         "A",
+         {std::nullopt, 550, std::nullopt},
+         march(4, 10),
+         "warn: That time has already passed",
+         false},
+        {"a start that is no number keeps the start",
+         "A",
+         {std::nullopt, NAN, 30},
+         march(3, 12),
+         "A is now 30m, 9:00 \u2013 9:30 AM",
+         true},
+        {"after the due day",
+         "A",
+         {"2025-03-08", std::nullopt, std::nullopt},
+         march(3, 12),
+         "warn: That\u2019s after X is due",
+         false},
+        {"onto Practice and Essay",
+         "A",
+         {"2025-03-05", 950, 60},
+         march(3, 12),
+         "Moved to Wednesday at 3:50 PM, overlapping Practice and Essay",
+         true},
     };
     for (const auto& s : sets) {
         SCOPED_TRACE(s.name);

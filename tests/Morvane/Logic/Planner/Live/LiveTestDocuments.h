@@ -17,10 +17,13 @@ inline double march(int day, int hour = 0, int minute = 0, int second = 0) {
     return testsupport::datesIn("America/New_York").local(2025, 3, day, hour, minute, second, 0);
 }
 
-inline testsupport::TestContext at(double now) { return testsupport::TestContext(now, "America/New_York"); }
+inline testsupport::TestContext at(double now) {
+    return testsupport::TestContext(now, "America/New_York");
+}
 
 // Study windows 08:00–22:00 every day, no buffer, then the given top-level members.
-inline morvane::PlannerData liveDocument(const std::string& members, const std::string& planning = R"({"bufferMins":0})") {
+inline morvane::PlannerData liveDocument(const std::string& members,
+                                         const std::string& planning = R"({"bufferMins":0})") {
     morvane::PlannerData data;
     std::string week = "[";
     for (int i = 0; i < 7; ++i) week += std::string(i ? "," : "") + R"([{"start":"08:00","end":"22:00"}])";
@@ -34,7 +37,8 @@ inline morvane::PlannerData liveDocument(const std::string& members, const std::
 inline std::string said(const std::optional<morvane::PlanNotice>& notice) {
     if (!notice) return "none";
     if (const auto* t = std::get_if<morvane::PlanToast>(&*notice)) return t->kind + ": " + t->message;
-    if (const auto* e = std::get_if<morvane::PlanExplain>(&*notice)) return e->title + (e->reason ? " / " + *e->reason : "");
+    if (const auto* e = std::get_if<morvane::PlanExplain>(&*notice))
+        return e->title + (e->reason ? " / " + *e->reason : "");
     const auto& a = std::get<morvane::PlanToastAction>(*notice);
     return a.label + " " + std::to_string(static_cast<int>(a.life)) + ": " + a.message;
 }

@@ -40,11 +40,13 @@ TEST(PlanJS, AgreesWithThePageOnIntegersClocksAndExtremes) {
     const JSONValue cases = oracle();
     for (const JSONValue& c : *cases["parseInts"]->arrayValue()) {
         SCOPED_TRACE(c.description());
-        testsupport::expectSameDouble(numberFrom((*c.arrayValue())[1]), PlanJS::parseInt(*(*c.arrayValue())[0].stringValue()));
+        testsupport::expectSameDouble(numberFrom((*c.arrayValue())[1]),
+                                      PlanJS::parseInt(*(*c.arrayValue())[0].stringValue()));
     }
     for (const JSONValue& c : *cases["toMins"]->arrayValue()) {
         SCOPED_TRACE(c.description());
-        testsupport::expectSameDouble(numberFrom((*c.arrayValue())[1]), PlanJS::toMin(*(*c.arrayValue())[0].stringValue()));
+        testsupport::expectSameDouble(numberFrom((*c.arrayValue())[1]),
+                                      PlanJS::toMin(*(*c.arrayValue())[0].stringValue()));
     }
     for (const JSONValue& c : *cases["minToHHMMs"]->arrayValue()) {
         SCOPED_TRACE(c.description());
@@ -75,7 +77,10 @@ TEST(PlanJS, ValueFormsOrAndStartOrder) {
     EXPECT_EQ(PlanJS::toMin(json("\"24:00\"")), 1440);
 
     int evaluated = 0;
-    const auto fifteen = [&] { ++evaluated; return 15; };
+    const auto fifteen = [&] {
+        ++evaluated;
+        return 15;
+    };
     EXPECT_EQ(PlanJS::orElse(0, fifteen), 15);
     EXPECT_EQ(PlanJS::orElse(kNaN, fifteen), 15);
     EXPECT_EQ(PlanJS::orElse(-5, fifteen), -5);
@@ -185,7 +190,8 @@ TEST(PlanConfig, NumbersComeThroughWithoutBounds) {
     PlannerData data;
     EXPECT_EQ(PlanConfig(data).sessionMax(), 50);
     EXPECT_EQ(PlanConfig(data).testLeadDays(), 7);
-    data.set("settings", json(R"({"planning":{"bufferMins":"abc","sessionMin":-5,"dailyCapMins":"90","horizonDays":null}})"));
+    data.set("settings",
+             json(R"({"planning":{"bufferMins":"abc","sessionMin":-5,"dailyCapMins":"90","horizonDays":null}})"));
     const PlanConfig config(data);
     testsupport::expectSameDouble(kNaN, config.bufferMins());
     EXPECT_EQ(config.sessionMin(), -5);

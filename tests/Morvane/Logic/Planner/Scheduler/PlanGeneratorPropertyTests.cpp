@@ -41,11 +41,11 @@ struct RandomPlanDocument {
             windows += std::string(d ? "," : "") + R"([{"start":")" + clock(start) + R"(","end":")" +
                        clock(std::min(1440 - 5, start + 60 + 5 * pick(60))) + R"("}])";
         }
-        data.set("settings", json(R"({"studyWindows":)" + windows + R"(],"planning":{"sessionMin":)" +
-                                  jsNumberString(sessionMin) + R"(,"sessionMax":)" + jsNumberString(sessionMax) +
-                                  R"(,"breakMins":)" + jsNumberString(breakMins) + R"(,"dailyCapMins":)" +
-                                  jsNumberString(cap) + R"(,"horizonDays":)" + std::to_string(horizon) +
-                                  R"(,"bufferMins":)" + std::to_string(5 * pick(4)) + "}}"));
+        data.set("settings",
+                 json(R"({"studyWindows":)" + windows + R"(],"planning":{"sessionMin":)" + jsNumberString(sessionMin) +
+                      R"(,"sessionMax":)" + jsNumberString(sessionMax) + R"(,"breakMins":)" +
+                      jsNumberString(breakMins) + R"(,"dailyCapMins":)" + jsNumberString(cap) + R"(,"horizonDays":)" +
+                      std::to_string(horizon) + R"(,"bufferMins":)" + std::to_string(5 * pick(4)) + "}}"));
         JSONValue::Array commitments;
         for (int i = pick(4); i > 0; --i) {
             const int start = 5 * pick(250);
@@ -141,11 +141,13 @@ TEST(PlanGeneratorProperties, PlansKeepEveryRule) {
         for (const JSONValue& a : *doc.data["assignments"]->arrayValue()) {
             const std::string id = JS::toString(a["id"]);
             bool hasStudy = false;
-            for (const JSONValue& b : *doc.data["assignments"]->arrayValue()) hasStudy = hasStudy || JS::toString(b["studyFor"]) == id;
+            for (const JSONValue& b : *doc.data["assignments"]->arrayValue())
+                hasStudy = hasStudy || JS::toString(b["studyFor"]) == id;
             const double due = dates.startOfDay(dates.timeOf(a["dueDate"]));
             if (JS::truthy(a["completed"]) || hasStudy || due > lastDate) continue;
             double kept = 0;
-            for (const JSONValue& k : doc.keep) kept += JS::toString(k["assignmentId"]) == id ? JS::toNumber(k["minutes"]) : 0;
+            for (const JSONValue& k : doc.keep)
+                kept += JS::toString(k["assignmentId"]) == id ? JS::toNumber(k["minutes"]) : 0;
             EXPECT_EQ(placed[id] + kept + unplaced[id], JS::toNumber(a["estMinutes"])) << id;
         }
 

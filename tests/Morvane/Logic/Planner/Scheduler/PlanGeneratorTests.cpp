@@ -40,11 +40,11 @@ TEST(PlanGenerator, OneBlockTheDayBeforeTheDueDay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
-        const PlannerData data = planDocument(
-            R"([{"start":"00:00","end":"02:00"}])", "{}",
-            R"({"assignments":[{"id":"a1","classId":"c1","title":"Essay outline","type":"homework",)"
-            R"("dueDate":"2025-03-05T23:59","estMinutes":)" +
-                std::to_string(c.minutes) + "}]}");
+        const PlannerData data =
+            planDocument(R"([{"start":"00:00","end":"02:00"}])", "{}",
+                         R"({"assignments":[{"id":"a1","classId":"c1","title":"Essay outline","type":"homework",)"
+                         R"("dueDate":"2025-03-05T23:59","estMinutes":)" +
+                             std::to_string(c.minutes) + "}]}");
         EXPECT_EQ(plan(data), head + c.sessions + R"(,"unplaced":[],)" + c.stats);
     }
 }
@@ -70,8 +70,9 @@ TEST(PlanGenerator, StudySessionsArePlacedWholeOnTheirDay) {
         {"id":"s2","title":"Later","studyFor":"p","dueDate":"2025-03-20T23:59","estMinutes":45},
         {"id":"s3","title":"Long","studyFor":"p","dueDate":"2025-03-06T12:00","estMinutes":200}]})");
     const JSONValue result = testsupport::json(plan(data));
-    EXPECT_EQ(result["sessions"]->description(),
-              R"([{"id":"id1","assignmentId":"s1","title":"Review","dayKey":"2025-03-05","start":0,"end":45,"minutes":45}])");
+    EXPECT_EQ(
+        result["sessions"]->description(),
+        R"([{"id":"id1","assignmentId":"s1","title":"Review","dayKey":"2025-03-05","start":0,"end":45,"minutes":45}])");
     ASSERT_EQ(result["unplaced"]->arrayValue()->size(), 1U);
     const JSONValue& entry = (*result["unplaced"]->arrayValue())[0];
     EXPECT_EQ(JS::toString(entry["assignment"]->operator[]("id")), "s3");
@@ -90,14 +91,17 @@ TEST(PlanGenerator, KeptSessionsStayAndTheirDaysComeLast) {
     JSONValue settings = data.settings();
     settings.mutableMember("studyWindows")->mutableArray()->at(3) = json("[]");
     data.set("settings", settings);
-    const JSONValue kept = json(R"({"id":"k","assignmentId":"a1","dayKey":"2025-03-04","start":0,"end":50,"minutes":50,"manual":true})");
-    const JSONValue orphan = json(R"({"id":"o","assignmentId":"gone","dayKey":"2025-03-04","start":0,"end":50,"minutes":50})");
+    const JSONValue kept =
+        json(R"({"id":"k","assignmentId":"a1","dayKey":"2025-03-04","start":0,"end":50,"minutes":50,"manual":true})");
+    const JSONValue orphan =
+        json(R"({"id":"o","assignmentId":"gone","dayKey":"2025-03-04","start":0,"end":50,"minutes":50})");
     const std::string before = testsupport::documentText(data);
-    EXPECT_EQ(plan(data, {{kept, orphan}, std::nullopt, std::nullopt}),
-              R"({"generatedAt":"2025-03-03T13:00:00.000Z","horizonDays":7,"sessions":[)"
-              R"({"id":"k","assignmentId":"a1","dayKey":"2025-03-04","start":0,"end":50,"minutes":50,"manual":true},)"
-              R"({"id":"id1","assignmentId":"a1","title":"Lab","type":"homework","dayKey":"2025-03-04","start":60,"end":105,"minutes":45}],)"
-              R"("unplaced":[],"stats":{"keptCount":1,"totalMins":95,"dayCount":1}})");
+    EXPECT_EQ(
+        plan(data, {{kept, orphan}, std::nullopt, std::nullopt}),
+        R"({"generatedAt":"2025-03-03T13:00:00.000Z","horizonDays":7,"sessions":[)"
+        R"({"id":"k","assignmentId":"a1","dayKey":"2025-03-04","start":0,"end":50,"minutes":50,"manual":true},)"
+        R"({"id":"id1","assignmentId":"a1","title":"Lab","type":"homework","dayKey":"2025-03-04","start":60,"end":105,"minutes":45}],)"
+        R"("unplaced":[],"stats":{"keptCount":1,"totalMins":95,"dayCount":1}})");
     EXPECT_EQ(testsupport::documentText(data), before);
 }
 
@@ -107,9 +111,14 @@ TEST(PlanGenerator, HorizonFromOptionsThenSettings) {
         const char* planning;
         double horizon;
     } cases[] = {
-        {30, "{}", 14}, {-3, "{}", 1}, {0, R"({"horizonDays":5})", 5}, {std::nullopt, R"({"horizonDays":5})", 5},
-        {std::nullopt, R"({"horizonDays":0})", 7}, {std::nullopt, R"({"horizonDays":"abc"})", 7},
-        {7.5, "{}", 7.5}, {std::nullopt, R"({"horizonDays":"3"})", 3},
+        {30, "{}", 14},
+        {-3, "{}", 1},
+        {0, R"({"horizonDays":5})", 5},
+        {std::nullopt, R"({"horizonDays":5})", 5},
+        {std::nullopt, R"({"horizonDays":0})", 7},
+        {std::nullopt, R"({"horizonDays":"abc"})", 7},
+        {7.5, "{}", 7.5},
+        {std::nullopt, R"({"horizonDays":"3"})", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.planning);
@@ -164,8 +173,10 @@ TEST(PlanGenerator, ReasonsForWorkThatDidNotFit) {
 
 TEST(PlanGenerator, CrammedItemsOnceAndNeverHomework) {
     PlannerData data;
-    data.set("assignments", json(R"([{"id":"e","type":"essay"},{"id":"h","type":"homework"},{"id":"q","type":"quiz"}])"));
-    const JSONValue plan = json(R"({"unplaced":[{"assignment":{"id":"e","type":"essay"}},{"assignment":{"id":"h","type":"homework"}}],
+    data.set("assignments",
+             json(R"([{"id":"e","type":"essay"},{"id":"h","type":"homework"},{"id":"q","type":"quiz"}])"));
+    const JSONValue plan =
+        json(R"({"unplaced":[{"assignment":{"id":"e","type":"essay"}},{"assignment":{"id":"h","type":"homework"}}],
         "sessions":[{"assignmentId":"e","sittings":2},{"assignmentId":"h","sittings":3},{"assignmentId":"q","sittings":"2"},
                     {"assignmentId":"q","sittings":1},{"assignmentId":"gone","sittings":2}]})");
     EXPECT_EQ(JSONValue(PlanScheduler::crammedItems(*plan.objectValue(), data)).description(),
@@ -213,23 +224,29 @@ TEST(ShortSessions, AbsorbedWhereWindowNextSessionAndCapAllow) {
         CleanUp state;
         const char* result;
     } cases[] = {
-        {"absorbed", {{fifty, fifteen}, {day("D1", {{0, 120, {}}}, 50), day("D2", {{0, 120, {}}}, 15)}, {}},
+        {"absorbed",
+         {{fifty, fifteen}, {day("D1", {{0, 120, {}}}, 50), day("D2", {{0, 120, {}}}, 15)}, {}},
          R"([{"id":"t","assignmentId":"a1","dayKey":"D1","start":0,"end":65,"minutes":65}] [] 65 0)"},
-        {"window too short, latest stays", {{fifty, fifteen}, {day("D1", {{0, 60, {}}}, 50), day("D2", {{0, 120, {}}}, 15)}, {}},
+        {"window too short, latest stays",
+         {{fifty, fifteen}, {day("D1", {{0, 60, {}}}, 50), day("D2", {{0, 120, {}}}, 15)}, {}},
          R"([{"id":"t","assignmentId":"a1","dayKey":"D1","start":0,"end":50,"minutes":50},)"
          R"({"id":"s","assignmentId":"a1","dayKey":"D2","start":0,"end":15,"minutes":15}] [] 50 15)"},
-        {"next session a break away", {{fifty, other, fifteen}, {day("D1", {{0, 120, {}}}, 80), day("D2", {{0, 120, {}}}, 15)}, {}},
+        {"next session a break away",
+         {{fifty, other, fifteen}, {day("D1", {{0, 120, {}}}, 80), day("D2", {{0, 120, {}}}, 15)}, {}},
          R"([{"id":"t","assignmentId":"a1","dayKey":"D1","start":0,"end":50,"minutes":50},)"
          R"({"id":"o","assignmentId":"b","dayKey":"D1","start":70,"end":100,"minutes":30},)"
          R"({"id":"s","assignmentId":"a1","dayKey":"D2","start":0,"end":15,"minutes":15}] [] 80 15)"},
-        {"cap of the other day", {{fifty, fifteen}, {day("D1", {{0, 120, {}}}, 50, 60), day("D2", {{0, 120, {}}}, 15)}, {}},
+        {"cap of the other day",
+         {{fifty, fifteen}, {day("D1", {{0, 120, {}}}, 50, 60), day("D2", {{0, 120, {}}}, 15)}, {}},
          R"([{"id":"t","assignmentId":"a1","dayKey":"D1","start":0,"end":50,"minutes":50},)"
          R"({"id":"s","assignmentId":"a1","dayKey":"D2","start":0,"end":15,"minutes":15}] [] 50 15)"},
-        {"earlier short one dropped", {{fifty, earlier}, {day("D0", {{0, 120, {}}}, 15), day("D1", {{0, 50, {}}}, 50)}, {}},
+        {"earlier short one dropped",
+         {{fifty, earlier}, {day("D0", {{0, 120, {}}}, 15), day("D1", {{0, 50, {}}}, 50)}, {}},
          R"([{"id":"t","assignmentId":"a1","dayKey":"D1","start":0,"end":50,"minutes":50}] )"
          R"([{"assignment":{"id":"a1","type":"essay"},"minutes":15,"code":"fragment","suggest":null}] 0 50)"},
         {"added to an existing entry",
-         {{fifty, earlier}, {day("D0", {{0, 120, {}}}, 15), day("D1", {{0, 50, {}}}, 50)},
+         {{fifty, earlier},
+          {day("D0", {{0, 120, {}}}, 15), day("D1", {{0, 50, {}}}, 50)},
           {json(R"({"assignment":{"id":"a1"},"minutes":30,"code":"tight"})")}},
          R"([{"id":"t","assignmentId":"a1","dayKey":"D1","start":0,"end":50,"minutes":50}] )"
          R"([{"assignment":{"id":"a1"},"minutes":45,"code":"tight"}] 0 50)"},

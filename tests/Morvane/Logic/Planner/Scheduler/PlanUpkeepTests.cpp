@@ -53,10 +53,10 @@ TEST(PlanUpkeep, SlotOnKeepsABreakAndNeverBeforeNowToday) {
         std::optional<JSONValue> exclude;
         std::optional<double> start;
     } cases[] = {
-        {"2025-03-03", 30, std::nullopt, 485},            // today: now + 5
-        {"2025-03-04", 40, std::nullopt, 550},            // a break before and after each session
+        {"2025-03-03", 30, std::nullopt, 485},  // today: now + 5
+        {"2025-03-04", 40, std::nullopt, 550},  // a break before and after each session
         {"2025-03-04", 50, std::nullopt, 660},
-        {"2025-03-04", 40, JSONValue("m"), 480},          // its own time is free to it
+        {"2025-03-04", 40, JSONValue("m"), 480},  // its own time is free to it
         {"2025-03-04", 61, std::nullopt, std::nullopt},
         {"2025-03-05", 240, std::nullopt, 480},
         {"junk", 10, std::nullopt, std::nullopt},
@@ -71,12 +71,14 @@ TEST(PlanUpkeep, MergeSittingsAndTheirLabels) {
     const auto merged = [](const char* sessions, double breakMins = 10) {
         return JSONValue(PlanScheduler::mergeSittings(*json(sessions).arrayValue(), breakMins)).description();
     };
-    EXPECT_EQ(merged(R"([{"id":"b","assignmentId":"a","dayKey":"d","start":575,"end":600,"minutes":25},
+    EXPECT_EQ(
+        merged(R"([{"id":"b","assignmentId":"a","dayKey":"d","start":575,"end":600,"minutes":25},
                          {"id":"a","assignmentId":"a","dayKey":"d","start":540,"end":565,"minutes":25}])"),
-              R"([{"id":"a","assignmentId":"a","dayKey":"d","start":540,"end":600,"minutes":50,"sittings":2,"parts":[25,25]}])");
-    EXPECT_EQ(merged(R"([{"assignmentId":"a","dayKey":"d","start":540,"end":600,"minutes":50,"sittings":2,"parts":[25,25]},
+        R"([{"id":"a","assignmentId":"a","dayKey":"d","start":540,"end":600,"minutes":50,"sittings":2,"parts":[25,25]}])");
+    EXPECT_EQ(
+        merged(R"([{"assignmentId":"a","dayKey":"d","start":540,"end":600,"minutes":50,"sittings":2,"parts":[25,25]},
                          {"assignmentId":"a","dayKey":"d","start":605,"end":630,"minutes":25}])"),
-              R"([{"assignmentId":"a","dayKey":"d","start":540,"end":630,"minutes":75,"sittings":3,"parts":[25,25,25]}])");
+        R"([{"assignmentId":"a","dayKey":"d","start":540,"end":630,"minutes":75,"sittings":3,"parts":[25,25,25]}])");
     const char* apart[] = {
         R"([{"assignmentId":"a","dayKey":"d","start":540,"end":565},{"assignmentId":"a","dayKey":"d","start":580,"end":600}])",
         R"([{"assignmentId":"a","dayKey":"d","start":540,"end":565,"done":1},{"assignmentId":"a","dayKey":"d","start":570,"end":600}])",
@@ -91,19 +93,26 @@ TEST(PlanUpkeep, MergeSittingsAndTheirLabels) {
     }
     // A missing "end" goes with the join (NaN minutes and parts); no break joins touching sittings
     // only; days in code-unit order, "undefined" after the digits.
-    EXPECT_EQ(merged(R"([{"dayKey":"2025-9-30","start":0,"end":10,"minutes":10},{"dayKey":"2025-9-30","start":10},
-                         {"dayKey":"2025-10-02","start":0},5])", NAN),
-              R"([{"dayKey":"2025-10-02","start":0},{"dayKey":"2025-9-30","start":0,"minutes":null,"sittings":2,"parts":[null,null]},{}])");
+    EXPECT_EQ(
+        merged(R"([{"dayKey":"2025-9-30","start":0,"end":10,"minutes":10},{"dayKey":"2025-9-30","start":10},
+                         {"dayKey":"2025-10-02","start":0},5])",
+               NAN),
+        R"([{"dayKey":"2025-10-02","start":0},{"dayKey":"2025-9-30","start":0,"minutes":null,"sittings":2,"parts":[null,null]},{}])");
 
     const struct {
         const char* session;
         const char* label;
     } labels[] = {
-        {R"({"parts":[25,25,25]})", "3 \u00D7 25m"}, {R"({"parts":[25,20]})", "25+20m"},
-        {R"({"parts":[90,30]})", "90+30m"},          {R"({"parts":[40,65]})", "40+1h 5m"},
-        {R"({"parts":[25,20,15]})", "25+20+15m"},    {R"({"parts":[1,2,3,4,5,6]})", "6 sittings"},
-        {R"({"parts":[25],"sittings":3})", "3 sittings"}, {R"({"sittings":1})", ""},
-        {"{}", ""},                                   {R"({"parts":[null,null]})", "2 \u00D7 0m"},
+        {R"({"parts":[25,25,25]})", "3 \u00D7 25m"},
+        {R"({"parts":[25,20]})", "25+20m"},
+        {R"({"parts":[90,30]})", "90+30m"},
+        {R"({"parts":[40,65]})", "40+1h 5m"},
+        {R"({"parts":[25,20,15]})", "25+20+15m"},
+        {R"({"parts":[1,2,3,4,5,6]})", "6 sittings"},
+        {R"({"parts":[25],"sittings":3})", "3 sittings"},
+        {R"({"sittings":1})", ""},
+        {"{}", ""},
+        {R"({"parts":[null,null]})", "2 \u00D7 0m"},
         {"7", ""},
     };
     for (const auto& l : labels) EXPECT_EQ(PlanScheduler::sittingLabel(json(l.session)), l.label) << l.session;
@@ -112,7 +121,8 @@ TEST(PlanUpkeep, MergeSittingsAndTheirLabels) {
         {"id":"mon16","assignmentId":"a","dayKey":"2025-03-03","start":960},
         {"id":"tue9","assignmentId":"a","dayKey":"2025-03-04","start":540},
         {"id":"mon9","assignmentId":"a","dayKey":"2025-03-03","start":540},
-        {"id":"alone","assignmentId":"b","dayKey":"2025-03-03","start":0}])").arrayValue());
+        {"id":"alone","assignmentId":"b","dayKey":"2025-03-03","start":0}])")
+                                                      .arrayValue());
     EXPECT_EQ(parts.size(), 3U);
     EXPECT_EQ(parts.at("mon9"), "1 of 3");
     EXPECT_EQ(parts.at("mon16"), "2 of 3");
@@ -129,10 +139,11 @@ TEST(PlanUpkeep, NormalizeJoinsOnceAndKeepsTheRest) {
         "stats":{"totalMins":75,"dayCount":9}})"));
     ASSERT_TRUE(PlanScheduler::normalizePlanSessions(data));
     const std::string once = testsupport::documentText(data);
-    EXPECT_EQ(testsupport::keyText(data, "plan"),
-              R"({"x":1,"sessions":[{"id":"3","assignmentId":"a","dayKey":"2025-03-03","start":540,"end":565,"minutes":25},)"
-              R"({"id":"1","assignmentId":"a","dayKey":"2025-03-04","start":540,"end":600,"minutes":50,"sittings":2,"parts":[25,25]}],)"
-              R"("stats":{"totalMins":75,"dayCount":2}})");
+    EXPECT_EQ(
+        testsupport::keyText(data, "plan"),
+        R"({"x":1,"sessions":[{"id":"3","assignmentId":"a","dayKey":"2025-03-03","start":540,"end":565,"minutes":25},)"
+        R"({"id":"1","assignmentId":"a","dayKey":"2025-03-04","start":540,"end":600,"minutes":50,"sittings":2,"parts":[25,25]}],)"
+        R"("stats":{"totalMins":75,"dayCount":2}})");
     EXPECT_FALSE(PlanScheduler::normalizePlanSessions(data));
     EXPECT_EQ(testsupport::documentText(data), once);
 

@@ -10,7 +10,9 @@
 namespace plantest {
 
 // Monday 3 March 2025, 08:00 in New York: today's windows before 08:05 are gone.
-inline double mondayMorning() { return testsupport::datesIn("America/New_York").local(2025, 3, 3, 8, 0, 0, 0); }
+inline double mondayMorning() {
+    return testsupport::datesIn("America/New_York").local(2025, 3, 3, 8, 0, 0, 0);
+}
 
 inline testsupport::TestContext newYorkContext(double now = mondayMorning()) {
     return testsupport::TestContext(now, "America/New_York");

@@ -99,8 +99,9 @@ TEST(StudyTimerFocusSound, FollowsTheRun) {
             timer.set(c.total / 60);
             if (!c.ownDevice) {
                 // Another device's run, taken over from the shared record at start-up.
-                bench.setSetting("liveTimer", R"({"v":1,"id":"t1","at":5000000,"total":1500,"classId":null,"sessionId":null,)"
-                                              R"("by":"other","run":"r1","state":"running","endAt":2000000})");
+                bench.setSetting("liveTimer",
+                                 R"({"v":1,"id":"t1","at":5000000,"total":1500,"classId":null,"sessionId":null,)"
+                                 R"("by":"other","run":"r1","state":"running","endAt":2000000})");
                 auto& follower = bench.make();
                 EXPECT_TRUE(follower.running());
                 EXPECT_FALSE(follower.focusCurrent());

@@ -29,7 +29,8 @@ TEST(StudyTimerLength, AddingMinutes) {
     EXPECT_EQ(timer.endAt(), endAt + 1000);  // one second fits
     bench.host.toasts.clear();
     timer.addMinutes(5);
-    EXPECT_EQ(bench.host.toasts, (std::vector<std::pair<std::string, std::string>>{{"info", "The timer tops out at 3 hours"}}));
+    EXPECT_EQ(bench.host.toasts,
+              (std::vector<std::pair<std::string, std::string>>{{"info", "The timer tops out at 3 hours"}}));
     timer.addMinutes(std::nan(""));
     EXPECT_EQ(timer.total(), 10801);  // the cap is on what is left, not on the length
     // The end timeout follows the new end.
@@ -81,8 +82,9 @@ TEST(StudyTimerLength, StartingSessions) {
     TimerBench bench;
     bench.setDocument("classes", R"([{"id":"c1","name":"Biology"}])");
     bench.setDocument("assignments", R"([{"id":"a1"}])");
-    bench.setDocument("plan", R"({"sessions":[{"id":"s1","assignmentId":"a1","minutes":30,"classId":"c1","title":"Cells"},)"
-                              R"({"id":"s2","assignmentId":"a1","minutes":"lots"}]})");
+    bench.setDocument("plan",
+                      R"({"sessions":[{"id":"s1","assignmentId":"a1","minutes":30,"classId":"c1","title":"Cells"},)"
+                      R"({"id":"s2","assignmentId":"a1","minutes":"lots"}]})");
     auto& timer = bench.make();
     timer.startSession("s1");
     EXPECT_EQ(timer.total(), 1800);
@@ -94,7 +96,8 @@ TEST(StudyTimerLength, StartingSessions) {
 
     bench.host.toasts.clear();
     timer.startSession("s2");  // running: refused
-    EXPECT_EQ(bench.host.toasts.back().second, "A timer is already running. End or discard it first to start this session.");
+    EXPECT_EQ(bench.host.toasts.back().second,
+              "A timer is already running. End or discard it first to start this session.");
     EXPECT_EQ(timer.sessionId(), "s1");
     const int opens = bench.host.dialogOpens;
     timer.startSession("s1");  // already linked: only the dialog
@@ -134,9 +137,12 @@ TEST(StudyTimerDialog, Chips) {
     const StudyTimer::Chip custom{"Custom", "Set your own length", false, std::nullopt};
     const Case cases[] = {
         {"[]", 1500, {{"25m", "Set your own length", true, std::nullopt}}},
-        {R"([{"label":"Focus","mins":25},{"label":"Short","mins":"10"}])", 600,
+        {R"([{"label":"Focus","mins":25},{"label":"Short","mins":"10"}])",
+         600,
          {{"25m", "Focus", false, 25}, {"10m", "Short", true, 10}, custom}},
-        {R"([{"label":null}])", 1500, {{"undefinedm", "", false, std::nan("")}, {"25m", "Set your own length", true, std::nullopt}}},
+        {R"([{"label":null}])",
+         1500,
+         {{"undefinedm", "", false, std::nan("")}, {"25m", "Set your own length", true, std::nullopt}}},
         {R"({"mins":25})", 1530, {{"26m", "Set your own length", true, std::nullopt}}},
     };
     for (const Case& c : cases) {
@@ -161,7 +167,8 @@ TEST(StudyTimerDialog, CustomLengthsAndPresets) {
     TimerBench bench;
     auto& timer = bench.make();
     timer.openToolsModal();
-    const std::pair<const char*, double> lengths[] = {{"", 0}, {"0", 0}, {"abc", 0}, {"181", 0}, {" 45min", 45}, {"0x1e", 30}};
+    const std::pair<const char*, double> lengths[] = {{"", 0},    {"0", 0},       {"abc", 0},
+                                                      {"181", 0}, {" 45min", 45}, {"0x1e", 30}};
     for (const auto& [text, minutes] : lengths) {
         SCOPED_TRACE(text);
         timer.set(25);
@@ -169,7 +176,8 @@ TEST(StudyTimerDialog, CustomLengthsAndPresets) {
         timer.setCustomValue(text);
         timer.applyCustom();
         if (minutes == 0) {
-            EXPECT_EQ(bench.host.toasts.back(), (std::pair<std::string, std::string>{"error", "Enter 1\u2013180 minutes"}));
+            EXPECT_EQ(bench.host.toasts.back(),
+                      (std::pair<std::string, std::string>{"error", "Enter 1\u2013180 minutes"}));
             EXPECT_EQ(timer.total(), 1500);
         } else {
             EXPECT_EQ(timer.total(), minutes * 60);
@@ -207,15 +215,18 @@ TEST(StudyTimerDialog, SessionClassNow) {
     const struct {
         double minutesPastMidnight;
         std::optional<std::string> classId;
-    } cases[] = {{13 * 60 + 50, "c1"}, {13 * 60 + 49, std::nullopt}, {14 * 60 + 49, "c1"}, {14 * 60 + 50, std::nullopt}};
+    } cases[] = {
+        {13 * 60 + 50, "c1"}, {13 * 60 + 49, std::nullopt}, {14 * 60 + 49, "c1"}, {14 * 60 + 50, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutesPastMidnight);
         TimerBench bench(1772600400000 + c.minutesPastMidnight * 60000);  // local midnight + minutes
         bench.setDocument("classes", R"([{"id":"c1"},{"id":"c2"}])");
         bench.setDocument("assignments", R"([{"id":"a1"}])");
-        bench.setDocument("plan", R"({"sessions":[{"id":"s0","assignmentId":"a1","dayKey":"2026-03-04","start":840,"end":890,"classId":"c2","done":true},)"
-                                  R"({"id":"s1","assignmentId":"a1","dayKey":"2026-03-04","start":840,"end":890,"classId":"c1"},)"
-                                  R"({"id":"s2","assignmentId":"a1","dayKey":"2026-03-05","start":0,"end":1440,"classId":"c2"}]})");
+        bench.setDocument(
+            "plan",
+            R"({"sessions":[{"id":"s0","assignmentId":"a1","dayKey":"2026-03-04","start":840,"end":890,"classId":"c2","done":true},)"
+            R"({"id":"s1","assignmentId":"a1","dayKey":"2026-03-04","start":840,"end":890,"classId":"c1"},)"
+            R"({"id":"s2","assignmentId":"a1","dayKey":"2026-03-05","start":0,"end":1440,"classId":"c2"}]})");
         auto& timer = bench.make();
         EXPECT_EQ(timer.sessionClassNow(), c.classId);
         timer.openToolsModal();

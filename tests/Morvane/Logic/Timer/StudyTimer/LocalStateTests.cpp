@@ -12,7 +12,9 @@ namespace {
 const std::string kDevice = "dev-1";
 
 // A stored record: `fields` go between "v" and "at".
-std::string record(const std::string& fields) { return R"({"v":1,)" + fields + "}"; }
+std::string record(const std::string& fields) {
+    return R"({"v":1,)" + fields + "}";
+}
 
 }  // namespace
 
@@ -27,14 +29,15 @@ TEST(StudyTimerState, NothingIsSavedBeforeRestoreAndUnchangedStatesWriteOnce) {
     bench.host.takeCalls();
     bench.advance(5000);  // the ticks change "secs", which a running record does not carry
     timer.saveState();
-    for (const auto& call : bench.host.takeCalls()) EXPECT_FALSE(call.starts_with("storageSet pln_timer_state")) << call;
+    for (const auto& call : bench.host.takeCalls())
+        EXPECT_FALSE(call.starts_with("storageSet pln_timer_state")) << call;
 }
 
 TEST(StudyTimerState, RunningRecordResumesAtItsEnd) {
     TimerBench bench;
     bench.host.storage["pln_device_id"] = kDevice;
-    bench.host.storage["pln_timer_state"] =
-        record(R"("uid":null,"total":1500,"classId":null,"sessionId":null,"running":true,"endAt":1030200,"rev":"","by":"dev-1","run":"r1","at":999000)");
+    bench.host.storage["pln_timer_state"] = record(
+        R"("uid":null,"total":1500,"classId":null,"sessionId":null,"running":true,"endAt":1030200,"rev":"","by":"dev-1","run":"r1","at":999000)");
     auto& timer = bench.make();
     EXPECT_TRUE(timer.running());
     EXPECT_EQ(timer.secs(), 31);
@@ -62,9 +65,9 @@ TEST(StudyTimerState, RunEndedWhileClosedIsLoggedOnce) {
         TimerBench bench;
         bench.host.storage["pln_device_id"] = kDevice;
         const double endAt = 1000000 - c.endedAgo;
-        bench.host.storage["pln_timer_state"] = record(
-            R"("uid":null,"total":1500,"classId":null,"sessionId":null,"running":true,"endAt":)" +
-            morvane::jsNumberString(endAt) + R"(,"rev":"","by":")" + c.by + R"(","run":"r1","at":1)");
+        bench.host.storage["pln_timer_state"] =
+            record(R"("uid":null,"total":1500,"classId":null,"sessionId":null,"running":true,"endAt":)" +
+                   morvane::jsNumberString(endAt) + R"(,"rev":"","by":")" + c.by + R"(","run":"r1","at":1)");
         auto& timer = bench.make();
         EXPECT_EQ(timer.uiState(), "ready");
         EXPECT_EQ(timer.secs(), 1500);
@@ -123,7 +126,8 @@ TEST(StudyTimerState, RestoredClassAndSessionMustStillExist) {
     TimerBench bench;
     bench.setDocument("classes", R"([{"id":"c1","name":"Biology"}])");
     bench.setDocument("assignments", R"([{"id":"a1"}])");
-    bench.setDocument("plan", R"({"sessions":[{"id":"s1","assignmentId":"a1"},{"id":"s2","assignmentId":"a1","done":true}]})");
+    bench.setDocument("plan",
+                      R"({"sessions":[{"id":"s1","assignmentId":"a1"},{"id":"s2","assignmentId":"a1","done":true}]})");
     const struct {
         const char* fields;
         std::optional<std::string> classId, sessionId;

@@ -67,7 +67,8 @@ TEST(StudyTimerRun, StartArmsTheTimersAndSavesTheRecord) {
     const auto ids = timertest::nodeIds(1000000, 0.5);
     EXPECT_EQ(bench.host.storage["pln_timer_state"],
               R"({"v":1,"uid":null,"total":1500,"classId":null,"sessionId":null,"running":true,"endAt":2500000,)"
-              R"("rev":"","by":")" + timertest::nodeIds(1000000, 0.123456789).device + R"(","run":"rlfls)" + ids.runTail +
+              R"("rev":"","by":")" +
+                  timertest::nodeIds(1000000, 0.123456789).device + R"(","run":"rlfls)" + ids.runTail +
                   R"(","at":1000000})");
     EXPECT_TRUE(contains(calls, "effect keepAwake true"));
 }
@@ -129,7 +130,8 @@ TEST(StudyTimerRun, EndOfRunInOrder) {
     EXPECT_EQ(timer.popOut()->label, "Start");
     EXPECT_EQ(timer.uiState(), "ready");
     EXPECT_EQ(timer.secs(), 1500);
-    EXPECT_EQ(bench.documentText("focus"), R"({"days":{"1969-12-31":{"m":25,"c":{}}},"streak":{"count":0,"lastDate":""}})");
+    EXPECT_EQ(bench.documentText("focus"),
+              R"({"days":{"1969-12-31":{"m":25,"c":{}}},"streak":{"count":0,"lastDate":""}})");
     // The pill went before the alarm rang.
     const auto pill = std::find(bench.changes.begin(), bench.changes.end(), "pill");
     const auto alarm = std::find(bench.changes.begin(), bench.changes.end(), "alarmRinging");
@@ -137,23 +139,23 @@ TEST(StudyTimerRun, EndOfRunInOrder) {
 }
 
 TEST(StudyTimerRun, AutoStartAlternatesFocusAndBreak) {
-  {
-    TimerBench bench;
-    bench.setSetting("timerAutoStart", true);
-    auto& timer = bench.make();
-    timer.toggle();
-    std::vector<double> lengths;
-    for (int run = 0; run < 3; ++run) {
-        bench.advance(timer.total() * 1000);
-        EXPECT_FALSE(timer.running());
-        bench.advance(899);
-        EXPECT_FALSE(timer.running());
-        bench.advance(1);
-        EXPECT_TRUE(timer.running());
-        lengths.push_back(timer.total());
+    {
+        TimerBench bench;
+        bench.setSetting("timerAutoStart", true);
+        auto& timer = bench.make();
+        timer.toggle();
+        std::vector<double> lengths;
+        for (int run = 0; run < 3; ++run) {
+            bench.advance(timer.total() * 1000);
+            EXPECT_FALSE(timer.running());
+            bench.advance(899);
+            EXPECT_FALSE(timer.running());
+            bench.advance(1);
+            EXPECT_TRUE(timer.running());
+            lengths.push_back(timer.total());
+        }
+        EXPECT_EQ(lengths, (std::vector<double>{300, 1500, 300}));
     }
-    EXPECT_EQ(lengths, (std::vector<double>{300, 1500, 300}));
-  }
     // A 40-minute run is followed by the focus length.
     TimerBench other;
     other.setSetting("timerAutoStart", true);

@@ -63,9 +63,10 @@ TEST(StudyTimerShared, PausedRecordText) {
     bench.host.randoms = {0.123456789};
     auto& timer = bench.make();
     const auto ids = timertest::nodeIds(1000, 0.123456789);
-    EXPECT_EQ(liveTimer(bench.host), R"({"v":1,"id":"trs)" + ids.shortTail +
-                                         R"(","at":1000,"total":1500,"classId":"c1","sessionId":null,"by":"d1","run":"r1",)"
-                                         R"("state":"paused","secs":600})");
+    EXPECT_EQ(liveTimer(bench.host),
+              R"({"v":1,"id":"trs)" + ids.shortTail +
+                  R"(","at":1000,"total":1500,"classId":"c1","sessionId":null,"by":"d1","run":"r1",)"
+                  R"("state":"paused","secs":600})");
     EXPECT_TRUE(timer.linked());
     EXPECT_EQ(*timer.sharedId().stringValue(), "trs" + ids.shortTail);
     // The saved record names the shared one it published.
@@ -73,22 +74,22 @@ TEST(StudyTimerShared, PausedRecordText) {
 }
 
 TEST(StudyTimerShared, IdleRecordOnlyFromALinkedDevice) {
-  {
-    TimerBench bench;
-    bench.host.user = "u1";
-    auto& timer = bench.make();
-    timer.toggle();
-    bench.advance(60000);
-    timer.toggle();  // paused: published, linked
-    ASSERT_TRUE(timer.linked());
-    bench.host.takeCalls();
-    timer.reset();
-    EXPECT_NE(liveTimer(bench.host).find(R"("state":"idle")"), std::string::npos);
-    EXPECT_FALSE(timer.linked());
-    EXPECT_EQ(count(bench.host.takeCalls(), "mutate"), 1);
-    timer.set(30);  // ready again: nothing more
-    EXPECT_EQ(count(bench.host.takeCalls(), "mutate"), 0);
-  }
+    {
+        TimerBench bench;
+        bench.host.user = "u1";
+        auto& timer = bench.make();
+        timer.toggle();
+        bench.advance(60000);
+        timer.toggle();  // paused: published, linked
+        ASSERT_TRUE(timer.linked());
+        bench.host.takeCalls();
+        timer.reset();
+        EXPECT_NE(liveTimer(bench.host).find(R"("state":"idle")"), std::string::npos);
+        EXPECT_FALSE(timer.linked());
+        EXPECT_EQ(count(bench.host.takeCalls(), "mutate"), 1);
+        timer.set(30);  // ready again: nothing more
+        EXPECT_EQ(count(bench.host.takeCalls(), "mutate"), 0);
+    }
 
     for (const bool signedOut : {true, false}) {
         TimerBench quiet;
@@ -105,8 +106,12 @@ TEST(StudyTimerShared, IdleRecordOnlyFromALinkedDevice) {
 
 TEST(StudyTimerShared, ReadingRejectsOddRecords) {
     const char* records[] = {
-        R"({"v":"1","id":"t1","state":"idle"})", R"({"v":1,"id":"","state":"idle"})",
-        R"({"v":1,"id":"t1","state":"stopped"})", R"([1])", "not json", "",
+        R"({"v":"1","id":"t1","state":"idle"})",
+        R"({"v":1,"id":"","state":"idle"})",
+        R"({"v":1,"id":"t1","state":"stopped"})",
+        R"([1])",
+        "not json",
+        "",
     };
     for (const char* text : records) {
         TimerBench bench;
@@ -183,7 +188,7 @@ TEST(StudyTimerShared, TakeoverTimesAndLogging) {
         auto& timer = bench.make(false);
         bench.setSetting("liveTimer", c.record);
         EXPECT_FALSE(timer.adoptShared(false));  // before restore
-        timer.restore();                          // takes the record over, forced
+        timer.restore();                         // takes the record over, forced
         bench.host.toasts.clear();
         EXPECT_EQ(timer.running(), c.running);
         EXPECT_EQ(timer.secs(), c.secs);
@@ -195,38 +200,41 @@ TEST(StudyTimerShared, TakeoverTimesAndLogging) {
 }
 
 TEST(StudyTimerShared, PausedTakeoverBounds) {
-    const std::pair<const char*, double> cases[] = {{"0", 1}, {"null", 1}, {R"("abc")", 1}, {"2000", 1500}, {"89.5", 90}};
+    const std::pair<const char*, double> cases[] = {
+        {"0", 1}, {"null", 1}, {R"("abc")", 1}, {"2000", 1500}, {"89.5", 90}};
     for (const auto& [secs, expected] : cases) {
         TimerBench bench;
-        bench.setSetting("liveTimer", std::string(R"({"v":1,"id":"t9","total":1500,"state":"paused","secs":)") + secs + "}");
+        bench.setSetting("liveTimer",
+                         std::string(R"({"v":1,"id":"t9","total":1500,"state":"paused","secs":)") + secs + "}");
         EXPECT_EQ(bench.make().secs(), expected) << secs;
     }
 }
 
 TEST(StudyTimerPush, RequestAndWithdrawal) {
-  {
-    TimerBench bench;
-    bench.host.user = "u1";
-    bench.setDocument("pushSubscriptions", R"([{"endpoint":"x"}])");
-    auto& timer = bench.make();
-    timer.toggle();
-    EXPECT_TRUE(bench.host.cloudWrites.empty());  // written after the turn
-    bench.settle();
-    ASSERT_EQ(bench.host.cloudWrites.size(), 1u);
-    EXPECT_EQ(bench.host.calls.back(), R"(cloud timerPush="{\"endpoint\":\"\",\"mins\":25,\"kind\":\"focus\"}" timerPushAt=2500000)");
-    bench.host.completeCloudWrite(true);
-    EXPECT_TRUE(timer.pushSet());
+    {
+        TimerBench bench;
+        bench.host.user = "u1";
+        bench.setDocument("pushSubscriptions", R"([{"endpoint":"x"}])");
+        auto& timer = bench.make();
+        timer.toggle();
+        EXPECT_TRUE(bench.host.cloudWrites.empty());  // written after the turn
+        bench.settle();
+        ASSERT_EQ(bench.host.cloudWrites.size(), 1u);
+        EXPECT_EQ(bench.host.calls.back(),
+                  R"(cloud timerPush="{\"endpoint\":\"\",\"mins\":25,\"kind\":\"focus\"}" timerPushAt=2500000)");
+        bench.host.completeCloudWrite(true);
+        EXPECT_TRUE(timer.pushSet());
 
-    // Start and pause in one turn: no request; the withdrawal because the run is linked.
-    timer.reset();
-    bench.host.takeCalls();
-    timer.toggle();
-    timer.toggle();
-    bench.settle();
-    const auto calls = bench.host.takeCalls();
-    EXPECT_EQ(count(calls, "cloud timerPush=delete timerPushAt=delete"), 1);
-    EXPECT_EQ(count(calls, "cloud timerPush=\""), 0);
-  }
+        // Start and pause in one turn: no request; the withdrawal because the run is linked.
+        timer.reset();
+        bench.host.takeCalls();
+        timer.toggle();
+        timer.toggle();
+        bench.settle();
+        const auto calls = bench.host.takeCalls();
+        EXPECT_EQ(count(calls, "cloud timerPush=delete timerPushAt=delete"), 1);
+        EXPECT_EQ(count(calls, "cloud timerPush=\""), 0);
+    }
 
     for (const auto& [notifications, writes] : {std::pair{JSONValue(false), 0}, std::pair{JSONValue("false"), 1}}) {
         TimerBench other;

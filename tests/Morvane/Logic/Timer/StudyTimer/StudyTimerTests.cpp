@@ -17,15 +17,16 @@ TEST(StudyTimerValues, KindsClockTextAndState) {
         std::optional<JSONValue> breakSetting;
         const char* kind;
     };
-    const KindCase kinds[] = {{300, std::nullopt, "break"},  {270, std::nullopt, "break"}, {330, std::nullopt, "focus"},
-                              {1500, std::nullopt, "focus"}, {600, JSONValue(10), "break"}, {600, JSONValue("10"), "focus"}};
+    const KindCase kinds[] = {{300, std::nullopt, "break"},  {270, std::nullopt, "break"},
+                              {330, std::nullopt, "focus"},  {1500, std::nullopt, "focus"},
+                              {600, JSONValue(10), "break"}, {600, JSONValue("10"), "focus"}};
     for (const KindCase& c : kinds) {
         TimerBench bench;
         if (c.breakSetting) bench.setSetting("timerBreak", *c.breakSetting);
         EXPECT_EQ(bench.make().kindOf(c.secs), c.kind) << c.secs;
     }
-    const std::pair<double, const char*> clocks[] = {{1500, "25:00"}, {65, "01:05"}, {7200, "120:00"}, {5.5, "00:5.5"},
-                                                     {0, "00:00"},    {59, "00:59"}};
+    const std::pair<double, const char*> clocks[] = {{1500, "25:00"}, {65, "01:05"}, {7200, "120:00"},
+                                                     {5.5, "00:5.5"}, {0, "00:00"},  {59, "00:59"}};
     for (const auto& [seconds, text] : clocks) EXPECT_EQ(StudyTimer::fmt(seconds), text) << seconds;
 
     TimerBench bench;
@@ -77,13 +78,13 @@ TEST(StudyTimerLifetime, PendingActionsFindTheTimerGone) {
     bench.host.user = "u1";
     bench.setDocument("pushSubscriptions", R"([{"endpoint":"x"}])");
     auto& timer = bench.make();
-    timer.toggle();                      // interval, end timeout, deferred push request
-    timer.focusSoundPick("rain");        // preview timer
-    timer.playAlarm();                   // wake release
-    timer.stopAlarm(false);              // banner removal
-    bench.settle();                      // the push request is written and waits for its completion
+    timer.toggle();                // interval, end timeout, deferred push request
+    timer.focusSoundPick("rain");  // preview timer
+    timer.playAlarm();             // wake release
+    timer.stopAlarm(false);        // banner removal
+    bench.settle();                // the push request is written and waits for its completion
     ASSERT_EQ(bench.host.cloudWrites.size(), 1u);
-    timer.notifyEnd(25, "focus");        // a runLater
+    timer.notifyEnd(25, "focus");  // a runLater
     bench.timer.reset();
     bench.host.takeCalls();
     bench.host.completeCloudWrite(true);

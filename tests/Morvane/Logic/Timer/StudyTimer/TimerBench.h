@@ -35,7 +35,9 @@ struct TimerBench {
         settings.set(key, std::move(value));
         host.document.set("settings", morvane::JSONValue(std::move(settings)));
     }
-    void setDocument(std::string_view key, std::string_view json) { host.document.set(key, morvane::JSONParser::parse(json)); }
+    void setDocument(std::string_view key, std::string_view json) {
+        host.document.set(key, morvane::JSONParser::parse(json));
+    }
     std::string documentText(std::string_view key) const {
         std::string out;
         if (const auto value = host.document[key]) morvane::JSONWriter::write(*value, out);

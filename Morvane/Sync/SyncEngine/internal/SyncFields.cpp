@@ -1,4 +1,4 @@
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
@@ -15,18 +15,22 @@ constexpr std::size_t kFieldCapacity = 256;
 
 }  // namespace
 
+std::optional<JSONValue> open(std::string_view text, const std::optional<SymmetricKey>& key) {
+    std::string plain;
+    try {
+        plain = PlannerCrypto::decryptField(text, key);
+    } catch (const PlannerCrypto::Failure&) {
+        return std::nullopt;
+    }
+    return JSONParser::parseOrNothing(plain);
+}
+
 std::optional<JSONValue> decode(OptionalRef<const JSONValue> field, const std::optional<SymmetricKey>& readKey) {
     if (!JS::truthy(field) || !field->stringValue()) return std::nullopt;
     const std::string& raw = *field->stringValue();
-    const bool sealed = PlannerCrypto::isEncrypted(raw);
-    try {
-        return JSONParser::parse(PlannerCrypto::decryptField(raw, readKey));
-    } catch (const PlannerCrypto::Failure&) {
-        throw UnreadableEnvelope();
-    } catch (const JSONParseError&) {
-        if (sealed) throw UnreadableEnvelope();
-        return std::nullopt;
-    }
+    std::optional<JSONValue> value = open(raw, readKey);
+    if (!value && PlannerCrypto::isEncrypted(raw)) throw UnreadableEnvelope();
+    return value;
 }
 
 std::vector<std::string> plainKeys(const std::optional<JSONValue>& settings) {
@@ -82,14 +86,7 @@ bool keyOpens(const Fields& fields, const SymmetricKey& key) {
             !PlannerCrypto::isEncrypted(*field->second.stringValue())) {
             continue;
         }
-        try {
-            (void)JSONParser::parse(PlannerCrypto::decryptField(*field->second.stringValue(), key));
-            return true;
-        } catch (const PlannerCrypto::Failure&) {
-            return false;
-        } catch (const JSONParseError&) {
-            return false;
-        }
+        return open(*field->second.stringValue(), key).has_value();
     }
     return true;
 }

@@ -1,4 +1,4 @@
-#include "Morvane/Sync/SyncMerge/DeepStack.h"
+#include "Morvane/Sync/SyncMerge/internal/DeepStack.h"
 
 #include <exception>
 #include <stdexcept>

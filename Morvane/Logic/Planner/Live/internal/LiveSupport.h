@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
@@ -40,7 +40,9 @@ struct FoundSession {
 [[nodiscard]] std::optional<FoundSession> findByTextId(const PlannerData& data, std::string_view id);
 
 // "s" unless exactly one.
-[[nodiscard]] inline std::string plural(std::size_t n) { return n == 1 ? "" : "s"; }
+[[nodiscard]] inline std::string plural(std::size_t n) {
+    return n == 1 ? "" : "s";
+}
 
 // The warning of a relocation that placed nothing.
 [[nodiscard]] inline PlanNotice noFreeTime(std::size_t stuck) {

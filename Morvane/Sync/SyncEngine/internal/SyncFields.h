@@ -26,6 +26,10 @@ public:
     UnreadableEnvelope() : std::runtime_error("an encrypted field could not be opened") {}
 };
 
+// A field text opened with the key and read as JSON, or nothing when either fails. Plain text
+// passes through any key, none included.
+[[nodiscard]] std::optional<JSONValue> open(std::string_view text, const std::optional<SymmetricKey>& key);
+
 // The value a field holds: none for no field or a falsy one (false, 0, "", null), for a
 // value that is no text, and for plain text that is not JSON. Throws UnreadableEnvelope.
 [[nodiscard]] std::optional<JSONValue> decode(OptionalRef<const JSONValue> field,

@@ -1,4 +1,4 @@
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 
 #include <unicode/coll.h>
 #include <unicode/regex.h>

@@ -1,4 +1,4 @@
-#include "Morvane/Sync/SyncEngine/SyncFields.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Morvane/Logic/Planner/Live/LiveSupport.h"
+#include "Morvane/Logic/Planner/Live/internal/LiveSupport.h"
 
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane {
 namespace {

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# tools/check-internal-includes on a planted tree: includes of an internal/ header from its own
+# folder, from that folder's tests and from a benchmark pass; one from a neighbouring folder and
+# one from the shell fail, each named with its line.
+set -uo pipefail
+root=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+mkdir -p "$work/tools" "$work/Morvane/JSON/internal" "$work/Morvane/Sync" "$work/tests/Morvane/JSON" "$work/bench" \
+  "$work/App"
+cp "$root/tools/check-internal-includes" "$work/tools/"
+printf '#pragma once\n' >"$work/Morvane/JSON/internal/Scan.h"
+printf '#include "Morvane/JSON/internal/Scan.h"\n' | tee "$work/Morvane/JSON/Parser.cpp" \
+  "$work/tests/Morvane/JSON/ParserTests.cpp" "$work/bench/bench_json.cpp" >/dev/null
+git -C "$work" init -q
+
+"$work/tools/check-internal-includes" >"$work/out" 2>&1 || fail "the folder's own includes are reported: $(cat "$work/out")"
+
+printf '#include <string>\n  #  include "Morvane/JSON/internal/Scan.h"\n' >"$work/Morvane/Sync/Store.cpp"
+printf '#include <Morvane/JSON/internal/Scan.h>\n' >"$work/App/Window.h"
+if "$work/tools/check-internal-includes" >"$work/out" 2>&1; then
+  fail "includes from outside the folder pass"
+fi
+grep -qxF "Morvane/Sync/Store.cpp:2: includes Morvane/JSON/internal/Scan.h from outside Morvane/JSON/" "$work/out" ||
+  fail "the neighbour's include is not named: $(cat "$work/out")"
+grep -qxF "App/Window.h:1: includes Morvane/JSON/internal/Scan.h from outside Morvane/JSON/" "$work/out" ||
+  fail "the shell's include is not named: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" = 2 ] || fail "more than the two includes are named: $(cat "$work/out")"
+
+[ "$failures" = 0 ] && echo "internal include check cases passed"
+exit $((failures > 0))
