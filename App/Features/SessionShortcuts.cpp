@@ -5,7 +5,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {

@@ -6,7 +6,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/ICUSupport.h"
 
 namespace talvor {
 

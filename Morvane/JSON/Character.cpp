@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::Character {
 namespace {

@@ -11,10 +11,10 @@
 #include <limits>
 #include <memory>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::JS {
 namespace {

@@ -13,7 +13,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "Morvane/internal/ICUSupport.h"
+#include "Morvane/ICUSupport.h"
 
 namespace morvane::text {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::Urgency {
 namespace {

@@ -18,10 +18,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "App/Web/PageCall.h"
-#include "Morvane/JSON/ICUSupport.h"
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
 

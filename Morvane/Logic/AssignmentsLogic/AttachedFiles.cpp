@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::AssignmentsLogic {
 namespace {

@@ -4,10 +4,10 @@
 #include <array>
 #include <memory>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::AssignmentsLogic {
 namespace {

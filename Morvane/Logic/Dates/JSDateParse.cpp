@@ -8,10 +8,10 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSDate.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane {
 namespace {

@@ -9,8 +9,8 @@
 #include <unicode/tzrule.h>
 #include <unicode/tztrans.h>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane {
 namespace {

@@ -7,6 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
@@ -15,7 +16,6 @@
 #include "Morvane/Logic/StudyPlans/MakeStudySession.h"
 #include "Morvane/Logic/StudyPlans/StudySessions.h"
 #include "Morvane/Model/RecordReading.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::StudyPlans {
 namespace {

@@ -6,12 +6,12 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/ToolsLogic/ToolsSettings.h"
 #include "Morvane/Model/RecordReading.h"
-#include "Morvane/internal/ICUSupport.h"
 
 namespace morvane::ToolsWizard {
 namespace {

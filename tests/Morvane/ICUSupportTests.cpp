@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Morvane/internal/ICUSupport.h"
+#include "Morvane/ICUSupport.h"
 
 namespace morvane {
 namespace {

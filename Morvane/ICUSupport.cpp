@@ -1,4 +1,4 @@
-#include "Morvane/internal/ICUSupport.h"
+#include "Morvane/ICUSupport.h"
 
 #include <unicode/coll.h>
 #include <unicode/regex.h>
