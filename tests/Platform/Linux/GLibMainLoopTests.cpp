@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,88 @@ TEST(GLibMainLoop, OffloadedWorkWakesGLibAndResumesOnTheLoopThread) {
     const int iterations = iterateUntil([&] { return fetching.isDone(); });
     EXPECT_EQ(log, (std::vector<std::string>{"worked elsewhere", "resumed here"}));
     EXPECT_LE(iterations, 4);
+}
+
+Task<void> keepSleeping(std::vector<std::chrono::milliseconds>& lateness, int times) {
+    auto& loop = MainLoop::current();
+    for (int i = 0; i < times; ++i) {
+        const auto due = loop.now() + 300ms;
+        co_await morvane::sleep(300ms);
+        lateness.push_back(loop.now() - due);
+    }
+}
+
+// Nothing but the loop's own source may wake GLib here: no guard timer, as in the program,
+// where a deadline that GLib is not told of stalls every timer behind it. A watchdog thread
+// wakes the context once at the limit, so that a fault fails the test instead of hanging it.
+TEST(GLibMainLoop, TimersFromEveryKindOfCallerRunOnTimeWithNoOtherWakeUp) {
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    std::vector<std::chrono::milliseconds> slept;
+    std::vector<std::chrono::milliseconds> late;
+    auto lateness = [&loop, &late](MainLoop::Duration due) { late.push_back(loop.now() - due); };
+
+    // Each sleep is scheduled from inside the source's dispatch, by the timer that ended the last.
+    const auto sleeping = morvane::spawn(keepSleeping(slept, 8));
+
+    // From a GTK signal handler, which GLib's own timer sets off.
+    const GObjectHandle<GtkAdjustment> adjustment(gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+    SignalConnection changed =
+        SignalConnection::connect<void(GtkAdjustment*)>(adjustment.get(), "value-changed", [&](GtkAdjustment*) {
+            const auto due = loop.now() + 700ms;
+            loop.after(700ms, [&lateness, due] { lateness(due); });
+        });
+    g_timeout_add_once(
+        150, [](gpointer data) { gtk_adjustment_set_value(static_cast<GtkAdjustment*>(data), 1); }, adjustment.get());
+
+    // From another thread, handed over while GLib sleeps.
+    std::thread other([&loop, &lateness] {
+        std::this_thread::sleep_for(450ms);
+        loop.postFromAnyThread([&loop, &lateness] {
+            const auto due = loop.now() + 900ms;
+            loop.after(900ms, [&lateness, due] { lateness(due); });
+        });
+    });
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool gaveUp = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, 10s, [&] { return done; })) {
+            gaveUp = true;
+            g_main_context_wakeup(nullptr);
+        }
+    });
+    int iterations = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (gaveUp || (sleeping.isDone() && late.size() == 2)) break;
+        }
+        g_main_context_iteration(nullptr, TRUE);
+        ++iterations;
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+    other.join();
+
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(slept.size(), 8u);
+    EXPECT_EQ(late.size(), 2u);
+    for (const auto& each : {slept, late}) {
+        for (const auto lateBy : each) {
+            EXPECT_GE(lateBy, 0ms);
+            EXPECT_LT(lateBy, 150ms);
+        }
+    }
+    // GLib slept until each deadline instead of turning round in a busy wait.
+    EXPECT_LT(iterations, 200);
 }
 
 TEST(SignalConnection, OutlivingItsObjectIsHarmless) {
