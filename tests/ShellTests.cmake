@@ -39,14 +39,15 @@ set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)
 # and on a display, of its own.
 add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=TimerHotKeyDisplay.*)
-set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300)
+# The tests that press keys wait on timings a loaded machine stretches: they run alone.
+set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
 set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*")
 # Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
 # display of their own.
 add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
          $<TARGET_FILE:talvor_display_tests> --gtest_filter=SelectionQuickAddDisplay.*)
-set_tests_properties(SelectionQuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300)
+set_tests_properties(SelectionQuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
 # Quick add presses keys too, so it runs apart as well.
 add_test(NAME QuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=QuickAddDisplay.*)
-set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300)
+set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
