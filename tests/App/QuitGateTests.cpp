@@ -9,6 +9,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 
 namespace talvor {
 namespace {
@@ -22,24 +23,7 @@ struct QuitFixture {
     testsupport::CallLog log{loop};
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeWebView* view = nullptr;
-    WebController host{WebController::Dependencies{
-        .defaults = defaults,
-        .makeView =
-            [this](WebController::ViewSetup) {
-                auto made = std::make_unique<testsupport::FakeWebView>(log);
-                view = made.get();
-                return made;
-            },
-        .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-            co_return WebController::NotificationStatus::authorized;
-        },
-        .siteURL = [] { return std::string("https://planner.test/"); },
-        .bridgeScript = std::nullopt,
-        .inhibit = nullptr,
-        .uninhibit = nullptr,
-        .features = {},
-        .openExternally = nullptr,
-    }};
+    WebController host{testsupport::fakeWebHost(defaults, log, view)};
     QuitHandshake quit{[this] { return host.flushBeforeQuit(); }, [this] { log.add("terminate"); }};
 
     explicit QuitFixture(bool ready) {

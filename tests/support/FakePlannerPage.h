@@ -9,6 +9,7 @@
 #include "Morvane/Runtime/Task.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 
 // A web controller over the recording web view, for features that call the page: the test
 // loads it, posts snapshots through the bridge, and reads the scripts from the log.
@@ -37,24 +38,7 @@ struct FakePlannerPage {
     CallLog& log;
     FakeDefaults defaults{log};
     FakeWebView* view = nullptr;
-    talvor::WebController web{talvor::WebController::Dependencies{
-        .defaults = defaults,
-        .makeView =
-            [this](talvor::WebController::ViewSetup) {
-                auto made = std::make_unique<FakeWebView>(log);
-                view = made.get();
-                return made;
-            },
-        .notificationStatus = []() -> morvane::Task<talvor::WebController::NotificationStatus> {
-            co_return talvor::WebController::NotificationStatus::authorized;
-        },
-        .siteURL = [] { return std::string("https://planner.test/"); },
-        .bridgeScript = std::nullopt,
-        .inhibit = [] { return 0u; },
-        .uninhibit = [](std::uint32_t) {},
-        .features = {},
-        .openExternally = [](const std::string&) {},
-    }};
+    talvor::WebController web{fakeWebHost(defaults, log, view)};
 
     // Built and loading; the log left empty.
     void start() {

@@ -48,8 +48,9 @@ struct FakeWebHost {
 // A web controller's dependencies for the shell's features under test: a recording page on
 // "https://planner.test/" (`view` points at it once the controller built it), notifications
 // allowed, the display's wake lock a no-op.
-inline talvor::WebController::Dependencies fakeWebHost(const talvor::Defaults& defaults, CallLog& log,
-                                                       FakeWebView*& view, talvor::PageBridge::Features features = {}) {
+inline talvor::WebController::Dependencies fakeWebHost(
+    const talvor::Defaults& defaults, CallLog& log, FakeWebView*& view, talvor::PageBridge::Features features = {},
+    morvane::MainLoop::Duration loadTimeout = morvane::MainLoop::Duration(60'000)) {
     return talvor::WebController::Dependencies{
         .defaults = defaults,
         .makeView =
@@ -66,7 +67,7 @@ inline talvor::WebController::Dependencies fakeWebHost(const talvor::Defaults& d
         .inhibit = [] { return 1u; },
         .uninhibit = [](std::uint32_t) {},
         .features = std::move(features),
-        .loadTimeout = morvane::MainLoop::Duration(60'000),
+        .loadTimeout = loadTimeout,
         .openExternally = [](const std::string&) {},
     };
 }

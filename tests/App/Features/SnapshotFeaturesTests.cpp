@@ -14,6 +14,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -51,24 +52,7 @@ struct Fixture {
         bridged.consumers = {&features.appleSync, &features.sessionShortcuts, &features.spotlightIndex,
                              &features.widgetFeed, &features.tickInbox};
         bridged.studyFocus = &features.studyFocus;
-        return WebController::Dependencies{
-            .defaults = defaults,
-            .makeView =
-                [this](WebController::ViewSetup) {
-                    auto made = std::make_unique<testsupport::FakeWebView>(log);
-                    view = made.get();
-                    return made;
-                },
-            .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-                co_return WebController::NotificationStatus::authorized;
-            },
-            .siteURL = [] { return std::string("https://planner.test/"); },
-            .bridgeScript = std::nullopt,
-            .inhibit = [] { return 1u; },
-            .uninhibit = [](std::uint32_t) {},
-            .features = std::move(bridged),
-            .openExternally = [](const std::string&) {},
-        };
+        return testsupport::fakeWebHost(defaults, log, view, std::move(bridged));
     }
 
     void post(const std::string& data) {

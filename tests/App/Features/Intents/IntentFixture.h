@@ -17,6 +17,7 @@
 #include "Platform/IntentsHost.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 
 namespace talvor::testing {
 
@@ -59,25 +60,7 @@ struct IntentFixture {
     }
 
     WebController::Dependencies dependencies() {
-        return WebController::Dependencies{
-            .defaults = defaults,
-            .makeView =
-                [this](WebController::ViewSetup) {
-                    auto made = std::make_unique<testsupport::FakeWebView>(log);
-                    view = made.get();
-                    return made;
-                },
-            .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-                co_return WebController::NotificationStatus::authorized;
-            },
-            .siteURL = [] { return std::string("https://planner.test/"); },
-            .bridgeScript = std::nullopt,
-            .inhibit = [] { return 1u; },
-            .uninhibit = [](std::uint32_t) {},
-            .features = {},
-            .loadTimeout = MainLoop::Duration(600'000'000),
-            .openExternally = [](const std::string&) {},
-        };
+        return testsupport::fakeWebHost(defaults, log, view, {}, MainLoop::Duration(600'000'000));
     }
 
     UserCalendar calendar() {
