@@ -178,10 +178,10 @@ struct Program {
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
         updates.start();
-        SelectionQuickAdd::install(selectionKeys, {selection, [this] { return windows.isActive(); },
-                                                   [this](const std::string& text, std::optional<QuickAddHint> hint) {
-                                                       quickAdd.show(text, {}, false, hint);
-                                                   }});
+        SelectionQuickAdd::install(hotKeys, {selection, [this] { return windows.isActive(); },
+                                             [this](const std::string& text, std::optional<QuickAddHint> hint) {
+                                                 quickAdd.show(text, {}, false, hint);
+                                             }});
         idle.install();
         timerHotKey.install(hotKeys);
         RunningLate::install(hotKeys, {web, defaults, timerHotKey});
@@ -263,7 +263,6 @@ struct Program {
     std::optional<WebKitPageHooks> pageHooks;
     HeadlessUpdater updater;
     Updates updates{updater, defaults};
-    LinuxHotKeys selectionKeys{writeLog};
     GtkPrimarySelection selection;
     LinuxPresence presence;
     GtkNotePanel note;
