@@ -40,7 +40,6 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
 #include "Platform/Linux/DBusNotificationServer.h"
-#include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
@@ -119,7 +118,7 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
             },
         .uninhibit = [application](std::uint32_t cookie) { gtk_application_uninhibit(application, cookie); },
         .features = {},
-        .openExternally = [](const std::string& url) { openWithDefaultApplication(url, writeLog); },
+        .openExternally = [](const std::string& url) { GioLauncher(writeLog).open(url); },
     };
 }
 
@@ -255,7 +254,7 @@ struct Program {
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
     WebKitWebView* webView = nullptr;
-    GioLauncher launcher;
+    GioLauncher launcher{writeLog};
     GtkDialogs dialogs{[this] { return mainWindowOfView(); }};
     MimeExtensions mimeTypes = MimeExtensions::fromSystem();
     OpenedFiles openedFiles{{launcher, mimeTypes, openedFilesFolder, randomUUID}};

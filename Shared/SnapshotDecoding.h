@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
 
@@ -117,6 +118,18 @@ void optional(const morvane::JSONObject& object, std::string_view key, std::opti
     auto value = object[key];
     if (!value || value->isNull()) return;
     out = Reader<T>::read(*value);
+}
+
+// A record of JSON text; none for text that is not JSON, not an object or not such a record.
+template <typename T>
+[[nodiscard]] std::optional<T> fromJSON(std::string_view json) {
+    const auto value = morvane::JSONParser::parseOrNothing(json);
+    if (!value || !value->isObject()) return std::nullopt;
+    try {
+        return T::decode(*value->objectValue());
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace talvor::decoding

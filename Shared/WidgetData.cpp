@@ -153,13 +153,7 @@ WidgetData WidgetData::decode(const JSONObject& object) {
 }
 
 std::optional<WidgetData> WidgetData::read(std::string_view json) {
-    const auto value = morvane::JSONParser::parseOrNothing(json);
-    if (!value || !value->isObject()) return std::nullopt;
-    try {
-        return decode(*value->objectValue());
-    } catch (const decoding::Failure&) {
-        return std::nullopt;
-    }
+    return decoding::fromJSON<WidgetData>(json);
 }
 
 std::string WidgetData::json() const {

@@ -12,34 +12,16 @@
 namespace talvor {
 namespace {
 
+using nodes::node;
+using nodes::stack;
+using nodes::text;
+
 constexpr Color kAccent{0.31, 0.275, 0.898, 1};
 constexpr Color kRed{1, 0.231, 0.188, 1};
 constexpr double kSectionHeight = 20;
 
 using Kind = ViewNode::Kind;
 using Item = WidgetData::Item;
-
-ViewNode node(Kind kind) {
-    ViewNode out;
-    out.kind = kind;
-    return out;
-}
-
-ViewNode stack(Kind kind, std::string alignment, double spacing, std::vector<ViewNode> children) {
-    ViewNode out = node(kind);
-    out.alignment = std::move(alignment);
-    out.spacing = spacing;
-    out.children = std::move(children);
-    return out;
-}
-
-ViewNode text(std::string words, std::string font, std::string style = {}) {
-    ViewNode out = node(Kind::text);
-    out.text = std::move(words);
-    out.font = std::move(font);
-    out.style = std::move(style);
-    return out;
-}
 
 ViewNode spacer(std::optional<double> least) {
     ViewNode out = node(Kind::spacer);

@@ -13,34 +13,16 @@
 namespace talvor {
 namespace {
 
+using nodes::node;
+using nodes::stack;
+using nodes::text;
+
 constexpr Color kAccent{0.31, 0.275, 0.898, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 
 using Kind = ViewNode::Kind;
 using Day = WidgetData::ScheduleDay;
 using Block = Day::Block;
-
-ViewNode node(Kind kind) {
-    ViewNode out;
-    out.kind = kind;
-    return out;
-}
-
-ViewNode stack(Kind kind, std::string alignment, double spacing, std::vector<ViewNode> children) {
-    ViewNode out = node(kind);
-    out.alignment = std::move(alignment);
-    out.spacing = spacing;
-    out.children = std::move(children);
-    return out;
-}
-
-ViewNode text(std::string words, std::string font, std::string style = {}) {
-    ViewNode out = node(Kind::text);
-    out.text = std::move(words);
-    out.font = std::move(font);
-    out.style = std::move(style);
-    return out;
-}
 
 ViewNode spacer(double least) {
     ViewNode out = node(Kind::spacer);

@@ -12,6 +12,10 @@
 namespace talvor {
 namespace {
 
+using nodes::node;
+using nodes::stack;
+using nodes::text;
+
 constexpr Color kOrange{0.976, 0.451, 0.086, 1};
 constexpr Color kFrost{0.231, 0.51, 0.965, 1};
 constexpr Color kWhite{1, 1, 1, 1};
@@ -26,27 +30,6 @@ struct Mood {
     std::optional<std::int64_t> milestone;
     bool late = false;
 };
-
-ViewNode node(Kind kind) {
-    ViewNode out;
-    out.kind = kind;
-    return out;
-}
-
-ViewNode stack(Kind kind, std::string alignment, double spacing, std::vector<ViewNode> children) {
-    ViewNode out = node(kind);
-    out.alignment = std::move(alignment);
-    out.spacing = spacing;
-    out.children = std::move(children);
-    return out;
-}
-
-ViewNode text(std::string words, std::string font) {
-    ViewNode out = node(Kind::text);
-    out.text = std::move(words);
-    out.font = std::move(font);
-    return out;
-}
 
 // Paints a node in a colour, or in a semantic style ("primary", "secondary", "clear").
 ViewNode painted(ViewNode out, std::optional<Color> color, std::string style = {},

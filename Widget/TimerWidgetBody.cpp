@@ -9,6 +9,10 @@
 namespace talvor {
 namespace {
 
+using nodes::node;
+using nodes::stack;
+using nodes::text;
+
 constexpr Color kAccent{0.31, 0.275, 0.898, 1};
 constexpr Color kGreen{0.063, 0.725, 0.506, 1};
 
@@ -17,23 +21,6 @@ using Timer = WidgetData::Timer;
 
 bool is(const Timer& t, std::string_view state) {
     return std::string_view(t.state) == state;
-}
-
-ViewNode stack(Kind kind, std::string alignment, double spacing, std::vector<ViewNode> children) {
-    ViewNode node;
-    node.kind = kind;
-    node.alignment = std::move(alignment);
-    node.spacing = spacing;
-    node.children = std::move(children);
-    return node;
-}
-
-ViewNode text(std::string words, std::string font) {
-    ViewNode node;
-    node.kind = Kind::text;
-    node.text = std::move(words);
-    node.font = std::move(font);
-    return node;
 }
 
 struct TimerLook {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/IntentsHost.h"
@@ -49,6 +50,33 @@ struct ViewNode {
     std::string link;  // where a click on this piece goes
     std::vector<ViewNode> children;
 };
+
+// Builders for the bodies' trees.
+namespace nodes {
+
+inline ViewNode node(ViewNode::Kind kind) {
+    ViewNode out;
+    out.kind = kind;
+    return out;
+}
+
+inline ViewNode stack(ViewNode::Kind kind, std::string alignment, double spacing, std::vector<ViewNode> children) {
+    ViewNode out = node(kind);
+    out.alignment = std::move(alignment);
+    out.spacing = spacing;
+    out.children = std::move(children);
+    return out;
+}
+
+inline ViewNode text(std::string words, std::string font, std::string style = {}) {
+    ViewNode out = node(ViewNode::Kind::text);
+    out.text = std::move(words);
+    out.font = std::move(font);
+    out.style = std::move(style);
+    return out;
+}
+
+}  // namespace nodes
 
 struct WidgetView {
     std::string link;  // where a click elsewhere goes; none when empty

@@ -28,16 +28,7 @@ Outcome Outcome::decode(const morvane::JSONObject& object) {
 }
 
 std::optional<Outcome> Outcome::decode(std::string_view json) {
-    try {
-        const morvane::JSONValue value = morvane::JSONParser::parse(json);
-        const auto object = value.objectValue();
-        if (!object) return std::nullopt;
-        return decode(*object);
-    } catch (const morvane::JSONParseError&) {
-        return std::nullopt;
-    } catch (const decoding::Failure&) {
-        return std::nullopt;
-    }
+    return decoding::fromJSON<Outcome>(json);
 }
 
 std::int64_t lateMinutes(const Defaults& defaults) {

@@ -66,10 +66,6 @@ struct RunningLateIntent {
     };
     static constexpr std::string_view kTitle = "Running Late";
     static constexpr Parameter kMinutes{"Minutes", "How far to push back.", 15, 5, 240};
-    // The app-shortcut phrases, each followed by the program's name.
-    static constexpr std::string_view kPhrases[] = {"I'm running late in ", "Push my plan back in "};
-    static constexpr std::string_view kShortTitle = "Running Late";
-    static constexpr std::string_view kSystemImage = "clock.arrow.circlepath";
 
     std::int64_t minutes = kMinutes.defaultValue;
 

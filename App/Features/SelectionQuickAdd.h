@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
-#include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Platform/HotKeys.h"
 #include "Platform/Selection.h"
 

@@ -138,16 +138,7 @@ PlannerSnapshot PlannerSnapshot::decode(const morvane::JSONObject& object) {
 }
 
 std::optional<PlannerSnapshot> PlannerSnapshot::decode(std::string_view json) {
-    try {
-        morvane::JSONValue value = morvane::JSONParser::parse(json);
-        auto object = value.objectValue();
-        if (!object) return std::nullopt;
-        return decode(*object);
-    } catch (const morvane::JSONParseError&) {
-        return std::nullopt;
-    } catch (const decoding::Failure&) {
-        return std::nullopt;
-    }
+    return decoding::fromJSON<PlannerSnapshot>(json);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "App/Web/WebController.h"
 
 #include "App/Web/JSString.h"
+#include "App/Web/PageNotifications.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Sleep.h"
 
@@ -32,18 +33,6 @@ WebController::~WebController() {
     releaseWakeLock();
 }
 
-std::string WebController::permissionText(NotificationStatus status) {
-    switch (status) {
-        case NotificationStatus::authorized:
-            return "granted";
-        case NotificationStatus::denied:
-            return "denied";
-        case NotificationStatus::notDetermined:
-            break;
-    }
-    return "default";
-}
-
 morvane::Task<void> WebController::start() {
     if (!starting_) starting_ = morvane::spawn(build());
     morvane::TaskHandle<void> starting = *starting_;
@@ -52,7 +41,8 @@ morvane::Task<void> WebController::start() {
 
 morvane::Task<void> WebController::build() {
     const NotificationStatus status = co_await deps_.notificationStatus();
-    ViewSetup setup{kApplicationName, {"window.__plannerNotificationPermission = '" + permissionText(status) + "';"}};
+    ViewSetup setup{kApplicationName,
+                    {"window.__plannerNotificationPermission = '" + PageNotifications::permissionText(status) + "';"}};
     if (deps_.bridgeScript) setup.userScripts.push_back(*deps_.bridgeScript);
     view_ = deps_.makeView(std::move(setup));
     view_->setMessageHandler("planner",
@@ -167,7 +157,7 @@ void WebController::openAssignment(const std::string& assignmentId) {
 morvane::Task<void> WebController::refreshNotificationPermission() {
     if (!view_) co_return;
     const NotificationStatus status = co_await deps_.notificationStatus();
-    const std::string text = permissionText(status);
+    const std::string text = PageNotifications::permissionText(status);
     co_await view_->call(
         "return window.__plannerSetNotificationPermission && "
         "window.__plannerSetNotificationPermission('" +

@@ -15,6 +15,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
+#include "Platform/Notifications.h"
 #include "Platform/WebView.h"
 
 namespace talvor {
@@ -31,7 +32,7 @@ struct LoadState {
 // and answers the page's "planner" messages through the bridge. Main loop only.
 class WebController {
 public:
-    enum class NotificationStatus { authorized, denied, notDetermined };
+    using NotificationStatus = Notifications::Authorization;
 
     // What the view is built with: the user-agent suffix and the document-start scripts of the
     // main frame, in order.
@@ -87,7 +88,6 @@ public:
     morvane::Task<void> flushBeforeQuit();
     void setWakeLock(bool on);
 
-    [[nodiscard]] static std::string permissionText(NotificationStatus status);
     [[nodiscard]] PageBridge& bridge() { return bridge_; }
 
 private:

@@ -1,6 +1,5 @@
 #include "App/Web/WebCryptoKey.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,27 +12,6 @@ namespace talvor {
 
 namespace {
 
-// The whole file; none when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            content.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return content;
-}
-
 // Makes the folder and its missing parents, those it makes 0700.
 bool makeFolders(const std::filesystem::path& folder) {
     struct stat info {};
@@ -41,29 +19,6 @@ bool makeFolders(const std::filesystem::path& folder) {
     if (folder.has_parent_path() && folder.parent_path() != folder && !makeFolders(folder.parent_path())) return false;
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
     return ::chmod(folder.c_str(), 0700) == 0;
-}
-
-// Writes through a private temporary file renamed into place, so that a reader never sees
-// part of a key and nobody else ever could read it.
-bool writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    std::string temporary = (file.parent_path() / ".webcrypto-master-key.XXXXXX").string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    bool written = ::fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (written && done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put > 0) {
-            done += static_cast<std::size_t>(put);
-        } else if (put < 0 && errno != EINTR) {
-            written = false;
-        }
-    }
-    written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
 }
 
 }  // namespace
@@ -87,7 +42,7 @@ std::optional<WebCryptoKey::Bytes> WebCryptoKey::keyFromItem(const std::string& 
 std::optional<WebCryptoKey::Bytes> WebCryptoKey::masterKey() {
     const std::lock_guard held(lock_);
     if (cached_) return cached_;
-    if (auto stored = readFile(file_); stored && stored->size() >= kMinimumLength) {
+    if (auto stored = deps_.files.read(file_); stored && stored->size() >= kMinimumLength) {
         cached_ = std::move(stored);
         return cached_;
     }
@@ -110,7 +65,8 @@ std::optional<WebCryptoKey::Bytes> WebCryptoKey::masterKey() {
             break;
     }
     if (!makeFolders(file_.parent_path())) return std::nullopt;
-    if (!writeAtomically(file_, *key)) return std::nullopt;
+    // The temporary file is private from its start, so nobody else ever could read the key.
+    if (deps_.files.writeAtomically(file_, *key)) return std::nullopt;
     if (::chmod(file_.c_str(), 0600) != 0) return std::nullopt;
     cached_ = std::move(key);
     return cached_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Files.h"
 #include "Platform/Keychain.h"
 
 namespace talvor {
@@ -23,6 +24,7 @@ public:
     struct Dependencies {
         std::filesystem::path supportFolder;  // "Talvor Planner" in the user's data folder
         const Keychain& keychain;
+        Files& files;
         std::string bundleName = "Talvor Planner";
         // 16 bytes from the secure generator; none when it fails.
         std::function<std::optional<Bytes>()> newKey = randomKey;

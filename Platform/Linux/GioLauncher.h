@@ -1,14 +1,24 @@
 #pragma once
 
 #include "Platform/Launcher.h"
+#include "Platform/Log.h"
+#include "Platform/OpenURLService.h"
 
 namespace talvor {
 
-// Opens addresses with the desktop's default application for their scheme or, for "file:"
-// addresses, their content type (GIO).
-class GioLauncher final : public Launcher {
+// GIO's default handler for an address's scheme or, for "file:" addresses, its content type.
+// For "talvorplanner:" that is the program's desktop file, whose launch hands the address to
+// the running instance.
+class GioLauncher final : public Launcher, public OpenURLService {
 public:
+    // A refusal is said in one line to `log`.
+    explicit GioLauncher(Log log = {}) : log_(std::move(log)) {}
+
     void open(const std::string& url) override;
+    void openInBackground(const std::string& url, std::function<void()> done) override;
+
+private:
+    Log log_;
 };
 
 }  // namespace talvor

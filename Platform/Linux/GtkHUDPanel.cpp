@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Linux/WorkArea.h"
+
 namespace talvor {
 
 namespace {
@@ -154,15 +156,7 @@ HUDPanel::Size GtkHUDPanel::setContent(const TimerHUDView& view) {
 }
 
 std::optional<HUDPanel::Rect> GtkHUDPanel::workArea() const {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return std::nullopt;
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
-    return Rect{static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
-                static_cast<double>(area.height)};
+    return primaryWorkAreaAs<Rect>();
 }
 
 void GtkHUDPanel::setFrame(const Rect& frame) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Linux/WorkArea.h"
 #include "Platform/QuickAddFlow.h"
 
 namespace talvor {
@@ -343,15 +344,7 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
 }
 
 std::optional<QuickAddWindow::Rect> GtkQuickAddWindow::workArea() const {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return std::nullopt;
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
-    return Rect{static_cast<double>(area.x), static_cast<double>(area.y), static_cast<double>(area.width),
-                static_cast<double>(area.height)};
+    return primaryWorkAreaAs<Rect>();
 }
 
 void GtkQuickAddWindow::moveTo(double x, double y) {

@@ -11,7 +11,7 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
-#include "Platform/Linux/GioOpenURLService.h"
+#include "Platform/Linux/GioLauncher.h"
 #include "Widget/WidgetIntents.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
@@ -45,7 +45,7 @@ public:
 
 private:
     std::filesystem::path tickFile_;
-    GioOpenURLService gio_;
+    GioLauncher gio_;
 };
 
 TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {

@@ -33,15 +33,7 @@ GoalDoneResult GoalDoneResult::decode(const morvane::JSONObject& object) {
 }
 
 std::optional<GoalDoneResult> GoalDoneResult::decode(std::string_view json) {
-    auto value = morvane::JSONParser::parseOrNothing(json);
-    if (!value) return std::nullopt;
-    auto object = value->objectValue();
-    if (!object) return std::nullopt;
-    try {
-        return decode(*object);
-    } catch (const decoding::Failure&) {
-        return std::nullopt;
-    }
+    return decoding::fromJSON<GoalDoneResult>(json);
 }
 
 std::string GoalDoneResult::sentence() const {

@@ -8,7 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/Intents/NextSessionStart.h"
+#include "App/Features/NextSessionStart.h"
 #include "App/Features/QuickAdd/QuickAddPreview.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"

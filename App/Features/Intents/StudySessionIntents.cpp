@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "App/Features/Intents/IntentError.h"
 #include "App/Web/JSString.h"
@@ -30,14 +31,14 @@ morvane::Task<std::string> StartStudySessionIntent::perform(IntentServices& serv
 
 std::string StartNextSessionIntent::dialog(const NextSessionStart& start) {
     const std::string name = start.title.value_or("your session");
-    if (start.result == "started") {
+    if (std::string_view(start.result) == "started") {
         const std::string length = start.minutes ? std::to_string(*start.minutes) + " minutes" : "the timer";
         const std::string forClass =
             start.className && !start.className->empty() ? " for " + *start.className : std::string();
         return "Started \u201C" + name + "\u201D: " + length + forClass + ".";
     }
-    if (start.result == "same") return "\u201C" + name + "\u201D is already going.";
-    if (start.result == "busy") throw IntentError::timerRunning();
+    if (std::string_view(start.result) == "same") return "\u201C" + name + "\u201D is already going.";
+    if (std::string_view(start.result) == "busy") throw IntentError::timerRunning();
     return "No more study sessions are planned for today.";
 }
 

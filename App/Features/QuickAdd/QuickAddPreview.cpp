@@ -27,15 +27,7 @@ QuickAddPreview QuickAddPreview::decode(const morvane::JSONObject& object) {
 }
 
 std::optional<QuickAddPreview> QuickAddPreview::decode(std::string_view json) {
-    auto value = morvane::JSONParser::parseOrNothing(json);
-    if (!value) return std::nullopt;
-    auto object = value->objectValue();
-    if (!object) return std::nullopt;
-    try {
-        return decode(*object);
-    } catch (const decoding::Failure&) {
-        return std::nullopt;
-    }
+    return decoding::fromJSON<QuickAddPreview>(json);
 }
 
 }  // namespace talvor

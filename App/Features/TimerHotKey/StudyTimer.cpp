@@ -25,28 +25,6 @@ std::int64_t wholeSeconds(double seconds) {
 
 }  // namespace
 
-NextSessionStart NextSessionStart::decode(const morvane::JSONObject& object) {
-    NextSessionStart record;
-    decoding::required(object, "result", record.result);
-    decoding::optional(object, "title", record.title);
-    decoding::optional(object, "minutes", record.minutes);
-    decoding::optional(object, "className", record.className);
-    return record;
-}
-
-std::optional<NextSessionStart> NextSessionStart::decode(std::string_view json) {
-    try {
-        const morvane::JSONValue value = morvane::JSONParser::parse(json);
-        const auto object = value.objectValue();
-        if (!object) return std::nullopt;
-        return decode(*object);
-    } catch (const morvane::JSONParseError&) {
-        return std::nullopt;
-    } catch (const decoding::Failure&) {
-        return std::nullopt;
-    }
-}
-
 const PlannerSnapshot* readySnapshot(const WebController& web) {
     if (web.state.get().kind != LoadState::Kind::ready) return nullptr;
     const std::optional<PlannerSnapshot>& snapshot = web.snapshot.get();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Features/NextSessionStart.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
@@ -24,19 +25,6 @@ struct TimerOutcome {
 // key, the URL router, the Dock menu and the intents. Each reads the snapshot as the page last
 // posted it, so an outcome tells the state before the command. Main loop only.
 namespace StudyTimer {
-
-// The page's answer to starting the next planned session.
-struct NextSessionStart {
-    decoding::Text result;  // "started", "same", "busy", or another word: nothing more today
-    std::optional<decoding::Text> title;
-    std::optional<std::int64_t> minutes;
-    std::optional<decoding::Text> className;
-
-    static NextSessionStart decode(const morvane::JSONObject& object);
-    // None for text that is not JSON or not such a record.
-    [[nodiscard]] static std::optional<NextSessionStart> decode(std::string_view json);
-    friend bool operator==(const NextSessionStart&, const NextSessionStart&) = default;
-};
 
 // The snapshot while the page is ready with a signed-in, unlocked, booted planner.
 [[nodiscard]] const PlannerSnapshot* readySnapshot(const WebController& web);

@@ -66,8 +66,8 @@ struct Host {
         .defaults = defaults,
         .makeView =
             [this](WebController::ViewSetup setup) {
-                auto view = std::make_unique<LinuxWebView>(LinuxWebView::Setup{
-                    setup.applicationName, setup.userScripts, resource("bridge-relay.js")});
+                auto view = std::make_unique<LinuxWebView>(
+                    LinuxWebView::Setup{setup.applicationName, setup.userScripts, resource("bridge-relay.js")});
                 window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
                 gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
                 gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);

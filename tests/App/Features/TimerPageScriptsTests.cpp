@@ -112,7 +112,7 @@ TEST(TimerPageScripts, RunOnTheStubPageInNode) {
         add("call", next, {A{"__plannerStartNextSession"}},
             JSONObject{{"setup", std::string("stubUpdate({nextSession: ") + answer.object + "});"},
                        {"result", answer.text}});
-        EXPECT_EQ(StudyTimer::NextSessionStart::decode(answer.text).has_value(), answer.decodes) << answer.text;
+        EXPECT_EQ(NextSessionStart::decode(answer.text).has_value(), answer.decodes) << answer.text;
     }
 
     // Running late with 12 minutes: the page gets 10.

@@ -65,8 +65,7 @@ TEST(PageNotifications, NotifyPicksIdentifierAndCategoryFromTagAndKind) {
     const Case cases[] = {
         {R"({"tag":"planner-timer","kind":"break","title":"Break over","body":"Back to work"})",
          "notifications.add planner-timer [TIMER_BREAK] Break over / Back to work"},
-        {R"({"tag":"planner-timer","kind":"focus","title":"Done"})",
-         "notifications.add planner-timer [TIMER] Done / "},
+        {R"({"tag":"planner-timer","kind":"focus","title":"Done"})", "notifications.add planner-timer [TIMER] Done / "},
         {R"({"tag":"planner-timer"})", "notifications.add planner-timer [TIMER]  / "},
         {R"({"tag":"planner-timer","kind":7})", "notifications.add planner-timer [TIMER]  / "},
         {R"({"tag":"Planner-timer","kind":"break"})", "notifications.add Planner-timer  / "},

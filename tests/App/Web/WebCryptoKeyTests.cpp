@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Platform/Linux/PosixFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace talvor {
@@ -47,9 +48,10 @@ struct KeyFixture {
     testsupport::TemporaryFolder temporary;
     fs::path support = temporary.path() / "data" / "Talvor Planner";
     ScriptedKeychain keychain;
+    PosixFiles files;
     int generated = 0;
     bool generatorFails = false;
-    WebCryptoKey key{{support, keychain, "Talvor Planner", [this]() -> std::optional<std::string> {
+    WebCryptoKey key{{support, keychain, files, "Talvor Planner", [this]() -> std::optional<std::string> {
                           ++generated;
                           if (generatorFails) return std::nullopt;
                           return WebCryptoKey::randomKey();

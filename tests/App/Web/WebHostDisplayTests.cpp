@@ -17,8 +17,8 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
-#include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/SessionBus.h"
 #include "tests/support/CallLog.h"
@@ -120,7 +120,7 @@ struct WebHostOnDisplay {
             .openExternally =
                 [this](const std::string& url) {
                     log.add("open " + url);
-                    openWithDefaultApplication(url, [this](const std::string& line) { log.add(line); });
+                    GioLauncher([this](const std::string& line) { log.add(line); }).open(url);
                 },
         });
     }

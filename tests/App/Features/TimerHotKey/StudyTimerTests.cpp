@@ -159,9 +159,9 @@ TEST(StudyTimerCommands, StartNextSessionDecodesThePagesAnswer) {
     struct Case {
         const char* name;
         WebView::Result answer;
-        std::optional<StudyTimer::NextSessionStart> expected;
+        std::optional<NextSessionStart> expected;
     };
-    using Start = StudyTimer::NextSessionStart;
+    using Start = NextSessionStart;
     const std::string deep = std::string(10'000, '[') + std::string(10'000, ']');
     const Case cases[] = {
         // Texts as node's JSON.stringify writes them.
