@@ -16,11 +16,14 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/DockFeatures.h"
+#include "App/Features/FloatingTimer.h"
 #include "App/Features/IdleWatcher.h"
 #include "App/Features/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
 #include "App/Features/RunningLate.h"
 #include "App/Features/SelectionQuickAdd.h"
+#include "App/Features/StudyMusic.h"
 #include "App/Features/TimerHotKey/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
 #include "App/QuitGate.h"
@@ -45,6 +48,7 @@
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkDialogs.h"
+#include "Platform/Linux/GtkFloatingPanel.h"
 #include "Platform/Linux/GtkHUDPanel.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
@@ -120,6 +124,11 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
         .features = {},
         .openExternally = [](const std::string& url) { GioLauncher(writeLog).open(url); },
     };
+}
+
+// The next planned session, its outcome unused.
+morvane::Task<void> startNextSession(WebController& web) {
+    (void)co_await StudyTimer::startNextSession(web);
 }
 
 // The production site's host, which the offline screen names.
@@ -212,6 +221,12 @@ struct Program {
         addDesktopRows(dependencies.features, pageNotifications, printing);
         dependencies.features.makeGoogleSignIn =
             GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
+        // The dock, then the floating timer, after the reminders.
+        dependencies.features.consumers.push_back(&dock);
+        dependencies.features.consumers.push_back(&floatingTimer);
+        dependencies.features.music = [this](PageBridge::MusicRequest request) {
+            return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
+        };
         return dependencies;
     }
 
@@ -271,6 +286,26 @@ struct Program {
     GdkBeep beep;
     TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
     MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
+    // The music players and the dock have no Linux host; the floating timer is a real window.
+    HeadlessAppleScriptRunner scriptRunner;
+    HeadlessWorkspace workspace;
+    StudyMusic music{scriptRunner, workspace};
+    GtkFloatingPanel floatingPanel;
+    FloatingTimer floatingTimer{
+        {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
+    HeadlessDockTile dockTile;
+    DockFeatures dock{{
+        .tile = dockTile,
+        .defaults = defaults,
+        .web = web,
+        .now = [] { return std::chrono::system_clock::now(); },
+        .showMainWindow = [this] { delegate.showMainWindow(); },
+        .quickAdd = [this] { quickAdd.show("", {}, false); },
+        .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
+        .hideFloatingTimer = [this] { floatingTimer.hide(); },
+        .showFloatingTimer = [this] { floatingTimer.show(); },
+        .startNextSession = [this] { return startNextSession(web); },
+    }};
 };
 
 }  // namespace

@@ -55,8 +55,7 @@ std::optional<TimerOutcome> start(WebController& web, std::int64_t minutes) {
     const PlannerSnapshot* snapshot = readySnapshot(web);
     if (!snapshot || snapshot->timer.ringing || std::string_view(snapshot->timer.state) != "ready") return std::nullopt;
     if (minutes < 1 || minutes > 180) return std::nullopt;
-    const std::string kind = presetKind(minutes, snapshot->presets);
-    evaluateWhenReady(web, "timerSet(" + std::to_string(minutes) + ", '" + kind + "'); timerToggle()");
+    evaluateWhenReady(web, presetScript(minutes, snapshot->presets));
     return TimerOutcome{"play.fill", "Timer started", clockText(minutes * 60)};
 }
 
@@ -78,6 +77,10 @@ std::string presetKind(std::int64_t mins, const std::vector<PlannerSnapshot::Pre
             return "break";
     }
     return "focus";
+}
+
+std::string presetScript(std::int64_t mins, const std::vector<PlannerSnapshot::Preset>& presets) {
+    return "timerSet(" + std::to_string(mins) + ", '" + presetKind(mins, presets) + "'); timerToggle()";
 }
 
 std::string clockText(std::int64_t seconds) {

@@ -39,6 +39,8 @@ morvane::Task<std::optional<NextSessionStart>> startNextSession(WebController& w
 // "break" when a preset of `mins` minutes has "break", "rest" or "pause" in its label (any
 // case), else "focus".
 [[nodiscard]] std::string presetKind(std::int64_t mins, const std::vector<PlannerSnapshot::Preset>& presets);
+// "timerSet(MINS, 'KIND'); timerToggle()", the kind by `presetKind`.
+[[nodiscard]] std::string presetScript(std::int64_t mins, const std::vector<PlannerSnapshot::Preset>& presets);
 // Minutes and seconds, the minutes unbounded: 1499 -> "24:59", 10800 -> "180:00".
 [[nodiscard]] std::string clockText(std::int64_t seconds);
 

@@ -1,0 +1,469 @@
+#include "Platform/Linux/GtkFloatingPanel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace talvor {
+
+namespace {
+
+// The symbols the card names, as icons of the desktop's theme.
+struct Symbol {
+    std::string_view name;
+    const char* icon;
+};
+constexpr Symbol kSymbols[] = {
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    {"play.fill", "media-playback-start-symbolic"},
+    {"pause.fill", "media-playback-pause-symbolic"},
+    {"bell.slash.fill", "notifications-disabled-symbolic"},
+    {"ellipsis", "view-more-symbolic"},
+    {"square.and.pencil", "document-edit-symbolic"},
+    {"chevron.down", "pan-down-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"music.note", "audio-x-generic-symbolic"},
+    {"backward.fill", "media-skip-backward-symbolic"},
+    {"forward.fill", "media-skip-forward-symbolic"},
+};
+
+const char* iconName(std::string_view symbol) {
+    for (const Symbol& entry : kSymbols)
+        if (entry.name == symbol) return entry.icon;
+    return "image-missing-symbolic";
+}
+
+std::string rgba(const Color& color, double opacity) {
+    char text[96];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.red * 255)),
+                  static_cast<int>(std::lround(color.green * 255)), static_cast<int>(std::lround(color.blue * 255)),
+                  opacity);
+    return text;
+}
+
+constexpr Color kLightMaterial{0.96, 0.96, 0.97, 1};
+constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
+constexpr Color kLightText{0.07, 0.07, 0.08, 1};
+constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
+
+GtkWidget* label(const char* styleClass) {
+    GtkWidget* made = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(made), 0);
+    gtk_label_set_ellipsize(GTK_LABEL(made), PANGO_ELLIPSIZE_END);
+    gtk_label_set_single_line_mode(GTK_LABEL(made), TRUE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(made), styleClass);
+    return made;
+}
+
+void setIcon(GtkWidget* image, const std::string& symbol, int size) {
+    gtk_image_set_from_icon_name(GTK_IMAGE(image), iconName(symbol), GTK_ICON_SIZE_BUTTON);
+    gtk_image_set_pixel_size(GTK_IMAGE(image), size);
+}
+
+void setShown(GtkWidget* widget, bool shown) {
+    if (gtk_widget_get_visible(widget) != gboolean(shown)) gtk_widget_set_visible(widget, shown);
+}
+
+void setText(GtkWidget* widget, const std::string& text) {
+    if (text != gtk_label_get_text(GTK_LABEL(widget))) gtk_label_set_text(GTK_LABEL(widget), text.c_str());
+}
+
+void setHelp(GtkWidget* widget, const std::string& help) {
+    gchar* old = gtk_widget_get_tooltip_text(widget);
+    if (!old || help != old) gtk_widget_set_tooltip_text(widget, help.empty() ? nullptr : help.c_str());
+    g_free(old);
+}
+
+}  // namespace
+
+GtkFloatingPanel::~GtkFloatingPanel() {
+    signals_.clear();
+    if (window_) gtk_widget_destroy(window_);
+    if (css_) gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_.get()));
+}
+
+GtkWidget* GtkFloatingPanel::iconButton(const char* symbol, const char* styleClass, GtkWidget** icon) {
+    GtkWidget* button = gtk_button_new();
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    gtk_widget_set_focus_on_click(button, FALSE);
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+    GtkWidget* image = gtk_image_new();
+    setIcon(image, symbol, 14);
+    gtk_container_add(GTK_CONTAINER(button), image);
+    gtk_style_context_add_class(gtk_widget_get_style_context(button), styleClass);
+    if (icon) *icon = image;
+    return button;
+}
+
+void GtkFloatingPanel::onClick(GtkWidget* button, std::function<void()> action) {
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(button, "clicked", [action](GtkButton*) {
+        if (action) action();
+    }));
+}
+
+void GtkFloatingPanel::popUp(GtkWidget* button, const std::vector<FloatingTimerCard::Item>& items) {
+    GtkWidget* menu = gtk_menu_new();
+    for (const FloatingTimerCard::Item& item : items) {
+        GtkWidget* entry =
+            item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
+        gtk_widget_set_sensitive(entry, item.enabled);
+        if (item.action) {
+            // The menu goes with its items; each item's copy of the action goes with its handler.
+            auto* action = new std::function<void()>(item.action);
+            g_signal_connect_data(
+                entry, "activate",
+                G_CALLBACK(+[](GtkMenuItem*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
+                action, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+                GConnectFlags(0));
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+    }
+    gtk_widget_show_all(menu);
+    g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
+                         // Destroyed once the chosen item has run.
+                         g_idle_add_full(
+                             G_PRIORITY_DEFAULT_IDLE,
+                             +[](gpointer data) -> gboolean {
+                                 gtk_widget_destroy(GTK_WIDGET(data));
+                                 return G_SOURCE_REMOVE;
+                             },
+                             shell, nullptr);
+                     }),
+                     nullptr);
+    gtk_menu_popup_at_widget(GTK_MENU(menu), button, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+void GtkFloatingPanel::make() {
+    if (window_) return;
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_title(window, "Floating Timer");
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_stick(window);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_focus_on_map(window, FALSE);
+    gtk_window_set_accept_focus(window, FALSE);
+    gtk_widget_set_app_paintable(window_, TRUE);
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    composited_ = gdk_screen_is_composited(screen);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && composited_)
+        gtk_widget_set_visual(window_, visual);
+    gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-floating");
+    gtk_window_move(window, 0, 0);
+
+    // The card's background takes the presses that start a drag.
+    w_.frame = gtk_event_box_new();
+    gtk_widget_add_events(w_.frame, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_style_context_add_class(gtk_widget_get_style_context(w_.frame), "talvor-card");
+    gtk_container_add(GTK_CONTAINER(window_), w_.frame);
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
+        w_.frame, "button-press-event", [this](GtkWidget*, GdkEventButton* event) -> gboolean {
+            if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
+            pressed_ = true;
+            dragging_ = false;
+            pressX_ = event->x_root;
+            pressY_ = event->y_root;
+            return TRUE;
+        }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventMotion*)>(
+        w_.frame, "motion-notify-event", [this](GtkWidget*, GdkEventMotion* event) -> gboolean {
+            if (!pressed_) return FALSE;
+            if (!dragging_ && std::hypot(event->x_root - pressX_, event->y_root - pressY_) < 2) return TRUE;
+            dragging_ = true;
+            if (card_.drag) card_.drag(false);
+            return TRUE;
+        }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
+        w_.frame, "button-release-event", [this](GtkWidget*, GdkEventButton*) -> gboolean {
+            const bool ended = dragging_;
+            pressed_ = dragging_ = false;
+            if (ended && card_.drag) card_.drag(true);
+            return TRUE;
+        }));
+
+    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(w_.frame), stack);
+    w_.signIn = label("talvor-signin");
+    gtk_label_set_xalign(GTK_LABEL(w_.signIn), 0.5);
+    gtk_box_pack_start(GTK_BOX(stack), w_.signIn, TRUE, TRUE, 0);
+    w_.content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(stack), w_.content, TRUE, TRUE, 0);
+
+    // Header: the label, then the song at the trailing end.
+    GtkWidget* headerRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_size_request(headerRow, -1, 32);
+    gtk_widget_set_margin_start(headerRow, 20);
+    gtk_widget_set_margin_end(headerRow, 14);
+    w_.header = label("talvor-header");
+    gtk_box_pack_start(GTK_BOX(headerRow), w_.header, TRUE, TRUE, 0);
+    w_.song = gtk_button_new();
+    gtk_button_set_relief(GTK_BUTTON(w_.song), GTK_RELIEF_NONE);
+    gtk_widget_set_focus_on_click(w_.song, FALSE);
+    gtk_widget_set_valign(w_.song, GTK_ALIGN_CENTER);
+    GtkWidget* songBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    w_.songIcon = gtk_image_new();
+    w_.songLabel = label("talvor-song");
+    gtk_label_set_max_width_chars(GTK_LABEL(w_.songLabel), 24);
+    GtkWidget* chevron = gtk_image_new();
+    setIcon(chevron, "chevron.down", 8);
+    gtk_box_pack_start(GTK_BOX(songBox), w_.songIcon, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(songBox), w_.songLabel, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(songBox), chevron, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(w_.song), songBox);
+    gtk_box_pack_end(GTK_BOX(headerRow), w_.song, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(w_.content), headerRow, FALSE, FALSE, 0);
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(w_.song, "clicked", [this](GtkButton*) {
+        if (card_.headerSong) popUp(w_.song, card_.headerSong->menu);
+    }));
+
+    // The progress bar, as wide as the card.
+    w_.bar = gtk_drawing_area_new();
+    gtk_widget_set_size_request(w_.bar, -1, 3);
+    gtk_box_pack_start(GTK_BOX(w_.content), w_.bar, FALSE, FALSE, 0);
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        w_.bar, "draw", [this](GtkWidget* widget, cairo_t* cairo) -> gboolean {
+            const Color& text = card_.dark ? kDarkText : kLightText;
+            const double width = gtk_widget_get_allocated_width(widget);
+            cairo_set_source_rgba(cairo, text.red, text.green, text.blue, 0.1);
+            cairo_rectangle(cairo, 0, 0, width, 3);
+            cairo_fill(cairo);
+            const Color& accent = card_.accent;
+            cairo_set_source_rgba(cairo, accent.red, accent.green, accent.blue, card_.barOpacity);
+            cairo_rectangle(cairo, 0, 0, std::min(width, card_.barWidth * width / card_.width), 3);
+            cairo_fill(cairo);
+            return TRUE;
+        }));
+
+    // The main row.
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+    gtk_widget_set_margin_start(row, 16);
+    gtk_widget_set_margin_end(row, 16);
+    gtk_box_pack_start(GTK_BOX(w_.content), row, TRUE, TRUE, 0);
+    w_.open = iconButton("arrow.up.left.and.arrow.down.right", "talvor-icon");
+    onClick(w_.open, [this] {
+        if (card_.open.action) card_.open.action();
+    });
+    gtk_box_pack_start(GTK_BOX(row), w_.open, FALSE, FALSE, 0);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
+    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
+    w_.title = label("talvor-title");
+    gtk_box_pack_start(GTK_BOX(column), w_.title, FALSE, FALSE, 0);
+    w_.classButton = gtk_button_new();
+    gtk_button_set_relief(GTK_BUTTON(w_.classButton), GTK_RELIEF_NONE);
+    gtk_widget_set_focus_on_click(w_.classButton, FALSE);
+    gtk_widget_set_halign(w_.classButton, GTK_ALIGN_START);
+    gtk_style_context_add_class(gtk_widget_get_style_context(w_.classButton), "talvor-class");
+    GtkWidget* classBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
+    w_.classDot = gtk_drawing_area_new();
+    gtk_widget_set_size_request(w_.classDot, 7, 7);
+    gtk_widget_set_valign(w_.classDot, GTK_ALIGN_CENTER);
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        w_.classDot, "draw", [this](GtkWidget*, cairo_t* cairo) -> gboolean {
+            const Color& text = card_.dark ? kDarkText : kLightText;
+            const Color dot = card_.classDot.value_or(Color{text.red, text.green, text.blue, 0.6});
+            const double opacity = card_.classDot ? dot.opacity : 0.6 * card_.greyDotOpacity;
+            cairo_set_source_rgba(cairo, dot.red, dot.green, dot.blue, opacity);
+            cairo_arc(cairo, 3.5, 3.5, 3.5, 0, 2 * M_PI);
+            cairo_fill(cairo);
+            return TRUE;
+        }));
+    w_.className = label("talvor-classname");
+    GtkWidget* classChevron = gtk_image_new();
+    setIcon(classChevron, "chevron.down", 8);
+    gtk_box_pack_start(GTK_BOX(classBox), w_.classDot, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(classBox), w_.className, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(classBox), classChevron, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(w_.classButton), classBox);
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
+        w_.classButton, "clicked", [this](GtkButton*) { popUp(w_.classButton, card_.classMenu); }));
+    gtk_box_pack_start(GTK_BOX(column), w_.classButton, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
+    w_.assignment = iconButton("square.and.pencil", "talvor-icon");
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
+        w_.assignment, "clicked", [this](GtkButton*) { popUp(w_.assignment, card_.assignmentMenu); }));
+    gtk_box_pack_start(GTK_BOX(row), w_.assignment, FALSE, FALSE, 0);
+    w_.time = gtk_label_new("");
+    gtk_style_context_add_class(gtk_widget_get_style_context(w_.time), "talvor-time");
+    gtk_box_pack_start(GTK_BOX(row), w_.time, FALSE, FALSE, 0);
+    w_.main = iconButton("play.fill", "talvor-main", &w_.mainIcon);
+    gtk_image_set_pixel_size(GTK_IMAGE(w_.mainIcon), 18);
+    onClick(w_.main, [this] {
+        if (card_.main.action) card_.main.action();
+    });
+    gtk_box_pack_start(GTK_BOX(row), w_.main, FALSE, FALSE, 0);
+    w_.more = iconButton("ellipsis", "talvor-icon");
+    gtk_widget_set_tooltip_text(w_.more, "More");
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
+        w_.more, "clicked", [this](GtkButton*) { popUp(w_.more, card_.moreMenu); }));
+    gtk_box_pack_start(GTK_BOX(row), w_.more, FALSE, FALSE, 0);
+
+    // The music row, under a divider.
+    w_.rowDivider = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+    gtk_box_pack_start(GTK_BOX(w_.content), w_.rowDivider, FALSE, FALSE, 0);
+    w_.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+    gtk_widget_set_size_request(w_.row, -1, 48);
+    gtk_widget_set_margin_start(w_.row, 20);
+    gtk_widget_set_margin_end(w_.row, 12);
+    w_.art = gtk_image_new();
+    setIcon(w_.art, "music.note", 13);
+    gtk_widget_set_size_request(w_.art, 30, 30);
+    gtk_style_context_add_class(gtk_widget_get_style_context(w_.art), "talvor-art");
+    gtk_widget_set_valign(w_.art, GTK_ALIGN_CENTER);
+    gtk_box_pack_start(GTK_BOX(w_.row), w_.art, FALSE, FALSE, 0);
+    GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    gtk_widget_set_valign(names, GTK_ALIGN_CENTER);
+    w_.rowName = label("talvor-row-name");
+    w_.rowArtist = label("talvor-row-artist");
+    gtk_box_pack_start(GTK_BOX(names), w_.rowName, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(names), w_.rowArtist, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(w_.row), names, TRUE, TRUE, 0);
+    for (int i = 0; i < 3; ++i) {
+        w_.rowButtons[i] = iconButton("play.fill", "talvor-icon", &w_.rowIcons[i]);
+        onClick(w_.rowButtons[i], [this, i] {
+            if (card_.musicRow && std::size_t(i) < card_.musicRow->buttons.size())
+                if (const auto& action = card_.musicRow->buttons[std::size_t(i)].action) action();
+        });
+        gtk_box_pack_start(GTK_BOX(w_.row), w_.rowButtons[i], FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(w_.content), w_.row, FALSE, FALSE, 0);
+
+    css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
+    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_show_all(w_.frame);
+    setContent(card_);
+}
+
+void GtkFloatingPanel::applyStyle() {
+    const Color& material = card_.dark ? kDarkMaterial : kLightMaterial;
+    const Color& text = card_.dark ? kDarkText : kLightText;
+    const std::string secondary = rgba(text, 0.6);
+    char css[3072];
+    std::snprintf(css, sizeof css,
+                  ".talvor-floating { background: %s; }\n"
+                  ".talvor-card { background: %s; border: 1px solid %s; border-radius: %.0fpx; }\n"
+                  ".talvor-signin { font-size: 12px; color: %s; }\n"
+                  ".talvor-header { font-size: 13px; font-weight: 600; color: %s; }\n"
+                  ".talvor-song { font-size: 12px; color: %s; }\n"
+                  ".talvor-title { font-size: 15px; font-weight: 500; color: %s; }\n"
+                  ".talvor-classname { font-size: 12px; color: %s; }\n"
+                  ".talvor-time { font-size: 22px; font-feature-settings: \"tnum\"; color: %s; }\n"
+                  ".talvor-icon, .talvor-class { padding: 0; min-width: 26px; min-height: 26px; color: %s; "
+                  "background: none; border: none; box-shadow: none; }\n"
+                  ".talvor-class { min-width: 0; min-height: 0; }\n"
+                  ".talvor-main { min-width: 44px; min-height: 44px; padding: 0; border-radius: 22px; border: none; "
+                  "box-shadow: none; background: %s; color: white; }\n"
+                  ".talvor-art { background: %s; border-radius: 6px; color: %s; }\n"
+                  ".talvor-row-name { font-size: 12.5px; font-weight: 600; color: %s; }\n"
+                  ".talvor-row-artist { font-size: 11.5px; color: %s; }\n",
+                  composited_ ? "transparent" : rgba(material, 1).c_str(),
+                  rgba(material, composited_ ? 0.92 : 1).c_str(), rgba(text, 0.1).c_str(),
+                  composited_ ? card_.cornerRadius : 0.0, secondary.c_str(), secondary.c_str(), secondary.c_str(),
+                  rgba(text, 1).c_str(), secondary.c_str(), rgba(text, 1).c_str(), secondary.c_str(),
+                  rgba(card_.accent, 1).c_str(), rgba(text, 0.08).c_str(), secondary.c_str(), rgba(text, 1).c_str(),
+                  secondary.c_str());
+    if (loadedCSS_ == css) return;
+    loadedCSS_ = css;
+    gtk_css_provider_load_from_data(css_.get(), css, -1, nullptr);
+}
+
+void GtkFloatingPanel::setContent(const FloatingTimerCard& card) {
+    card_ = card;
+    if (!window_) return;
+    applyStyle();
+    gtk_widget_set_size_request(w_.frame, int(card.width), int(card.height));
+    gtk_window_resize(GTK_WINDOW(window_), int(card.width), int(card.height));
+    setShown(w_.signIn, card.signInText.has_value());
+    setShown(w_.content, !card.signInText);
+    if (card.signInText) {
+        setText(w_.signIn, *card.signInText);
+        return;
+    }
+    setText(w_.header, card.header);
+    setShown(w_.song, card.headerSong.has_value());
+    if (card.headerSong) {
+        setIcon(w_.songIcon, card.headerSong->symbol, 10);
+        setText(w_.songLabel, card.headerSong->text);
+        setHelp(w_.song, card.headerSong->help);
+    }
+    gtk_widget_queue_draw(w_.bar);
+    setText(w_.title, card.title);
+    setHelp(w_.title, card.title);
+    setText(w_.className, card.className);
+    setHelp(w_.classButton, card.classHelp);
+    gtk_widget_queue_draw(w_.classDot);
+    setShown(w_.assignment, !card.assignmentMenu.empty());
+    setHelp(w_.assignment, card.assignmentHelp);
+    setText(w_.time, card.time);
+    setIcon(w_.mainIcon, card.main.symbol, 18);
+    setHelp(w_.main, card.main.help);
+    setHelp(w_.open, card.open.help);
+    setShown(w_.rowDivider, card.musicRow.has_value());
+    setShown(w_.row, card.musicRow.has_value());
+    if (card.musicRow) {
+        setText(w_.rowName, card.musicRow->name);
+        setText(w_.rowArtist, card.musicRow->artist);
+        for (std::size_t i = 0; i < 3 && i < card.musicRow->buttons.size(); ++i) {
+            setIcon(w_.rowIcons[i], card.musicRow->buttons[i].symbol, 14);
+            setHelp(w_.rowButtons[i], card.musicRow->buttons[i].help);
+        }
+    }
+}
+
+bool GtkFloatingPanel::isVisible() const {
+    return window_ && gtk_widget_get_visible(window_);
+}
+
+void GtkFloatingPanel::orderFront() {
+    if (!window_) return;
+    gtk_window_move(GTK_WINDOW(window_), int(std::lround(origin_.x)), int(std::lround(origin_.y)));
+    gtk_widget_show(window_);
+    if (GdkWindow* shown = gtk_widget_get_window(window_)) gdk_window_raise(shown);
+}
+
+void GtkFloatingPanel::orderOut() {
+    if (window_) gtk_widget_hide(window_);
+}
+
+void GtkFloatingPanel::setOrigin(Point origin) {
+    origin_ = origin;
+    if (window_) gtk_window_move(GTK_WINDOW(window_), int(std::lround(origin.x)), int(std::lround(origin.y)));
+}
+
+std::optional<FloatingPanel::Rect> GtkFloatingPanel::workArea() const {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return Rect{double(area.x), double(area.y), double(area.width), double(area.height)};
+}
+
+FloatingPanel::Point GtkFloatingPanel::pointer() const {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* device = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!device) return {};
+    int x = 0, y = 0;
+    gdk_device_get_position(device, nullptr, &x, &y);
+    return {double(x), double(y)};
+}
+
+bool GtkFloatingPanel::isDark() const {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return false;
+    gboolean preferDark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
+    const bool darkTheme = theme && std::string_view(theme).ends_with("-dark");
+    g_free(theme);
+    return preferDark || darkTheme;
+}
+
+}  // namespace talvor

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The floating timer of the real program: on the stub planner page, which the test drives
+// through a command file the page reads, it shows at a start, takes a click and goes at ready.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    const auto site = folder.path() / "site";
+    std::filesystem::create_directories(site);
+    for (const char* name : {"planner.html", "planner-stub.js"})
+        std::filesystem::create_symlink(testsupport::fixture("web") / name, site / name);
+    const auto commands = site / "commands.json";
+    int seq = 0;
+    auto command = [&](const std::string& body) {
+        std::ofstream(folder.path() / "next.json") << "{\"seq\": " << ++seq << ", " << body << "}";
+        std::filesystem::rename(folder.path() / "next.json", commands);
+    };
+    testsupport::WebFixtureServer server(site);
+    const auto logged = [&](const std::string& call) {
+        const std::string head = "GET /log?" + call + " ";
+        const auto heads = server.heads();
+        return std::any_of(heads.begin(), heads.end(), [&](const std::string& h) { return h.starts_with(head); });
+    };
+
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"floatingTimerAutoShow": true, "welcomeSeen": true})";
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
+    const auto output = folder.path() / "program.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::count(asked.begin(), asked.end(), "/commands.json") > 0;
+        },
+        60s))
+        << log();
+    EXPECT_FALSE(testsupport::findWindow("Floating Timer"));
+
+    // Ready to running: the card maps 20 points in from the top right of the work area (the
+    // whole 1600 × 1000 screen without a window manager).
+    const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch() + 25min)
+                           .count();
+    command(R"("update": {"timer": {"state": "running", "running": true, "endAt": )" + std::to_string(endAt) + "}}");
+    std::optional<unsigned long> card;
+    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, 30s)) << log();
+    EXPECT_EQ(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card)),
+              "Window " + std::to_string(*card) + "\n  Position: 1220,20 (screen: 0)\n  Geometry: 360x112\n");
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, 10s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer"));
+
+    // Its main button, right of the time: the timer pauses.
+    testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 286 73 click 1");
+    EXPECT_TRUE(waitFor([&] { return logged("timerToggle()"); }, 20s)) << log();
+
+    // Back to ready: the card goes.
+    command(R"("update": {"timer": {"state": "ready", "running": false}})");
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Floating Timer"); }, 20s)) << log();
+
+    // The page asks for music: no player is found here.
+    command(R"("music": {"app": "spotify", "action": "play"})");
+    EXPECT_TRUE(waitFor([&] { return logged("musicReply(%22missing%22)"); }, 20s)) << log();
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << log();
+}
+
+}  // namespace
+}  // namespace talvor
