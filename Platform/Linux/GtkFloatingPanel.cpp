@@ -4,47 +4,14 @@
 #include <cstdio>
 #include <string_view>
 
+#include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/WorkArea.h"
+
 namespace talvor {
 
 namespace {
 
-// The symbols the card names, as icons of the desktop's theme.
-struct Symbol {
-    std::string_view name;
-    const char* icon;
-};
-constexpr Symbol kSymbols[] = {
-    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
-    {"play.fill", "media-playback-start-symbolic"},
-    {"pause.fill", "media-playback-pause-symbolic"},
-    {"bell.slash.fill", "notifications-disabled-symbolic"},
-    {"ellipsis", "view-more-symbolic"},
-    {"square.and.pencil", "document-edit-symbolic"},
-    {"chevron.down", "pan-down-symbolic"},
-    {"waveform", "audio-x-generic-symbolic"},
-    {"music.note", "audio-x-generic-symbolic"},
-    {"backward.fill", "media-skip-backward-symbolic"},
-    {"forward.fill", "media-skip-forward-symbolic"},
-};
-
-const char* iconName(std::string_view symbol) {
-    for (const Symbol& entry : kSymbols)
-        if (entry.name == symbol) return entry.icon;
-    return "image-missing-symbolic";
-}
-
-std::string rgba(const Color& color, double opacity) {
-    char text[96];
-    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.red * 255)),
-                  static_cast<int>(std::lround(color.green * 255)), static_cast<int>(std::lround(color.blue * 255)),
-                  opacity);
-    return text;
-}
-
-constexpr Color kLightMaterial{0.96, 0.96, 0.97, 1};
-constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
-constexpr Color kLightText{0.07, 0.07, 0.08, 1};
-constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
+using namespace panelLook;
 
 GtkWidget* label(const char* styleClass) {
     GtkWidget* made = gtk_label_new("");
@@ -435,14 +402,7 @@ void GtkFloatingPanel::setOrigin(Point origin) {
 }
 
 std::optional<FloatingPanel::Rect> GtkFloatingPanel::workArea() const {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return std::nullopt;
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor) return std::nullopt;
-    GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area);
-    return Rect{double(area.x), double(area.y), double(area.width), double(area.height)};
+    return primaryWorkAreaAs<Rect>();
 }
 
 FloatingPanel::Point GtkFloatingPanel::pointer() const {
@@ -456,14 +416,7 @@ FloatingPanel::Point GtkFloatingPanel::pointer() const {
 }
 
 bool GtkFloatingPanel::isDark() const {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return false;
-    gboolean preferDark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
-    const bool darkTheme = theme && std::string_view(theme).ends_with("-dark");
-    g_free(theme);
-    return preferDark || darkTheme;
+    return panelLook::isDark();
 }
 
 }  // namespace talvor

@@ -5,70 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/WorkArea.h"
 
 namespace talvor {
 
-namespace {
-
-// The symbols the display names, as icons of the desktop's theme.
-struct Symbol {
-    std::string_view name;
-    const char* icon;
-};
-constexpr Symbol kSymbols[] = {
-    {"play.fill", "media-playback-start-symbolic"},
-    {"pause.fill", "media-playback-pause-symbolic"},
-    {"alarm", "alarm-symbolic"},
-    {"clock.arrow.circlepath", "document-open-recent-symbolic"},
-    {"checkmark.circle", "emblem-ok-symbolic"},
-};
-
-const char* iconName(std::string_view symbol) {
-    for (const Symbol& entry : kSymbols)
-        if (entry.name == symbol) return entry.icon;
-    return "image-missing-symbolic";
-}
-
-std::string rgba(const Color& color, double opacity) {
-    char text[96];
-    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.red * 255)),
-                  static_cast<int>(std::lround(color.green * 255)), static_cast<int>(std::lround(color.blue * 255)),
-                  opacity);
-    return text;
-}
-
-constexpr Color kLightMaterial{0.96, 0.96, 0.97, 1};
-constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
-constexpr Color kLightText{0.07, 0.07, 0.08, 1};
-constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
-
-void roundedRectangle(cairo_t* cairo, double width, double height, double radius) {
-    cairo_new_sub_path(cairo);
-    cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);
-    cairo_arc(cairo, width - radius, height - radius, radius, 0, M_PI / 2);
-    cairo_arc(cairo, radius, height - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cairo, radius, radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cairo);
-}
-
-}  // namespace
+using namespace panelLook;
 
 GtkHUDPanel::~GtkHUDPanel() {
     draw_.disconnect();
     if (window_) gtk_widget_destroy(window_);
     if (css_) gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_.get()));
-}
-
-bool GtkHUDPanel::isDark() const {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return false;
-    gboolean preferDark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
-    const bool darkTheme = theme && std::string_view(theme).ends_with("-dark");
-    g_free(theme);
-    return preferDark || darkTheme;
 }
 
 void GtkHUDPanel::make() {
@@ -180,6 +127,10 @@ void GtkHUDPanel::orderFront() {
 
 void GtkHUDPanel::orderOut() {
     if (window_) gtk_widget_hide(window_);
+}
+
+bool GtkHUDPanel::isDark() const {
+    return panelLook::isDark();
 }
 
 }  // namespace talvor

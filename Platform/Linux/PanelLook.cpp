@@ -1,0 +1,69 @@
+#include "Platform/Linux/PanelLook.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace talvor::panelLook {
+
+namespace {
+
+struct Symbol {
+    std::string_view name;
+    const char* icon;
+};
+constexpr Symbol kSymbols[] = {
+    {"play.fill", "media-playback-start-symbolic"},
+    {"pause.fill", "media-playback-pause-symbolic"},
+    {"alarm", "alarm-symbolic"},
+    {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    {"bell.slash.fill", "notifications-disabled-symbolic"},
+    {"ellipsis", "view-more-symbolic"},
+    {"square.and.pencil", "document-edit-symbolic"},
+    {"chevron.down", "pan-down-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"music.note", "audio-x-generic-symbolic"},
+    {"backward.fill", "media-skip-backward-symbolic"},
+    {"forward.fill", "media-skip-forward-symbolic"},
+};
+
+}  // namespace
+
+const char* iconName(std::string_view symbol) {
+    for (const Symbol& entry : kSymbols)
+        if (entry.name == symbol) return entry.icon;
+    return "image-missing-symbolic";
+}
+
+std::string rgba(const Color& color, double opacity) {
+    char text[96];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.red * 255)),
+                  static_cast<int>(std::lround(color.green * 255)), static_cast<int>(std::lround(color.blue * 255)),
+                  opacity);
+    return text;
+}
+
+void roundedRectangle(cairo_t* cairo, double width, double height, double radius) {
+    cairo_new_sub_path(cairo);
+    cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);
+    cairo_arc(cairo, width - radius, height - radius, radius, 0, M_PI / 2);
+    cairo_arc(cairo, radius, height - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cairo, radius, radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cairo);
+}
+
+bool isDark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return false;
+    gboolean preferDark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
+    const bool darkTheme = theme && std::string_view(theme).ends_with("-dark");
+    g_free(theme);
+    return preferDark || darkTheme;
+}
+
+}  // namespace talvor::panelLook

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <string_view>
+
+#include "Platform/Color.h"
+
+// What the program's floating panels share in looks: materials, symbols as theme icons, the
+// desktop's dark setting.
+namespace talvor::panelLook {
+
+inline constexpr Color kLightMaterial{0.96, 0.96, 0.97, 1};
+inline constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
+inline constexpr Color kLightText{0.07, 0.07, 0.08, 1};
+inline constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
+
+// A symbol's icon of the desktop's theme; "image-missing-symbolic" for one without.
+[[nodiscard]] const char* iconName(std::string_view symbol);
+// "rgba(r, g, b, a)" for a style sheet.
+[[nodiscard]] std::string rgba(const Color& color, double opacity);
+void roundedRectangle(cairo_t* cairo, double width, double height, double radius);
+// The desktop prefers a dark look, or its theme is a dark one.
+[[nodiscard]] bool isDark();
+
+}  // namespace talvor::panelLook
