@@ -26,6 +26,9 @@
 #include "App/Features/StudyMusic.h"
 #include "App/Features/TimerHotKey/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
+#include "App/MenuBar/MenuBarLabel.h"
+#include "App/MenuBar/MenuBarPanel.h"
+#include "App/OpenWindowBridge.h"
 #include "App/QuitGate.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
@@ -42,6 +45,7 @@
 #include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Folders.h"
+#include "Platform/Linux/AutostartLoginItem.h"
 #include "Platform/Linux/DBusNotificationServer.h"
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
@@ -50,6 +54,7 @@
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkFloatingPanel.h"
 #include "Platform/Linux/GtkHUDPanel.h"
+#include "Platform/Linux/GtkMenuBarWindow.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
@@ -57,6 +62,7 @@
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
+#include "Platform/Linux/LinuxStatusItem.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/PosixFileProbe.h"
@@ -181,7 +187,9 @@ struct Program {
                                    [this](LinuxWebView& view) { viewMade(view); }))),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   withQuickAdd(delegateFeatures(folders))) {
+                   withQuickAdd(delegateFeatures(folders))),
+          icons(resourceFolder(executable) / "icons"),
+          loginItem(g_get_user_config_dir(), executable) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
@@ -194,6 +202,25 @@ struct Program {
         timerHotKey.install(hotKeys);
         RunningLate::install(hotKeys, {web, defaults, timerHotKey});
         quickAdd.install();
+        statusItem.setOpenPanel([this] { panel.open(); });
+    }
+
+    // The menu-bar panel's services; those other parts of the program will provide say, until
+    // then, what they were asked.
+    MenuBarPanel::Services panelServices() {
+        return {
+            .applyDockPolicy = [] { writeLog("Dock policy: nothing to apply yet"); },
+            .toggleFloatingTimer = [this] { floatingTimer.toggle(); },
+            .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
+            .openSettings = [this] { delegate.showMainWindow(); },
+            .checkForUpdates = [this] { updates.checkForUpdates([] {}); },
+            .quit =
+                [this] {
+                    if (requestQuit) requestQuit();
+                },
+            .activate = [] {},
+            .now = [] { return std::chrono::system_clock::now(); },
+        };
     }
 
     // The router's "add" and opened files bring up the quick-add panel.
@@ -306,6 +333,17 @@ struct Program {
         .showFloatingTimer = [this] { floatingTimer.show(); },
         .startNextSession = [this] { return startNextSession(web); },
     }};
+    // The menu-bar extra: the status item with its label, and the panel its menu opens.
+    std::filesystem::path icons;
+    LinuxStatusItem statusItem{icons};
+    OpenWindowBridge openWindowBridge;
+    MenuBarLabel menuBarLabel{web, clock, statusItem, &openWindowBridge, [this](const std::string& windowId) {
+                                  if (windowId == "main") windows.showMainWindow();
+                              }};
+    GtkMenuBarWindow panelWindow{icons};
+    AutostartLoginItem loginItem;
+    MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};
+    std::function<void()> requestQuit;
 };
 
 }  // namespace
@@ -317,6 +355,7 @@ int main(int argc, char** argv) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glibLoop(loop);
     std::optional<Program> program;
+    std::function<void()> requestQuit;
     LinuxApplication application(
         {
             .id = "com.talvorplanner.TalvorPlanner",
@@ -325,7 +364,8 @@ int main(int argc, char** argv) {
         },
         [&](GtkApplication* gtk) -> ApplicationHandler& {
             gtk_window_set_default_icon_name("com.talvorplanner.TalvorPlanner");
-            return program.emplace(gtk, executable, loop).delegate;
+            program.emplace(gtk, executable, loop).requestQuit = [&] { requestQuit(); };
+            return program->delegate;
         },
         [&] { program.reset(); });
     // Every quit waits until the page has uploaded its pending changes, 3.2 s at most.
@@ -335,5 +375,6 @@ int main(int argc, char** argv) {
         },
         [&] { application.quit(); });
     application.setQuitHandler([&] { quit.request(); });
+    requestQuit = [&] { quit.request(); };
     return application.run(argc, argv);
 }

@@ -15,6 +15,8 @@ public:
     // empty.
     virtual void show(const std::string& symbol, const std::string& text) = 0;
     virtual void setOpenPanel(std::function<void()> open) = 0;
+    // Runs each time the item comes on screen: the desktop's top bar took it.
+    virtual void setAppeared(std::function<void()> appeared) = 0;
 };
 
 }  // namespace talvor

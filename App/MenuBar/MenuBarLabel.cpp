@@ -34,8 +34,10 @@ MenuBarLabelView MenuBarLabelView::make(const std::optional<PlannerSnapshot>& sn
     return {"graduationcap.fill", ""};
 }
 
-MenuBarLabel::MenuBarLabel(WebController& web, MenuBarClock& clock, StatusItem& item)
+MenuBarLabel::MenuBarLabel(WebController& web, MenuBarClock& clock, StatusItem& item, OpenWindowBridge* bridge,
+                           OpenWindowBridge::Action openWindow)
     : web_(web), clock_(clock), item_(item) {
+    if (bridge) item_.setAppeared([bridge, openWindow = std::move(openWindow)] { bridge->action = openWindow; });
     web_.snapshot.observe([this] { refresh(); });
     clock_.now().observe([this] { refresh(); });
     refresh();

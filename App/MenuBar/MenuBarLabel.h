@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/MenuBar/MenuBarClock.h"
+#include "App/OpenWindowBridge.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Platform/StatusItem.h"
@@ -25,9 +26,11 @@ struct MenuBarLabelView {
 };
 
 // Keeps the status item showing the label: on each new snapshot and each tick of the clock.
+// Each time the item comes on screen it hands the program's open-window action to `bridge`.
 class MenuBarLabel {
 public:
-    MenuBarLabel(WebController& web, MenuBarClock& clock, StatusItem& item);
+    MenuBarLabel(WebController& web, MenuBarClock& clock, StatusItem& item, OpenWindowBridge* bridge = nullptr,
+                 OpenWindowBridge::Action openWindow = {});
 
 private:
     void refresh();

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "Platform/Linux/IconSearchPath.h"
+
 namespace talvor {
 
 namespace {
@@ -31,6 +33,10 @@ LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
     : indicator_(app_indicator_new("talvor-planner", iconName("graduationcap.fill"),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS)),
       menu_(gtk_menu_new()) {
+    // Without a status-notifier host the indicator falls back to a tray icon after 100 ms, and
+    // that fallback walks the icon theme's search path for this folder: when the folder is not
+    // there, the walk runs past the end of the list and crashes. So the folder goes there first.
+    addIconFolder(iconFolder);
     app_indicator_set_icon_theme_path(indicator_.get(), iconFolder.c_str());
     app_indicator_set_title(indicator_.get(), "Talvor Planner");
     GtkWidget* open = gtk_menu_item_new_with_label("Open Panel");
@@ -42,10 +48,16 @@ LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
     app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
     app_indicator_set_secondary_activate_target(indicator_.get(), open);
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+    // The host took the item: it is on screen.
+    connected_ = SignalConnection::connect<void(AppIndicator*, gboolean)>(indicator_.get(), "connection-changed",
+                                                                          [this](AppIndicator*, gboolean connected) {
+                                                                              if (connected && appeared_) appeared_();
+                                                                          });
 }
 
 LinuxStatusItem::~LinuxStatusItem() {
     activated_.disconnect();
+    connected_.disconnect();
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
 }
 

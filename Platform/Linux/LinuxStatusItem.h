@@ -26,6 +26,7 @@ public:
 
     void show(const std::string& symbol, const std::string& text) override;
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
+    void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
 
     // The item's menu, for tests.
     [[nodiscard]] GtkWidget* menu() const { return menu_.get(); }
@@ -33,8 +34,8 @@ public:
 private:
     GObjectHandle<AppIndicator> indicator_;
     GObjectHandle<GtkWidget> menu_;
-    SignalConnection activated_;
-    std::function<void()> open_;
+    SignalConnection activated_, connected_;
+    std::function<void()> open_, appeared_;
 };
 
 }  // namespace talvor

@@ -61,7 +61,8 @@ bool isDark() {
     gboolean preferDark = FALSE;
     gchar* theme = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
-    const bool darkTheme = theme && std::string_view(theme).ends_with("-dark");
+    const bool darkTheme =
+        theme && (std::string_view(theme).ends_with("-dark") || std::string_view(theme).ends_with(":dark"));
     g_free(theme);
     return preferDark || darkTheme;
 }

@@ -8,7 +8,8 @@
 
 namespace testsupport {
 
-// Logs each label; `openPanel()` is the user choosing the menu's item.
+// Logs each label; `openPanel()` is the user choosing the menu's item, `appear()` the top bar
+// taking the item.
 class FakeStatusItem final : public talvor::StatusItem {
 public:
     explicit FakeStatusItem(CallLog& log) : log_(log) {}
@@ -17,11 +18,13 @@ public:
         log_.add("status.show " + symbol + " | " + text);
     }
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
+    void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
     void openPanel() { open_(); }
+    void appear() { appeared_(); }
 
 private:
     CallLog& log_;
-    std::function<void()> open_;
+    std::function<void()> open_, appeared_;
 };
 
 }  // namespace testsupport

@@ -122,5 +122,24 @@ TEST(MenuBarLabel, FollowsTheSnapshotAndTheClock) {
                                  "@4000 web.evaluate typeof _timerTick === 'function' && _timerTick()"}));
 }
 
+TEST(MenuBarLabel, HandsTheOpenWindowActionOverEachTimeTheItemAppears) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    testsupport::CallLog log(loop);
+    testsupport::FakePlannerPage page(loop, log);
+    testsupport::FakeStatusItem item(log);
+    MenuBarClock clock(page.web, [] { return PlannerSnapshot::Instant(); });
+    OpenWindowBridge bridge;
+    int opened = 0;
+    MenuBarLabel label(page.web, clock, item, &bridge, [&](const std::string& id) { opened += id == "main"; });
+    EXPECT_FALSE(bridge.action);  // not on screen yet
+    item.appear();
+    ASSERT_TRUE(bridge.action);
+    bridge.action("main");
+    EXPECT_EQ(opened, 1);
+    bridge.action = nullptr;
+    item.appear();
+    EXPECT_TRUE(bridge.action);
+}
+
 }  // namespace
 }  // namespace talvor

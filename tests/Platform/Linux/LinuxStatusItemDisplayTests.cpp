@@ -34,5 +34,27 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
     EXPECT_EQ(opened, 1);
 }
 
+// With no status-notifier host on the bus, the indicator falls back to a tray icon 100 ms
+// after it started, and that fallback looks for the icon folder in the icon theme's search
+// path; it used to read past the end of that list and crash.
+TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const std::filesystem::path icons =
+        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+    LinuxStatusItem item(icons);
+    item.show("graduationcap.fill", "2");
+    const gint64 until = g_get_monotonic_time() + 600'000;
+    while (g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
+    item.show("", "24:59");
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    gchar** paths = nullptr;
+    gint count = 0;
+    gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &paths, &count);
+    int found = 0;
+    for (gint i = 0; i < count; ++i) found += icons.string() == paths[i];
+    g_strfreev(paths);
+    EXPECT_EQ(found, 1);
+}
+
 }  // namespace
 }  // namespace talvor

@@ -1,0 +1,770 @@
+#include "Platform/Linux/GtkMenuBarWindow.h"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "Platform/Linux/IconSearchPath.h"
+#include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/WorkArea.h"
+
+namespace talvor {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr double kFadeSeconds = 0.2;
+constexpr double kDialLineWidth = 7.56;
+
+const char* kStyle =
+    "window.menubar-panel { background: @theme_bg_color; }"
+    ".panel-message { padding: 24px; } .panel-message label { opacity: 0.65; }"
+    ".panel-timer { padding: 16px 16px 14px 16px; } .panel-upnext { padding: 10px 8px 8px 8px; }"
+    ".panel-footer { padding: 5px 8px; }"
+    ".panel-session-title { font-size: 12px; font-weight: 500; opacity: 0.65; margin-top: -4px; }"
+    "button.panel-filled, button.panel-tonal { border: none; box-shadow: none; background-image: none;"
+    "  border-radius: 7px; min-height: 30px; padding: 0 14px; font-size: 13px; font-weight: 500; }"
+    "button.panel-filled { color: white; font-weight: 600; }"
+    "button.panel-tonal { background-color: alpha(@theme_fg_color, 0.07); }"
+    "button.panel-tonal:active { background-color: alpha(@theme_fg_color, 0.13); }"
+    ".panel-lengths { background-color: alpha(@theme_fg_color, 0.06); border-radius: 14px; padding: 2px; }"
+    "button.panel-segment { border: none; box-shadow: none; background: none; border-radius: 12px;"
+    "  min-height: 24px; padding: 0 4px; font-size: 12px; font-weight: 500; font-feature-settings: \"tnum\"; }"
+    "button.panel-segment label { opacity: 0.6; } button.panel-segment:hover label { opacity: 1; }"
+    "button.panel-segment.selected { background-color: white; box-shadow: 0 0.5px 0.5px alpha(black, 0.12); }"
+    "button.panel-segment.selected label { opacity: 1; }"
+    "button.panel-picker { border: none; box-shadow: none; background: none; font-size: 12px; padding: 2px 8px; }"
+    "button.panel-picker:hover { background-color: alpha(@theme_fg_color, 0.06); }"
+    ".panel-secondary { opacity: 0.6; } .panel-caption { font-size: 11px; opacity: 0.6; }"
+    ".panel-count { font-size: 11px; font-weight: 600; }"
+    "button.panel-row { border: none; box-shadow: none; background: none; padding: 4px 6px; border-radius: 6px; }"
+    "button.panel-row:hover { background-color: alpha(@theme_fg_color, 0.06); }"
+    "button.panel-tick { border: none; box-shadow: none; background: none; padding: 2px; min-width: 0; }"
+    ".panel-undo { border-radius: 7px; padding: 4px 8px; }"
+    "button.panel-footer-icon { border: none; box-shadow: none; background: none; min-width: 28px;"
+    "  min-height: 22px; padding: 0; border-radius: 5px; }"
+    "button.panel-footer-icon image { opacity: 0.6; }"
+    "button.panel-footer-icon:hover { background-color: alpha(@theme_fg_color, 0.07); }"
+    "button.panel-footer-icon:hover image { opacity: 1; }";
+
+// The nearest freedesktop icon for a symbol name.
+const char* iconName(const std::string& symbol) {
+    static const std::map<std::string, const char*> icons{{"play.fill", "media-playback-start-symbolic"},
+                                                          {"pause.fill", "media-playback-pause-symbolic"},
+                                                          {"bell.slash.fill", "notifications-disabled-symbolic"},
+                                                          {"trash", "user-trash-symbolic"},
+                                                          {"macwindow", "window-new-symbolic"},
+                                                          {"pip", "view-restore-symbolic"},
+                                                          {"gearshape", "emblem-system-symbolic"},
+                                                          {"checkmark.circle.fill", "object-select-symbolic"},
+                                                          {"graduationcap.fill", "talvor-cap-symbolic"}};
+    const auto found = icons.find(symbol);
+    return found == icons.end() ? "image-missing-symbolic" : found->second;
+}
+
+void addClass(GtkWidget* widget, const char* name) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
+}
+
+GtkWidget* label(const std::string& text, const char* style = nullptr) {
+    GtkWidget* made = gtk_label_new(text.c_str());
+    gtk_label_set_ellipsize(GTK_LABEL(made), PANGO_ELLIPSIZE_END);
+    if (style) addClass(made, style);
+    return made;
+}
+
+std::string rgba(const Color& colour, double opacity = 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(std::lround(colour.red * 255)),
+                  static_cast<int>(std::lround(colour.green * 255)), static_cast<int>(std::lround(colour.blue * 255)),
+                  colour.opacity * opacity);
+    return text;
+}
+
+std::string markupColour(const Color& colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(std::lround(colour.red * 255)),
+                  static_cast<int>(std::lround(colour.green * 255)), static_cast<int>(std::lround(colour.blue * 255)));
+    return text;
+}
+
+std::string escaped(const std::string& text) {
+    gchar* made = g_markup_escape_text(text.c_str(), -1);
+    std::string out = made;
+    g_free(made);
+    return out;
+}
+
+// Runs `action` on a later turn of the main loop, unless `alive` has gone by then: what the
+// student does may redraw the panel, which must not destroy a widget inside its own signal.
+void later(const std::weak_ptr<int>& alive, std::function<void()> action) {
+    struct Deferred {
+        std::weak_ptr<int> alive;
+        std::function<void()> action;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* deferred = static_cast<Deferred*>(data);
+            if (deferred->alive.lock()) deferred->action();
+            return G_SOURCE_REMOVE;
+        },
+        new Deferred{alive, std::move(action)}, +[](gpointer data) { delete static_cast<Deferred*>(data); });
+}
+
+// Connects a widget's signal to a callable kept with the widget, run a turn later.
+void onSignal(GtkWidget* widget, const char* signal, const std::weak_ptr<int>& alive, std::function<void()> action) {
+    struct Kept {
+        std::weak_ptr<int> alive;
+        std::function<void()> action;
+    };
+    g_signal_connect_data(
+        widget, signal, G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            auto* kept = static_cast<Kept*>(data);
+            later(kept->alive, kept->action);
+        }),
+        new Kept{alive, std::move(action)}, +[](gpointer data, GClosure*) { delete static_cast<Kept*>(data); },
+        GConnectFlags(0));
+}
+
+void onClicked(GtkWidget* button, const std::weak_ptr<int>& alive, std::function<void()> action) {
+    onSignal(button, "clicked", alive, std::move(action));
+}
+
+void onActivated(GtkWidget* item, const std::weak_ptr<int>& alive, std::function<void()> action) {
+    onSignal(item, "activate", alive, std::move(action));
+}
+
+GtkWidget* iconButton(const std::string& symbol, const std::string& tooltip) {
+    GtkWidget* button = gtk_button_new_from_icon_name(iconName(symbol), GTK_ICON_SIZE_MENU);
+    gtk_widget_set_tooltip_text(button, tooltip.c_str());
+    addClass(button, "panel-footer-icon");
+    return button;
+}
+
+}  // namespace
+
+GtkMenuBarWindow::GtkMenuBarWindow(std::filesystem::path iconFolder) : iconFolder_(std::move(iconFolder)) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    for (const char* property :
+         {"notify::gtk-application-prefer-dark-theme", "notify::gtk-theme-name", "notify::gtk-enable-animations"})
+        settings_.push_back(
+            SignalConnection::connect<void(GObject*, GParamSpec*)>(settings, property, [this](GObject*, GParamSpec*) {
+                if (events_.appearanceChanged) events_.appearanceChanged();
+            }));
+}
+
+GtkMenuBarWindow::~GtkMenuBarWindow() {
+    settings_.clear();
+    if (catchUp_) g_source_remove(catchUp_);
+    if (fadeTick_) g_source_remove(fadeTick_);
+    if (window_) {
+        g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+        gtk_widget_destroy(window_);
+    }
+    if (minutes_) g_object_unref(minutes_);
+    if (colours_) g_object_unref(colours_);
+}
+
+void GtkMenuBarWindow::setHandlers(MenuBarPanelActions actions, Events events) {
+    actions_ = std::move(actions);
+    events_ = std::move(events);
+}
+
+MenuBarWindow::WindowId GtkMenuBarWindow::id() const {
+    return reinterpret_cast<WindowId>(window_);
+}
+
+MenuBarWindow::Appearance GtkMenuBarWindow::appearance() const {
+    Appearance appearance;
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return appearance;
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    appearance.dark = panelLook::isDark();
+    appearance.reduceMotion = !animations;
+    return appearance;
+}
+
+void GtkMenuBarWindow::make() {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    gtk_window_set_title(GTK_WINDOW(window_), "Talvor Planner Panel");
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
+    gtk_widget_set_size_request(window_, kWidth, -1);
+    addClass(window_, "menubar-panel");
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    if (!colours_) {
+        colours_ = gtk_css_provider_new();
+        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(colours_),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    addIconFolder(iconFolder_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* me = static_cast<GtkMenuBarWindow*>(self);
+                         if (me->events_.windowChanged) me->events_.windowChanged(me->id());
+                         // The appear animation: a fade over 0.2 s.
+                         if (me->box_) gtk_widget_set_opacity(me->box_, 0);
+                         me->fadeStart_ = g_get_monotonic_time();
+                         if (!me->fadeTick_) me->fadeTick_ = g_timeout_add(16, &fadeIn, me);
+                         if (me->events_.appeared) me->events_.appeared();
+                     }),
+                     this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* me = static_cast<GtkMenuBarWindow*>(self);
+                         me->box_ = nullptr;
+                         me->dial_ = nullptr;
+                         if (me->fadeTick_) g_source_remove(me->fadeTick_);
+                         me->fadeTick_ = 0;
+                         if (me->events_.windowChanged) me->events_.windowChanged(std::nullopt);
+                     }),
+                     this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         auto* me = static_cast<GtkMenuBarWindow*>(self);
+                         if (me->events_.becameKey) me->events_.becameKey(me->id());
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         auto* me = static_cast<GtkMenuBarWindow*>(self);
+                         const WindowId window = me->id();
+                         // Like a menu-bar window: gone once the student works elsewhere, but
+                         // not while one of its own menus has the keyboard.
+                         if (me->menusOpen_ == 0) me->close();
+                         if (me->events_.resignedKey) me->events_.resignedKey(window);
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(window_, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer self) -> gboolean {
+                         return static_cast<GtkMenuBarWindow*>(self)->keyPressed(key);
+                     }),
+                     this);
+    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window_), box_);
+    if (!minutes_) {
+        minutes_ = gtk_entry_new();
+        gtk_entry_set_placeholder_text(GTK_ENTRY(minutes_), "Minutes (1\u2013180)");
+        gtk_entry_set_width_chars(GTK_ENTRY(minutes_), 10);
+        g_signal_connect(minutes_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer self) {
+                             auto* me = static_cast<GtkMenuBarWindow*>(self);
+                             if (me->setting_) return;
+                             later(me->alive_, [me, text = std::string(gtk_entry_get_text(GTK_ENTRY(editable)))] {
+                                 if (me->actions_.customMinutesChanged) me->actions_.customMinutesChanged(text);
+                             });
+                         }),
+                         this);
+        onActivated(minutes_, alive_, [this] {
+            if (actions_.setCustom) actions_.setCustom();
+        });
+        g_object_ref_sink(minutes_);  // kept across drawings, so typing keeps its place
+    }
+}
+
+gboolean GtkMenuBarWindow::fadeIn(gpointer self) {
+    auto* me = static_cast<GtkMenuBarWindow*>(self);
+    const double done =
+        std::min(1.0, static_cast<double>(g_get_monotonic_time() - me->fadeStart_) / (kFadeSeconds * 1e6));
+    // Ease out.
+    if (me->box_) gtk_widget_set_opacity(me->box_, 1 - (1 - done) * (1 - done));
+    if (done < 1) return G_SOURCE_CONTINUE;
+    me->fadeTick_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+bool GtkMenuBarWindow::keyPressed(const GdkEventKey* key) {
+    const bool isReturn = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter;
+    const bool isEscape = key->keyval == GDK_KEY_Escape;
+    if (!isReturn && !isEscape) return false;
+    // Return in the minutes field is the field's own.
+    if (isReturn && minutes_ && gtk_widget_has_focus(minutes_)) return false;
+    if (!view_.timer) return false;
+    const std::vector<MenuBarPanelView::Button>& buttons = view_.timer->buttons;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if ((isReturn && buttons[i].returnKey) || (isEscape && buttons[i].escapeKey)) {
+            if (actions_.press) actions_.press(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
+    view_ = view;
+    if (!window_) make();
+    restyle();
+    // A menu of the panel stays as it is while it shows; the panel catches up once it closes.
+    if (menusOpen_ > 0) {
+        stale_ = true;
+        return;
+    }
+    rebuild();
+}
+
+void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {
+    if (!view_.timer || view_.timer->dial == dial) return;
+    view_.timer->dial = dial;
+    if (dial_) gtk_widget_queue_draw(dial_);
+}
+
+void GtkMenuBarWindow::restyle() {
+    std::string text;
+    if (view_.timer) {
+        text += "button.panel-filled { background-color: " + rgba(view_.timer->tint) + "; }";
+        text += "button.panel-filled:active { background-color: " + rgba(view_.timer->tint, 0.85) + "; }";
+    }
+    text += ".panel-indigo { color: " + rgba(view_.indigo) + "; }";
+    text += ".panel-undo { background-color: " + rgba(view_.indigo, 0.12) + "; }";
+    if (appearance().dark)
+        text += "button.panel-segment.selected { background-color: alpha(white, 0.16); box-shadow: none; }";
+    if (text == coloursText_) return;
+    coloursText_ = text;
+    gtk_css_provider_load_from_data(colours_, text.c_str(), -1, nullptr);
+}
+
+void GtkMenuBarWindow::rebuild() {
+    stale_ = false;
+    const bool minutesFocused = minutes_ && gtk_widget_has_focus(minutes_);
+    if (GtkWidget* parent = gtk_widget_get_parent(minutes_)) gtk_container_remove(GTK_CONTAINER(parent), minutes_);
+    GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
+    for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
+    g_list_free(children);
+    dial_ = nullptr;
+
+    if (view_.message) {
+        GtkWidget* message = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+        addClass(message, "panel-message");
+        GtkWidget* cap = gtk_image_new_from_icon_name(iconName("graduationcap.fill"), GTK_ICON_SIZE_DND);
+        gtk_image_set_pixel_size(GTK_IMAGE(cap), 26);
+        addClass(cap, "panel-indigo");
+        gtk_box_pack_start(GTK_BOX(message), cap, FALSE, FALSE, 0);
+        GtkWidget* text = gtk_label_new(view_.message->c_str());
+        gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+        gtk_label_set_justify(GTK_LABEL(text), GTK_JUSTIFY_CENTER);
+        gtk_label_set_max_width_chars(GTK_LABEL(text), 30);
+        gtk_box_pack_start(GTK_BOX(message), text, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box_), message, FALSE, FALSE, 0);
+    } else {
+        if (view_.timer) gtk_box_pack_start(GTK_BOX(box_), timerSection(*view_.timer), FALSE, FALSE, 0);
+        GtkWidget* divider = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+        gtk_widget_set_margin_start(divider, 16);
+        gtk_widget_set_margin_end(divider, 16);
+        gtk_box_pack_start(GTK_BOX(box_), divider, FALSE, FALSE, 0);
+        if (view_.upNext) gtk_box_pack_start(GTK_BOX(box_), upNext(*view_.upNext), FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(box_), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box_), footer(), FALSE, FALSE, 0);
+    gtk_widget_show_all(box_);
+    if (view_.timer && view_.timer->custom && (minutesFocused || view_.timer->custom->focused)) {
+        gtk_widget_grab_focus(minutes_);
+        gtk_editable_set_position(GTK_EDITABLE(minutes_), -1);  // typing goes on where it was
+    }
+    // The window fits what it now holds, shrinking too. A request for the size it already has
+    // would hold its drawing until a configure event that never comes.
+    if (window_) {
+        int minimum = 0, natural = 0, width = 0, height = 0;
+        gtk_widget_get_preferred_height_for_width(window_, kWidth, &minimum, &natural);
+        gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+        if (natural > 0 && natural != height) gtk_window_resize(GTK_WINDOW(window_), kWidth, natural);
+    }
+}
+
+GtkWidget* GtkMenuBarWindow::timerSection(const MenuBarPanelView::Timer& timer) {
+    GtkWidget* section = gtk_box_new(GTK_ORIENTATION_VERTICAL, 14);
+    addClass(section, "panel-timer");
+    dial_ = gtk_drawing_area_new();
+    gtk_widget_set_size_request(dial_, static_cast<int>(timer.dialSize), static_cast<int>(timer.dialSize));
+    gtk_widget_set_halign(dial_, GTK_ALIGN_CENTER);
+    g_signal_connect(dial_, "draw", G_CALLBACK(&drawDial), this);
+    gtk_box_pack_start(GTK_BOX(section), dial_, FALSE, FALSE, 0);
+    if (timer.title) gtk_box_pack_start(GTK_BOX(section), label(*timer.title, "panel-session-title"), FALSE, FALSE, 0);
+
+    GtkWidget* pickers = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    if (timer.classPicker) gtk_box_pack_start(GTK_BOX(pickers), pickerButton(*timer.classPicker), FALSE, FALSE, 0);
+    if (timer.assignmentPicker)
+        gtk_box_pack_start(GTK_BOX(pickers), pickerButton(*timer.assignmentPicker), FALSE, FALSE, 0);
+    if (!timer.lengths.empty()) {
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_box_set_homogeneous(GTK_BOX(row), TRUE);
+        addClass(row, "panel-lengths");
+        for (const MenuBarPanelView::Segment& segment : timer.lengths) {
+            GtkWidget* button = gtk_button_new_with_label(segment.title.c_str());
+            addClass(button, "panel-segment");
+            if (segment.selected) addClass(button, "selected");
+            gtk_widget_set_tooltip_text(button, segment.help.c_str());
+            onClicked(button, alive_, [this, key = segment.key] {
+                if (actions_.pickLength) actions_.pickLength(key);
+            });
+            gtk_box_pack_start(GTK_BOX(row), button, TRUE, TRUE, 0);
+        }
+        gtk_box_pack_start(GTK_BOX(pickers), row, FALSE, FALSE, 0);
+    }
+    if (timer.custom) gtk_box_pack_start(GTK_BOX(pickers), customBlock(*timer.custom), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(section), pickers, FALSE, FALSE, 0);
+
+    GtkWidget* controls = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    for (std::size_t i = 0; i < timer.buttons.size(); ++i) {
+        const MenuBarPanelView::Button& value = timer.buttons[i];
+        GtkWidget* button = gtk_button_new();
+        GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        gtk_widget_set_halign(content, GTK_ALIGN_CENTER);
+        if (!value.symbol.empty())
+            gtk_box_pack_start(GTK_BOX(content),
+                               gtk_image_new_from_icon_name(iconName(value.symbol), GTK_ICON_SIZE_MENU), FALSE, FALSE,
+                               0);
+        if (!value.title.empty())
+            gtk_box_pack_start(GTK_BOX(content), gtk_label_new(value.title.c_str()), FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(button), content);
+        addClass(button, value.filled ? "panel-filled" : "panel-tonal");
+        if (value.title.empty()) {
+            gtk_widget_set_size_request(button, 30, 30);
+            AtkObject* accessible = gtk_widget_get_accessible(button);
+            if (accessible) atk_object_set_name(accessible, "Discard");
+        }
+        if (!value.help.empty()) gtk_widget_set_tooltip_text(button, value.help.c_str());
+        onClicked(button, alive_, [this, i] {
+            if (actions_.press) actions_.press(i);
+        });
+        gtk_box_pack_start(GTK_BOX(controls), button, value.filled, value.filled, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(section), controls, FALSE, FALSE, 0);
+    return section;
+}
+
+GtkWidget* GtkMenuBarWindow::popupButton(GtkWidget* content, GtkWidget* menu) {
+    GtkWidget* button = gtk_menu_button_new();
+    gtk_container_add(GTK_CONTAINER(button), content);
+    gtk_widget_show_all(menu);
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
+    // While a menu of the panel shows, losing the keyboard to it does not close the panel.
+    g_signal_connect(menu, "show",
+                     G_CALLBACK(+[](GtkWidget*, gpointer self) { ++static_cast<GtkMenuBarWindow*>(self)->menusOpen_; }),
+                     this);
+    g_signal_connect(menu, "hide", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* me = static_cast<GtkMenuBarWindow*>(self);
+                         if (me->menusOpen_ > 0) --me->menusOpen_;
+                         if (me->menusOpen_ == 0 && me->stale_ && !me->catchUp_)
+                             me->catchUp_ = g_idle_add(
+                                 +[](gpointer self) -> gboolean {
+                                     auto* me = static_cast<GtkMenuBarWindow*>(self);
+                                     me->catchUp_ = 0;
+                                     if (me->menusOpen_ == 0 && me->stale_ && me->box_) {
+                                         me->stale_ = false;
+                                         me->rebuild();
+                                     }
+                                     return G_SOURCE_REMOVE;
+                                 },
+                                 me);
+                     }),
+                     this);
+    return button;
+}
+
+GtkWidget* GtkMenuBarWindow::pickerButton(const MenuBarPanelView::Picker& picker) {
+    std::string markup;
+    if (picker.classPicker) {
+        const std::string dot = picker.dot ? markupColour(*picker.dot) : "#999999";
+        markup = "<span foreground=\"" + dot + "\">\u25CF</span>  ";
+    }
+    markup += picker.secondary ? "<span alpha=\"60%\">" + escaped(picker.label) + "</span>" : escaped(picker.label);
+    GtkWidget* text = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(text), (markup + "  \u25BE").c_str());
+    gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(text), 32);
+    GtkWidget* menu = gtk_menu_new();
+    auto add = [&](const MenuBarPanelView::Entry& entry) {
+        GtkWidget* item = gtk_menu_item_new_with_label(entry.title.c_str());
+        onActivated(item, alive_, [this, id = entry.id, isClass = picker.classPicker] {
+            if (isClass && actions_.pickClass) actions_.pickClass(id);
+            if (!isClass && actions_.pickAssignment) actions_.pickAssignment(id);
+        });
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    };
+    add(picker.none);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    for (const MenuBarPanelView::Entry& entry : picker.entries) add(entry);
+    GtkWidget* button = popupButton(text, menu);
+    addClass(button, "panel-picker");
+    gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+    gtk_widget_set_tooltip_text(button, picker.help.c_str());
+    if (AtkObject* accessible = gtk_widget_get_accessible(button))
+        atk_object_set_name(accessible, picker.accessibilityLabel.c_str());
+    return button;
+}
+
+GtkWidget* GtkMenuBarWindow::customBlock(const MenuBarPanelView::Custom& custom) {
+    GtkWidget* block = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    GtkWidget* kinds = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_set_homogeneous(GTK_BOX(kinds), TRUE);
+    addClass(kinds, "panel-lengths");
+    for (const bool isBreak : {false, true}) {
+        GtkWidget* button = gtk_button_new_with_label(isBreak ? "Break" : "Focus");
+        addClass(button, "panel-segment");
+        if (custom.isBreak == isBreak) addClass(button, "selected");
+        onClicked(button, alive_, [this, isBreak] {
+            if (actions_.customKindChanged) actions_.customKindChanged(isBreak);
+        });
+        gtk_box_pack_start(GTK_BOX(kinds), button, TRUE, TRUE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(block), kinds, FALSE, FALSE, 0);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    if (custom.minutes != gtk_entry_get_text(GTK_ENTRY(minutes_))) {
+        setting_ = true;
+        gtk_entry_set_text(GTK_ENTRY(minutes_), custom.minutes.c_str());
+        setting_ = false;
+    }
+    gtk_box_pack_start(GTK_BOX(row), minutes_, TRUE, TRUE, 0);
+    GtkWidget* set = gtk_button_new_with_label("Set");
+    gtk_widget_set_sensitive(set, custom.setEnabled);
+    onClicked(set, alive_, [this] {
+        if (actions_.setCustom) actions_.setCustom();
+    });
+    gtk_box_pack_start(GTK_BOX(row), set, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(block), row, FALSE, FALSE, 0);
+    return block;
+}
+
+GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
+    GtkWidget* section = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    addClass(section, "panel-upnext");
+    GtkWidget* count = label(list.count, "panel-count");
+    gtk_label_set_xalign(GTK_LABEL(count), 0);
+    gtk_widget_set_margin_start(count, 6);
+    addClass(count, list.countInIndigo ? "panel-indigo" : "panel-secondary");
+    gtk_box_pack_start(GTK_BOX(section), count, FALSE, FALSE, 0);
+    for (const MenuBarPanelView::Row& row : list.rows) {
+        if (row.separator)
+            gtk_box_pack_start(GTK_BOX(section), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
+        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        GtkWidget* tick =
+            gtk_button_new_from_icon_name(row.ticked ? "object-select-symbolic" : "radio-symbolic", GTK_ICON_SIZE_MENU);
+        addClass(tick, "panel-tick");
+        if (row.ticked) addClass(tick, "panel-indigo");
+        gtk_widget_set_tooltip_text(tick, "Mark done");
+        onClicked(tick, alive_, [this, id = row.id] {
+            if (actions_.tick) actions_.tick(id);
+        });
+        gtk_box_pack_start(GTK_BOX(line), tick, FALSE, FALSE, 0);
+        GtkWidget* open = gtk_button_new();
+        addClass(open, "panel-row");
+        GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        std::string bar = row.bar ? markupColour(*row.bar) : "#999999";
+        GtkWidget* mark = gtk_label_new(nullptr);
+        gtk_label_set_markup(GTK_LABEL(mark), ("<span foreground=\"" + bar + "\">\u258E</span>").c_str());
+        gtk_box_pack_start(GTK_BOX(content), mark, FALSE, FALSE, 0);
+        GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        GtkWidget* title = label(row.title);
+        gtk_label_set_xalign(GTK_LABEL(title), 0);
+        gtk_box_pack_start(GTK_BOX(texts), title, FALSE, FALSE, 0);
+        if (row.className) {
+            GtkWidget* name = label(*row.className, "panel-caption");
+            gtk_label_set_xalign(GTK_LABEL(name), 0);
+            gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
+        }
+        gtk_box_pack_start(GTK_BOX(content), texts, TRUE, TRUE, 0);
+        if (!row.due.empty()) gtk_box_pack_end(GTK_BOX(content), label(row.due, "panel-caption"), FALSE, FALSE, 0);
+        gtk_container_add(GTK_CONTAINER(open), content);
+        onClicked(open, alive_, [this, id = row.id] {
+            if (actions_.open) actions_.open(id);
+        });
+        gtk_box_pack_start(GTK_BOX(line), open, TRUE, TRUE, 0);
+        gtk_box_pack_start(GTK_BOX(section), line, FALSE, FALSE, 0);
+    }
+    if (list.caughtUp) {
+        GtkWidget* done = label("You\u2019re all caught up.", "panel-secondary");
+        gtk_widget_set_margin_top(done, 6);
+        gtk_widget_set_margin_bottom(done, 6);
+        gtk_box_pack_start(GTK_BOX(section), done, FALSE, FALSE, 0);
+    }
+    if (list.undoText) {
+        GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        addClass(bar, "panel-undo");
+        GtkWidget* text = label(*list.undoText);
+        gtk_label_set_xalign(GTK_LABEL(text), 0);
+        gtk_box_pack_start(GTK_BOX(bar), text, TRUE, TRUE, 0);
+        GtkWidget* undo = gtk_button_new_with_label("Undo");
+        addClass(undo, "panel-picker");
+        addClass(undo, "panel-indigo");
+        onClicked(undo, alive_, [this] {
+            if (actions_.undo) actions_.undo();
+        });
+        gtk_box_pack_end(GTK_BOX(bar), undo, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(section), bar, FALSE, FALSE, 0);
+    }
+    return section;
+}
+
+GtkWidget* GtkMenuBarWindow::footer() {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    addClass(row, "panel-footer");
+    GtkWidget* planner = iconButton("macwindow", "Open Planner");
+    onClicked(planner, alive_, [this] {
+        if (actions_.openPlanner) actions_.openPlanner();
+    });
+    gtk_box_pack_start(GTK_BOX(row), planner, FALSE, FALSE, 0);
+    GtkWidget* floating = iconButton("pip", "Show or hide the floating timer (Ctrl+Alt+T)");
+    onClicked(floating, alive_, [this] {
+        if (actions_.toggleFloatingTimer) actions_.toggleFloatingTimer();
+    });
+    gtk_box_pack_start(GTK_BOX(row), floating, FALSE, FALSE, 0);
+
+    GtkWidget* menu = gtk_menu_new();
+    auto check = [&](const char* title, bool on, std::function<void(bool)> MenuBarPanelActions::*action) {
+        GtkWidget* item = gtk_check_menu_item_new_with_label(title);
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on);
+        // The switch asks for the opposite of what it showed; the next drawing shows what holds.
+        onSignal(item, "toggled", alive_, [this, action, on] {
+            if (actions_.*action) (actions_.*action)(!on);
+        });
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    };
+    auto plain = [&](const char* title, std::function<void()> MenuBarPanelActions::*action) {
+        GtkWidget* item = gtk_menu_item_new_with_label(title);
+        onActivated(item, alive_, [this, action] {
+            if (actions_.*action) (actions_.*action)();
+        });
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    };
+    check("Show in Dock", view_.footer.showInDock, &MenuBarPanelActions::showInDock);
+    check("Open at Login", view_.footer.launchAtLogin, &MenuBarPanelActions::openAtLogin);
+    plain("Mac Settings\u2026", &MenuBarPanelActions::settings);
+    if (view_.footer.updateItem) plain("Check for Updates\u2026", &MenuBarPanelActions::checkForUpdates);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    plain("Quit Talvor Planner", &MenuBarPanelActions::quit);
+    GtkWidget* gear = gtk_image_new_from_icon_name(iconName("gearshape"), GTK_ICON_SIZE_MENU);
+    GtkWidget* options = popupButton(gear, menu);
+    addClass(options, "panel-footer-icon");
+    gtk_widget_set_tooltip_text(options, "Options");
+    if (AtkObject* accessible = gtk_widget_get_accessible(options)) atk_object_set_name(accessible, "Options");
+    gtk_widget_set_margin_end(options, 4);
+    gtk_box_pack_end(GTK_BOX(row), options, FALSE, FALSE, 0);
+    return row;
+}
+
+gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr, gpointer self) {
+    auto* me = static_cast<GtkMenuBarWindow*>(self);
+    if (!me->view_.timer) return FALSE;
+    const MenuBarPanelView::Timer& timer = me->view_.timer.value();
+    const MenuBarPanelView::Dial& dial = timer.dial;
+    const double size = std::min(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area));
+    const double centre = size / 2, radius = (size - kDialLineWidth) / 2;
+    GdkRGBA fg{};
+    gtk_style_context_get_color(gtk_widget_get_style_context(area), GTK_STATE_FLAG_NORMAL, &fg);
+    // The ring brightens while it flashes.
+    const double raise = dial.flash ? (me->appearance().dark ? 0.18 : 0.12) : 0;
+    const Color& tint = timer.tint;
+    const auto useTint = [&](double alpha) {
+        cairo_set_source_rgba(cr, std::min(1.0, tint.red + raise), std::min(1.0, tint.green + raise),
+                              std::min(1.0, tint.blue + raise), alpha);
+    };
+    cairo_set_line_width(cr, kDialLineWidth);
+    useTint(dial.trackOpacity);
+    cairo_arc(cr, centre, centre, radius, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    if (dial.arc && dial.progress > 0) {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        useTint(tint.opacity);
+        cairo_arc(cr, centre, centre, radius, -M_PI / 2, -M_PI / 2 + 2 * M_PI * std::min(1.0, dial.progress));
+        cairo_stroke(cr);
+    }
+    // The centre, sized from the dial: caption, time and end line, or the check and "Session
+    // complete" while the alarm rings.
+    PangoLayout* layout = gtk_widget_create_pango_layout(area, nullptr);
+    const auto measure = [&](const std::string& value, const char* family, double points, PangoWeight weight) {
+        PangoFontDescription* font = pango_font_description_from_string(family);
+        pango_font_description_set_absolute_size(font, points * PANGO_SCALE);
+        pango_font_description_set_weight(font, weight);
+        pango_layout_set_font_description(layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(layout, value.c_str(), -1);
+        int width = 0, height = 0;
+        pango_layout_get_pixel_size(layout, &width, &height);
+        return std::pair<double, double>(width, height);
+    };
+    struct Line {
+        std::string text;
+        const char* family;
+        double points;
+        PangoWeight weight;
+        double alpha;
+        bool tinted;
+    };
+    std::vector<Line> lines;
+    double spacing = 2;
+    if (dial.complete) {
+        spacing = 6;
+        lines = {{"\u2714", "Sans", size * 0.15, PANGO_WEIGHT_BOLD, 1, true},
+                 {"Session complete", "Sans", std::max(12.0, size * 0.088), PANGO_WEIGHT_SEMIBOLD, 1, false}};
+    } else {
+        lines = {{dial.caption, "Sans", std::max(10.0, size * 0.074), PANGO_WEIGHT_MEDIUM, 0.6, false},
+                 {dial.time, "Monospace", size * 0.25, PANGO_WEIGHT_MEDIUM, 1, false},
+                 {dial.ends.value_or(" "), "Sans", std::max(10.0, size * 0.07), PANGO_WEIGHT_NORMAL,
+                  dial.ends ? 0.6 : 0, false}};
+    }
+    double total = spacing * (lines.size() - 1);
+    for (const Line& line : lines) total += measure(line.text, line.family, line.points, line.weight).second;
+    double y = centre - total / 2;
+    for (const Line& line : lines) {
+        const auto [width, height] = measure(line.text, line.family, line.points, line.weight);
+        if (line.tinted)
+            useTint(1);
+        else
+            cairo_set_source_rgba(cr, fg.red, fg.green, fg.blue, line.alpha);
+        cairo_move_to(cr, centre - width / 2, y);
+        pango_cairo_show_layout(cr, layout);
+        y += height + spacing;
+    }
+    g_object_unref(layout);
+    return FALSE;
+}
+
+void GtkMenuBarWindow::show() {
+    if (!window_) make();
+    if (!box_) return;
+    gtk_widget_show_all(window_);
+    // Top right of the work area, under the top bar.
+    if (const std::optional<GdkRectangle> area = primaryWorkArea()) {
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+        gtk_window_move(GTK_WINDOW(window_), area->x + area->width - width - 8, area->y);
+    }
+    // The menu's click reaches us without its event: the server's time now is at least as
+    // late, which the desktop accepts for taking the focus.
+    guint32 time = gtk_get_current_event_time();
+    GdkWindow* gdk = gtk_widget_get_window(window_);
+    if (!time && gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
+    gtk_window_present_with_time(GTK_WINDOW(window_), time);
+}
+
+void GtkMenuBarWindow::close() {
+    if (window_) gtk_widget_hide(window_);
+}
+
+bool GtkMenuBarWindow::isVisible(WindowId window) const {
+    return window_ && window == id() && gtk_widget_get_visible(window_);
+}
+
+void GtkMenuBarWindow::resignFocus() {
+    if (window_) gtk_window_set_focus(GTK_WINDOW(window_), nullptr);
+}
+
+void GtkMenuBarWindow::focusCustomMinutes() {
+    if (minutes_ && gtk_widget_get_parent(minutes_)) gtk_widget_grab_focus(minutes_);
+}
+
+}  // namespace talvor

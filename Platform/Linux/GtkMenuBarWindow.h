@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/SignalConnection.h"
+#include "Platform/MenuBarWindow.h"
+
+namespace talvor {
+
+// The menu-bar panel as an undecorated GTK window 300 points wide, above other windows and out
+// of the taskbar, at the top right of the work area; it hides when it loses the keyboard, as a
+// menu does. Made on first use and kept; the window is held weakly, so a window destroyed
+// elsewhere is simply made again. Styles are CSS classes ("menubar-panel", "panel-filled",
+// "panel-tonal", "panel-segment", "selected", "panel-row" …); the dial is drawn with cairo.
+class GtkMenuBarWindow final : public MenuBarWindow {
+public:
+    // `iconFolder` holds the program's own symbols (the cap of the message).
+    explicit GtkMenuBarWindow(std::filesystem::path iconFolder);
+    ~GtkMenuBarWindow() override;
+    GtkMenuBarWindow(const GtkMenuBarWindow&) = delete;
+    GtkMenuBarWindow& operator=(const GtkMenuBarWindow&) = delete;
+
+    void setHandlers(MenuBarPanelActions actions, Events events) override;
+    void setContent(const MenuBarPanelView& view) override;
+    void setDial(const MenuBarPanelView::Dial& dial) override;
+    void show() override;
+    void close() override;
+    [[nodiscard]] bool isVisible(WindowId window) const override;
+    [[nodiscard]] Appearance appearance() const override;
+    void resignFocus() override;
+    void focusCustomMinutes() override;
+
+    // The window, for tests; none before the first showing.
+    [[nodiscard]] GtkWidget* window() const { return window_; }
+
+private:
+    void make();
+    void rebuild();
+    void restyle();
+    [[nodiscard]] WindowId id() const;
+    GtkWidget* timerSection(const MenuBarPanelView::Timer& timer);
+    GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
+    GtkWidget* footer();
+    GtkWidget* pickerButton(const MenuBarPanelView::Picker& picker);
+    GtkWidget* customBlock(const MenuBarPanelView::Custom& custom);
+    GtkWidget* popupButton(GtkWidget* label, GtkWidget* menu);
+    static gboolean drawDial(GtkWidget* area, cairo_t* cr, gpointer self);
+    static gboolean fadeIn(gpointer self);
+    bool keyPressed(const GdkEventKey* key);
+
+    std::filesystem::path iconFolder_;
+    GtkWidget* window_ = nullptr;  // weak: emptied when the window goes
+    GtkWidget* box_ = nullptr;
+    GtkWidget* dial_ = nullptr;
+    GtkWidget* minutes_ = nullptr;  // the custom length's field, kept across drawings
+    GtkCssProvider* colours_ = nullptr;
+    std::string coloursText_;
+    MenuBarPanelActions actions_;
+    Events events_;
+    MenuBarPanelView view_;
+    bool setting_ = false;  // a field or switch set from the view, not by the student
+    int menusOpen_ = 0;     // a pop-up menu of the panel has the keyboard: the panel stays
+    bool stale_ = false;    // a drawing waits for the menu to close
+    guint catchUp_ = 0;
+    gint64 fadeStart_ = 0;
+    guint fadeTick_ = 0;
+    std::vector<SignalConnection> settings_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for deferred actions
+};
+
+}  // namespace talvor

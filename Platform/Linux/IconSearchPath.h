@@ -1,0 +1,24 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <string>
+
+namespace talvor {
+
+// Puts the program's own icon folder on the default icon theme's search path, once.
+inline void addIconFolder(const std::filesystem::path& folder) {
+    const std::string text = folder.string();
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    if (!theme) return;
+    gchar** paths = nullptr;
+    gint count = 0;
+    gtk_icon_theme_get_search_path(theme, &paths, &count);
+    bool known = false;
+    for (gint i = 0; i < count && !known; ++i) known = text == paths[i];
+    g_strfreev(paths);
+    if (!known) gtk_icon_theme_append_search_path(theme, text.c_str());
+}
+
+}  // namespace talvor

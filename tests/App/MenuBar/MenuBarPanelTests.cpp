@@ -1,0 +1,280 @@
+#include "App/MenuBar/MenuBarPanel.h"
+#include "App/MenuBar/TimerSection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeHotKeys.h"
+#include "tests/support/FakeMenuBarWindow.h"
+#include "tests/support/FakePlannerPage.h"
+
+namespace talvor {
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+
+constexpr double kNowMillis = 1'710'300'000'000;  // 2024-03-12 23:20 in New York
+const std::unique_ptr<icu::TimeZone> kYork(icu::TimeZone::createTimeZone("America/New_York"));
+const icu::Locale kEnglish("en_US");
+
+struct PanelFixture {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakeMenuBarWindow window{log};
+    testsupport::FakeWindows windows{log};
+    testsupport::FakeBeep beep{log};
+    testsupport::FakeLoginItem login;
+    bool floatingVisible = false;
+    std::function<PlannerSnapshot::Instant()> now = [this] {
+        return PlannerSnapshot::Instant(
+            std::chrono::milliseconds(static_cast<std::int64_t>(kNowMillis) + loop.now().count()));
+    };
+    MenuBarClock clock{page.web, now};
+    std::optional<MenuBarPanel> panel;
+
+    explicit PanelFixture(bool loginEnabled = false) {
+        login.enabled = loginEnabled;
+        panel.emplace(MenuBarPanel::Dependencies{page.web, window, windows, beep, page.defaults, login, clock, *kYork,
+                                                 kEnglish,
+                                                 MenuBarPanel::Services{
+                                                     .applyDockPolicy = [this] { log.add("applyDockPolicy"); },
+                                                     .toggleFloatingTimer = [this] { log.add("floatingTimer.toggle"); },
+                                                     .floatingTimerVisible = [this] { return floatingVisible; },
+                                                     .openSettings = [this] { log.add("settings.open"); },
+                                                     .checkForUpdates = [this] { log.add("updates.check"); },
+                                                     .quit = [this] { log.add("quit"); },
+                                                     .activate = [this] { log.add("activate"); },
+                                                     .now = now,
+                                                 }});
+    }
+    const MenuBarPanelView& shown() const { return window.shown; }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& button : shown().timer->buttons) out.push_back(button.title + "/" + button.symbol);
+        return out;
+    }
+    std::vector<std::string> rowIds() const {
+        std::vector<std::string> out;
+        for (const auto& row : shown().upNext->rows) out.push_back(row.id);
+        return out;
+    }
+};
+
+JSONValue::Array items(std::initializer_list<const char*> ids) {
+    JSONValue::Array out;
+    for (const char* id : ids)
+        out.push_back(JSONValue(
+            JSONObject{{"id", id}, {"title", std::string("Item ") + id}, {"dueDate", "2024-03-13"}, {"classId", ""}}));
+    return out;
+}
+
+TEST(MenuBarPanel, ShowsTheMessageUntilASignedInSnapshotThenTheSections) {
+    PanelFixture f;
+    f.page.start();
+    EXPECT_EQ(f.shown().message, "Talvor Planner is loading\u2026");
+    EXPECT_FALSE(f.shown().timer);
+    EXPECT_EQ(f.shown().width, 300);
+    f.page.finishLoad();
+    f.page.post(testsupport::plannerSnapshot({}, {{"signedIn", false}}));
+    EXPECT_EQ(f.shown().message, "Sign in to Talvor Planner to use the study timer here.");
+    f.page.post(testsupport::plannerSnapshot({}, {{"locked", true}}));
+    EXPECT_EQ(f.shown().message, "Sign in to Talvor Planner to use the study timer here.");
+    f.page.post(testsupport::plannerSnapshot({}, {{"dueToday", 1}, {"next", items({"a"})}}));
+    ASSERT_TRUE(f.shown().timer && f.shown().upNext);
+    EXPECT_FALSE(f.shown().message);
+    EXPECT_EQ(f.shown().timer->dial.time, "25:00");
+    EXPECT_EQ(f.shown().upNext->count, "1 due today");
+    EXPECT_EQ(f.rowIds(), Lines{"a"});
+    EXPECT_EQ(f.shown().indigo, (Color{0.31, 0.275, 0.898, 1}));
+    f.window.look.dark = true;
+    f.window.events.appearanceChanged();
+    EXPECT_EQ(f.shown().indigo, (Color{0.553, 0.518, 1.0, 1}));
+}
+
+TEST(MenuBarPanel, EachButtonSendsItsScriptAndTheMainOneHasTheKey) {
+    PanelFixture f;
+    f.page.ready(testsupport::plannerSnapshot({{"state", "running"}, {"running", true}, {"endAt", kNowMillis + 60e3}}));
+    EXPECT_EQ(f.titles(), (Lines{"End/", "/trash", "Pause/pause.fill"}));
+    const auto& buttons = f.shown().timer->buttons;
+    EXPECT_TRUE(buttons[2].returnKey && buttons[2].filled && !buttons[2].escapeKey);
+    EXPECT_FALSE(buttons[0].returnKey || buttons[1].returnKey);
+    f.log.take();
+    for (std::size_t i = 0; i < 3; ++i) f.window.actions.press(i);
+    EXPECT_EQ(f.log.take(),
+              (Lines{"@0 web.evaluate timerEnd()", "@0 web.evaluate timerDiscard()", "@0 web.evaluate timerToggle()"}));
+
+    // Ringing: five more minutes, and Escape stops the alarm; the panel stays open.
+    f.window.visible = true;
+    f.page.defaults.values["floatingTimerAutoShow"] = true;
+    f.page.post(testsupport::plannerSnapshot({{"state", "ready"}, {"ringing", true}, {"canMore", true}}));
+    EXPECT_EQ(f.titles(), (Lines{"+5 min/", "Stop Alarm/bell.slash.fill"}));
+    EXPECT_TRUE(f.shown().timer->buttons[1].escapeKey);
+    f.log.take();
+    f.window.actions.press(0);
+    f.window.actions.press(1);
+    EXPECT_EQ(f.log.take(),
+              (Lines{"@0 web.evaluate " + std::string(TimerSection::kMoreScript), "@0 web.evaluate timerStopAlarm()"}));
+    f.window.actions.press(9);  // no such button: nothing
+    EXPECT_EQ(f.log.take(), Lines{});
+}
+
+TEST(MenuBarPanel, StartClosesThePanelOnlyWhenTheFloatingTimerShows) {
+    struct Case {
+        const char* name;
+        bool autoShow, open, visible, closes;
+    };
+    for (const Case& c : {Case{"none", false, false, false, false}, Case{"auto show", true, false, false, true},
+                          Case{"open", false, true, false, true}, Case{"visible", false, false, true, true}}) {
+        SCOPED_TRACE(c.name);
+        PanelFixture f;
+        f.page.ready();
+        if (c.autoShow) f.page.defaults.values["floatingTimerAutoShow"] = true;
+        if (c.open) f.page.defaults.values["floatingTimerOpen"] = true;
+        f.floatingVisible = c.visible;
+        f.log.take();
+        f.window.actions.press(0);
+        Lines expected{"@0 web.evaluate timerToggle()"};
+        if (c.closes) expected.push_back("@0 panel.close");
+        EXPECT_EQ(f.log.take(), expected);
+    }
+}
+
+TEST(MenuBarPanel, TheUpdateItemFollowsThePlannerURLAndUpdateTest) {
+    struct Case {
+        std::optional<Defaults::Value> url, test;
+        bool offered;
+    };
+    const Case cases[] = {{std::nullopt, std::nullopt, true},
+                          {std::string("http://127.0.0.1:8000/"), std::nullopt, false},
+                          {std::string("http://127.0.0.1:8000/"), true, true},
+                          {std::string("http://127.0.0.1:8000/"), false, false},
+                          {std::nullopt, false, true},
+                          {std::string("http://127.0.0.1:8000/"), std::string("yes"), false}};
+    for (const Case& c : cases) {
+        PanelFixture f;
+        f.page.ready();
+        if (c.url) f.page.defaults.values["plannerURL"] = *c.url;
+        if (c.test) f.page.defaults.values["updateTest"] = *c.test;
+        EXPECT_EQ(MenuBarPanel::offersUpdates(f.page.defaults), c.offered);
+        // Read anew for each drawing: the next tick of the clock draws it.
+        f.loop.advance(MainLoop::Duration(1000));
+        EXPECT_EQ(f.shown().footer.updateItem, c.offered);
+    }
+}
+
+TEST(MenuBarPanel, TheFooterSwitchesStoreAndApply) {
+    PanelFixture f;
+    f.page.ready();
+    EXPECT_TRUE(f.shown().footer.showInDock);
+    EXPECT_FALSE(f.shown().footer.launchAtLogin);
+    f.log.take();
+    f.window.actions.showInDock(false);
+    EXPECT_EQ(f.log.take(), (Lines{"@0 defaults.set showInDock", "@0 applyDockPolicy"}));
+    EXPECT_EQ(f.page.defaults.boolValue("showInDock"), false);
+    EXPECT_FALSE(f.shown().footer.showInDock);
+
+    f.window.actions.openAtLogin(true);
+    EXPECT_TRUE(f.shown().footer.launchAtLogin);
+    EXPECT_TRUE(f.login.enabled);
+    // Refused: a beep, and the switch reads what holds.
+    f.login.refuses = true;
+    f.window.actions.openAtLogin(false);
+    EXPECT_EQ(f.log.take(), Lines{"@0 beep"});
+    EXPECT_TRUE(f.shown().footer.launchAtLogin);
+
+    f.window.actions.openPlanner();
+    f.window.actions.toggleFloatingTimer();
+    f.window.actions.settings();
+    f.window.actions.checkForUpdates();
+    f.window.actions.quit();
+    EXPECT_EQ(f.log.take(), (Lines{"@0 windows.showMainWindow", "@0 activate", "@0 floatingTimer.toggle",
+                                   "@0 settings.open", "@0 updates.check", "@0 quit"}));
+}
+
+TEST(MenuBarPanel, ALoginItemEnabledElsewhereReadsOnFromTheStart) {
+    PanelFixture f(true);
+    f.page.ready();
+    EXPECT_TRUE(f.shown().footer.launchAtLogin);
+}
+
+TEST(MenuBarPanel, LengthsAndTheCustomBlock) {
+    PanelFixture f;
+    const JSONValue::Array presets{JSONValue(JSONObject{{"mins", 25}, {"label", "Pomodoro"}}),
+                                   JSONValue(JSONObject{{"mins", 5}, {"label", "Short rest"}})};
+    f.page.ready(testsupport::plannerSnapshot({}, {{"presets", presets}}));
+    ASSERT_EQ(f.shown().timer->lengths.size(), 3u);
+    EXPECT_TRUE(f.shown().timer->lengths[0].selected);
+    f.log.take();
+    f.window.actions.pickLength("5");
+    EXPECT_EQ(f.log.take(), Lines{"@0 web.evaluate timerSet(5, 'break')"});
+    EXPECT_TRUE(f.shown().timer->lengths[1].selected);
+
+    f.window.actions.pickLength("custom");
+    ASSERT_TRUE(f.shown().timer->custom);
+    EXPECT_EQ(f.log.take(), Lines{"@0 panel.focusMinutes"});
+    f.window.actions.customMinutesChanged(" 30 ");
+    EXPECT_FALSE(f.shown().timer->custom->setEnabled);
+    f.window.actions.customMinutesChanged("+30");
+    EXPECT_TRUE(f.shown().timer->custom->setEnabled);
+    f.window.actions.customKindChanged(true);
+    EXPECT_TRUE(f.shown().timer->custom->isBreak);
+    f.window.actions.setCustom();
+    EXPECT_EQ(f.log.take(), (Lines{"@0 web.evaluate timerSet(30, 'break')", "@0 panel.resignFocus"}));
+    f.loop.runUntilIdle();  // the block closes a turn later
+    EXPECT_FALSE(f.shown().timer->custom);
+}
+
+TEST(MenuBarPanel, ATickedRowHidesAndItsUndoBarGoesWithoutAnotherSnapshot) {
+    PanelFixture f;
+    f.page.ready(testsupport::plannerSnapshot({}, {{"dueToday", 2}, {"next", items({"a", "b"})}}));
+    f.log.take();
+    f.window.actions.tick("a");
+    EXPECT_EQ(f.log.take(), Lines{"@0 web.evaluate setCompleted(\"a\", true)"});
+    EXPECT_TRUE(f.shown().upNext->rows[0].ticked);
+    EXPECT_EQ(f.shown().upNext->undoText, "\u201cItem a\u201d done");
+    f.loop.advance(MainLoop::Duration(400));
+    EXPECT_EQ(f.rowIds(), Lines{"b"});
+    f.loop.advance(MainLoop::Duration(7700));
+    EXPECT_FALSE(f.shown().upNext->undoText);
+    f.window.actions.open("b");
+    f.window.actions.tick("zz");  // gone from the list: nothing
+    EXPECT_EQ(f.log.take(), (Lines{"@8100 windows.showMainWindow", "@8100 web.evaluate openAssignmentModal(\"b\")"}));
+}
+
+TEST(MenuBarPanel, ShownPlaysOnEachShowingButNotOnAKeyChangeWhileOpen) {
+    PanelFixture f;
+    f.page.ready();
+    EXPECT_FALSE(f.panel->state().shown());
+    f.panel->open();
+    EXPECT_TRUE(f.panel->state().shown());
+    using testsupport::FakeMenuBarWindow;
+    // Still open after losing the keyboard: unchanged.
+    f.window.events.resignedKey(FakeMenuBarWindow::kWindow);
+    f.loop.advance(MainLoop::Duration(300));
+    EXPECT_TRUE(f.panel->state().shown());
+    // Closed: false 0.3 s later.
+    f.window.events.resignedKey(FakeMenuBarWindow::kWindow);
+    f.window.close();
+    f.loop.advance(MainLoop::Duration(299));
+    EXPECT_TRUE(f.panel->state().shown());
+    f.loop.advance(MainLoop::Duration(1));
+    EXPECT_FALSE(f.panel->state().shown());
+    // Another window's changes are ignored; the panel's own key brings it back.
+    f.window.events.becameKey(99);
+    EXPECT_FALSE(f.panel->state().shown());
+    f.window.events.becameKey(FakeMenuBarWindow::kWindow);
+    EXPECT_TRUE(f.panel->state().shown());
+}
+
+}  // namespace
+}  // namespace talvor

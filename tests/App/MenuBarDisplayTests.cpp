@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The menu-bar extra of the real program on the test's display and private bus, with a
+// python3-dbusmock stand-in for the desktop's status-notifier watcher: the item registers, its
+// label counts down, its menu's item opens the panel, and Return there presses the timer's
+// main button.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
+
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::string gdbus(const std::string& destination, const std::string& path, const std::string& method,
+                  const std::string& arguments) {
+    return testsupport::runCommand("gdbus call --session --dest " + destination + " --object-path " + path +
+                                   " --method " + method + " " + arguments + " 2>&1")
+        .value_or("");
+}
+
+// A text argument for gdbus, as a GVariant string literal through the shell.
+std::string text(const std::string& value) {
+    return "\"'" + value + "'\"";
+}
+
+// The item's label as the watcher's host reads it, e.g. "24:59".
+std::string itemLabel() {
+    const std::string answer = gdbus(kProgramName, kItemPath, "org.freedesktop.DBus.Properties.Get",
+                                     text("org.kde.StatusNotifierItem") + " " + text("XAyatanaLabel"));
+    const auto open = answer.find("<'"), close = answer.find("'>");
+    return open == std::string::npos || close == std::string::npos ? "" : answer.substr(open + 2, close - open - 2);
+}
+
+std::size_t logged(const testsupport::WebFixtureServer& server, const std::string& call) {
+    const std::string line = "GET /log?" + call + " ";
+    std::size_t count = 0;
+    for (const std::string& head : server.heads()) count += head.starts_with(line) ? 1 : 0;
+    return count;
+}
+
+TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    // The watcher: answers RegisterStatusNotifierItem and logs it.
+    const auto watcherLog = folder.path() / "watcher.log";
+    testsupport::ChildProcess watcher({"/usr/bin/python3", "-m", "dbusmock", "--session", "-l", watcherLog.string(),
+                                       kWatcher, "/StatusNotifierWatcher", kWatcher},
+                                      folder.path() / "watcher.out");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return gdbus(kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddMethod",
+                         text(kWatcher) + " " + text("RegisterStatusNotifierItem") + " " + text("s") + " " + text("") +
+                             " " + text(""))
+                .starts_with("()");
+        },
+        20s))
+        << testsupport::readFile(folder.path() / "watcher.out");
+    gdbus(kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddProperty",
+          text(kWatcher) + " " + text("IsStatusNotifierHostRegistered") + " \"<true>\"");
+
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    const auto output = folder.path() / "program.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+
+    // The item registers with the watcher, by its path.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return testsupport::readFile(watcherLog).find(std::string("RegisterStatusNotifierItem \"") + kItemPath) !=
+                   std::string::npos;
+        },
+        60s))
+        << log() << testsupport::readFile(watcherLog);
+    // Once the page's snapshot is in, the label is the due count of the stub ("2").
+    ASSERT_TRUE(waitFor([&] { return itemLabel() == "2"; }, 60s)) << itemLabel() << "\n" << log();
+
+    // The menu's one item, clicked as a host clicks it, maps the panel.
+    const std::string menuPath = [&] {
+        const std::string answer = gdbus(kProgramName, kItemPath, "org.freedesktop.DBus.Properties.Get",
+                                         text("org.kde.StatusNotifierItem") + " " + text("Menu"));
+        const auto open = answer.find("'/"), close = answer.find("'", open + 1);
+        return open == std::string::npos ? std::string() : answer.substr(open + 1, close - open - 1);
+    }();
+    ASSERT_FALSE(menuPath.empty());
+    const std::string layout = gdbus(kProgramName, menuPath, "com.canonical.dbusmenu.GetLayout", "-- 0 -1 \"[]\"");
+    const auto label = layout.find("'label': <'Open Panel'>");
+    ASSERT_NE(label, std::string::npos) << layout;
+    // The entry's identifier opens its tuple: "(<id>, {... 'label': <'Open Panel'> ...".
+    const auto entry = layout.rfind("(", label);
+    const int id = std::stoi(layout.substr(entry + 1));
+    std::optional<unsigned long> panel;
+    gdbus(kProgramName, menuPath, "com.canonical.dbusmenu.Event",
+          std::to_string(id) + " " + text("clicked") + " \"<0>\" 0");
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, 20s))
+        << log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 10s));
+    // Past the fade, on a machine the sanitizers slow down.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel"));
+    // At the top right of the screen, 300 wide.
+    const auto geometry = testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*panel));
+    ASSERT_TRUE(geometry);
+    EXPECT_NE(geometry->find("Geometry: 300x"), std::string::npos) << *geometry;
+
+    // Return there is the main button: one toggle, and the label counts down each second.
+    testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*panel) + " key Return");
+    ASSERT_TRUE(waitFor([&] { return logged(server, "timerToggle()") == 1; }, 20s)) << log();
+    ASSERT_TRUE(waitFor([&] { return itemLabel().starts_with("24:"); }, 20s)) << itemLabel();
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-running"));
+    // Read over three seconds: a second less at each change. The one-second clock is not in step
+    // with the end's seconds, so a tick that comes late under load may show two less.
+    std::vector<int> seen;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string label = itemLabel();
+        if (label.size() == 5 && label.starts_with("24:")) {
+            const int seconds = std::stoi(label.substr(3));
+            if (seen.empty() || seen.back() != seconds) seen.push_back(seconds);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GE(seen.size(), 3u);
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        EXPECT_GE(seen[k], seen[k - 1] - 2) << k;
+        EXPECT_LT(seen[k], seen[k - 1]) << k;
+    }
+    EXPECT_LE(seen.front() - seen.back(), 4);
+    EXPECT_EQ(logged(server, "timerToggle()"), 1u);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << log();
+}
+
+}  // namespace
+}  // namespace talvor
