@@ -16,6 +16,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/DistractionShield.h"
 #include "App/Features/IdleWatcher.h"
 #include "App/Features/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
@@ -38,7 +39,9 @@
 #include "App/Window/MainWindow.h"
 #include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/AppleScriptRunner.h"
 #include "Platform/Folders.h"
+#include "Platform/Keyboard.h"
 #include "Platform/Linux/DBusNotificationServer.h"
 #include "Platform/Linux/DefaultApplications.h"
 #include "Platform/Linux/FileDefaults.h"
@@ -48,6 +51,7 @@
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkHUDPanel.h"
 #include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/GtkPasteboard.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkWindows.h"
@@ -65,10 +69,13 @@
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/ScheduledNotifications.h"
 #include "Platform/Updater.h"
+#include "Platform/Workspace.h"
 
 namespace {
 
 using namespace talvor;
+
+constexpr const char* kApplicationId = "com.talvorplanner.TalvorPlanner";
 
 void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-planner: %s\n", line.c_str());
@@ -178,11 +185,14 @@ struct Program {
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
         updates.start();
-        SelectionQuickAdd::install(hotKeys, {selection, [this] { return windows.isActive(); },
-                                             [this](const std::string& text, std::optional<QuickAddHint> hint) {
-                                                 quickAdd.show(text, {}, false, hint);
-                                             }});
+        SelectionQuickAdd::install(
+            hotKeys,
+            {selection, pasteboard, keyboard, workspace, appleScripts, [this] { return windows.isActive(); },
+             [this] { return siteURL(defaults, properties); },
+             [this](const std::string& text, std::vector<PendingAttachment> attachments,
+                    std::optional<QuickAddHint> hint) { quickAdd.show(text, std::move(attachments), false, hint); }});
         idle.install();
+        shield.install();
         timerHotKey.install(hotKeys);
         RunningLate::install(hotKeys, {web, defaults, timerHotKey});
         quickAdd.install();
@@ -211,6 +221,9 @@ struct Program {
     WebController::Dependencies withFeatures(WebController::Dependencies dependencies) {
         notificationFeatures.connect(dependencies.features);
         addDesktopRows(dependencies.features, pageNotifications, printing);
+        // The shield comes after the reminders in the fan-out; it is made after the web host,
+        // which reaches it only once snapshots arrive.
+        dependencies.features.consumers.push_back(&shield);
         dependencies.features.makeGoogleSignIn =
             GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
         return dependencies;
@@ -272,6 +285,15 @@ struct Program {
     GdkBeep beep;
     TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
     MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
+    // The distraction shield, over a desktop that lets it act on no other program.
+    HeadlessWorkspace workspace{kApplicationId, [this] { return windows.isActive(); }};
+    HeadlessAppleScriptRunner appleScripts;
+    GtkNotePanel shieldNote;
+    DistractionShield shield{{web, defaults, workspace, appleScripts, shieldNote, clock.now(),
+                              [] { return std::chrono::system_clock::now(); }}};
+    // The copy path of highlighted text: the clipboard, and no copy key ever posted.
+    GtkPasteboard pasteboard;
+    HeadlessKeyboard keyboard;
 };
 
 }  // namespace
@@ -285,7 +307,7 @@ int main(int argc, char** argv) {
     std::optional<Program> program;
     LinuxApplication application(
         {
-            .id = "com.talvorplanner.TalvorPlanner",
+            .id = kApplicationId,
             .versionLine = "talvor-planner " TALVOR_VERSION,
             .summary = "Opens the planner, or hands the running one a talvorplanner: link or files to add.",
         },
