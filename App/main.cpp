@@ -16,6 +16,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppProperties.h"
+#include "App/Features/DistractionShield.h"
 #include "App/Features/DockFeatures.h"
 #include "App/Features/FloatingTimer.h"
 #include "App/Features/IdleWatcher.h"
@@ -44,7 +45,9 @@
 #include "App/Window/MainWindow.h"
 #include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/AppleScriptRunner.h"
 #include "Platform/Folders.h"
+#include "Platform/Keyboard.h"
 #include "Platform/Linux/AutostartLoginItem.h"
 #include "Platform/Linux/DBusNotificationServer.h"
 #include "Platform/Linux/FileDefaults.h"
@@ -56,6 +59,7 @@
 #include "Platform/Linux/GtkHUDPanel.h"
 #include "Platform/Linux/GtkMenuBarWindow.h"
 #include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/GtkPasteboard.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkWindows.h"
@@ -72,12 +76,16 @@
 #include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
+#include "Platform/PlayerScripting.h"
 #include "Platform/ScheduledNotifications.h"
 #include "Platform/Updater.h"
+#include "Platform/Workspace.h"
 
 namespace {
 
 using namespace talvor;
+
+constexpr const char* kApplicationId = "com.talvorplanner.TalvorPlanner";
 
 void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-planner: %s\n", line.c_str());
@@ -194,11 +202,14 @@ struct Program {
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
         updates.start();
-        SelectionQuickAdd::install(hotKeys, {selection, [this] { return windows.isActive(); },
-                                             [this](const std::string& text, std::optional<QuickAddHint> hint) {
-                                                 quickAdd.show(text, {}, false, hint);
-                                             }});
+        SelectionQuickAdd::install(
+            hotKeys,
+            {selection, pasteboard, keyboard, workspace, appleScripts, [this] { return windows.isActive(); },
+             [this] { return siteURL(defaults, properties); },
+             [this](const std::string& text, std::vector<PendingAttachment> attachments,
+                    std::optional<QuickAddHint> hint) { quickAdd.show(text, std::move(attachments), false, hint); }});
         idle.install();
+        shield.install();
         timerHotKey.install(hotKeys);
         RunningLate::install(hotKeys, {web, defaults, timerHotKey});
         quickAdd.install();
@@ -248,9 +259,11 @@ struct Program {
         addDesktopRows(dependencies.features, pageNotifications, printing);
         dependencies.features.makeGoogleSignIn =
             GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
-        // The dock, then the floating timer, after the reminders.
+        // The dock, the floating timer, then the shield, after the reminders. They are made
+        // after the web host, which reaches them only once snapshots arrive.
         dependencies.features.consumers.push_back(&dock);
         dependencies.features.consumers.push_back(&floatingTimer);
+        dependencies.features.consumers.push_back(&shield);
         dependencies.features.music = [this](PageBridge::MusicRequest request) {
             return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
         };
@@ -314,9 +327,9 @@ struct Program {
     TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
     MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
     // The music players and the dock have no Linux host; the floating timer is a real window.
-    HeadlessAppleScriptRunner scriptRunner;
-    HeadlessWorkspace workspace;
-    StudyMusic music{scriptRunner, workspace};
+    HeadlessPlayerScriptRunner playerScripts;
+    HeadlessPlayerWorkspace playerWorkspace;
+    StudyMusic music{playerScripts, playerWorkspace};
     GtkFloatingPanel floatingPanel;
     FloatingTimer floatingTimer{
         {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
@@ -344,6 +357,15 @@ struct Program {
     AutostartLoginItem loginItem;
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};
     std::function<void()> requestQuit;
+    // The distraction shield, over a desktop that lets it act on no other program.
+    HeadlessWorkspace workspace{kApplicationId, [this] { return windows.isActive(); }};
+    HeadlessAppleScriptRunner appleScripts;
+    GtkNotePanel shieldNote;
+    DistractionShield shield{{web, defaults, workspace, appleScripts, shieldNote, clock.now(),
+                              [] { return std::chrono::system_clock::now(); }}};
+    // The copy path of highlighted text: the clipboard, and no copy key ever posted.
+    GtkPasteboard pasteboard;
+    HeadlessKeyboard keyboard;
 };
 
 }  // namespace
@@ -358,7 +380,7 @@ int main(int argc, char** argv) {
     std::function<void()> requestQuit;
     LinuxApplication application(
         {
-            .id = "com.talvorplanner.TalvorPlanner",
+            .id = kApplicationId,
             .versionLine = "talvor-planner " TALVOR_VERSION,
             .summary = "Opens the planner, or hands the running one a talvorplanner: link or files to add.",
         },

@@ -1,32 +1,34 @@
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace talvor {
 
-// Compiles a script text that sends commands to other applications and runs it once. Blocking:
-// called off the main loop, one call at a time.
+// Runs scripts that send Apple events to other applications (browsers, music players) in this
+// process: a script is compiled once and may be run many times. Main loop only; a run may
+// block for as long as the script's own time-outs allow.
 class AppleScriptRunner {
 public:
-    struct Result {
-        bool failed = false;                      // the script reported an error
-        std::optional<std::int64_t> errorNumber;  // its number, when the error carried an integer
-        std::optional<std::string> text;          // the string value of what the script returned
-        friend bool operator==(const Result&, const Result&) = default;
+    class Script {
+    public:
+        virtual ~Script() = default;
     };
 
     virtual ~AppleScriptRunner() = default;
 
-    // None when no script could be made of `source`.
-    [[nodiscard]] virtual std::optional<Result> run(const std::string& source) = 0;
+    // None when the source does not make a script.
+    [[nodiscard]] virtual std::shared_ptr<Script> compile(const std::string& source) = 0;
+    // The string value of the script's result; none on an error or a result without one.
+    [[nodiscard]] virtual std::optional<std::string> run(Script& script) = 0;
 };
 
-// Linux has no such scripting of other applications: no script can be made.
+// Linux has no Apple events: scripts compile, and every run fails.
 class HeadlessAppleScriptRunner final : public AppleScriptRunner {
 public:
-    std::optional<Result> run(const std::string&) override { return std::nullopt; }
+    [[nodiscard]] std::shared_ptr<Script> compile(const std::string&) override { return std::make_shared<Script>(); }
+    [[nodiscard]] std::optional<std::string> run(Script&) override { return std::nullopt; }
 };
 
 }  // namespace talvor

@@ -32,6 +32,8 @@ public:
 
     // Replaces what the note showed and puts it on screen.
     virtual void show(NoteView view) = 0;
+    // The detail line of the note on screen, as a countdown in it moves; it stays where it is.
+    virtual void setDetail(const std::string& detail) = 0;
     virtual void close() = 0;
 };
 

@@ -1,39 +1,70 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talvor {
 
-// The desktop's applications as other programs see them, known by a bundle identifier (on
-// Linux a desktop-file id without ".desktop"). Its questions may come from any thread.
+// An application running on the desktop, as the workspace sees it. Its flags are read afresh
+// at each call; the requests are asks that the application may ignore. Main loop only.
+class RunningApplication {
+public:
+    virtual ~RunningApplication() = default;
+
+    [[nodiscard]] virtual std::optional<std::string> bundleId() const = 0;
+    [[nodiscard]] virtual std::int32_t pid() const = 0;
+    [[nodiscard]] virtual bool isTerminated() const = 0;
+    [[nodiscard]] virtual bool isHidden() const = 0;
+    [[nodiscard]] virtual bool isActive() const = 0;
+    virtual void hide() = 0;
+    virtual void unhide() = 0;
+    virtual void activate() = 0;
+    // The ordinary request to quit, never a forced one.
+    virtual void terminate() = 0;
+};
+
+// The desktop's applications: the one in front, the running ones, and word of each activation
+// or launch. Main loop only.
 class Workspace {
 public:
-    struct RunningApplication {
-        std::string bundleId;
-        std::int64_t processId = 0;
-        bool hidden = false, terminated = false, active = false;
-        friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
-    };
+    using Application = std::shared_ptr<RunningApplication>;
 
     virtual ~Workspace() = default;
 
-    // Where the application is installed; none when the desktop knows no such application.
-    [[nodiscard]] virtual std::optional<std::string> applicationLocation(const std::string& bundleId) const = 0;
-    [[nodiscard]] virtual std::vector<RunningApplication> runningApplications(const std::string& bundleId) const = 0;
-    // The application in front, if the desktop says.
-    [[nodiscard]] virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // None when no application is in front.
+    [[nodiscard]] virtual Application frontmost() const = 0;
+    // In the desktop's order.
+    [[nodiscard]] virtual std::vector<Application> runningApplications() const = 0;
+    [[nodiscard]] virtual Application application(std::int32_t pid) const = 0;
+    // Opens the application with this identifier from where it is installed; false when it is
+    // installed nowhere.
+    virtual bool openApplication(const std::string& bundleId) = 0;
+    // `observer` runs on the main loop each time an application comes to the front or is
+    // launched, with its identifier and process when known.
+    virtual void observeActivations(
+        std::function<void(std::optional<std::string> bundleId, std::optional<std::int32_t> pid)> observer) = 0;
 };
 
-// Linux keeps no such register of the applications that take outside commands: nothing is
-// installed, running or in front as far as the program can tell.
+// Linux has no service that lists other programs' windows by application or hides them: the
+// only application known is this one, in front while one of its windows is active.
 class HeadlessWorkspace final : public Workspace {
 public:
-    std::optional<std::string> applicationLocation(const std::string&) const override { return std::nullopt; }
-    std::vector<RunningApplication> runningApplications(const std::string&) const override { return {}; }
-    std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
+    HeadlessWorkspace(std::string bundleId, std::function<bool()> selfActive);
+
+    [[nodiscard]] Application frontmost() const override;
+    [[nodiscard]] std::vector<Application> runningApplications() const override { return {}; }
+    [[nodiscard]] Application application(std::int32_t) const override { return nullptr; }
+    bool openApplication(const std::string&) override { return false; }
+    void observeActivations(std::function<void(std::optional<std::string>, std::optional<std::int32_t>)>) override {}
+
+private:
+    Application self_;
+    std::function<bool()> selfActive_;
 };
 
 }  // namespace talvor

@@ -1,9 +1,13 @@
 #include "App/Features/DistractionShield.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 
 #include <unicode/uchar.h>
 
+#include "App/MacSettings.h"
+#include "App/MenuBar/TextRules.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONParseError.h"
@@ -15,18 +19,6 @@
 namespace talvor {
 
 namespace {
-
-// Without white space and line breaks (Unicode White_Space) at either end.
-std::string_view trimmed(std::string_view text) {
-    std::size_t begin = text.size(), end = 0;
-    for (std::size_t position = 0; position < text.size();) {
-        const std::size_t start = position;
-        if (u_isUWhiteSpace(static_cast<UChar32>(morvane::text::nextScalar(text, position)))) continue;
-        begin = std::min(begin, start);
-        end = position;
-    }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
 
 bool allowedCharacters(const std::string& text) {
     for (std::size_t position = 0; position < text.size();) {
@@ -83,7 +75,7 @@ std::vector<std::string> DistractionShield::sites(const Defaults& defaults) {
 
 std::optional<std::string> DistractionShield::domain(std::string_view typed) {
     const std::string wellFormed = morvane::text::decodeUTF8(typed);
-    std::string text = morvane::text::toLower(trimmed(wellFormed));
+    std::string text = morvane::text::toLower(trimmedWhiteSpace(wellFormed));
     if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) text.erase(0, scheme + 3);
     if (const std::size_t cut = text.find_first_of("/?#:"); cut != std::string::npos) text.resize(cut);
     if (text.starts_with("www.")) text.erase(0, 4);
@@ -187,6 +179,285 @@ std::string DistractionShield::sessionPage(std::string_view site, long long seco
     page = replacedAll(std::move(page), "__SECS__", std::to_string(std::max(secondsLeft, 1LL)));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
     return "data:text/html;charset=utf-8;base64," + morvane::PlannerCrypto::base64({bytes, page.size()});
+}
+
+namespace {
+
+const Color kAccent{0.31, 0.275, 0.898, 1};
+
+bool is(std::string_view text, std::string_view word) {
+    return morvane::text::equal(text, word);
+}
+
+}  // namespace
+
+std::string ShieldNote::detail(const std::optional<PlannerSnapshot>& snapshot, PlannerSnapshot::Instant now) const {
+    std::string line = appName + " is " + (strict ? "closed" : "hidden") + " until it ends";
+    if (!snapshot) return line + ".";
+    const std::int64_t left = snapshot->secondsLeft(now);
+    char time[48];
+    std::snprintf(time, sizeof time, "%02lld:%02lld", static_cast<long long>(left / 60),
+                  static_cast<long long>(left % 60));
+    return line + " (" + time + " left).";
+}
+
+NoteView ShieldNote::view(const std::optional<PlannerSnapshot>& snapshot, PlannerSnapshot::Instant now) const {
+    NoteView note;
+    note.symbol = "hand.raised.fill";
+    note.symbolColor = kAccent;
+    note.title = "You\u2019re in a study session";
+    note.detail = detail(snapshot, now);
+    if (canAllow) note.buttons.push_back({strict ? "5 More Minutes" : "Allow for 5 Minutes", false, allow});
+    note.buttons.push_back({"Back to Work", true, back});
+    note.width = 360;
+    note.symbolPoints = 24;
+    return note;
+}
+
+DistractionShield::DistractionShield(Services services)
+    : services_(std::move(services)),
+      loop_(morvane::MainLoop::current()),
+      self_(std::make_shared<DistractionShield*>(this)) {
+    // The note's countdown follows the page's snapshot and the one-second clock.
+    std::weak_ptr<DistractionShield*> weak = self_;
+    const auto refresh = [weak] {
+        if (auto self = weak.lock()) (*self)->refreshNote();
+    };
+    services_.web.snapshot.observe(refresh);
+    services_.clock.observe(refresh);
+}
+
+DistractionShield::~DistractionShield() {
+    stopSiteWatch();
+}
+
+void DistractionShield::install() {
+    std::weak_ptr<DistractionShield*> weak = self_;
+    services_.workspace.observeActivations(
+        [weak](std::optional<std::string> bundleId, std::optional<std::int32_t> pid) {
+            if (auto self = weak.lock()) (*self)->activated(bundleId, pid);
+        });
+}
+
+bool DistractionShield::focusing() const {
+    if (!MacSettings::shieldOn(services_.defaults)) return false;
+    const std::optional<PlannerSnapshot>& snapshot = services_.web.snapshot.get();
+    return snapshot && snapshot->signedIn && !snapshot->locked && is(snapshot->timer.state, "running") &&
+           !is(snapshot->timer.kind, "break");
+}
+
+bool DistractionShield::strict() const {
+    return services_.defaults.boolValue("shieldStrict").value_or(false);
+}
+
+bool DistractionShield::allowed(const std::string& bundleId) const {
+    const auto until = allowedUntil_.find(bundleId);
+    return until != allowedUntil_.end() && until->second > services_.now();
+}
+
+void DistractionShield::activated(const std::optional<std::string>& bundleId, std::optional<std::int32_t> pid) {
+    if (!bundleId || !focusing()) return;
+    for (const Browser& browser : browsers)
+        if (browser.bundleId == *bundleId) {
+            checkFrontTab();
+            break;
+        }
+    const std::vector<BlockedApp> blocked = apps(services_.defaults);
+    if (std::none_of(blocked.begin(), blocked.end(), [&](const BlockedApp& app) { return app.bundleId == *bundleId; }))
+        return;
+    if (allowed(*bundleId) || !pid) return;
+    Application app = services_.workspace.application(*pid);
+    if (!app) return;
+    if (strict())
+        quit(app, 0);
+    else
+        hide(app, 0);
+    // A note already up for this application is neither replaced nor restarted.
+    if (panel_ && noteFor_ == bundleId) return;
+    showNote(*bundleId);
+}
+
+void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot) {
+    const std::optional<std::string> state =
+        snapshot ? std::optional<std::string>(std::string(snapshot->timer.state)) : std::nullopt;
+    if (state && is(*state, "running")) {
+        if ((!lastState_ || !is(*lastState_, "running")) && focusing()) {
+            // A focus period begins: every allowance ends, and what already runs is swept.
+            allowedUntil_.clear();
+            allowsUsed_ = 0;
+            std::set<std::string> blocked;
+            for (const BlockedApp& app : apps(services_.defaults)) blocked.insert(app.bundleId);
+            const bool quitting = strict();
+            for (const Application& app : services_.workspace.runningApplications()) {
+                if (!blocked.contains(app->bundleId().value_or(""))) continue;
+                if (quitting)
+                    quit(app, 0);
+                else
+                    hide(app, 0);
+            }
+        }
+    } else {
+        closeNote();
+    }
+    if (focusing() && !sites(services_.defaults).empty()) {
+        if (!siteTimer_) startSiteWatch();
+    } else {
+        stopSiteWatch();
+    }
+    lastState_ = state;
+}
+
+void DistractionShield::hide(Application app, int attempt) {
+    if (app->isTerminated() || app->isHidden() || attempt >= kHideAttempts || !focusing()) return;
+    std::weak_ptr<DistractionShield*> weak = self_;
+    loop_.after(attempt == 0 ? kFirstHide : kNextHide, [weak, app, attempt] {
+        auto self = weak.lock();
+        if (!self) return;
+        DistractionShield& shield = **self;
+        if (app->isTerminated() || app->isHidden() || !shield.focusing()) return;
+        if (shield.allowed(app->bundleId().value_or(""))) return;
+        app->hide();
+        shield.hide(app, attempt + 1);
+    });
+}
+
+void DistractionShield::quit(Application app, int attempt) {
+    if (app->isTerminated() || attempt >= kQuitAttempts || !focusing()) return;
+    if (allowed(app->bundleId().value_or(""))) return;
+    app->terminate();
+    std::weak_ptr<DistractionShield*> weak = self_;
+    loop_.after(kNextQuit, [weak, app, attempt] {
+        if (auto self = weak.lock()) (*self)->quit(app, attempt + 1);
+    });
+}
+
+void DistractionShield::allow(const std::string& bundleId) {
+    ++allowsUsed_;
+    allowedUntil_[bundleId] = services_.now() + kAllowance;
+    closeNote();
+    Application first;
+    for (const Application& app : services_.workspace.runningApplications())
+        if (app->bundleId() == bundleId) {
+            first = app;
+            break;
+        }
+    if (first) {
+        first->unhide();
+        first->activate();
+    } else {
+        // Quit in strict mode: launched again from where it is installed, when it is.
+        services_.workspace.openApplication(bundleId);
+    }
+    std::weak_ptr<DistractionShield*> weak = self_;
+    loop_.after(std::chrono::duration_cast<morvane::MainLoop::Duration>(kRecheck), [weak, bundleId] {
+        if (auto self = weak.lock()) (*self)->recheck(bundleId);
+    });
+}
+
+// A second after the allowance ran out, so that the loops' allowance test no longer holds.
+void DistractionShield::recheck(const std::string& bundleId) {
+    if (!focusing()) return;
+    allowedUntil_.erase(bundleId);
+    const bool quitting = strict();
+    for (const Application& app : services_.workspace.runningApplications()) {
+        if (app->bundleId() != bundleId) continue;
+        if (!quitting && app->isHidden()) continue;
+        const bool wasActive = app->isActive();
+        if (quitting)
+            quit(app, 0);
+        else
+            hide(app, 0);
+        if (wasActive) showNote(bundleId);
+    }
+}
+
+void DistractionShield::showNote(const std::string& bundleId) {
+    closeNote();
+    noteFor_ = bundleId;
+    std::string name = "That app";
+    for (const BlockedApp& app : apps(services_.defaults))
+        if (app.bundleId == bundleId) {
+            name = app.name;
+            break;
+        }
+    const bool strictMode = strict();
+    std::weak_ptr<DistractionShield*> weak = self_;
+    note_ = ShieldNote{std::move(name), strictMode, !strictMode || allowsUsed_ == 0,
+                       [weak] {
+                           if (auto self = weak.lock()) (*self)->closeNote();
+                       },
+                       [weak, bundleId] {
+                           if (auto self = weak.lock()) (*self)->allow(bundleId);
+                       }};
+    services_.panel.show(note_->view(services_.web.snapshot.get(), services_.clock.get()));
+    const std::uint64_t shown = ++notesShown_;
+    panel_ = shown;
+    // Only this note closes after its six seconds; a later one keeps its own time.
+    loop_.after(kNoteShown, [weak, shown] {
+        auto self = weak.lock();
+        if (self && (*self)->panel_ == shown) (*self)->closeNote();
+    });
+}
+
+void DistractionShield::closeNote() {
+    if (!panel_) return;
+    services_.panel.close();
+    panel_.reset();
+    note_.reset();
+}
+
+void DistractionShield::refreshNote() {
+    if (panel_ && note_) services_.panel.setDetail(note_->detail(services_.web.snapshot.get(), services_.clock.get()));
+}
+
+void DistractionShield::startSiteWatch() {
+    std::weak_ptr<DistractionShield*> weak = self_;
+    siteTimer_ = loop_.every(kSiteWatch, [weak] {
+        if (auto self = weak.lock()) (*self)->checkFrontTab();
+    });
+    checkFrontTab();
+}
+
+void DistractionShield::stopSiteWatch() {
+    if (siteTimer_) loop_.cancel(*siteTimer_);
+    siteTimer_.reset();
+}
+
+void DistractionShield::checkFrontTab() {
+    const std::vector<std::string> blocked = sites(services_.defaults);
+    if (!focusing() || blocked.empty()) return;
+    const Application front = services_.workspace.frontmost();
+    const std::optional<std::string> bundleId = front ? front->bundleId() : std::nullopt;
+    if (!bundleId) return;
+    const Browser* browser = nullptr;
+    for (const Browser& row : browsers)
+        if (row.bundleId == *bundleId) {
+            browser = &row;
+            break;
+        }
+    if (!browser) return;
+    const std::optional<std::string> address = run(readScript(*browser), *bundleId);
+    if (!address) return;
+    const std::optional<std::string> site = blockedSite(*address, blocked);
+    if (!site) return;
+    const std::optional<PlannerSnapshot>& snapshot = services_.web.snapshot.get();
+    const std::int64_t left = snapshot ? snapshot->secondsLeft(services_.now()) : 0;
+    (void)run(writeScript(*browser, sessionPage(*site, left)), std::nullopt);
+}
+
+std::optional<std::string> DistractionShield::run(const std::string& source,
+                                                  const std::optional<std::string>& cacheKey) {
+    std::shared_ptr<AppleScriptRunner::Script> script;
+    if (cacheKey) {
+        // A stored script is used as it was stored: its source is not compared again.
+        if (const auto stored = scripts_.find(*cacheKey); stored != scripts_.end()) script = stored->second;
+    }
+    if (!script) {
+        script = services_.scripts.compile(source);
+        if (!script) return std::nullopt;
+        if (cacheKey) scripts_[*cacheKey] = script;
+    }
+    return services_.scripts.run(*script);
 }
 
 }  // namespace talvor

@@ -1,19 +1,81 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/Observed.h"
+#include "App/Web/PageBridge.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/AppleScriptRunner.h"
 #include "Platform/Defaults.h"
+#include "Platform/NotePanel.h"
+#include "Platform/Workspace.h"
 
 namespace talvor {
 
-// The distraction shield's site rules. Linux offers no way to read or rewrite another
-// browser's tab, so the watch that would use them has no host here; the rules stay one place
-// for the settings bridge, which stores only what `domain` gives.
-class DistractionShield {
+// The note shown when the shield hides or quits a blocked application: why, how long, and the
+// way back. Its detail line follows the snapshot and the clock while it is shown.
+struct ShieldNote {
+    std::string appName;
+    bool strict = false;
+    bool canAllow = false;
+    std::function<void()> back, allow;
+
+    // "Steam is hidden until it ends (25:00 left)."; ends in "." without a snapshot.
+    [[nodiscard]] std::string detail(const std::optional<PlannerSnapshot>& snapshot,
+                                     PlannerSnapshot::Instant now) const;
+    // The allow button ("5 More Minutes" strict, else "Allow for 5 Minutes") when it may, and
+    // "Back to Work" as the default button.
+    [[nodiscard]] NoteView view(const std::optional<PlannerSnapshot>& snapshot, PlannerSnapshot::Instant now) const;
+};
+
+// Keeps chosen applications and sites out of the way while the page's timer runs a focus
+// period: a blocked application that comes to the front is hidden (strict: asked to quit) with
+// a note offering five minutes, one already running is swept when the period begins, and a
+// blocked site in a supported browser's front tab gives way to a countdown page. Learns the
+// timer only from snapshots; changes nothing in the planner. Main loop only.
+//
+// Linux offers no way to hide another program or to read or rewrite a browser's tab: over the
+// headless workspace and script runner the shield finds nothing to act on.
+class DistractionShield final : public SnapshotConsumer {
 public:
+    struct Services {
+        WebController& web;
+        const Defaults& defaults;
+        Workspace& workspace;
+        AppleScriptRunner& scripts;
+        NotePanel& panel;
+        // The one-second clock the note's countdown follows.
+        Observed<PlannerSnapshot::Instant>& clock;
+        std::function<PlannerSnapshot::Instant()> now;  // the wall clock
+    };
+
+    static constexpr int kHideAttempts = 15;
+    static constexpr int kQuitAttempts = 10;
+    static constexpr morvane::MainLoop::Duration kFirstHide{100}, kNextHide{150}, kNextQuit{500};
+    static constexpr morvane::MainLoop::Duration kSiteWatch{1500};
+    static constexpr morvane::MainLoop::Duration kNoteShown{6000};
+    static constexpr std::chrono::seconds kAllowance{300}, kRecheck{301};
+
+    explicit DistractionShield(Services services);
+    ~DistractionShield() override;
+    DistractionShield(const DistractionShield&) = delete;
+    DistractionShield& operator=(const DistractionShield&) = delete;
+
+    // Listens to the workspace's activations and launches, for the life of the shield.
+    void install();
+    // The snapshot consumer: a focus period begins on entering "running" (a sweep of the
+    // running blocked applications); any other state closes the note.
+    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+
     // One blocked application, known by its identifier (compared exactly).
     struct BlockedApp {
         std::string bundleId, name;
@@ -55,6 +117,40 @@ public:
     static const char* const sessionPageHTML;
     // The page as a data: address (standard Base64, no line breaks); seconds below 1 count 1.
     [[nodiscard]] static std::string sessionPage(std::string_view site, long long secondsLeft);
+
+private:
+    using Application = Workspace::Application;
+
+    [[nodiscard]] bool focusing() const;
+    [[nodiscard]] bool strict() const;
+    [[nodiscard]] bool allowed(const std::string& bundleId) const;
+    void activated(const std::optional<std::string>& bundleId, std::optional<std::int32_t> pid);
+    void hide(Application app, int attempt);
+    void quit(Application app, int attempt);
+    void allow(const std::string& bundleId);
+    void recheck(const std::string& bundleId);
+    void showNote(const std::string& bundleId);
+    void closeNote();
+    void refreshNote();
+    void startSiteWatch();
+    void stopSiteWatch();
+    void checkFrontTab();
+    std::optional<std::string> run(const std::string& source, const std::optional<std::string>& cacheKey);
+
+    Services services_;
+    morvane::MainLoop& loop_;
+    std::optional<std::string> lastState_;
+    std::map<std::string, PlannerSnapshot::Instant> allowedUntil_;
+    int allowsUsed_ = 0;
+    // The note on screen, by the number it was shown under; none while no note is up.
+    std::optional<std::uint64_t> panel_;
+    std::uint64_t notesShown_ = 0;
+    std::optional<ShieldNote> note_;
+    std::optional<std::string> noteFor_;
+    std::optional<morvane::TimerId> siteTimer_;
+    std::map<std::string, std::shared_ptr<AppleScriptRunner::Script>> scripts_;
+    // Delayed steps hold this weakly: once the shield is gone they do nothing.
+    std::shared_ptr<DistractionShield*> self_;
 };
 
 }  // namespace talvor

@@ -4,12 +4,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "App/Features/QuickAdd/PendingAttachment.h"
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/AppleScriptRunner.h"
 #include "Platform/HotKeys.h"
+#include "Platform/Keyboard.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/Selection.h"
+#include "Platform/Workspace.h"
 
 namespace talvor {
 
@@ -21,18 +27,33 @@ inline constexpr const char* kName = "quickAddSelection";
 inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "Q"};
 // The selection's owner has this long to answer.
 inline constexpr morvane::MainLoop::Duration kReadLimit{500};
-// Without a way to synthesize a copy, the copy path waits this long for a clipboard change
-// that does not come.
-inline constexpr morvane::MainLoop::Duration kCopyWait{600};
+// The copy path looks every 25 ms: 20 times for the hot key's modifiers to be let go (500 ms at
+// most), then 24 times for the clipboard to change after the copy key (600 ms at most).
+inline constexpr morvane::MainLoop::Duration kLook{25};
+inline constexpr int kModifierLooks = 20, kCopyLooks = 24;
 
 struct Services {
     Selection& selection;
+    // The copy path: the clipboard is saved, the copy key posted, the copied text read, and the
+    // saved contents written back.
+    Pasteboard& pasteboard;
+    Keyboard& keyboard;
+    // The application in front, and the scripts that read a supported browser's front tab,
+    // which is attached as a link unless it is on the planner's own site.
+    Workspace& workspace;
+    AppleScriptRunner& scripts;
     // Whether one of this program's windows is active.
     std::function<bool()> selfInFront;
-    // Opens the quick-add panel with its initial text and hint (the panel's own entry point).
-    std::function<void(const std::string& text, std::optional<QuickAddHint> hint)> showQuickAdd;
+    std::function<std::string()> siteURL;
+    // Opens the quick-add panel with its initial text, attachments and hint (the panel's own
+    // entry point).
+    std::function<void(const std::string& text, std::vector<PendingAttachment> attachments,
+                       std::optional<QuickAddHint> hint)>
+        showQuickAdd;
 };
 
+// A press while a run is still under way is ignored, so that two runs never interleave their
+// clipboard saves and write-backs.
 void install(HotKeys& keys, Services services);
 morvane::Task<void> run(Services services);
 

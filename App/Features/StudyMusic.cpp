@@ -79,7 +79,7 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-StudyMusic::StudyMusic(AppleScriptRunner& runner, const Workspace& workspace)
+StudyMusic::StudyMusic(PlayerScriptRunner& runner, const PlayerWorkspace& workspace)
     : runner_(runner), workspace_(workspace) {}
 
 std::optional<std::string_view> StudyMusic::bundleId(std::string_view app) {

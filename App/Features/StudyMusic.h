@@ -11,8 +11,7 @@
 #include <thread>
 
 #include "Morvane/Runtime/Task.h"
-#include "Platform/AppleScriptRunner.h"
-#include "Platform/Workspace.h"
+#include "Platform/PlayerScripting.h"
 
 namespace talvor {
 
@@ -36,7 +35,7 @@ public:
     static constexpr Player ids[] = {{"spotify", "com.spotify.client"}, {"music", "com.apple.Music"}};
 
     // The workspace is asked from the thread that calls.
-    StudyMusic(AppleScriptRunner& runner, const Workspace& workspace);
+    StudyMusic(PlayerScriptRunner& runner, const PlayerWorkspace& workspace);
     // Lets the scripts submitted so far run first.
     ~StudyMusic();
     StudyMusic(const StudyMusic&) = delete;
@@ -66,7 +65,7 @@ public:
     [[nodiscard]] static std::optional<std::string_view> bundleId(std::string_view app);
 
 private:
-    using Answer = std::optional<AppleScriptRunner::Result>;
+    using Answer = std::optional<PlayerScriptRunner::Result>;
 
     // Why `run` cannot play, or none when the script is to run.
     [[nodiscard]] std::optional<std::string> refusal(const std::string& app, const std::string& action) const;
@@ -76,8 +75,8 @@ private:
     morvane::Task<Answer> execute(std::string source);
     void work();
 
-    AppleScriptRunner& runner_;
-    const Workspace& workspace_;
+    PlayerScriptRunner& runner_;
+    const PlayerWorkspace& workspace_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::packaged_task<Answer()>> queue_;

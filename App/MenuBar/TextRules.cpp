@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -29,6 +30,17 @@ std::string_view trimmedSpacesAndTabs(std::string_view text) {
         if (!isTrimmed(morvane::text::nextScalar(text, at))) end = at;
     }
     return text.substr(begin, end - begin);
+}
+
+std::string_view trimmedWhiteSpace(std::string_view text) {
+    std::size_t begin = text.size(), end = 0;
+    for (std::size_t position = 0; position < text.size();) {
+        const std::size_t start = position;
+        if (u_isUWhiteSpace(static_cast<UChar32>(morvane::text::nextScalar(text, position)))) continue;
+        begin = std::min(begin, start);
+        end = position;
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {

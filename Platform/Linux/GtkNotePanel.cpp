@@ -15,6 +15,9 @@ const char* iconName(std::string_view symbol) {
     return "dialog-information-symbolic";
 }
 
+// Secondary text, its digits of one width so that a countdown does not jitter.
+constexpr const char* kDetailStyle = "alpha=\"60%\" font_features=\"tnum\"";
+
 std::string markup(const std::string& text, double points, const char* extra) {
     char* escaped = g_markup_escape_text(text.c_str(), -1);
     std::string result =
@@ -48,6 +51,8 @@ void GtkNotePanel::show(NoteView view) {
     if (window_) gtk_widget_destroy(window_);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
+    // Never drawn without a frame, but it names the note to the window manager and to tools.
+    gtk_window_set_title(window, view.title.c_str());
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_keep_above(window, TRUE);
     gtk_window_stick(window);
@@ -69,7 +74,9 @@ void GtkNotePanel::show(NoteView view) {
     gtk_box_pack_start(GTK_BOX(top), icon, FALSE, FALSE, 0);
     GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
     gtk_box_pack_start(GTK_BOX(texts), label(view.title, view.titlePoints, "weight=\"semibold\""), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(texts), label(view.detail, view.detailPoints, "alpha=\"60%\""), FALSE, FALSE, 0);
+    detail_ = label(view.detail, view.detailPoints, kDetailStyle);
+    detailPoints_ = view.detailPoints;
+    gtk_box_pack_start(GTK_BOX(texts), detail_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(top), texts, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(column), top, FALSE, FALSE, 0);
 
@@ -97,6 +104,10 @@ void GtkNotePanel::show(NoteView view) {
         gtk_widget_grab_focus(defaultButton);
     }
     gtk_widget_show_all(window_);
+}
+
+void GtkNotePanel::setDetail(const std::string& detail) {
+    if (detail_) gtk_label_set_markup(GTK_LABEL(detail_), markup(detail, detailPoints_, kDetailStyle).c_str());
 }
 
 void GtkNotePanel::close() {

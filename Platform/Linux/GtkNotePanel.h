@@ -17,10 +17,13 @@ public:
     GtkNotePanel& operator=(const GtkNotePanel&) = delete;
 
     void show(NoteView view) override;
+    void setDetail(const std::string& detail) override;
     void close() override;
 
 private:
     GtkWidget* window_ = nullptr;
+    GtkWidget* detail_ = nullptr;
+    double detailPoints_ = 12;
 };
 
 }  // namespace talvor

@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/AppleScriptRunner.h"
 #include "Platform/FloatingPanel.h"
-#include "Platform/Workspace.h"
+#include "Platform/PlayerScripting.h"
 #include "tests/support/CallLog.h"
 
 // The floating timer's window and the music players' scripting, recorded.
@@ -21,7 +20,7 @@ namespace testsupport {
 
 // Runs no script: keeps each text, in order, and answers with `answer` (by default a script
 // that returned nothing) after `delay` of real time. Counts scripts running at once.
-class FakeAppleScriptRunner final : public talvor::AppleScriptRunner {
+class FakeAppleScriptRunner final : public talvor::PlayerScriptRunner {
 public:
     std::optional<Result> run(const std::string& source) override {
         const int running = ++running_;
@@ -52,7 +51,7 @@ private:
 };
 
 // Applications installed and running, by bundle identifier.
-class FakeWorkspace final : public talvor::Workspace {
+class FakeWorkspace final : public talvor::PlayerWorkspace {
 public:
     std::optional<std::string> applicationLocation(const std::string& bundleId) const override {
         if (!installed.contains(bundleId)) return std::nullopt;

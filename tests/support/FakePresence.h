@@ -25,7 +25,8 @@ private:
     std::vector<std::function<void(Event)>> observers_;
 };
 
-// Logs "note.show <title> | <detail> | <buttons, the default one starred>" and "note.close";
+// Logs "note.show <title> | <detail> | <buttons, the default one starred>", "note.detail <detail>"
+// and "note.close";
 // keeps what it shows so that the test can press its buttons.
 class FakeNotePanel final : public talvor::NotePanel {
 public:
@@ -39,6 +40,7 @@ public:
         log_.add(line);
         buttons = std::move(view.buttons);
     }
+    void setDetail(const std::string& detail) override { log_.add("note.detail " + detail); }
     void close() override { log_.add("note.close"); }
     // Runs the action of the button titled `title`.
     void press(const std::string& title) {

@@ -9,6 +9,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
@@ -78,6 +79,42 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     testsupport::iterateUntil([&] { return page.visibility("done") == "visible"; }, 2s);
     EXPECT_EQ(page.visibility("done"), "visible");
     EXPECT_EQ(page.visibility("running"), "hidden");
+}
+
+// The shield's note in the note window: its countdown moves in place, and Return answers
+// "Back to Work".
+TEST(BlockedSiteDisplay, TheShieldNoteCountsDownInTheNoteWindow) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    GtkNotePanel panel;
+    int back = 0;
+    const ShieldNote note{"Steam", false, true, [&] { ++back; }, [] {}};
+    const auto snapshot = PlannerSnapshot::decode(
+        R"({"signedIn":true,"locked":false,"classes":[],"dueToday":0,"next":[],"focusMins":0,"timer":)"
+        R"({"state":"running","running":false,"secs":1500,"total":1500,"endAt":0,"classId":"",)"
+        R"("sessionTitle":"","kind":"focus"}})");
+    ASSERT_TRUE(snapshot);
+    panel.show(note.view(snapshot, PlannerSnapshot::Instant{}));
+    testsupport::iterateUntil([] { return false; }, 300ms);
+    GtkWidget* window = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) window = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "You\u2019re in a study session");
+    panel.setDetail("Steam is hidden until it ends (24:59 left).");
+    const auto id = testsupport::xWindowOf(window);
+    testsupport::waitUntilDrawn(id, 5s);
+    testsupport::iterateUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(testsupport::saveScreenshot(id, "shield-note"));
+    GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window));
+    ASSERT_TRUE(button && GTK_IS_BUTTON(button));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Back to Work");
+    gtk_button_clicked(GTK_BUTTON(button));
+    EXPECT_EQ(back, 1);
+    panel.close();
 }
 
 }  // namespace

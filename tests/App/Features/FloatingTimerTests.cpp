@@ -21,7 +21,7 @@ using morvane::MainLoop;
 using testsupport::plannerSnapshot;
 using Lines = std::vector<std::string>;
 using Instant = PlannerSnapshot::Instant;
-using Result = AppleScriptRunner::Result;
+using Result = PlayerScriptRunner::Result;
 
 Lines untimed(Lines lines) {
     for (std::string& line : lines) line = line.substr(line.find(' ') + 1);

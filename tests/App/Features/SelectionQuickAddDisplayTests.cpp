@@ -2,8 +2,13 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/Features/IdleWatcher.h"
@@ -11,6 +16,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/GtkPasteboard.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
@@ -19,6 +25,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
 
 // Highlighted text, idle time, the screen saver's signal and the away prompt on a real display
 // and a private session bus: the key pressed with xdotool, PRIMARY owned through GTK.
@@ -45,6 +52,10 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     Strings logLines;
     LinuxHotKeys keys{[&](const std::string& line) { logLines.push_back(line); }};
     GtkPrimarySelection selection;
+    GtkPasteboard pasteboard;
+    HeadlessKeyboard keyboard;
+    HeadlessWorkspace workspace{"com.talvorplanner.TalvorPlanner", [] { return false; }};
+    HeadlessAppleScriptRunner scripts;
 
     // What quick add received, shown in a window of its own.
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -55,12 +66,14 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     gtk_widget_show_all(window);
     std::optional<std::string> received;
     std::optional<QuickAddHint> hint;
-    SelectionQuickAdd::install(keys, {selection, [] { return false; },
-                                      [&](const std::string& text, std::optional<QuickAddHint> h) {
-                                          received = text;
-                                          hint = h;
-                                          gtk_label_set_text(GTK_LABEL(label), ("Quick add: " + text).c_str());
-                                      }});
+    SelectionQuickAdd::install(
+        keys, {selection, pasteboard, keyboard, workspace, scripts, [] { return false; },
+               [] { return std::string("https://planner.example/"); },
+               [&](const std::string& text, std::vector<PendingAttachment>, std::optional<QuickAddHint> h) {
+                   received = text;
+                   hint = h;
+                   gtk_label_set_text(GTK_LABEL(label), ("Quick add: " + text).c_str());
+               }});
     EXPECT_EQ(logLines, Strings{});
 
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "Essay draft\n   Monday at 8am", -1);
@@ -126,6 +139,69 @@ TEST(SelectionQuickAddDisplay, TheAwayPromptIsANoteAboveOtherWindows) {
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Remove Away Time");
     gtk_button_clicked(GTK_BUTTON(button));
     EXPECT_TRUE(removed);
+}
+
+// The real program with "idleMinutes" 1 on a page whose focus run is under way: the first
+// poll a minute past the last input pauses the run, once; input then, with the page showing
+// the pause, brings up the prompt.
+TEST(SelectionQuickAddDisplay, TheProgramPausesAFocusRunAMinuteAwayAndAsksOnReturn) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"idleMinutes": 1, "welcomeSeen": true})";
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    const auto calls = [&](const std::string& call) {
+        std::size_t count = 0;
+        for (const std::string& head : server.heads()) count += head.starts_with("GET /log?" + call + " ") ? 1 : 0;
+        return count;
+    };
+    const auto waitFor = [](auto done, std::chrono::milliseconds limit) {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s))
+        << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const std::string& path : server.requests())
+                if (path == "/planner-stub.js") return true;
+            return false;
+        },
+        60s));
+
+    // The last input, from which the minute counts.
+    ASSERT_EQ(testsupport::runCommand("xdotool mousemove 5 5 && echo moved"), "moved\n");
+    const auto left = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return calls("timerToggle()") > 0; }, 90s)) << testsupport::readFile(output);
+    const auto paused = std::chrono::steady_clock::now() - left;
+    std::printf("paused %lld ms after the last input\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(paused).count()));
+    EXPECT_GE(paused, 59s);
+    EXPECT_LE(paused, 80s);
+
+    // Back at the machine: input every second until a poll finds it under 5 s old.
+    std::optional<unsigned long> prompt;
+    for (int move = 0; move < 30 && !prompt; ++move) {
+        testsupport::runCommand("xdotool mousemove " + std::to_string(20 + move * 7) + " 40");
+        std::this_thread::sleep_for(1s);
+        const auto found = testsupport::runCommand("xdotool search --onlyvisible --name '^You were away for 1 min$'");
+        if (found && !found->empty()) prompt = std::stoul(*found);
+    }
+    ASSERT_TRUE(prompt.has_value()) << testsupport::readFile(output);
+    EXPECT_EQ(calls("timerToggle()"), 1u);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*prompt, "program-away-prompt"));
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
 }
 
 }  // namespace

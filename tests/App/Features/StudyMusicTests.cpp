@@ -14,7 +14,7 @@ namespace talvor {
 namespace {
 
 using morvane::MainLoop;
-using Result = AppleScriptRunner::Result;
+using Result = PlayerScriptRunner::Result;
 using Track = StudyMusic::Track;
 using Lines = std::vector<std::string>;
 
@@ -254,8 +254,8 @@ TEST(StudyMusic, ThePagesRequestWaitsOffTheLoopInTheSameQueue) {
 
 TEST(StudyMusic, WithoutAPlayerHostNothingIsFound) {
     MainLoop loop(MainLoop::Clock::virtualTime);
-    HeadlessAppleScriptRunner runner;
-    HeadlessWorkspace workspace;
+    HeadlessPlayerScriptRunner runner;
+    HeadlessPlayerWorkspace workspace;
     StudyMusic music(runner, workspace);
     EXPECT_EQ(testsupport::runTask(loop, music.run("spotify", "play", std::nullopt, std::nullopt, false)), "missing");
     EXPECT_EQ(testsupport::runTask(loop, music.nowPlaying("spotify")), std::nullopt);
