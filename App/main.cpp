@@ -21,6 +21,8 @@
 #include "App/Features/QuickAdd/QuickAddPanel.h"
 #include "App/Features/RunningLate.h"
 #include "App/Features/SelectionQuickAdd.h"
+#include "App/Features/SnapshotFeatures.h"
+#include "App/Features/TimerHotKey/StudyTimer.h"
 #include "App/Features/TimerHotKey/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
 #include "App/QuitGate.h"
@@ -64,6 +66,7 @@
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/ScheduledNotifications.h"
+#include "Platform/ShortcutsTool.h"
 #include "Platform/Updater.h"
 
 namespace {
@@ -169,14 +172,17 @@ struct Program {
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
                                 [] { return std::chrono::system_clock::now(); }}),
+          snapshotFeatures({web, defaults, processes, systemClock, folders.support, shortcutsTool(executable), writeLog,
+                            [this] { return startNextSession(); }}),
           web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
                                    [this](LinuxWebView& view) { viewMade(view); }))),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   withQuickAdd(delegateFeatures(folders))) {
+                   withSnapshotRoutes(withQuickAdd(delegateFeatures(folders)))) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
+        morvane::spawn(processTicksOnceStarted());
         updates.start();
         SelectionQuickAdd::install(hotKeys, {selection, [this] { return windows.isActive(); },
                                              [this](const std::string& text, std::optional<QuickAddHint> hint) {
@@ -206,10 +212,33 @@ struct Program {
         return features;
     }
 
+    // The router's widget ticks and undos, timer commands and running late.
+    AppDelegate::Features withSnapshotRoutes(AppDelegate::Features features) {
+        features.processTicks = [this] { snapshotFeatures.tickInbox.process(); };
+        features.addUndo = [this](const std::string& assignmentId) {
+            snapshotFeatures.tickInbox.undos.insert(assignmentId);
+        };
+        features.timerToggle = [this] { StudyTimer::toggle(web, std::chrono::system_clock::now()); };
+        features.timerStart = [this](std::int64_t minutes) { StudyTimer::start(web, minutes); };
+        features.runningLate = [this](std::int64_t minutes) {
+            RunningLate::pushAndShow({web, defaults, timerHotKey}, minutes);
+        };
+        return features;
+    }
+
+    // Ticks the widgets left while the program was not running reach the page once it is up.
+    morvane::Task<void> processTicksOnceStarted() {
+        co_await web.start();
+        snapshotFeatures.launched();
+    }
+
+    morvane::Task<void> startNextSession() { co_await StudyTimer::startNextSession(web); }
+
     // The reminders follow each snapshot and ask the exam question; the page's own notifications,
     // its printing and Google sign-in answer its bridge messages.
     WebController::Dependencies withFeatures(WebController::Dependencies dependencies) {
         notificationFeatures.connect(dependencies.features);
+        snapshotFeatures.connect(dependencies.features);
         addDesktopRows(dependencies.features, pageNotifications, printing);
         dependencies.features.makeGoogleSignIn =
             GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
@@ -240,6 +269,10 @@ struct Program {
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
+    SystemClock systemClock;
+    // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
+    // mode: among the web host's consumers, so made before it; they reach it only later.
+    SnapshotFeatures snapshotFeatures;
     WebController web;
     Welcome welcome{defaults};
     MainWindow mainWindow{web, windows, welcome, productionHost()};
