@@ -51,3 +51,6 @@ set_tests_properties(SelectionQuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300
 add_test(NAME QuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=QuickAddDisplay.*)
 set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# The share program's end-to-end test hands its link to the program.
+target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
+add_dependencies(talvor_display_tests talvor-share)
