@@ -72,7 +72,14 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
     const std::filesystem::path desktop = places.data / "applications" / kDesktopFileName;
     const std::optional<bool> written =
         replaceIfDifferent(files, desktop, desktopFile(*desktopTemplate, places.program), log);
-    if (!written || !*written) co_return;
+    if (!written) co_return;
+    if (const std::optional<std::string> share = files.read(places.resources / kShareDesktopFileName)) {
+        const std::filesystem::path shareProgram = places.program.parent_path() / "talvor-share";
+        if (!replaceIfDifferent(files, places.data / "applications" / kShareDesktopFileName,
+                                desktopFile(*share, shareProgram), log))
+            co_return;
+    }
+    if (!*written) co_return;
     std::vector<std::string> command{"xdg-mime", "default", kDesktopFileName, "x-scheme-handler/talvorplanner"};
     const std::optional<Processes::Result> result = co_await processes.run(std::move(command));
     if (!result || result->exitStatus != 0) {

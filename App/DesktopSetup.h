@@ -11,13 +11,16 @@
 namespace talvor {
 
 // Makes the desktop know the program, for this user: its desktop file (from the installed
-// template, with the running program's path) in <data>/applications, its icon in
+// template, with the running program's path) in <data>/applications, beside it the share
+// program's (naming "talvor-share" beside this program) when that is installed, its icon in
 // <data>/icons, and, when the desktop file was new or changed, the program as the handler of
 // "talvorplanner:" links (`xdg-mime default`). Run at each launch: once done, it only reads.
 class DesktopSetup {
 public:
     static constexpr const char* kDesktopFileName = "com.talvorplanner.TalvorPlanner.desktop";
     static constexpr const char* kIconFileName = "com.talvorplanner.TalvorPlanner.svg";
+    // Offered by file managers' "Open with" for the types it takes, never made their default.
+    static constexpr const char* kShareDesktopFileName = "talvor-share.desktop";
 
     struct Places {
         std::filesystem::path program;    // the running program, absolute

@@ -24,7 +24,9 @@
 #include "App/Features/QuickAdd/QuickAddPanel.h"
 #include "App/Features/RunningLate.h"
 #include "App/Features/SelectionQuickAdd.h"
+#include "App/Features/SnapshotFeatures.h"
 #include "App/Features/StudyMusic.h"
+#include "App/Features/TimerHotKey/StudyTimer.h"
 #include "App/Features/TimerHotKey/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
 #include "App/MenuBar/MenuBarLabel.h"
@@ -78,6 +80,7 @@
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/PlayerScripting.h"
 #include "Platform/ScheduledNotifications.h"
+#include "Platform/ShortcutsTool.h"
 #include "Platform/Updater.h"
 #include "Platform/Workspace.h"
 
@@ -191,16 +194,19 @@ struct Program {
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
                                 [] { return std::chrono::system_clock::now(); }}),
+          snapshotFeatures({web, defaults, processes, systemClock, folders.support, shortcutsTool(executable), writeLog,
+                            [this] { return startNextSession(); }}),
           web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
                                    [this](LinuxWebView& view) { viewMade(view); }))),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   withQuickAdd(delegateFeatures(folders))),
+                   withSnapshotRoutes(withQuickAdd(delegateFeatures(folders)))),
           icons(resourceFolder(executable) / "icons"),
           loginItem(g_get_user_config_dir(), executable) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
+        morvane::spawn(processTicksOnceStarted());
         updates.start();
         SelectionQuickAdd::install(
             hotKeys,
@@ -252,18 +258,41 @@ struct Program {
         return features;
     }
 
+    // The router's widget ticks and undos, timer commands and running late.
+    AppDelegate::Features withSnapshotRoutes(AppDelegate::Features features) {
+        features.processTicks = [this] { snapshotFeatures.tickInbox.process(); };
+        features.addUndo = [this](const std::string& assignmentId) {
+            snapshotFeatures.tickInbox.undos.insert(assignmentId);
+        };
+        features.timerToggle = [this] { StudyTimer::toggle(web, std::chrono::system_clock::now()); };
+        features.timerStart = [this](std::int64_t minutes) { StudyTimer::start(web, minutes); };
+        features.runningLate = [this](std::int64_t minutes) {
+            RunningLate::pushAndShow({web, defaults, timerHotKey}, minutes);
+        };
+        return features;
+    }
+
+    // Ticks the widgets left while the program was not running reach the page once it is up.
+    morvane::Task<void> processTicksOnceStarted() {
+        co_await web.start();
+        snapshotFeatures.launched();
+    }
+
+    morvane::Task<void> startNextSession() { co_await StudyTimer::startNextSession(web); }
+
     // The reminders follow each snapshot and ask the exam question; the page's own notifications,
     // its printing and Google sign-in answer its bridge messages.
     WebController::Dependencies withFeatures(WebController::Dependencies dependencies) {
         notificationFeatures.connect(dependencies.features);
-        addDesktopRows(dependencies.features, pageNotifications, printing);
-        dependencies.features.makeGoogleSignIn =
-            GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
         // The dock, the floating timer, then the shield, after the reminders. They are made
         // after the web host, which reaches them only once snapshots arrive.
         dependencies.features.consumers.push_back(&dock);
         dependencies.features.consumers.push_back(&floatingTimer);
         dependencies.features.consumers.push_back(&shield);
+        snapshotFeatures.connect(dependencies.features);
+        addDesktopRows(dependencies.features, pageNotifications, printing);
+        dependencies.features.makeGoogleSignIn =
+            GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
         dependencies.features.music = [this](PageBridge::MusicRequest request) {
             return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
         };
@@ -294,6 +323,10 @@ struct Program {
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
+    SystemClock systemClock;
+    // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
+    // mode: among the web host's consumers, so made before it; they reach it only later.
+    SnapshotFeatures snapshotFeatures;
     WebController web;
     Welcome welcome{defaults};
     MainWindow mainWindow{web, windows, welcome, productionHost()};

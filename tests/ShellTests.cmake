@@ -55,3 +55,6 @@ set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERI
 add_test(NAME MenuBarDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=MenuBarDisplay.*)
 set_tests_properties(MenuBarDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# The share program's end-to-end test hands its link to the program.
+target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
+add_dependencies(talvor_display_tests talvor-share)

@@ -1,5 +1,7 @@
 #include "App/Features/SnapshotFeatures.h"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 
 #include "Shared/WidgetTicks.h"
@@ -39,6 +41,14 @@ SnapshotFeatures::SnapshotFeatures(Services services)
           .startNextSession = services.startNextSession,
       }),
       support_(services.support) {}
+
+void SnapshotFeatures::connect(PageBridge::Features& features) {
+    auto& consumers = features.consumers;
+    consumers.insert(consumers.begin() + std::min<std::ptrdiff_t>(1, std::ssize(consumers)),
+                     {&appleSync, &sessionShortcuts, &spotlightIndex, &widgetFeed});
+    consumers.push_back(&tickInbox);
+    features.studyFocus = &studyFocus;
+}
 
 void SnapshotFeatures::launched() {
     WidgetTicks(support_).prepare();

@@ -42,6 +42,11 @@ public:
 
     explicit SnapshotFeatures(Services services);
 
+    // Among the web host's consumers: the calendar mirror, the session shortcuts, the search
+    // index and the widget feed right after the first one listed (the due-date planner), the
+    // tick inbox after all listed so far, and the Focus mode last of all.
+    void connect(PageBridge::Features& features);
+
     // At launch, once the web host has started: makes the tick folder and looks for ticks.
     void launched();
 

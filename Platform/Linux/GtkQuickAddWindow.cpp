@@ -71,7 +71,9 @@ GtkWidget* iconRow(const std::string& symbol, GtkWidget* content, int spacing) {
 }
 
 GtkWidget* chip(const QuickAddView::Chip& value) {
-    std::string markup = g_markup_escape_text(value.text.c_str(), -1);
+    gchar* escaped = g_markup_escape_text(value.text.c_str(), -1);
+    std::string markup = escaped;
+    g_free(escaped);
     if (value.note) {
         gchar* note = g_markup_escape_text(value.note->c_str(), -1);
         markup += "  <span alpha=\"60%\">" + std::string(note) + "</span>";

@@ -70,6 +70,36 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     EXPECT_EQ(shell.calls.take(), (Lines{"@1000 windows.showMainWindow"}));
 }
 
+TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
+    Shell shell;
+    shell.files.contents[kPlaces.resources / DesktopSetup::kShareDesktopFileName] =
+        "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n";
+    shell.delegate.didFinishLaunching(true);
+    shell.loop.advance(1s);
+    EXPECT_EQ(shell.calls.take(),
+              (Lines{"@0 windows.showMainWindow",
+                     "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+                     "com.talvorplanner.TalvorPlanner.svg",
+                     "@0 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
+                     "@0 files.write /home/student/.local/share/applications/talvor-share.desktop",
+                     "@0 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
+                     "x-scheme-handler/talvorplanner",
+                     "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html"}));
+    EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
+              "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
+
+    // A share desktop file removed since is put back, without asking xdg-mime again.
+    shell.files.contents.erase(kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName);
+    AppDelegate again{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
+                       [&](const std::string& line) { shell.calls.add("log " + line); }},
+                      kPlaces};
+    again.didFinishLaunching(false);
+    shell.loop.advance(1s);
+    EXPECT_EQ(shell.calls.take(),
+              (Lines{"@1000 windows.showMainWindow",
+                     "@1000 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
+}
+
 TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
     struct Case {
         std::string name;

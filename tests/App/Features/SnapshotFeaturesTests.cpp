@@ -15,6 +15,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
+#include "tests/support/RecordingConsumers.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -49,9 +50,7 @@ struct Fixture {
 
     WebController::Dependencies dependencies() {
         PageBridge::Features bridged;
-        bridged.consumers = {&features.appleSync, &features.sessionShortcuts, &features.spotlightIndex,
-                             &features.widgetFeed, &features.tickInbox};
-        bridged.studyFocus = &features.studyFocus;
+        features.connect(bridged);
         return testsupport::fakeWebHost(defaults, log, view, std::move(bridged));
     }
 
@@ -102,6 +101,27 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     EXPECT_NE(std::find(f.programLog.begin(), f.programLog.end(), "widgets: reloaded DueToday at 1741600006.2"),
               f.programLog.end());
     ASSERT_TRUE(f.features.widgets.dueToday());
+}
+
+// Second to fifth after the due-date planner, the tick inbox after the consumers listed so
+// far, the Focus mode last; the same with nobody listed before.
+TEST(SnapshotFeatures, TakeTheirPlacesAmongTheWebHostsConsumers) {
+    Fixture f;
+    testsupport::RecordingConsumer due(f.log, "due"), classes(f.log, "classes");
+    PageBridge::Features listed;
+    listed.consumers = {&due, &classes};
+    f.features.connect(listed);
+    EXPECT_EQ(listed.consumers,
+              (std::vector<SnapshotConsumer*>{&due, &f.features.appleSync, &f.features.sessionShortcuts,
+                                              &f.features.spotlightIndex, &f.features.widgetFeed, &classes,
+                                              &f.features.tickInbox}));
+    EXPECT_EQ(listed.studyFocus, &f.features.studyFocus);
+
+    PageBridge::Features empty;
+    f.features.connect(empty);
+    EXPECT_EQ(empty.consumers, (std::vector<SnapshotConsumer*>{&f.features.appleSync, &f.features.sessionShortcuts,
+                                                               &f.features.spotlightIndex, &f.features.widgetFeed,
+                                                               &f.features.tickInbox}));
 }
 
 }  // namespace

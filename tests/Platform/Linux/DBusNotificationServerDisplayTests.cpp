@@ -23,6 +23,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/TemporaryFolder.h"
 
 // The notification centre over the session bus, against python3-dbusmock's notification
@@ -40,20 +41,7 @@ std::string readAll(const std::filesystem::path& file) {
     return text.str();
 }
 
-// The daemon's own connection emits the signal, as a real server would.
-void emitFromDaemon(GDBusConnection* bus, std::uint32_t id, const char* key) {
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE("av"));
-    g_variant_builder_add(&args, "v", g_variant_new_uint32(id));
-    g_variant_builder_add(&args, "v", g_variant_new_string(key));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, DBusNotificationServer::kBusName, "/org/freedesktop/Notifications", "org.freedesktop.DBus.Mock",
-        "EmitSignal", g_variant_new("(sssav)", "org.freedesktop.Notifications", "ActionInvoked", "us", &args), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    ASSERT_TRUE(reply) << (error ? error->message : "");
-    g_variant_unref(reply);
-}
+const auto emitFromDaemon = testsupport::NotificationDaemon::emitActionInvoked;
 
 TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     testsupport::TemporaryFolder folder;
@@ -92,9 +80,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
                     Notifications::IntervalTrigger{1}});
     morvane::spawn(std::move(adding));
     const auto daemonLog = folder.path() / "daemon.log";
-    testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-l",
-                                      daemonLog.string(), "-p", R"({"capabilities": "body actions body-markup"})"},
-                                     folder.path() / "daemon.out");
+    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
     // Shown once the daemon answered with its id.
     testsupport::iterateUntil([&] { return !server.delivered().empty(); }, 20s);
     const std::string notify = readAll(daemonLog);

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "Shared/WidgetData.h"
+#include "Shared/WidgetTicks.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NotificationDaemon.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The real program on the stub page, in data folders of each test's own, reached the ways the
+// desktop reaches it: widget ticks in its support folder, its talvorplanner: links handed over
+// by a second launch, the share program, and a quit signal.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+template <class F>
+bool waitFor(F done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Every byte outside the unreserved ones as %XX.
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+std::string iso(std::time_t seconds) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&seconds));
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The program on the stub page, whose first state `stubState` (the changes stubUpdate takes,
+// as JSON) sets, with $XDG_DATA_HOME and $XDG_CONFIG_HOME in the test's folder and the
+// welcome screen seen.
+struct ProgramOnStub {
+    testsupport::WebFixtureServer server{testsupport::fixture("web")};
+    testsupport::TemporaryFolder folder;
+    std::vector<std::string> environment;
+    std::optional<testsupport::ChildProcess> program;
+
+    explicit ProgramOnStub(const std::string& stubState) {
+        fs::create_directories(data());
+        fs::create_directories(config() / "talvor-planner");
+        std::ofstream(config() / "talvor-planner" / "defaults.json") << R"({"welcomeSeen": true})";
+        const auto properties = folder.path() / "properties.json";
+        std::ofstream(properties) << R"({"PlannerURL": ")"
+                                  << server.url("/planner.html?stub=" + percentEncoded(stubState)) << R"("})";
+        environment = {"TALVOR_PLANNER_PROPERTIES=" + properties.string(), "XDG_DATA_HOME=" + data().string(),
+                       "XDG_CONFIG_HOME=" + config().string()};
+    }
+    ~ProgramOnStub() {
+        if (!program) return;
+        program->signal(SIGTERM);
+        program->wait(60s);
+    }
+    fs::path data() const { return folder.path() / "data"; }
+    fs::path config() const { return folder.path() / "config"; }
+    fs::path support() const { return data() / "Talvor Planner"; }
+    void start() {
+        program.emplace(std::vector<std::string>{TALVOR_PROGRAM}, folder.path() / "program.log", environment);
+    }
+    // The program's output and the calls the stub page told the server of.
+    std::string log() const {
+        std::string text = testsupport::readFile(folder.path() / "program.log");
+        for (const std::string& head : server.heads()) text += head.substr(0, head.find("\r\n")) + "\n";
+        return text;
+    }
+    // How many times the stub page told the server of this call (URI-encoded, as the page sends it).
+    std::size_t calls(const std::string& encoded) const {
+        const auto heads = server.heads();
+        return std::count_if(heads.begin(), heads.end(),
+                             [&](const std::string& head) { return head.starts_with("GET /log?" + encoded + " "); });
+    }
+    bool ready() const {
+        return waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s) &&
+               waitFor(
+                   [&] {
+                       const auto asked = server.requests();
+                       return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+                   },
+                   60s);
+    }
+    // A second launch of the program, handing its arguments over.
+    std::optional<int> launchWith(const std::string& argument) const {
+        testsupport::ChildProcess second({TALVOR_PROGRAM, argument}, folder.path() / "second.log", environment);
+        return second.wait(60s);
+    }
+};
+
+TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const std::time_t now = std::time(nullptr);
+    // i1 is overdue, so due today whatever the hour; i2 is due in two days.
+    ProgramOnStub stub(R"({"items": [{"id": "i1", "title": "Lab", "dueDate": ")" + iso(now - 3600) +
+                       R"(", "classId": "c1"}, {"id": "i2", "title": "Essay", "dueDate": ")" + iso(now + 2 * 86400) +
+                       R"(", "classId": "c1"}]})");
+    const WidgetTicks ticks(stub.support());
+    ticks.prepare();
+    std::ofstream(ticks.file("i1")) << WidgetTicks::Note{"Lab", double(now) - WidgetTicks::kReferenceDate}.json();
+    ASSERT_EQ(ticks.file("i1").filename(), "tick-aTE");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+
+    ASSERT_TRUE(waitFor([&] { return WidgetData::load(stub.support()).has_value(); }, 30s)) << stub.log();
+    const auto feed = WidgetData::load(stub.support());
+    ASSERT_EQ(feed->today.size(), 1u);
+    EXPECT_EQ(feed->today[0].id, "i1");
+    ASSERT_EQ(feed->upcoming.size(), 1u);
+    EXPECT_EQ(feed->upcoming[0].id, "i2");
+    struct stat status {};
+    ASSERT_EQ(::stat(WidgetData::file(stub.support()).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    // The stub keeps listing i1, so the tick becomes a done note after the 5 s the page has.
+    ASSERT_TRUE(waitFor([&] { return fs::exists(ticks.doneFile("i1")); }, 30s)) << stub.log();
+    EXPECT_FALSE(fs::exists(ticks.file("i1")));
+    EXPECT_EQ(stub.calls("setCompleted(%22i1%22%2C%20true)"), 1u) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return stub.log().find("widgets: reloaded DueToday") != std::string::npos; }, 10s))
+        << stub.log();
+    const auto window = testsupport::findWindow("Talvor Planner");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-widget-tick"));
+}
+
+TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub(
+        R"({"presets": [{"mins": 10, "label": "Short Rest"}], "lateItems": ["a", "b"], "lateToasts": ["Moved 2 items"]})");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    std::this_thread::sleep_for(1s);  // the page's snapshot reaches the program
+
+    // 12 minutes round to 10; the page's toast is what the display says.
+    EXPECT_EQ(stub.launchWith("talvorplanner://late?mins=12"), 0);
+    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(10)") == 1; }, 30s)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return stub.calls("toastAction(%22Moved%202%20items%22%2C%20%22Undo%22)") == 1; }, 10s))
+        << stub.log();
+
+    // A 10-minute timer is a break by its preset's name.
+    EXPECT_EQ(stub.launchWith("talvorplanner://timer/start?mins=10"), 0);
+    ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, 30s)) << stub.log();
+    EXPECT_EQ(stub.calls("timerSet(10%2C%20%22break%22)"), 1u) << stub.log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(stub.calls("timerToggle()"), 1u);
+    EXPECT_EQ(stub.calls("runningLate(10)"), 1u);
+    const auto window = testsupport::findWindow("Talvor Planner");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-timer-links"));
+}
+
+TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub(R"({"currentUser": {"uid": "u1"}, "pendingSyncMs": 1000})");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    std::this_thread::sleep_for(1s);
+    const auto asked = std::chrono::steady_clock::now();
+    stub.program->signal(SIGTERM);
+    EXPECT_EQ(stub.program->wait(60s), 0) << stub.log();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    stub.program.reset();
+    // The page answered "pending" for a second, asked every 100 ms or so, then "nothing
+    // pending", which ended the wait: the 3.2 s limit would have let some 30 questions through.
+    // The exit itself takes a loaded machine's while on top.
+    const auto asks = stub.calls("hasPendingSync(%22u1%22)");
+    std::printf("quit took %lld ms, %zu questions\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), asks);
+    EXPECT_GE(took, 1s);
+    EXPECT_GE(asks, 2u);
+    EXPECT_LE(asks, 12u) << stub.log();
+    EXPECT_EQ(stub.calls("syncFlushIfPending()"), 1u) << stub.log();
+}
+
+// The share program copies the file into the inbox and hands the add link to the program
+// through the desktop file the program's launch registered: quick add opens with the text and
+// the file (which wins over the link). With the program not running, the share starts it.
+TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub("{}");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    const fs::path applications = stub.data() / "applications";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return fs::exists(applications / "com.talvorplanner.TalvorPlanner.desktop") &&
+                   fs::exists(applications / "talvor-share.desktop") &&
+                   testsupport::runCommand("XDG_CONFIG_HOME='" + stub.config().string() + "' XDG_DATA_HOME='" +
+                                           stub.data().string() +
+                                           "' xdg-mime query default x-scheme-handler/talvorplanner") ==
+                       "com.talvorplanner.TalvorPlanner.desktop\n";
+        },
+        30s))
+        << stub.log();
+    EXPECT_NE(testsupport::readFile(applications / "talvor-share.desktop")
+                  .find("Exec=" + (fs::path(TALVOR_PROGRAM).parent_path() / "talvor-share").string() + " %U\n"),
+              std::string::npos);
+    const fs::path work = stub.folder.path() / "work";
+    fs::create_directories(work);
+    std::ofstream(work / "notes.pdf") << "%PDF-1.4\n";
+    const fs::path inbox = stub.support() / "Inbox";
+    auto copies = [&] {
+        std::vector<fs::path> found;
+        std::error_code none;
+        for (auto entry = fs::recursive_directory_iterator(inbox, none); entry != fs::recursive_directory_iterator();
+             entry.increment(none))
+            if (entry->is_regular_file()) found.push_back(entry->path());
+        return found;
+    };
+    auto share = [&](const std::string& output) {
+        testsupport::ChildProcess program(
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work.string(), TALVOR_SHARE_PROGRAM, "--text",
+             "Essay &=+#\n \u00e9", "notes.pdf", "https://example.org/x"},
+            stub.folder.path() / output, stub.environment);
+        return program.wait(60s);
+    };
+    const std::string parsed = "GET /log?quickAddParse(%22Essay%20%26%3D%2B%23";
+    auto parses = [&] {
+        const auto heads = stub.server.heads();
+        return std::count_if(heads.begin(), heads.end(),
+                             [&](const std::string& head) { return head.starts_with(parsed); });
+    };
+
+    EXPECT_EQ(share("share.log"), 0) << testsupport::readFile(stub.folder.path() / "share.log");
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return parses() >= 1; }, 30s)) << stub.log();
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_EQ(copies()[0].filename(), "notes.pdf");
+    EXPECT_EQ(
+        occurrences(stub.log(), "talvor-planner: open talvorplanner://add?text=Essay%20%26%3D%2B%23%0A%20%C3%A9&file=" +
+                                    percentEncoded(copies()[0].string()) +
+                                    "&url=https%3A%2F%2Fexample.org%2Fx&label=Essay%20%26%3D%2B%23%0A%20%C3%A9\n"),
+        1u)
+        << stub.log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "share-quick-add"));
+
+    stub.program->signal(SIGTERM);
+    ASSERT_EQ(stub.program->wait(60s), 0) << stub.log();
+    stub.program.reset();
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, 10s));
+
+    // Not running: the share's link starts the program, which opens quick add.
+    const auto before = parses();
+    EXPECT_EQ(share("share-starting.log"), 0) << testsupport::readFile(stub.folder.path() / "share-starting.log");
+    std::optional<unsigned long> started;
+    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+        << testsupport::readFile(stub.folder.path() / "share-starting.log");
+    EXPECT_TRUE(waitFor([&] { return testsupport::findWindow("Quick Add").has_value() && parses() > before; }, 60s))
+        << testsupport::readFile(stub.folder.path() / "share-starting.log") << stub.log();
+    EXPECT_EQ(copies().size(), 2u);
+    // That program is the desktop's child, not the test's: it is ended by its window's process id.
+    const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(*started));
+    ASSERT_TRUE(pid && !pid->empty());
+    const pid_t program = static_cast<pid_t>(std::stol(*pid));
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    // Gone, or a zombie when nobody reaps the orphan.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::ifstream in("/proc/" + std::to_string(program) + "/stat");
+            std::string stat;
+            std::getline(in, stat);
+            const auto state = stat.find(") ");
+            return state == std::string::npos || stat[state + 2] == 'Z';
+        },
+        30s));
+}
+
+// A due reminder reaches the session's notification server, its body escaped for the server's
+// markup; "Mark Done" from the server ticks the item off in the page, once; the same signal
+// from another connection does nothing.
+TEST(ProgramOnTheDesktop, ADueReminderIsShownAndItsButtonActsInThePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder mock;
+    const fs::path daemonLog = mock.path() / "daemon.log";
+    testsupport::NotificationDaemon daemon(daemonLog, mock.path() / "daemon.out");
+    // Due in 20 s: past the day's lead, so the reminder comes at the due minute.
+    ProgramOnStub stub(
+        R"({"classes": [{"id": "c1", "name": "<b>Bio</b> & Co", "color": "#10B981"}], "items": [{"id": "a1", "title": "Essay", "dueDate": ")" +
+        iso(std::time(nullptr) + 20) + R"(", "classId": "c1"}]})");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    auto notified = [&] {
+        std::ifstream in(daemonLog);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text;
+    };
+    ASSERT_TRUE(waitFor([&] { return notified().find("Notify \"Talvor Planner\"") != std::string::npos; }, 60s))
+        << stub.log() << notified();
+    const std::string notify = notified();
+    EXPECT_NE(notify.find("\"Essay\""), std::string::npos) << notify;
+    EXPECT_NE(notify.find(" \xC2\xB7 &lt;b&gt;Bio&lt;/b&gt; &amp; Co\""), std::string::npos) << notify;
+    EXPECT_NE(notify.find("\"markDone\", \"Mark Done\", \"remindLater\", \"Remind Me in 1 Hour\""), std::string::npos)
+        << notify;
+    EXPECT_NE(notify.find("\"desktop-entry\": \"com.talvorplanner.TalvorPlanner\""), std::string::npos) << notify;
+
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    ASSERT_TRUE(bus) << (error ? error->message : "");
+    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "markDone");
+    ASSERT_TRUE(waitFor([&] { return stub.calls("setCompleted(%22a1%22%2C%20true)") == 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
+                                              "org.freedesktop.Notifications", "ActionInvoked",
+                                              g_variant_new("(us)", 1u, "markDone"), nullptr));
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(stub.calls("setCompleted(%22a1%22%2C%20true)"), 1u) << stub.log();
+    g_object_unref(bus);
+    const auto window = testsupport::findWindow("Talvor Planner");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-due-reminder"));
+}
+
+}  // namespace
+}  // namespace talvor
