@@ -23,6 +23,7 @@
 #include "App/Features/SelectionQuickAdd.h"
 #include "App/Features/TimerHotKey/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
+#include "App/PlannerCommands.h"
 #include "App/QuitGate.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
@@ -45,8 +46,10 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GtkActivation.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkHUDPanel.h"
+#include "Platform/Linux/GtkMenus.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
@@ -142,6 +145,26 @@ GtkWindow* windowOf(GtkWidget* widget) {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+// The program's menus as the menu bar draws them.
+std::vector<GtkMenus::Menu> menuBar() {
+    std::vector<GtkMenus::Menu> menus;
+    for (const PlannerCommands::Menu& menu : PlannerCommands::menus()) {
+        GtkMenus::Menu drawn{menu.title, {}};
+        for (const PlannerCommands::Section& section : menu.sections) {
+            auto& items = drawn.sections.emplace_back();
+            for (const PlannerCommands::Item& item : section)
+                items.push_back({item.action, item.title, item.accelerator});
+        }
+        menus.push_back(std::move(drawn));
+    }
+    return menus;
+}
+
+void showAbout(GtkWindow* parent) {
+    gtk_show_about_dialog(parent, "program-name", "Talvor Planner", "version", TALVOR_VERSION, "logo-icon-name",
+                          "com.talvorplanner.TalvorPlanner", nullptr);
+}
+
 // Where the page's opened files go: the session's runtime folder, else a private one in /tmp.
 std::optional<std::filesystem::path> openedFilesFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -171,21 +194,51 @@ struct Program {
                                 [] { return std::chrono::system_clock::now(); }}),
           web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
                                    [this](LinuxWebView& view) { viewMade(view); }))),
+          activation(application),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   withQuickAdd(delegateFeatures(folders))) {
+                   withQuickAdd(delegateFeatures(folders)), launchSteps()) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
-        notificationFeatures.launch(web);
-        updates.start();
-        SelectionQuickAdd::install(hotKeys, {selection, [this] { return windows.isActive(); },
-                                             [this](const std::string& text, std::optional<QuickAddHint> hint) {
-                                                 quickAdd.show(text, {}, false, hint);
-                                             }});
-        idle.install();
-        timerHotKey.install(hotKeys);
-        RunningLate::install(hotKeys, {web, defaults, timerHotKey});
-        quickAdd.install();
+        menus.emplace(application, menuBar(),
+                      GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
+                                         [this](const std::string& action) { return commands.enabled(action); }});
+        commands.observe([this] {
+            if (menus) menus->refresh();
+        });
+    }
+
+    // What the program installs at launch, in the delegate's order.
+    AppDelegate::Launch launchSteps() {
+        return {
+            .activation = &activation,
+            .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
+            .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
+            .prepareWidgetTicks = nullptr,
+            .registerHotKeys =
+                [this] {
+                    quickAdd.install();
+                    SelectionQuickAdd::install(hotKeys,
+                                               {selection, [this] { return windows.isActive(); },
+                                                [this](const std::string& text, std::optional<QuickAddHint> hint) {
+                                                    quickAdd.show(text, {}, false, hint);
+                                                }});
+                    timerHotKey.install(hotKeys);
+                    RunningLate::install(hotKeys, {web, defaults, timerHotKey});
+                },
+            .installIdleWatcher = [this] { idle.install(); },
+            .installShield = nullptr,
+            // The desktop here has no Services menu to hold an entry.
+            .registerServices = [] {},
+            .clearOldInbox = nullptr,
+            .startUpdates =
+                [this] {
+                    updates.start();
+                    if (menus) menus->refresh();
+                },
+            // The clock is made with the program and ticks from then on.
+            .startClock = [] {},
+        };
     }
 
     // The router's "add" and opened files bring up the quick-add panel.
@@ -252,6 +305,7 @@ struct Program {
                             QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
                                                        [] { return std::chrono::system_clock::now(); }},
                             nullptr}};
+    GtkActivation activation;
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
     WebKitWebView* webView = nullptr;
@@ -272,6 +326,20 @@ struct Program {
     GdkBeep beep;
     TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
     MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
+    // The menu bar; its Quit asks the program to quit as the desktop does.
+    std::function<void()> requestQuit;
+    PlannerCommands commands{web, updates,
+                             PlannerCommands::Natives{
+                                 .about = [this] { showAbout(mainWindowOfView()); },
+                                 .quit =
+                                     [this] {
+                                         if (requestQuit) requestQuit();
+                                     },
+                                 .showMainWindow = [this] { delegate.showMainWindow(); },
+                                 .floatingTimer = nullptr,
+                                 .log = writeLog,
+                             }};
+    std::optional<GtkMenus> menus;
 };
 
 }  // namespace
@@ -291,7 +359,9 @@ int main(int argc, char** argv) {
         },
         [&](GtkApplication* gtk) -> ApplicationHandler& {
             gtk_window_set_default_icon_name("com.talvorplanner.TalvorPlanner");
-            return program.emplace(gtk, executable, loop).delegate;
+            Program& made = program.emplace(gtk, executable, loop);
+            made.requestQuit = [&application] { application.requestQuit(); };
+            return made.delegate;
         },
         [&] { program.reset(); });
     // Every quit waits until the page has uploaded its pending changes, 3.2 s at most.
