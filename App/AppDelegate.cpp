@@ -53,8 +53,32 @@ std::optional<std::string> filePath(std::string_view url) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop, Features features)
-    : services_(std::move(services)), desktop_(std::move(desktop)), inbound_(inboundHooks(std::move(features))) {}
+AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop, Features features, Launch launch)
+    : services_(std::move(services)),
+      desktop_(std::move(desktop)),
+      launch_(std::move(launch)),
+      processTicks_(features.processTicks),
+      inbound_(inboundHooks(std::move(features))) {
+    const Log& log = services_.log;
+    for (auto [step, name] :
+         {std::pair{&launch_.takeNotificationResponses, "notification responses"},
+          std::pair{&launch_.registerNotificationActions, "notification actions"},
+          std::pair{&launch_.prepareWidgetTicks, "widget tick folder"}, std::pair{&launch_.registerHotKeys, "hot keys"},
+          std::pair{&launch_.installIdleWatcher, "idle watcher"},
+          std::pair{&launch_.installShield, "distraction shield"},
+          std::pair{&launch_.registerServices, "services entry"}, std::pair{&launch_.clearOldInbox, "inbox clean-up"},
+          std::pair{&launch_.startUpdates, "updater"}, std::pair{&launch_.startClock, "one-second clock"},
+          std::pair{&processTicks_, "tick inbox"}}) {
+        if (!*step) *step = [log, name = std::string(name)] { log("not yet built: " + name); };
+    }
+}
+
+bool AppDelegate::isDefaultLaunch(const std::optional<morvane::JSONObject>& userInfo) {
+    if (!userInfo) return true;
+    const std::optional<morvane::JSONValue> value = (*userInfo)[kDefaultLaunchKey];
+    // Only a Boolean false tells of a launch for something to open; anything else is the user's.
+    return !(value && value->boolValue() == false);
+}
 
 Inbound::Hooks AppDelegate::inboundHooks(Features features) {
     const Log& log = services_.log;
@@ -94,11 +118,42 @@ void AppDelegate::closeMainWindow() {
     services_.windows.closeMainWindow();
 }
 
-void AppDelegate::didFinishLaunching(bool defaultLaunch) {
-    launchedForLink_ = !defaultLaunch;
+void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) {
     services_.windows.showMainWindow();
-    morvane::spawn(services_.web.start());
+    launch_.takeNotificationResponses();
+    launch_.registerNotificationActions();
+    const bool defaultLaunch = isDefaultLaunch(userInfo);
+    launchedForLink_ = !defaultLaunch;
+    // A launch in the background never brings the program forward.
+    applyDockPolicy(defaultLaunch);
+    launch_.prepareWidgetTicks();
+    launch_.registerHotKeys();
+    launch_.installIdleWatcher();
+    launch_.installShield();
+    launch_.registerServices();
+    launch_.clearOldInbox();
+    launch_.startUpdates();
+    morvane::spawn(finishLaunching());
     morvane::spawn(DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log));
+}
+
+morvane::Task<void> AppDelegate::finishLaunching() {
+    co_await services_.web.start();
+    launch_.startClock();
+    processTicks_();
+}
+
+void AppDelegate::applyDockPolicy(bool activate) {
+    const std::optional<Defaults::Value> stored = services_.defaults.value("showInDock");
+    bool shown = true;
+    if (stored) {
+        if (const bool* flag = std::get_if<bool>(&*stored)) shown = *flag;
+        if (const std::int64_t* number = std::get_if<std::int64_t>(&*stored)) shown = *number != 0;
+        if (const double* number = std::get_if<double>(&*stored)) shown = *number != 0;
+    }
+    if (!launch_.activation) return;
+    launch_.activation->setPolicy(shown ? Activation::Policy::regular : Activation::Policy::accessory);
+    if (shown && activate) launch_.activation->activate();
 }
 
 void AppDelegate::open(const std::vector<std::string>& urls) {

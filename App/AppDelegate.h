@@ -7,6 +7,7 @@
 #include "App/DesktopSetup.h"
 #include "App/Inbound.h"
 #include "App/Web/WebController.h"
+#include "Platform/Activation.h"
 #include "Platform/Application.h"
 #include "Platform/Defaults.h"
 #include "Platform/Files.h"
@@ -17,8 +18,9 @@
 namespace talvor {
 
 // The program's answers to the desktop's application events. At launch it shows the main
-// window and starts the web host, whatever the launch was for, and makes sure the
-// desktop knows the program. Opened URLs and files are each logged as one line, the
+// window, whatever the launch was for, runs the launch steps in their order (the last, after
+// the web host has started, in a task of its own), and makes sure the desktop knows the
+// program. Opened URLs and files are each logged as one line, the
 // malformed, the unreadable and the foreign ones as ignored; the URL router will take the
 // rest. A later launch with nothing to open brings the main window forward.
 class AppDelegate final : public ApplicationHandler {
@@ -45,9 +47,32 @@ public:
         std::filesystem::path inbox;
     };
 
-    AppDelegate(Services services, DesktopSetup::Places desktop, Features features = {});
+    // The launch steps of the features, in the order they run; one left empty logs that it is
+    // not built yet.
+    struct Launch {
+        // Whether the program shows in the task bar, and bringing it forward.
+        Activation* activation;
+        std::function<void()> takeNotificationResponses;
+        std::function<void()> registerNotificationActions;
+        std::function<void()> prepareWidgetTicks;
+        // The four hot keys: quick add, add highlighted text, the timer, running late.
+        std::function<void()> registerHotKeys;
+        std::function<void()> installIdleWatcher;
+        std::function<void()> installShield;
+        std::function<void()> registerServices;
+        std::function<void()> clearOldInbox;
+        std::function<void()> startUpdates;
+        // Once the web host has started; the widgets' ticks follow it (Features::processTicks).
+        std::function<void()> startClock;
+    };
 
-    void didFinishLaunching(bool defaultLaunch) override;
+    // A launch is the default one unless its user info holds false under this key.
+    static constexpr const char* kDefaultLaunchKey = "defaultLaunch";
+    [[nodiscard]] static bool isDefaultLaunch(const std::optional<morvane::JSONObject>& userInfo);
+
+    AppDelegate(Services services, DesktopSetup::Places desktop, Features features = {}, Launch launch = {});
+
+    void didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) override;
     void open(const std::vector<std::string>& urls) override;
     void reopen() override;
     // One of the program's windows took the focus while none had it: the page learns the
@@ -58,12 +83,18 @@ public:
     void showMainWindow();
     void closeMainWindow();
     [[nodiscard]] bool launchedForLink() const { return launchedForLink_; }
+    // Off the task bar only when "showInDock" holds false (or 0); a program in the task bar is
+    // brought forward when `activate` asks it.
+    void applyDockPolicy(bool activate);
 
 private:
     Inbound::Hooks inboundHooks(Features features);
+    morvane::Task<void> finishLaunching();
 
     Services services_;
     DesktopSetup::Places desktop_;
+    Launch launch_;
+    std::function<void()> processTicks_;
     bool launchedForLink_ = false;
     Inbound inbound_;
 };

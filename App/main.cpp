@@ -32,6 +32,7 @@
 #include "App/MenuBar/MenuBarLabel.h"
 #include "App/MenuBar/MenuBarPanel.h"
 #include "App/OpenWindowBridge.h"
+#include "App/PlannerCommands.h"
 #include "App/QuitGate.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
@@ -56,10 +57,12 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GtkActivation.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkFloatingPanel.h"
 #include "Platform/Linux/GtkHUDPanel.h"
 #include "Platform/Linux/GtkMenuBarWindow.h"
+#include "Platform/Linux/GtkMenus.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/GtkPasteboard.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
@@ -167,6 +170,26 @@ GtkWindow* windowOf(GtkWidget* widget) {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+// The program's menus as the menu bar draws them.
+std::vector<GtkMenus::Menu> menuBar() {
+    std::vector<GtkMenus::Menu> menus;
+    for (const PlannerCommands::Menu& menu : PlannerCommands::menus()) {
+        GtkMenus::Menu drawn{menu.title, {}};
+        for (const PlannerCommands::Section& section : menu.sections) {
+            auto& items = drawn.sections.emplace_back();
+            for (const PlannerCommands::Item& item : section)
+                items.push_back({item.action, item.title, item.accelerator});
+        }
+        menus.push_back(std::move(drawn));
+    }
+    return menus;
+}
+
+void showAbout(GtkWindow* parent) {
+    gtk_show_about_dialog(parent, "program-name", "Talvor Planner", "version", TALVOR_VERSION, "logo-icon-name",
+                          "com.talvorplanner.TalvorPlanner", nullptr);
+}
+
 // Where the page's opened files go: the session's runtime folder, else a private one in /tmp.
 std::optional<std::filesystem::path> openedFilesFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -198,28 +221,57 @@ struct Program {
                             [this] { return startNextSession(); }}),
           web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
                                    [this](LinuxWebView& view) { viewMade(view); }))),
+          activation(application),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
-                   withSnapshotRoutes(withQuickAdd(delegateFeatures(folders)))),
+                   withSnapshotRoutes(withQuickAdd(delegateFeatures(folders))), launchSteps()),
           icons(resourceFolder(executable) / "icons"),
           loginItem(g_get_user_config_dir(), executable) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
-        notificationFeatures.launch(web);
-        morvane::spawn(processTicksOnceStarted());
-        updates.start();
-        SelectionQuickAdd::install(
-            hotKeys,
-            {selection, pasteboard, keyboard, workspace, appleScripts, [this] { return windows.isActive(); },
-             [this] { return siteURL(defaults, properties); },
-             [this](const std::string& text, std::vector<PendingAttachment> attachments,
-                    std::optional<QuickAddHint> hint) { quickAdd.show(text, std::move(attachments), false, hint); }});
-        idle.install();
-        shield.install();
-        timerHotKey.install(hotKeys);
-        RunningLate::install(hotKeys, {web, defaults, timerHotKey});
-        quickAdd.install();
+        menus.emplace(application, menuBar(),
+                      GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
+                                         [this](const std::string& action) { return commands.enabled(action); }});
+        commands.observe([this] {
+            if (menus) menus->refresh();
+        });
         statusItem.setOpenPanel([this] { panel.open(); });
+    }
+
+    // What the program installs at launch, in the delegate's order.
+    AppDelegate::Launch launchSteps() {
+        return {
+            .activation = &activation,
+            .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
+            .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
+            .prepareWidgetTicks = [this] { snapshotFeatures.prepareTicks(); },
+            .registerHotKeys =
+                [this] {
+                    quickAdd.install();
+                    SelectionQuickAdd::install(
+                        hotKeys,
+                        {selection, pasteboard, keyboard, workspace, appleScripts,
+                         [this] { return windows.isActive(); }, [this] { return siteURL(defaults, properties); },
+                         [this](const std::string& text, std::vector<PendingAttachment> attachments,
+                                std::optional<QuickAddHint> hint) {
+                             quickAdd.show(text, std::move(attachments), false, hint);
+                         }});
+                    timerHotKey.install(hotKeys);
+                    RunningLate::install(hotKeys, {web, defaults, timerHotKey});
+                },
+            .installIdleWatcher = [this] { idle.install(); },
+            .installShield = [this] { shield.install(); },
+            // The desktop here has no Services menu to hold an entry.
+            .registerServices = [] {},
+            .clearOldInbox = nullptr,
+            .startUpdates =
+                [this] {
+                    updates.start();
+                    if (menus) menus->refresh();
+                },
+            // The clock is made with the program and ticks from then on.
+            .startClock = [] {},
+        };
     }
 
     // The menu-bar panel's services; those other parts of the program will provide say, until
@@ -270,12 +322,6 @@ struct Program {
             RunningLate::pushAndShow({web, defaults, timerHotKey}, minutes);
         };
         return features;
-    }
-
-    // Ticks the widgets left while the program was not running reach the page once it is up.
-    morvane::Task<void> processTicksOnceStarted() {
-        co_await web.start();
-        snapshotFeatures.launched();
     }
 
     morvane::Task<void> startNextSession() { co_await StudyTimer::startNextSession(web); }
@@ -339,6 +385,7 @@ struct Program {
                             QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
                                                        [] { return std::chrono::system_clock::now(); }},
                             nullptr}};
+    GtkActivation activation;
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
     WebKitWebView* webView = nullptr;
@@ -359,6 +406,19 @@ struct Program {
     GdkBeep beep;
     TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
     MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
+    // The menu bar; its Quit asks the program to quit as the desktop does.
+    PlannerCommands commands{web, updates,
+                             PlannerCommands::Natives{
+                                 .about = [this] { showAbout(mainWindowOfView()); },
+                                 .quit =
+                                     [this] {
+                                         if (requestQuit) requestQuit();
+                                     },
+                                 .showMainWindow = [this] { delegate.showMainWindow(); },
+                                 .floatingTimer = nullptr,
+                                 .log = writeLog,
+                             }};
+    std::optional<GtkMenus> menus;
     // The music players and the dock have no Linux host; the floating timer is a real window.
     HeadlessPlayerScriptRunner playerScripts;
     HeadlessPlayerWorkspace playerWorkspace;
@@ -410,7 +470,6 @@ int main(int argc, char** argv) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glibLoop(loop);
     std::optional<Program> program;
-    std::function<void()> requestQuit;
     LinuxApplication application(
         {
             .id = kApplicationId,
@@ -419,8 +478,9 @@ int main(int argc, char** argv) {
         },
         [&](GtkApplication* gtk) -> ApplicationHandler& {
             gtk_window_set_default_icon_name("com.talvorplanner.TalvorPlanner");
-            program.emplace(gtk, executable, loop).requestQuit = [&] { requestQuit(); };
-            return program->delegate;
+            Program& made = program.emplace(gtk, executable, loop);
+            made.requestQuit = [&application] { application.requestQuit(); };
+            return made.delegate;
         },
         [&] { program.reset(); });
     // Every quit waits until the page has uploaded its pending changes, 3.2 s at most.
@@ -430,6 +490,5 @@ int main(int argc, char** argv) {
         },
         [&] { application.quit(); });
     application.setQuitHandler([&] { quit.request(); });
-    requestQuit = [&] { quit.request(); };
     return application.run(argc, argv);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Morvane/JSON/JSONObject.h"
 
 namespace talvor {
 
@@ -12,9 +15,10 @@ class ApplicationHandler {
 public:
     virtual ~ApplicationHandler() = default;
 
-    // Once, first of all. `defaultLaunch` is false when the program was started to open URLs
-    // or files (by a widget, a link or a file manager) rather than by the user as such.
-    virtual void didFinishLaunching(bool defaultLaunch) = 0;
+    // Once, first of all, with what the desktop tells of the launch, if anything: on Linux
+    // {"defaultLaunch": false} when the program was started to open URLs or files (by a
+    // widget, a link or a file manager) rather than by the user as such, else true.
+    virtual void didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) = 0;
     // URLs to open, in the order given, in one call: the program's own scheme, any other the
     // caller passed, and files as "file:" URLs. From the launch itself or from a later one.
     virtual void open(const std::vector<std::string>& urls) = 0;

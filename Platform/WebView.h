@@ -56,6 +56,8 @@ public:
     virtual ~WebView() = default;
 
     virtual void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) = 0;
+    // Loads the shown page again, as the user's reload does.
+    virtual void reload() = 0;
     virtual void setLoadObserver(LoadObserver observer) = 0;
     // Runs script text in the page; its result and any error are dropped.
     virtual void evaluate(const std::string& script) = 0;

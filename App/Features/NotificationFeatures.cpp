@@ -21,10 +21,18 @@ void NotificationFeatures::connect(PageBridge::Features& features) {
 }
 
 void NotificationFeatures::launch(WebController& web) {
+    takeResponses(web);
+    registerActions();
+}
+
+void NotificationFeatures::takeResponses(WebController& web) {
     exam_.emplace(web, deps_.windows, deps_.centre, deps_.pageIsShowing);
     actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_,
                                                        [] { return NotificationActions::randomUUID(); }});
-    actions_->registerCategories();
+}
+
+void NotificationFeatures::registerActions() {
+    if (actions_) actions_->registerCategories();
 }
 
 }  // namespace talvor

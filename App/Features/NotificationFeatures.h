@@ -41,6 +41,9 @@ public:
     void connect(PageBridge::Features& features);
     // At launch, before anything is posted: registers the buttons and takes the responses.
     void launch(WebController& web);
+    // The same in two steps, the responses first.
+    void takeResponses(WebController& web);
+    void registerActions();
 
     DueNotifications due;
     ClassReminders classes;

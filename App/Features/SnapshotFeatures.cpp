@@ -50,9 +50,8 @@ void SnapshotFeatures::connect(PageBridge::Features& features) {
     features.studyFocus = &studyFocus;
 }
 
-void SnapshotFeatures::launched() {
+void SnapshotFeatures::prepareTicks() {
     WidgetTicks(support_).prepare();
-    tickInbox.process();
 }
 
 }  // namespace talvor

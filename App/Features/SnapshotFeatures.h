@@ -47,8 +47,8 @@ public:
     // tick inbox after all listed so far, and the Focus mode last of all.
     void connect(PageBridge::Features& features);
 
-    // At launch, once the web host has started: makes the tick folder and looks for ticks.
-    void launched();
+    // Makes the widgets' tick folder; their ticks are processed once the web host has started.
+    void prepareTicks();
 
     HeadlessWidgetCenter widgets;
     MemorySearchIndex searchIndex;

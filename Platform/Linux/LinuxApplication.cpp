@@ -43,12 +43,7 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
             quitSignals_.push_back(g_unix_signal_add(
                 number,
                 [](gpointer self) -> gboolean {
-                    auto& program = *static_cast<LinuxApplication*>(self);
-                    if (program.quitHandler_) {
-                        program.quitHandler_();
-                    } else {
-                        program.quit();
-                    }
+                    static_cast<LinuxApplication*>(self)->requestQuit();
                     return G_SOURCE_CONTINUE;
                 },
                 this));
@@ -85,7 +80,15 @@ LinuxApplication::~LinuxApplication() = default;
 
 void LinuxApplication::launchOnce(bool defaultLaunch) {
     launched_ = true;
-    handler_->didFinishLaunching(defaultLaunch);
+    handler_->didFinishLaunching(morvane::JSONObject{{"defaultLaunch", defaultLaunch}});
+}
+
+void LinuxApplication::requestQuit() {
+    if (quitHandler_) {
+        quitHandler_();
+    } else {
+        quit();
+    }
 }
 
 void LinuxApplication::quit() {

@@ -40,6 +40,8 @@ public:
     // Quit requests (SIGTERM, SIGINT) go to `handler`, which ends the program with `quit` once
     // it is ready; without one, the program quits at once.
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    // A quit request from within, as the program's Quit item makes one: to the handler too.
+    void requestQuit();
     void quit();
 
 private:

@@ -133,6 +133,10 @@ void LinuxWebView::load(const std::string& url, CachePolicy policy) {
     webkit_web_view_load_request(view_.get(), request.get());
 }
 
+void LinuxWebView::reload() {
+    webkit_web_view_reload(view_.get());
+}
+
 namespace {
 
 WebView::LoadFailure::Domain failureDomain(const GError* error) {

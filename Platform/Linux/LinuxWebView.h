@@ -36,6 +36,7 @@ public:
 
     void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override;
     void setLoadObserver(LoadObserver observer) override;
+    void reload() override;
     void evaluate(const std::string& script) override;
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;

@@ -16,6 +16,8 @@ namespace talvor {
 namespace {
 
 using namespace std::chrono_literals;
+using morvane::JSONObject;
+using morvane::JSONValue;
 using morvane::MainLoop;
 using Lines = std::vector<std::string>;
 
@@ -47,9 +49,11 @@ struct Shell {
 TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) {
     Shell shell;
     shell.processes.runTime = 300ms;
-    shell.delegate.didFinishLaunching(true);
+    shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
-    EXPECT_EQ(shell.calls.take(),
+    Lines calls = shell.calls.take();
+    std::erase_if(calls, [](const std::string& l) { return l.find("not yet built") != std::string::npos; });
+    EXPECT_EQ(calls,
               (Lines{"@0 windows.showMainWindow",
                      "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
@@ -65,9 +69,11 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     AppDelegate again{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
                        [&](const std::string& line) { shell.calls.add("log " + line); }},
                       kPlaces};
-    again.didFinishLaunching(false);
+    again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
-    EXPECT_EQ(shell.calls.take(), (Lines{"@1000 windows.showMainWindow"}));
+    calls = shell.calls.take();
+    std::erase_if(calls, [](const std::string& l) { return l.find("not yet built") != std::string::npos; });
+    EXPECT_EQ(calls, (Lines{"@1000 windows.showMainWindow"}));
 }
 
 TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
@@ -126,10 +132,12 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
         SCOPED_TRACE(c.name);
         Shell shell;
         c.fault(shell);
-        shell.delegate.didFinishLaunching(true);
+        shell.delegate.didFinishLaunching(std::nullopt);
         shell.loop.advance(1s);
         Lines calls = shell.calls.take();
-        std::erase_if(calls, [](const std::string& l) { return l.find(" web.") != std::string::npos; });
+        std::erase_if(calls, [](const std::string& l) {
+            return l.find(" web.") != std::string::npos || l.find("not yet built") != std::string::npos;
+        });
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& l) { return l.find(" log ") != std::string::npos; }),
                   1);
@@ -193,7 +201,7 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
 TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {
     Shell shell;
     shell.delegate.didBecomeActive();  // before the web host started: nothing
-    shell.delegate.didFinishLaunching(true);
+    shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     shell.calls.take();
     shell.delegate.didBecomeActive();
@@ -209,6 +217,118 @@ TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {
                             }),
               2)
         << calls.size();
+}
+
+// The delegate with every launch step recorded.
+struct LaunchingShell : Shell {
+    testsupport::FakeActivation activation{calls};
+    AppDelegate launching{{windows, web, files, processes, defaults, properties,
+                           [this](const std::string& line) { calls.add("log " + line); }},
+                          kPlaces,
+                          features(),
+                          AppDelegate::Launch{
+                              .activation = &activation,
+                              .takeNotificationResponses = step("notifications.takeResponses"),
+                              .registerNotificationActions = step("notifications.registerActions"),
+                              .prepareWidgetTicks = step("widgetTicks.prepare"),
+                              .registerHotKeys = step("hotKeys.register"),
+                              .installIdleWatcher = step("idle.install"),
+                              .installShield = step("shield.install"),
+                              .registerServices = step("services.register"),
+                              .clearOldInbox = step("inbox.clearOld"),
+                              .startUpdates = step("updates.start"),
+                              .startClock = step("clock.start"),
+                          }};
+    std::function<void()> step(std::string name) {
+        return [this, name] { calls.add(name); };
+    }
+    AppDelegate::Features features() {
+        AppDelegate::Features features;
+        features.processTicks = step("ticks.process");
+        return features;
+    }
+    // The launch's lines without the desktop set-up's.
+    Lines launch() {
+        Lines lines = calls.take();
+        std::erase_if(lines, [](const std::string& l) {
+            return l.find("files.") != std::string::npos || l.find("processes.") != std::string::npos;
+        });
+        return lines;
+    }
+};
+
+TEST(AppDelegate, TheLaunchRunsItsStepsInOrderAndTheLastOnceTheWebHostHasStarted) {
+    LaunchingShell shell;
+    shell.launching.didFinishLaunching(std::nullopt);
+    EXPECT_EQ(shell.launch(), (Lines{
+                                  "@0 windows.showMainWindow",
+                                  "@0 notifications.takeResponses",
+                                  "@0 notifications.registerActions",
+                                  "@0 activation.policy regular",
+                                  "@0 activation.activate",
+                                  "@0 widgetTicks.prepare",
+                                  "@0 hotKeys.register",
+                                  "@0 idle.install",
+                                  "@0 shield.install",
+                                  "@0 services.register",
+                                  "@0 inbox.clearOld",
+                                  "@0 updates.start",
+                              }));
+    shell.loop.advance(1s);
+    EXPECT_EQ(shell.launch(), (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html",
+                                     "@0 clock.start", "@0 ticks.process"}));
+}
+
+TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackground) {
+    struct Case {
+        std::string name;
+        std::optional<JSONObject> userInfo;
+        bool launchedForLink;
+    };
+    const Case cases[] = {
+        {"no user info", std::nullopt, false},
+        {"no such key", JSONObject{{"other", false}}, false},
+        {"true", JSONObject{{AppDelegate::kDefaultLaunchKey, true}}, false},
+        {"false", JSONObject{{AppDelegate::kDefaultLaunchKey, false}}, true},
+        {"the number 1", JSONObject{{AppDelegate::kDefaultLaunchKey, 1}}, false},
+        {"the number 0", JSONObject{{AppDelegate::kDefaultLaunchKey, 0}}, false},
+        {"the text \"no\"", JSONObject{{AppDelegate::kDefaultLaunchKey, "no"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchingShell shell;
+        EXPECT_EQ(AppDelegate::isDefaultLaunch(c.userInfo), !c.launchedForLink);
+        shell.launching.didFinishLaunching(c.userInfo);
+        EXPECT_EQ(shell.launching.launchedForLink(), c.launchedForLink);
+        const Lines calls = shell.launch();
+        const bool activated = std::find(calls.begin(), calls.end(), "@0 activation.activate") != calls.end();
+        EXPECT_EQ(activated, !c.launchedForLink);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "@0 activation.policy regular"), calls.end());
+    }
+}
+
+TEST(AppDelegate, TheDockPolicyHidesTheProgramOnlyForAStoredFalseOrZero) {
+    struct Case {
+        std::string name;
+        std::optional<Defaults::Value> showInDock;
+        Lines withActivate;
+    };
+    const Lines shown{"@0 activation.policy regular", "@0 activation.activate"};
+    const Lines hidden{"@0 activation.policy accessory"};
+    const Case cases[] = {
+        {"absent", std::nullopt, shown},         {"true", true, shown}, {"false", false, hidden},
+        {"0", std::int64_t{0}, hidden},          {"0.0", 0.0, hidden},  {"2", std::int64_t{2}, shown},
+        {"a text", std::string("false"), shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchingShell shell;
+        if (c.showInDock) shell.defaults.values["showInDock"] = *c.showInDock;
+        shell.launching.applyDockPolicy(true);
+        EXPECT_EQ(shell.calls.take(), c.withActivate);
+        shell.launching.applyDockPolicy(false);
+        EXPECT_EQ(shell.calls.take(), Lines{c.withActivate.front()});
+    }
 }
 
 TEST(AppDelegate, ALaterLaunchWithNothingToOpenBringsTheWindowForward) {

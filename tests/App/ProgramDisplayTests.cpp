@@ -213,5 +213,34 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
     }
 }
 
+// Presses keys: a ctest entry, and a display, of its own.
+TEST(MenuKeysDisplay, CtrlRReloadsThePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    const auto pages = [&] {
+        const auto asked = server.requests();
+        return std::count(asked.begin(), asked.end(), "/planner.html");
+    };
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+        << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+        },
+        60s));
+    EXPECT_EQ(pages(), 1);
+    testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " key ctrl+r");
+    EXPECT_TRUE(waitFor([&] { return pages() == 2; }, 20s)) << testsupport::readFile(output);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+}
+
 }  // namespace
 }  // namespace talvor

@@ -12,6 +12,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Activation.h"
 #include "Platform/Defaults.h"
 #include "Platform/Files.h"
 #include "Platform/Processes.h"
@@ -35,6 +36,18 @@ private:
     CallLog& log_;
 };
 
+class FakeActivation final : public talvor::Activation {
+public:
+    explicit FakeActivation(CallLog& log) : log_(log) {}
+    void setPolicy(Policy policy) override {
+        log_.add(std::string("activation.policy ") + (policy == Policy::regular ? "regular" : "accessory"));
+    }
+    void activate() override { log_.add("activation.activate"); }
+
+private:
+    CallLog& log_;
+};
+
 // The page answers `call` from `answers`, in order, after `callTime`; then undefined.
 class FakeWebView final : public talvor::WebView {
 public:
@@ -46,6 +59,7 @@ public:
     void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override {
         log_.add("web.load " + url + (policy == CachePolicy::cacheOnly ? " cacheOnly" : ""));
     }
+    void reload() override { log_.add("web.reload"); }
     void setLoadObserver(LoadObserver observer) override { observer_ = std::move(observer); }
     void evaluate(const std::string& script) override { log_.add("web.evaluate " + script); }
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override {

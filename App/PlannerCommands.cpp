@@ -1,0 +1,152 @@
+#include "App/PlannerCommands.h"
+
+#include "App/Web/PageCall.h"
+
+namespace talvor {
+
+namespace {
+
+using Enabled = PlannerCommands::Enabled;
+using Item = PlannerCommands::Item;
+
+Item pageItem(std::string action, std::string title, std::string script) {
+    return Item{std::move(action), std::move(title), std::nullopt, Enabled::whenReady, std::move(script)};
+}
+
+Item nativeItem(std::string action, std::string title, std::optional<std::string> accelerator = std::nullopt,
+                Enabled enabled = Enabled::always) {
+    return Item{std::move(action), std::move(title), std::move(accelerator), enabled, std::nullopt};
+}
+
+const Item* findItem(const std::string& action) {
+    for (const auto& menu : PlannerCommands::menus())
+        for (const auto& section : menu.sections)
+            for (const Item& item : section)
+                if (item.action == action) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
+    // The other desktop's Command is Ctrl here and Option is Alt.
+    static const std::vector<Menu> kMenus{
+        {"Talvor Planner",
+         {
+             {nativeItem("about", "About Talvor Planner"),
+              nativeItem("checkForUpdates", Updates::kMenuTitle, std::nullopt, Enabled::whenUpdaterCanCheck)},
+             {Item{"settings", "Settings…", "<Control>comma", Enabled::whenReady, "openSettings()"},
+              nativeItem("macSettings", "Mac Settings…", "<Control><Alt>comma")},
+             {nativeItem("quit", "Quit Talvor Planner", "<Control>q")},
+         }},
+        {"File",
+         {
+             {pageItem("newAssignment", "New Assignment", "openAddAssignment()"),
+              pageItem("newClass", "New Class", "openAddClass()")},
+         }},
+        {"View",
+         {
+             {pageItem("dashboard", "Dashboard", "navigate('dashboard')"),
+              pageItem("classes", "Classes", "navigate('classes')"),
+              pageItem("assignments", "Assignments", "navigate('assignments')"),
+              pageItem("calendar", "Calendar", "navigate('calendar')"),
+              pageItem("grades", "Grades", "navigate('grades')")},
+             {nativeItem("floatingTimer", "Floating Timer", "<Control><Alt>t")},
+             {nativeItem("reload", "Reload", "<Control>r")},
+         }},
+        {"Tools",
+         {
+             {pageItem("search", "Search", "openSearch()"), pageItem("studyTimer", "Study Timer", "openToolsModal()"),
+              pageItem("reminders", "Reminders", "openRemindersModal()"),
+              pageItem("planMyWeek", "Plan My Week", "planMyWeek()"),
+              pageItem("recentlyDeleted", "Recently Deleted", "openTrash()")},
+             {pageItem("signOut", "Sign Out", "signOutUser()")},
+         }},
+    };
+    return kMenus;
+}
+
+std::vector<PlannerCommands::Accelerator> PlannerCommands::accelerators() {
+    std::vector<Accelerator> keys;
+    for (const auto& menu : menus())
+        for (const auto& section : menu.sections)
+            for (const Item& item : section)
+                if (item.accelerator) keys.push_back({*item.accelerator, item.title});
+    return keys;
+}
+
+PlannerCommands::PlannerCommands(WebController& web, Updates& updates, Natives natives)
+    : web_(web), updates_(updates), natives_(std::move(natives)) {
+    const auto log = natives_.log ? natives_.log : [](const std::string&) {};
+    auto orLog = [&log](std::function<void()>& native, const std::string& name) {
+        if (!native) native = [log, name] { log("not yet built: " + name); };
+    };
+    orLog(natives_.about, "about");
+    orLog(natives_.quit, "quit");
+    orLog(natives_.showMainWindow, "main window");
+    orLog(natives_.floatingTimer, "floating timer");
+}
+
+bool PlannerCommands::ready() const {
+    const auto& snapshot = web_.snapshot.get();
+    return web_.state.get().kind == LoadState::Kind::ready && snapshot && snapshot->signedIn && !snapshot->locked;
+}
+
+bool PlannerCommands::enabled(const std::string& action) const {
+    const Item* item = findItem(action);
+    if (!item) return false;
+    switch (item->enabled) {
+        case Enabled::always:
+            return true;
+        case Enabled::whenReady:
+            return ready();
+        case Enabled::whenUpdaterCanCheck:
+            return updates_.canCheck();
+    }
+    return false;
+}
+
+void PlannerCommands::activate(const std::string& action) {
+    const Item* item = findItem(action);
+    if (!item || !enabled(action)) return;
+    if (item->script) {
+        // A key can outrun the menu's enabled state: the page is asked only while it is ready.
+        evaluateWhenReady(web_, *item->script);
+    } else if (action == "about") {
+        natives_.about();
+    } else if (action == "checkForUpdates") {
+        updates_.checkForUpdates(natives_.showMainWindow);
+    } else if (action == "macSettings") {
+        morvane::spawn(openMacSettings(web_, natives_.showMainWindow));
+    } else if (action == "quit") {
+        natives_.quit();
+    } else if (action == "floatingTimer") {
+        natives_.floatingTimer();
+    } else if (action == "reload") {
+        reload();
+    }
+}
+
+void PlannerCommands::reload() {
+    WebView* view = web_.webView();
+    if (!view) return;
+    if (web_.state.get().kind == LoadState::Kind::offline) {
+        // The failed page is not worth reloading: the site is asked for again.
+        web_.load();
+    } else {
+        view->reload();
+    }
+}
+
+void PlannerCommands::observe(std::function<void()> changed) {
+    web_.state.observe(changed);
+    web_.snapshot.observe(std::move(changed));
+}
+
+morvane::Task<void> openMacSettings(WebController& web, std::function<void()> showMainWindow) {
+    showMainWindow();
+    co_await web.waitUntilReady(20);
+    evaluateWhenReady(web, "window.__plannerOpenMacSettings && window.__plannerOpenMacSettings()");
+}
+
+}  // namespace talvor

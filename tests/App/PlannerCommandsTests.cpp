@@ -1,0 +1,305 @@
+#include "App/PlannerCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Updater.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FakePlannerPage.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::JSONObject;
+using morvane::JSONValue;
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+
+// The menus over the recording page, the updater not started unless a test starts it.
+struct Menus {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
+    HeadlessUpdater updater;
+    Updates updates{updater, page.defaults};
+    PlannerCommands commands{page.web, updates,
+                             PlannerCommands::Natives{
+                                 .about = [this] { log.add("about"); },
+                                 .quit = [this] { log.add("quit"); },
+                                 .showMainWindow = [this] { log.add("showMainWindow"); },
+                                 .floatingTimer = nullptr,
+                                 .log = [this](const std::string& line) { log.add("log " + line); },
+                             }};
+};
+
+std::vector<std::string> allActions() {
+    std::vector<std::string> actions;
+    for (const auto& menu : PlannerCommands::menus())
+        for (const auto& section : menu.sections)
+            for (const auto& item : section) actions.push_back(item.action);
+    return actions;
+}
+
+std::vector<std::string> pageActions() {
+    std::vector<std::string> actions;
+    for (const auto& menu : PlannerCommands::menus())
+        for (const auto& section : menu.sections)
+            for (const auto& item : section)
+                if (item.script) actions.push_back(item.action);
+    return actions;
+}
+
+TEST(PlannerCommands, TheMenusAreTheApplicationMenuFileViewAndToolsWithFourPlannerKeys) {
+    Lines layout;
+    for (const auto& menu : PlannerCommands::menus()) {
+        std::string line = menu.title + ":";
+        for (const auto& section : menu.sections) {
+            if (&section != &menu.sections.front()) line += " |";
+            for (const auto& item : section) line += " " + item.title;
+        }
+        layout.push_back(line);
+    }
+    EXPECT_EQ(layout, (Lines{
+                          "Talvor Planner: About Talvor Planner Check for Updates… | Settings… Mac Settings… | Quit "
+                          "Talvor Planner",
+                          "File: New Assignment New Class",
+                          "View: Dashboard Classes Assignments Calendar Grades | Floating Timer | Reload",
+                          "Tools: Search Study Timer Reminders Plan My Week Recently Deleted | Sign Out",
+                      }));
+    Lines keys;
+    for (const auto& key : PlannerCommands::accelerators()) keys.push_back(key.accelerator + " " + key.title);
+    EXPECT_EQ(keys, (Lines{"<Control>comma Settings…", "<Control><Alt>comma Mac Settings…",
+                           "<Control>q Quit Talvor Planner", "<Control><Alt>t Floating Timer", "<Control>r Reload"}));
+}
+
+TEST(PlannerCommands, PageItemsAreEnabledOnlyWhileThePageIsReadySignedInAndUnlocked) {
+    struct Case {
+        std::string name;
+        std::function<void(Menus&)> arrange;
+        bool pageItems;
+    };
+    const Case cases[] = {
+        {"before the start", [](Menus&) {}, false},
+        {"loading", [](Menus& m) { m.page.start(); }, false},
+        {"loaded, no snapshot yet",
+         [](Menus& m) {
+             m.page.start();
+             m.page.finishLoad();
+         },
+         false},
+        {"ready", [](Menus& m) { m.page.ready(); }, true},
+        {"ready and still booting",
+         [](Menus& m) {
+             m.page.ready(testsupport::plannerSnapshot({}, JSONObject{{"booting", true}}));
+         },
+         true},
+        {"signed out",
+         [](Menus& m) {
+             m.page.ready(testsupport::plannerSnapshot({}, JSONObject{{"signedIn", false}}));
+         },
+         false},
+        {"locked",
+         [](Menus& m) {
+             m.page.ready(testsupport::plannerSnapshot({}, JSONObject{{"locked", true}}));
+         },
+         false},
+        {"offline",
+         [](Menus& m) {
+             m.page.ready();
+             m.page.web.state.set(
+                 LoadState{LoadState::Kind::offline, "The Internet connection appears to be offline."});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Menus m;
+        c.arrange(m);
+        EXPECT_EQ(m.commands.ready(), c.pageItems);
+        for (const std::string& action : allActions()) {
+            const bool pageItem = action != "about" && action != "checkForUpdates" && action != "macSettings" &&
+                                  action != "quit" && action != "floatingTimer" && action != "reload";
+            EXPECT_EQ(m.commands.enabled(action), pageItem ? c.pageItems : action != "checkForUpdates") << action;
+        }
+    }
+    Menus m;
+    EXPECT_FALSE(m.commands.enabled("nothing"));
+    m.updates.start();
+    EXPECT_TRUE(m.commands.enabled("checkForUpdates"));
+}
+
+TEST(PlannerCommands, EachPageItemCallsThePageOnceAndOnlyWhileItIsReady) {
+    Menus m;
+    m.page.ready(testsupport::plannerSnapshot({}, JSONObject{{"signedIn", false}}));
+    m.log.take();
+    for (const std::string& action : pageActions()) m.commands.activate(action);
+    EXPECT_EQ(m.log.take(), Lines{});
+
+    m.page.post(testsupport::plannerSnapshot());
+    for (const std::string& action : pageActions()) m.commands.activate(action);
+    EXPECT_EQ(m.log.take(), (Lines{
+                                "@0 web.evaluate openSettings()",
+                                "@0 web.evaluate openAddAssignment()",
+                                "@0 web.evaluate openAddClass()",
+                                "@0 web.evaluate navigate('dashboard')",
+                                "@0 web.evaluate navigate('classes')",
+                                "@0 web.evaluate navigate('assignments')",
+                                "@0 web.evaluate navigate('calendar')",
+                                "@0 web.evaluate navigate('grades')",
+                                "@0 web.evaluate openSearch()",
+                                "@0 web.evaluate openToolsModal()",
+                                "@0 web.evaluate openRemindersModal()",
+                                "@0 web.evaluate planMyWeek()",
+                                "@0 web.evaluate openTrash()",
+                                "@0 web.evaluate signOutUser()",
+                            }));
+}
+
+TEST(PlannerCommands, NativeItemsActWhateverThePageDoes) {
+    Menus m;
+    for (const char* action : {"about", "quit", "floatingTimer", "checkForUpdates", "nothing"})
+        m.commands.activate(action);
+    m.updates.start();
+    m.commands.activate("checkForUpdates");
+    EXPECT_EQ(m.log.take(),
+              (Lines{"@0 about", "@0 quit", "@0 log not yet built: floating timer", "@0 showMainWindow"}));
+    EXPECT_EQ(m.updater.checks(), 1);
+}
+
+TEST(PlannerCommands, ReloadReloadsALoadingOrReadyPageAndLoadsTheSiteAgainWhenOffline) {
+    struct Case {
+        std::string name;
+        std::function<void(Menus&)> arrange;
+        Lines calls;
+    };
+    const Case cases[] = {
+        {"no web view yet", [](Menus&) {}, {}},
+        {"loading", [](Menus& m) { m.page.start(); }, {"@0 web.reload"}},
+        {"ready", [](Menus& m) { m.page.ready(); }, {"@0 web.reload"}},
+        {"signed out",
+         [](Menus& m) {
+             m.page.ready(testsupport::plannerSnapshot({}, JSONObject{{"signedIn", false}}));
+         },
+         {"@0 web.reload"}},
+        {"offline",
+         [](Menus& m) {
+             m.page.start();
+             m.page.web.state.set(LoadState{LoadState::Kind::offline, "offline"});
+         },
+         {"@0 web.load https://planner.test/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Menus m;
+        c.arrange(m);
+        m.log.take();
+        m.commands.activate("reload");
+        Lines calls = m.log.take();
+        std::erase_if(calls, [](const std::string& line) { return line.find("inhibit") != std::string::npos; });
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST(PlannerCommands, MacSettingsShowsTheWindowThenRunsThePageHookOnceThePageIsUsable) {
+    const std::string hook = "web.evaluate window.__plannerOpenMacSettings && window.__plannerOpenMacSettings()";
+    {
+        // Usable at 3 s: the hook runs then.
+        Menus m;
+        m.page.start();
+        m.commands.activate("macSettings");
+        m.loop.advance(3s);
+        m.page.finishLoad();
+        m.page.post(testsupport::plannerSnapshot());
+        m.loop.advance(1s);
+        EXPECT_EQ(m.log.take(), (Lines{"@0 showMainWindow", "@3200 " + hook}));
+    }
+    {
+        // Never usable: after 20 s nothing, loading or offline alike.
+        Menus m;
+        m.page.start();
+        m.commands.activate("macSettings");
+        m.loop.advance(25s);
+        m.page.web.state.set(LoadState{LoadState::Kind::offline, "offline"});
+        m.commands.activate("macSettings");
+        m.loop.advance(25s);
+        EXPECT_EQ(m.log.take(), (Lines{"@0 showMainWindow", "@25000 showMainWindow"}));
+    }
+    {
+        // Ready but booting: the wait holds on until it ends, and then the hook runs.
+        Menus m;
+        m.page.ready(testsupport::plannerSnapshot({}, JSONObject{{"booting", true}}));
+        m.commands.activate("macSettings");
+        m.loop.advance(30s);
+        EXPECT_EQ(m.log.take(), (Lines{"@0 showMainWindow", "@20000 " + hook}));
+    }
+}
+
+TEST(PlannerCommands, TheMenusAreToldWhenThePageChangesState) {
+    Menus m;
+    int told = 0;
+    m.commands.observe([&] { ++told; });
+    m.page.ready();
+    EXPECT_EQ(told, 2);  // ready, then the snapshot
+    m.page.post(testsupport::plannerSnapshot({}, JSONObject{{"locked", true}}));
+    EXPECT_EQ(told, 3);
+}
+
+TEST(PlannerCommands, NodeRunsEveryMenuScriptOnTheStubPage) {
+    if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
+    Menus m;
+    m.page.ready();
+    m.log.take();
+    for (const std::string& action : pageActions()) m.commands.activate(action);
+    m.commands.activate("macSettings");
+    m.loop.advance(1s);
+    Lines scripts;
+    for (const std::string& line : m.log.take())
+        if (const auto at = line.find("web.evaluate "); at != std::string::npos)
+            scripts.push_back(line.substr(at + 13));
+    const std::vector<JSONValue::Array> calls{
+        {"openSettings"},
+        {"openAddAssignment"},
+        {"openAddClass"},
+        {"navigate", "dashboard"},
+        {"navigate", "classes"},
+        {"navigate", "assignments"},
+        {"navigate", "calendar"},
+        {"navigate", "grades"},
+        {"openSearch"},
+        {"openToolsModal"},
+        {"openRemindersModal"},
+        {"planMyWeek"},
+        {"openTrash"},
+        {"signOutUser"},
+        {"__plannerOpenMacSettings"},
+    };
+    ASSERT_EQ(scripts.size(), calls.size());
+    JSONValue::Array checks;
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        checks.emplace_back(
+            JSONObject{{"kind", "evaluate"}, {"script", scripts[i]}, {"calls", JSONValue::Array{calls[i]}}});
+    // A page without the settings hook is left alone.
+    checks.emplace_back(JSONObject{{"kind", "evaluate"},
+                                   {"script", scripts.back()},
+                                   {"setup", "delete window.__plannerOpenMacSettings;"},
+                                   {"calls", JSONValue::Array{}}});
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(checks)).description();
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
+                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "ok 16\nstatus 0\n");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,83 @@
+#include "Platform/Linux/GtkMenus.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Linux/GObjectHandle.h"
+
+// The menu bar on a GtkApplication of the test's own: its model, its actions and its keys.
+namespace talvor {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Every item's "accel" attribute with its label, depth first, as a reader of the model finds them.
+void collectKeys(GMenuModel* model, Strings& keys) {
+    for (gint i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        gchar* accel = nullptr;
+        if (g_menu_model_get_item_attribute(model, i, "accel", "s", &accel)) {
+            gchar* label = nullptr;
+            g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+            keys.push_back(std::string(accel) + " " + (label ? label : ""));
+            g_free(label);
+            g_free(accel);
+        }
+        GMenuLinkIter* links = g_menu_model_iterate_item_links(model, i);
+        GMenuModel* linked = nullptr;
+        while (g_menu_link_iter_get_next(links, nullptr, &linked)) {
+            collectKeys(linked, keys);
+            g_object_unref(linked);
+        }
+        g_object_unref(links);
+    }
+}
+
+TEST(GtkMenus, TheModelCarriesTheKeysAndTheActionsFollowTheirEnabledState) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GObjectHandle<GtkApplication> application(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+    // A menu bar needs the application registered, as a running program's is.
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application.get()), nullptr, nullptr));
+    const std::vector<GtkMenus::Menu> layout{
+        {"Talvor Planner", {{{"settings", "Settings…", "<Control>comma"}}, {{"about", "About", std::nullopt}}}},
+        {"View", {{{"dashboard", "Dashboard", std::nullopt}}, {{"reload", "Reload", "<Control>r"}}}},
+    };
+    std::set<std::string> enabled{"about", "reload"};
+    Strings activated;
+    {
+        GtkMenus menus(application.get(), layout,
+                       {[&](const std::string& action) { activated.push_back(action); },
+                        [&](const std::string& action) { return enabled.contains(action); }});
+        EXPECT_EQ(gtk_application_get_menubar(application.get()), menus.model());
+        Strings keys;
+        collectKeys(menus.model(), keys);
+        EXPECT_EQ(keys, (Strings{"<Control>comma Settings…", "<Control>r Reload"}));
+        gchar** accels = gtk_application_get_accels_for_action(application.get(), "app.reload");
+        ASSERT_TRUE(accels && accels[0]);
+        EXPECT_STREQ(accels[0], "<Primary>r");  // GTK's own spelling of Ctrl
+        g_strfreev(accels);
+
+        // A disabled action does not run, from its item or its key alike.
+        GActionGroup* actions = G_ACTION_GROUP(application.get());
+        EXPECT_FALSE(g_action_group_get_action_enabled(actions, "settings"));
+        g_action_group_activate_action(actions, "settings", nullptr);
+        g_action_group_activate_action(actions, "reload", nullptr);
+        enabled.insert("settings");
+        menus.refresh();
+        EXPECT_TRUE(g_action_group_get_action_enabled(actions, "settings"));
+        g_action_group_activate_action(actions, "settings", nullptr);
+        EXPECT_EQ(activated, (Strings{"reload", "settings"}));
+    }
+    // Gone with the menus: the actions, their keys and the menu bar.
+    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application.get()), "reload"));
+    EXPECT_EQ(gtk_application_get_menubar(application.get()), nullptr);
+    gchar** accels = gtk_application_get_accels_for_action(application.get(), "app.reload");
+    EXPECT_FALSE(accels && accels[0]);
+    g_strfreev(accels);
+}
+
+}  // namespace
+}  // namespace talvor
