@@ -235,7 +235,9 @@ struct Program {
         return dependencies;
     }
     morvane::Task<WebView::Result> settingsMessage(morvane::JSONObject message) {
-        co_return WebView::Result{co_await settings.handle(std::move(message)), std::nullopt};
+        // Awaited apart: g++ 12 destroys a co_await inside a braced initialiser twice.
+        morvane::JSONObject state = co_await settings.handle(std::move(message));
+        co_return WebView::Result{morvane::JSONValue(std::move(state)), std::nullopt};
     }
 
     MacSettingsBridge::Services settingsServices() {
