@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -36,6 +37,7 @@
 #include "App/QuitGate.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
+#include "App/Web/MacSettingsBridge.h"
 #include "App/Web/MimeExtensions.h"
 #include "App/Web/OpenedFiles.h"
 #include "App/Web/PageDesktopRows.h"
@@ -48,6 +50,7 @@
 #include "App/Window/MainWindow.h"
 #include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/AppCatalog.h"
 #include "Platform/AppleScriptRunner.h"
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
@@ -56,6 +59,7 @@
 #include "Platform/Linux/FileDefaults.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
+#include "Platform/Linux/GdkKeyMonitor.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkActivation.h"
 #include "Platform/Linux/GtkDialogs.h"
@@ -68,6 +72,7 @@
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkWindows.h"
+#include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
@@ -202,10 +207,20 @@ std::filesystem::path downloadsFolder() {
     return folder ? folder : "";
 }
 
+// Until the desktop's own catalog is wired in: no application is known, and the chooser
+// offers none.
+class NoApplications final : public AppCatalog, public AppChooser {
+public:
+    bool isInstalled(const std::string&) const override { return false; }
+    std::optional<std::string> iconPNG(const std::string&, int) const override { return std::nullopt; }
+    std::optional<std::vector<App>> choose(const std::string&) override { return std::nullopt; }
+};
+
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
 struct Program {
     Program(GtkApplication* application, const std::filesystem::path& executable, morvane::MainLoop& loop)
-        : folders(Folders::fromEnvironment()),
+        : gtk(application),
+          folders(Folders::fromEnvironment()),
           launchedBefore(files.exists(folders.config / "defaults.json")),
           defaults(files, folders.config / "defaults.json", loop, writeLog),
           properties(AppProperties::load(files, resourceFolder(executable) / "app-properties.json",
@@ -342,7 +357,33 @@ struct Program {
         dependencies.features.music = [this](PageBridge::MusicRequest request) {
             return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
         };
+        dependencies.features.macSettings = [this](morvane::JSONObject message) {
+            return settingsMessage(std::move(message));
+        };
+        dependencies.features.pageGone = [this] { settings.pageGone(); };
         return dependencies;
+    }
+    morvane::Task<WebView::Result> settingsMessage(morvane::JSONObject message) {
+        // Awaited apart: g++ 12 destroys a co_await inside a braced initialiser twice.
+        morvane::JSONObject state = co_await settings.handle(std::move(message));
+        co_return WebView::Result{morvane::JSONValue(std::move(state)), std::nullopt};
+    }
+
+    MacSettingsBridge::Services settingsServices() {
+        MacSettingsBridge::Effects effects;
+        effects.applyBadge = [this] { dock.applyBadge(); };
+        effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };
+        effects.rescheduleClasses = [this] { notificationFeatures.classes.reschedule(); };
+        effects.canCheck = [this] { return updates.canCheck(); };
+        effects.automaticChecks = [this] { return updater.automaticallyChecks(); };
+        effects.setAutomaticChecks = [this](bool on) { updater.setAutomaticallyChecks(on); };
+        effects.checkForUpdates = [this] { updates.checkForUpdates([this] { windows.showMainWindow(); }); };
+        return {defaults,          hotKeys,
+                keyMonitor,        beep,
+                applications,      applications,
+                kApplicationId,    [this] { return keynames::menuKeys(gtk_application_get_menubar(gtk)); },
+                TALVOR_VERSION,    TALVOR_BUILD,
+                std::move(effects)};
     }
 
     // The page's hooks follow the one web view once the host made it.
@@ -352,6 +393,7 @@ struct Program {
     }
     GtkWindow* mainWindowOfView() const { return webView ? windowOf(GTK_WIDGET(webView)) : nullptr; }
 
+    GtkApplication* gtk;
     PosixFiles files;
     PosixProcesses processes;
     Folders folders;
@@ -378,7 +420,7 @@ struct Program {
     MainWindow mainWindow{web, windows, welcome, productionHost()};
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     icu::Locale locale = icu::Locale::getDefault();
-    LinuxHotKeys hotKeys{writeLog};
+    LinuxHotKeys hotKeys{writeLog, &defaults};
     GtkQuickAddWindow quickAddWindow;
     PosixFileProbe fileProbe;
     QuickAddPanel quickAdd{{quickAddWindow, hotKeys,
@@ -415,7 +457,7 @@ struct Program {
                                          if (requestQuit) requestQuit();
                                      },
                                  .showMainWindow = [this] { delegate.showMainWindow(); },
-                                 .floatingTimer = nullptr,
+                                 .floatingTimer = [this] { floatingTimer.toggle(); },
                                  .log = writeLog,
                              }};
     std::optional<GtkMenus> menus;
@@ -459,6 +501,10 @@ struct Program {
     // The copy path of highlighted text: the clipboard, and no copy key ever posted.
     GtkPasteboard pasteboard;
     HeadlessKeyboard keyboard;
+    // The settings page's side of the program.
+    GdkKeyMonitor keyMonitor;
+    NoApplications applications;
+    MacSettingsBridge settings{settingsServices()};
 };
 
 }  // namespace

@@ -19,16 +19,20 @@ constexpr Name kNames[] = {
     {KeyCombination::shift, "<Shift>", "Shift"},
 };
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = morvane::ascii::toLower(c);
+    return text;
+}
+
 }  // namespace
 
 std::string KeyCombination::accelerator() const {
     std::string text;
     for (const Name& name : kNames)
         if (modifiers & name.modifier) text += name.accelerator;
-    // A letter is its lower-case key name; other keys ("space") are named in lower case too.
-    std::string lower = key;
-    for (char& c : lower) c = morvane::ascii::toLower(c);
-    return text + lower;
+    // A letter is its lower-case key name, and Space is "space"; longer names ("F5",
+    // "BackSpace") are written as the toolkit spells them.
+    return text + (key.size() == 1 || key == "Space" ? lowered(key) : key);
 }
 
 std::string KeyCombination::displayText() const {
@@ -36,6 +40,22 @@ std::string KeyCombination::displayText() const {
     for (const Name& name : kNames)
         if (modifiers & name.modifier) text += std::string(name.display) + "+";
     return text + key;
+}
+
+std::optional<KeyCombination> KeyCombination::fromAccelerator(std::string_view text) {
+    KeyCombination keys;
+    while (!text.empty() && text.front() == '<') {
+        const Name* found = nullptr;
+        for (const Name& name : kNames)
+            if (text.starts_with(name.accelerator)) found = &name;
+        if (!found) return std::nullopt;
+        keys.modifiers |= found->modifier;
+        text.remove_prefix(std::string_view(found->accelerator).size());
+    }
+    if (text.empty() || text.find_first_of("<> ") != std::string_view::npos) return std::nullopt;
+    keys.key = text;
+    if (keys.key.size() == 1 && keys.key[0] >= 'a' && keys.key[0] <= 'z') keys.key[0] = char(keys.key[0] - 0x20);
+    return keys;
 }
 
 }  // namespace talvor

@@ -15,6 +15,9 @@ public:
     virtual void checkInBackground() = 0;
     // The check the user asks for, with the updater's own progress and result dialogs.
     virtual void checkForUpdates() = 0;
+    // Whether the updater checks by itself now and then; the updater keeps the choice.
+    [[nodiscard]] virtual bool automaticallyChecks() const = 0;
+    virtual void setAutomaticallyChecks(bool on) = 0;
 };
 
 // Linux installs and updates the program through its package manager: there is nothing to
@@ -31,12 +34,15 @@ public:
     }
     void checkInBackground() override { ++checks_; }
     void checkForUpdates() override { ++checks_; }
+    bool automaticallyChecks() const override { return automatic_; }
+    void setAutomaticallyChecks(bool on) override { automatic_ = on; }
 
     [[nodiscard]] int checks() const { return checks_; }
 
 private:
     bool started_ = false;
     int checks_ = 0;
+    bool automatic_ = true;
     std::function<void(bool)> observer_;
 };
 

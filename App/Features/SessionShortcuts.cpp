@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-
-#include "Morvane/ICUSupport.h"
+#include "App/Features/UserOrder.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {
@@ -32,18 +29,7 @@ void SessionShortcuts::run(const std::string& name) {
 }
 
 void SessionShortcuts::sortNames(std::vector<std::string>& names) {
-    icu::Collator& collator = morvane::icusupport::perThread("the user's collator", [](UErrorCode& status) {
-        // The C locale reaches ICU as "en_US_POSIX", whose collation is ASCII order, case first:
-        // the root collation stands in for it.
-        const icu::Locale& locale = icu::Locale::getDefault();
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(
-            std::string_view(locale.getName()) == "en_US_POSIX" ? icu::Locale::getRoot() : locale, status));
-        if (made) made->setStrength(icu::Collator::SECONDARY);
-        return made;
-    });
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        return morvane::icusupport::compare(collator, a, b) < 0;
-    });
+    std::stable_sort(names.begin(), names.end(), sortsBeforeForUser);
 }
 
 morvane::Task<std::vector<std::string>> SessionShortcuts::availableShortcuts() {

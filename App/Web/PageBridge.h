@@ -53,6 +53,9 @@ public:
         // Blocking: run off the main loop.
         std::function<std::string(MusicRequest request)> music;
         std::function<std::shared_ptr<GoogleSignIn>()> makeGoogleSignIn;
+        // The page that posted the messages so far is gone: another committed in the main
+        // view, or its web process ended.
+        std::function<void()> pageGone;
     };
 
     PageBridge(const Defaults& defaults, Observed<Chrome>& chrome, Observed<std::optional<PlannerSnapshot>>& snapshot,

@@ -94,6 +94,7 @@ void WebController::onLoadEvent(WebView::LoadEvent event, const WebView::LoadFai
             break;
         case Event::committed:
             releaseWakeLock();
+            if (deps_.features.pageGone) deps_.features.pageGone();
             break;
         case Event::finished:
             disarmTimeout();
@@ -104,6 +105,7 @@ void WebController::onLoadEvent(WebView::LoadEvent event, const WebView::LoadFai
             loadFailed(failure);
             break;
         case Event::processEnded:
+            if (deps_.features.pageGone) deps_.features.pageGone();
             load();
             break;
     }

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+#include "Platform/Linux/KeyNames.h"
+
 namespace talvor {
 
 namespace {
@@ -27,42 +29,121 @@ bool isDown(unsigned keycode) {
     return keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
-}  // namespace
-
-LinuxHotKeys::LinuxHotKeys(Log log) : log_(std::move(log)) {}
-
-LinuxHotKeys::~LinuxHotKeys() {
-    for (const auto& binding : bindings_) {
-        keybinder_unbind_all(binding->accelerator.c_str());
-        if (binding->watch) morvane::MainLoop::current().cancel(*binding->watch);
-    }
+std::string storeKey(const std::string& name) {
+    return "hotKey." + name;
 }
 
-bool LinuxHotKeys::bind(const std::string& name, const KeyCombination& keys, std::function<void()> released) {
+}  // namespace
+
+LinuxHotKeys::LinuxHotKeys(Log log, Defaults* store) : log_(std::move(log)), store_(store) {}
+
+LinuxHotKeys::~LinuxHotKeys() {
+    for (const auto& binding : bindings_) ungrab(*binding);
+}
+
+bool LinuxHotKeys::canGrab() {
+    if (!xDisplay()) return false;
     static const bool initialised = [] {
         keybinder_init();
         return true;
     }();
     (void)initialised;
-    if (!keybinder_supported() || !xDisplay()) {
+    return keybinder_supported();
+}
+
+LinuxHotKeys::Binding* LinuxHotKeys::find(const std::string& name) const {
+    for (const auto& binding : bindings_)
+        if (binding->name == name) return binding.get();
+    return nullptr;
+}
+
+bool LinuxHotKeys::bind(const std::string& name, const KeyCombination& keys, std::function<void()> released) {
+    auto binding = std::make_unique<Binding>();
+    binding->name = name;
+    binding->keys = keys;
+    if (store_)
+        if (auto kept = store_->text(storeKey(name))) binding->keys = KeyCombination::fromAccelerator(*kept);
+    binding->released = std::move(released);
+    Binding& held = *binding;
+    bindings_.push_back(std::move(binding));
+    if (!canGrab()) {
         if (!std::exchange(warned_, true))
             log_("global hot keys need an X11 session; " + name + " and the others are off");
         return false;
     }
-    auto binding = std::make_unique<Binding>();
-    binding->accelerator = keys.accelerator();
+    return !enabled_ || grab(held);
+}
+
+bool LinuxHotKeys::grab(Binding& binding) {
+    if (!binding.keys || !binding.accelerator.empty() || !canGrab()) return true;
+    const std::string accelerator = binding.keys->accelerator();
     guint keyval = 0;
     GdkModifierType modifiers{};
-    gtk_accelerator_parse(binding->accelerator.c_str(), &keyval, &modifiers);
-    binding->keycode = XKeysymToKeycode(xDisplay(), keyval);
-    binding->released = std::move(released);
-    if (!keyval || !binding->keycode ||
-        !keybinder_bind(binding->accelerator.c_str(), &LinuxHotKeys::pressed, binding.get())) {
-        log_("could not bind " + keys.displayText() + " for " + name + ": another program may hold it");
+    gtk_accelerator_parse(accelerator.c_str(), &keyval, &modifiers);
+    binding.keycode = keyval ? XKeysymToKeycode(xDisplay(), keyval) : 0;
+    if (!keyval || !binding.keycode || !keybinder_bind(accelerator.c_str(), &LinuxHotKeys::pressed, &binding)) {
+        log_("could not bind " + binding.keys->displayText() + " for " + binding.name +
+             ": another program may hold it");
         return false;
     }
-    bindings_.push_back(std::move(binding));
+    binding.accelerator = accelerator;
     return true;
+}
+
+void LinuxHotKeys::ungrab(Binding& binding) {
+    if (!binding.accelerator.empty()) keybinder_unbind_all(binding.accelerator.c_str());
+    binding.accelerator.clear();
+    if (binding.watch) morvane::MainLoop::current().cancel(*binding.watch);
+    binding.watch.reset();
+}
+
+void LinuxHotKeys::keep(const std::string& name, const std::optional<KeyCombination>& keys) {
+    if (store_) store_->set(storeKey(name), keys ? keys->accelerator() : std::string());
+}
+
+std::optional<KeyCombination> LinuxHotKeys::combination(const std::string& name) const {
+    if (Binding* binding = find(name)) return binding->keys;
+    return std::nullopt;
+}
+
+void LinuxHotKeys::setCombination(const std::string& name, const KeyCombination& keys) {
+    keep(name, keys);
+    Binding* binding = find(name);
+    if (!binding) return;
+    ungrab(*binding);
+    binding->keys = keys;
+    if (enabled_) grab(*binding);
+}
+
+void LinuxHotKeys::removeCombination(const std::string& name) {
+    keep(name, std::nullopt);
+    Binding* binding = find(name);
+    if (!binding) return;
+    ungrab(*binding);
+    binding->keys.reset();
+}
+
+void LinuxHotKeys::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    for (const auto& binding : bindings_) {
+        if (on)
+            grab(*binding);
+        else
+            ungrab(*binding);
+    }
+}
+
+std::optional<KeyCombination> LinuxHotKeys::combinationFrom(const KeyEvent& event) const {
+    return keynames::combinationFrom(event);
+}
+
+std::string LinuxHotKeys::displayText(const KeyCombination& keys) const {
+    return keynames::label(keys);
+}
+
+std::optional<std::string> LinuxHotKeys::keyCharacter(const KeyCombination& keys) const {
+    return keynames::character(keys);
 }
 
 void LinuxHotKeys::pressed(const char* keystring, void* data) {

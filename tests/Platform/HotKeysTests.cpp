@@ -27,5 +27,21 @@ TEST(KeyCombination, MapsTheModifiersToLinuxNames) {
     }
 }
 
+TEST(KeyCombination, ReadsBackTheAcceleratorsItWrites) {
+    using K = KeyCombination;
+    for (const K& keys : {K{K::control | K::option, "T"}, K{K::command | K::shift, "F5"}, K{K::option, "BackSpace"},
+                          K{K::command | K::option | K::control | K::shift, "space"}}) {
+        SCOPED_TRACE(keys.displayText());
+        EXPECT_EQ(K::fromAccelerator(keys.accelerator()), keys);
+    }
+    EXPECT_EQ(K::fromAccelerator("<Super><Alt>k"), (K{K::control | K::option, "K"}));
+    EXPECT_EQ(K::fromAccelerator("<Super><Alt>k")->key, "K");
+    EXPECT_EQ((K{0, "Space"}), (K{0, "space"}));
+    for (const char* text : {"", "<Super>", "<Hyper>k", "<Alt>a b", "k<Alt>"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(K::fromAccelerator(text), std::nullopt);
+    }
+}
+
 }  // namespace
 }  // namespace talvor

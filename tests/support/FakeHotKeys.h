@@ -1,35 +1,111 @@
 #pragma once
 
+#include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/HUDPanel.h"
 #include "Platform/HotKeys.h"
+#include "Platform/KeyMonitor.h"
 #include "Platform/SystemBeep.h"
 #include "tests/support/CallLog.h"
 
-// Recording fakes of the hot keys, the on-screen display's panel and the beep.
+// Recording fakes of the hot keys, the key monitor, the on-screen display's panel and the beep.
 namespace testsupport {
 
-// Binds everything (unless `refuse`); `release(name)` is the user letting the key go.
+// Binds everything (unless `refuse`); `release(name)` is the user letting the key go. Keeps
+// each name's combination as a registrar does; key names of one character are letters.
 class FakeHotKeys final : public talvor::HotKeys {
 public:
     explicit FakeHotKeys(CallLog& log) : log_(log) {}
 
     bool refuse = false;
+    bool enabled = true;
+    std::map<std::string, std::optional<talvor::KeyCombination>> current;
 
     bool bind(const std::string& name, const talvor::KeyCombination& keys, std::function<void()> released) override {
         log_.add("keys.bind " + name + " " + keys.displayText());
         if (refuse) return false;
+        current.try_emplace(name, keys);
         handlers_[name] = std::move(released);
         return true;
     }
     void release(const std::string& name) { handlers_.at(name)(); }
 
+    std::optional<talvor::KeyCombination> combination(const std::string& name) const override {
+        const auto found = current.find(name);
+        return found == current.end() ? std::nullopt : found->second;
+    }
+    void setCombination(const std::string& name, const talvor::KeyCombination& keys) override {
+        log_.add("keys.set " + name + " " + keys.displayText());
+        current[name] = keys;
+    }
+    void removeCombination(const std::string& name) override {
+        log_.add("keys.remove " + name);
+        current[name] = std::nullopt;
+    }
+    void setEnabled(bool on) override {
+        log_.add(on ? "keys.on" : "keys.off");
+        enabled = on;
+    }
+    std::optional<talvor::KeyCombination> combinationFrom(const talvor::KeyEvent& event) const override {
+        static const std::set<std::string> modifierKeys{"Shift_L", "Control_L", "Alt_L", "Super_L"};
+        if (event.key.empty() || modifierKeys.contains(event.key)) return std::nullopt;
+        std::string key = event.key;
+        if (key.size() == 1) key[0] = char(std::toupper(static_cast<unsigned char>(key[0])));
+        return talvor::KeyCombination{event.modifiers, key};
+    }
+    std::string displayText(const talvor::KeyCombination& keys) const override { return keys.displayText(); }
+    std::optional<std::string> keyCharacter(const talvor::KeyCombination& keys) const override {
+        if (keys.key == "space") return " ";
+        if (keys.key.size() != 1) return std::nullopt;
+        return std::string(1, char(std::tolower(static_cast<unsigned char>(keys.key[0]))));
+    }
+
 private:
     CallLog& log_;
     std::map<std::string, std::function<void()>> handlers_;
+};
+
+// Hands the test's events to the monitors installed, newest first, until one swallows.
+class FakeKeyMonitor final : public talvor::KeyMonitor {
+public:
+    explicit FakeKeyMonitor(CallLog& log) : log_(log) {}
+
+    Token install(Handler handler) override {
+        log_.add("monitor.install");
+        handlers_[++last_] = std::move(handler);
+        return last_;
+    }
+    void remove(Token token) override {
+        log_.add("monitor.remove");
+        handlers_.erase(token);
+    }
+    [[nodiscard]] bool watching() const { return !handlers_.empty(); }
+
+    // "pass" or "swallow" as the monitors decided; "pass" with none.
+    std::string press(const std::string& key, unsigned modifiers = 0) {
+        return deliver({Event::Kind::key, {key, modifiers}});
+    }
+    std::string click() { return deliver({Event::Kind::click, {}}); }
+
+private:
+    std::string deliver(const Event& event) {
+        // A handler may remove its own monitor, or another.
+        std::vector<Handler> handlers;
+        for (auto it = handlers_.rbegin(); it != handlers_.rend(); ++it) handlers.push_back(it->second);
+        for (const Handler& handler : handlers)
+            if (handler(event) == Verdict::swallow) return "swallow";
+        return "pass";
+    }
+
+    CallLog& log_;
+    std::map<Token, Handler> handlers_;
+    Token last_ = 0;
 };
 
 class FakeBeep final : public talvor::SystemBeep {

@@ -35,8 +35,16 @@ struct HostFixture {
     testsupport::FakeWebView* view = nullptr;
     std::uint32_t nextCookie = 7;
     std::string site = "https://planner.test/";
+    bool hearPageGone = false;
     WebController host{dependencies()};
 
+    PageBridge::Features features() {
+        PageBridge::Features features;
+        features.pageGone = [this] {
+            if (hearPageGone) log.add("pageGone");
+        };
+        return features;
+    }
     WebController::Dependencies dependencies() {
         return WebController::Dependencies{
             .defaults = defaults,
@@ -61,7 +69,7 @@ struct HostFixture {
                     return nextCookie++;
                 },
             .uninhibit = [this](std::uint32_t cookie) { log.add("uninhibit " + std::to_string(cookie)); },
-            .features = {},
+            .features = features(),
             .loadTimeout = MainLoop::Duration(60'000),
             .openExternally = [this](const std::string& url) { log.add("open " + url); },
         };
@@ -156,6 +164,20 @@ TEST(WebController, LoadStatesFollowTheEventsOfTheMainPage) {
         EXPECT_EQ(f.stateText(), c.state);
         EXPECT_EQ(f.log.take(), c.loads);
     }
+}
+
+TEST(WebController, TheBridgeHearsWhenThePageIsReplacedOrItsProcessEnds) {
+    HostFixture f;
+    f.hearPageGone = true;
+    f.started();
+    f.log.take();
+    f.view->loadEvent(Event::started);
+    f.view->loadEvent(Event::finished);
+    EXPECT_EQ(f.log.take(), std::vector<std::string>{});
+    f.view->loadEvent(Event::committed);
+    f.view->loadEvent(Event::processEnded);
+    EXPECT_EQ(f.log.take(),
+              (std::vector<std::string>{"@0 pageGone", "@0 pageGone", "@0 web.load https://planner.test/"}));
 }
 
 TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
