@@ -37,7 +37,8 @@ bool hasScheme(const char* uri, const std::string& scheme) {
 morvane::Task<BrowserSession::Outcome> WebKitBrowserSession::authenticate(std::string url, std::string scheme) {
     auto session = std::make_shared<Session>();
     session->scheme = std::move(scheme);
-    GtkWidget* view = webkit_web_view_new_with_related_view(mainView_());
+    WebKitWebView* related = mainView_();
+    GtkWidget* view = related ? webkit_web_view_new_with_related_view(related) : nullptr;
     if (!view) co_return Outcome{Outcome::Kind::cannotStart, "", ""};
     session->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(session->window);

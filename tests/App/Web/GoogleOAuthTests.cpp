@@ -171,6 +171,7 @@ TEST(GoogleOAuth, EachWayItCanEndGivesItsAnswer) {
     const std::string bad = GoogleOAuth::kBadResponse;
     const Case cases[] = {
         {"no client id", std::nullopt, {}, {}, {}, std::string("failed: ") + GoogleOAuth::kNotConfigured, 0},
+        {"an empty client id", "", {}, {}, {}, std::string("failed: ") + GoogleOAuth::kNotConfigured, 0},
         {"an unexpanded client id",
          "$(GOOGLE_OAUTH_CLIENT_ID)",
          {},
@@ -257,7 +258,7 @@ TEST(GoogleOAuth, EachWayItCanEndGivesItsAnswer) {
         if (c.endpoint) f.endpoint = c.endpoint;
         EXPECT_EQ(described(f.run()), c.expected);
         EXPECT_EQ(f.sent.size(), c.requests);
-        EXPECT_EQ(f.browser.asked.empty(), !c.property || c.property->find("$(") != std::string::npos);
+        EXPECT_EQ(f.browser.asked.empty(), !GoogleOAuth::clientID(c.property));
     }
 }
 
@@ -272,6 +273,7 @@ TEST(GoogleOAuth, TheTokenEndpointThroughTheHTTPClient) {
     const std::string bad = std::string("failed: ") + GoogleOAuth::kBadResponse;
     const Case cases[] = {
         {Step::answer(200, R"({"id_token":"ID"})"), "tokens ID "},
+        {Step::answer(200, R"({"access_token":"AT"})"), bad + "Token exchange failed."},
         {Step::answer(500, ""), bad + "Token exchange failed."},
         {Step::answer(400, R"({"error":"invalid_grant","error_description":"Code was already redeemed."})"),
          bad + "Code was already redeemed."},

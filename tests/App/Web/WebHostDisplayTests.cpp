@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Web/GoogleOAuth.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
@@ -21,9 +22,11 @@
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/SessionBus.h"
+#include "Platform/Linux/WebKitBrowserSession.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/RecordingConsumers.h"
 #include "tests/support/Screenshot.h"
@@ -81,6 +84,8 @@ struct WebHostOnDisplay {
     GtkWidget* window = nullptr;
     LinuxWebView* view = nullptr;
     std::unique_ptr<WebController> host;
+    // Google sign-in as the page's messages get it; none: a recording one.
+    std::function<std::shared_ptr<GoogleSignIn>()> signIn;
 
     explicit WebHostOnDisplay(MainLoop::Duration loadTimeout = MainLoop::Duration(60'000)) {
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -94,7 +99,10 @@ struct WebHostOnDisplay {
             log.add("macSettings " + JSONValue(message).description());
             co_return WebView::Result{JSONValue(JSONObject{{"ok", true}}), std::nullopt};
         };
-        features.makeGoogleSignIn = [this] { return std::make_shared<RecordingSignIn>(log); };
+        features.makeGoogleSignIn = [this]() -> std::shared_ptr<GoogleSignIn> {
+            if (signIn) return signIn();
+            return std::make_shared<RecordingSignIn>(log);
+        };
         host = std::make_unique<WebController>(WebController::Dependencies{
             .defaults = defaults,
             .makeView =
@@ -267,6 +275,100 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     EXPECT_TRUE(f.until([&] { return states.size() >= 2; }));
     EXPECT_EQ(states, (Lines{"loading", "ready"}));
     EXPECT_EQ(f.asked("/planner.html"), before + 1);
+}
+
+// The page's "google" message signs in through a real window over the page: the provider's
+// page (the loopback's, in the provider's place) sends the browser back to the program's
+// scheme, the code goes to the token endpoint, and the page gets the ID token. Closing the
+// window instead tells the page "cancelled".
+TEST(WebHost, GoogleSignInRunsInAWindowOverThePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    WebHostOnDisplay f;
+    // Both of the provider's hosts; what is not scripted goes on to the fixture server.
+    testsupport::FaultProxy provider(f.server.port());
+    WebKitBrowserSession browser([&] { return WEBKIT_WEB_VIEW(f.view->widget()); },
+                                 [&] { return GTK_WINDOW(f.window); });
+    f.signIn = [&] {
+        return std::make_shared<GoogleOAuth>(
+            GoogleOAuth::Dependencies{"1234-test.apps.googleusercontent.com", browser, GoogleOAuth::tokenSender(),
+                                      GoogleOAuth::Provider{"http://" + provider.host(), "http://" + provider.host(),
+                                                            "apps.googleusercontent.com"}});
+    };
+    f.start();
+    ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready; })) << f.state();
+    using Step = testsupport::FaultProxy::Step;
+    const std::string html = "text/html; charset=utf-8";
+    const std::string post =
+        "try { return await window.webkit.messageHandlers.planner.postMessage({type: 'google'}); } "
+        "catch (error) { return 'refused ' + error.message; }";
+    auto signInWindow = [&] {
+        GtkWidget* found = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* item = windows; item && !found; item = item->next)
+            if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(f.window) &&
+                gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+                found = GTK_WIDGET(item->data);
+        g_list_free(windows);
+        return found;
+    };
+
+    // The student closes the window while the provider's page waits for a choice.
+    provider.script(Step::answer(200,
+                                 "<!DOCTYPE html><title>Provider</title><body style='font: 16px sans-serif'>"
+                                 "<h1>Choose an account</h1><p>student@example.com</p>",
+                                 html),
+                    "/o/oauth2/v2/auth");
+    auto closing = morvane::spawn(f.view->call(post, {}));
+    GtkWidget* window = nullptr;
+    ASSERT_TRUE(f.until([&] { return (window = signInWindow()) != nullptr; }));
+    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
+    f.until([&] { return webkit_web_view_get_estimated_load_progress(view) >= 1.0; }, 60s);
+    const unsigned long shown = testsupport::xWindowOf(window);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(shown, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(shown, "web-google-sign-in"));
+    // As the window manager asks on the close button.
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    ASSERT_TRUE(f.until([&] { return closing.isDone(); }));
+    EXPECT_EQ(f.await([](morvane::TaskHandle<WebView::Result> done) -> Task<WebView::Result> {
+                   co_return co_await done;
+               }(closing))
+                  .value,
+              JSONValue("refused cancelled"));
+
+    // The provider sends the browser back with the state and a code.
+    provider.script(Step::answer(200, testsupport::readFile(testsupport::fixture("web") / "oauth-provider.html"), html),
+                    "/o/oauth2/v2/auth");
+    provider.script(Step::answer(200, R"({"id_token":"eyJ.student.sig","access_token":"ya29.a0","expires_in":3599})"),
+                    "/token");
+    EXPECT_EQ(f.page(post), JSONValue("eyJ.student.sig"));
+    EXPECT_FALSE(signInWindow());
+
+    // The code went to the token endpoint with the verifier whose challenge the provider saw.
+    std::vector<testsupport::FaultProxy::Request> asked;
+    for (const auto& request : provider.log())
+        if (request.path() == "/o/oauth2/v2/auth" || request.path() == "/token") asked.push_back(request);
+    ASSERT_EQ(asked.size(), 3u);
+    const std::string authorization = "http://" + provider.host() + asked[1].target;
+    EXPECT_TRUE(asked[1].target.starts_with(
+        "/o/oauth2/v2/auth?client_id=1234-test.apps.googleusercontent.com"
+        "&redirect_uri=com.googleusercontent.apps.1234-test:/oauthredirect&response_type=code"
+        "&scope=openid%20email%20profile&code_challenge="))
+        << asked[1].target;
+    EXPECT_EQ(asked[2].method, "POST");
+    EXPECT_EQ(asked[2].path(), "/token");
+    EXPECT_EQ(asked[2].header("Content-Type"), "application/x-www-form-urlencoded");
+    const std::string verifier = *GoogleOAuth::queryItem("?" + asked[2].body, "code_verifier");
+    EXPECT_EQ(GoogleOAuth::codeChallenge(verifier), GoogleOAuth::queryItem(authorization, "code_challenge"));
+    EXPECT_EQ(verifier.size(), 64u);
+    EXPECT_TRUE(asked[2].body.starts_with(
+        "code=4%2Fcode&client_id=1234%2Dtest%2Eapps%2Egoogleusercontent%2Ecom&code_verifier="))
+        << asked[2].body;
+    EXPECT_TRUE(asked[2].body.ends_with(
+        "&redirect_uri=com%2Egoogleusercontent%2Eapps%2E1234%2Dtest%3A%2Foauthredirect&grant_type=authorization_code"))
+        << asked[2].body;
 }
 
 TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
