@@ -60,6 +60,7 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
+#include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkActivation.h"
 #include "Platform/Linux/GtkDialogs.h"
@@ -207,13 +208,10 @@ std::filesystem::path downloadsFolder() {
     return folder ? folder : "";
 }
 
-// Until the desktop's own catalog is wired in: no application is known, and the chooser
-// offers none.
-class NoApplications final : public AppCatalog, public AppChooser {
+// The desktop offers no chooser of applications to block: the chooser picks none.
+class NoAppChooser final : public AppChooser {
 public:
-    bool isInstalled(const std::string&) const override { return false; }
-    std::optional<std::string> iconPNG(const std::string&, int) const override { return std::nullopt; }
-    std::optional<std::vector<App>> choose(const std::string&) override { return std::nullopt; }
+    std::optional<std::vector<AppCatalog::App>> choose(const std::string&) override { return std::nullopt; }
 };
 
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
@@ -380,7 +378,7 @@ struct Program {
         effects.checkForUpdates = [this] { updates.checkForUpdates([this] { windows.showMainWindow(); }); };
         return {defaults,          hotKeys,
                 keyMonitor,        beep,
-                applications,      applications,
+                applications,      appChooser,
                 kApplicationId,    [this] { return keynames::menuKeys(gtk_application_get_menubar(gtk)); },
                 TALVOR_VERSION,    TALVOR_BUILD,
                 std::move(effects)};
@@ -503,7 +501,8 @@ struct Program {
     HeadlessKeyboard keyboard;
     // The settings page's side of the program.
     GdkKeyMonitor keyMonitor;
-    NoApplications applications;
+    GioAppCatalog applications;
+    NoAppChooser appChooser;
     MacSettingsBridge settings{settingsServices()};
 };
 
