@@ -175,6 +175,8 @@ struct Program {
                    DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
                    withQuickAdd(delegateFeatures(folders))) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        // What the share program left a day ago or more goes, before the page starts.
+        Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now());
         welcome.decide(launchedBefore);
         notificationFeatures.launch(web);
         updates.start();
