@@ -386,4 +386,14 @@ void Inbound::backgroundEnd() {
     hooks_.closeMainWindow();
 }
 
+void Inbound::clearOldInbox(Files& files, const std::filesystem::path& inbox,
+                            std::chrono::system_clock::time_point now) {
+    const std::optional<std::vector<Files::Entry>> entries = files.list(inbox);
+    if (!entries) return;
+    for (const Files::Entry& entry : *entries) {
+        if (entry.modified && now - *entry.modified <= std::chrono::seconds(86400)) continue;
+        (void)files.removeAll(entry.path);
+    }
+}
+
 }  // namespace talvor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "App/Web/WebController.h"
 #include "Platform/Defaults.h"
+#include "Platform/Files.h"
 
 namespace talvor {
 
@@ -63,6 +65,12 @@ public:
     // Text from another program's selection: a lone http(s) address becomes a link, anything
     // else its first non-empty line, cut to 200 characters.
     void service(std::string_view text);
+
+    // Once at launch: removes each entry of the inbox older than a day (86400 s, strictly), a
+    // folder with everything in it, a link but not what it leads to; an entry whose date
+    // cannot be read counts as very old. A missing folder or a failed removal is passed over.
+    static void clearOldInbox(Files& files, const std::filesystem::path& inbox,
+                              std::chrono::system_clock::time_point now);
 
     // "mins": an optional sign then decimal digits, nothing else; none when unreadable.
     [[nodiscard]] static std::optional<std::int64_t> minutes(std::string_view text);

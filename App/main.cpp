@@ -241,6 +241,8 @@ struct Program {
           icons(resourceFolder(executable) / "icons"),
           loginItem(g_get_user_config_dir(), executable) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
+        // What the share program left a day ago or more goes, before the page starts.
+        Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now());
         welcome.decide(launchedBefore);
         menus.emplace(application, menuBar(),
                       GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },

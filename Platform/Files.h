@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace talvor {
 
@@ -12,6 +14,12 @@ namespace talvor {
 // absent result or an error code.
 class Files {
 public:
+    struct Entry {
+        std::filesystem::path path;
+        // When its content last changed, of a link the link's own; none when it cannot be read.
+        std::optional<std::chrono::system_clock::time_point> modified;
+    };
+
     virtual ~Files() = default;
 
     // The whole content; none when the file is missing, unreadable or not a regular file.
@@ -25,6 +33,11 @@ public:
                                                           std::string_view bytes) = 0;
     // Renames within one file system, replacing what `to` names.
     [[nodiscard]] virtual std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // The entries directly inside the folder, hidden ones included, in no set order; none when
+    // it cannot be listed.
+    [[nodiscard]] virtual std::optional<std::vector<Entry>> list(const std::filesystem::path& folder) const = 0;
+    // Removes the entry with everything inside it. A link goes itself; what it leads to stays.
+    [[nodiscard]] virtual std::error_code removeAll(const std::filesystem::path& path) = 0;
 };
 
 }  // namespace talvor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,19 @@ public:
 
     virtual ~MainWindowView() = default;
 
-    // The band's fills for a band of the given width, asked each time it is drawn.
+    // The band's fills for a band of the given width, asked each time it is drawn; setting
+    // them again redraws the band.
     virtual void setBand(std::function<std::vector<Fill>(double width)> fills) = 0;
+    // 28, or 0 while the main window is in full screen.
+    virtual void setBandHeight(double height) = 0;
+    // Called as a window of the program goes into full screen or out of it (`fullScreen`: now),
+    // with its identifier, none for a window without one; a main window when it is made, too.
+    virtual void setFullScreenObserver(
+        std::function<void(const std::optional<std::string>& window, bool fullScreen)> observer) = 0;
+    // The appearance of the program's windows: forced dark or light, or none to follow the desktop.
+    virtual void setAppearance(std::optional<bool> dark) = 0;
+    // Whether the desktop's own appearance, whatever is forced, is dark.
+    [[nodiscard]] virtual bool desktopDark() const = 0;
     virtual void showLoading(const Loading& loading) = 0;
     // `tryAgain`: the button's action, also the Return key's.
     virtual void showOffline(const Offline& offline, std::function<void()> tryAgain) = 0;

@@ -8,51 +8,94 @@ MainWindowView::Color color(const CSSColor& css) {
     return {css.red, css.green, css.blue, css.alpha};
 }
 
+std::optional<bool> forcedDark(const std::string& theme) {
+    if (theme == "dark") return true;
+    if (theme == "light") return false;
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool MainWindow::isMain(const std::optional<std::string>& identifier) {
+    return identifier && identifier->find("main") != std::string::npos;
+}
 
 MainWindow::MainWindow(WebController& web, MainWindowView& view, Welcome& welcome, std::string productionHost)
     : web_(web), view_(view), welcome_(welcome), productionHost_(std::move(productionHost)) {
-    view_.setBand([this](double width) {
-        std::vector<MainWindowView::Fill> fills;
-        for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
-            fills.push_back({fill.x, fill.width, color(fill.color)});
-        return fills;
-    });
     // Observers cannot be removed: they check that the window is still there.
     std::weak_ptr<bool> alive = alive_;
+    // Other windows (panels, the floating timer) leave the band as it is.
+    view_.setFullScreenObserver([this, alive](const std::optional<std::string>& window, bool fullScreen) {
+        if (alive.expired() || !isMain(window)) return;
+        fullScreen_ = fullScreen;
+        view_.setBandHeight(fullScreen ? 0 : TitleBand::kHeight);
+    });
     web_.state.observe([this, alive] {
         if (!alive.expired()) stateChanged();
     });
     web_.chrome.observe([this, alive] {
-        if (!alive.expired() && showing_ == LoadState::Kind::loading) drawLoading();
+        if (!alive.expired()) chromeChanged();
     });
     welcome_.showing.observe([this, alive] {
         if (!alive.expired()) welcomeChanged();
     });
+    chromeChanged();
     stateChanged();
     welcomeChanged();
-}
-
-void MainWindow::welcomeChanged() {
-    if (!welcome_.showing.get()) {
-        view_.hideWelcome();
-        return;
-    }
-    const bool dark = web_.chrome.get().dark;
-    const double fill = dark ? 0.96 : 0.04;
-    const MainWindowView::Color background = dark ? MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}
-                                                  : MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
-    view_.showWelcome({background,
-                       {fill, fill, fill, 1},
-                       dark ? MainWindowView::Color{0, 0, 0, 1} : MainWindowView::Color{1, 1, 1, 1},
-                       Welcome::kSubtitle,
-                       Welcome::kButton},
-                      [this] { welcome_.dismiss(); });
 }
 
 MainWindow::~MainWindow() {
     alive_.reset();
     if (screenTask_) screenTask_->cancel();
+}
+
+bool MainWindow::dark() const {
+    return forcedDark(web_.chrome.get().theme).value_or(view_.desktopDark());
+}
+
+void MainWindow::chromeChanged() {
+    const std::optional<bool> forced = forcedDark(web_.chrome.get().theme);
+    if (forced != forcedDark_) {
+        forcedDark_ = forced;
+        view_.setAppearance(forced);
+    }
+    drawBand();
+    if (showing_ == LoadState::Kind::loading) drawLoading();
+    if (welcome_.showing.get()) welcomeChanged();
+}
+
+void MainWindow::drawBand() {
+    std::weak_ptr<bool> alive = alive_;
+    view_.setBand([this, alive](double width) {
+        std::vector<MainWindowView::Fill> fills;
+        if (alive.expired()) return fills;
+        // The welcome covers the whole window, the band's strip included.
+        if (welcome_.showing.get()) return std::vector<MainWindowView::Fill>{{0, width, welcomeBackground()}};
+        for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
+            fills.push_back({fill.x, fill.width, color(fill.color)});
+        return fills;
+    });
+}
+
+MainWindowView::Color MainWindow::welcomeBackground() const {
+    return dark() ? MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}
+                  : MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
+}
+
+void MainWindow::welcomeChanged() {
+    drawBand();
+    if (!welcome_.showing.get()) {
+        view_.hideWelcome();
+        return;
+    }
+    const bool isDark = dark();
+    const double fill = isDark ? 0.96 : 0.04;
+    view_.showWelcome({welcomeBackground(),
+                       {fill, fill, fill, 1},
+                       isDark ? MainWindowView::Color{0, 0, 0, 1} : MainWindowView::Color{1, 1, 1, 1},
+                       Welcome::kSubtitle,
+                       Welcome::kButton},
+                      [this] { welcome_.dismiss(); });
 }
 
 void MainWindow::stateChanged() {
@@ -88,7 +131,7 @@ void MainWindow::stateChanged() {
 }
 
 void MainWindow::drawLoading() {
-    const LoadingScreen::Colors colors = LoadingScreen::colors(web_.chrome.get().dark);
+    const LoadingScreen::Colors colors = LoadingScreen::colors(dark());
     const LoadingScreen::Flags& flags = loading_->get();
     view_.showLoading({color(colors.bg), color(colors.track), color(colors.primary), flags.shown, flags.barShown,
                        flags.slow, flags.breathe && flags.slide, LoadingScreen::kHint});

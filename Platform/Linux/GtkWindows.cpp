@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace talvor {
 
@@ -18,6 +19,54 @@ void capsule(cairo_t* cairo, double x, double y, double width, double height) {
     cairo_arc(cairo, x + width - radius, y + radius, radius, -M_PI / 2, M_PI / 2);
     cairo_arc(cairo, x + radius, y + radius, radius, M_PI / 2, 3 * M_PI / 2);
     cairo_close_path(cairo);
+}
+
+// An opacity fade of a widget to shown or hidden, eased out, on the window's frame clock.
+struct Fade {
+    double from = 0, to = 1;
+    int milliseconds = 250;
+    gint64 start = 0;
+};
+constexpr const char* kFadeKey = "talvor-fade";
+
+gboolean fadeStep(GtkWidget* widget, GdkFrameClock* clock, gpointer data) {
+    Fade& fade = *static_cast<Fade*>(data);
+    const gint64 now = gdk_frame_clock_get_frame_time(clock);
+    if (!fade.start) fade.start = now;
+    const double done = std::min(1.0, double(now - fade.start) / (fade.milliseconds * 1000.0));
+    const double eased = 1 - (1 - done) * (1 - done);
+    gtk_widget_set_opacity(widget, fade.from + (fade.to - fade.from) * eased);
+    if (done < 1) return G_SOURCE_CONTINUE;
+    if (fade.to == 0) gtk_widget_hide(widget);
+    g_object_set_data(G_OBJECT(widget), kFadeKey, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+void setShown(GtkWidget* widget, bool shown, int milliseconds) {
+    if (const guint running = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kFadeKey))) {
+        gtk_widget_remove_tick_callback(widget, running);
+        g_object_set_data(G_OBJECT(widget), kFadeKey, nullptr);
+    }
+    const double from = gtk_widget_get_visible(widget) ? gtk_widget_get_opacity(widget) : 0;
+    const double to = shown ? 1 : 0;
+    if (milliseconds == 0 || from == to || !gtk_widget_get_mapped(gtk_widget_get_toplevel(widget))) {
+        gtk_widget_set_opacity(widget, 1);
+        gtk_widget_set_visible(widget, shown);
+        return;
+    }
+    gtk_widget_set_opacity(widget, from);
+    gtk_widget_show(widget);
+    const guint step = gtk_widget_add_tick_callback(widget, fadeStep, new Fade{from, to, milliseconds},
+                                                    [](gpointer fade) { delete static_cast<Fade*>(fade); });
+    g_object_set_data(G_OBJECT(widget), kFadeKey, GUINT_TO_POINTER(step));
+}
+
+bool themeIsDark(GtkSettings* settings, bool preferDark) {
+    gchar* theme = nullptr;
+    g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+    const bool dark = theme && std::string_view(theme).ends_with("-dark");
+    g_free(theme);
+    return preferDark || dark;
 }
 
 // The title bar keeps GTK's buttons and behaviour but none of its own paint: the band is.
@@ -132,6 +181,14 @@ void GtkWindows::makeMainWindow() {
             closeMainWindow();
             return TRUE;
         }));
+    // The band goes in full screen: this window's own state, as the desktop reports it.
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
+        mainWindow_, "window-state-event", [this](GtkWidget* window, GdkEventWindowState* event) -> gboolean {
+            if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) && fullScreenObserver_)
+                fullScreenObserver_(gtk_widget_get_name(window),
+                                    (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+            return FALSE;
+        }));
     windowSignals_.push_back(SignalConnection::connect<void(GtkWidget*, GParamSpec*)>(
         mainWindow_, "notify::is-active", [this](GtkWidget*, GParamSpec*) {
             const bool active = isActive();
@@ -177,8 +234,40 @@ void GtkWindows::makeMainWindow() {
         }));
 
     gtk_widget_show_all(mainWindow_);
-    showScreen();
-    showWelcomeScreen();
+    // A new window is not in full screen.
+    if (fullScreenObserver_) fullScreenObserver_(gtk_widget_get_name(mainWindow_), false);
+    gtk_widget_set_visible(band_, bandHeight_ > 0);
+    showScreen(false);
+    showWelcomeScreen(false);
+}
+
+void GtkWindows::setBandHeight(double height) {
+    bandHeight_ = height;
+    if (band_) gtk_widget_set_visible(band_, height > 0);
+}
+
+void GtkWindows::setFullScreenObserver(
+    std::function<void(const std::optional<std::string>& window, bool fullScreen)> observer) {
+    fullScreenObserver_ = std::move(observer);
+}
+
+void GtkWindows::setAppearance(std::optional<bool> dark) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    if (!desktopPrefersDark_) {
+        gboolean preferDark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+        desktopPrefersDark_ = preferDark;
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark.value_or(*desktopPrefersDark_)), nullptr);
+}
+
+bool GtkWindows::desktopDark() const {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return false;
+    gboolean preferDark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    return themeIsDark(settings, desktopPrefersDark_.value_or(preferDark));
 }
 
 void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {
@@ -192,9 +281,10 @@ void GtkWindows::hideWelcome() {
     showWelcomeScreen();
 }
 
-void GtkWindows::showWelcomeScreen() {
+void GtkWindows::showWelcomeScreen(bool animated) {
     if (!mainWindow_) return;
-    gtk_widget_set_visible(welcomeBox_, welcome_.has_value());
+    setShown(welcomeBox_, welcome_.has_value(), animated ? 300 : 0);
+    if (band_) gtk_widget_queue_draw(band_);
     if (!welcome_) {
         if (screen_ == Screen::offline) gtk_widget_grab_default(tryAgainButton_);
         return;
@@ -272,10 +362,13 @@ bool GtkWindows::reduceMotion() const {
     return !animations;
 }
 
-void GtkWindows::showScreen() {
+void GtkWindows::showScreen(bool animated) {
     if (!mainWindow_) return;
-    gtk_widget_set_visible(loadingArea_, screen_ == Screen::loading);
-    gtk_widget_set_visible(offlineBox_, screen_ == Screen::offline);
+    // The web view stays in place below: the screen leaving uncovers it as it fades.
+    // The loading screen is there but unseen until its `shown` (0.4 s), then fades in (0.2 s).
+    const bool loading = screen_ == Screen::loading && loading_.shown;
+    setShown(loadingArea_, loading, !animated ? 0 : loading ? 200 : 250);
+    setShown(offlineBox_, screen_ == Screen::offline, animated ? 250 : 0);
     if (band_) gtk_widget_queue_draw(band_);
     if (screen_ == Screen::loading) gtk_widget_queue_draw(loadingArea_);
     if (screen_ == Screen::offline) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
@@ -16,8 +17,9 @@ namespace talvor {
 // The program's windows as GTK windows of the application. The main window ("Talvor
 // Planner", 1280 by 848 at first, never under 900 by 600) has the title band as its title bar
 // (28 pixels, the window buttons kept, dragged and double-clicked as a title bar is) and over
-// the web view, once the web host has built it, the loading or the offline screen. Closing the
-// window keeps the web view, which the next main window holds again without reloading.
+// the web view, once the web host has built it, the loading or the offline screen, which fade
+// in and out, and the welcome. Closing the window keeps the web view, which the next main
+// window holds again without reloading.
 class GtkWindows final : public Windows, public MainWindowView {
 public:
     explicit GtkWindows(GtkApplication* application);
@@ -31,6 +33,12 @@ public:
     void setBecameActive(std::function<void()> becameActive) { becameActive_ = std::move(becameActive); }
 
     void setBand(std::function<std::vector<Fill>(double width)> fills) override;
+    void setBandHeight(double height) override;
+    void setFullScreenObserver(
+        std::function<void(const std::optional<std::string>& window, bool fullScreen)> observer) override;
+    // Through GTK's dark-variant setting, for all the program's windows: GTK 3 has no other.
+    void setAppearance(std::optional<bool> dark) override;
+    [[nodiscard]] bool desktopDark() const override;
     void showLoading(const Loading& loading) override;
     void showOffline(const Offline& offline, std::function<void()> tryAgain) override;
     void showPage() override;
@@ -41,7 +49,8 @@ public:
 private:
     enum class Screen { loading, offline, page };
     void makeMainWindow();
-    void showScreen();
+    // `animated`: the screens fade in and out (0.25 s), else they are there at once.
+    void showScreen(bool animated = true);
     void drawLoading(cairo_t* cairo, int width, int height) const;
 
     GtkApplication* application_;
@@ -67,7 +76,11 @@ private:
     std::function<void()> tryAgain_;
     std::optional<Welcome> welcome_;
     std::function<void()> dismissWelcome_;
-    void showWelcomeScreen();
+    void showWelcomeScreen(bool animated = true);
+    std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreenObserver_;
+    double bandHeight_ = 28;
+    // The desktop's own dark-variant setting, kept from before the page first forced one.
+    std::optional<bool> desktopPrefersDark_;
 };
 
 }  // namespace talvor

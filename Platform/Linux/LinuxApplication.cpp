@@ -48,6 +48,8 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
                 },
                 this));
         }
+        // Its last window closed, the program lives on behind its status item.
+        g_application_hold(G_APPLICATION(application_.get()));
         handler_ = &startup_(application_.get());
     });
     activate_ = SignalConnection::connect<void(GApplication*)>(application, "activate", [this](GApplication*) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,34 @@ std::error_code PosixFiles::writeAtomically(const std::filesystem::path& file, s
 
 std::error_code PosixFiles::move(const std::filesystem::path& from, const std::filesystem::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : lastError();
+}
+
+std::optional<std::vector<Files::Entry>> PosixFiles::list(const std::filesystem::path& folder) const {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return std::nullopt;
+    std::vector<Entry> entries;
+    while (const dirent* item = ::readdir(directory)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        Entry entry{folder / name, std::nullopt};
+        struct stat status {};
+        // The entry itself: a link is not followed.
+        if (::fstatat(::dirfd(directory), item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.modified =
+                std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(directory);
+    return entries;
+}
+
+std::error_code PosixFiles::removeAll(const std::filesystem::path& path) {
+    // remove_all removes a link itself and never descends through one.
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return error;
 }
 
 }  // namespace talvor

@@ -13,6 +13,8 @@ public:
     // Writes a temporary file beside the target (0600), syncs it and renames it over the target.
     [[nodiscard]] std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes) override;
     [[nodiscard]] std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    [[nodiscard]] std::optional<std::vector<Entry>> list(const std::filesystem::path& folder) const override;
+    [[nodiscard]] std::error_code removeAll(const std::filesystem::path& path) override;
 };
 
 }  // namespace talvor

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Linux/PosixFiles.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
@@ -279,6 +283,64 @@ TEST(Inbound, ServicesTextBecomesALinkOrItsFirstLineCut) {
     Router r;
     r.inbound.service(std::string(10'000'000, 'a'));
     EXPECT_EQ(r.log.take(), Lines{"@0 quickAdd '" + std::string(200, 'a') + "'"});
+}
+
+TEST(Inbound, ClearOldInboxRemovesWhatIsOlderThanADay) {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeFiles files{log};
+    const std::filesystem::path inbox = "/home/s/.local/share/Talvor Planner/Inbox";
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    const auto before = [&](int seconds) { return now - std::chrono::seconds(seconds); };
+    files.listings[inbox] = {
+        {inbox / "a day", before(86400)},  // stays
+        {inbox / "a day and a second", before(86401)},
+        {inbox / "busy", before(90000)},    // its removal fails: the next is still handled
+        {inbox / "no date", std::nullopt},  // the distant past
+        {inbox / ".hidden", before(200'000)},
+        {inbox / "from the future", now + std::chrono::hours(1)},
+    };
+    files.failingRemovals = {inbox / "busy"};
+    Inbound::clearOldInbox(files, inbox, now);
+    EXPECT_EQ(log.take(), (Lines{"@0 files.removeAll " + (inbox / "a day and a second").string(),
+                                 "@0 files.removeAll " + (inbox / "busy").string(),
+                                 "@0 files.removeAll " + (inbox / "no date").string(),
+                                 "@0 files.removeAll " + (inbox / ".hidden").string()}));
+    // No inbox yet: nothing to do, nothing said.
+    Inbound::clearOldInbox(files, "/home/s/elsewhere", now);
+    EXPECT_EQ(log.take(), Lines{});
+}
+
+TEST(Inbound, ClearOldInboxRemovesALinkButNotWhatItLeadsTo) {
+    testsupport::TemporaryFolder folder;
+    const auto inbox = folder.path() / "Inbox";
+    const auto outside = folder.path() / "Documents";
+    std::filesystem::create_directories(inbox / "old share");
+    std::filesystem::create_directories(inbox / "new share");
+    std::filesystem::create_directories(outside);
+    std::ofstream(inbox / "old share" / "a.pdf") << "pdf";
+    std::ofstream(outside / "keep.txt") << "mine";
+    std::filesystem::create_directory_symlink(outside, inbox / "link");
+    // Dates to the second: the old share and the link a day and a second old, the new share
+    // exactly a day; the link's target is fresh, yet the link's own date is what counts.
+    const std::int64_t now = 1'800'000'000;
+    const auto date = [](const std::filesystem::path& path, std::int64_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    date(inbox / "old share", now - 86401);
+    date(inbox / "new share", now - 86400);
+    date(inbox / "link", now - 86401);
+    date(outside, now);
+    PosixFiles files;
+    Inbound::clearOldInbox(files, inbox, std::chrono::system_clock::time_point(std::chrono::seconds(now)));
+    EXPECT_FALSE(std::filesystem::exists(inbox / "old share"));
+    EXPECT_TRUE(std::filesystem::exists(inbox / "new share"));
+    EXPECT_FALSE(std::filesystem::is_symlink(inbox / "link"));
+    EXPECT_EQ(testsupport::readFile(outside / "keep.txt"), "mine");
+    // A missing inbox is passed over.
+    Inbound::clearOldInbox(files, folder.path() / "none",
+                           std::chrono::system_clock::time_point(std::chrono::seconds(now)));
 }
 
 TEST(Inbound, NodeRunsEveryRouteScriptOnTheStubPage) {

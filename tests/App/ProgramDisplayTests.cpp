@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
@@ -42,6 +45,23 @@ bool waitFor(F done, std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+// The stub page's colours ("?chrome" makes it report them), as the band should paint them.
+constexpr std::uint32_t kStubSidebar = 0xEEF0FF, kStubBorder = 0xC3CBF5, kStubMain = 0xF4F6FB;
+constexpr int kStubSidebarWidth = 240;
+constexpr std::uint32_t kLightScreen = 0xFAFAFB;  // the welcome's and the loading screen's
+
+// Where `colour` lies in the row, as [first, last] of its one run; none when it is not there
+// or in more than one run.
+std::optional<std::pair<int, int>> runOf(const std::vector<std::uint32_t>& row, std::uint32_t colour) {
+    std::optional<std::pair<int, int>> run;
+    for (int x = 0; x < int(row.size()); ++x) {
+        if (row[x] != colour) continue;
+        if (run && run->second != x - 1) return std::nullopt;
+        run = run ? std::pair{run->first, x} : std::pair{x, x};
+    }
+    return run;
 }
 
 std::optional<unsigned long> focusedWindow() {
@@ -152,7 +172,7 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
     const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
     std::filesystem::remove(preferences);
     const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?chrome") << R"("})";
     const auto output = folder.path() / "program.log";
     testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
     std::optional<unsigned long> window;
@@ -166,6 +186,11 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
         60s));
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-welcome"));
+    // The welcome covers the band's strip too, the page's sidebar colour there included.
+    std::vector<std::uint32_t> band = testsupport::pixelRow(*window, 10);
+    ASSERT_GT(band.size(), 600u);
+    EXPECT_EQ(band[120], kLightScreen);
+    EXPECT_EQ(band[600], kLightScreen);
     // Return presses "Get started".
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " key Return");
     EXPECT_TRUE(waitFor(
@@ -179,6 +204,42 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
         << testsupport::readFile(output);
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-ready"));
+    // The band continues the page: its sidebar with the border line at its right end, then
+    // its main background.
+    band = testsupport::pixelRow(*window, 10);
+    ASSERT_GT(band.size(), 600u);
+    EXPECT_EQ(band[120], kStubSidebar);
+    EXPECT_EQ(band[600], kStubMain);
+    // Measured from the band's left end, past the window's frame.
+    const auto sidebar = runOf(band, kStubSidebar);
+    const auto border = runOf(band, kStubBorder);
+    ASSERT_TRUE(sidebar && border);
+    EXPECT_EQ(border->first, border->second);  // one pixel wide
+    EXPECT_EQ(border->first - sidebar->first, kStubSidebarWidth - 1);
+    EXPECT_EQ(band[border->first - 1], kStubSidebar);
+    EXPECT_EQ(band[border->first + 1], kStubMain);
+
+    // Closed, the window leaves the program running; a link brings a new one holding the same
+    // page, not loaded again.
+    testsupport::closeWindow(*window);
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, 20s));
+    testsupport::ChildProcess link({TALVOR_PROGRAM, "talvorplanner://dashboard"}, folder.path() / "link.log",
+                                   {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    EXPECT_EQ(link.wait(60s), 0) << testsupport::readFile(folder.path() / "link.log");
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 30s))
+        << testsupport::readFile(output);
+    const auto navigated = [&] {
+        std::size_t count = 0;
+        for (const std::string& head : server.heads())
+            count += head.starts_with("GET /log?navigate(%22dashboard%22) ") ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitFor([&] { return navigated() == 1; }, 30s)) << testsupport::readFile(output);
+    const auto asked = server.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/planner.html"), 1);
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-reopened"));
+    EXPECT_EQ(testsupport::pixelRow(*window, 10).at(600), kStubMain);  // the page's colours kept
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
 }
@@ -186,13 +247,19 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
 TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    server.stall("/stalled.html");
+    server.hold("/planner.html", 2s);
+    // No welcome over the screens.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"welcomeSeen": true})";
     const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
     struct Case {
         std::string site;
         const char* screenshot;
     };
-    const Case cases[] = {{server.url("/stalled.html"), "program-loading"},
+    const Case cases[] = {{server.url("/planner.html?chrome"), "program-loading"},
                           {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screenshot);
@@ -205,9 +272,33 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
         std::optional<unsigned long> window;
         ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
             << testsupport::readFile(output);
-        // Past the loading screen's hint at 6 s; the offline screen comes after two failures.
-        std::this_thread::sleep_for(7s);
-        EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+        if (c.site.starts_with(server.url("/"))) {
+            // The page held 2 s: its logo and bar are up from 0.6 s, then the page replaces them.
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const auto asked = server.requests();
+                    return std::find(asked.begin(), asked.end(), "/planner.html") != asked.end();
+                },
+                60s));
+            std::this_thread::sleep_for(1200ms);
+            EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+            const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
+            ASSERT_GT(middle.size(), 100u);
+            EXPECT_EQ(middle[100], kLightScreen);
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const auto asked = server.requests();
+                    return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
+                },
+                60s));
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
+            EXPECT_EQ(testsupport::pixelRow(*window, 300)[100], kStubSidebar);
+        } else {
+            // The offline screen comes after two failures.
+            std::this_thread::sleep_for(7s);
+            EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+        }
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
     }

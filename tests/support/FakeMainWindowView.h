@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@
 namespace testsupport {
 
 // Logs each screen it is asked to show: "screen loading shown bar slow moving", "screen offline <title>
-// | <sentence> | <button>", "screen page"; `tryAgain` presses the offline screen's button.
+// | <sentence> | <button>", "screen page", and the band's height and the appearance forced;
+// `tryAgain` presses the offline screen's button.
 class FakeMainWindowView final : public talvor::MainWindowView {
 public:
     explicit FakeMainWindowView(CallLog& log) : log_(log) {}
@@ -21,6 +23,18 @@ public:
     Loading loading;
 
     void setBand(std::function<std::vector<Fill>(double width)> fills) override { band = std::move(fills); }
+    void setBandHeight(double height) override { log_.add("band height " + std::to_string(int(height))); }
+    void setFullScreenObserver(
+        std::function<void(const std::optional<std::string>& window, bool fullScreen)> observer) override {
+        fullScreen = std::move(observer);
+    }
+    void setAppearance(std::optional<bool> dark) override {
+        log_.add(std::string("appearance ") + (!dark ? "desktop" : *dark ? "dark" : "light"));
+    }
+    bool desktopDark() const override { return desktopIsDark; }
+    // A window of the program going into full screen or out of it, as the desktop tells.
+    std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreen;
+    bool desktopIsDark = false;
     void showLoading(const Loading& shown) override {
         loading = shown;
         std::string line = "screen loading";

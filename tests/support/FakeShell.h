@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <optional>
@@ -94,7 +95,8 @@ private:
 };
 
 // Files in memory. `unreadable` paths exist but cannot be read; writes to `failingWrites`
-// fail with "no space", moves from `failingMoves` with "busy". Writes and moves are logged.
+// fail with "no space", moves from `failingMoves` with "busy", removals of `failingRemovals`
+// with "busy". A folder lists what `listings` holds for it. Writes, moves and removals are logged.
 class FakeFiles final : public talvor::Files {
 public:
     explicit FakeFiles(CallLog& log) : log_(log) {}
@@ -103,6 +105,8 @@ public:
     std::set<std::filesystem::path> unreadable;
     std::set<std::filesystem::path> failingWrites;
     std::set<std::filesystem::path> failingMoves;
+    std::set<std::filesystem::path> failingRemovals;
+    std::map<std::filesystem::path, std::vector<Entry>> listings;
 
     std::optional<std::string> read(const std::filesystem::path& file) const override {
         const auto found = contents.find(file);
@@ -124,6 +128,21 @@ public:
         if (found == contents.end()) return std::make_error_code(std::errc::no_such_file_or_directory);
         contents[to] = std::move(found->second);
         contents.erase(from);
+        return {};
+    }
+    std::optional<std::vector<Entry>> list(const std::filesystem::path& folder) const override {
+        const auto found = listings.find(folder);
+        if (found == listings.end()) return std::nullopt;
+        return found->second;
+    }
+    std::error_code removeAll(const std::filesystem::path& path) override {
+        log_.add("files.removeAll " + path.string());
+        if (failingRemovals.contains(path)) return std::make_error_code(std::errc::device_or_resource_busy);
+        std::erase_if(contents, [&](const auto& item) {
+            return std::mismatch(path.begin(), path.end(), item.first.begin(), item.first.end()).first == path.end();
+        });
+        for (auto& [folder, entries] : listings)
+            std::erase_if(entries, [&](const Entry& entry) { return entry.path == path; });
         return {};
     }
 

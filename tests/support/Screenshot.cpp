@@ -48,6 +48,35 @@ bool waitUntilDrawn(unsigned long window, std::chrono::milliseconds limit) {
     return drawn;
 }
 
+std::vector<std::uint32_t> pixelRow(unsigned long window, int y) {
+    std::vector<std::uint32_t> row;
+    GdkPixbuf* pixels = capture(window);
+    if (!pixels) return row;
+    if (y >= 0 && y < gdk_pixbuf_get_height(pixels)) {
+        const int channels = gdk_pixbuf_get_n_channels(pixels);
+        const guchar* line = gdk_pixbuf_read_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels);
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
+            const guchar* pixel = line + x * channels;
+            row.push_back(std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2]);
+        }
+    }
+    g_object_unref(pixels);
+    return row;
+}
+
+void closeWindow(unsigned long window) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
 std::optional<std::filesystem::path> saveScreenshot(unsigned long window, const std::string& name) {
     GdkPixbuf* pixels = capture(window);
     if (!pixels) return std::nullopt;

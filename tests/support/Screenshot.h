@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -17,6 +19,14 @@ std::optional<std::filesystem::path> saveScreenshot(unsigned long window, const 
 // Waits, running the test's GLib loop meanwhile, until the X window shows more than one colour
 // (a page has been drawn into it) or `limit` has passed; whether it does.
 bool waitUntilDrawn(unsigned long window, std::chrono::milliseconds limit);
+
+// One row of what an X window of the test's display shows, each pixel as 0xRRGGBB; empty when
+// it could not be taken.
+std::vector<std::uint32_t> pixelRow(unsigned long window, int y);
+
+// Asks the client of an X window of the test's display to close it, as a window manager's close
+// button does (WM_DELETE_WINDOW).
+void closeWindow(unsigned long window);
 
 // The X window of a realised GTK window of the test's own.
 unsigned long xWindowOf(GtkWidget* window);

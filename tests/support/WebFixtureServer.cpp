@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -77,6 +78,11 @@ void WebFixtureServer::stall(const std::string& path) {
     stalled_.insert(path);
 }
 
+void WebFixtureServer::hold(const std::string& path, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    held_[path] = delay;
+}
+
 void WebFixtureServer::acceptLoop() {
     for (;;) {
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -100,12 +106,15 @@ void WebFixtureServer::serve(int client) {
     line >> method >> target;
     const std::string path = target.substr(0, target.find('?'));
     bool stalled = false;
+    std::chrono::milliseconds delay{0};
     if (!method.empty()) {
         std::lock_guard lock(mutex_);
         requests_.push_back(path);
         heads_.push_back(head.substr(0, head.find("\r\n\r\n")));
         stalled = stalled_.contains(path);
+        if (const auto found = held_.find(path); found != held_.end()) delay = found->second;
     }
+    std::this_thread::sleep_for(delay);
     // Held open without an answer until the client or the server's end closes it.
     if (stalled) {
         while (::recv(client, buffer, sizeof buffer, 0) > 0) {}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -28,6 +30,8 @@ public:
     [[nodiscard]] std::vector<std::string> heads() const;
     // Requests for `path` from now on get no answer (until the server goes).
     void stall(const std::string& path);
+    // Requests for `path` from now on are answered only after `delay`.
+    void hold(const std::string& path, std::chrono::milliseconds delay);
 
 private:
     void acceptLoop();
@@ -41,6 +45,7 @@ private:
     std::vector<std::string> requests_;
     std::vector<std::string> heads_;
     std::set<std::string> stalled_;
+    std::map<std::string, std::chrono::milliseconds> held_;
     std::set<int> open_;  // connections being served, closed early on destruction
     std::vector<std::thread> connections_;
 };

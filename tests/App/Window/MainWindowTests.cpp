@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,10 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
                      "@7500 screen loading moving", "@7900 screen loading shown moving",
                      "@8100 screen loading shown bar moving", "@9500 screen page"}));
 
-    // The band paints the page's colours; the loading screen the dark ones of a dark page.
+    // The band paints the page's colours; the loading screen the dark ones of a dark theme.
     Chrome dark;
     dark.sidebarWidth = 100;
-    dark.dark = true;
+    dark.theme = "dark";
     web.host.chrome.set(dark);
     EXPECT_EQ(view.band(300).size(), 3u);
     EXPECT_EQ(view.band(300)[1].width, 100);
@@ -55,14 +56,102 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     // The welcome over it all until "Get started".
     welcome.decide(false);
     view.dismiss();
-    EXPECT_EQ(view.welcome.buttonText, (MainWindowView::Color{0, 0, 0, 1}));  // on a light button, the page being dark
+    EXPECT_EQ(view.welcome.buttonText, (MainWindowView::Color{0, 0, 0, 1}));  // on a light button, the theme dark
     EXPECT_EQ(defaults.boolValue("welcomeSeen"), true);
     window.reset();
     loop.advance(MainLoop::Duration(10'000));
     // Gone with its window, the screen's task draws nothing more.
-    EXPECT_EQ(log.take(), (Lines{"@29500 screen loading", "@29500 web.load http://127.0.0.1:8123/planner.html",
+    EXPECT_EQ(log.take(), (Lines{"@29500 appearance dark", "@29500 screen loading",
+                                 "@29500 web.load http://127.0.0.1:8123/planner.html",
                                  "@29500 welcome Your assignments and study plan, right on your Mac | Get started",
                                  "@29500 defaults.set welcomeSeen", "@29500 welcome hidden"}));
+}
+
+TEST(MainWindow, IsMainWhenItsIdentifierSaysSo) {
+    EXPECT_FALSE(MainWindow::isMain(std::nullopt));  // not a window, or one without an identifier
+    EXPECT_FALSE(MainWindow::isMain(""));
+    EXPECT_FALSE(MainWindow::isMain("Main"));
+    EXPECT_FALSE(MainWindow::isMain("floating-timer"));
+    EXPECT_TRUE(MainWindow::isMain("main"));
+    EXPECT_TRUE(MainWindow::isMain("app-main-1"));
+}
+
+struct Shown {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeWebHost web{log, defaults};
+    testsupport::FakeMainWindowView view{log};
+    Welcome welcome{defaults};
+    std::optional<MainWindow> window;
+    explicit Shown(bool desktopDark = false) {
+        view.desktopIsDark = desktopDark;
+        window.emplace(web.host, view, welcome, "planner.talvor.app");
+        log.take();
+    }
+};
+
+TEST(MainWindow, TheBandGoesInFullScreenOfTheMainWindowOnly) {
+    Shown s;
+    s.view.fullScreen("main", true);
+    EXPECT_TRUE(s.window->fullScreen());
+    s.view.fullScreen("floating-timer", false);  // another window leaves the band alone
+    s.view.fullScreen(std::nullopt, false);
+    EXPECT_TRUE(s.window->fullScreen());
+    s.view.fullScreen("main", false);
+    EXPECT_EQ(s.log.take(), (Lines{"@0 band height 0", "@0 band height 28"}));
+}
+
+TEST(MainWindow, ThePageThemeForcesTheAppearanceElseTheDesktopsHolds) {
+    struct Case {
+        const char* theme;
+        bool desktopDark;
+        Lines forced;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"dark", false, {"@0 appearance dark"}, true},
+        {"light", true, {"@0 appearance light"}, false},
+        {"system", true, {}, true},
+        {"", false, {}, false},
+        {"Dark", true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme);
+        Shown s(c.desktopDark);
+        Chrome chrome;
+        chrome.theme = c.theme;
+        s.web.host.chrome.set(chrome);
+        Lines seen = s.log.take();
+        std::erase_if(seen, [](const std::string& line) { return !line.starts_with("@0 appearance"); });
+        EXPECT_EQ(seen, c.forced);
+        EXPECT_EQ(s.window->dark(), c.dark);
+        EXPECT_EQ(s.view.loading.background, c.dark
+                                                 ? (MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1})
+                                                 : (MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1}));
+    }
+    // Back to the desktop's once the page stops forcing.
+    Shown s;
+    Chrome chrome;
+    chrome.theme = "dark";
+    s.web.host.chrome.set(chrome);
+    chrome.theme = "system";
+    s.web.host.chrome.set(chrome);
+    Lines seen = s.log.take();
+    std::erase_if(seen, [](const std::string& line) { return !line.starts_with("@0 appearance"); });
+    EXPECT_EQ(seen, (Lines{"@0 appearance dark", "@0 appearance desktop"}));
+}
+
+TEST(MainWindow, TheWelcomeCoversTheBandToo) {
+    Shown s;
+    Chrome chrome;
+    chrome.sidebarWidth = 100;
+    s.web.host.chrome.set(chrome);
+    s.welcome.decide(false);
+    const MainWindowView::Color light{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
+    EXPECT_EQ(s.view.band(300), (std::vector<MainWindowView::Fill>{{0, 300, light}}));
+    s.view.dismiss();
+    EXPECT_EQ(s.view.band(300).size(), 3u);  // the page's colours again
 }
 
 }  // namespace
