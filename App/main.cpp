@@ -241,8 +241,6 @@ struct Program {
           icons(resourceFolder(executable) / "icons"),
           loginItem(g_get_user_config_dir(), executable) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
-        // What the share program left a day ago or more goes, before the page starts.
-        Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now());
         welcome.decide(launchedBefore);
         menus.emplace(application, menuBar(),
                       GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
@@ -278,7 +276,8 @@ struct Program {
             .installShield = [this] { shield.install(); },
             // The desktop here has no Services menu to hold an entry.
             .registerServices = [] {},
-            .clearOldInbox = nullptr,
+            .clearOldInbox =
+                [this] { Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now()); },
             .startUpdates =
                 [this] {
                     updates.start();
