@@ -38,7 +38,6 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
 };
 
-
 // Compiles a script text that sends commands to other applications and runs it once. Blocking:
 // called off the main loop, one call at a time.
 class PlayerScriptRunner {
