@@ -152,11 +152,6 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
     };
 }
 
-// The next planned session, its outcome unused.
-morvane::Task<void> startNextSession(WebController& web) {
-    (void)co_await StudyTimer::startNextSession(web);
-}
-
 // The production site's host, which the offline screen names.
 std::string productionHost() {
     std::string host = std::string(kProductionSiteURL).substr(std::string_view("https://").size());
@@ -478,7 +473,7 @@ struct Program {
         .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
         .hideFloatingTimer = [this] { floatingTimer.hide(); },
         .showFloatingTimer = [this] { floatingTimer.show(); },
-        .startNextSession = [this] { return startNextSession(web); },
+        .startNextSession = [this] { return startNextSession(); },
     }};
     // The menu-bar extra: the status item with its label, and the panel its menu opens.
     std::filesystem::path icons;

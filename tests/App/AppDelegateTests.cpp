@@ -46,14 +46,18 @@ struct Shell {
     }
 };
 
+// A launch's calls without the log lines of the steps these tests leave out.
+Lines withoutUnbuiltSteps(Lines calls) {
+    std::erase_if(calls, [](const std::string& l) { return l.find("not yet built") != std::string::npos; });
+    return calls;
+}
+
 TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) {
     Shell shell;
     shell.processes.runTime = 300ms;
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
-    Lines calls = shell.calls.take();
-    std::erase_if(calls, [](const std::string& l) { return l.find("not yet built") != std::string::npos; });
-    EXPECT_EQ(calls,
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow",
                      "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
@@ -71,18 +75,16 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
                       kPlaces};
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
-    calls = shell.calls.take();
-    std::erase_if(calls, [](const std::string& l) { return l.find("not yet built") != std::string::npos; });
-    EXPECT_EQ(calls, (Lines{"@1000 windows.showMainWindow"}));
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()), (Lines{"@1000 windows.showMainWindow"}));
 }
 
 TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
     Shell shell;
     shell.files.contents[kPlaces.resources / DesktopSetup::kShareDesktopFileName] =
         "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n";
-    shell.delegate.didFinishLaunching(true);
+    shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
-    EXPECT_EQ(shell.calls.take(),
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow",
                      "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
@@ -99,9 +101,9 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     AppDelegate again{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
                        [&](const std::string& line) { shell.calls.add("log " + line); }},
                       kPlaces};
-    again.didFinishLaunching(false);
+    again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
-    EXPECT_EQ(shell.calls.take(),
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@1000 windows.showMainWindow",
                      "@1000 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
 }

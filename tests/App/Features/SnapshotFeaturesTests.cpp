@@ -69,7 +69,8 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     morvane::spawn(f.web.start());
     f.loop.runUntilIdle();
     f.view->loadEvent(WebView::LoadEvent::finished);
-    f.features.launched();
+    f.features.prepareTicks();
+    f.features.tickInbox.process();
     f.loop.advance(std::chrono::seconds(1));
 
     const std::string items = R"([{"id":"i1","title":"Lab","dueDate":")" + iso(kStart + 60) +
