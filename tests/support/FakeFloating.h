@@ -20,7 +20,7 @@ namespace testsupport {
 
 // Runs no script: keeps each text, in order, and answers with `answer` (by default a script
 // that returned nothing) after `delay` of real time. Counts scripts running at once.
-class FakeAppleScriptRunner final : public talvor::PlayerScriptRunner {
+class FakePlayerScriptRunner final : public talvor::PlayerScriptRunner {
 public:
     std::optional<Result> run(const std::string& source) override {
         const int running = ++running_;
@@ -51,7 +51,7 @@ private:
 };
 
 // Applications installed and running, by bundle identifier.
-class FakeWorkspace final : public talvor::PlayerWorkspace {
+class FakePlayerWorkspace final : public talvor::PlayerWorkspace {
 public:
     std::optional<std::string> applicationLocation(const std::string& bundleId) const override {
         if (!installed.contains(bundleId)) return std::nullopt;

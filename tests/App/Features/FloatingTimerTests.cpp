@@ -35,8 +35,8 @@ struct FloatingFixture {
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
     std::optional<testsupport::FakeFloatingPanel> panel;
-    testsupport::FakeAppleScriptRunner runner;
-    testsupport::FakeWorkspace workspace;
+    testsupport::FakePlayerScriptRunner runner;
+    testsupport::FakePlayerWorkspace workspace;
     StudyMusic music{runner, workspace};
     Observed<Instant> clock{Instant(std::chrono::seconds(kNow))};
     std::optional<FloatingTimer> floating;

@@ -30,8 +30,8 @@ TEST(FocusToolsPageScripts, RunOnTheStubPageInNode) {
     testsupport::CallLog log(loop);
     testsupport::FakePlannerPage page(loop, log);
     testsupport::FakeFloatingPanel panel(log);
-    testsupport::FakeAppleScriptRunner runner;
-    testsupport::FakeWorkspace workspace;
+    testsupport::FakePlayerScriptRunner runner;
+    testsupport::FakePlayerWorkspace workspace;
     StudyMusic music(runner, workspace);
     Observed<Instant> clock{Instant(std::chrono::seconds(1'700'000'000))};
     FloatingTimer floating({panel, page.defaults, page.web, music, clock, [] {}});

@@ -135,8 +135,8 @@ TEST(StudyMusic, ReadsWhatThePlayerAnswers) {
 
 struct MusicFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
-    testsupport::FakeAppleScriptRunner runner;
-    testsupport::FakeWorkspace workspace;
+    testsupport::FakePlayerScriptRunner runner;
+    testsupport::FakePlayerWorkspace workspace;
     StudyMusic music{runner, workspace};
 
     std::string run(const std::string& app, const std::string& action) {
