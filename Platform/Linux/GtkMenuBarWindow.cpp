@@ -51,20 +51,7 @@ const char* kStyle =
     "button.panel-footer-icon:hover { background-color: alpha(@theme_fg_color, 0.07); }"
     "button.panel-footer-icon:hover image { opacity: 1; }";
 
-// The nearest freedesktop icon for a symbol name.
-const char* iconName(const std::string& symbol) {
-    static const std::map<std::string, const char*> icons{{"play.fill", "media-playback-start-symbolic"},
-                                                          {"pause.fill", "media-playback-pause-symbolic"},
-                                                          {"bell.slash.fill", "notifications-disabled-symbolic"},
-                                                          {"trash", "user-trash-symbolic"},
-                                                          {"macwindow", "window-new-symbolic"},
-                                                          {"pip", "view-restore-symbolic"},
-                                                          {"gearshape", "emblem-system-symbolic"},
-                                                          {"checkmark.circle.fill", "object-select-symbolic"},
-                                                          {"graduationcap.fill", "talvor-cap-symbolic"}};
-    const auto found = icons.find(symbol);
-    return found == icons.end() ? "image-missing-symbolic" : found->second;
-}
+using panelLook::iconName;
 
 void addClass(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);

@@ -8,11 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/QuickAddFlow.h"
 
 namespace talvor {
 namespace {
+
+using panelLook::iconName;
 
 // An assignment row's identifier and title.
 using Pick = std::pair<std::string, std::string>;
@@ -24,27 +27,6 @@ const char* kStyle =
     ".quick-add-title { font-weight: 600; }"
     ".quick-add-failure { color: #d92d20; } .quick-add-done { color: #2e9e44; }"
     ".quick-add-secondary { opacity: 0.6; }";
-
-// The nearest freedesktop icon for a symbol name.
-const char* iconName(const std::string& symbol) {
-    static const std::map<std::string, const char*> icons{
-        {"bolt", "system-run-symbolic"},
-        {"calendar", "x-office-calendar-symbolic"},
-        {"tag", "bookmark-new-symbolic"},
-        {"flag", "emblem-important-symbolic"},
-        {"gauge.with.dots.needle.33percent", "power-profile-balanced-symbolic"},
-        {"clock", "alarm-symbolic"},
-        {"repeat", "media-playlist-repeat-symbolic"},
-        {"link", "insert-link-symbolic"},
-        {"book.closed", "accessories-dictionary-symbolic"},
-        {"doc.richtext", "x-office-document-symbolic"},
-        {"photo", "image-x-generic-symbolic"},
-        {"doc.on.doc", "edit-copy-symbolic"},
-        {"checkmark.circle.fill", "emblem-ok-symbolic"},
-        {"exclamationmark.triangle.fill", "dialog-warning-symbolic"}};
-    const auto found = icons.find(symbol);
-    return found == icons.end() ? "image-missing-symbolic" : found->second;
-}
 
 void addClass(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
