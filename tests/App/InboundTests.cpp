@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -374,13 +375,7 @@ TEST(Inbound, NodeRunsEveryRouteScriptOnTheStubPage) {
         checks.emplace_back(morvane::JSONObject{
             {"kind", "evaluate"}, {"script", line.substr(line.find("web.evaluate ") + 13)}, {"calls", c.calls}});
     }
-    testsupport::TemporaryFolder folder;
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(checks)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok 8\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(checks))), testsupport::stubPagePassed(8));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -292,13 +293,7 @@ TEST(PlannerCommands, NodeRunsEveryMenuScriptOnTheStubPage) {
                                    {"script", scripts.back()},
                                    {"setup", "delete window.__plannerOpenMacSettings;"},
                                    {"calls", JSONValue::Array{}}});
-    testsupport::TemporaryFolder folder;
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(checks)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok 16\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(checks))), testsupport::stubPagePassed(16));
 }
 
 }  // namespace

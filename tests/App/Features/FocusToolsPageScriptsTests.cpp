@@ -10,6 +10,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeFloating.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -115,14 +116,8 @@ TEST(FocusToolsPageScripts, RunOnTheStubPageInNode) {
         if (item.title == "Five More Minutes") item.action();
     EXPECT_EQ(sent(), fiveMore);
 
-    testsupport::TemporaryFolder folder;
     const std::size_t count = cases.size();
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok " + std::to_string(count) + "\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(cases))), testsupport::stubPagePassed(count));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -312,13 +313,7 @@ TEST(NotificationActions, TheScriptsCallThePageFunctionsTheyName) {
     add("evaluate", lines[1].substr(prefix.size()),
         {Call{"examModeOn"}, Call{"asgn", odd}, Call{"navigate", "exams"}, Call{"examPick", odd}});
 
-    testsupport::TemporaryFolder folder;
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok 14\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(cases))), testsupport::stubPagePassed(14));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "App/Features/WidgetTickInbox.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -53,13 +54,7 @@ TEST(PageScripts, CompletionAndFocusScriptsActOnTheStubPageLive) {
                    {"calls", JSONValue::Array{JSONValue::Array{"openFocusMode"}, JSONValue::Array{"closeFocusMode"}}},
                    {"check", "document.querySelector('#focus-mode.active')"},
                    {"checkValue", nullptr}});
-    testsupport::TemporaryFolder folder;
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok 16\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(cases))), testsupport::stubPagePassed(16));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "App/MenuBar/TimerSection.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -156,14 +157,8 @@ TEST(TimerPageScripts, RunOnTheStubPageInNode) {
                    {"setup", "stubUpdate({lateItems: ['a'], lateToasts: ['Moved']}); delete window.toastAction;"},
                    {"throws", true}});
 
-    testsupport::TemporaryFolder folder;
     const std::size_t count = cases.size();
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok " + std::to_string(count) + "\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(cases))), testsupport::stubPagePassed(count));
 }
 
 }  // namespace

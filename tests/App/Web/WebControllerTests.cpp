@@ -13,6 +13,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -359,13 +360,7 @@ TEST(WebController, NodeRunsEveryPageScriptOnTheStubPage) {
     add("call", query, {JSONValue::Array{"hasPendingSync", "u1"}},
         JSONObject{{"result", false}, {"setup", "window._currentUser = {uid: 'u1'};"}});
 
-    testsupport::TemporaryFolder folder;
-    std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(std::move(cases)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok 11\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(cases))), testsupport::stubPagePassed(11));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "App/Features/QuickAdd/QuickAddForm.h"
+#include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -67,14 +68,8 @@ TEST(QuickAddPageScripts, RunOnTheStubPageInNode) {
     add(QuickAddScripts::kAttachLink, JSONObject{{"id", "a1"}, {"url", "https://example.org/a"}, {"label", ""}},
         {A{"__plannerAttachLink", "a1", "https://example.org/a", ""}});
 
-    testsupport::TemporaryFolder folder;
     const std::size_t count = cases.size();
-    std::ofstream(folder.path() / "cases.json") << JSONValue(std::move(cases)).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                                (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, "ok " + std::to_string(count) + "\nstatus 0\n");
+    EXPECT_EQ(testsupport::checkOnStubPage(JSONValue(std::move(cases))), testsupport::stubPagePassed(count));
 }
 
 }  // namespace
