@@ -15,6 +15,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The menu-bar extra of the real program on the test's display and private bus, with a
@@ -30,15 +31,7 @@ constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
 constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
 
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 std::string gdbus(const std::string& destination, const std::string& path, const std::string& method,
                   const std::string& arguments) {

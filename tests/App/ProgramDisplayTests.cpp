@@ -21,6 +21,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The real program on the test's display and private session bus, pointed at the stub
@@ -37,15 +38,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // Waits (in real time, up to `limit`) until `done`.
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // The stub page's colours ("?chrome" makes it report them), as the band should paint them.
 constexpr std::uint32_t kStubSidebar = 0xEEF0FF, kStubBorder = 0xC3CBF5, kStubMain = 0xF4F6FB;

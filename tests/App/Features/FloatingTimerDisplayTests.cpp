@@ -16,6 +16,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The floating timer of the real program: on the stub planner page, which the test drives
@@ -25,15 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));

@@ -14,6 +14,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The program on the stub page, its quick-add panel brought up by a talvorplanner://add link
@@ -24,15 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 struct ProgramOnStub {
     testsupport::WebFixtureServer server{testsupport::fixture("web")};
