@@ -44,14 +44,13 @@
 #include "App/Web/PageDialogs.h"
 #include "App/Web/PageNotifications.h"
 #include "App/Web/Printing.h"
-#include "App/Web/RandomUUID.h"
 #include "App/Web/SiteURL.h"
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
 #include "App/Window/Welcome.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/AppCatalog.h"
-#include "Platform/AppleScriptRunner.h"
+#include "Platform/DesktopApplications.h"
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/AutostartLoginItem.h"
@@ -87,11 +86,11 @@
 #include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
-#include "Platform/PlayerScripting.h"
 #include "Platform/ScheduledNotifications.h"
+#include "Platform/ScriptRunner.h"
 #include "Platform/ShortcutsTool.h"
+#include "Platform/UUID.h"
 #include "Platform/Updater.h"
-#include "Platform/Workspace.h"
 
 namespace {
 
@@ -258,7 +257,7 @@ struct Program {
                     quickAdd.install();
                     SelectionQuickAdd::install(
                         hotKeys,
-                        {selection, pasteboard, keyboard, workspace, appleScripts,
+                        {selection, pasteboard, keyboard, desktopApplications, scripts,
                          [this] { return windows.isActive(); }, [this] { return siteURL(defaults, properties); },
                          [this](const std::string& text, std::vector<PendingAttachment> attachments,
                                 std::optional<QuickAddHint> hint) {
@@ -401,7 +400,7 @@ struct Program {
     NotificationFeatures notificationFeatures;
     // What the page asks of the desktop through its bridge.
     PageNotifications pageNotifications{
-        {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", randomUUID}};
+        {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", newUUID}};
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
@@ -428,7 +427,7 @@ struct Program {
     GioLauncher launcher{writeLog};
     GtkDialogs dialogs{[this] { return mainWindowOfView(); }};
     MimeExtensions mimeTypes = MimeExtensions::fromSystem();
-    OpenedFiles openedFiles{{launcher, mimeTypes, openedFilesFolder, randomUUID}};
+    OpenedFiles openedFiles{{launcher, mimeTypes, openedFilesFolder, newUUID}};
     PageDialogs pageDialogs{{dialogs, launcher, openedFiles, [this] { return web.webView(); }, downloadsFolder()}};
     std::optional<WebKitPageHooks> pageHooks;
     HeadlessUpdater updater;
@@ -455,10 +454,12 @@ struct Program {
                                  .log = writeLog,
                              }};
     std::optional<GtkMenus> menus;
-    // The music players and the dock have no Linux host; the floating timer is a real window.
-    HeadlessPlayerScriptRunner playerScripts;
-    HeadlessPlayerWorkspace playerWorkspace;
-    StudyMusic music{playerScripts, playerWorkspace};
+    // The desktop's other applications, which the program can neither list nor script: the
+    // music players, the shield and highlighted text's browser tab find nothing to act on.
+    HeadlessDesktopApplications desktopApplications{kApplicationId, [this] { return windows.isActive(); }};
+    HeadlessScriptRunner scripts;
+    // The dock has no Linux host; the floating timer is a real window.
+    StudyMusic music{scripts, desktopApplications};
     GtkFloatingPanel floatingPanel;
     FloatingTimer floatingTimer{
         {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
@@ -487,10 +488,8 @@ struct Program {
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};
     std::function<void()> requestQuit;
     // The distraction shield, over a desktop that lets it act on no other program.
-    HeadlessWorkspace workspace{kApplicationId, [this] { return windows.isActive(); }};
-    HeadlessAppleScriptRunner appleScripts;
     GtkNotePanel shieldNote;
-    DistractionShield shield{{web, defaults, workspace, appleScripts, shieldNote, clock.now(),
+    DistractionShield shield{{web, defaults, desktopApplications, scripts, shieldNote, clock.now(),
                               [] { return std::chrono::system_clock::now(); }}};
     // The copy path of highlighted text: the clipboard, and no copy key ever posted.
     GtkPasteboard pasteboard;

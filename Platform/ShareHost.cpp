@@ -6,7 +6,7 @@ namespace talvor {
 
 bool ItemProvider::hasItemConformingTo(const std::string& type) const {
     for (const std::string& registered : registeredTypeIdentifiers())
-        if (TypeRegistry::conforms(registered, type)) return true;
+        if (UniformTypes::conforms(registered, type)) return true;
     return false;
 }
 

@@ -5,8 +5,8 @@
 namespace talvor {
 namespace {
 
-const std::vector<TypeRegistry::Type>& table() {
-    static const std::vector<TypeRegistry::Type> kTypes = {
+const std::vector<UniformTypes::Type>& table() {
+    static const std::vector<UniformTypes::Type> kTypes = {
         {"public.item", {}, ""},
         {"public.content", {}, ""},
         {"public.data", {"public.item"}, ""},
@@ -30,13 +30,13 @@ const std::vector<TypeRegistry::Type>& table() {
 
 }  // namespace
 
-const TypeRegistry::Type* TypeRegistry::lookup(std::string_view identifier) {
+const UniformTypes::Type* UniformTypes::lookup(std::string_view identifier) {
     for (const Type& type : table())
         if (type.identifier == identifier) return &type;
     return nullptr;
 }
 
-bool TypeRegistry::conforms(std::string_view identifier, std::string_view to) {
+bool UniformTypes::conforms(std::string_view identifier, std::string_view to) {
     const Type* type = lookup(identifier);
     if (!type) return false;
     if (type->identifier == to) return true;

@@ -9,7 +9,7 @@ namespace talvor {
 
 // The uniform type identifiers the sharing rules name, with what each conforms to and its
 // preferred file-name extension. An identifier outside the table is unknown.
-class TypeRegistry {
+class UniformTypes {
 public:
     struct Type {
         std::string_view identifier;

@@ -144,7 +144,7 @@ fs::path ShareViewController::keep(const fs::path& source) {
 std::optional<fs::path> ShareViewController::writeImage(const std::string& bytes, std::string_view type) {
     const auto folder = inbox();
     if (!folder) return std::nullopt;
-    const TypeRegistry::Type* known = TypeRegistry::lookup(type);
+    const UniformTypes::Type* known = UniformTypes::lookup(type);
     const std::string extension =
         known && !known->preferredExtension.empty() ? std::string(known->preferredExtension) : "png";
     std::error_code error;
@@ -196,7 +196,7 @@ morvane::Task<void> ShareViewController::collect(std::string& text, std::optiona
             if (!file && provider->hasItemConformingTo(kImageType)) {
                 std::string type = "public.png";
                 for (const std::string& registered : provider->registeredTypeIdentifiers()) {
-                    if (TypeRegistry::conforms(registered, kImageType)) {
+                    if (UniformTypes::conforms(registered, kImageType)) {
                         type = registered;
                         break;
                     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Shared/LocalDays.h"
+#include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
 #include "Widget/WidgetIntents.h"
 
@@ -209,7 +210,7 @@ private:
         ViewNode out = node(Kind::bar);
         out.width = 3;
         out.height = m_.barHeight;
-        if (const auto c = Color::hexString(item.classColor))
+        if (const auto c = feedColor(item.classColor))
             out.color = *c;
         else
             out.style = "secondary";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Shared/LocalDays.h"
+#include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
 #include "Widget/WidgetIntents.h"
 
@@ -135,7 +136,7 @@ private:
         return stack(Kind::hstack, "firstTextBaseline", 6, std::move(pieces));
     }
 
-    [[nodiscard]] Color colour(const Block& b) const { return Color::hexString(b.color).value_or(kAccent); }
+    [[nodiscard]] Color colour(const Block& b) const { return feedColor(b.color).value_or(kAccent); }
 
     [[nodiscard]] std::string range(const Block& b) const {
         return shortTime(b.start, locale_, zone_) + " \u2013 " + shortTime(b.end, locale_, zone_);

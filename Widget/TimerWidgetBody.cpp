@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
 
 namespace talvor {
@@ -129,7 +130,7 @@ struct TimerLook {
         ViewNode dot;
         dot.kind = Kind::circle;
         dot.width = dot.height = 7;
-        if (const auto c = Color::hexString(t.classColor)) {
+        if (const auto c = feedColor(t.classColor)) {
             dot.color = *c;
         } else {
             dot.color = tint;

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/Color.h"
 #include "Platform/IntentsHost.h"
-#include "Widget/Color.h"
 
 namespace talvor {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "App/Features/LocalTime.h"
-#include "App/Services/MacSettings.h"
+#include "App/MacSettings.h"
 
 namespace talvor {
 

@@ -233,9 +233,9 @@ DistractionShield::~DistractionShield() {
 
 void DistractionShield::install() {
     std::weak_ptr<DistractionShield*> weak = self_;
-    services_.workspace.observeActivations(
-        [weak](std::optional<std::string> bundleId, std::optional<std::int32_t> pid) {
-            if (auto self = weak.lock()) (*self)->activated(bundleId, pid);
+    services_.applications.observeActivations(
+        [weak](std::optional<std::string> bundleId, std::optional<std::int64_t> processId) {
+            if (auto self = weak.lock()) (*self)->activated(bundleId, processId);
         });
 }
 
@@ -255,7 +255,7 @@ bool DistractionShield::allowed(const std::string& bundleId) const {
     return until != allowedUntil_.end() && until->second > services_.now();
 }
 
-void DistractionShield::activated(const std::optional<std::string>& bundleId, std::optional<std::int32_t> pid) {
+void DistractionShield::activated(const std::optional<std::string>& bundleId, std::optional<std::int64_t> processId) {
     if (!bundleId || !focusing()) return;
     for (const Browser& browser : browsers)
         if (browser.bundleId == *bundleId) {
@@ -265,13 +265,13 @@ void DistractionShield::activated(const std::optional<std::string>& bundleId, st
     const std::vector<BlockedApp> blocked = apps(services_.defaults);
     if (std::none_of(blocked.begin(), blocked.end(), [&](const BlockedApp& app) { return app.bundleId == *bundleId; }))
         return;
-    if (allowed(*bundleId) || !pid) return;
-    Application app = services_.workspace.application(*pid);
+    if (allowed(*bundleId) || !processId) return;
+    const std::optional<RunningApplication> app = services_.applications.application(*processId);
     if (!app) return;
     if (strict())
-        quit(app, 0);
+        quit(*app, 0);
     else
-        hide(app, 0);
+        hide(*app, 0);
     // A note already up for this application is neither replaced nor restarted.
     if (panel_ && noteFor_ == bundleId) return;
     showNote(*bundleId);
@@ -288,8 +288,8 @@ void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot) {
             std::set<std::string> blocked;
             for (const BlockedApp& app : apps(services_.defaults)) blocked.insert(app.bundleId);
             const bool quitting = strict();
-            for (const Application& app : services_.workspace.runningApplications()) {
-                if (!blocked.contains(app->bundleId().value_or(""))) continue;
+            for (const RunningApplication& app : services_.applications.running()) {
+                if (!blocked.contains(app.id)) continue;
                 if (quitting)
                     quit(app, 0);
                 else
@@ -307,26 +307,29 @@ void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot) {
     lastState_ = state;
 }
 
-void DistractionShield::hide(Application app, int attempt) {
-    if (app->isTerminated() || app->isHidden() || attempt >= kHideAttempts || !focusing()) return;
+void DistractionShield::hide(const RunningApplication& app, int attempt) {
+    const std::optional<RunningApplication> now = services_.applications.application(app.processId);
+    if (!now || now->terminated || now->hidden || attempt >= kHideAttempts || !focusing()) return;
     std::weak_ptr<DistractionShield*> weak = self_;
     loop_.after(attempt == 0 ? kFirstHide : kNextHide, [weak, app, attempt] {
         auto self = weak.lock();
         if (!self) return;
         DistractionShield& shield = **self;
-        if (app->isTerminated() || app->isHidden() || !shield.focusing()) return;
-        if (shield.allowed(app->bundleId().value_or(""))) return;
-        app->hide();
-        shield.hide(app, attempt + 1);
+        const std::optional<RunningApplication> now = shield.services_.applications.application(app.processId);
+        if (!now || now->terminated || now->hidden || !shield.focusing()) return;
+        if (shield.allowed(now->id)) return;
+        shield.services_.applications.hide(*now);
+        shield.hide(*now, attempt + 1);
     });
 }
 
-void DistractionShield::quit(Application app, int attempt) {
-    if (app->isTerminated() || attempt >= kQuitAttempts || !focusing()) return;
-    if (allowed(app->bundleId().value_or(""))) return;
-    app->terminate();
+void DistractionShield::quit(const RunningApplication& app, int attempt) {
+    const std::optional<RunningApplication> now = services_.applications.application(app.processId);
+    if (!now || now->terminated || attempt >= kQuitAttempts || !focusing()) return;
+    if (allowed(now->id)) return;
+    services_.applications.terminate(*now);
     std::weak_ptr<DistractionShield*> weak = self_;
-    loop_.after(kNextQuit, [weak, app, attempt] {
+    loop_.after(kNextQuit, [weak, app = *now, attempt] {
         if (auto self = weak.lock()) (*self)->quit(app, attempt + 1);
     });
 }
@@ -335,18 +338,18 @@ void DistractionShield::allow(const std::string& bundleId) {
     ++allowsUsed_;
     allowedUntil_[bundleId] = services_.now() + kAllowance;
     closeNote();
-    Application first;
-    for (const Application& app : services_.workspace.runningApplications())
-        if (app->bundleId() == bundleId) {
+    std::optional<RunningApplication> first;
+    for (const RunningApplication& app : services_.applications.running())
+        if (app.id == bundleId) {
             first = app;
             break;
         }
     if (first) {
-        first->unhide();
-        first->activate();
+        services_.applications.unhide(*first);
+        services_.applications.activate(*first);
     } else {
         // Quit in strict mode: launched again from where it is installed, when it is.
-        services_.workspace.openApplication(bundleId);
+        services_.applications.open(bundleId);
     }
     std::weak_ptr<DistractionShield*> weak = self_;
     loop_.after(std::chrono::duration_cast<morvane::MainLoop::Duration>(kRecheck), [weak, bundleId] {
@@ -359,10 +362,10 @@ void DistractionShield::recheck(const std::string& bundleId) {
     if (!focusing()) return;
     allowedUntil_.erase(bundleId);
     const bool quitting = strict();
-    for (const Application& app : services_.workspace.runningApplications()) {
-        if (app->bundleId() != bundleId) continue;
-        if (!quitting && app->isHidden()) continue;
-        const bool wasActive = app->isActive();
+    for (const RunningApplication& app : services_.applications.running()) {
+        if (app.id != bundleId) continue;
+        if (!quitting && app.hidden) continue;
+        const bool wasActive = app.active;
         if (quitting)
             quit(app, 0);
         else
@@ -426,17 +429,17 @@ void DistractionShield::stopSiteWatch() {
 void DistractionShield::checkFrontTab() {
     const std::vector<std::string> blocked = sites(services_.defaults);
     if (!focusing() || blocked.empty()) return;
-    const Application front = services_.workspace.frontmost();
-    const std::optional<std::string> bundleId = front ? front->bundleId() : std::nullopt;
-    if (!bundleId) return;
+    const std::optional<RunningApplication> front = services_.applications.frontmost();
+    if (!front || front->id.empty()) return;
+    const std::string& bundleId = front->id;
     const Browser* browser = nullptr;
     for (const Browser& row : browsers)
-        if (row.bundleId == *bundleId) {
+        if (row.bundleId == bundleId) {
             browser = &row;
             break;
         }
     if (!browser) return;
-    const std::optional<std::string> address = run(readScript(*browser), *bundleId);
+    const std::optional<std::string> address = run(readScript(*browser), bundleId);
     if (!address) return;
     const std::optional<std::string> site = blockedSite(*address, blocked);
     if (!site) return;
@@ -447,17 +450,19 @@ void DistractionShield::checkFrontTab() {
 
 std::optional<std::string> DistractionShield::run(const std::string& source,
                                                   const std::optional<std::string>& cacheKey) {
-    std::shared_ptr<AppleScriptRunner::Script> script;
+    std::shared_ptr<ScriptRunner::Script> script;
     if (cacheKey) {
         // A stored script is used as it was stored: its source is not compared again.
         if (const auto stored = scripts_.find(*cacheKey); stored != scripts_.end()) script = stored->second;
     }
     if (!script) {
-        script = services_.scripts.compile(source);
+        script = services_.scripts.prepare(source);
         if (!script) return std::nullopt;
         if (cacheKey) scripts_[*cacheKey] = script;
     }
-    return services_.scripts.run(*script);
+    ScriptRunner::Result result = services_.scripts.run(*script);
+    if (result.failed) return std::nullopt;
+    return std::move(result.text);
 }
 
 }  // namespace talvor

@@ -14,10 +14,10 @@
 #include "App/Web/PageBridge.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "Platform/AppleScriptRunner.h"
 #include "Platform/Defaults.h"
+#include "Platform/DesktopApplications.h"
 #include "Platform/NotePanel.h"
-#include "Platform/Workspace.h"
+#include "Platform/ScriptRunner.h"
 
 namespace talvor {
 
@@ -44,14 +44,14 @@ struct ShieldNote {
 // timer only from snapshots; changes nothing in the planner. Main loop only.
 //
 // Linux offers no way to hide another program or to read or rewrite a browser's tab: over the
-// headless workspace and script runner the shield finds nothing to act on.
+// headless desktop applications and script runner the shield finds nothing to act on.
 class DistractionShield final : public SnapshotConsumer {
 public:
     struct Services {
         WebController& web;
         const Defaults& defaults;
-        Workspace& workspace;
-        AppleScriptRunner& scripts;
+        DesktopApplications& applications;
+        ScriptRunner& scripts;
         NotePanel& panel;
         // The one-second clock the note's countdown follows.
         Observed<PlannerSnapshot::Instant>& clock;
@@ -70,7 +70,7 @@ public:
     DistractionShield(const DistractionShield&) = delete;
     DistractionShield& operator=(const DistractionShield&) = delete;
 
-    // Listens to the workspace's activations and launches, for the life of the shield.
+    // Listens to the desktop's activations and launches, for the life of the shield.
     void install();
     // The snapshot consumer: a focus period begins on entering "running" (a sweep of the
     // running blocked applications); any other state closes the note.
@@ -119,14 +119,12 @@ public:
     [[nodiscard]] static std::string sessionPage(std::string_view site, long long secondsLeft);
 
 private:
-    using Application = Workspace::Application;
-
     [[nodiscard]] bool focusing() const;
     [[nodiscard]] bool strict() const;
     [[nodiscard]] bool allowed(const std::string& bundleId) const;
-    void activated(const std::optional<std::string>& bundleId, std::optional<std::int32_t> pid);
-    void hide(Application app, int attempt);
-    void quit(Application app, int attempt);
+    void activated(const std::optional<std::string>& bundleId, std::optional<std::int64_t> processId);
+    void hide(const RunningApplication& app, int attempt);
+    void quit(const RunningApplication& app, int attempt);
     void allow(const std::string& bundleId);
     void recheck(const std::string& bundleId);
     void showNote(const std::string& bundleId);
@@ -148,7 +146,7 @@ private:
     std::optional<ShieldNote> note_;
     std::optional<std::string> noteFor_;
     std::optional<morvane::TimerId> siteTimer_;
-    std::map<std::string, std::shared_ptr<AppleScriptRunner::Script>> scripts_;
+    std::map<std::string, std::shared_ptr<ScriptRunner::Script>> scripts_;
     // Delayed steps hold this weakly: once the shield is gone they do nothing.
     std::shared_ptr<DistractionShield*> self_;
 };

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "App/Features/LocalTime.h"
-#include "App/Services/MacSettings.h"
+#include "App/MacSettings.h"
 #include "Morvane/JSON/JSNumber.h"
 
 namespace talvor {

@@ -1,7 +1,5 @@
 #include "App/Features/NotificationActions.h"
 
-#include <cstdio>
-#include <random>
 #include <utility>
 
 #include "App/Features/PageCall.h"
@@ -112,19 +110,6 @@ morvane::Task<void> NotificationActions::startSession(std::string sessionId) {
         deps_.windows.showMainWindow();
         pageCall(web, kGoneScript);
     }
-}
-
-std::string NotificationActions::randomUUID() {
-    std::random_device source;
-    std::uint8_t bytes[16];
-    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(source());
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
 }
 
 }  // namespace talvor

@@ -45,9 +45,6 @@ public:
     // notification is started and not awaited.
     morvane::Task<void> handle(Tap tap);
 
-    // "8C2D…-…", upper case, from the system's random source.
-    [[nodiscard]] static std::string randomUUID();
-
     // The page's scripts, built once for every caller.
     [[nodiscard]] static std::string markDoneScript(const std::string& assignmentId);
     static constexpr const char* kStopAlarmScript = "typeof timerStopAlarm === 'function' && timerStopAlarm()";

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/UUID.h"
+
 namespace talvor {
 
 NotificationFeatures::NotificationFeatures(Dependencies dependencies)
@@ -27,8 +29,7 @@ void NotificationFeatures::launch(WebController& web) {
 
 void NotificationFeatures::takeResponses(WebController& web) {
     exam_.emplace(web, deps_.windows, deps_.centre, deps_.pageIsShowing);
-    actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_,
-                                                       [] { return NotificationActions::randomUUID(); }});
+    actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_, newUUID});
 }
 
 void NotificationFeatures::registerActions() {

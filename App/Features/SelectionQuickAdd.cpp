@@ -71,13 +71,13 @@ morvane::Task<std::string> selectedTextByCopying(Pasteboard& pasteboard, Keyboar
 }
 
 // The address and title of a supported browser's front tab, unless it is on the planner's site.
-std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, AppleScriptRunner& scripts,
+std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, ScriptRunner& scripts,
                                                  const std::string& siteURL) {
-    const std::optional<std::string> bundleId = app.bundleId();
-    if (!bundleId) return std::nullopt;
+    const std::string& bundleId = app.id;
+    if (bundleId.empty()) return std::nullopt;
     const DistractionShield::Browser* browser = nullptr;
     for (const DistractionShield::Browser& row : DistractionShield::browsers)
-        if (row.bundleId == *bundleId) {
+        if (row.bundleId == bundleId) {
             browser = &row;
             break;
         }
@@ -95,10 +95,9 @@ std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, 
                                " of t)\n"
                                "  end timeout\n"
                                "end tell";
-    const std::shared_ptr<AppleScriptRunner::Script> script = scripts.compile(source);
-    if (!script) return std::nullopt;
-    const std::optional<std::string> answer = scripts.run(*script);
-    if (!answer) return std::nullopt;
+    const std::optional<ScriptRunner::Result> result = scripts.run(source);
+    if (!result || result->failed || !result->text) return std::nullopt;
+    const std::optional<std::string>& answer = result->text;
     const std::size_t lineFeed = answer->find('\n');
     const std::string address = answer->substr(0, lineFeed);
     // Only http and https addresses form.
@@ -141,7 +140,7 @@ std::string oneLine(std::string_view raw) {
 }
 
 morvane::Task<void> run(Services services) {
-    const Workspace::Application front = services.workspace.frontmost();
+    const std::optional<RunningApplication> front = services.applications.frontmost();
     if (services.selfInFront()) {
         services.showQuickAdd("", {}, std::nullopt);
         co_return;

@@ -10,12 +10,12 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
-#include "Platform/AppleScriptRunner.h"
+#include "Platform/DesktopApplications.h"
 #include "Platform/HotKeys.h"
 #include "Platform/Keyboard.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/ScriptRunner.h"
 #include "Platform/Selection.h"
-#include "Platform/Workspace.h"
 
 namespace talvor {
 
@@ -40,8 +40,8 @@ struct Services {
     Keyboard& keyboard;
     // The application in front, and the scripts that read a supported browser's front tab,
     // which is attached as a link unless it is on the planner's own site.
-    Workspace& workspace;
-    AppleScriptRunner& scripts;
+    DesktopApplications& applications;
+    ScriptRunner& scripts;
     // Whether one of this program's windows is active.
     std::function<bool()> selfInFront;
     std::function<std::string()> siteURL;

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -79,8 +80,8 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-StudyMusic::StudyMusic(PlayerScriptRunner& runner, const PlayerWorkspace& workspace)
-    : runner_(runner), workspace_(workspace) {}
+StudyMusic::StudyMusic(ScriptRunner& runner, const DesktopApplications& applications)
+    : runner_(runner), applications_(applications) {}
 
 std::optional<std::string_view> StudyMusic::bundleId(std::string_view app) {
     for (const Player& player : ids)
@@ -189,7 +190,9 @@ morvane::Task<StudyMusic::Answer> StudyMusic::execute(std::string source) {
 morvane::Task<std::optional<StudyMusic::Track>> StudyMusic::nowPlaying(std::string app) {
     const std::optional<std::string_view> id = bundleId(app);
     // A closed player is never started by asking.
-    const bool running = id && !workspace_.runningApplications(std::string(*id)).empty();
+    const std::vector<RunningApplication> apps = applications_.running();
+    const bool running =
+        id && std::any_of(apps.begin(), apps.end(), [&](const RunningApplication& app) { return app.id == *id; });
     std::string answer;
     if (running) {
         std::string source = nowPlayingScript(*id, app == "spotify");
@@ -210,7 +213,7 @@ morvane::Task<void> StudyMusic::control(std::string app, std::string command) {
 std::optional<std::string> StudyMusic::refusal(const std::string& app, const std::string& action) const {
     const std::optional<std::string_view> id = bundleId(app);
     if (!id || (action != "play" && action != "pause")) return "error";
-    if (!workspace_.applicationLocation(std::string(*id))) return "missing";
+    if (!applications_.location(std::string(*id))) return "missing";
     return std::nullopt;
 }
 

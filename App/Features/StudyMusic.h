@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "Morvane/Runtime/Task.h"
-#include "Platform/PlayerScripting.h"
+#include "Platform/DesktopApplications.h"
+#include "Platform/ScriptRunner.h"
 
 namespace talvor {
 
@@ -34,8 +35,8 @@ public:
     };
     static constexpr Player ids[] = {{"spotify", "com.spotify.client"}, {"music", "com.apple.Music"}};
 
-    // The workspace is asked from the thread that calls.
-    StudyMusic(PlayerScriptRunner& runner, const PlayerWorkspace& workspace);
+    // The applications are asked from the thread that calls; scripts run on a worker of its own.
+    StudyMusic(ScriptRunner& runner, const DesktopApplications& applications);
     // Lets the scripts submitted so far run first.
     ~StudyMusic();
     StudyMusic(const StudyMusic&) = delete;
@@ -65,7 +66,7 @@ public:
     [[nodiscard]] static std::optional<std::string_view> bundleId(std::string_view app);
 
 private:
-    using Answer = std::optional<PlayerScriptRunner::Result>;
+    using Answer = std::optional<ScriptRunner::Result>;
 
     // Why `run` cannot play, or none when the script is to run.
     [[nodiscard]] std::optional<std::string> refusal(const std::string& app, const std::string& action) const;
@@ -75,8 +76,8 @@ private:
     morvane::Task<Answer> execute(std::string source);
     void work();
 
-    PlayerScriptRunner& runner_;
-    const PlayerWorkspace& workspace_;
+    ScriptRunner& runner_;
+    const DesktopApplications& applications_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::packaged_task<Answer()>> queue_;

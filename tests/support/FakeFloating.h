@@ -12,59 +12,11 @@
 #include <vector>
 
 #include "Platform/FloatingPanel.h"
-#include "Platform/PlayerScripting.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/FakeDesktopApplications.h"
 
-// The floating timer's window and the music players' scripting, recorded.
+// The floating timer's window, recorded; the music players' side in FakeDesktopApplications.h.
 namespace testsupport {
-
-// Runs no script: keeps each text, in order, and answers with `answer` (by default a script
-// that returned nothing) after `delay` of real time. Counts scripts running at once.
-class FakePlayerScriptRunner final : public talvor::PlayerScriptRunner {
-public:
-    std::optional<Result> run(const std::string& source) override {
-        const int running = ++running_;
-        if (running > mostAtOnce) mostAtOnce = running;
-        std::this_thread::sleep_for(delay);
-        std::optional<Result> result;
-        {
-            std::lock_guard lock(mutex_);
-            scripts_.push_back(source);
-            result = answer ? answer(source) : std::optional<Result>(Result{});
-        }
-        --running_;
-        return result;
-    }
-    std::vector<std::string> scripts() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(scripts_, {});
-    }
-
-    std::function<std::optional<Result>(const std::string& source)> answer;
-    std::chrono::milliseconds delay{0};
-    std::atomic<int> mostAtOnce{0};
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> scripts_;
-    std::atomic<int> running_{0};
-};
-
-// Applications installed and running, by bundle identifier.
-class FakePlayerWorkspace final : public talvor::PlayerWorkspace {
-public:
-    std::optional<std::string> applicationLocation(const std::string& bundleId) const override {
-        if (!installed.contains(bundleId)) return std::nullopt;
-        return "/Applications/" + bundleId;
-    }
-    std::vector<RunningApplication> runningApplications(const std::string& bundleId) const override {
-        if (!running.contains(bundleId)) return {};
-        return {RunningApplication{bundleId, 42}};
-    }
-    std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
-
-    std::set<std::string> installed, running;
-};
 
 // The panel's state, its moves logged: "panel.make", "panel.front", "panel.out",
 // "panel.origin 1060,47".

@@ -9,9 +9,9 @@
 
 #include "App/Features/DistractionShield.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/FakeDesktopApplications.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakePresence.h"
-#include "tests/support/FakeWorkspace.h"
 
 // The shield's reactions on the virtual loop: hide and quit loops, the note, allowances, the
 // sweep when a focus period begins and the front-tab watch, over a recording workspace.
@@ -32,8 +32,8 @@ struct ShieldFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
-    testsupport::FakeWorkspace workspace{log};
-    testsupport::FakeAppleScriptRunner scripts{log};
+    testsupport::FakeDesktopApplications workspace{log};
+    testsupport::FakeScriptRunner scripts{log};
     testsupport::FakeNotePanel panel{log};
     Observed<PlannerSnapshot::Instant> clock;
     std::optional<DistractionShield> shield;
@@ -319,7 +319,7 @@ TEST(DistractionShieldLoops, AnAllowanceLetsTheAppBackForFiveMinutesThenRechecks
                                        "[Back to Work*]",
                                    "@0 note.close", "@0 workspace.open com.example.game",
                                    "@301000 app.terminate com.example.game"}));
-        f.workspace.running.clear();
+        f.workspace.apps.clear();
         again = f.workspace.launch("com.example.game");
         again->active = true;
         f.workspace.activate(again);  // the allowance is over: closed again
@@ -384,8 +384,8 @@ TEST(DistractionShieldLoops, TheFrontTabWatchRunsEvery1500MsWhileFocusingWithSit
     ShieldFixture f;
     f.workspace.front = f.workspace.launch("com.google.Chrome");
     std::string tab = "https://www.example.org/watch";
-    f.scripts.answer = [&](const std::string& source) -> std::optional<std::string> {
-        if (source.find("return URL of") != std::string::npos) return tab;
+    f.scripts.answer = [&](const std::string& source) -> std::optional<ScriptRunner::Result> {
+        if (source.find("return URL of") != std::string::npos) return ScriptRunner::Result{false, std::nullopt, tab};
         return std::nullopt;
     };
     // No site blocked: no watch, and a browser coming to the front runs nothing.

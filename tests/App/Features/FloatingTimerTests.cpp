@@ -21,7 +21,7 @@ using morvane::MainLoop;
 using testsupport::plannerSnapshot;
 using Lines = std::vector<std::string>;
 using Instant = PlannerSnapshot::Instant;
-using Result = PlayerScriptRunner::Result;
+using Result = ScriptRunner::Result;
 
 Lines untimed(Lines lines) {
     for (std::string& line : lines) line = line.substr(line.find(' ') + 1);
@@ -35,8 +35,8 @@ struct FloatingFixture {
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
     std::optional<testsupport::FakeFloatingPanel> panel;
-    testsupport::FakePlayerScriptRunner runner;
-    testsupport::FakePlayerWorkspace workspace;
+    testsupport::FakeScriptRunner runner;
+    testsupport::FakeDesktopApplications workspace;
     StudyMusic music{runner, workspace};
     Observed<Instant> clock{Instant(std::chrono::seconds(kNow))};
     std::optional<FloatingTimer> floating;
@@ -386,7 +386,8 @@ TEST(FloatingTimerView, MoreMenuAndPageCalls) {
 // The song strip, on the virtual clock.
 struct StripFixture : FloatingFixture {
     StripFixture() {
-        workspace.running = {"com.spotify.client", "com.apple.Music"};
+        workspace.launch("com.spotify.client");
+        workspace.launch("com.apple.Music");
         runner.answer = [this](const std::string&) { return Result{false, std::nullopt, answer}; };
     }
     void music(const char* app) { post(plannerSnapshot({{"music", app}})); }

@@ -54,8 +54,8 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     GtkPrimarySelection selection;
     GtkPasteboard pasteboard;
     HeadlessKeyboard keyboard;
-    HeadlessWorkspace workspace{"com.talvorplanner.TalvorPlanner", [] { return false; }};
-    HeadlessAppleScriptRunner scripts;
+    HeadlessDesktopApplications workspace{"com.talvorplanner.TalvorPlanner", [] { return false; }};
+    HeadlessScriptRunner scripts;
 
     // What quick add received, shown in a window of its own.
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

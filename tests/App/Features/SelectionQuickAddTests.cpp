@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tests/support/CallLog.h"
+#include "tests/support/FakeDesktopApplications.h"
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakeSelection.h"
-#include "tests/support/FakeWorkspace.h"
 
 namespace talvor {
 namespace {
@@ -26,8 +26,8 @@ struct SelectionFixture {
     testsupport::FakeSelection selection{loop, log};
     testsupport::FakePasteboard pasteboard{log};
     testsupport::FakeKeyboard keyboard{loop, log};
-    testsupport::FakeWorkspace workspace{log};
-    testsupport::FakeAppleScriptRunner scripts{log};
+    testsupport::FakeDesktopApplications workspace{log};
+    testsupport::FakeScriptRunner scripts{log};
     testsupport::FakeHotKeys keys{log};
     bool selfInFront = false;
     SelectionQuickAdd::Services services{
@@ -257,7 +257,7 @@ TEST(SelectionQuickAdd, ASupportedBrowserInFrontAttachesItsTabAsALinkAfterTheTex
         f.selection.text = "Draft";
         f.selection.delay = MainLoop::Duration(40);
         f.workspace.front = f.workspace.launch(c.browser);
-        f.scripts.answer = [&](const std::string&) { return c.answer; };
+        f.scripts.answer = [&](const std::string&) { return ScriptRunner::Result{false, std::nullopt, c.answer}; };
         EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@40 script.compile " + c.script,
                                     "@40 script.run " + c.script, "@40 " + c.shown}));
     }

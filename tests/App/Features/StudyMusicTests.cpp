@@ -14,7 +14,7 @@ namespace talvor {
 namespace {
 
 using morvane::MainLoop;
-using Result = PlayerScriptRunner::Result;
+using Result = ScriptRunner::Result;
 using Track = StudyMusic::Track;
 using Lines = std::vector<std::string>;
 
@@ -135,8 +135,8 @@ TEST(StudyMusic, ReadsWhatThePlayerAnswers) {
 
 struct MusicFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
-    testsupport::FakePlayerScriptRunner runner;
-    testsupport::FakePlayerWorkspace workspace;
+    testsupport::FakeScriptRunner runner;
+    testsupport::FakeDesktopApplications workspace;
     StudyMusic music{runner, workspace};
 
     std::string run(const std::string& app, const std::string& action) {
@@ -185,7 +185,8 @@ TEST(StudyMusic, NowPlayingAndControlOnlyReachARunningPlayer) {
     testsupport::runTask(f.loop, f.music.control("spotify", "next"));
     EXPECT_EQ(f.runner.scripts().size(), 1u);  // the script itself asks whether it runs
 
-    f.workspace.running = {kSpotify, kMusic};
+    f.workspace.launch(kSpotify);
+    f.workspace.launch(kMusic);
     EXPECT_EQ(testsupport::runTask(f.loop, f.music.nowPlaying("spotify")),
               (Track{true, "Song", "Artist", "https://i/x"}));
     // Music gives no artwork, and its script asks for none.
@@ -204,7 +205,9 @@ TEST(StudyMusic, NowPlayingAndControlOnlyReachARunningPlayer) {
 
 TEST(StudyMusic, ScriptsRunOneAtATimeInTheOrderSubmitted) {
     MusicFixture f;
-    f.workspace.installed = f.workspace.running = {kSpotify, kMusic};
+    f.workspace.installed = {kSpotify, kMusic};
+    f.workspace.launch(kSpotify);
+    f.workspace.launch(kMusic);
     f.runner.delay = std::chrono::milliseconds(15);
     f.runner.answer = [](const std::string& source) {
         return Result{false, std::nullopt, source.find("spotify") != std::string::npos ? "playing\tA\tB" : "ok"};
@@ -254,8 +257,8 @@ TEST(StudyMusic, ThePagesRequestWaitsOffTheLoopInTheSameQueue) {
 
 TEST(StudyMusic, WithoutAPlayerHostNothingIsFound) {
     MainLoop loop(MainLoop::Clock::virtualTime);
-    HeadlessPlayerScriptRunner runner;
-    HeadlessPlayerWorkspace workspace;
+    HeadlessScriptRunner runner;
+    HeadlessDesktopApplications workspace{"com.talvorplanner.TalvorPlanner", [] { return false; }};
     StudyMusic music(runner, workspace);
     EXPECT_EQ(testsupport::runTask(loop, music.run("spotify", "play", std::nullopt, std::nullopt, false)), "missing");
     EXPECT_EQ(testsupport::runTask(loop, music.nowPlaying("spotify")), std::nullopt);

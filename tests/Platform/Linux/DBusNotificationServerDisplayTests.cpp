@@ -18,6 +18,7 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/PosixFiles.h"
 #include "Platform/ScheduledNotifications.h"
+#include "Platform/UUID.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
@@ -65,7 +66,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     testsupport::FakeWebView* view = nullptr;
     WebController web(testsupport::fakeWebHost(defaults, calls, view));
     ExamConfidence exam(web, windows, centre, [] { return false; });
-    NotificationActions actions({web, windows, centre, exam, [] { return NotificationActions::randomUUID(); }});
+    NotificationActions actions({web, windows, centre, exam, newUUID});
     centre.setCategories(NotificationActions::categories());
     std::vector<Notifications::Response> responses;
     centre.setResponseHandler([&](Notifications::Response response) -> morvane::Task<void> {

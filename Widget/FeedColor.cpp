@@ -1,4 +1,4 @@
-#include "Widget/Color.h"
+#include "Widget/FeedColor.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +37,7 @@ int hexDigit(char c) {
 
 }  // namespace
 
-std::optional<Color> Color::hexString(std::optional<std::string_view> text) {
+std::optional<Color> feedColor(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
     std::string digits = trimmed(*text);
     if (digits.empty() || digits.front() != '#') return std::nullopt;

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# tools/check-twins on a planted tree: one class per name passes, as do look-alikes that are
+# each file's own or nested apart; a second definition of one qualified name fails, named with
+# both places.
+set -uo pipefail
+root=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+mkdir -p "$work/tools" "$work/Platform" "$work/Widget" "$work/App"
+cp "$root/tools/check-twins" "$work/tools/"
+cat >"$work/Platform/Color.h" <<'CODE'
+#pragma once
+// struct Color { int commented; };
+namespace talvor {
+struct Color {
+    double red = 0;
+    enum class Kind { plain };
+};
+}  // namespace talvor
+CODE
+cat >"$work/App/Panel.cpp" <<'CODE'
+#include "Platform/Color.h"
+namespace talvor {
+namespace {
+struct Row {};
+}  // namespace
+struct Color;
+class Panel final : public Base {
+public:
+    struct Color { int index; };
+    void draw() {
+        struct Row { int local; };
+        const char* text = "struct Color {";
+    }
+};
+}  // namespace talvor
+CODE
+printf 'namespace {\nstruct Row {};\n}\n' >"$work/App/Other.cpp"
+git -C "$work" init -q
+
+"$work/tools/check-twins" >"$work/out" 2>&1 || fail "distinct classes are reported: $(cat "$work/out")"
+
+cat >"$work/Widget/Color.h" <<'CODE'
+#pragma once
+
+namespace talvor {
+
+struct Color {
+    double red = 0, green = 0;
+};
+
+}  // namespace talvor
+CODE
+if "$work/tools/check-twins" >"$work/out" 2>&1; then
+  fail "a second talvor::Color passes"
+fi
+grep -qxF "talvor::Color is defined twice: Platform/Color.h:4, Widget/Color.h:5" "$work/out" ||
+  fail "the twin is not named with both places: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "more than the one twin is named: $(cat "$work/out")"
+
+[ "$failures" = 0 ] && echo "twin check cases passed"
+exit $((failures > 0))
