@@ -5,7 +5,7 @@ set(TALVOR_SLOW_SHELL_TESTS "QuickAddForm.FileBytes*")
 # which needs no display): it is part of the quick loop.
 file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/App/*.cpp)
-list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
+list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$|/tests/Platform/Linux/")
 add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp)
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main GTest::gmock)
@@ -20,13 +20,26 @@ gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
                      TEST_FILTER "${TALVOR_SLOW_SHELL_TESTS}" PROPERTIES LABELS slow
                      TEST_LIST talvor_slow_shell_tests)
 
+# talvor_linux_tests: the Linux adapters that need no display (GLib's loop, the session bus's
+# services, key names, the application catalogue), headless and part of the quick loop.
+file(GLOB LINUX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/Linux/*Tests.cpp)
+list(FILTER LINUX_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
+add_executable(talvor_linux_tests ${LINUX_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp)
+target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
+target_compile_definitions(talvor_linux_tests PRIVATE
+  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
+  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools")
+gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
 # talvor_display_tests starts real windows, a real web view and the program itself on a
 # virtual display with a private session bus (scripts/with-display), as one slow test.
 file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*DisplayTests.cpp)
 add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp)
-target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main)
+target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest
+                      GTest::gtest_main)
 target_compile_definitions(talvor_display_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "Platform/Linux/PosixFiles.h"
+#include "Platform/PosixFiles.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"

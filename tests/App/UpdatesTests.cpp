@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "Platform/Linux/PosixProcesses.h"
+#include "Platform/PosixProcesses.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"

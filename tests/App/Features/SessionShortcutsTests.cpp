@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "Platform/Linux/PosixProcesses.h"
+#include "Platform/PosixProcesses.h"
 #include "Platform/ShortcutsTool.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"

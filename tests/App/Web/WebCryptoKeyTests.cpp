@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Platform/Linux/PosixFiles.h"
+#include "Platform/PosixFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace talvor {

@@ -16,7 +16,7 @@
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
-#include "Platform/Linux/PosixFiles.h"
+#include "Platform/PosixFiles.h"
 #include "Platform/ScheduledNotifications.h"
 #include "Platform/UUID.h"
 #include "tests/support/CallLog.h"

@@ -10,7 +10,7 @@
 #include "App/Features/QuickAdd/QuickAddPreview.h"
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "Platform/Linux/PosixFileProbe.h"
+#include "Platform/PosixFileProbe.h"
 #include "Platform/QuickAddFlow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Linux/PosixFileProbe.h"
+#include "Platform/PosixFileProbe.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakePlannerPage.h"

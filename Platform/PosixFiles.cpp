@@ -1,4 +1,4 @@
-#include "Platform/Linux/PosixFiles.h"
+#include "Platform/PosixFiles.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "Platform/Linux/PosixFileProbe.h"
+#include "Platform/PosixFileProbe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "Platform/Linux/AutostartLoginItem.h"
+#include "Platform/AutostartLoginItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Platform/Linux/FileDefaults.h"
+#include "Platform/FileDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "Platform/Linux/PosixFiles.h"
+#include "Platform/PosixFiles.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/TemporaryFolder.h"

@@ -1,4 +1,4 @@
-#include "Platform/Linux/FileDefaults.h"
+#include "Platform/FileDefaults.h"
 
 #include <cmath>
 #include <span>

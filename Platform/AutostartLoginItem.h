@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "Platform/Linux/PosixFiles.h"
 #include "Platform/LoginItem.h"
+#include "Platform/PosixFiles.h"
 
 namespace talvor {
 

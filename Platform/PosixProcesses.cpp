@@ -1,4 +1,4 @@
-#include "Platform/Linux/PosixProcesses.h"
+#include "Platform/PosixProcesses.h"
 
 #include <cerrno>
 
