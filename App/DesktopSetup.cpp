@@ -61,6 +61,7 @@ std::string DesktopSetup::desktopFile(const std::string& desktopTemplate, const 
 }
 
 morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& processes, Log log) {
+    if (!files.exists(places.resources / kBuildFolderMarker)) co_return;
     const std::optional<std::string> desktopTemplate = files.read(places.resources / kDesktopFileName);
     const std::optional<std::string> icon = files.read(places.resources / kIconFileName);
     if (!desktopTemplate || !icon) {

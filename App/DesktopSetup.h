@@ -14,9 +14,12 @@ namespace talvor {
 // template, with the running program's path) in <data>/applications, beside it the share
 // program's (naming "talvor-share" beside this program) when that is installed, its icon in
 // <data>/icons, and, when the desktop file was new or changed, the program as the handler of
-// "talvorplanner:" links (`xdg-mime default`). Run at each launch: once done, it only reads.
+// "talvorplanner:" links (`xdg-mime default`). Run at each launch of a program run from its
+// build folder (its resources hold `kBuildFolderMarker`): once done, it only reads. An installed
+// program's files are the install's own, and it writes none.
 class DesktopSetup {
 public:
+    static constexpr const char* kBuildFolderMarker = "build-folder";
     static constexpr const char* kDesktopFileName = "com.talvorplanner.TalvorPlanner.desktop";
     static constexpr const char* kIconFileName = "com.talvorplanner.TalvorPlanner.svg";
     // Offered by file managers' "Open with" for the types it takes, never made their default.

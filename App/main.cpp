@@ -507,6 +507,13 @@ int main(int argc, char** argv) {
     g_set_prgname("talvor-planner");
     std::error_code ignored;
     const std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", ignored);
+    // Never looked for through the working folder: a program copied away from them says where.
+    const std::filesystem::path resources = resourceFolder(executable);
+    if (!std::filesystem::is_regular_file(resources / "bridge.js", ignored)) {
+        writeLog("cannot start: the program's resources are missing from " + resources.string() +
+                 " (share/talvor-planner beside the folder that holds the program)");
+        return 1;
+    }
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glibLoop(loop);
     std::optional<Program> program;

@@ -43,6 +43,7 @@ struct Shell {
         files.contents[kPlaces.resources / DesktopSetup::kDesktopFileName] =
             "[Desktop Entry]\nName=Talvor Planner\nExec=talvor-planner %U\nMimeType=x-scheme-handler/talvorplanner;\n";
         files.contents[kPlaces.resources / DesktopSetup::kIconFileName] = "<svg/>";
+        files.contents[kPlaces.resources / DesktopSetup::kBuildFolderMarker] = "";
     }
 };
 
@@ -108,6 +109,15 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
                      "@1000 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
 }
 
+TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
+    Shell shell;
+    shell.files.contents.erase(kPlaces.resources / DesktopSetup::kBuildFolderMarker);
+    shell.delegate.didFinishLaunching(std::nullopt);
+    shell.loop.advance(1s);
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
+              (Lines{"@0 windows.showMainWindow", "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html"}));
+}
+
 TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
     struct Case {
         std::string name;
@@ -126,7 +136,11 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
          [](Shell& s) { s.files.failingWrites.insert(kPlaces.data / "applications" / DesktopSetup::kDesktopFileName); },
          "log cannot write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop: No space "
          "left on device"},
-        {"the resources are missing", [](Shell& s) { s.files.contents.clear(); },
+        {"the resources are missing",
+         [](Shell& s) {
+             s.files.contents.erase(kPlaces.resources / DesktopSetup::kDesktopFileName);
+             s.files.contents.erase(kPlaces.resources / DesktopSetup::kIconFileName);
+         },
          "log cannot set up the desktop file: the program's resources in /opt/talvor/share/talvor-planner are "
          "missing"},
     };

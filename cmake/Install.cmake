@@ -1,0 +1,65 @@
+# How the programs install, following the desktop's conventions under any prefix, and the
+# Debian package made from that layout (cpack -G DEB). Every installed file of the desktop is
+# listed here, in one place: a new program, desktop file or search provider adds its line.
+include(GNUInstallDirs)
+
+set(TALVOR_APP_ID com.talvorplanner.TalvorPlanner)
+set(TALVOR_APP_RESOURCES ${CMAKE_SOURCE_DIR}/App/Resources)
+set(TALVOR_INSTALL_GENERATED ${CMAKE_BINARY_DIR}/install)
+# The build folder's resources (App/): the marker there tells the program it runs from its
+# build folder, the one place where it registers itself in the user's folders at launch.
+set(TALVOR_BUILD_RESOURCES ${CMAKE_BINARY_DIR}/App/share/talvor-planner)
+file(WRITE ${TALVOR_BUILD_RESOURCES}/build-folder "Resources of a build folder: never installed.\n")
+
+# The programs.
+install(TARGETS talvor-planner talvor-share RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${TALVOR_APP_RESOURCES}/talvor-shortcuts DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Their resources, found through the program's own path: share/talvor-planner beside bin. The
+# desktop file and the icon are there too, as the templates a program run from its build folder
+# copies into the user's folders.
+install(FILES ${TALVOR_BUILD_RESOURCES}/app-properties.json
+              ${TALVOR_APP_RESOURCES}/bridge.js ${TALVOR_APP_RESOURCES}/bridge-relay.js
+              ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.desktop ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.svg
+              ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner)
+file(GLOB TALVOR_SYMBOLIC_ICONS CONFIGURE_DEPENDS ${TALVOR_APP_RESOURCES}/icons/*-symbolic.svg)
+install(FILES ${TALVOR_SYMBOLIC_ICONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner/icons)
+
+# The desktop files and the D-Bus service file, made at install time for the prefix given then.
+# Each entry is "<kind>|<installed file>|<template>|<program>".
+set(TALVOR_LAUNCHERS
+    "desktop|${TALVOR_APP_ID}.desktop|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.desktop|talvor-planner"
+    "desktop|talvor-share.desktop|${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop|talvor-share"
+    # D-Bus activation: org.freedesktop.Application calls and talvorplanner: links start the program.
+    "service|${TALVOR_APP_ID}.service|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.service.in|talvor-planner")
+install(CODE "set(TALVOR_LAUNCHERS \"${TALVOR_LAUNCHERS}\")
+set(TALVOR_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+set(TALVOR_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+set(TALVOR_GENERATED \"${TALVOR_INSTALL_GENERATED}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/InstallLaunchers.cmake\")")
+
+# The icons, where the icon theme looks: the program's in scalable, the symbolic ones beside.
+install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}-symbolic.svg ${TALVOR_SYMBOLIC_ICONS}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+
+# The software centres' description.
+configure_file(${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.metainfo.xml.in
+               ${TALVOR_INSTALL_GENERATED}/${TALVOR_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${TALVOR_INSTALL_GENERATED}/${TALVOR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The Debian package: cpack -G DEB in a Release build folder once its programs are built. Installing
+# builds nothing: in a folder that also builds the tests, that would build them all.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_PACKAGE_NAME talvor-planner)
+set(CPACK_PACKAGE_VENDOR "Talvor Planner")
+set(CPACK_PACKAGE_CONTACT "Talvor Planner <support@talvor.app>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Student planner: assignments, study plan and timer")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Talvor Planner keeps a student's classes, assignments and study sessions, with a study timer, reminders, quick add and a top-bar panel.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
