@@ -6,9 +6,9 @@
 #include <span>
 #include <utility>
 
-#include "App/Features/ShieldSettings.h"
-#include "App/Features/UserOrder.h"
-#include "App/MacSettings.h"
+#include "App/Features/FocusGuard/ShieldSettings.h"
+#include "App/Features/Mirrors/UserOrder.h"
+#include "App/Services/MacSettings.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/Text.h"
 

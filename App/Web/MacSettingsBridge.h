@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/DistractionShield.h"
+#include "App/Features/FocusGuard/DistractionShield.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/OneShotEvent.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/DistractionShield.h"
-#include "App/Features/ShieldSettings.h"
+#include "App/Features/FocusGuard/DistractionShield.h"
+#include "App/Features/FocusGuard/ShieldSettings.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "tests/support/CallLog.h"
