@@ -16,7 +16,6 @@
 #include <unicode/timezone.h>
 
 #include "App/AppDelegate.h"
-#include "App/AppProperties.h"
 #include "App/Features/Dock/DockFeatures.h"
 #include "App/Features/FloatingTimer/FloatingTimer.h"
 #include "App/Features/FloatingTimer/StudyMusic.h"
@@ -26,6 +25,7 @@
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
+#include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Features/TimerCommands/RunningLate.h"
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/Features/TimerCommands/TimerHotKey.h"
@@ -35,9 +35,9 @@
 #include "App/OpenWindowBridge.h"
 #include "App/PlannerCommands.h"
 #include "App/QuitGate.h"
+#include "App/Services/AppProperties.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
-#include "App/Web/MacSettingsBridge.h"
 #include "App/Web/MimeExtensions.h"
 #include "App/Web/OpenedFiles.h"
 #include "App/Web/PageDesktopRows.h"

@@ -1,3 +1,5 @@
+#include "App/Features/Intents/IntentError.h"
+#include "App/Features/Intents/RunningLateIntent.h"
 #include "App/Features/TimerCommands/RunningLate.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Settings/: the settings page's side of the program, in this header alone.
+
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "App/AppProperties.h"
+#include "App/Services/AppProperties.h"
 
 #include "Morvane/JSON/JSONParser.h"
 

@@ -1,4 +1,4 @@
-#include "App/Web/MacSettingsBridge.h"
+#include "App/Features/Settings/MacSettingsBridge.h"
 
 #include <algorithm>
 #include <cmath>
