@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppProperties.h"
 #include "App/DesktopSetup.h"
 #include "App/Inbound.h"
+#include "App/Services/AppProperties.h"
 #include "App/Web/WebController.h"
 #include "Platform/Activation.h"
 #include "Platform/Application.h"

@@ -3,7 +3,7 @@
 // Run: node tools/session_page_oracle.js
 const fs = require('fs');
 const path = require('path');
-const source = fs.readFileSync(path.join(__dirname, '../App/Features/DistractionShield.cpp'), 'utf8');
+const source = fs.readFileSync(path.join(__dirname, '../App/Features/FocusGuard/DistractionShield.cpp'), 'utf8');
 const block = source.match(/sessionPageHTML =\n([\s\S]*?);\n/)[1];
 const template = eval(block.split('\n').map((l) => l.trim()).filter(Boolean).join(' + '));
 const page = (site, secs) =>

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "App/Features/TimerHotKey/StudyTimer.h"
-#include "App/MenuBar/TextRules.h"
+#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/Web/PageCall.h"
+#include "Shared/TextRules.h"
 
 namespace talvor {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "App/Features/TimerHotKey/StudyTimer.h"
+#include "App/Features/TimerCommands/StudyTimer.h"
 #include "Morvane/JSON/Character.h"
 
 namespace talvor {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "App/Features/TimerHotKey/StudyTimer.h"
+#include "App/Features/TimerCommands/StudyTimer.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {

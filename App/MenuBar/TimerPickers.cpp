@@ -1,9 +1,9 @@
 #include "App/MenuBar/TimerPickers.h"
 
-#include "App/MenuBar/HexColor.h"
 #include "App/Web/JSString.h"
 #include "App/Web/PageCall.h"
 #include "Morvane/JSON/Text.h"
+#include "Shared/HexColor.h"
 
 namespace talvor::TimerPickers {
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <memory>
 
-#include "App/MenuBar/HexColor.h"
 #include "App/Web/JSString.h"
 #include "App/Web/PageCall.h"
 #include "Morvane/JSON/Text.h"
+#include "Shared/HexColor.h"
 
 namespace talvor {
 

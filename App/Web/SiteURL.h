@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "App/AppProperties.h"
+#include "App/Services/AppProperties.h"
 #include "Platform/Defaults.h"
 
 namespace talvor {

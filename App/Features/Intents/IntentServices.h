@@ -8,8 +8,8 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/NextSessionStart.h"
 #include "App/Features/QuickAdd/QuickAddPreview.h"
+#include "App/Features/TimerCommands/NextSessionStart.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"

@@ -4,8 +4,9 @@
 #include "App/Features/Intents/CompletionIntents.h"
 #include "App/Features/Intents/DueIntents.h"
 #include "App/Features/Intents/IntentEntities.h"
+#include "App/Features/Intents/RunningLateIntent.h"
 #include "App/Features/Intents/StudySessionIntents.h"
-#include "App/Features/RunningLate.h"
+#include "App/Features/TimerCommands/RunningLate.h"
 
 namespace talvor {
 namespace {

@@ -11,10 +11,10 @@
 #include <unicode/tblcoll.h>
 
 #include "App/Features/QuickAdd/QuickAddTexts.h"
-#include "App/MenuBar/HexColor.h"
-#include "App/MenuBar/TextRules.h"
 #include "App/MenuBar/UpNext.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "Shared/HexColor.h"
+#include "Shared/TextRules.h"
 
 namespace talvor {
 

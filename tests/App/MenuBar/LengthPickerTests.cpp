@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/MenuBar/TextRules.h"
+#include "Shared/TextRules.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Web/MacSettingsBridge.h"
+#include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/ExamConfidence.h"
-#include "App/Features/NotificationActions.h"
+#include "App/Features/Notifications/ExamConfidence.h"
+#include "App/Features/Notifications/NotificationActions.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"

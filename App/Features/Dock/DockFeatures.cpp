@@ -1,0 +1,117 @@
+#include "App/Features/Dock/DockFeatures.h"
+
+#include "App/Features/Notifications/LocalTime.h"
+#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/MenuBar/TimerSection.h"
+#include "App/Services/MacSettings.h"
+#include "App/Web/PageCall.h"
+
+namespace talvor {
+
+namespace {
+
+using MenuItem = DockFeatures::MenuItem;
+
+MenuItem separator() {
+    return MenuItem{"", true, true, nullptr};
+}
+
+bool usable(const std::optional<PlannerSnapshot>& snapshot) {
+    return snapshot && snapshot->signedIn && !snapshot->locked;
+}
+
+}  // namespace
+
+DockFeatures::DockFeatures(Services services) : services_(std::move(services)) {}
+
+void DockFeatures::update(const std::optional<PlannerSnapshot>& snapshot) {
+    snapshot_ = snapshot;
+    applyBadge();
+}
+
+void DockFeatures::applyBadge() {
+    const std::int64_t count = usable(snapshot_) ? snapshot_->dueToday : 0;
+    std::optional<std::string> label;
+    if (MacSettings::dockBadge(services_.defaults) && count >= 1) label = std::to_string(count);
+    services_.tile.setBadgeLabel(std::move(label));
+}
+
+std::string DockFeatures::nextSessionTitle(const PlannerSnapshot::NextSession& session, Instant now) {
+    std::string title = "Start Next Session: " + std::string(session.title);
+    const std::int64_t hour = session.start / 60, minute = session.start % 60;
+    // Like setting the hour and minute of today: a time outside the day forms none.
+    if (hour < 0 || hour > 23 || minute < 0) return title;
+    if (std::optional<Instant> start = LocalTime::dayAt(now, 0, hour, minute))
+        title += " (" + LocalTime::shortTime(*start) + ")";
+    return title;
+}
+
+std::vector<MenuItem> DockFeatures::menu() const {
+    std::vector<MenuItem> items;
+    const Services& services = services_;
+    WebController& web = services.web;
+    if (!usable(snapshot_)) {
+        items.push_back({"Open Planner", true, false, services.showMainWindow});
+        return items;
+    }
+    const PlannerSnapshot& s = *snapshot_;
+    const PlannerSnapshot::Timer& timer = s.timer;
+    auto call = [&web](std::string script) { return [&web, script] { evaluateWhenReady(web, script); }; };
+
+    if (timer.ringing) {
+        items.push_back({"Stop Alarm", true, false, call(TimerSection::kStopAlarmScript)});
+        if (timer.canMore) items.push_back({"Five More Minutes", true, false, call(TimerSection::kMoreScript)});
+    }
+    const std::string_view state = timer.state;
+    if (state == "running") {
+        const std::string left = StudyTimer::clockText(s.secondsLeft(services.now()));
+        items.push_back({"Pause Timer (" + left + " left)", true, false, call(TimerSection::kToggleScript)});
+        items.push_back({"End Timer", true, false, call(TimerSection::kEndScript)});
+    } else if (state == "paused") {
+        items.push_back({"Resume Timer", true, false, call(TimerSection::kToggleScript)});
+        items.push_back({"End Timer", true, false, call(TimerSection::kEndScript)});
+    } else {
+        if (!timer.ringing && s.nextSession) {
+            items.push_back(
+                {nextSessionTitle(*s.nextSession, services.now()), true, false, [start = services.startNextSession] {
+                     if (start) morvane::spawn(start());
+                 }});
+            items.push_back(separator());
+        }
+        for (const PlannerSnapshot::Preset& preset : s.presets)
+            items.push_back({"Start " + std::to_string(preset.mins) + "-Minute Timer", true, false,
+                             call(StudyTimer::presetScript(preset.mins, s.presets))});
+        if (s.presets.empty()) items.push_back({"Start Timer", true, false, call(TimerSection::kToggleScript)});
+    }
+
+    items.push_back(separator());
+    items.push_back({"Quick Add\u2026", true, false, services.quickAdd});
+    items.push_back({services.floatingTimerVisible() ? "Hide Floating Timer" : "Show Floating Timer", true, false,
+                     [visible = services.floatingTimerVisible, hide = services.hideFloatingTimer,
+                      show = services.showFloatingTimer] {
+                         if (visible()) {
+                             hide();
+                         } else {
+                             show();
+                         }
+                     }});
+    if (s.dueToday <= 0) return items;
+    items.push_back(separator());
+    items.push_back(
+        {s.dueToday == 1 ? "1 due today" : std::to_string(s.dueToday) + " due today", false, false, nullptr});
+    const Instant now = services.now();
+    int listed = 0;
+    for (const PlannerSnapshot::Item& item : s.items) {
+        if (listed == 5) break;
+        const std::optional<Instant> due = PlannerSnapshot::parseDue(item.dueDate);
+        if (!due || !LocalTime::sameDay(*due, now)) continue;
+        items.push_back({item.title, true, false, [show = services.showMainWindow, &web, id = std::string(item.id)] {
+                             if (show) show();
+                             web.openAssignment(id);
+                         }});
+        ++listed;
+    }
+    return items;
+}
+
+}  // namespace talvor

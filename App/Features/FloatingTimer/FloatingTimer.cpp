@@ -1,0 +1,115 @@
+#include "App/Features/FloatingTimer/FloatingTimer.h"
+
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+
+namespace talvor {
+
+namespace {
+
+// The saved origin: JSON text of an object with two numbers "x" and "y".
+std::optional<FloatingPanel::Point> savedOrigin(const Defaults& defaults) {
+    const std::optional<std::string> text = defaults.text(FloatingTimer::kAutosaveName);
+    if (!text) return std::nullopt;
+    try {
+        const morvane::JSONValue value = morvane::JSONParser::parse(*text);
+        const auto object = value.objectValue();
+        if (!object) return std::nullopt;
+        const auto x = (*object)["x"], y = (*object)["y"];
+        if (!x || !y || !x->numberValue() || !y->numberValue()) return std::nullopt;
+        return FloatingPanel::Point{*x->numberValue(), *y->numberValue()};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+FloatingTimer::FloatingTimer(Services services)
+    : services_(services),
+      view_(FloatingTimerView::Services{
+          .web = services.web,
+          .defaults = services.defaults,
+          .music = services.music,
+          .now = [&clock = services.clock] { return clock.get(); },
+          .showMainWindow = services.showMainWindow,
+          .close = [this] { hide(); },
+          .panelVisible = [this] { return isVisible(); },
+          .drag = [this](bool ended) { drag(ended); },
+          .changed = [this] { redraw(); },
+      }) {
+    services_.clock.observe([this] { redraw(); });
+}
+
+void FloatingTimer::make() {
+    FloatingPanel& panel = services_.panel;
+    panel.make();
+    made_ = true;
+    redraw();
+    if (std::optional<FloatingPanel::Point> saved = savedOrigin(services_.defaults)) {
+        panel.setOrigin(*saved);
+    } else if (std::optional<FloatingPanel::Rect> area = panel.workArea()) {
+        panel.setOrigin({area->x + area->width - 380, area->y + 20});
+    }
+}
+
+void FloatingTimer::redraw() {
+    if (made_) services_.panel.setContent(view_.card(services_.panel.isDark()));
+}
+
+void FloatingTimer::show() {
+    if (!made_) make();
+    services_.panel.orderFront();
+    services_.defaults.set("floatingTimerOpen", true);
+}
+
+void FloatingTimer::hide() {
+    if (made_) services_.panel.orderOut();
+    services_.defaults.set("floatingTimerOpen", false);
+}
+
+void FloatingTimer::toggle() {
+    if (isVisible()) {
+        hide();
+    } else {
+        show();
+    }
+}
+
+void FloatingTimer::update(const std::optional<PlannerSnapshot>& snapshot) {
+    std::optional<std::string> state;
+    // A locked planner still counts: the card then asks the student to sign in.
+    if (snapshot && snapshot->signedIn)
+        state = snapshot->timer.ringing ? "ringing" : std::string(snapshot->timer.state);
+    const Defaults& defaults = services_.defaults;
+    const bool wanted = defaults.boolValue("floatingTimerAutoShow").value_or(false) ||
+                        defaults.boolValue("floatingTimerOpen").value_or(false);
+    if (wanted && lastState_ == "ready" && state == "running" && !isVisible()) show();
+    // Back to ready hides the card whatever the preferences say, and keeps "floatingTimerOpen".
+    if (lastState_ && *lastState_ != "ready" && state == "ready" && isVisible()) services_.panel.orderOut();
+    lastState_ = std::move(state);
+    redraw();
+}
+
+void FloatingTimer::drag(bool ended) {
+    if (!made_) return;
+    if (ended) {
+        dragStart_.reset();
+        return;
+    }
+    FloatingPanel& panel = services_.panel;
+    const FloatingPanel::Point pointer = panel.pointer();
+    if (!dragStart_) dragStart_.emplace(pointer, panel.origin());
+    const auto& [start, origin] = *dragStart_;
+    panel.setOrigin({origin.x + pointer.x - start.x, origin.y + pointer.y - start.y});
+    saveOrigin();
+}
+
+void FloatingTimer::saveOrigin() {
+    const FloatingPanel::Point origin = services_.panel.origin();
+    services_.defaults.set(kAutosaveName,
+                           morvane::JSONValue(morvane::JSONObject{{"x", origin.x}, {"y", origin.y}}).description());
+}
+
+}  // namespace talvor

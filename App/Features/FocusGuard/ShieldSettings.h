@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "App/Features/FocusGuard/DistractionShield.h"
+#include "Platform/AppCatalog.h"
+
+namespace talvor {
+
+// The shield's side of the settings page: the applications and sites it suggests blocking,
+// and the chooser of applications to block.
+namespace ShieldSettings {
+
+// Six applications, in the order offered.
+[[nodiscard]] const std::vector<DistractionShield::BlockedApp>& suggestedApps();
+// Nine sites as `DistractionShield::domain` writes them, in the order offered.
+[[nodiscard]] const std::vector<std::string>& suggestedSites();
+
+// Asks the student for applications to block; empty when cancelled. The program itself
+// (`ownId`) cannot be blocked, nor an application without an identifier; duplicates stay.
+[[nodiscard]] std::vector<DistractionShield::BlockedApp> chooseApps(AppChooser& chooser, std::string_view ownId);
+
+}  // namespace ShieldSettings
+
+}  // namespace talvor

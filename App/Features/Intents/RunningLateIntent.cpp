@@ -1,0 +1,35 @@
+#include "App/Features/Intents/RunningLateIntent.h"
+
+#include <optional>
+
+#include "App/Features/Intents/IntentError.h"
+
+namespace talvor {
+
+std::string RunningLateIntent::parameterSummary() const {
+    return "Push today back " + std::to_string(minutes) + " minutes";
+}
+
+IntentDefinition RunningLateIntent::definition() {
+    IntentParameter parameter;
+    parameter.name = "minutes";
+    parameter.kind = IntentParameter::Kind::integer;
+    parameter.title = std::string(kMinutes.title);
+    parameter.description = std::string(kMinutes.description);
+    parameter.range = {kMinutes.minimum, kMinutes.maximum};
+    IntentDefinition intent;
+    intent.name = "RunningLateIntent";
+    intent.title = std::string(kTitle);
+    intent.parameters = {parameter};
+    return intent;
+}
+
+morvane::Task<std::string> RunningLateIntent::perform(WebController& web) const {
+    const std::optional<RunningLate::Outcome> outcome = co_await RunningLate::push(web, minutes);
+    if (!outcome) throw IntentError::notReady();
+    if (std::string_view(outcome->result) != "moved") co_return "Nothing\u2019s left to move today.";
+    if (outcome->message && !outcome->message->empty()) co_return *outcome->message + ".";
+    co_return "Pushed back " + std::to_string(minutes) + " minutes.";
+}
+
+}  // namespace talvor

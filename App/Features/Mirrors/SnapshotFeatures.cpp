@@ -1,0 +1,57 @@
+#include "App/Features/Mirrors/SnapshotFeatures.h"
+
+#include <algorithm>
+
+#include <unicode/locid.h>
+
+#include "Shared/WidgetTicks.h"
+
+namespace talvor {
+
+namespace {
+
+// A plain page call: only while the page is ready; nothing read back.
+std::function<void(const std::string&)> evaluateWhenReady(WebController& web) {
+    return [&web](const std::string& script) {
+        if (web.state.get().kind == LoadState::Kind::ready && web.webView()) web.webView()->evaluate(script);
+    };
+}
+
+}  // namespace
+
+SnapshotFeatures::SnapshotFeatures(Services services)
+    : widgets({services.support, &services.clock, WidgetEnvironment::currentZone()}, services.log),
+      appleSync({services.defaults, calendarStore, services.support, WidgetEnvironment::currentZone(),
+                 evaluateWhenReady(services.web)}),
+      sessionShortcuts({services.defaults, services.processes, services.shortcutsTool}),
+      spotlightIndex({services.defaults, services.clock, searchIndex, WidgetEnvironment::currentZone(),
+                      icu::Locale::getDefault()}),
+      widgetFeed({services.clock, widgets, services.support, WidgetEnvironment::currentZone()}),
+      tickInbox({services.defaults, services.clock, widgets, services.support,
+                 WidgetTickInbox::Page{
+                     .waitUntilReady = [&web = services.web](double seconds) { return web.waitUntilReady(seconds); },
+                     .snapshot = [&web = services.web] { return web.snapshot.get(); },
+                     .evaluate = evaluateWhenReady(services.web),
+                 }}),
+      studyFocus(StudyFocus::Page{
+          .waitUntilReady = [&web = services.web](double seconds) { return web.waitUntilReady(seconds); },
+          .hasWebView = [&web = services.web] { return web.webView() != nullptr; },
+          .call = [&web = services.web](std::string body) { return web.webView()->call(std::move(body), {}); },
+          .evaluate = evaluateWhenReady(services.web),
+          .startNextSession = services.startNextSession,
+      }),
+      support_(services.support) {}
+
+void SnapshotFeatures::connect(PageBridge::Features& features) {
+    auto& consumers = features.consumers;
+    consumers.insert(consumers.begin() + std::min<std::ptrdiff_t>(1, std::ssize(consumers)),
+                     {&appleSync, &sessionShortcuts, &spotlightIndex, &widgetFeed});
+    consumers.push_back(&tickInbox);
+    features.studyFocus = &studyFocus;
+}
+
+void SnapshotFeatures::prepareTicks() {
+    WidgetTicks(support_).prepare();
+}
+
+}  // namespace talvor

@@ -1,0 +1,72 @@
+#pragma once
+
+// Mirrors/: the snapshot's consumers that mirror it elsewhere: the calendar (AppleSync), the
+// desktop search (SpotlightIndex), the session scripts (SessionShortcuts, UserOrder), the widgets'
+// feed and tick inbox (WidgetFeed, WidgetTickInbox) and Focus mode (StudyFocus); this header
+// builds them in the fan-out's order.
+
+#include <filesystem>
+#include <functional>
+
+#include "App/Features/Mirrors/AppleSync.h"
+#include "App/Features/Mirrors/SessionShortcuts.h"
+#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "App/Features/Mirrors/StudyFocus.h"
+#include "App/Features/Mirrors/WidgetFeed.h"
+#include "App/Features/Mirrors/WidgetTickInbox.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/CalendarStore.h"
+#include "Platform/Clock.h"
+#include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "Platform/Processes.h"
+#include "Platform/SearchIndex.h"
+#include "Widget/HeadlessWidgetCenter.h"
+
+namespace talvor {
+
+// The snapshot's consumers this program builds around its web host, with the headless hosts
+// Linux needs for them: the calendar mirror (the fan-out's 2nd), the session shortcuts (3rd),
+// the search index (4th), the widget feed (5th), the widget tick inbox (12th) and the Focus
+// mode (told last, also while the site is overridden). The web host may be made after this: it
+// is reached only once snapshots arrive.
+class SnapshotFeatures {
+public:
+    struct Services {
+        WebController& web;
+        const Defaults& defaults;
+        Processes& processes;
+        const Clock& clock;
+        std::filesystem::path support;
+        std::filesystem::path shortcutsTool;
+        Log log;
+        // Today's next planned session, through the page.
+        std::function<morvane::Task<void>()> startNextSession;
+    };
+
+    explicit SnapshotFeatures(Services services);
+
+    // Among the web host's consumers: the calendar mirror, the session shortcuts, the search
+    // index and the widget feed right after the first one listed (the due-date planner), the
+    // tick inbox after all listed so far, and the Focus mode last of all.
+    void connect(PageBridge::Features& features);
+
+    // Makes the widgets' tick folder; their ticks are processed once the web host has started.
+    void prepareTicks();
+
+    HeadlessWidgetCenter widgets;
+    MemorySearchIndex searchIndex;
+    HeadlessCalendarStore calendarStore;
+    AppleSync appleSync;
+    SessionShortcuts sessionShortcuts;
+    SpotlightIndex spotlightIndex;
+    WidgetFeed widgetFeed;
+    WidgetTickInbox tickInbox;
+    StudyFocus studyFocus;
+
+private:
+    std::filesystem::path support_;
+};
+
+}  // namespace talvor

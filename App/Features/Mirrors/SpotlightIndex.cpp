@@ -1,0 +1,102 @@
+#include "App/Features/Mirrors/SpotlightIndex.h"
+
+#include <chrono>
+#include <map>
+
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+
+#include "Morvane/ICUSupport.h"
+
+namespace talvor {
+
+namespace {
+
+std::string format(icu::DateFormat& formatter, const icu::TimeZone& zone, double seconds) {
+    formatter.setTimeZone(zone);
+    icu::UnicodeString text;
+    formatter.format(seconds * 1000, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::string SpotlightIndex::dueText(double due, bool hasTime) const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> date(
+        icu::DateFormat::createInstanceForSkeleton("EEEMMMd", services_.locale, status));
+    morvane::icusupport::check(status, "make the due date's format");
+    std::string text = "Due " + format(*date, *services_.zone, due);
+    if (hasTime) {
+        std::unique_ptr<icu::DateFormat> time(
+            icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, services_.locale));
+        if (!time) morvane::icusupport::missingData("the short time format", U_MISSING_RESOURCE_ERROR);
+        text += " at " + format(*time, *services_.zone, due);
+    }
+    return text;
+}
+
+void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
+    const bool wanted =
+        services_.defaults.boolValue("spotlight").value_or(true) && snapshot && snapshot->signedIn && !snapshot->locked;
+    if (!wanted) {
+        if (lastKey_ == "off") return;
+        lastKey_ = "off";
+        work_ = morvane::spawn(clear(std::move(work_), services_.index));
+        return;
+    }
+    std::map<std::string, std::string> classNames;
+    for (const auto& c : snapshot->classes) classNames.emplace(c.id, c.name);  // the first of an id stays
+    const auto className = [&](const std::string& id) -> std::optional<std::string> {
+        const auto found = classNames.find(id);
+        return found == classNames.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::string key;
+    for (const auto& item : snapshot->items) {
+        if (&item != &snapshot->items.front()) key += '\n';
+        key += item.id + "|" + item.title + "|" + item.dueDate + "|" + className(item.classId).value_or("");
+    }
+    if (key == lastKey_) return;
+    lastKey_ = key;
+
+    const double now = std::chrono::duration<double>(services_.clock.now().time_since_epoch()).count();
+    std::vector<SearchIndex::Item> items;
+    for (const auto& item : snapshot->items) {
+        SearchIndex::Item out{
+            kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, now + kLifetime};
+        const auto name = className(item.classId);
+        std::string description;
+        if (const auto due = PlannerSnapshot::parseDue(item.dueDate, *services_.zone)) {
+            out.dueDate = std::chrono::duration<double>(due->time_since_epoch()).count();
+            description = dueText(*out.dueDate, item.hasTime(*services_.zone));
+        }
+        if (name) description += (description.empty() ? "" : " \u00B7 ") + *name;
+        out.contentDescription = std::move(description);
+        out.keywords = {"Planner", "assignment", "homework"};
+        if (name) out.keywords.push_back(*name);
+        items.push_back(std::move(out));
+    }
+    work_ = morvane::spawn(rebuild(std::move(work_), services_.index, std::move(items)));
+}
+
+morvane::Task<void> SpotlightIndex::clear(std::optional<morvane::TaskHandle<void>> previous, SearchIndex& index) {
+    if (previous) co_await *previous;
+    co_await index.deleteDomain(kDomain);
+}
+
+morvane::Task<void> SpotlightIndex::rebuild(std::optional<morvane::TaskHandle<void>> previous, SearchIndex& index,
+                                            std::vector<SearchIndex::Item> items) {
+    if (previous) co_await *previous;
+    co_await index.deleteDomain(kDomain);  // a failure does not stop the indexing
+    co_await index.index(std::move(items));
+}
+
+std::optional<std::string> SpotlightIndex::assignmentId(const SearchIndex::Activity& activity) {
+    if (activity.type != SearchIndex::kItemActionType || !activity.identifier) return std::nullopt;
+    if (!activity.identifier->starts_with(kItemPrefix)) return std::nullopt;
+    return activity.identifier->substr(5);
+}
+
+}  // namespace talvor

@@ -1,0 +1,121 @@
+#include "App/Features/Mirrors/WidgetFeed.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Shared/LocalDays.h"
+#include "Widget/PlannerWidgets.h"
+
+namespace talvor {
+
+namespace {
+
+double seconds(PlannerSnapshot::Instant instant) {
+    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+}
+
+const PlannerSnapshot::Class* classOf(const PlannerSnapshot& snapshot, const decoding::Text& id) {
+    const auto found = std::find_if(snapshot.classes.begin(), snapshot.classes.end(),
+                                    [&](const PlannerSnapshot::Class& c) { return c.id == id; });
+    return found == snapshot.classes.end() ? nullptr : &*found;
+}
+
+// A block's minute count on its day: from 1440 on the next day's start, else that wall time
+// (a skipped one moves on, a repeated one is its first); the day itself for a time no clock has.
+double blockMoment(double day, std::int64_t minutes, const icu::TimeZone& zone) {
+    if (minutes >= 1440) return LocalDays::addingDays(day, 1, zone);
+    if (minutes < 0) return day;
+    return LocalDays::atWallTime(day, static_cast<int>(minutes / 60), static_cast<int>(minutes % 60), zone);
+}
+
+WidgetData::Timer timerOf(const PlannerSnapshot& snapshot) {
+    const PlannerSnapshot::Timer& timer = snapshot.timer;
+    const PlannerSnapshot::Class* timerClass = classOf(snapshot, timer.classId);
+    WidgetData::Timer out{timer.state,
+                          timer.ringing,
+                          timer.total,
+                          timer.running ? 0 : timer.secs,
+                          std::nullopt,
+                          std::string_view(timer.kind) == "break",
+                          timerClass ? timerClass->name : "",
+                          timerClass ? timerClass->color : "",
+                          timer.sessionTitle,
+                          {}};
+    if (timer.running && timer.endAt > 0) out.endAt = timer.endAt / 1000;
+    for (const auto& preset : snapshot.presets) out.presets.push_back(preset.mins);
+    return out;
+}
+
+// Equal but for "updated".
+bool sameContent(WidgetData a, const WidgetData& b) {
+    a.updated = b.updated;
+    return a == b;
+}
+
+}  // namespace
+
+WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, double now, const icu::TimeZone& zone) {
+    WidgetData data;
+    data.updated = now;
+    if (!snapshot || !snapshot->signedIn || snapshot->locked) return data;
+    data.signedIn = true;
+    const double tomorrow = LocalDays::startOfDayAfter(now, 1, zone);
+
+    std::vector<WidgetData::Item> items;
+    for (const PlannerSnapshot::Item& item : snapshot->items) {
+        const auto due = PlannerSnapshot::parseDue(item.dueDate, zone);
+        if (!due) continue;
+        const PlannerSnapshot::Class* itemClass = classOf(*snapshot, item.classId);
+        items.push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
+                         seconds(*due), item.hasTime(zone)});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
+    for (auto& item : items) {
+        if (item.due < tomorrow)
+            data.today.push_back(std::move(item));
+        else if (data.upcoming.size() < 10)
+            data.upcoming.push_back(std::move(item));
+    }
+
+    data.schedule.emplace();
+    for (const PlannerSnapshot::ScheduleDay& day : snapshot->schedule) {
+        const auto parsed = PlannerSnapshot::parseDue(day.date, zone);
+        if (!parsed) continue;
+        WidgetData::ScheduleDay out{seconds(*parsed), day.labels, {}};
+        for (const auto& block : day.items)
+            out.blocks.push_back({block.kind, blockMoment(out.day, block.s, zone), blockMoment(out.day, block.e, zone),
+                                  block.title, block.color, block.done, block.assignmentId, block.classId});
+        data.schedule->push_back(std::move(out));
+    }
+    data.timer = timerOf(*snapshot);
+    data.streak = snapshot->streak;
+    return data;
+}
+
+void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot) {
+    const double now = std::chrono::duration<double>(services_.clock.now().time_since_epoch()).count();
+    WidgetData data = make(snapshot, now, *services_.zone);
+    if (last_ && sameContent(*last_, data)) return;
+    const bool signedInChanged = !last_ || last_->signedIn != data.signedIn;
+    const bool listsChanged = signedInChanged || last_->today != data.today || last_->upcoming != data.upcoming ||
+                              last_->schedule != data.schedule;
+    const bool streakChanged = signedInChanged || last_->streak != data.streak;
+    const bool timerChanged = signedInChanged || last_->timer != data.timer;
+    last_ = data;
+    // A feed that cannot be written waits for the next change of content; nothing to tell.
+    (void)data.save(services_.support);
+
+    using namespace PlannerWidgets;
+    WidgetCenter& widgets = services_.widgets;
+    if (listsChanged) {
+        widgets.reloadTimelines(kDueToday);
+        widgets.reloadTimelines(kSchedule);
+    }
+    if (streakChanged) widgets.reloadTimelines(kStreak);
+    if (timerChanged) {
+        widgets.reloadTimelines(kStudyTimer);
+        if (widgets.offersControls()) widgets.reloadControls(kStudyTimerControl);
+    }
+}
+
+}  // namespace talvor

@@ -1,0 +1,67 @@
+#include "App/Features/Notifications/ClassReminders.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/MacSettings.h"
+
+namespace talvor {
+
+ClassReminders::ClassReminders(Notifications& centre, const Defaults& defaults, std::function<Instant()> now)
+    : defaults_(defaults), now_(std::move(now)), cycle_(centre) {}
+
+void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot) {
+    const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
+    days_ = usable ? snapshot->schedule : std::vector<PlannerSnapshot::ScheduleDay>{};
+    reschedule();
+}
+
+void ClassReminders::reschedule() {
+    const std::int64_t lead = MacSettings::classReminderMinutes(defaults_);
+    const std::vector<Planned> planned = plan(days_, lead, now_());
+    std::string key = std::to_string(lead) + "|";
+    std::vector<Notifications::Request> requests;
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        const Planned& entry = planned[i];
+        key += (i == 0 ? "" : "\n") + entry.key + "|" + entry.title;
+        requests.push_back(
+            {"class-" + entry.key,
+             {entry.title,
+              "",
+              "Starts at " + LocalTime::shortTime(entry.start) + " (in " + std::to_string(lead) + " min).",
+              true,
+              "CLASS",
+              {}},
+             LocalTime::minuteOf(entry.fire)});
+    }
+    cycle_.run(
+        std::move(key), [](const std::string& identifier) { return identifier.starts_with("class-"); },
+        std::move(requests));
+}
+
+std::vector<ClassReminders::Planned> ClassReminders::plan(const std::vector<PlannerSnapshot::ScheduleDay>& days,
+                                                          std::int64_t lead, Instant now) {
+    std::vector<Planned> planned;
+    if (lead <= 0) return planned;
+    for (const PlannerSnapshot::ScheduleDay& day : days) {
+        const auto date = PlannerSnapshot::parseDue(day.date);
+        if (!date) continue;
+        for (const PlannerSnapshot::ScheduleDay::Block& block : day.items) {
+            if (std::string_view(block.kind) != "period" || block.classId.empty() || block.s >= 1440) continue;
+            const auto start = LocalTime::dayAt(*date, 0, block.s / 60, block.s % 60);
+            if (!start) continue;
+            const auto fire = LocalTime::addMinutes(*start, -lead);
+            if (!fire || *fire <= now) continue;
+            planned.push_back({std::string(day.date) + "-" + std::to_string(block.s) + "-" + std::string(block.classId),
+                               block.title, *start, *fire});
+        }
+    }
+    std::stable_sort(planned.begin(), planned.end(),
+                     [](const Planned& a, const Planned& b) { return a.fire < b.fire; });
+    if (planned.size() > kLimit) planned.resize(kLimit);
+    return planned;
+}
+
+}  // namespace talvor

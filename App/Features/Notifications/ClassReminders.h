@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Features/Notifications/NotificationCycle.h"
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/PageBridge.h"
+#include "Platform/Defaults.h"
+#include "Platform/Notifications.h"
+
+namespace talvor {
+
+// Announces the schedule's class periods "classReminderMinutes" ahead (0, the default, is
+// off): at most 12 "class-" requests in the "CLASS" category, replaced as a whole when the
+// plan changes.
+class ClassReminders final : public SnapshotConsumer {
+public:
+    using Instant = std::chrono::system_clock::time_point;
+
+    struct Planned {
+        std::string key;  // date "-" start minute "-" class
+        std::string title;
+        Instant start;
+        Instant fire;
+        friend bool operator==(const Planned&, const Planned&) = default;
+    };
+
+    static constexpr std::size_t kLimit = 12;
+
+    ClassReminders(Notifications& centre, const Defaults& defaults, std::function<Instant()> now);
+
+    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void reschedule();
+
+    [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::ScheduleDay>& days,
+                                                   std::int64_t lead, Instant now);
+
+private:
+    const Defaults& defaults_;
+    std::function<Instant()> now_;
+    NotificationCycle cycle_;
+    std::vector<PlannerSnapshot::ScheduleDay> days_;
+};
+
+}  // namespace talvor

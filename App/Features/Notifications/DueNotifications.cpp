@@ -1,0 +1,108 @@
+#include "App/Features/Notifications/DueNotifications.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/MacSettings.h"
+#include "Morvane/JSON/JSNumber.h"
+
+namespace talvor {
+
+DueNotifications::DueNotifications(Notifications& centre, const Defaults& defaults, std::function<Instant()> now)
+    : centre_(centre), defaults_(defaults), now_(std::move(now)), cycle_(centre) {}
+
+void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot) {
+    const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
+    items_ = usable ? snapshot->items : std::vector<PlannerSnapshot::Item>{};
+    classNames_.clear();
+    if (snapshot)
+        for (const PlannerSnapshot::Class& c : snapshot->classes) classNames_.emplace(c.id, c.name);  // first stays
+    reschedule();
+}
+
+void DueNotifications::reschedule() {
+    const Instant now = now_();
+    std::vector<Planned> planned;
+    if (MacSettings::dueNotifications(defaults_))
+        planned = plan(items_, MacSettings::dueLeadMinutes(defaults_), MacSettings::untimedMinuteOfDay(defaults_), now);
+    std::set<std::string> ids;
+    if (MacSettings::dueNotifications(defaults_))
+        for (const PlannerSnapshot::Item& item : items_) ids.insert(item.id);
+
+    std::string key;
+    for (const Planned& entry : planned) {
+        if (!key.empty()) key += '\n';
+        const double seconds = std::chrono::duration<double>(entry.fire.time_since_epoch()).count();
+        key += entry.id + "|" + morvane::jsNumberString(seconds) + "|" + entry.title;
+    }
+    key += '#';
+    bool first = true;
+    for (const std::string& id : ids) {
+        key += (first ? "" : ",") + id;
+        first = false;
+    }
+
+    std::vector<Notifications::Request> requests;
+    for (const Planned& entry : planned) {
+        const auto name = classNames_.find(entry.classId);
+        const std::optional<std::string> className =
+            name == classNames_.end() ? std::nullopt : std::optional<std::string>(name->second);
+        requests.push_back({"due-" + entry.id,
+                            {entry.title, "", body(entry, className, now), true, "DUE", {{"assignmentId", entry.id}}},
+                            LocalTime::minuteOf(entry.fire)});
+    }
+    auto stale = [ids = std::move(ids)](const std::string& identifier) {
+        if (identifier.starts_with("due-")) return true;
+        return identifier.starts_with("later-") && !ids.contains(identifier.substr(6));
+    };
+    cycle_.run(std::move(key), std::move(stale), std::move(requests));
+}
+
+std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<PlannerSnapshot::Item>& items,
+                                                              std::int64_t lead, std::int64_t untimedMinute,
+                                                              Instant now) {
+    const std::int64_t dayShift = -(lead / 1440);
+    const std::int64_t hour = untimedMinute / 60;
+    const std::int64_t minute = untimedMinute % 60;
+    std::vector<Planned> planned;
+    for (const PlannerSnapshot::Item& item : items) {
+        const auto due = PlannerSnapshot::parseDue(item.dueDate);
+        if (!due || *due <= now) continue;
+        const bool hasTime = item.hasTime();
+        std::vector<std::optional<Instant>> candidates;
+        if (hasTime) {
+            // An extreme lead overflows nothing: the candidate it cannot form is left out.
+            const bool negatable = lead != std::numeric_limits<std::int64_t>::min();
+            candidates = {negatable ? LocalTime::addMinutes(*due, -lead) : std::nullopt,
+                          LocalTime::addMinutes(*due, -60), *due};
+        } else {
+            candidates = {LocalTime::dayAt(*due, dayShift, hour, minute), LocalTime::dayAt(*due, 0, hour, minute)};
+        }
+        const auto fire = std::find_if(candidates.begin(), candidates.end(),
+                                       [&](const std::optional<Instant>& c) { return c && *c > now; });
+        if (fire == candidates.end()) continue;
+        planned.push_back({item.id, item.title, item.classId, *due, hasTime, **fire});
+    }
+    std::stable_sort(planned.begin(), planned.end(),
+                     [](const Planned& a, const Planned& b) { return a.fire < b.fire; });
+    if (planned.size() > kLimit) planned.resize(kLimit);
+    return planned;
+}
+
+std::string DueNotifications::body(const Planned& planned, const std::optional<std::string>& className, Instant) {
+    std::string text;
+    if (LocalTime::sameDay(planned.due, planned.fire))
+        text = "Due today";
+    else if (LocalTime::sameDay(planned.due, LocalTime::addDays(planned.fire, 1)))
+        text = "Due tomorrow";
+    else
+        text = "Due " + LocalTime::weekdayMonthDay(planned.due);
+    if (planned.hasTime) text += " at " + LocalTime::shortTime(planned.due);
+    if (className) text += " \xC2\xB7 " + *className;
+    return text;
+}
+
+}  // namespace talvor

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Features/Notifications/NotificationCycle.h"
+#include "App/Services/PlannerSnapshot.h"
+#include "App/Web/PageBridge.h"
+#include "Platform/Defaults.h"
+#include "Platform/Notifications.h"
+
+namespace talvor {
+
+// Reminds the student ahead of each due date: at most 26 "due-" requests in the "DUE"
+// category, planned from the newest snapshot's items and the settings, replaced as a whole
+// when the plan changes. Pending remind-later copies ("later-") go with their assignment.
+class DueNotifications final : public SnapshotConsumer {
+public:
+    using Instant = std::chrono::system_clock::time_point;
+
+    struct Planned {
+        std::string id, title, classId;
+        Instant due;
+        bool hasTime = false;
+        Instant fire;
+        friend bool operator==(const Planned&, const Planned&) = default;
+    };
+
+    static constexpr std::size_t kLimit = 26;
+
+    DueNotifications(Notifications& centre, const Defaults& defaults, std::function<Instant()> now);
+
+    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    // Starts a cycle when the plan's key changed; returns at once.
+    void reschedule();
+
+    // Timed items: due − lead, due − 60 min, due; untimed (23:59) ones: the untimed minute of
+    // the day lead ÷ 1440 days before, then of the due day. The first candidate after `now`.
+    [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::Item>& items, std::int64_t lead,
+                                                   std::int64_t untimedMinute, Instant now);
+    // "Due today at 9:00 AM · Biology"; the day words count from the day of `fire`.
+    [[nodiscard]] static std::string body(const Planned& planned, const std::optional<std::string>& className,
+                                          Instant now);
+
+private:
+    Notifications& centre_;
+    const Defaults& defaults_;
+    std::function<Instant()> now_;
+    NotificationCycle cycle_;
+    std::vector<PlannerSnapshot::Item> items_;
+    std::map<std::string, std::string> classNames_;
+};
+
+}  // namespace talvor

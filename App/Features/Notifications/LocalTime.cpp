@@ -1,0 +1,131 @@
+#include "App/Features/Notifications/LocalTime.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/gregocal.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+namespace talvor::LocalTime {
+
+namespace {
+
+// Instants count nanoseconds in 64 bits: about 292 years either side of 1970. The planners
+// take nothing beyond 290.
+constexpr double kLimit = 9.15e12;
+
+UDate udate(Instant instant) {
+    return static_cast<UDate>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count());
+}
+
+Instant instant(UDate millis) {
+    return Instant(std::chrono::milliseconds(static_cast<std::int64_t>(millis)));
+}
+
+std::unique_ptr<icu::GregorianCalendar> calendarAt(Instant at) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto calendar = std::make_unique<icu::GregorianCalendar>(status);
+    if (U_FAILURE(status)) return nullptr;
+    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    calendar->setTime(udate(at), status);
+    return U_SUCCESS(status) ? std::move(calendar) : nullptr;
+}
+
+bool fitsInt32(std::int64_t value) {
+    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::optional<Instant> dayAt(Instant day, std::int64_t dayShift, std::int64_t hour, std::int64_t minute) {
+    if (!fitsInt32(dayShift) || !fitsInt32(hour) || !fitsInt32(minute)) return std::nullopt;
+    auto calendar = calendarAt(day);
+    if (!calendar) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    const int month = calendar->get(UCAL_MONTH, status);
+    const int date = calendar->get(UCAL_DATE, status);
+    calendar->clear();
+    calendar->set(UCAL_EXTENDED_YEAR, year);
+    calendar->set(UCAL_MONTH, month);
+    calendar->set(UCAL_DATE, date);
+    calendar->add(UCAL_DATE, static_cast<std::int32_t>(dayShift), status);
+    calendar->set(UCAL_HOUR_OF_DAY, static_cast<std::int32_t>(hour));
+    calendar->set(UCAL_MINUTE, static_cast<std::int32_t>(minute));
+    const UDate made = calendar->getTime(status);
+    if (U_FAILURE(status) || !std::isfinite(made) || std::fabs(made) > kLimit) return std::nullopt;
+    return instant(made);
+}
+
+bool sameDay(Instant a, Instant b) {
+    auto first = calendarAt(a);
+    auto second = calendarAt(b);
+    if (!first || !second) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    return first->get(UCAL_EXTENDED_YEAR, status) == second->get(UCAL_EXTENDED_YEAR, status) &&
+           first->get(UCAL_DAY_OF_YEAR, status) == second->get(UCAL_DAY_OF_YEAR, status) && U_SUCCESS(status);
+}
+
+Instant addDays(Instant at, int days) {
+    auto calendar = calendarAt(at);
+    if (!calendar) return at;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(UCAL_DATE, days, status);
+    const UDate made = calendar->getTime(status);
+    return U_SUCCESS(status) ? instant(made) : at;
+}
+
+std::optional<Instant> addMinutes(Instant at, std::int64_t minutes) {
+    const double made = udate(at) + static_cast<double>(minutes) * 60'000.0;
+    if (std::fabs(udate(at)) > kLimit || std::fabs(made) > kLimit) return std::nullopt;
+    return instant(made);
+}
+
+Notifications::CalendarTrigger minuteOf(Instant at) {
+    auto calendar = calendarAt(at);
+    if (!calendar) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    return {calendar->get(UCAL_EXTENDED_YEAR, status), calendar->get(UCAL_MONTH, status) + 1,
+            calendar->get(UCAL_DATE, status), calendar->get(UCAL_HOUR_OF_DAY, status),
+            calendar->get(UCAL_MINUTE, status)};
+}
+
+std::string shortTime(Instant at) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort));
+    if (!format) return "";
+    icu::UnicodeString text;
+    format->format(udate(at), text);
+    return utf8(text);
+}
+
+std::string weekdayMonthDay(Instant at) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status)) return "";
+    const icu::UnicodeString pattern = generator->getBestPattern("EEEEMMMd", status);
+    icu::SimpleDateFormat format(pattern, icu::Locale::getDefault(), status);
+    if (U_FAILURE(status)) return "";
+    icu::UnicodeString text;
+    format.format(udate(at), text);
+    return utf8(text);
+}
+
+std::optional<Instant> fromMilliseconds(double milliseconds) {
+    if (!std::isfinite(milliseconds) || std::fabs(milliseconds) > kLimit) return std::nullopt;
+    return instant(milliseconds);
+}
+
+}  // namespace talvor::LocalTime

@@ -1,0 +1,63 @@
+#pragma once
+
+// Notifications/: what is due (DueNotifications), classes (ClassReminders), study sessions
+// (SessionReminders) and the exam question (ExamConfidence); the buttons' answers
+// (NotificationActions, PageCall), the daily reschedule (NotificationCycle) and local times
+// (LocalTime); this header makes them once.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "App/Features/Notifications/ClassReminders.h"
+#include "App/Features/Notifications/DueNotifications.h"
+#include "App/Features/Notifications/ExamConfidence.h"
+#include "App/Features/Notifications/NotificationActions.h"
+#include "App/Features/Notifications/SessionReminders.h"
+#include "App/Web/PageBridge.h"
+#include "App/Web/WebController.h"
+#include "Platform/Defaults.h"
+#include "Platform/Notifications.h"
+#include "Platform/Windows.h"
+
+namespace talvor {
+
+// The program's notifications, made once: the three planners that follow the snapshot, the
+// exam question, and the buttons. The planners exist before the web controller (they are among
+// its consumers); the question and the buttons, which call the page, come with `launch`.
+class NotificationFeatures {
+public:
+    using Instant = std::chrono::system_clock::time_point;
+
+    struct Dependencies {
+        Notifications& centre;
+        const Defaults& defaults;
+        Windows& windows;
+        // The program is active and its main window visible, not minimised.
+        std::function<bool()> pageIsShowing;
+        std::function<Instant()> now;
+    };
+
+    explicit NotificationFeatures(Dependencies dependencies);
+
+    // The due-date planner goes first among the snapshot's consumers; the class and session
+    // reminders after those already listed (the calendar mirror, the session shortcuts, the
+    // search index and the widget feed come between, in that order). The exam question row.
+    void connect(PageBridge::Features& features);
+    // At launch, before anything is posted: registers the buttons and takes the responses.
+    void launch(WebController& web);
+    // The same in two steps, the responses first.
+    void takeResponses(WebController& web);
+    void registerActions();
+
+    DueNotifications due;
+    ClassReminders classes;
+    SessionReminders sessions;
+
+private:
+    Dependencies deps_;
+    std::optional<ExamConfidence> exam_;
+    std::optional<NotificationActions> actions_;
+};
+
+}  // namespace talvor

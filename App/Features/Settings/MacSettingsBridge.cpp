@@ -1,0 +1,420 @@
+#include "App/Features/Settings/MacSettingsBridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <span>
+#include <utility>
+
+#include "App/Features/FocusGuard/ShieldSettings.h"
+#include "App/Features/Mirrors/UserOrder.h"
+#include "App/Services/MacSettings.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/Text.h"
+
+namespace talvor {
+
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+
+// Longer than any site or application identifier the page could mean: refused unread.
+constexpr std::size_t kMaxId = 2048;
+
+const std::set<std::string_view>& boolKeys() {
+    static const std::set<std::string_view> keys{
+        "dockBadge",    "spotlight",     "dueNotifications", "floatingTimerAutoShow",
+        "calendarSync", "remindersSync", "shieldOn",         "shieldStrict"};
+    return keys;
+}
+const std::set<std::string_view>& intKeys() {
+    static const std::set<std::string_view> keys{"dueLeadMinutes", "untimedMinuteOfDay", "classReminderMinutes",
+                                                 "idleMinutes", "lateMinutes"};
+    return keys;
+}
+const std::set<std::string_view>& stringKeys() {
+    static const std::set<std::string_view> keys{"startShortcut", "endShortcut", "calendarId", "remindersListId",
+                                                 "floatingMusic"};
+    return keys;
+}
+
+bool isShortcut(const std::string& name) {
+    return std::any_of(std::begin(MacSettingsBridge::shortcuts), std::end(MacSettingsBridge::shortcuts),
+                       [&](const MacSettingsBridge::Shortcut& shortcut) { return name == shortcut.key; });
+}
+
+std::optional<std::string> textMember(const JSONObject& message, std::string_view key) {
+    const auto value = message[key];
+    if (!value) return std::nullopt;
+    const auto text = value->stringValue();
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// A number, or a boolean as 1 or 0.
+std::optional<double> numberOf(const std::optional<JSONValue>& value) {
+    if (!value) return std::nullopt;
+    if (auto flag = value->boolValue()) return *flag ? 1.0 : 0.0;
+    return value->numberValue();
+}
+
+// The number's integer part, when an integer can hold it.
+std::optional<std::int64_t> integerPart(double number) {
+    const double whole = std::trunc(number);
+    if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+
+JSONValue texts(const std::vector<std::string>& list) {
+    JSONValue::Array array;
+    for (const std::string& text : list) array.emplace_back(text);
+    return array;
+}
+
+JSONValue sources(const std::function<std::vector<MacSettingsBridge::Source>()>& read) {
+    JSONValue::Array array;
+    if (read)
+        for (const auto& source : read()) array.emplace_back(JSONObject{{"id", source.id}, {"title", source.title}});
+    return array;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+}  // namespace
+
+void MacSettingsBridge::Recording::finish(KeyMonitor& keyMonitor) {
+    if (monitor) keyMonitor.remove(*std::exchange(monitor, std::nullopt));
+    if (continuation) std::exchange(continuation, std::nullopt)->complete();
+}
+
+MacSettingsBridge::MacSettingsBridge(Services services) : services_(std::move(services)) {}
+
+MacSettingsBridge::~MacSettingsBridge() {
+    // The waiting request is not resumed: it would resume into a bridge that is gone.
+    if (recording_ && recording_->monitor) services_.monitor.remove(*recording_->monitor);
+}
+
+morvane::Task<JSONObject> MacSettingsBridge::handle(JSONObject message) {
+    std::string id = textMember(message, "id").value_or("");
+    const bool idTooLong = id.size() > kMaxId;
+    if (idTooLong) id.clear();
+    siteError_.reset();
+    shortcutError_.reset();
+    const std::string op = textMember(message, "op").value_or("state");
+    const std::optional<std::string> name = textMember(message, "name");
+
+    if (op == "state") {
+        if (services_.effects.reloadSources) services_.effects.reloadSources();
+        if (services_.effects.availableShortcuts) sessionShortcuts_ = co_await services_.effects.availableShortcuts();
+    } else if (op == "set") {
+        if (auto key = textMember(message, "key")) co_await set(*key, message["value"]);
+    } else if (op == "record") {
+        if (name && isShortcut(*name)) co_await record(*name);
+    } else if (op == "cancelRecord") {
+        finishRecording();
+    } else if (op == "clearShortcut") {
+        if (name && isShortcut(*name)) services_.hotKeys.removeCombination(*name);
+    } else if (op == "addApps") {
+        addApps(ShieldSettings::chooseApps(services_.chooser, services_.ownId));
+    } else if (op == "addApp") {
+        const auto& ideas = ShieldSettings::suggestedApps();
+        const auto found =
+            std::find_if(ideas.begin(), ideas.end(), [&](const auto& app) { return app.bundleId == id; });
+        if (!id.empty() && found != ideas.end()) addApps({*found});
+    } else if (op == "removeApp") {
+        if (!idTooLong) removeApp(id);
+    } else if (op == "addSite") {
+        if (idTooLong)
+            siteError_ = std::string("That doesn\u2019t look like a site. Try something like ") + kExampleSite + ".";
+        else
+            addSite(id);
+    } else if (op == "removeSite") {
+        if (!idTooLong) removeSite(id);
+    } else if (op == "checkUpdates") {
+        if (services_.effects.checkForUpdates) services_.effects.checkForUpdates();
+    }
+    co_return state();
+}
+
+morvane::Task<void> MacSettingsBridge::set(std::string key, std::optional<JSONValue> value) {
+    Defaults& defaults = services_.defaults;
+    const Effects& effects = services_.effects;
+    const std::optional<double> number = numberOf(value);
+    if (key == "pane") {
+        const auto text = value ? value->stringValue() : std::nullopt;
+        if (!text || !macSettingsPane(*text)) co_return;
+        defaults.set("macSettingsPane", std::string(*text));
+    } else if (key == "autoUpdates") {
+        if (!number || !updatesEnabled() || !effects.setAutomaticChecks) co_return;
+        effects.setAutomaticChecks(*number != 0);
+    } else if (boolKeys().contains(key)) {
+        if (!number) co_return;
+        defaults.set(key, *number != 0);
+    } else if (intKeys().contains(key)) {
+        // A number past what an integer holds has no integer part to keep.
+        const auto whole = number ? integerPart(*number) : std::nullopt;
+        if (!whole) co_return;
+        defaults.set(key, *whole);
+    } else if (stringKeys().contains(key)) {
+        const auto text = value ? value->stringValue() : std::nullopt;
+        if (!text) co_return;
+        defaults.set(key, std::string(*text));
+    } else {
+        co_return;
+    }
+
+    auto run = [](const std::function<void()>& effect) {
+        if (effect) effect();
+    };
+    if (key == "calendarSync" || key == "remindersSync") {
+        if (*number != 0) {
+            if (effects.requestAccess) co_await effects.requestAccess(key == "calendarSync");
+        } else {
+            run(effects.syncSoon);
+        }
+    } else if (key == "calendarId" || key == "remindersListId") {
+        run(effects.syncSoon);
+    } else if (key == "dockBadge") {
+        run(effects.applyBadge);
+    } else if (key == "spotlight") {
+        run(effects.updateSpotlight);
+    } else if (key == "dueNotifications" || key == "dueLeadMinutes" || key == "untimedMinuteOfDay") {
+        run(effects.rescheduleDue);
+    } else if (key == "classReminderMinutes") {
+        run(effects.rescheduleClasses);
+    }
+}
+
+bool MacSettingsBridge::updatesEnabled() const {
+    if (!services_.defaults.text("plannerURL")) return true;
+    return services_.defaults.boolValue("updateTest").value_or(false);
+}
+
+JSONObject MacSettingsBridge::state() {
+    const Defaults& defaults = services_.defaults;
+    const Effects& effects = services_.effects;
+    const std::vector<std::string> sites = DistractionShield::sites(defaults);
+    std::vector<std::string> siteIdeas;
+    for (const std::string& site : ShieldSettings::suggestedSites())
+        if (!contains(sites, site)) siteIdeas.push_back(site);
+    const std::optional<std::string> appleError = effects.appleError ? effects.appleError() : std::nullopt;
+
+    return JSONObject{
+        {"pane", defaults.text("macSettingsPane").value_or("general")},
+        {"dockBadge", MacSettings::dockBadge(defaults)},
+        {"spotlight", MacSettings::spotlight(defaults)},
+        {"dueNotifications", MacSettings::dueNotifications(defaults)},
+        {"dueLeadMinutes", MacSettings::dueLeadMinutes(defaults)},
+        {"untimedMinuteOfDay", MacSettings::untimedMinuteOfDay(defaults)},
+        {"classReminderMinutes", MacSettings::classReminderMinutes(defaults)},
+        {"floatingTimerAutoShow", defaults.boolValue("floatingTimerAutoShow").value_or(false)},
+        {"floatingMusic", MacSettings::floatingMusic(defaults)},
+        {"idleMinutes", MacSettings::idleMinutes(defaults)},
+        {"lateMinutes", defaults.integer("lateMinutes").value_or(15)},
+        {"startShortcut", defaults.text("startShortcut").value_or("")},
+        {"endShortcut", defaults.text("endShortcut").value_or("")},
+        {"sessionShortcuts", texts(sessionShortcuts_)},
+        {"shortcuts", shortcutTexts()},
+        {"calendarSync", defaults.boolValue("calendarSync").value_or(false)},
+        {"calendarId", defaults.text("calendarId").value_or("")},
+        {"remindersSync", defaults.boolValue("remindersSync").value_or(false)},
+        {"remindersListId", defaults.text("remindersListId").value_or("")},
+        {"calendars", sources(effects.calendars)},
+        {"reminderLists", sources(effects.reminderLists)},
+        {"appleError", appleError.value_or("")},
+        {"shieldOn", MacSettings::shieldOn(defaults)},
+        {"shieldStrict", defaults.boolValue("shieldStrict").value_or(false)},
+        {"apps", shieldApps()},
+        {"appIdeas", appIdeas()},
+        {"sites", texts(sites)},
+        {"siteIdeas", texts(siteIdeas)},
+        {"siteError", siteError_.value_or("")},
+        {"shortcutError", shortcutError_.value_or("")},
+        {"updates", updates()},
+    };
+}
+
+JSONValue MacSettingsBridge::shortcutTexts() const {
+    JSONObject texts;
+    for (const Shortcut& shortcut : shortcuts) {
+        const auto keys = services_.hotKeys.combination(shortcut.key);
+        texts.set(shortcut.key, keys ? services_.hotKeys.displayText(*keys) : "");
+    }
+    return texts;
+}
+
+JSONValue MacSettingsBridge::updates() const {
+    const Effects& effects = services_.effects;
+    const bool enabled = updatesEnabled();
+    return JSONObject{
+        {"enabled", enabled},
+        {"auto", enabled && effects.automaticChecks && effects.automaticChecks()},
+        {"canCheck", effects.canCheck && effects.canCheck()},
+        {"version", services_.shortVersion.value_or("?") + " (" + services_.buildNumber.value_or("?") + ")"},
+    };
+}
+
+// Recording a shortcut.
+
+morvane::Task<void> MacSettingsBridge::record(std::string name) {
+    finishRecording();
+    auto recording = std::make_shared<Recording>();
+    recording_ = recording;
+    // A combination already bound must not act while it is being pressed here.
+    services_.hotKeys.setEnabled(false);
+    recording->continuation.emplace();
+    const morvane::OneShotEvent<> ended = *recording->continuation;
+    recording->monitor = services_.monitor.install(
+        [this, weak = std::weak_ptr<Recording>(recording), name](const KeyMonitor::Event& event) {
+            const auto held = weak.lock();
+            return held ? onEvent(*held, name, event) : KeyMonitor::Verdict::pass;
+        });
+    co_await ended;
+    if (recording_ == recording) {
+        recording_.reset();
+        services_.hotKeys.setEnabled(true);
+    }
+    // The reply to this request tells of this recording, even when another message cleared
+    // the error meanwhile.
+    shortcutError_ = recording->error;
+}
+
+void MacSettingsBridge::finishRecording() {
+    if (recording_) recording_->finish(services_.monitor);
+}
+
+void MacSettingsBridge::pageGone() {
+    finishRecording();
+}
+
+KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::string& name,
+                                               const KeyMonitor::Event& event) {
+    using Verdict = KeyMonitor::Verdict;
+    if (event.kind == KeyMonitor::Event::Kind::click) {
+        recording.finish(services_.monitor);
+        return Verdict::pass;
+    }
+    const std::string& key = event.key.key;
+    if (key == "BackSpace" || key == "Delete" || key == "KP_Delete") {
+        services_.hotKeys.removeCombination(name);
+        recording.finish(services_.monitor);
+        return Verdict::swallow;
+    }
+    if (key == "Escape") {
+        recording.finish(services_.monitor);
+        return Verdict::swallow;
+    }
+    constexpr unsigned kHeld = KeyCombination::command | KeyCombination::option | KeyCombination::control;
+    if (event.key.modifiers & kHeld) {
+        if (auto keys = services_.hotKeys.combinationFrom(event.key)) {
+            if (auto message = conflict(*keys, name)) {
+                recording.error = message;
+                shortcutError_ = message;
+                services_.beep.beep();
+            } else {
+                services_.hotKeys.setCombination(name, *keys);
+            }
+            recording.finish(services_.monitor);
+            return Verdict::swallow;
+        }
+    }
+    services_.beep.beep();
+    return Verdict::swallow;
+}
+
+std::optional<std::string> MacSettingsBridge::conflict(const KeyCombination& keys, const std::string& name) const {
+    const HotKeys& hotKeys = services_.hotKeys;
+    const std::string display = hotKeys.displayText(keys);
+    for (const Shortcut& shortcut : shortcuts) {
+        if (name == shortcut.key) continue;
+        if (hotKeys.combination(shortcut.key) == keys)
+            return display + " is already the shortcut for " + shortcut.title + ".";
+    }
+    const auto character = hotKeys.keyCharacter(keys);
+    if (!character || !services_.menuKeys) return std::nullopt;
+    const std::string wanted = morvane::text::toLower(*character);
+    const unsigned modifiers = keys.modifiers & KeyCombination::kAllModifiers;
+    for (const MenuKey& item : services_.menuKeys()) {
+        if (!item.character || item.character->empty()) continue;
+        if (morvane::text::toLower(*item.character) != wanted) continue;
+        if ((item.modifiers & KeyCombination::kAllModifiers) != modifiers) continue;
+        return display + " is already used by " +
+               (item.title.empty() ? std::string("a menu command") : "\u201c" + item.title + "\u201d in the menu bar") +
+               ".";
+    }
+    return std::nullopt;
+}
+
+// The shield's lists.
+
+void MacSettingsBridge::addApps(const std::vector<DistractionShield::BlockedApp>& apps) {
+    std::vector<DistractionShield::BlockedApp> list = DistractionShield::apps(services_.defaults);
+    for (const auto& app : apps) {
+        const bool known = std::any_of(list.begin(), list.end(),
+                                       [&](const auto& blocked) { return blocked.bundleId == app.bundleId; });
+        if (!known) list.push_back(app);
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return sortsBeforeForUser(a.name, b.name); });
+    DistractionShield::setApps(services_.defaults, list);
+}
+
+void MacSettingsBridge::removeApp(const std::string& bundleId) {
+    std::vector<DistractionShield::BlockedApp> list = DistractionShield::apps(services_.defaults);
+    std::erase_if(list, [&](const auto& app) { return app.bundleId == bundleId; });
+    DistractionShield::setApps(services_.defaults, list);
+}
+
+void MacSettingsBridge::addSite(const std::string& typed) {
+    const std::optional<std::string> domain = DistractionShield::domain(typed);
+    if (!domain) {
+        // Only spaces and tabs count as nothing typed.
+        if (typed.find_first_not_of(" \t") != std::string::npos)
+            siteError_ = std::string("That doesn\u2019t look like a site. Try something like ") + kExampleSite + ".";
+        return;
+    }
+    std::vector<std::string> sites = DistractionShield::sites(services_.defaults);
+    if (contains(sites, *domain)) return;
+    sites.push_back(*domain);
+    std::sort(sites.begin(), sites.end());  // byte order of UTF-8 is code-point order
+    services_.defaults.set("shieldSites", texts(sites).arrayValue().value());
+}
+
+void MacSettingsBridge::removeSite(const std::string& site) {
+    std::vector<std::string> sites = DistractionShield::sites(services_.defaults);
+    std::erase(sites, site);
+    services_.defaults.set("shieldSites", texts(sites).arrayValue().value());
+}
+
+JSONValue MacSettingsBridge::shieldApps() {
+    JSONValue::Array array;
+    for (const auto& app : DistractionShield::apps(services_.defaults))
+        array.emplace_back(JSONObject{{"bundleId", app.bundleId}, {"name", app.name}, {"icon", icon(app.bundleId)}});
+    return array;
+}
+
+JSONValue MacSettingsBridge::appIdeas() const {
+    const auto blocked = DistractionShield::apps(services_.defaults);
+    JSONValue::Array array;
+    for (const auto& app : ShieldSettings::suggestedApps()) {
+        const bool isBlocked = std::any_of(blocked.begin(), blocked.end(),
+                                           [&](const auto& other) { return other.bundleId == app.bundleId; });
+        if (!isBlocked && services_.catalog.isInstalled(app.bundleId))
+            array.emplace_back(JSONObject{{"bundleId", app.bundleId}, {"name", app.name}});
+    }
+    return array;
+}
+
+std::string MacSettingsBridge::icon(const std::string& bundleId) {
+    if (const auto cached = icons_.find(bundleId); cached != icons_.end()) return cached->second;
+    const std::optional<std::string> png = services_.catalog.iconPNG(bundleId, 36);
+    if (!png || png->empty()) return "";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(png->data());
+    std::string text = "data:image/png;base64," + morvane::PlannerCrypto::base64(std::span(bytes, png->size()));
+    icons_.emplace(bundleId, text);
+    return text;
+}
+
+}  // namespace talvor

@@ -1,0 +1,137 @@
+#pragma once
+
+// Settings/: the settings page's side of the program, in this header alone.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Features/FocusGuard/DistractionShield.h"
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/OneShotEvent.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/AppCatalog.h"
+#include "Platform/Defaults.h"
+#include "Platform/HotKeys.h"
+#include "Platform/KeyMonitor.h"
+#include "Platform/SystemBeep.h"
+
+namespace talvor {
+
+// Serves the settings page's "macSettings" messages: each performs one operation and is
+// answered with the whole settings state, built after the operation (and any wait in it)
+// ended. Records the four global shortcuts from key presses, and edits the shield's blocked
+// applications and sites. Main loop only.
+class MacSettingsBridge {
+public:
+    struct Source {
+        std::string id, title;
+    };
+    // What a setting changes elsewhere, and what the state shows of other features. Each may
+    // be left empty: the effect is then skipped and the state shows the empty value.
+    struct Effects {
+        // The calendar mirror.
+        std::function<void()> reloadSources, syncSoon;
+        std::function<morvane::Task<void>(bool calendar)> requestAccess;
+        std::function<std::vector<Source>()> calendars, reminderLists;
+        std::function<std::optional<std::string>()> appleError;
+        // The names of the student's session shortcuts.
+        std::function<morvane::Task<std::vector<std::string>>()> availableShortcuts;
+        std::function<void()> applyBadge, updateSpotlight, rescheduleDue, rescheduleClasses;
+        // The software updater.
+        std::function<bool()> canCheck, automaticChecks;
+        std::function<void(bool on)> setAutomaticChecks;
+        // Brings the program forward, then the updater's own check.
+        std::function<void()> checkForUpdates;
+    };
+    struct Services {
+        Defaults& defaults;
+        HotKeys& hotKeys;
+        KeyMonitor& monitor;
+        SystemBeep& beep;
+        AppCatalog& catalog;
+        AppChooser& chooser;
+        // The program's own application identifier, which the shield never blocks.
+        std::string ownId;
+        // The keys of the program's menus, depth first, each item before its submenu.
+        std::function<std::vector<MenuKey>()> menuKeys;
+        // The program's version and build number, when the build gave them.
+        std::optional<std::string> shortVersion, buildNumber;
+        Effects effects;
+    };
+
+    struct Shortcut {
+        const char* key;    // the page's key, which is also the registrar's name
+        const char* title;  // in conflict messages
+    };
+    // The four global shortcuts, in this order.
+    static constexpr Shortcut shortcuts[] = {
+        {"quickAdd", "Quick add"},
+        {"quickAddSelection", "Add highlighted text"},
+        {"timerToggle", "Start or pause the timer"},
+        {"runningLate", "Running late"},
+    };
+
+    // One recording under way: its monitor until removed, its waiting request until resumed,
+    // and the conflict message it ended with.
+    struct Recording {
+        std::optional<KeyMonitor::Token> monitor;
+        std::optional<morvane::OneShotEvent<>> continuation;
+        std::optional<std::string> error;
+
+        // Removes the monitor and resumes the request; a second call does nothing.
+        void finish(KeyMonitor& monitor);
+    };
+
+    explicit MacSettingsBridge(Services services);
+    ~MacSettingsBridge();
+    MacSettingsBridge(const MacSettingsBridge&) = delete;
+    MacSettingsBridge& operator=(const MacSettingsBridge&) = delete;
+
+    // Performs the message and answers with the state; never fails.
+    morvane::Task<morvane::JSONObject> handle(morvane::JSONObject message);
+    // The 31 members the page shows.
+    [[nodiscard]] morvane::JSONObject state();
+    // Writes one setting the page may write, then its effect.
+    morvane::Task<void> set(std::string key, std::optional<morvane::JSONValue> value);
+
+    // Records the next combination pressed for `name`; returns when the recording ended.
+    morvane::Task<void> record(std::string name);
+    // The message for a combination already used elsewhere, or none when it is free.
+    [[nodiscard]] std::optional<std::string> conflict(const KeyCombination& keys, const std::string& name) const;
+    // The page was replaced or its process ended: a recording it started can no longer answer.
+    void pageGone();
+    [[nodiscard]] bool recording() const { return recording_ != nullptr; }
+
+    // Merges applications into the blocked list, sorted by name for the student's language.
+    void addApps(const std::vector<DistractionShield::BlockedApp>& apps);
+    // "data:image/png;base64,…", or the empty text when the application has no icon to draw.
+    [[nodiscard]] std::string icon(const std::string& bundleId);
+
+    static constexpr const char* kExampleSite = "youtube.com";
+
+private:
+    KeyMonitor::Verdict onEvent(Recording& recording, const std::string& name, const KeyMonitor::Event& event);
+    void finishRecording();
+    void addSite(const std::string& typed);
+    void removeApp(const std::string& bundleId);
+    void removeSite(const std::string& site);
+    [[nodiscard]] bool updatesEnabled() const;
+    [[nodiscard]] morvane::JSONValue shortcutTexts() const;
+    [[nodiscard]] morvane::JSONValue shieldApps();
+    [[nodiscard]] morvane::JSONValue appIdeas() const;
+    [[nodiscard]] morvane::JSONValue updates() const;
+
+    Services services_;
+    std::vector<std::string> sessionShortcuts_;
+    std::optional<std::string> siteError_, shortcutError_;
+    std::shared_ptr<Recording> recording_;
+    std::map<std::string, std::string> icons_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,92 @@
+#include "App/Features/TimerCommands/StudyTimer.h"
+
+#include <unicode/regex.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "App/Web/PageCall.h"
+#include "Morvane/ICUSupport.h"
+#include "Morvane/JSON/JSONParseError.h"
+#include "Morvane/JSON/JSONParser.h"
+
+namespace talvor::StudyTimer {
+
+namespace {
+
+// Whole seconds of a page number: truncated, NaN as 0, held within 64 bits.
+std::int64_t wholeSeconds(double seconds) {
+    if (std::isnan(seconds)) return 0;
+    if (seconds >= 9223372036854775808.0) return INT64_MAX;
+    if (seconds < -9223372036854775808.0) return INT64_MIN;
+    return static_cast<std::int64_t>(seconds);
+}
+
+}  // namespace
+
+const PlannerSnapshot* readySnapshot(const WebController& web) {
+    if (web.state.get().kind != LoadState::Kind::ready) return nullptr;
+    const std::optional<PlannerSnapshot>& snapshot = web.snapshot.get();
+    if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting) return nullptr;
+    return &*snapshot;
+}
+
+std::optional<TimerOutcome> toggle(WebController& web, PlannerSnapshot::Instant now) {
+    const PlannerSnapshot* snapshot = readySnapshot(web);
+    if (!snapshot) return std::nullopt;
+    const PlannerSnapshot::Timer timer = snapshot->timer;  // the page may post anew while we act
+    if (timer.ringing) {
+        evaluateWhenReady(web, "timerStopAlarm()");
+        return TimerOutcome{"alarm", "Alarm stopped", std::nullopt};
+    }
+    const std::string left = clockText(snapshot->secondsLeft(now)) + " left";
+    const std::optional<std::string> className = snapshot->className(timer.classId);
+    evaluateWhenReady(web, "timerToggle()");
+    if (std::string_view(timer.state) == "running") return TimerOutcome{"pause.fill", "Paused", left};
+    if (std::string_view(timer.state) == "paused") return TimerOutcome{"play.fill", "Resumed", left};
+    std::string detail = clockText(wholeSeconds(timer.total));
+    if (className) detail += " \u00B7 " + *className;
+    return TimerOutcome{"play.fill", std::string_view(timer.kind) == "break" ? "Break started" : "Timer started",
+                        detail};
+}
+
+std::optional<TimerOutcome> start(WebController& web, std::int64_t minutes) {
+    const PlannerSnapshot* snapshot = readySnapshot(web);
+    if (!snapshot || snapshot->timer.ringing || std::string_view(snapshot->timer.state) != "ready") return std::nullopt;
+    if (minutes < 1 || minutes > 180) return std::nullopt;
+    evaluateWhenReady(web, presetScript(minutes, snapshot->presets));
+    return TimerOutcome{"play.fill", "Timer started", clockText(minutes * 60)};
+}
+
+morvane::Task<std::optional<NextSessionStart>> startNextSession(WebController& web) {
+    co_await web.waitUntilReady(20);
+    if (!readySnapshot(web) || !web.webView()) co_return std::nullopt;
+    const WebView::Result answer =
+        co_await web.webView()->call("return JSON.stringify(window.__plannerStartNextSession())", {});
+    if (answer.error || !answer.value || !answer.value->stringValue()) co_return std::nullopt;
+    co_return NextSessionStart::decode(*answer.value->stringValue());
+}
+
+std::string presetKind(std::int64_t mins, const std::vector<PlannerSnapshot::Preset>& presets) {
+    static const std::unique_ptr<icu::RegexPattern> pattern =
+        morvane::icusupport::compiledPattern("break|rest|pause", UREGEX_CASE_INSENSITIVE, "the break preset pattern");
+    for (const PlannerSnapshot::Preset& preset : presets) {
+        if (preset.mins == mins &&
+            morvane::icusupport::finds(*pattern, morvane::icusupport::unicodeString(preset.label)))
+            return "break";
+    }
+    return "focus";
+}
+
+std::string presetScript(std::int64_t mins, const std::vector<PlannerSnapshot::Preset>& presets) {
+    return "timerSet(" + std::to_string(mins) + ", '" + presetKind(mins, presets) + "'); timerToggle()";
+}
+
+std::string clockText(std::int64_t seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64, seconds / 60, seconds % 60);
+    return text;
+}
+
+}  // namespace talvor::StudyTimer

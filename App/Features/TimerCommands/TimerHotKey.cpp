@@ -1,0 +1,90 @@
+#include "App/Features/TimerCommands/TimerHotKey.h"
+
+#include <algorithm>
+
+namespace talvor {
+
+namespace {
+
+using Duration = morvane::MainLoop::Duration;
+
+constexpr Duration kShown{1400};
+constexpr Duration kFade{300};
+constexpr Duration kFadeStep{20};  // 15 steps: the last lands exactly on the fade's end
+constexpr double kAboveBottom = 120;
+
+constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
+constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
+
+}  // namespace
+
+TimerHotKey::TimerHotKey(Services services) : services_(std::move(services)), loop_(morvane::MainLoop::current()) {}
+
+TimerHotKey::~TimerHotKey() {
+    if (hideWork_) loop_.cancel(*hideWork_);
+    stopFade();
+}
+
+void TimerHotKey::install(HotKeys& keys) {
+    keys.bind(kName, kKeys, [this] { keyReleased(); });
+}
+
+void TimerHotKey::keyReleased() {
+    const std::optional<TimerOutcome> outcome = StudyTimer::toggle(services_.web, services_.now());
+    if (!outcome) {
+        services_.beep.beep();
+        return;
+    }
+    show(outcome->icon, outcome->title, outcome->detail);
+}
+
+TimerHUDView TimerHotKey::view(const std::string& icon, const std::string& title,
+                               const std::optional<std::string>& detail, bool dark) {
+    TimerHUDView view;
+    view.icon = icon;
+    view.title = title;
+    if (detail && !detail->empty()) view.detail = detail;
+    view.dark = dark;
+    view.iconColor = dark ? kIndigoDark : kIndigoLight;
+    return view;
+}
+
+HUDPanel::Rect TimerHotKey::frame(const HUDPanel::Rect& workArea, HUDPanel::Size size) {
+    const double bottom = workArea.y + workArea.height;
+    return {workArea.x + workArea.width / 2 - size.width * 0.5, bottom - kAboveBottom - size.height, size.width,
+            size.height};
+}
+
+void TimerHotKey::show(const std::string& icon, const std::string& title, const std::optional<std::string>& detail) {
+    HUDPanel& panel = services_.panel;
+    const HUDPanel::Size size = panel.setContent(view(icon, title, detail, panel.isDark()));
+    if (const std::optional<HUDPanel::Rect> area = panel.workArea()) panel.setFrame(frame(*area, size));
+    if (hideWork_) loop_.cancel(*hideWork_);
+    stopFade();  // setting the alpha ends a fade under way: it will not order the panel out
+    panel.setAlpha(1);
+    panel.orderFront();
+    hideWork_ = loop_.after(kShown, [this] {
+        hideWork_.reset();
+        hide();
+    });
+}
+
+void TimerHotKey::hide() {
+    fadeStart_ = loop_.now();
+    fade_ = loop_.every(kFadeStep, [this] { fadeStep(); });
+}
+
+void TimerHotKey::fadeStep() {
+    const double done = std::min(1.0, static_cast<double>((loop_.now() - fadeStart_).count()) / kFade.count());
+    services_.panel.setAlpha(1 - done);
+    if (done < 1) return;
+    stopFade();
+    if (services_.panel.alpha() == 0) services_.panel.orderOut();
+}
+
+void TimerHotKey::stopFade() {
+    if (fade_) loop_.cancel(*fade_);
+    fade_.reset();
+}
+
+}  // namespace talvor

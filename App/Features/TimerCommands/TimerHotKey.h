@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Web/WebController.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/HUDPanel.h"
+#include "Platform/HotKeys.h"
+#include "Platform/SystemBeep.h"
+
+namespace talvor {
+
+// The timer hot key (Super+Alt+T from any application: start, pause, resume, or stop the
+// alarm) and the on-screen display that says what it did. A show replaces what the display
+// showed, opaque at once; 1.4 s after the last show it fades out over 0.3 s and leaves the
+// screen only if no show came during the fade. Main loop only.
+class TimerHotKey {
+public:
+    struct Services {
+        WebController& web;
+        HUDPanel& panel;
+        SystemBeep& beep;
+        std::function<PlannerSnapshot::Instant()> now;  // the wall clock
+    };
+
+    static constexpr const char* kName = "timerToggle";
+    static inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "T"};
+
+    explicit TimerHotKey(Services services);
+    ~TimerHotKey();
+    TimerHotKey(const TimerHotKey&) = delete;
+    TimerHotKey& operator=(const TimerHotKey&) = delete;
+
+    void install(HotKeys& keys);
+    // What a release of the key does: toggle, then show the outcome, or beep when there is none.
+    void keyReleased();
+    void show(const std::string& icon, const std::string& title, const std::optional<std::string>& detail);
+    [[nodiscard]] SystemBeep& beep() { return services_.beep; }
+
+    // The display's content: the detail only when it has text, the indigo of the appearance.
+    [[nodiscard]] static TimerHUDView view(const std::string& icon, const std::string& title,
+                                           const std::optional<std::string>& detail, bool dark);
+    // Centred on the work area, its bottom 120 points above the area's.
+    [[nodiscard]] static HUDPanel::Rect frame(const HUDPanel::Rect& workArea, HUDPanel::Size size);
+
+private:
+    void hide();
+    void fadeStep();
+    void stopFade();
+
+    Services services_;
+    morvane::MainLoop& loop_;
+    std::optional<morvane::TimerId> hideWork_;
+    std::optional<morvane::TimerId> fade_;
+    morvane::MainLoop::Duration fadeStart_{0};
+};
+
+}  // namespace talvor

@@ -1,0 +1,30 @@
+#include "App/Services/AppProperties.h"
+
+#include "Morvane/JSON/JSONParser.h"
+
+namespace talvor {
+
+AppProperties AppProperties::load(const Files& files, const std::filesystem::path& installed, const char* override,
+                                  const Log& log) {
+    const std::filesystem::path file = override && *override ? std::filesystem::path(override) : installed;
+    const std::optional<std::string> text = files.read(file);
+    if (!text) {
+        log("cannot read the program's properties from " + file.string());
+        return {};
+    }
+    try {
+        if (auto values = morvane::JSONParser::parse(*text).objectValue()) return AppProperties(std::move(*values));
+    } catch (const morvane::JSONParseError&) {
+        // reported below
+    }
+    log("the program's properties in " + file.string() + " are not a JSON object");
+    return {};
+}
+
+std::optional<std::string> AppProperties::text(std::string_view key) const {
+    const auto value = values_[key];
+    if (!value || !value->stringValue()) return std::nullopt;
+    return *value->stringValue();
+}
+
+}  // namespace talvor

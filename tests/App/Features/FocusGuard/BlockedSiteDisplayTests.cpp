@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "App/Features/FocusGuard/DistractionShield.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/LinuxWebView.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+
+// The blocked-site page in a real web view: it counts down by style animations alone, and
+// shows "done" once its seconds have passed.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::MainLoop;
+
+morvane::Task<void> askVisibility(WebView& view, std::string section, std::optional<std::string>& out) {
+    morvane::JSONObject arguments;
+    arguments.set("name", morvane::JSONValue(section));
+    const WebView::Result result =
+        co_await view.call("return getComputedStyle(document.querySelector('.' + name)).visibility", arguments);
+    if (result.value && result.value->stringValue())
+        out = std::string(*result.value->stringValue());
+    else
+        out = std::string("?");
+}
+
+struct PageWindow {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    LinuxWebView view{LinuxWebView::Setup{}};
+    bool loaded = false;
+
+    PageWindow() {
+        gtk_window_set_title(GTK_WINDOW(window), "Blocked site");
+        gtk_window_set_default_size(GTK_WINDOW(window), 640, 420);
+        gtk_container_add(GTK_CONTAINER(window), view.widget());
+        gtk_widget_show_all(window);
+        view.setLoadObserver([this](WebView::LoadEvent event, const WebView::LoadFailure&) {
+            if (event == WebView::LoadEvent::finished) loaded = true;
+        });
+    }
+    ~PageWindow() { gtk_widget_destroy(window); }
+
+    // The computed visibility of the section with this class.
+    std::string visibility(const std::string& section) {
+        std::optional<std::string> answer;
+        auto handle = morvane::spawn(askVisibility(view, section, answer));
+        testsupport::iterateUntil([&] { return handle.isDone(); }, 10s);
+        return answer.value_or("none");
+    }
+};
+
+TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    {
+        PageWindow page;
+        page.view.load(DistractionShield::sessionPage("example.org", 65));
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s) >= 0 && page.loaded);
+        EXPECT_EQ(page.visibility("running"), "visible");
+        EXPECT_EQ(page.visibility("done"), "hidden");
+        testsupport::iterateUntil([] { return false; }, 500ms);
+        const auto id = testsupport::xWindowOf(page.window);
+        testsupport::waitUntilDrawn(id, 5s);
+        EXPECT_TRUE(testsupport::saveScreenshot(id, "blocked-site"));
+    }
+    PageWindow page;
+    page.view.load(DistractionShield::sessionPage("example.org", 0));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s) >= 0 && page.loaded);
+    testsupport::iterateUntil([&] { return page.visibility("done") == "visible"; }, 2s);
+    EXPECT_EQ(page.visibility("done"), "visible");
+    EXPECT_EQ(page.visibility("running"), "hidden");
+}
+
+// The shield's note in the note window: its countdown moves in place, and Return answers
+// "Back to Work".
+TEST(BlockedSiteDisplay, TheShieldNoteCountsDownInTheNoteWindow) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    GtkNotePanel panel;
+    int back = 0;
+    const ShieldNote note{"Steam", false, true, [&] { ++back; }, [] {}};
+    const auto snapshot = PlannerSnapshot::decode(
+        R"({"signedIn":true,"locked":false,"classes":[],"dueToday":0,"next":[],"focusMins":0,"timer":)"
+        R"({"state":"running","running":false,"secs":1500,"total":1500,"endAt":0,"classId":"",)"
+        R"("sessionTitle":"","kind":"focus"}})");
+    ASSERT_TRUE(snapshot);
+    panel.show(note.view(snapshot, PlannerSnapshot::Instant{}));
+    testsupport::iterateUntil([] { return false; }, 300ms);
+    GtkWidget* window = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) window = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "You\u2019re in a study session");
+    panel.setDetail("Steam is hidden until it ends (24:59 left).");
+    const auto id = testsupport::xWindowOf(window);
+    testsupport::waitUntilDrawn(id, 5s);
+    testsupport::iterateUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(testsupport::saveScreenshot(id, "shield-note"));
+    GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window));
+    ASSERT_TRUE(button && GTK_IS_BUTTON(button));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Back to Work");
+    gtk_button_clicked(GTK_BUTTON(button));
+    EXPECT_EQ(back, 1);
+    panel.close();
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Features/FocusGuard/IdleWatcher.h"
+#include "App/Features/FocusGuard/SelectionQuickAdd.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GtkNotePanel.h"
+#include "Platform/Linux/GtkPasteboard.h"
+#include "Platform/Linux/GtkPrimarySelection.h"
+#include "Platform/Linux/LinuxHotKeys.h"
+#include "Platform/Linux/LinuxPresence.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// Highlighted text, idle time, the screen saver's signal and the away prompt on a real display
+// and a private session bus: the key pressed with xdotool, PRIMARY owned through GTK.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using morvane::MainLoop;
+using Strings = std::vector<std::string>;
+
+// Runs `command` to its end while the loop runs; its exit status.
+std::optional<int> runTool(const std::vector<std::string>& command, const std::filesystem::path& log) {
+    testsupport::ChildProcess tool(command, log);
+    std::optional<int> status;
+    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, 20s);
+    return status;
+}
+
+TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLine) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    Strings logLines;
+    LinuxHotKeys keys{[&](const std::string& line) { logLines.push_back(line); }};
+    GtkPrimarySelection selection;
+    GtkPasteboard pasteboard;
+    HeadlessKeyboard keyboard;
+    HeadlessDesktopApplications workspace{"com.talvorplanner.TalvorPlanner", [] { return false; }};
+    HeadlessScriptRunner scripts;
+
+    // What quick add received, shown in a window of its own.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Quick add stand-in");
+    gtk_window_set_default_size(GTK_WINDOW(window), 420, 80);
+    GtkWidget* label = gtk_label_new("waiting");
+    gtk_container_add(GTK_CONTAINER(window), label);
+    gtk_widget_show_all(window);
+    std::optional<std::string> received;
+    std::optional<QuickAddHint> hint;
+    SelectionQuickAdd::install(
+        keys, {selection, pasteboard, keyboard, workspace, scripts, [] { return false; },
+               [] { return std::string("https://planner.example/"); },
+               [&](const std::string& text, std::vector<PendingAttachment>, std::optional<QuickAddHint> h) {
+                   received = text;
+                   hint = h;
+                   gtk_label_set_text(GTK_LABEL(label), ("Quick add: " + text).c_str());
+               }});
+    EXPECT_EQ(logLines, Strings{});
+
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "Essay draft\n   Monday at 8am", -1);
+    EXPECT_EQ(runTool({"xdotool", "key", "super+alt+q"}, folder.path() / "xdotool.log"), 0)
+        << testsupport::readFile(folder.path() / "xdotool.log");
+    testsupport::iterateUntil([&] { return received.has_value(); }, 10s);
+    EXPECT_EQ(received, "Essay draft Monday at 8am");
+    EXPECT_EQ(hint, std::nullopt);
+    testsupport::iterateUntil([] { return false; }, 300ms);
+    const auto id = testsupport::xWindowOf(window);
+    testsupport::waitUntilDrawn(id, 5s);
+    EXPECT_TRUE(testsupport::saveScreenshot(id, "selection-quick-add"));
+    gtk_widget_destroy(window);
+}
+
+TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignalsLock) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    LinuxPresence presence;
+    std::vector<Presence::Event> events;
+    presence.observe([&](Presence::Event event) { events.push_back(event); });
+
+    EXPECT_EQ(runTool({"xdotool", "mousemove", "10", "10"}, folder.path() / "move.log"), 0);
+    testsupport::iterateUntil([] { return false; }, 2100ms);
+    EXPECT_GE(presence.secondsSinceLastInput(), 2.0);
+    EXPECT_EQ(runTool({"xdotool", "mousemove", "200", "120"}, folder.path() / "move.log"), 0);
+    testsupport::iterateUntil([] { return false; }, 100ms);
+    EXPECT_LT(presence.secondsSinceLastInput(), 0.5);
+
+    for (const char* active : {"true", "false"})
+        EXPECT_EQ(runTool({"gdbus", "emit", "--session", "--object-path", "/org/freedesktop/ScreenSaver", "--signal",
+                           "org.freedesktop.ScreenSaver.ActiveChanged", active},
+                          folder.path() / "gdbus.log"),
+                  0)
+            << testsupport::readFile(folder.path() / "gdbus.log");
+    testsupport::iterateUntil([&] { return events.size() >= 2; }, 5s);
+    EXPECT_EQ(events, (std::vector<Presence::Event>{Presence::Event::screenLocked, Presence::Event::screenUnlocked}));
+}
+
+TEST(SelectionQuickAddDisplay, TheAwayPromptIsANoteAboveOtherWindows) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    GtkNotePanel panel;
+    bool removed = false;
+    panel.show(AwayPrompt{7, [&] { removed = true; }, [] {}}.view());
+    testsupport::iterateUntil([] { return false; }, 500ms);
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* note = nullptr;
+    for (GList* item = toplevels; item; item = item->next)
+        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) note = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(note)));
+    EXPECT_TRUE(gtk_window_get_focus_on_map(GTK_WINDOW(note)) == FALSE);
+    testsupport::waitUntilDrawn(testsupport::xWindowOf(note), 5s);
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(note), "away-prompt"));
+    // Return answers the default button, "Remove Away Time".
+    GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(note));
+    ASSERT_TRUE(button && GTK_IS_BUTTON(button));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Remove Away Time");
+    gtk_button_clicked(GTK_BUTTON(button));
+    EXPECT_TRUE(removed);
+}
+
+// The real program with "idleMinutes" 1 on a page whose focus run is under way: the first
+// poll a minute past the last input pauses the run, once; input then, with the page showing
+// the pause, brings up the prompt.
+TEST(SelectionQuickAddDisplay, TheProgramPausesAFocusRunAMinuteAwayAndAsksOnReturn) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"idleMinutes": 1, "welcomeSeen": true})";
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    const auto calls = [&](const std::string& call) {
+        std::size_t count = 0;
+        for (const std::string& head : server.heads()) count += head.starts_with("GET /log?" + call + " ") ? 1 : 0;
+        return count;
+    };
+    const auto waitFor = [](auto done, std::chrono::milliseconds limit) {
+        const auto giveUp = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s))
+        << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const std::string& path : server.requests())
+                if (path == "/planner-stub.js") return true;
+            return false;
+        },
+        60s));
+
+    // The last input, from which the minute counts.
+    ASSERT_EQ(testsupport::runCommand("xdotool mousemove 5 5 && echo moved"), "moved\n");
+    const auto left = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return calls("timerToggle()") > 0; }, 90s)) << testsupport::readFile(output);
+    const auto paused = std::chrono::steady_clock::now() - left;
+    std::printf("paused %lld ms after the last input\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(paused).count()));
+    EXPECT_GE(paused, 59s);
+    EXPECT_LE(paused, 80s);
+
+    // Back at the machine: input every second until a poll finds it under 5 s old.
+    std::optional<unsigned long> prompt;
+    for (int move = 0; move < 30 && !prompt; ++move) {
+        testsupport::runCommand("xdotool mousemove " + std::to_string(20 + move * 7) + " 40");
+        std::this_thread::sleep_for(1s);
+        const auto found = testsupport::runCommand("xdotool search --onlyvisible --name '^You were away for 1 min$'");
+        if (found && !found->empty()) prompt = std::stoul(*found);
+    }
+    ASSERT_TRUE(prompt.has_value()) << testsupport::readFile(output);
+    EXPECT_EQ(calls("timerToggle()"), 1u);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*prompt, "program-away-prompt"));
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,251 @@
+#include "App/Features/Mirrors/AppleSync.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WidgetFeeds.h"
+
+namespace talvor {
+namespace {
+
+using Entity = CalendarStore::Entity;
+
+// A store in memory with one calendar "cal" and one list "list"; saves, removals and commits
+// are logged.
+class FakeCalendarStore final : public CalendarStore {
+public:
+    explicit FakeCalendarStore(testsupport::CallLog& log) : log_(log) {}
+
+    bool access = true;
+    std::optional<AccessAnswer> answer;
+    std::map<std::string, Event> events;
+    std::map<std::string, Reminder> reminders;
+    std::function<void()> changed;
+
+    morvane::Task<AccessAnswer> requestFullAccess(Entity) override {
+        co_return answer.value_or(AccessAnswer{true, {}});
+    }
+    [[nodiscard]] bool hasFullAccess(Entity) const override { return access; }
+    [[nodiscard]] std::vector<Calendar> calendars(Entity entity) const override {
+        if (entity == Entity::events) return {{"cal", "Planner"}, {"ro", "Holidays", false}, {"b", "Another"}};
+        return {{"list", "Planner"}};
+    }
+    [[nodiscard]] std::optional<Event> event(const std::string& id) const override {
+        const auto found = events.find(id);
+        return found == events.end() ? std::nullopt : std::optional(found->second);
+    }
+    [[nodiscard]] std::optional<Reminder> reminder(const std::string& id) const override {
+        const auto found = reminders.find(id);
+        return found == reminders.end() ? std::nullopt : std::optional(found->second);
+    }
+    Saved saveEvent(const Event& event) override {
+        Event saved = event;
+        if (saved.id.empty()) saved.id = "e" + std::to_string(++made_);
+        log_.add("store.saveEvent " + saved.id + " " + *saved.title);
+        events[saved.id] = saved;
+        return {saved.id, std::nullopt};
+    }
+    bool removeEvent(const std::string& id) override {
+        log_.add("store.removeEvent " + id);
+        return events.erase(id) == 1;
+    }
+    Saved saveReminder(const Reminder& reminder) override {
+        Reminder saved = reminder;
+        if (saved.id.empty()) saved.id = "r" + std::to_string(++made_);
+        log_.add("store.saveReminder " + saved.id + " " + *saved.title + (saved.completed ? " completed" : ""));
+        reminders[saved.id] = saved;
+        return {saved.id, std::nullopt};
+    }
+    bool removeReminder(const std::string& id) override {
+        log_.add("store.removeReminder " + id);
+        return reminders.erase(id) == 1;
+    }
+    bool commit() override {
+        log_.add("store.commit");
+        return true;
+    }
+    void setChangeHandler(std::function<void()> handler) override { changed = std::move(handler); }
+
+private:
+    testsupport::CallLog& log_;
+    int made_ = 0;
+};
+
+PlannerSnapshot planner(std::vector<PlannerSnapshot::Item> items, std::vector<const char*> doneIds = {}) {
+    PlannerSnapshot snapshot;
+    snapshot.signedIn = true;
+    snapshot.account = "ab-C_9";
+    snapshot.classes = {{"c", "Chemistry", "#10B981"}};
+    snapshot.items = std::move(items);
+    for (const char* id : doneIds) snapshot.doneIds.emplace_back(id);
+    return snapshot;
+}
+
+struct Fixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    FakeCalendarStore store{log};
+    testsupport::TemporaryFolder support;
+    std::shared_ptr<const icu::TimeZone> zone = testsupport::zone("America/New_York");
+    AppleSync sync{{defaults, store, support.path(), zone,
+                    [this](const std::string& script) { log.add("page.evaluate " + script); }}};
+
+    Fixture() {
+        defaults.values = {{"calendarSync", true},
+                           {"calendarId", std::string("cal")},
+                           {"remindersSync", true},
+                           {"remindersListId", std::string("list")}};
+    }
+    std::vector<std::string> pass(const std::optional<PlannerSnapshot>& snapshot) {
+        sync.update(snapshot);
+        loop.advance(std::chrono::seconds(2));
+        return log.take();
+    }
+};
+
+TEST(AppleSync, TheLinksFileIsTheAccountsOwn) {
+    testsupport::TemporaryFolder support;
+    const struct {
+        const char* account;
+        const char* name;
+    } names[] = {{"ab-C_9", "apple-links-abC9.json"},
+                 {"---", "apple-links-.json"},
+                 {"\u00e9\u65e5 1\u0301", "apple-links-\u00e9\u65e51\u0301.json"},
+                 {"../x", "apple-links-x.json"}};
+    for (const auto& c : names) EXPECT_EQ(AppleSync::Links::url(support.path(), c.account).filename(), c.name);
+
+    const AppleSync::Links links{{{"i1", "e1"}}, {{"i1", "r1"}, {"i2", "r2"}}, {"i2"}};
+    std::ofstream(AppleSync::Links::legacyURL(support.path())) << "{\"events\":{\"i1\":\"e1\"},\"reminders\":{\"i1\":"
+                                                                  "\"r1\",\"i2\":\"r2\"},\"doneByPlanner\":[\"i2\"]}";
+    // The old single-account file becomes the first account's, once.
+    EXPECT_EQ(AppleSync::Links::load(support.path(), "a"), links);
+    EXPECT_FALSE(std::filesystem::exists(AppleSync::Links::legacyURL(support.path())));
+    EXPECT_EQ(AppleSync::Links::load(support.path(), "b"), AppleSync::Links{});
+    links.save(support.path(), "c");
+    EXPECT_EQ(AppleSync::Links::load(support.path(), "c"), links);
+
+    for (const char* damaged :
+         {"{\"events\":{},\"reminders\":{}}", "{\"events\":{\"i\":1},\"reminders\":{},\"doneByPlanner\":[]}",
+          "{\"events\":{},\"reminders\":{},\"doneByPlanner\":[1]}", "[]", "not json"}) {
+        std::ofstream(AppleSync::Links::url(support.path(), "d")) << damaged;
+        EXPECT_EQ(AppleSync::Links::load(support.path(), "d"), AppleSync::Links{}) << damaged;
+    }
+}
+
+TEST(AppleSync, TheHeadlessStoreEndsEveryAccessRequestWithItsError) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    testsupport::CallLog log(loop);
+    testsupport::FakeDefaults defaults(log);
+    HeadlessCalendarStore headless;
+    testsupport::TemporaryFolder support;
+    AppleSync sync({defaults, headless, support.path(), testsupport::zone("UTC"), [](const std::string&) {}});
+    testsupport::runTask(loop, sync.requestAccess(true));
+    EXPECT_EQ(sync.lastError.get(), "Calendars and reminders aren't available on this system.");
+    EXPECT_TRUE(sync.calendars.get().empty());
+}
+
+TEST(AppleSync, AccessAnswersBecomeTheLastError) {
+    Fixture f;
+    f.store.answer = CalendarStore::AccessAnswer{false, std::nullopt};
+    testsupport::runTask(f.loop, f.sync.requestAccess(true));
+    EXPECT_EQ(f.sync.lastError.get(),
+              "Talvor Planner isn't allowed to use Calendar. Turn it on in System Settings "
+              "\u2192 Privacy & Security \u2192 Calendars.");
+    testsupport::runTask(f.loop, f.sync.requestAccess(false));
+    EXPECT_EQ(f.sync.lastError.get(),
+              "Talvor Planner isn't allowed to use Reminders. Turn it on in System Settings "
+              "\u2192 Privacy & Security \u2192 Reminders.");
+    f.store.answer.reset();
+    testsupport::runTask(f.loop, f.sync.requestAccess(false));
+    EXPECT_FALSE(f.sync.lastError.get());
+    // Writable calendars only, by title.
+    EXPECT_EQ(f.sync.calendars.get(), (std::vector<AppleSync::Source>{{"b", "Another"}, {"cal", "Planner"}}));
+}
+
+TEST(AppleSync, CallsWithinOneAndAHalfSecondsGiveOnePass) {
+    Fixture f;
+    const PlannerSnapshot snapshot = planner({});
+    f.sync.update(snapshot);
+    f.loop.advance(std::chrono::milliseconds(1000));
+    f.sync.syncSoon();
+    f.loop.advance(std::chrono::milliseconds(1400));
+    f.sync.syncSoon();
+    f.loop.advance(std::chrono::seconds(5));
+    EXPECT_EQ(f.log.take(), std::vector<std::string>{"@3900 store.commit"});
+}
+
+TEST(AppleSync, ItemsAreMirroredUpdatedCompletedAndRemoved) {
+    Fixture f;
+    const icu::TimeZone& z = *f.zone;
+    PlannerSnapshot snapshot = planner({{"i1", "Lab", "2025-03-10T15:00:00", "c"},
+                                        {"i2", "Essay", "2025-03-11T23:59:00", "x"},
+                                        {"i3", "Someday", "later", "c"}});
+    EXPECT_EQ(f.pass(snapshot),
+              (std::vector<std::string>{"@1500 store.saveEvent e1 Lab", "@1500 store.saveEvent e2 Essay",
+                                        "@1500 store.saveReminder r3 Lab", "@1500 store.saveReminder r4 Essay",
+                                        "@1500 store.saveReminder r5 Someday", "@1500 store.commit"}));
+    const auto& lab = f.store.events.at("e1");
+    EXPECT_EQ(lab.start, testsupport::wall(z, 2025, 3, 10, 14, 30));
+    EXPECT_EQ(lab.end, testsupport::wall(z, 2025, 3, 10, 15));
+    EXPECT_EQ(lab.notes, "Chemistry \u00B7 Talvor Planner");
+    const auto& essay = f.store.events.at("e2");
+    EXPECT_TRUE(essay.allDay);
+    EXPECT_EQ(essay.start, testsupport::wall(z, 2025, 3, 11));
+    EXPECT_EQ(essay.end, *essay.start + 86400);
+    EXPECT_EQ(essay.notes, "Talvor Planner");
+    EXPECT_EQ(f.store.reminders.at("r3").due, (CalendarStore::DueComponents{2025, 3, 10, 15, 0}));
+    EXPECT_EQ(f.store.reminders.at("r4").due, (CalendarStore::DueComponents{2025, 3, 11, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(f.store.reminders.at("r5").due);
+    EXPECT_EQ(AppleSync::Links::load(f.support.path(), "ab-C_9"), f.sync.links());
+
+    // Nothing changed: nothing saved. An event moved outside is put back.
+    EXPECT_EQ(f.pass(snapshot), std::vector<std::string>{"@3500 store.commit"});
+    f.store.events.at("e1").start = 0;
+    EXPECT_EQ(f.pass(snapshot), (std::vector<std::string>{"@5500 store.saveEvent e1 Lab", "@5500 store.commit"}));
+
+    // i1 done in the planner: its event goes, its reminder is ticked off and kept.
+    snapshot = planner({{"i2", "Essay", "2025-03-11T23:59:00", "x"}, {"i3", "Someday", "later", "c"}}, {"i1"});
+    EXPECT_EQ(f.pass(snapshot),
+              (std::vector<std::string>{"@7500 store.removeEvent e1", "@7500 store.saveReminder r3 Lab completed",
+                                        "@7500 store.commit"}));
+    EXPECT_TRUE(f.sync.links().doneByPlanner.contains("i1"));
+
+    // The user ticks i2's reminder off: the page is told, every change of the store too.
+    f.store.reminders.at("r4").completed = true;
+    f.store.changed();
+    EXPECT_EQ(f.log.take(), std::vector<std::string>{R"(@8000 page.evaluate setCompleted("i2", true))"});
+    EXPECT_EQ(f.pass(snapshot),
+              (std::vector<std::string>{R"(@9500 page.evaluate setCompleted("i2", true))", "@9500 store.commit"}));
+
+    // Reminders turned off: every linked reminder goes; i1 left both lists.
+    f.defaults.values["remindersSync"] = false;
+    EXPECT_EQ(f.pass(planner({{"i2", "Essay", "2025-03-11T23:59:00", "x"}})),
+              (std::vector<std::string>{"@11500 store.removeReminder r3", "@11500 store.removeReminder r4",
+                                        "@11500 store.removeReminder r5", "@11500 store.commit"}));
+    EXPECT_TRUE(f.sync.links().reminders.empty() && f.sync.links().doneByPlanner.empty());
+}
+
+TEST(AppleSync, NoPassWithoutASignedInUnlockedAccount) {
+    Fixture f;
+    PlannerSnapshot locked = planner({{"i1", "Lab", "2025-03-10", "c"}});
+    locked.locked = true;
+    PlannerSnapshot anonymous = planner({{"i1", "Lab", "2025-03-10", "c"}});
+    anonymous.account = "";
+    for (const auto& snapshot : {std::optional<PlannerSnapshot>(), std::optional(locked), std::optional(anonymous)})
+        EXPECT_TRUE(f.pass(snapshot).empty());
+}
+
+}  // namespace
+}  // namespace talvor

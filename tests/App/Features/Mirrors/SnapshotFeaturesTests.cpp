@@ -1,0 +1,129 @@
+#include "App/Features/Mirrors/SnapshotFeatures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
+#include "tests/support/RecordingConsumers.h"
+#include "tests/support/SteppedClock.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace talvor {
+namespace {
+
+constexpr double kStart = 1741600000;
+
+std::string iso(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+    return text;
+}
+
+// The program's widget features around a web host on a fake view: the page posts its items,
+// a widget's tick waits in the folder.
+struct Fixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeProcesses processes{log};
+    testsupport::LoopClock clock{loop, kStart};
+    testsupport::TemporaryFolder folder;
+    std::filesystem::path support = folder.path() / "Talvor Planner";
+    testsupport::FakeWebView* view = nullptr;
+    std::vector<std::string> programLog;
+    SnapshotFeatures features{{web, defaults, processes, clock, support, "/opt/talvor-shortcuts",
+                               [this](const std::string& line) { programLog.push_back(line); },
+                               []() -> morvane::Task<void> { co_return; }}};
+    WebController web{dependencies()};
+
+    WebController::Dependencies dependencies() {
+        PageBridge::Features bridged;
+        features.connect(bridged);
+        return testsupport::fakeWebHost(defaults, log, view, std::move(bridged));
+    }
+
+    void post(const std::string& data) {
+        auto message = morvane::JSONValue(morvane::JSONObject{{"type", "snapshot"}, {"data", data}});
+        morvane::spawn(web.bridge().handle(std::move(message)));
+        loop.runUntilIdle();
+    }
+};
+
+TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
+    Fixture f;
+    const WidgetTicks ticks(f.support);
+    ticks.prepare();
+    std::ofstream(ticks.folder() / "tick-aTE") << WidgetTicks::Note{"Lab", kStart - WidgetTicks::kReferenceDate}.json();
+    morvane::spawn(f.web.start());
+    f.loop.runUntilIdle();
+    f.view->loadEvent(WebView::LoadEvent::finished);
+    f.features.prepareTicks();
+    f.features.tickInbox.process();
+    f.loop.advance(std::chrono::seconds(1));
+
+    const std::string items = R"([{"id":"i1","title":"Lab","dueDate":")" + iso(kStart + 60) +
+                              R"(","classId":"c"},{"id":"i2","title":"Essay","dueDate":")" + iso(kStart + 3 * 86400) +
+                              R"(","classId":"c"}])";
+    f.post(
+        R"({"signedIn":true,"locked":false,"account":"u1","classes":[{"id":"c","name":"Chemistry","color":"#10B981"}],
+      "dueToday":1,"next":[],"focusMins":0,"items":)" +
+        items + R"(,"timer":{"state":"ready","running":false,"secs":0,"total":0,"endAt":0,"classId":"",
+      "sessionTitle":"","kind":"focus"}})");
+    f.loop.advance(std::chrono::seconds(10));
+
+    const auto feed = WidgetData::load(f.support);
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->today.size(), 1u);
+    EXPECT_EQ(feed->today[0].id, "i1");
+    ASSERT_EQ(feed->upcoming.size(), 1u);
+    EXPECT_EQ(feed->upcoming[0].id, "i2");
+    struct stat status {};
+    ASSERT_EQ(::stat(WidgetData::file(f.support).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    std::vector<std::string> completions;
+    for (const std::string& line : f.log.take())
+        if (line.find("setCompleted") != std::string::npos) completions.push_back(line);
+    EXPECT_EQ(completions, std::vector<std::string>{R"(@1200 web.evaluate setCompleted("i1", true))"});
+    EXPECT_FALSE(std::filesystem::exists(ticks.folder() / "tick-aTE"));
+    EXPECT_TRUE(std::filesystem::exists(ticks.folder() / "done-aTE"));
+    EXPECT_NE(std::find(f.programLog.begin(), f.programLog.end(), "widgets: reloaded DueToday at 1741600006.2"),
+              f.programLog.end());
+    ASSERT_TRUE(f.features.widgets.dueToday());
+}
+
+// Second to fifth after the due-date planner, the tick inbox after the consumers listed so
+// far, the Focus mode last; the same with nobody listed before.
+TEST(SnapshotFeatures, TakeTheirPlacesAmongTheWebHostsConsumers) {
+    Fixture f;
+    testsupport::RecordingConsumer due(f.log, "due"), classes(f.log, "classes");
+    PageBridge::Features listed;
+    listed.consumers = {&due, &classes};
+    f.features.connect(listed);
+    EXPECT_EQ(listed.consumers,
+              (std::vector<SnapshotConsumer*>{&due, &f.features.appleSync, &f.features.sessionShortcuts,
+                                              &f.features.spotlightIndex, &f.features.widgetFeed, &classes,
+                                              &f.features.tickInbox}));
+    EXPECT_EQ(listed.studyFocus, &f.features.studyFocus);
+
+    PageBridge::Features empty;
+    f.features.connect(empty);
+    EXPECT_EQ(empty.consumers, (std::vector<SnapshotConsumer*>{&f.features.appleSync, &f.features.sessionShortcuts,
+                                                               &f.features.spotlightIndex, &f.features.widgetFeed,
+                                                               &f.features.tickInbox}));
+}
+
+}  // namespace
+}  // namespace talvor

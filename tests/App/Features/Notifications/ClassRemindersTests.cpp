@@ -1,0 +1,83 @@
+#include "App/Features/Notifications/ClassReminders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Features/Notifications/LocalTime.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/DefaultZone.h"
+#include "tests/support/FakeNotifications.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/LocalInstant.h"
+
+namespace talvor {
+namespace {
+
+using testsupport::localInstant;
+using Day = PlannerSnapshot::ScheduleDay;
+using Block = PlannerSnapshot::ScheduleDay::Block;
+
+Block period(std::int64_t s, std::string classId, std::string title = "Biology", std::string kind = "period") {
+    return Block{kind, s, s + 50, title, "red", false, classId, ""};
+}
+
+TEST(ClassReminders, PlansThePeriodsStillToBeAnnounced) {
+    testsupport::DefaultZone zone("America/New_York");
+    const std::vector<Day> days{
+        {"2025-03-10",
+         {},
+         {period(540, "bio"), period(600, ""), period(1440, "late"), period(560, "cs", "CS", "study")}},
+        {"not a date", {}, {period(600, "bio")}},
+    };
+    const auto planned = ClassReminders::plan(days, 10, localInstant(2025, 3, 10, 8, 45));
+    ASSERT_EQ(planned.size(), 1u);
+    EXPECT_EQ(planned[0].key, "2025-03-10-540-bio");
+    EXPECT_EQ(planned[0].start, localInstant(2025, 3, 10, 9, 0));
+    EXPECT_EQ(planned[0].fire, localInstant(2025, 3, 10, 8, 50));
+    EXPECT_TRUE(ClassReminders::plan(days, 10, localInstant(2025, 3, 10, 8, 55)).empty());
+    EXPECT_TRUE(ClassReminders::plan(days, 0, localInstant(2025, 3, 10, 8, 45)).empty());
+
+    std::vector<Block> many;
+    for (int i = 0; i < 20; ++i) many.push_back(period(1439 - i * 10, "c" + std::to_string(i)));
+    const auto twelve = ClassReminders::plan({{"2025-03-11", {}, many}}, 10, localInstant(2025, 3, 10, 8, 45));
+    ASSERT_EQ(twelve.size(), 12u);
+    EXPECT_EQ(twelve.front().key, "2025-03-11-1249-c19");
+}
+
+TEST(ClassReminders, ReplacesItsOwnRequestsWhenTheLeadChanges) {
+    testsupport::DefaultZone zone("America/New_York");
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeNotifications centre{log};
+    testsupport::FakeDefaults defaults{log};
+    centre.requests = {{"class-old", {}, Notifications::IntervalTrigger{1}},
+                       {"due-a1", {}, Notifications::IntervalTrigger{1}}};
+    ClassReminders reminders(centre, defaults, [] { return localInstant(2025, 3, 10, 8, 0); });
+    PlannerSnapshot snapshot;
+    snapshot.signedIn = true;
+    snapshot.schedule = {{"2025-03-10", {}, {period(540, "bio")}}};
+    reminders.update(snapshot);  // off: the old ones go
+    loop.runUntilIdle();
+    EXPECT_EQ(centre.identifiers(), std::vector<std::string>{"due-a1"});
+    defaults.values["classReminderMinutes"] = std::int64_t{10};
+    reminders.reschedule();
+    defaults.values["classReminderMinutes"] = std::int64_t{15};
+    reminders.reschedule();
+    reminders.reschedule();
+    loop.runUntilIdle();
+    const std::string nine = LocalTime::shortTime(localInstant(2025, 3, 10, 9, 0));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{
+                              "@0 notifications.pending", "@0 notifications.removePending class-old",
+                              "@0 notifications.pending", "@0 notifications.removePending",
+                              "@0 notifications.add class-2025-03-10-540-bio [CLASS] Biology / Starts at " + nine +
+                                  " (in 10 min). @2025-03-10 08:50",
+                              "@0 notifications.pending", "@0 notifications.removePending class-2025-03-10-540-bio",
+                              "@0 notifications.add class-2025-03-10-540-bio [CLASS] Biology / Starts at " + nine +
+                                  " (in 15 min). @2025-03-10 08:45"}));
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,616 @@
+#include "App/Features/Settings/MacSettingsBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Features/FocusGuard/DistractionShield.h"
+#include "App/Features/FocusGuard/ShieldSettings.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Sleep.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/DocumentText.h"
+#include "tests/support/FakeAppCatalog.h"
+#include "tests/support/FakeHotKeys.h"
+#include "tests/support/FakeShell.h"
+
+namespace talvor {
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+using morvane::MainLoop;
+using Lines = std::vector<std::string>;
+using K = KeyCombination;
+
+struct SettingsFixture {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeHotKeys keys{log};
+    testsupport::FakeKeyMonitor monitor{log};
+    testsupport::FakeBeep beep{log};
+    testsupport::FakeAppCatalog catalog{log};
+    testsupport::FakeAppChooser chooser{log};
+    std::vector<MenuKey> menu{{"Reload", "r", K::command}, {"", "n", K::command | K::shift}};
+    bool automaticChecks = true;
+    std::optional<std::string> version = "1.4", build = "212";
+    std::optional<MacSettingsBridge> bridge;
+
+    SettingsFixture() {
+        keys.bind("quickAdd", {K::control | K::option, "Space"}, [] {});
+        keys.bind("quickAddSelection", {K::control | K::option, "Q"}, [] {});
+        keys.bind("timerToggle", {K::control | K::option, "T"}, [] {});
+        keys.bind("runningLate", {K::control | K::option, "L"}, [] {});
+        make();
+        log.take();
+    }
+
+    void make() {
+        auto effect = [this](std::string name) { return [this, name] { log.add("effect." + name); }; };
+        MacSettingsBridge::Effects effects{
+            .reloadSources = effect("reloadSources"),
+            .syncSoon = effect("syncSoon"),
+            .requestAccess = [this](bool calendar) -> morvane::Task<void> {
+                log.add(std::string("effect.requestAccess ") + (calendar ? "calendar" : "reminders"));
+                co_await morvane::sleep(MainLoop::Duration(700));  // the student answers the system
+            },
+            .calendars =
+                [] {
+                    return std::vector<MacSettingsBridge::Source>{{"c1", "Home"}};
+                },
+            .reminderLists = [] { return std::vector<MacSettingsBridge::Source>{}; },
+            .appleError = [] { return std::nullopt; },
+            .availableShortcuts = [this]() -> morvane::Task<std::vector<std::string>> {
+                log.add("effect.availableShortcuts");
+                co_await morvane::sleep(MainLoop::Duration(300));
+                co_return std::vector<std::string>{"Focus lights", "Music"};
+            },
+            .applyBadge = effect("applyBadge"),
+            .updateSpotlight = effect("updateSpotlight"),
+            .rescheduleDue = effect("rescheduleDue"),
+            .rescheduleClasses = effect("rescheduleClasses"),
+            .canCheck = [] { return true; },
+            .automaticChecks = [this] { return automaticChecks; },
+            .setAutomaticChecks =
+                [this](bool on) {
+                    log.add(std::string("effect.setAutomaticChecks ") + (on ? "true" : "false"));
+                    automaticChecks = on;
+                },
+            .checkForUpdates = effect("checkForUpdates"),
+        };
+        bridge.emplace(MacSettingsBridge::Services{defaults, keys, monitor, beep, catalog, chooser,
+                                                   "com.talvorplanner.TalvorPlanner", [this] { return menu; }, version,
+                                                   build, effects});
+    }
+
+    // Starts a message; its reply lands in the returned slot once it is answered.
+    std::shared_ptr<std::optional<JSONObject>> start(std::string_view message, bool run = true) {
+        auto reply = std::make_shared<std::optional<JSONObject>>();
+        auto perform = [](MacSettingsBridge& bridge, JSONObject message,
+                          std::shared_ptr<std::optional<JSONObject>> into) -> morvane::Task<void> {
+            *into = co_await bridge.handle(std::move(message));
+        };
+        morvane::spawn(perform(*bridge, *testsupport::json(message).objectValue(), reply));
+        if (run) loop.runUntilIdle();
+        return reply;
+    }
+    JSONObject send(std::string_view message) {
+        auto reply = start(message);
+        loop.advance(std::chrono::seconds(5));
+        EXPECT_TRUE(reply->has_value()) << message;
+        return reply->value_or(JSONObject());
+    }
+    // The calls logged so far, without their times.
+    Lines calls() {
+        Lines lines = log.take();
+        for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
+        return lines;
+    }
+    static std::string member(const JSONObject& state, std::string_view key) {
+        const auto value = state[key];
+        return value ? value->description() : "(absent)";
+    }
+};
+
+TEST(MacSettingsBridge, MessagesStoreWhatThePageMayWriteAndApplyItsEffect) {
+    struct Case {
+        const char* name;
+        std::map<std::string, Defaults::Value> stored;
+        const char* message;
+        std::map<std::string, std::string> reply;  // member -> its JSON text
+        Lines log;
+    };
+    const Case cases[] = {
+        {"no op is the state",
+         {},
+         R"({})",
+         {{"pane", R"("general")"}, {"lateMinutes", "15"}, {"sessionShortcuts", R"(["Focus lights","Music"])"}},
+         {"@0 effect.reloadSources", "@0 effect.availableShortcuts"}},
+        {"an unknown op changes nothing",
+         {},
+         R"({"op":"reboot","key":"dockBadge","value":false})",
+         {{"dockBadge", "true"}, {"sessionShortcuts", "[]"}},
+         {}},
+        {"the integer part",
+         {},
+         R"({"op":"set","key":"idleMinutes","value":7.9})",
+         {{"idleMinutes", "7"}},
+         {"@0 defaults.set idleMinutes"}},
+        {"a negative number drops its fraction toward zero",
+         {},
+         R"({"op":"set","key":"lateMinutes","value":-7.9})",
+         {{"lateMinutes", "-7"}},
+         {"@0 defaults.set lateMinutes"}},
+        {"a digit as text is no number",
+         {},
+         R"({"op":"set","key":"idleMinutes","value":"7"})",
+         {{"idleMinutes", "5"}},
+         {}},
+        {"true counts one",
+         {},
+         R"({"op":"set","key":"idleMinutes","value":true})",
+         {{"idleMinutes", "1"}},
+         {"@0 defaults.set idleMinutes"}},
+        {"beyond an integer stores nothing",
+         {},
+         R"({"op":"set","key":"idleMinutes","value":1e300})",
+         {{"idleMinutes", "5"}},
+         {}},
+        {"zero is false, without an effect",
+         {},
+         R"({"op":"set","key":"shieldOn","value":0})",
+         {{"shieldOn", "false"}},
+         {"@0 defaults.set shieldOn"}},
+        {"a number is true when not zero",
+         {},
+         R"({"op":"set","key":"dockBadge","value":0.5})",
+         {{"dockBadge", "true"}},
+         {"@0 defaults.set dockBadge", "@0 effect.applyBadge"}},
+        {"a text is no boolean", {}, R"({"op":"set","key":"dockBadge","value":"false"})", {{"dockBadge", "true"}}, {}},
+        {"null stores nothing and does not sync",
+         {},
+         R"({"op":"set","key":"calendarId","value":null})",
+         {{"calendarId", R"("")"}},
+         {}},
+        {"a calendar syncs",
+         {},
+         R"({"op":"set","key":"calendarId","value":"c1"})",
+         {{"calendarId", R"("c1")"}, {"calendars", R"([{"id":"c1","title":"Home"}])"}},
+         {"@0 defaults.set calendarId", "@0 effect.syncSoon"}},
+        {"reminders off syncs",
+         {},
+         R"({"op":"set","key":"remindersSync","value":false})",
+         {{"remindersSync", "false"}},
+         {"@0 defaults.set remindersSync", "@0 effect.syncSoon"}},
+        {"the lead time reschedules",
+         {},
+         R"({"op":"set","key":"dueLeadMinutes","value":60})",
+         {{"dueLeadMinutes", "60"}},
+         {"@0 defaults.set dueLeadMinutes", "@0 effect.rescheduleDue"}},
+        {"class reminders reschedule",
+         {},
+         R"({"op":"set","key":"classReminderMinutes","value":10})",
+         {{"classReminderMinutes", "10"}},
+         {"@0 defaults.set classReminderMinutes", "@0 effect.rescheduleClasses"}},
+        {"search follows",
+         {},
+         R"({"op":"set","key":"spotlight","value":false})",
+         {{"spotlight", "false"}},
+         {"@0 defaults.set spotlight", "@0 effect.updateSpotlight"}},
+        {"music as text",
+         {},
+         R"({"op":"set","key":"floatingMusic","value":"row"})",
+         {{"floatingMusic", R"("row")"}},
+         {"@0 defaults.set floatingMusic"}},
+        {"a pane by its name",
+         {},
+         R"({"op":"set","key":"pane","value":"shield"})",
+         {{"pane", R"("shield")"}},
+         {"@0 defaults.set macSettingsPane"}},
+        {"a text naming no pane keeps the last",
+         {{"macSettingsPane", std::string("shield")}},
+         R"({"op":"set","key":"pane","value":"x"})",
+         {{"pane", R"("shield")"}},
+         {}},
+        {"automatic checks",
+         {},
+         R"({"op":"set","key":"autoUpdates","value":false})",
+         {{"updates", R"j({"enabled":true,"auto":false,"canCheck":true,"version":"1.4 (212)"})j"}},
+         {"@0 effect.setAutomaticChecks false"}},
+        {"no updates under another site",
+         {{"plannerURL", std::string("http://127.0.0.1:8000/")}},
+         R"({"op":"set","key":"autoUpdates","value":true})",
+         {{"updates", R"j({"enabled":false,"auto":false,"canCheck":true,"version":"1.4 (212)"})j"}},
+         {}},
+        {"updates while testing them",
+         {{"plannerURL", std::string("http://127.0.0.1:8000/")}, {"updateTest", true}},
+         R"({"op":"set","key":"autoUpdates","value":1})",
+         {{"updates", R"j({"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"})j"}},
+         {"@0 effect.setAutomaticChecks true"}},
+        {"a key in no list", {}, R"({"op":"set","key":"showInDock","value":true})", {}, {}},
+        {"a list, an object and no key store nothing",
+         {},
+         R"({"op":"set","key":"startShortcut","value":["a"]})",
+         {{"startShortcut", R"("")"}},
+         {}},
+        {"an object", {}, R"({"op":"set","key":"idleMinutes","value":{"v":3}})", {{"idleMinutes", "5"}}, {}},
+        {"a key that is no text", {}, R"({"op":"set","key":7,"value":3})", {}, {}},
+        {"lateMinutes that is no integer",
+         {{"lateMinutes", 7.5}},
+         R"({"op":"cancelRecord"})",
+         {{"lateMinutes", "15"}},
+         {}},
+        {"the updater's check", {}, R"({"op":"checkUpdates"})", {}, {"@0 effect.checkForUpdates"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        for (const auto& [key, value] : c.stored) f.defaults.values.insert_or_assign(key, value);
+        const JSONObject reply = f.send(c.message);
+        for (const auto& [key, expected] : c.reply) EXPECT_EQ(SettingsFixture::member(reply, key), expected) << key;
+        EXPECT_EQ(f.log.take(), c.log);
+    }
+}
+
+TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
+    SettingsFixture f;
+    const JSONObject state = f.send(R"({"op":"cancelRecord"})");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : state) names.push_back(name);
+    EXPECT_EQ(names, (Lines{"pane",
+                            "dockBadge",
+                            "spotlight",
+                            "dueNotifications",
+                            "dueLeadMinutes",
+                            "untimedMinuteOfDay",
+                            "classReminderMinutes",
+                            "floatingTimerAutoShow",
+                            "floatingMusic",
+                            "idleMinutes",
+                            "lateMinutes",
+                            "startShortcut",
+                            "endShortcut",
+                            "sessionShortcuts",
+                            "shortcuts",
+                            "calendarSync",
+                            "calendarId",
+                            "remindersSync",
+                            "remindersListId",
+                            "calendars",
+                            "reminderLists",
+                            "appleError",
+                            "shieldOn",
+                            "shieldStrict",
+                            "apps",
+                            "appIdeas",
+                            "sites",
+                            "siteIdeas",
+                            "siteError",
+                            "shortcutError",
+                            "updates"}));
+    EXPECT_EQ(JSONValue(state).description(),
+              R"({"pane":"general","dockBadge":true,"spotlight":true,"dueNotifications":true,"dueLeadMinutes":1440,)"
+              R"("untimedMinuteOfDay":1020,"classReminderMinutes":0,"floatingTimerAutoShow":false,)"
+              R"("floatingMusic":"header","idleMinutes":5,"lateMinutes":15,"startShortcut":"","endShortcut":"",)"
+              R"("sessionShortcuts":[],"shortcuts":{"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
+              R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"calendarSync":false,"calendarId":"",)"
+              R"("remindersSync":false,"remindersListId":"","calendars":[{"id":"c1","title":"Home"}],)"
+              R"("reminderLists":[],"appleError":"","shieldOn":true,"shieldStrict":false,"apps":[],"appIdeas":[],)"
+              R"("sites":[],"siteIdeas":["youtube.com","instagram.com","tiktok.com","netflix.com","discord.com",)"
+              R"("reddit.com","x.com","twitch.tv","roblox.com"],"siteError":"","shortcutError":"",)"
+              R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
+}
+
+TEST(MacSettingsBridge, AVersionTheBuildDidNotGiveIsAQuestionMark) {
+    SettingsFixture f;
+    f.version.reset();
+    f.make();
+    EXPECT_EQ(SettingsFixture::member(*(*f.bridge).state()["updates"]->objectValue(), "version"), "\"? (212)\"");
+    f.build.reset();
+    f.make();
+    EXPECT_EQ(SettingsFixture::member(*(*f.bridge).state()["updates"]->objectValue(), "version"), "\"? (?)\"");
+}
+
+TEST(MacSettingsBridge, TurningCalendarSyncOnRepliesAfterTheAccessRequest) {
+    SettingsFixture f;
+    auto reply = f.start(R"({"op":"set","key":"calendarSync","value":true})");
+    f.loop.advance(MainLoop::Duration(699));
+    EXPECT_FALSE(reply->has_value());
+    f.loop.advance(MainLoop::Duration(1));
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_EQ(SettingsFixture::member(**reply, "calendarSync"), "true");
+    EXPECT_EQ(f.log.take(), (Lines{"@0 defaults.set calendarSync", "@0 effect.requestAccess calendar"}));
+}
+
+TEST(MacSettingsBridge, SessionShortcutsComeOnlyWithTheStateOp) {
+    SettingsFixture f;
+    EXPECT_EQ(SettingsFixture::member(f.send(R"({"op":"addSite","id":""})"), "sessionShortcuts"), "[]");
+    f.send(R"({"op":"state"})");
+    EXPECT_EQ(SettingsFixture::member(f.send(R"({"op":"addSite","id":""})"), "sessionShortcuts"),
+              R"(["Focus lights","Music"])");
+}
+
+// Recording.
+
+TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherShortcutOrAMenuKey) {
+    struct Case {
+        const char* name;
+        const char* recorded;
+        std::string key;
+        unsigned modifiers;
+        const char* error;
+        const char* shortcut;  // the recorded name's display text afterwards
+    };
+    const Case cases[] = {
+        {"another shortcut's keys", "timerToggle", "q", K::control | K::option,
+         "Super+Alt+Q is already the shortcut for Add highlighted text.", "Super+Alt+T"},
+        {"its own keys again", "timerToggle", "t", K::control | K::option, "", "Super+Alt+T"},
+        {"free keys", "timerToggle", "k", K::control | K::option, "", "Super+Alt+K"},
+        {"a menu command", "runningLate", "r", K::command,
+         "Ctrl+R is already used by \u201cReload\u201d in the menu bar.", "Super+Alt+L"},
+        {"a menu command without a title", "runningLate", "N", K::command | K::shift,
+         "Ctrl+Shift+N is already used by a menu command.", "Super+Alt+L"},
+        {"other modifiers than the menu's", "runningLate", "r", K::command | K::option, "", "Ctrl+Alt+R"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFixture f;
+        auto reply = f.start(std::string(R"({"op":"record","name":")") + c.recorded + R"("})");
+        EXPECT_FALSE(reply->has_value());
+        EXPECT_FALSE(f.keys.enabled);
+        EXPECT_EQ(f.monitor.press(c.key, c.modifiers), "swallow");
+        f.loop.runUntilIdle();
+        ASSERT_TRUE(reply->has_value());
+        EXPECT_TRUE(f.keys.enabled);
+        EXPECT_FALSE(f.monitor.watching());
+        EXPECT_EQ(SettingsFixture::member(**reply, "shortcutError"), JSONValue(c.error).description());
+        const auto shortcuts = (**reply)["shortcuts"]->objectValue();
+        EXPECT_EQ(SettingsFixture::member(*shortcuts, c.recorded), JSONValue(c.shortcut).description());
+        const Lines log = f.log.take();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "@0 beep"), *c.error ? 1 : 0);
+    }
+}
+
+TEST(MacSettingsBridge, KeysWithoutCtrlAltOrSuperBeepAndTheRecordingGoesOn) {
+    SettingsFixture f;
+    auto reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install"}));
+    EXPECT_EQ(f.monitor.press("a"), "swallow");
+    EXPECT_EQ(f.monitor.press("A", K::shift), "swallow");
+    EXPECT_EQ(f.monitor.press("Super_L", K::control), "swallow");  // no combination forms
+    f.loop.runUntilIdle();
+    EXPECT_FALSE(reply->has_value());
+    EXPECT_EQ(f.log.take(), (Lines{"@0 beep", "@0 beep", "@0 beep"}));
+    EXPECT_EQ(f.monitor.press("Escape"), "swallow");
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
+}
+
+TEST(MacSettingsBridge, DeleteKeysRemoveTheShortcutAndItStaysRemoved) {
+    for (const char* key : {"BackSpace", "Delete", "KP_Delete"}) {
+        SCOPED_TRACE(key);
+        SettingsFixture f;
+        auto reply = f.start(R"({"op":"record","name":"runningLate"})");
+        EXPECT_EQ(f.monitor.press(key), "swallow");
+        f.loop.runUntilIdle();
+        ASSERT_TRUE(reply->has_value());
+        EXPECT_EQ(SettingsFixture::member(*(**reply)["shortcuts"]->objectValue(), "runningLate"), R"("")");
+        EXPECT_EQ(f.keys.combination("runningLate"), std::nullopt);
+    }
+}
+
+TEST(MacSettingsBridge, AClickOrCancelEndsTheRecordingWithoutChange) {
+    SettingsFixture f;
+    auto reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    EXPECT_EQ(f.monitor.click(), "pass");  // the click still acts
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(reply->has_value());
+
+    reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    f.log.take();
+    auto cancel = f.start(R"({"op":"cancelRecord"})");
+    EXPECT_TRUE(cancel->has_value());
+    EXPECT_TRUE(reply->has_value());
+    EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+}
+
+TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnds) {
+    SettingsFixture f;
+    auto first = f.start(R"({"op":"record","name":"quickAdd"})");
+    auto second = f.start(R"({"op":"record","name":"timerToggle"})");
+    ASSERT_TRUE(first->has_value());
+    EXPECT_FALSE(second->has_value());
+    EXPECT_FALSE(f.keys.enabled);
+    EXPECT_EQ(f.log.take(),
+              (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.off", "@0 monitor.install"}));
+    EXPECT_EQ(f.monitor.press("k", K::control | K::option), "swallow");
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(second->has_value());
+    EXPECT_TRUE(f.keys.enabled);
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::control | K::option, "K"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+}
+
+TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirst) {
+    SettingsFixture f;
+    auto reply = f.start(R"({"op":"record","name":"timerToggle"})");
+    // Another message is on its way when the key is pressed, and starts before the recording's
+    // request resumes.
+    auto other = f.start(R"({"op":"addSite","id":""})", false);
+    f.monitor.press("q", K::control | K::option);
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(other->has_value());
+    ASSERT_TRUE(reply->has_value());
+    EXPECT_EQ(SettingsFixture::member(**reply, "shortcutError"),
+              R"("Super+Alt+Q is already the shortcut for Add highlighted text.")");
+    EXPECT_EQ(SettingsFixture::member(f.send("{}"), "shortcutError"), R"("")");
+}
+
+TEST(MacSettingsBridge, AnUpperCaseMenuKeyMatchesTheLowerCaseKey) {
+    SettingsFixture f;
+    f.menu = {{"Fonts", std::nullopt, K::command}, {"Show Timer", "T", K::command | K::option}};
+    EXPECT_EQ(f.bridge->conflict({K::command | K::option, "T"}, "quickAdd"),
+              "Ctrl+Alt+T is already used by \u201cShow Timer\u201d in the menu bar.");
+    EXPECT_EQ(f.bridge->conflict({K::command, "F5"}, "quickAdd"), std::nullopt);  // no character
+}
+
+TEST(MacSettingsBridge, ClearingAndUnknownNamesInRecordAndClear) {
+    SettingsFixture f;
+    const JSONObject cleared = f.send(R"({"op":"clearShortcut","name":"quickAddSelection"})");
+    EXPECT_EQ(SettingsFixture::member(*cleared["shortcuts"]->objectValue(), "quickAddSelection"), R"("")");
+    EXPECT_EQ(f.log.take(), Lines{"@0 keys.remove quickAddSelection"});
+    for (const char* message : {R"({"op":"clearShortcut","name":"quickadd"})", R"({"op":"record","name":"x"})",
+                                R"({"op":"record"})", R"({"op":"clearShortcut","name":["quickAdd"]})"}) {
+        SCOPED_TRACE(message);
+        f.send(message);
+        EXPECT_EQ(f.log.take(), Lines{});
+    }
+}
+
+TEST(MacSettingsBridge, AReloadedPageEndsTheRecording) {
+    SettingsFixture f;
+    auto reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    f.bridge->pageGone();
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(reply->has_value());
+    EXPECT_TRUE(f.keys.enabled);
+    EXPECT_FALSE(f.bridge->recording());
+}
+
+// The shield's lists.
+
+JSONValue::Array storedApps(const testsupport::FakeDefaults& defaults) {
+    JSONValue::Array names;
+    for (const auto& app : DistractionShield::apps(defaults)) names.emplace_back(app.bundleId + " " + app.name);
+    return names;
+}
+
+TEST(MacSettingsBridge, ChosenAppsAreMergedOnceAndSortedByNameIgnoringCase) {
+    SettingsFixture f;
+    DistractionShield::setApps(f.defaults, {{"org.b", "beta"}});
+    f.chooser.chosen = {{{"org.z", "Zed"},
+                         {"org.B2", "Beta"},
+                         {"org.b", "beta again"},
+                         {"org.a", "alpha"},
+                         {"org.z", "Zed"},
+                         {"com.talvorplanner.TalvorPlanner", "Talvor Planner"},
+                         {"", "Nameless"}}};
+    f.send(R"({"op":"addApps"})");
+    EXPECT_EQ(JSONValue(storedApps(f.defaults)).description(),
+              R"(["org.a alpha","org.b beta","org.B2 Beta","org.z Zed"])");
+    f.log.take();
+    f.chooser.chosen.reset();  // cancelled: the list is stored again all the same
+    f.send(R"({"op":"addApps"})");
+    Lines calls = f.calls();
+    std::erase_if(calls, [](const std::string& line) { return line.starts_with("catalog."); });
+    EXPECT_EQ(calls, (Lines{"chooser.choose Add", "defaults.set shieldApps"}));
+}
+
+TEST(MacSettingsBridge, SuggestedAppsAreOfferedWhenInstalledAndNotBlocked) {
+    SettingsFixture f;
+    f.catalog.installed = {"com.valvesoftware.steam", "com.hnc.Discord"};
+    EXPECT_EQ(
+        SettingsFixture::member(f.send("{}"), "appIdeas"),
+        R"([{"bundleId":"com.hnc.Discord","name":"Discord"},{"bundleId":"com.valvesoftware.steam","name":"Steam"}])");
+    const JSONObject added = f.send(R"({"op":"addApp","id":"com.valvesoftware.steam"})");
+    EXPECT_EQ(SettingsFixture::member(added, "appIdeas"), R"([{"bundleId":"com.hnc.Discord","name":"Discord"}])");
+    EXPECT_EQ(SettingsFixture::member(added, "apps"),
+              R"([{"bundleId":"com.valvesoftware.steam","name":"Steam","icon":""}])");
+    f.log.take();
+    auto writes = [&f] {
+        Lines lines = f.calls();
+        std::erase_if(lines, [](const std::string& line) { return !line.starts_with("defaults."); });
+        return lines;
+    };
+    f.send(R"({"op":"addApp","id":"org.unknown"})");
+    EXPECT_EQ(writes(), Lines{});  // not a suggestion: nothing stored
+    f.send(R"({"op":"removeApp","id":"org.unknown"})");
+    EXPECT_EQ(writes(), Lines{"defaults.set shieldApps"});  // stored though nothing went
+    f.send(R"({"op":"removeApp","id":"com.valvesoftware.steam"})");
+    EXPECT_EQ(JSONValue(storedApps(f.defaults)).description(), "[]");
+}
+
+TEST(MacSettingsBridge, IconsAreBuiltOnceAndOnlyCachedWhenTheyCouldBeDrawn) {
+    SettingsFixture f;
+    f.catalog.icons = {{"org.drawn", std::string("\x89PNG\r\n\x1a\n", 8)}, {"org.blank", ""}};
+    DistractionShield::setApps(f.defaults, {{"org.blank", "Blank"}, {"org.drawn", "Drawn"}, {"org.gone", "Gone"}});
+    const std::string first = SettingsFixture::member(f.send(R"({"op":"cancelRecord"})"), "apps");
+    EXPECT_EQ(first, R"([{"bundleId":"org.blank","name":"Blank","icon":""},)"
+                     R"({"bundleId":"org.drawn","name":"Drawn","icon":"data:image/png;base64,iVBORw0KGgo="},)"
+                     R"({"bundleId":"org.gone","name":"Gone","icon":""}])");
+    f.log.take();
+    EXPECT_EQ(SettingsFixture::member(f.send(R"({"op":"cancelRecord"})"), "apps"), first);
+    EXPECT_EQ(f.calls(), (Lines{"catalog.icon org.blank 36", "catalog.icon org.gone 36"}));
+}
+
+TEST(MacSettingsBridge, TypedSitesBecomeBareDomainsInCodePointOrder) {
+    struct Case {
+        const char* typed;
+        JSONValue::Array stored;
+        const char* sites;
+        bool error;
+    };
+    const Case cases[] = {
+        {"HTTPS://WWW.Example.com/path?q", {"zebra.org"}, R"(["example.com","zebra.org"])", false},
+        {"example.com", {"example.com", "zebra.org"}, R"(["example.com","zebra.org"])", false},  // once
+        {"Apple.com", {"Zulu.org", "zebra.org"}, R"(["Zulu.org","apple.com","zebra.org"])", false},
+        {"", {}, "[]", false},
+        {" \t", {}, "[]", false},
+        {"\n", {}, "[]", true},
+        {"word", {}, "[]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SettingsFixture f;
+        f.defaults.values["shieldSites"] = c.stored;
+        const JSONObject reply = f.send(JSONValue(JSONObject{{"op", "addSite"}, {"id", c.typed}}).description());
+        EXPECT_EQ(SettingsFixture::member(reply, "siteError"),
+                  c.error ? "\"That doesn\u2019t look like a site. Try something like youtube.com.\"" : "\"\"");
+        EXPECT_EQ(SettingsFixture::member(reply, "sites"), c.sites);
+        const Lines log = f.log.take();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "@0 defaults.set shieldSites"),
+                  std::string(c.sites) != JSONValue(c.stored).description() ? 1 : 0);
+    }
+}
+
+TEST(MacSettingsBridge, SiteSuggestionsLeaveOutBlockedSitesAndRemovalsStoreAlways) {
+    SettingsFixture f;
+    f.defaults.values["shieldSites"] = JSONValue::Array{"reddit.com", "youtube.com"};
+    const JSONObject state = f.send("{}");
+    EXPECT_EQ(SettingsFixture::member(state, "siteIdeas"),
+              R"(["instagram.com","tiktok.com","netflix.com","discord.com","x.com","twitch.tv","roblox.com"])");
+    f.log.take();
+    EXPECT_EQ(SettingsFixture::member(f.send(R"({"op":"removeSite","id":"REDDIT.com"})"), "sites"),
+              R"(["reddit.com","youtube.com"])");
+    EXPECT_EQ(SettingsFixture::member(f.send(R"({"op":"removeSite","id":"reddit.com"})"), "sites"),
+              R"(["youtube.com"])");
+    EXPECT_EQ(f.calls(), (Lines{"defaults.set shieldSites", "defaults.set shieldSites"}));
+}
+
+TEST(MacSettingsBridge, AHugeIdIsRefusedUnread) {
+    SettingsFixture f;
+    const std::string huge(1 << 20, 'a');
+    for (const char* op : {"addApp", "removeApp", "removeSite"}) {
+        SCOPED_TRACE(op);
+        f.send(JSONValue(JSONObject{{"op", op}, {"id", huge}}).description());
+        EXPECT_EQ(f.log.take(), Lines{});
+    }
+    const JSONObject reply = f.send(JSONValue(JSONObject{{"op", "addSite"}, {"id", huge + ".com"}}).description());
+    EXPECT_NE(SettingsFixture::member(reply, "siteError"), R"("")");
+    EXPECT_EQ(f.log.take(), Lines{});
+}
+
+TEST(ShieldSettings, SuggestedSitesAreBareDomainsAsTheShieldWritesThem) {
+    EXPECT_EQ(ShieldSettings::suggestedSites().size(), 9u);
+    for (const std::string& site : ShieldSettings::suggestedSites()) EXPECT_EQ(DistractionShield::domain(site), site);
+    EXPECT_EQ(ShieldSettings::suggestedApps().size(), 6u);
+}
+
+}  // namespace
+}  // namespace talvor

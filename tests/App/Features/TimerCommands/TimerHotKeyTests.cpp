@@ -1,0 +1,104 @@
+#include "App/Features/TimerCommands/TimerHotKey.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeHotKeys.h"
+#include "tests/support/FakePlannerPage.h"
+
+namespace talvor {
+namespace {
+
+using morvane::MainLoop;
+using testsupport::plannerSnapshot;
+using Lines = std::vector<std::string>;
+
+struct DisplayFixture {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakeHUDPanel panel{log};
+    testsupport::FakeBeep beep{log};
+    testsupport::FakeHotKeys keys{log};
+    TimerHotKey hotKey{
+        {page.web, panel, beep, [] { return PlannerSnapshot::Instant(std::chrono::seconds(1'700'000'000)); }}};
+
+    void at(int millis) { loop.advance(MainLoop::Duration(millis) - loop.now()); }
+};
+
+TEST(TimerHotKey, AReleaseTogglesAndShowsWhatItDid) {
+    DisplayFixture f;
+    f.page.ready(plannerSnapshot({{"state", "paused"}, {"secs", 300}}));
+    f.hotKey.install(f.keys);
+    EXPECT_EQ(f.log.take(), (Lines{"@0 keys.bind timerToggle Super+Alt+T"}));
+    f.keys.release("timerToggle");
+    EXPECT_EQ(f.log.take(), (Lines{"@0 web.evaluate timerToggle()", "@0 panel.content play.fill | Resumed | 05:00 left",
+                                   "@0 panel.orderFront"}));
+    EXPECT_EQ(f.panel.frame, (HUDPanel::Rect{610, 751, 220, 56}));  // 1440x900 at (0, 27)
+    EXPECT_EQ(f.panel.shown.iconColor, (Color{0.31, 0.275, 0.898, 1}));
+
+    // Signed out: a beep, nothing shown.
+    f.page.post(plannerSnapshot({}, {{"signedIn", false}}));
+    f.keys.release("timerToggle");
+    EXPECT_EQ(f.log.take(), (Lines{"@0 beep"}));
+}
+
+TEST(TimerHotKey, TheDisplayFadesOutAfterTheLastShow) {
+    DisplayFixture f;
+    // Shown at 0: fades from 1.4 s, out at 1.7 s.
+    f.hotKey.show("play.fill", "Timer started", "25:00");
+    f.at(1600);
+    EXPECT_GT(f.panel.alpha(), 0);
+    EXPECT_LT(f.panel.alpha(), 1);
+    f.at(1800);
+    EXPECT_EQ(f.log.take(), (Lines{"@0 panel.content play.fill | Timer started | 25:00", "@0 panel.orderFront",
+                                   "@1700 panel.orderOut"}));
+
+    // Again at 1.0 s after a show: one fade, 1.4 s after the second.
+    f.loop.advance(MainLoop::Duration(200));  // 2000
+    f.hotKey.show("pause.fill", "Paused", "24:59 left");
+    f.at(3000);
+    f.hotKey.show("play.fill", "Resumed", "24:59 left");
+    f.at(4800);
+    EXPECT_EQ(f.log.take(), (Lines{"@2000 panel.content pause.fill | Paused | 24:59 left", "@2000 panel.orderFront",
+                                   "@3000 panel.content play.fill | Resumed | 24:59 left", "@3000 panel.orderFront",
+                                   "@4700 panel.orderOut"}));
+
+    // A show during the fade (which began at 6.4 s) keeps it opaque until its own hide.
+    f.at(5000);
+    f.hotKey.show("alarm", "Alarm stopped", std::nullopt);
+    f.at(6500);
+    f.hotKey.show("alarm", "Alarm stopped", "");
+    EXPECT_EQ(f.panel.alpha(), 1);
+    f.at(7000);
+    EXPECT_EQ(f.panel.alpha(), 1);
+    EXPECT_TRUE(f.panel.visible);
+    f.at(9000);
+    EXPECT_EQ(f.log.take(),
+              (Lines{"@5000 panel.content alarm | Alarm stopped", "@5000 panel.orderFront",
+                     "@6500 panel.content alarm | Alarm stopped", "@6500 panel.orderFront", "@8200 panel.orderOut"}));
+    EXPECT_FALSE(f.panel.shown.detail);  // an empty detail is no detail
+}
+
+TEST(TimerHotKey, TheViewFollowsTheAppearanceAndTheFrameTheWorkArea) {
+    const TimerHUDView dark = TimerHotKey::view("alarm", "Alarm stopped", "", true);
+    EXPECT_FALSE(dark.detail);
+    EXPECT_EQ(dark.iconColor, (Color{0.553, 0.518, 1.0, 1}));
+    EXPECT_EQ(TimerHotKey::view("play.fill", "Timer started", "25:00", false).detail, "25:00");
+    // A wider display stays centred; a work area off the origin moves it along.
+    EXPECT_EQ(TimerHotKey::frame({1600, 0, 1920, 1080}, {301, 56}), (HUDPanel::Rect{2409.5, 904, 301, 56}));
+
+    // Without a monitor the frame is left as it was.
+    DisplayFixture f;
+    f.panel.area.reset();
+    f.hotKey.show("play.fill", "Timer started", std::nullopt);
+    EXPECT_FALSE(f.panel.frame);
+    EXPECT_TRUE(f.panel.visible);
+}
+
+}  // namespace
+}  // namespace talvor
