@@ -149,6 +149,7 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
         .uninhibit = [application](std::uint32_t cookie) { gtk_application_uninhibit(application, cookie); },
         .features = {},
         .openExternally = [](const std::string& url) { GioLauncher(writeLog).open(url); },
+        .log = writeLog,
     };
 }
 
