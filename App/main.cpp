@@ -401,8 +401,8 @@ struct Program {
     ScheduledNotifications notifications;
     NotificationFeatures notificationFeatures;
     // What the page asks of the desktop through its bridge.
-    PageNotifications pageNotifications{
-        {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", randomUUID}};
+    PageNotifications pageNotifications{{notifications, defaults, [this] { notificationFeatures.due.reschedule(); },
+                                         nullptr, "", randomUUID, writeLog}};
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
