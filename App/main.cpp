@@ -148,6 +148,7 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
         .uninhibit = [application](std::uint32_t cookie) { gtk_application_uninhibit(application, cookie); },
         .features = {},
         .openExternally = [](const std::string& url) { GioLauncher(writeLog).open(url); },
+        .log = writeLog,
     };
 }
 
@@ -399,8 +400,8 @@ struct Program {
     ScheduledNotifications notifications;
     NotificationFeatures notificationFeatures;
     // What the page asks of the desktop through its bridge.
-    PageNotifications pageNotifications{
-        {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", newUUID}};
+    PageNotifications pageNotifications{{notifications, defaults, [this] { notificationFeatures.due.reschedule(); },
+                                         nullptr, "", newUUID, writeLog}};
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};

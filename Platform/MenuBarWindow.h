@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -141,6 +142,9 @@ public:
     virtual void close() = 0;
     [[nodiscard]] virtual bool isVisible(WindowId window) const = 0;
     [[nodiscard]] virtual Appearance appearance() const = 0;
+    // How many Up Next rows the panel shows before it reaches the foot of the screen; the
+    // list is cut there.
+    [[nodiscard]] virtual std::size_t upNextRoom() const = 0;
     // No view keeps the keyboard.
     virtual void resignFocus() = 0;
     virtual void focusCustomMinutes() = 0;

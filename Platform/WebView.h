@@ -32,7 +32,8 @@ public:
     using LoadObserver = std::function<void(LoadEvent event, const LoadFailure& failure)>;
     // `cacheOnly`: answered from the web cache only, never from the network.
     enum class CachePolicy { protocolDefault, cacheOnly };
-    // Called on the main loop with the posted object; its task's result is the reply, given once.
+    // Called on the main loop with the posted object as it arrives; its task's result is the
+    // reply, given once.
     using MessageHandler = std::function<morvane::Task<Result>(morvane::JSONValue message)>;
 
     // What the view does with a navigation before it starts, or with a response before it is
@@ -49,6 +50,8 @@ public:
         std::optional<std::string> url;
         bool mainFrame = false;  // the main frame's main resource
         bool canShow = true;     // the view can show its MIME type
+        // The navigation that asked for it came from the user's click or key press.
+        bool userGesture = false;
     };
     using ActionPolicy = std::function<PolicyDecision(const NavigationAction& action)>;
     using ResponsePolicy = std::function<PolicyDecision(const NavigationResponse& response)>;
@@ -59,6 +62,9 @@ public:
     // Loads the shown page again, as the user's reload does.
     virtual void reload() = 0;
     virtual void setLoadObserver(LoadObserver observer) = 0;
+    // The main frame's address now (the one being loaded, once a load has started); none
+    // before the first load.
+    [[nodiscard]] virtual std::optional<std::string> currentURL() const = 0;
     // Runs script text in the page; its result and any error are dropped.
     virtual void evaluate(const std::string& script) = 0;
     // Runs `body` as the body of an asynchronous function whose parameters are the members of

@@ -31,34 +31,64 @@ struct Day {
     friend bool operator==(const Day&, const Day&) = default;
 };
 
-// The local day of a moment, `plusDays` later.
-std::optional<Day> localDay(double at, const icu::TimeZone& zone, int plusDays = 0) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone.clone(), status));
-    if (U_FAILURE(status)) return std::nullopt;
-    calendar->setTime(at, status);
-    if (plusDays) calendar->add(UCAL_DATE, plusDays, status);
-    const Day day{calendar->get(UCAL_YEAR, status), calendar->get(UCAL_MONTH, status),
-                  calendar->get(UCAL_DATE, status)};
-    if (U_FAILURE(status)) return std::nullopt;
-    return day;
-}
+// The short due texts of one drawing: today, tomorrow and the date format made once.
+class DueTexts {
+public:
+    explicit DueTexts(const UpNext::Clock& clock) : clock_(clock) {
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_.reset(icu::Calendar::createInstance(clock.zone.clone(), status));
+        if (U_FAILURE(status)) calendar_.reset();
+        today_ = localDay(millis(clock.now), 0);
+        tomorrow_ = localDay(millis(clock.now), 1);
+    }
 
-std::string shortDate(double at, const UpNext::Clock& clock) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(clock.locale, status));
-    if (U_FAILURE(status)) return "";
-    const icu::UnicodeString pattern = generator->getBestPattern("EEEMMMd", status);
-    icu::SimpleDateFormat format(pattern, clock.locale, status);
-    if (U_FAILURE(status)) return "";
-    format.setTimeZone(clock.zone);
-    icu::UnicodeString text;
-    format.format(at, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
-}
+    std::string text(std::string_view dueDate) {
+        const std::optional<PlannerSnapshot::Instant> due = PlannerSnapshot::parseDue(dueDate, clock_.zone);
+        if (!due) return "";
+        const std::optional<Day> day = localDay(millis(*due), 0);
+        if (!day) return "";
+        if (day == today_) return "Today";
+        if (day == tomorrow_) return "Tomorrow";
+        return shortDate(millis(*due));
+    }
+
+private:
+    // The local day of a moment, `plusDays` later.
+    std::optional<Day> localDay(double at, int plusDays) {
+        if (!calendar_) return std::nullopt;
+        UErrorCode status = U_ZERO_ERROR;
+        calendar_->setTime(at, status);
+        if (plusDays) calendar_->add(UCAL_DATE, plusDays, status);
+        const Day day{calendar_->get(UCAL_YEAR, status), calendar_->get(UCAL_MONTH, status),
+                      calendar_->get(UCAL_DATE, status)};
+        if (U_FAILURE(status)) return std::nullopt;
+        return day;
+    }
+
+    std::string shortDate(double at) {
+        if (!format_) {
+            UErrorCode status = U_ZERO_ERROR;
+            const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+                icu::DateTimePatternGenerator::createInstance(clock_.locale, status));
+            if (U_FAILURE(status)) return "";
+            const icu::UnicodeString pattern = generator->getBestPattern("EEEMMMd", status);
+            auto format = std::make_unique<icu::SimpleDateFormat>(pattern, clock_.locale, status);
+            if (U_FAILURE(status)) return "";
+            format->setTimeZone(clock_.zone);
+            format_ = std::move(format);
+        }
+        icu::UnicodeString text;
+        format_->format(at, text);
+        std::string utf8;
+        text.toUTF8String(utf8);
+        return utf8;
+    }
+
+    const UpNext::Clock& clock_;
+    std::unique_ptr<icu::Calendar> calendar_;
+    std::optional<Day> today_, tomorrow_;
+    std::unique_ptr<icu::SimpleDateFormat> format_;
+};
 
 }  // namespace
 
@@ -71,16 +101,10 @@ UpNext::~UpNext() {
 }
 
 std::string UpNext::dueText(std::string_view dueDate, const Clock& clock) {
-    const std::optional<PlannerSnapshot::Instant> due = PlannerSnapshot::parseDue(dueDate, clock.zone);
-    if (!due) return "";
-    const std::optional<Day> day = localDay(millis(*due), clock.zone);
-    if (!day) return "";
-    if (day == localDay(millis(clock.now), clock.zone)) return "Today";
-    if (day == localDay(millis(clock.now), clock.zone, 1)) return "Tomorrow";
-    return shortDate(millis(*due), clock);
+    return DueTexts(clock).text(dueDate);
 }
 
-UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock) const {
+UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock, std::size_t room) const {
     View view;
     view.indigo = dark ? kIndigoDark : kIndigoLight;
     if (snapshot.dueToday == 0) {
@@ -91,8 +115,12 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Cloc
         view.count = std::to_string(snapshot.dueToday) + " due today";
     }
     view.countInIndigo = snapshot.dueToday >= 1;
+    DueTexts dueTexts(clock);
+    bool listed = false;
     for (const PlannerSnapshot::Item& item : snapshot.next) {
         if (collapsed_.contains(item.id)) continue;
+        listed = true;
+        if (view.rows.size() == room) break;
         Row row;
         row.item = item;
         for (const PlannerSnapshot::Class& klass : snapshot.classes) {
@@ -101,12 +129,12 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Cloc
             row.bar = colorFromHex(klass.color);
             break;
         }
-        row.due = dueText(item.dueDate, clock);
+        row.due = dueTexts.text(item.dueDate);
         row.ticked = lastDone_ && lastDone_->id == std::string_view(item.id);
         row.separator = !view.rows.empty();
         view.rows.push_back(std::move(row));
     }
-    view.caughtUp = view.rows.empty();
+    view.caughtUp = !listed;
     if (lastDone_) view.undoText = "\u201C" + lastDone_->title + "\u201D done";
     return view;
 }

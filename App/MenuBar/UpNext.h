@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,7 +58,10 @@ public:
     UpNext(const UpNext&) = delete;
     UpNext& operator=(const UpNext&) = delete;
 
-    [[nodiscard]] View view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock) const;
+    // At most `room` rows, the first of the list: what the panel's height shows. Built in time
+    // that grows with the rows drawn, however long `next` is.
+    [[nodiscard]] View view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock,
+                            std::size_t room = std::numeric_limits<std::size_t>::max()) const;
     // Each drawing: when the identifiers of `next` change, hidden rows that left it are forgotten.
     void drawn(const PlannerSnapshot& snapshot);
 

@@ -29,6 +29,7 @@
           const id = ++last;
           pending.set(id, { resolve, reject });
           // A message that JSON cannot hold (a cycle) arrives as none, which the program refuses.
+          // The number comes first: the program's side reads it alone from a request too long to read.
           let text = null;
           try {
             text = JSON.stringify(message) ?? null;

@@ -23,24 +23,14 @@ std::string schemeOf(std::string_view url) {
     return scheme;
 }
 
-// The host as the URL type reports it: http(s) through the URL parser, other schemes from
-// their authority; none when empty or absent.
-std::optional<std::string> hostOf(std::string_view url) {
-    std::string scheme = schemeOf(url);
-    if (scheme == "http" || scheme == "https") {
-        auto parsed = morvane::WebURL::parse(url);
-        if (!parsed || parsed->host.empty()) return std::nullopt;
-        return parsed->host;
-    }
-    if (scheme.empty()) return std::nullopt;
-    std::string_view rest = url.substr(scheme.size() + 1);
-    if (rest.substr(0, 2) != "//") return std::nullopt;
-    rest.remove_prefix(2);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-    if (!rest.starts_with('[')) rest = rest.substr(0, rest.find(':'));
-    if (rest.empty()) return std::nullopt;
-    return std::string(rest);
+// "scheme://host:port" of an http(s) address; none for another scheme or one that does not parse.
+std::optional<std::string> originOf(std::string_view url) {
+    const std::string scheme = schemeOf(url);
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    const auto parsed = morvane::WebURL::parse(url);
+    if (!parsed || parsed->host.empty()) return std::nullopt;
+    const int port = parsed->port.value_or(parsed->scheme == "https" ? 443 : 80);
+    return parsed->scheme + "://" + parsed->host + ":" + std::to_string(port);
 }
 
 bool isExternalScheme(const std::string& scheme) {
@@ -49,11 +39,16 @@ bool isExternalScheme(const std::string& scheme) {
 
 }  // namespace
 
+bool isSameOrigin(std::string_view url, std::string_view siteURL) {
+    const std::optional<std::string> origin = originOf(url);
+    return origin && origin == originOf(siteURL);
+}
+
 bool isAppURL(const std::optional<std::string>& url, std::string_view siteURL) {
     if (!url) return false;
     std::string scheme = schemeOf(*url);
     if (scheme == "about" || scheme == "blob" || scheme == "data") return true;
-    return hostOf(*url) == hostOf(siteURL);
+    return isSameOrigin(*url, siteURL);
 }
 
 Outcome decide(const Action& action, std::string_view siteURL) {
@@ -72,7 +67,10 @@ Outcome decide(const Action& action, std::string_view siteURL) {
 Outcome decide(const Response& response, std::string_view siteURL) {
     if (response.mainFrame && response.url && !isAppURL(response.url, siteURL)) {
         std::string scheme = schemeOf(*response.url);
-        if (scheme == "http" || scheme == "https") return {Decision::cancel, *response.url};
+        if (scheme == "http" || scheme == "https") {
+            if (response.userGesture) return {Decision::cancel, *response.url};
+            return {Decision::cancel, std::nullopt, *response.url};
+        }
     }
     return {response.canShow ? Decision::allow : Decision::download};
 }

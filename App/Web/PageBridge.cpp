@@ -1,5 +1,6 @@
 #include "App/Web/PageBridge.h"
 
+#include "App/Web/ShortQuote.h"
 #include "Morvane/Runtime/Offload.h"
 
 namespace talvor {
@@ -74,7 +75,7 @@ morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
         co_return co_await features_.macSettings(message);
     }
     if (*type == "google") co_return co_await googleMessage();
-    co_return failure("Unknown message " + *type);
+    co_return failure("Unknown message " + shortQuote(*type));
 }
 
 void PageBridge::chromeMessage(const JSONObject& message) {

@@ -1,6 +1,7 @@
 #include "App/Web/PageNotifications.h"
 
 #include <optional>
+#include <utility>
 
 namespace talvor {
 
@@ -21,6 +22,7 @@ std::optional<std::string> text(const JSONObject& message, std::string_view key)
 }
 
 constexpr const char* kTimerIdentifier = "planner-timer";
+constexpr morvane::MainLoop::Duration kMinute{60'000};
 
 }  // namespace
 
@@ -36,7 +38,22 @@ std::string PageNotifications::permissionText(Notifications::Authorization statu
     return "default";
 }
 
+bool PageNotifications::admitted() {
+    const morvane::MainLoop::Duration now = morvane::MainLoop::current().now();
+    while (!shownAt_.empty() && shownAt_.front() + kMinute <= now) shownAt_.pop_front();
+    if (shownAt_.size() >= kPerMinute) {
+        if (!std::exchange(dropping_, true))
+            deps_.log("the page asked for more than " + std::to_string(kPerMinute) +
+                      " notifications in a minute: the rest of them are dropped");
+        return false;
+    }
+    dropping_ = false;
+    shownAt_.push_back(now);
+    return true;
+}
+
 morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
+    if (!admitted()) co_return reply(true);
     Notifications::Request request;
     request.content.title = text(message, "title").value_or("");
     request.content.body = text(message, "body").value_or("");

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 
 #include "Morvane/JSON/JSONObject.h"
+#include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
+#include "Platform/Log.h"
 #include "Platform/Notifications.h"
 #include "Platform/WebView.h"
 
@@ -14,6 +18,9 @@ namespace talvor {
 // The page's four notification messages: "notify" shows one at once, "notifyPermission" and
 // "pushEnable" ask for permission (only while undetermined) and report it, "pushState" reports
 // without asking. Replies are the bridge's values.
+//
+// At most `kPerMinute` notifications show in any minute; the page's others are dropped (still
+// answered true), and each run of drops is logged once, so a page cannot flood the desktop.
 class PageNotifications {
 public:
     struct Dependencies {
@@ -26,7 +33,9 @@ public:
         std::function<void(const std::string& url)> openURL;
         std::string settingsURL;
         std::function<std::string()> newIdentifier;
+        Log log = [](const std::string&) {};
     };
+    static constexpr std::size_t kPerMinute = 20;
 
     explicit PageNotifications(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
@@ -41,7 +50,12 @@ public:
 private:
     morvane::Task<Notifications::Authorization> permissionSteps();
 
+    [[nodiscard]] bool admitted();
+
     Dependencies deps_;
+    // When the notifications of the last minute were shown, oldest first.
+    std::deque<morvane::MainLoop::Duration> shownAt_;
+    bool dropping_ = false;
 };
 
 }  // namespace talvor

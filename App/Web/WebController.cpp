@@ -1,7 +1,10 @@
 #include "App/Web/WebController.h"
 
+#include <utility>
+
 #include "App/Web/JSString.h"
 #include "App/Web/PageNotifications.h"
+#include "App/Web/ShortQuote.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Sleep.h"
 
@@ -45,8 +48,7 @@ morvane::Task<void> WebController::build() {
                     {"window.__plannerNotificationPermission = '" + PageNotifications::permissionText(status) + "';"}};
     if (deps_.bridgeScript) setup.userScripts.push_back(*deps_.bridgeScript);
     view_ = deps_.makeView(std::move(setup));
-    view_->setMessageHandler("planner",
-                             [this](morvane::JSONValue message) { return bridge_.handle(std::move(message)); });
+    view_->setMessageHandler("planner", [this](morvane::JSONValue message) { return received(std::move(message)); });
     view_->setLoadObserver(
         [this](WebView::LoadEvent event, const WebView::LoadFailure& failure) { onLoadEvent(event, failure); });
     view_->setNavigationPolicy(
@@ -60,8 +62,24 @@ morvane::Task<void> WebController::build() {
     load();
 }
 
+// Not a coroutine: the main frame's address is read as the message arrives, before anything
+// else can move the window.
+morvane::Task<WebView::Result> WebController::received(morvane::JSONValue message) {
+    const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
+    if (shown && NavigationPolicy::isSameOrigin(*shown, deps_.siteURL())) return bridge_.handle(std::move(message));
+    if (!std::exchange(refusalLogged_, true))
+        deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
+                  ": the window does not show the planner's site");
+    return [](std::string error) -> morvane::Task<WebView::Result> {
+        co_return WebView::Result{std::nullopt, std::move(error)};
+    }(kRefusedMessage);
+}
+
 WebView::PolicyDecision WebController::decided(const NavigationPolicy::Outcome& outcome) {
     if (outcome.openExternally && deps_.openExternally) deps_.openExternally(*outcome.openExternally);
+    if (outcome.refused)
+        deps_.log("refused to move the window to " + shortQuote(*outcome.refused) +
+                  ": another site, not asked for by the user");
     return outcome.decision;
 }
 
@@ -93,6 +111,7 @@ void WebController::onLoadEvent(WebView::LoadEvent event, const WebView::LoadFai
         case Event::started:
             break;
         case Event::committed:
+            refusalLogged_ = false;
             releaseWakeLock();
             if (deps_.features.pageGone) deps_.features.pageGone();
             break;

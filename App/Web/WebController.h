@@ -15,6 +15,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
+#include "Platform/Log.h"
 #include "Platform/Notifications.h"
 #include "Platform/WebView.h"
 
@@ -29,7 +30,8 @@ struct LoadState {
 
 // The one web host: builds the web view once, loads the planner's site, rides out a failed
 // load (one retry from the web cache, then offline), reloads after the page's process ended,
-// and answers the page's "planner" messages through the bridge. Main loop only.
+// and answers the page's "planner" messages through the bridge, only while the main frame shows
+// a page of the site's origin. Main loop only.
 class WebController {
 public:
     using NotificationStatus = Notifications::Authorization;
@@ -57,9 +59,13 @@ public:
         morvane::MainLoop::Duration loadTimeout{60'000};
         // Hands an address to the user's default application for it (browser, mail, telephone).
         std::function<void(const std::string& url)> openExternally;
+        // Where the host reports the pages it refused.
+        Log log = [](const std::string&) {};
     };
 
     static constexpr const char* kApplicationName = "Version/17.0 Safari/605.1.15 TalvorPlannerMac/1.0";
+    // The error a message gets while the window shows a page of another origin.
+    static constexpr const char* kRefusedMessage = "Not the planner's site";
 
     explicit WebController(Dependencies dependencies);
     ~WebController();
@@ -96,6 +102,7 @@ private:
     WebView::PolicyDecision decided(const NavigationPolicy::Outcome& outcome);
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
+    morvane::Task<WebView::Result> received(morvane::JSONValue message);
     void releaseWakeLock();
     void disarmTimeout();
     [[nodiscard]] bool usable() const;
@@ -105,6 +112,8 @@ private:
     std::unique_ptr<WebView> view_;
     std::uint32_t wakeAssertion_ = 0;
     bool usedCacheFallback_ = false;
+    // The page shown now had a message refused, which the log has said.
+    bool refusalLogged_ = false;
     std::optional<morvane::TaskHandle<void>> starting_;
     std::optional<morvane::TimerId> timeout_;
 };

@@ -114,7 +114,9 @@ void DBusNotificationServer::setCategories(std::vector<Notifications::Category> 
 void DBusNotificationServer::show(const Notifications::Request& request) {
     if (!connection_) return;
     if (!owner_) {
-        waiting_.push_back(request);
+        if (!waiting_.add(request) && !std::exchange(droppedLogged_, true))
+            log_("no notification server is there: only the newest " + std::to_string(WaitingNotifications::kLimit) +
+                 " notifications wait for one");
         return;
     }
     send(request);
@@ -175,11 +177,8 @@ void DBusNotificationServer::capabilitiesRead(const Call& call, GVariant* reply,
     }
     owner_ = call.owner;
     markup_ = markup;
-    while (!waiting_.empty()) {
-        Notifications::Request next = std::move(waiting_.front());
-        waiting_.pop_front();
-        send(next);
-    }
+    droppedLogged_ = false;
+    for (const Notifications::Request& next : waiting_.take()) send(next);
 }
 
 void DBusNotificationServer::vanished() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationServer.h"
+#include "Platform/WaitingNotifications.h"
 
 namespace talvor {
 
@@ -22,7 +22,8 @@ namespace talvor {
 // "suppress-sound", and the server's own time-out. Bodies are escaped where the server reads
 // markup.
 //
-// While no server owns the name, requests wait and go out in order once one does. A choice
+// While no server owns the name, the newest requests wait (`WaitingNotifications`) and go out
+// in order once one does; the first that has to make room is logged. A choice
 // counts only when ActionInvoked comes from the name's current owner, for a notification
 // this process showed, with "default" or one of its category's buttons; a notification that
 // closes is forgotten without a word.
@@ -74,7 +75,8 @@ private:
     std::vector<unsigned> subscriptions_;
     std::optional<std::string> owner_;  // the server's unique name, once its capabilities are read
     bool markup_ = false;
-    std::deque<Notifications::Request> waiting_;
+    WaitingNotifications waiting_;
+    bool droppedLogged_ = false;  // since the server was last there
     std::vector<Shown> shown_;
     std::vector<Notifications::Category> categories_;
     std::function<void(Notifications::Response)> handler_;

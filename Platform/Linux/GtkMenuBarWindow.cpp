@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -307,6 +308,16 @@ void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {
     if (!view_.timer || view_.timer->dial == dial) return;
     view_.timer->dial = dial;
     if (dial_) gtk_widget_queue_draw(dial_);
+}
+
+std::size_t GtkMenuBarWindow::upNextRoom() const {
+    // Measured in the default theme: a row with its class line, and the panel above and below
+    // the rows with every part of the timer showing.
+    constexpr int kRowHeight = 40;
+    constexpr int kRest = 470;
+    const std::optional<GdkRectangle> area = primaryWorkArea();
+    const int height = area ? area->height : 768;
+    return static_cast<std::size_t>(std::max(1, (height - kRest) / kRowHeight));
 }
 
 void GtkMenuBarWindow::restyle() {

@@ -33,6 +33,7 @@ public:
     void close() override;
     [[nodiscard]] bool isVisible(WindowId window) const override;
     [[nodiscard]] Appearance appearance() const override;
+    [[nodiscard]] std::size_t upNextRoom() const override;
     void resignFocus() override;
     void focusCustomMinutes() override;
 

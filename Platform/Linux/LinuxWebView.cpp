@@ -73,13 +73,15 @@ void callFinished(GObject* view, GAsyncResult* result, gpointer data) {
     state->done.complete(WebView::Result{fromScript(value), std::nullopt});
 }
 
-// Answers one message once its handler's task has ended. Holds the reply and the page's
-// script context, never the view, which may be gone by then.
-morvane::Task<void> answer(WebView::MessageHandler handler, JSONValue message, WebKitScriptMessageReply* reply,
+// Answers one message once its handler's task has ended. Holds the reply, the page's script
+// context and the handler that made the task (which may still reach it), never the view,
+// which may be gone by then.
+morvane::Task<void> answer([[maybe_unused]] std::shared_ptr<const WebView::MessageHandler> handler,
+                           morvane::Task<WebView::Result> handled, WebKitScriptMessageReply* reply,
                            GObjectHandle<JSCContext> context) {
     WebView::Result result;
     try {
-        result = co_await handler(std::move(message));
+        result = co_await std::move(handled);
     } catch (const std::exception& failure) {
         result.error = failure.what();
     }
@@ -202,29 +204,42 @@ void LinuxWebView::setNavigationPolicy(ActionPolicy action, ResponsePolicy respo
     decidePolicy_ =
         SignalConnection::connect<gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)>(
             view_.get(), "decide-policy",
-            [action = std::move(action), response = std::move(response)](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                                         WebKitPolicyDecisionType type) -> gboolean {
+            [this, action = std::move(action), response = std::move(response)](
+                WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) -> gboolean {
                 PolicyDecision decided = PolicyDecision::allow;
                 switch (type) {
                     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
                     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
                         WebKitNavigationAction* navigation = webkit_navigation_policy_decision_get_navigation_action(
                             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                        const std::optional<std::string> url = uriOf(webkit_navigation_action_get_request(navigation));
                         // WebKitGTK names no target frame and has no download flag for an action: a
                         // download link downloads on its own, a link's frame shows at its response.
                         decided =
-                            action({uriOf(webkit_navigation_action_get_request(navigation)),
+                            action({url,
                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationTarget::newWindow
                                                                                           : NavigationTarget::unknown,
                                     false});
+                        if (url && decided == PolicyDecision::allow) {
+                            navigations_.emplace_back(*url,
+                                                      webkit_navigation_action_is_user_gesture(navigation) != FALSE);
+                            if (navigations_.size() > kNavigationsKept) navigations_.pop_front();
+                        }
                         break;
                     }
                     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
                         auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-                        decided =
-                            response({uriOf(webkit_response_policy_decision_get_request(answer)),
-                                      webkit_response_policy_decision_is_main_frame_main_resource(answer) != FALSE,
-                                      webkit_response_policy_decision_is_mime_type_supported(answer) != FALSE});
+                        const std::optional<std::string> url =
+                            uriOf(webkit_response_policy_decision_get_request(answer));
+                        bool userGesture = false;
+                        for (auto latest = navigations_.rbegin(); url && latest != navigations_.rend(); ++latest) {
+                            if (latest->first != *url) continue;
+                            userGesture = latest->second;
+                            break;
+                        }
+                        decided = response(
+                            {url, webkit_response_policy_decision_is_main_frame_main_resource(answer) != FALSE,
+                             webkit_response_policy_decision_is_mime_type_supported(answer) != FALSE, userGesture});
                         break;
                     }
                     default:
@@ -243,6 +258,12 @@ void LinuxWebView::setNavigationPolicy(ActionPolicy action, ResponsePolicy respo
                 }
                 return TRUE;
             });
+}
+
+std::optional<std::string> LinuxWebView::currentURL() const {
+    const char* uri = webkit_web_view_get_uri(view_.get());
+    if (!uri || !*uri) return std::nullopt;
+    return std::string(uri);
 }
 
 void LinuxWebView::evaluate(const std::string& script) {
@@ -269,7 +290,11 @@ void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler han
                                            WebKitScriptMessageReply* reply) -> gboolean {
                 webkit_script_message_reply_ref(reply);
                 auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
-                morvane::spawn(answer(handler, relayed(message), reply, std::move(context)));
+                // The handler is asked as the message arrives, so that what it reads of the view
+                // (the page shown) is what posted it.
+                auto held = std::make_shared<const MessageHandler>(handler);
+                morvane::Task<Result> handled = (*held)(relayed(message));
+                morvane::spawn(answer(std::move(held), std::move(handled), reply, std::move(context)));
                 return TRUE;
             });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ public:
         std::string relayScript;
     };
     static constexpr const char* kRelayWorld = "talvor-bridge";
+    static constexpr std::size_t kNavigationsKept = 16;
 
     explicit LinuxWebView(const Setup& setup);
     ~LinuxWebView() override;
@@ -37,6 +39,7 @@ public:
     void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override;
     void setLoadObserver(LoadObserver observer) override;
     void reload() override;
+    std::optional<std::string> currentURL() const override;
     void evaluate(const std::string& script) override;
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
@@ -52,6 +55,9 @@ private:
     SignalConnection decidePolicy_;
     bool failedSinceStart_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
+    // The addresses of the latest navigations, each with whether the user asked for it: WebKitGTK
+    // tells that at the navigation, the policy needs it at the response.
+    std::deque<std::pair<std::string, bool>> navigations_;
 };
 
 }  // namespace talvor

@@ -17,6 +17,7 @@ public:
     void add(const std::string& call) { lines_.push_back("@" + std::to_string(loop_.now().count()) + " " + call); }
     // The lines so far, leaving the log empty.
     std::vector<std::string> take() { return std::exchange(lines_, {}); }
+    [[nodiscard]] bool empty() const { return lines_.empty(); }
 
 private:
     morvane::MainLoop& loop_;

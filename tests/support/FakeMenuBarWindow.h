@@ -40,6 +40,7 @@ public:
     }
     bool isVisible(WindowId window) const override { return visible && window == kWindow; }
     Appearance appearance() const override { return look; }
+    std::size_t upNextRoom() const override { return room; }
     void resignFocus() override { log_.add("panel.resignFocus"); }
     void focusCustomMinutes() override { log_.add("panel.focusMinutes"); }
 
@@ -49,6 +50,7 @@ public:
     int drawings = 0;
     bool visible = false;
     Appearance look;
+    std::size_t room = 12;
 
 private:
     CallLog& log_;

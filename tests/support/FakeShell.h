@@ -56,10 +56,14 @@ public:
 
     std::deque<Result> answers;
     morvane::MainLoop::Duration callTime{0};
+    // The main frame's address: the last one loaded, or where the page went.
+    std::optional<std::string> shownURL;
 
     void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override {
         log_.add("web.load " + url + (policy == CachePolicy::cacheOnly ? " cacheOnly" : ""));
+        shownURL = url;
     }
+    std::optional<std::string> currentURL() const override { return shownURL; }
     void reload() override { log_.add("web.reload"); }
     void setLoadObserver(LoadObserver observer) override { observer_ = std::move(observer); }
     void evaluate(const std::string& script) override { log_.add("web.evaluate " + script); }

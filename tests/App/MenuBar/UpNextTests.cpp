@@ -82,6 +82,32 @@ TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
     EXPECT_TRUE(f.list.view(f.snapshot, false, kClock).caughtUp);
 }
 
+// A list far longer than the panel is cut where the panel ends: the rows drawn are the first
+// ones shown, hidden ones passed over, and a list whose shown rows are all cut off is not
+// "caught up".
+TEST(UpNext, DrawsOnlyWhatThePanelHasRoomFor) {
+    ListFixture f;
+    f.snapshot.next.clear();
+    for (int i = 0; i < 50'000; ++i)
+        f.snapshot.next.push_back({"i" + std::to_string(i), "Item " + std::to_string(i), "2024-03-20", "c1"});
+    f.list.drawn(f.snapshot);
+    const UpNext::View view = f.list.view(f.snapshot, false, kClock, 9);
+    ASSERT_EQ(view.rows.size(), 9u);
+    EXPECT_EQ(view.rows[0].item.id, std::string_view("i0"));
+    EXPECT_EQ(view.rows[8].item.id, std::string_view("i8"));
+    EXPECT_EQ(view.rows[8].due, "Wed, Mar 20");
+    EXPECT_FALSE(view.caughtUp);
+
+    f.list.markDone(f.snapshot.next[0]);
+    f.at(350);
+    const UpNext::View after = f.list.view(f.snapshot, false, kClock, 2);
+    ASSERT_EQ(after.rows.size(), 2u);
+    EXPECT_EQ(after.rows[0].item.id, std::string_view("i1"));
+    EXPECT_FALSE(after.rows[0].separator);
+    EXPECT_TRUE(after.rows[1].separator);
+    EXPECT_FALSE(f.list.view(f.snapshot, false, kClock, 0).caughtUp);
+}
+
 TEST(UpNext, DueTextsByTheLocalDay) {
     struct Case {
         double now;

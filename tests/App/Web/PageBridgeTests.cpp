@@ -127,6 +127,14 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
         {R"j({"data":"x"})j", "error Bad message", {}},
         {R"j({"type":"Chrome"})j", "error Unknown message Chrome", {}},
         {R"j({"type":"nope","x":1})j", "error Unknown message nope", {}},
+        // A long type is quoted by its first 64 bytes, never splitting a character.
+        {JSONValue(morvane::JSONObject{{"type", std::string(63, 'a') + "\u00e9" + std::string(100000, 'b')}})
+             .description(),
+         "error Unknown message " + std::string(63, 'a') + "\u2026",
+         {}},
+        {JSONValue(morvane::JSONObject{{"type", std::string(64, 'c')}}).description(),
+         "error Unknown message " + std::string(64, 'c'),
+         {}},
         // A bare chrome message resets dark and theme to their defaults: nothing changed.
         {R"j({"type":"chrome"})j", "value true", {}},
         {R"j({"type":"chrome","sidebarBg":"rgb(15, 23, 42)","dark":true})j", "value true", {"chrome changed"}},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct NotificationsFixture {
             .openURL = [this](const std::string& url) { log.add("open " + url); },
             .settingsURL = "",
             .newIdentifier = [this] { return "UUID-" + std::to_string(++ids); },
+            .log = [this](const std::string& line) { log.add("log " + line); },
         };
     }
 
@@ -80,6 +82,43 @@ TEST(PageNotifications, NotifyPicksIdentifierAndCategoryFromTagAndKind) {
         EXPECT_EQ(f.notify(c.message), JSONValue(true));
         EXPECT_EQ(f.calls(), Strings{c.shown});
     }
+}
+
+// A flood from the page: the first of any minute show, the rest are answered and dropped with
+// one log line for the run; room comes back as the minute moves on.
+TEST(PageNotifications, NotifyShowsAtMostABurstAMinute) {
+    NotificationsFixture f;
+    const std::size_t cap = PageNotifications::kPerMinute;
+    auto shown = [&] {
+        const Strings lines = f.calls();
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("notifications.add"); }));
+    };
+    auto logged = [&](const Strings& lines) {
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("log "); }));
+    };
+    for (int i = 0; i < 2000; ++i) {
+        if (i == 10) f.loop.advance(morvane::MainLoop::Duration(20'000));
+        EXPECT_EQ(f.notify(R"({"title":"Flood"})"), JSONValue(true));
+    }
+    Strings lines = f.log.take();
+    for (std::string& line : lines) line = line.substr(line.find(' ') + 1);
+    EXPECT_EQ(logged(lines), 1u);
+    EXPECT_EQ(lines.size(), cap + 1);
+    EXPECT_EQ(lines[cap],
+              "log the page asked for more than 20 notifications in a minute: the rest of them are dropped");
+
+    // A minute after the first ten, ten have room; at a minute after the rest, all of them.
+    f.loop.advance(morvane::MainLoop::Duration(40'000));
+    for (int i = 0; i < 15; ++i) f.notify(R"({"title":"Later"})");
+    EXPECT_EQ(shown(), 10u);
+    f.loop.advance(morvane::MainLoop::Duration(20'000));
+    for (int i = 0; i < 15; ++i) f.notify(R"({"title":"Later"})");
+    EXPECT_EQ(shown(), 10u);  // the ten shown a moment ago still count
+    f.loop.advance(morvane::MainLoop::Duration(40'000));
+    f.notify(R"({"title":"Quiet again"})");
+    EXPECT_EQ(f.calls(), Strings{"notifications.add UUID-" + std::to_string(f.ids) + " Quiet again / "});
 }
 
 TEST(PageNotifications, PermissionIsRequestedOnlyWhileUndetermined) {

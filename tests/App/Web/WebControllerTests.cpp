@@ -13,6 +13,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -73,6 +74,7 @@ struct HostFixture {
             .features = features(),
             .loadTimeout = MainLoop::Duration(60'000),
             .openExternally = [this](const std::string& url) { log.add("open " + url); },
+            .log = [this](const std::string& line) { log.add("log " + line); },
         };
     }
 
@@ -280,10 +282,14 @@ TEST(WebController, TheViewsPolicyQuestionsGoThroughTheNavigationPolicy) {
          WebView::NavigationAction{"https://other.test/", Target::unknown},
          Decision::allow,
          {}},
-        {"its response in the main frame",
-         WebView::NavigationResponse{"https://other.test/", true, true},
+        {"its response in the main frame, the user's click",
+         WebView::NavigationResponse{"https://other.test/", true, true, true},
          Decision::cancel,
          {"@0 open https://other.test/"}},
+        {"its response in the main frame, moved there by a script or an embedded frame",
+         WebView::NavigationResponse{"https://other.test:8443/", true, true, false},
+         Decision::cancel,
+         {"@0 log refused to move the window to https://other.test:8443/: another site, not asked for by the user"}},
         {"its response in an embedded frame",
          WebView::NavigationResponse{"https://other.test/", false, true},
          Decision::allow,
@@ -310,6 +316,44 @@ TEST(WebController, TheViewsPolicyQuestionsGoThroughTheNavigationPolicy) {
     f.site = "https://other.test/";
     EXPECT_EQ(f.view->responsePolicy({"https://other.test/", true, true}), Decision::allow);
     EXPECT_EQ(f.view->responsePolicy({"https://planner.test/", true, true}), Decision::cancel);
+}
+
+// A message is answered only while the main frame shows a page of the site's origin, as read
+// when it arrives; a refused page is logged once, until another page commits.
+TEST(WebController, OnlyThePlannersOriginIsAnswered) {
+    using morvane::JSONObject;
+    using morvane::JSONValue;
+    HostFixture f;
+    f.started();
+    f.view->loadEvent(Event::finished);
+    f.log.take();
+    auto post = [&] {
+        WebView::Result result =
+            testsupport::runTask(f.loop, f.view->post("planner", JSONValue(JSONObject{{"type", "chrome"}})));
+        return result.error ? "error " + *result.error : "answer " + result.value->description();
+    };
+    EXPECT_EQ(post(), "answer true");
+    for (const char* shown : {"https://planner.test:8443/evil.html", "http://planner.test/", "https://other.test/",
+                              "about:blank", "data:text/html,hi"}) {
+        SCOPED_TRACE(shown);
+        f.view->shownURL = shown;
+        f.view->loadEvent(Event::committed);
+        EXPECT_EQ(post(), std::string("error ") + WebController::kRefusedMessage);
+        EXPECT_EQ(post(), std::string("error ") + WebController::kRefusedMessage);
+        EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 log refused the messages of " + std::string(shown) +
+                                                          ": the window does not show the planner's site"}));
+    }
+    f.view->shownURL = "https://planner.test/#/settings";
+    EXPECT_EQ(post(), "answer true");
+    f.view->shownURL = std::nullopt;
+    EXPECT_EQ(post(), std::string("error ") + WebController::kRefusedMessage);
+    // A hostile address is quoted short.
+    f.view->shownURL = "https://other.test/" + std::string(5000, 'x');
+    f.view->loadEvent(Event::committed);
+    post();
+    const std::vector<std::string> lines = f.log.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].size(), 200u);
 }
 
 // The script of the last page call or evaluation in the log.

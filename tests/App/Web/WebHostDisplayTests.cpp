@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,7 @@ struct WebHostOnDisplay {
                     log.add("open " + url);
                     GioLauncher([this](const std::string& line) { log.add(line); }).open(url);
                 },
+            .log = [this](const std::string& line) { log.add("log " + line); },
         });
     }
     ~WebHostOnDisplay() {
@@ -275,6 +277,75 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     EXPECT_TRUE(f.until([&] { return states.size() >= 2; }));
     EXPECT_EQ(states, (Lines{"loading", "ready"}));
     EXPECT_EQ(f.asked("/planner.html"), before + 1);
+}
+
+// A page of another origin (the same loopback host on another port) never shows in the window,
+// whether the site's script or an embedded frame of that origin moves the window there without
+// a click: the move is refused with one log line, nothing opens, and the program answers none
+// of that page's messages. A message too long to read is refused by the relay, unread.
+TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    const auto browserLog = installTestBrowser(folder.path());
+    WebHostOnDisplay f;
+    testsupport::WebFixtureServer other{testsupport::fixture("web")};
+    f.start();
+    ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get(); }))
+        << f.state();
+    f.log.take();
+    const std::string evil = other.url("/evil.html");
+    const std::string refused =
+        "log refused to move the window to " + evil + ": another site, not asked for by the user";
+    auto settled = [&] {
+        testsupport::iterateUntil([] { return false; }, 500ms);  // time for any message of the other page
+        return untimed(f.log.take());
+    };
+
+    // The site's own script.
+    const std::string away = f.server.url("/away.html?to=" + evil);
+    f.view->load(away);
+    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, 20s));
+    EXPECT_EQ(settled(), Lines{refused});
+    EXPECT_EQ(f.page("return location.href"), JSONValue(away));
+
+    // An embedded frame of the other origin, in the site's page.
+    f.host->load();
+    ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready; })) << f.state();
+    f.log.take();
+    const std::string mover = other.url("/top-mover.html?to=" + evil);
+    f.page(
+        "const frame = document.createElement('iframe'); frame.src = src; "
+        "frame.style = 'width: 520px; height: 90px; border: 1px solid #999'; "
+        "document.querySelector('main').appendChild(frame);",
+        {{"src", mover}});
+    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, 20s));
+    EXPECT_EQ(settled(), Lines{refused});
+    EXPECT_EQ(f.page("return location.href"), JSONValue(f.site));
+    EXPECT_EQ(contents(browserLog), "");
+    const unsigned long windowId = testsupport::xWindowOf(f.window);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-another-origin-refused"));
+
+    // 100 MB in one message: refused before it crosses, the program's loop free all along.
+    MainLoop::Duration longestGap{0};
+    auto lastTick = std::chrono::steady_clock::now();
+    const morvane::TimerId ticking = f.loop.every(MainLoop::Duration(10), [&] {
+        const auto now = std::chrono::steady_clock::now();
+        longestGap = std::max(longestGap, std::chrono::duration_cast<MainLoop::Duration>(now - lastTick));
+        lastTick = now;
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(f.page("const message = {type: 'snapshot', data: 'x'.repeat(100 * 1024 * 1024)}; "
+                     "try { await window.webkit.messageHandlers.planner.postMessage(message); return 'answered'; } "
+                     "catch (error) { return 'refused ' + error.message; }"),
+              JSONValue("refused Bad message"));
+    const auto answered = std::chrono::steady_clock::now();
+    f.loop.cancel(ticking);
+    std::printf("a 100 MB message refused in %lld ms; the program's loop paused at most %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(answered - asked).count()),
+                static_cast<long long>(longestGap.count()));
+    EXPECT_TRUE(f.log.take().empty());
+    EXPECT_EQ(f.state(), "ready");
 }
 
 // The page's "google" message signs in through a real window over the page: the provider's
