@@ -103,12 +103,10 @@ void BM_MonthGridCellByCell(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthGridCellByCell)->Args({300, 200})->Args({150, 5000})->Unit(benchmark::kMillisecond);
 
-// A hundred weekly series under one UID, each overridden in twenty weeks (about 197 KB of feed),
-// stored as the app stores a feed, then the week's schedule over it. Counters: the feed's bytes and
-// the bytes its records take in the document.
-void BM_ScheduleSharedUIDFeed(benchmark::State& state) {
-    const PlannerContext context = bench::contextAt(kNow);
-    const JSDate& dates = context.dates;
+// A feed of weekly series under one UID, series k on weekday k % 5 from eight weeks before now,
+// `spacing` minutes after series k - 5, each overridden in its first `overrides` weeks an hour
+// later.
+std::string sharedUIDFeed(int series, int overrides, double spacing, const JSDate& dates) {
     const auto wall = [&](double t) {
         const auto f = *dates.fields(t);
         char text[32];
@@ -118,18 +116,29 @@ void BM_ScheduleSharedUIDFeed(benchmark::State& state) {
         return std::string(text);
     };
     const double monday = dates.addDays(dates.startOfDay(kNow), -56);
-    const auto seriesStart = [&](int k) { return dates.addDays(monday, k % 5) + 8 * kHour + (k / 5) * 20 * 60000.0; };
+    const auto seriesStart = [&](int k) {
+        return dates.addDays(monday, k % 5) + 8 * kHour + (k / 5) * spacing * 60000.0;
+    };
     std::string text = "BEGIN:VCALENDAR\r\n";
-    for (int k = 0; k < 100; ++k)
+    for (int k = 0; k < series; ++k)
         text +=
             "BEGIN:VEVENT\r\nUID:shared\r\nDTSTART:" + wall(seriesStart(k)) + "\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
-    for (int k = 0; k < 100; ++k) {
-        for (int week = 0; week < 20; ++week) {
+    for (int k = 0; k < series; ++k) {
+        for (int week = 0; week < overrides; ++week) {
             const double occurrence = dates.addDays(seriesStart(k), 7 * week);
             text += "BEGIN:VEVENT\r\nUID:shared\r\nRECURRENCE-ID:" + wall(occurrence) +
                     "\r\nDTSTART:" + wall(occurrence + kHour) + "\r\nEND:VEVENT\r\n";
         }
     }
+    return text;
+}
+
+// A hundred weekly series under one UID, each overridden in twenty weeks (about 197 KB of feed),
+// stored as the app stores a feed, then the week's schedule over it. Counters: the feed's bytes and
+// the bytes its records take in the document.
+void BM_ScheduleSharedUIDFeed(benchmark::State& state) {
+    const PlannerContext context = bench::contextAt(kNow);
+    const std::string text = sharedUIDFeed(100, 20, 20, context.dates);
     PlannerData data = bench::semesterDocument({.eventsPerFeed = 0});
     ICS::storeFeedEvents("f0", text, data, context);
     std::string stored;
@@ -139,6 +148,31 @@ void BM_ScheduleSharedUIDFeed(benchmark::State& state) {
     state.counters["stored_bytes"] = double(stored.size());
 }
 BENCHMARK(BM_ScheduleSharedUIDFeed)->Unit(benchmark::kMillisecond);
+
+// Storing a feed of Arg weekly series under one UID with five overrides each, a minute apart: at
+// 100, 1,000 and 10,000 series the time grows no faster than the feed (Big O reported).
+void BM_StoreSharedUIDFeed(benchmark::State& state) {
+    const PlannerContext context = bench::contextAt(kNow);
+    const std::string text = sharedUIDFeed(int(state.range(0)), 5, 1, context.dates);
+    const PlannerData original = bench::semesterDocument({.eventsPerFeed = 0});
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<PlannerData>(original);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ICS::storeFeedEvents("f0", text, *data, context));
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+    state.counters["feed_bytes"] = double(text.size());
+}
+BENCHMARK(BM_StoreSharedUIDFeed)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // ---- The feeds' recurring rules over 16 weeks: the day-by-day occurrence test vs libical ----
 

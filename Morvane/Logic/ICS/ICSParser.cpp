@@ -167,38 +167,68 @@ bool canHave(const SeriesShape& series, double at, const std::optional<JSDate::F
     return recurrence::occursOn(*series.rule, series.start, at, dates);
 }
 
+// The time of day an occurrence starts at, as the series of a UID are indexed by it: local
+// hour, minute, second and millisecond for a series written in local time, and below zero the
+// UTC milliseconds into the day for one written in UTC.
+std::int64_t localTimeKey(const JSDate::Fields& fields) {
+    return ((fields.hour * 60 + fields.minute) * 60 + fields.second) * 1000 + fields.millisecond;
+}
+std::int64_t utcTimeKey(double at) {
+    const double intoDay = std::fmod(at, gregorian::kMsPerDayDouble);
+    return -1 - static_cast<std::int64_t>(intoDay < 0 ? intoDay + gregorian::kMsPerDayDouble : intoDay);
+}
+
+// The series of one UID that has overrides: all of them, and, when there are several, each
+// under the time of day its occurrences start at, so that an override is matched only against
+// the series that start at its time.
+struct UIDSeries {
+    std::vector<std::size_t> all;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> byTime;
+};
+
 // Each override's time joins the exclusions of the series of its UID that can have an occurrence
 // at that time; when none can (or the UID has one series), of every series of the UID, so that
 // a feed with many series under one UID does not give each of them every override. Overrides in
-// feed order, through an index so that a series with thousands of overrides stays linear.
+// feed order, through indexes so that many series and thousands of overrides stay linear.
 void excludeOverrides(std::vector<Event>& events, const std::vector<bool>& utcStarts, const JSDate& dates) {
     // Keyed by the UIDs of overrides only: most events of a large feed have a UID and no override.
-    std::unordered_map<std::string_view, std::vector<std::size_t>, text::Hash, text::Equal> series;
+    std::unordered_map<std::string_view, UIDSeries, text::Hash, text::Equal> series;
     for (const Event& event : events) {
         if (event.recurrenceId && event.uid && !event.uid->empty()) series.try_emplace(*event.uid);
     }
     if (series.empty()) return;
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (events[i].recurrenceId || !events[i].uid) continue;
-        if (const auto found = series.find(*events[i].uid); found != series.end()) found->second.push_back(i);
+        if (const auto found = series.find(*events[i].uid); found != series.end()) found->second.all.push_back(i);
     }
     std::unordered_map<std::size_t, SeriesShape> shapes;
+    for (auto& [uid, group] : series) {
+        if (group.all.size() < 2) continue;
+        for (const std::size_t i : group.all) {
+            const SeriesShape& shape = shapes.emplace(i, shapeOf(events[i], utcStarts[i], dates)).first->second;
+            if (!shape.startFields) continue;  // it has no occurrence to match
+            group.byTime[shape.utc ? utcTimeKey(shape.start) : localTimeKey(*shape.startFields)].push_back(i);
+        }
+    }
     std::vector<std::size_t> owners;
     for (const Event& event : events) {
         if (!event.recurrenceId || !event.uid || event.uid->empty()) continue;
         const auto found = series.find(*event.uid);
         if (found == series.end()) continue;
+        const UIDSeries& group = found->second;
         const double at = *event.recurrenceId;
         owners.clear();
-        if (found->second.size() > 1) {
-            const auto fields = dates.fields(at);
-            for (const std::size_t i : found->second) {
-                auto shape = shapes.find(i);
-                if (shape == shapes.end()) shape = shapes.emplace(i, shapeOf(events[i], utcStarts[i], dates)).first;
-                if (canHave(shape->second, at, fields, dates)) owners.push_back(i);
+        const auto fields = group.all.size() > 1 ? dates.fields(at) : std::nullopt;
+        if (fields) {
+            for (const std::int64_t key : {localTimeKey(*fields), utcTimeKey(at)}) {
+                const auto sameTime = group.byTime.find(key);
+                if (sameTime == group.byTime.end()) continue;
+                for (const std::size_t i : sameTime->second) {
+                    if (canHave(shapes.at(i), at, fields, dates)) owners.push_back(i);
+                }
             }
         }
-        for (const std::size_t i : owners.empty() ? found->second : owners) events[i].exdates.push_back(at);
+        for (const std::size_t i : owners.empty() ? group.all : owners) events[i].exdates.push_back(at);
     }
 }
 

@@ -216,6 +216,8 @@ private:
         // Keys held back because the service would refuse them (a field or the document too
         // large), in document order: not written, their bases and values left as they were.
         std::vector<std::string> tooLarge;
+        // The cloud had lost its key record while fields were still sealed: this flush wrote it back.
+        bool recordRestored = false;
     };
     struct Flush {
         FieldWrites writes;
@@ -259,11 +261,14 @@ private:
     // whatever the cloud's makes.
     [[nodiscard]] static std::optional<CryptoRecord> recordInForce(const JSONValue& remote,
                                                                    const std::optional<CryptoRecord>& lastGood);
-    // Whether the cloud's "crypto" (a truthy value) is garbled while a usable record is in
-    // force here: the flush then writes ours over it and never takes it as agreed.
-    [[nodiscard]] bool overwritesCloudRecord(const JSONValue& remote) const;
+    // Whether a usable record in force here goes over the cloud's "crypto", which is then never
+    // taken as agreed: it is garbled, or it is gone while some field is still sealed. Only a
+    // device that switches encryption off removes the record, and it unseals every field first.
+    [[nodiscard]] bool overwritesCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) const;
+    // What lastError says when the cloud lost its key record while fields were still sealed.
+    [[nodiscard]] static CloudError recordLostError();
     // Takes the cloud's "crypto" field (or its absence) as the agreed record, unless it is to be overwritten.
-    void agreeToCloudRecord(OptionalRef<const JSONValue> remote);
+    void agreeToCloudRecord(const std::unordered_map<std::string, JSONValue>& fields);
     void afterApply(const std::vector<std::string>& keys, bool fromSave);
     void normalizeGpa();
     static Task<void> runSessionPushes(std::weak_ptr<SyncEngine> weak);

@@ -8,6 +8,7 @@
 #include "Morvane/Logic/GPAEngine/GradeSettingsRepair.h"
 #include "Morvane/Logic/Planner/Scheduler/PlanScheduler.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 namespace morvane {
 namespace {
@@ -62,16 +63,25 @@ std::optional<CryptoRecord> SyncEngine::recordInForce(const JSONValue& remote,
     return record;
 }
 
-bool SyncEngine::overwritesCloudRecord(const JSONValue& remote) const {
-    if (!crypto_.record || !crypto_.record->isUsable() || !JS::truthy(remote)) return false;
-    const std::optional<CryptoRecord> record = CryptoRecord::from(remote);
+bool SyncEngine::overwritesCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) const {
+    if (!crypto_.record || !crypto_.record->isUsable()) return false;
+    const auto found = fields.find("crypto");
+    if (found == fields.end() || !JS::truthy(found->second)) return SyncFields::anySealed(fields);
+    const std::optional<CryptoRecord> record = CryptoRecord::from(found->second);
     return !record || !record->isUsable();
 }
 
-void SyncEngine::agreeToCloudRecord(OptionalRef<const JSONValue> remote) {
-    // A garbled record never becomes the base: a restart would take it for the last good one.
-    if (remote && overwritesCloudRecord(*remote)) return;
-    setBaseCrypto(syncStable(remote ? *remote : JSONValue()));
+CloudError SyncEngine::recordLostError() {
+    return CloudError::server(0,
+                              "The synced planner lost its encryption key record while its data was still encrypted: "
+                              "encryption stays on and this device writes the record back.");
+}
+
+void SyncEngine::agreeToCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) {
+    // A garbled or lost record never becomes the base: a restart would take it for the last good one.
+    if (overwritesCloudRecord(fields)) return;
+    const auto crypto = fields.find("crypto");
+    setBaseCrypto(syncStable(crypto != fields.end() ? crypto->second : JSONValue()));
 }
 
 bool SyncEngine::handleCrypto(const RemoteDocument& document) {
@@ -83,7 +93,7 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
         if (candidate && keyOpens(document, *candidate)) {
             assign(crypto_.masterKey, candidate, "masterKey");
             assign(crypto_.record, std::move(record), "cryptoRecord");
-            agreeToCloudRecord(crypto);
+            agreeToCloudRecord(document.fields);
             return true;
         }
         clear(crypto_.masterKey, "masterKey");
@@ -101,6 +111,12 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
     if (!docHasData(fields)) {
         accountGone();
         return false;
+    }
+    // A record gone while fields are still sealed is no switch-off: dropping the key here would
+    // send the planner up in the clear with the next flush.
+    if (SyncFields::anySealed(*fields) && (crypto_.record || crypto_.masterKey)) {
+        setLastError(recordLostError());
+        return true;
     }
     if (crypto_.record || crypto_.masterKey) {
         clear(crypto_.record, "cryptoRecord");

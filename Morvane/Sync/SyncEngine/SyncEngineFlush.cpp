@@ -135,8 +135,8 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     const std::string remoteText = syncStable(remoteCrypto ? *remoteCrypto : JSONValue());
     const std::string localText = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
     const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == remoteText;
-    // A garbled record is no change to take in: the one in force goes over it.
-    const bool garbled = remoteCrypto && overwritesCloudRecord(*remoteCrypto);
+    // A garbled or lost record is no change to take in: the one in force goes over it.
+    const bool garbled = document.exists && overwritesCloudRecord(document.fields);
     if (document.exists) {
         const bool changed = dropCrypto ? !baseIsRemote
                                         : (JS::truthy(remoteCrypto) && !crypto_.masterKey) ||
@@ -218,6 +218,7 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     holdBackOversized(document, flush);
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
+    result.recordRestored = garbled && !JS::truthy(remoteCrypto) && flush.writes.contains("crypto");
     result.docExists = document.exists || !flush.writes.empty();
     result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? localText : remoteText;
     return flush;
@@ -278,7 +279,9 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
 bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
     const bool whole = result.tooLarge.empty();
-    if (whole) setLastError(std::nullopt);
+    // The word that the record was written back stays until a read finds all well.
+    if (whole && lastError_ != recordLostError()) setLastError(std::nullopt);
+    if (result.recordRestored) setLastError(recordLostError());
     assign(flush_.retryDelay, 0.0, "retryDelay");
     tasks_.retry.cancel();
     notify("retryTask");

@@ -134,7 +134,15 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     }
 
     const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
-    assign(crypto_.record, JS::truthy(crypto) ? recordInForce(*crypto, storedRecord()) : std::nullopt, "cryptoRecord");
+    std::optional<CryptoRecord> record;
+    if (JS::truthy(crypto)) {
+        record = recordInForce(*crypto, storedRecord());
+    } else if (fields && SyncFields::anySealed(*fields)) {
+        // The record is gone but the fields are sealed: the last good one stays in force.
+        record = storedRecord();
+        if (record && !record->isUsable()) record.reset();
+    }
+    assign(crypto_.record, std::move(record), "cryptoRecord");
     // A record made or rewrapped here that the cloud never took goes up with the next flush,
     // unless the cloud now holds a record this device's key does not open.
     if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
@@ -287,7 +295,7 @@ void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>&
     dataChanged();
     assign(serverSeen_, true, "serverSeen");
     assign(life_.hadDoc, true, "hadDoc");
-    agreeToCloudRecord(fieldIn(fields, "crypto"));
+    agreeToCloudRecord(fields);
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);
     normalizeGpa();

@@ -79,16 +79,29 @@ bool hasPlannerData(const Fields* fields) {
     return false;
 }
 
-bool keyOpens(const Fields& fields, const SymmetricKey& key) {
+namespace {
+
+// The text of the first document key (in document order) whose field is an "ENC1:" text.
+const std::string* firstSealed(const Fields& fields) {
     for (std::string_view name : PlannerData::keys) {
         const auto field = fields.find(std::string(name));
-        if (field == fields.end() || !field->second.stringValue() ||
-            !PlannerCrypto::isEncrypted(*field->second.stringValue())) {
-            continue;
+        if (field != fields.end() && field->second.stringValue() &&
+            PlannerCrypto::isEncrypted(*field->second.stringValue())) {
+            return &*field->second.stringValue();
         }
-        return open(*field->second.stringValue(), key).has_value();
     }
-    return true;
+    return nullptr;
+}
+
+}  // namespace
+
+bool anySealed(const Fields& fields) {
+    return firstSealed(fields) != nullptr;
+}
+
+bool keyOpens(const Fields& fields, const SymmetricKey& key) {
+    const std::string* sealed = firstSealed(fields);
+    return !sealed || open(*sealed, key).has_value();
 }
 
 }  // namespace morvane::SyncFields

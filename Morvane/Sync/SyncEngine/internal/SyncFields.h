@@ -57,6 +57,10 @@ public:
 // "pushSubscriptions" (an empty array counts). No fields: false.
 [[nodiscard]] bool hasPlannerData(const Fields* fields);
 
+// Whether some document key's field is an "ENC1:" text: the document is still sealed,
+// whatever its "crypto" field says.
+[[nodiscard]] bool anySealed(const Fields& fields);
+
 // Whether the key opens the document: the first document key (in document order) whose field
 // is an "ENC1:" text must decrypt and parse as JSON; only that one is tried. No envelope: true.
 [[nodiscard]] bool keyOpens(const Fields& fields, const SymmetricKey& key);

@@ -292,6 +292,18 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
          false,
          {},
          "null"},
+        // Fields still sealed: only another writer removes a record and leaves them so. The key
+        // and the record stay, and stay the base: the next flush writes the record back.
+        {"no record, sealed data, engine encrypted",
+         true,
+         {{"classes", sealed("[]")}},
+         true,
+         true,
+         false,
+         true,
+         true,
+         {},
+         syncStable(sealing().record.json())},
         {"no record, data, engine plain",
          false,
          {{"classes", JSONValue("[]")}},

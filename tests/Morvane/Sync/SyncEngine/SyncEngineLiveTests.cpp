@@ -764,6 +764,101 @@ TEST(SyncEngineLive, APartTooLargeToStoreIsNamedAndHeldWhileTheRestSyncs) {
     EXPECT_TRUE(*cloud.fields.at("calEvents").stringValue() == "[]");
 }
 
+// The key record removed or set to null by another writer while every field is still sealed is
+// no switch-off: the fields stay sealed, the record comes back with the next flush and the
+// device says so, also after a restart; a new device still needs the passphrase. What a device
+// that really switches encryption off leaves behind still turns it off.
+TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwitchOffEndsEncryption) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Phone a(loop, "A"), b(loop, "B");
+    const std::string email = testsupport::freshEmail("record");
+    a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
+    const FirebaseConfig direct =
+        testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort);
+    FirestoreREST observer(direct, a.uid, a.tokens);
+    ASSERT_EQ(a.open(), LoadResult::empty);
+    int added = 0;
+    const auto addAssignment = [&] {
+        a.engine->mutate([&](PlannerData& data) {
+            JSONValue::Array list = arrayOf(data, "assignments");
+            list.emplace_back(JSONObject{{"id", "a" + std::to_string(++added)}, {"title", "Essay draft"}});
+            data.set("assignments", JSONValue(std::move(list)));
+        });
+    };
+    addAssignment();
+    loop.advance(3s);
+    (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
+    loop.advance(3s);
+    ASSERT_TRUE(a.quiet());
+    ASSERT_TRUE(a.engine->isEncrypted());
+    const JSONValue record = runTask(loop, observer.get()).fields.at("crypto");
+
+    const auto expectSealedWithRecord = [&] {
+        const RemoteDocument cloud = runTask(loop, observer.get());
+        ASSERT_TRUE(cloud.fields.contains("crypto"));
+        EXPECT_TRUE(cloud.fields.at("crypto") == record) << compact(cloud.fields.at("crypto"));
+        for (std::string_view name : PlannerData::keys) {
+            const auto field = cloud.fields.find(std::string(name));
+            if (field == cloud.fields.end() || name == "pushSubscriptions") continue;
+            EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->second.stringValue())) << name;
+        }
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_TRUE(a.store->loadDeviceKey());
+    };
+    const auto saysRecordLost = [&] {
+        const auto& error = a.engine->lastError();
+        return error && std::string(error->what()).find("key record") != std::string::npos;
+    };
+    const std::pair<const char*, FieldWrite> removals[] = {{"deleted", FieldWrite::deleteField()},
+                                                           {"set to null", FieldWrite::value(JSONValue())}};
+    for (const auto& [how, removal] : removals) {
+        SCOPED_TRACE(how);
+        runTask(loop, observer.patch({{"crypto", removal}}));
+        runTask(loop, a.engine->poll());
+        addAssignment();
+        loop.advance(3s);
+        expectSealedWithRecord();
+        EXPECT_TRUE(saysRecordLost());
+        EXPECT_FALSE(a.engine->hasUnsentChanges());
+    }
+
+    // Lost while the program was closed: the restart keeps the key and the next poll mends it.
+    runTask(loop, observer.patch({{"crypto", FieldWrite::deleteField()}}));
+    EXPECT_EQ(a.open(), LoadResult::ok);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    runTask(loop, a.engine->poll());
+    loop.advance(3s);
+    expectSealedWithRecord();
+    EXPECT_TRUE(saysRecordLost());
+
+    b.signIn(runTask(loop, b.patientAuth.signIn(email, "secret-1")));
+    EXPECT_EQ(b.open(), LoadResult::locked);
+    EXPECT_TRUE(b.engine->isLocked());
+
+    // What a device that switches encryption off leaves: every field plain, no record.
+    const std::optional<SymmetricKey> key = a.store->loadDeviceKey();
+    FieldWrites plain{{"crypto", FieldWrite::deleteField()}};
+    for (const auto& [name, field] : runTask(loop, observer.get()).fields) {
+        if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+        plain.emplace(name, FieldWrite::value(
+                                JSONValue(compact(*SyncFields::decode(OptionalRef<const JSONValue>(&field), key)))));
+    }
+    runTask(loop, observer.patch(plain));
+    runTask(loop, a.engine->poll());
+    loop.advance(3s);
+    EXPECT_FALSE(a.engine->isEncrypted());
+    EXPECT_FALSE(a.store->loadDeviceKey());
+    addAssignment();
+    loop.advance(3s);
+    EXPECT_TRUE(a.quiet());
+    const RemoteDocument cloud = runTask(loop, observer.get());
+    EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
+    const auto assignments =
+        SyncFields::decode(OptionalRef<const JSONValue>(&cloud.fields.at("assignments")), std::nullopt);
+    ASSERT_TRUE(assignments && assignments->arrayValue());
+    EXPECT_EQ(assignments->arrayValue()->size(), 4u);
+}
+
 // Seeds: TALVOR_SYNC_SEED picks the first, TALVOR_SYNC_RUNS how many runs of each kind (2);
 // TALVOR_SYNC_TRACE prints what a failing run did, step by step and request by request.
 std::vector<std::uint32_t> seeds(std::uint32_t first) {
