@@ -1,6 +1,9 @@
 #include "ShareExtension/CommandLine.h"
 
 #include <cctype>
+#include <cstdint>
+
+#include <sys/stat.h>
 
 #include "Morvane/JSON/Text.h"
 #include "ShareExtension/ShareViewController.h"
@@ -71,6 +74,21 @@ ShareCommandLine ShareCommandLine::parse(const std::vector<std::string>& argumen
         }
     }
     return line;
+}
+
+std::optional<std::string> ShareCommandLine::refusal() const {
+    for (const Attachment& attachment : attachments) {
+        const std::optional<std::filesystem::path> path =
+            attachment.type == "public.file-url" ? filePath(attachment.url) : std::nullopt;
+        struct stat status {};
+        // Looked up, not opened: a FIFO named here is never waited on.
+        if (!path || ::stat(path->c_str(), &status) != 0) continue;
+        const std::string name = morvane::text::decodeUTF8(path->string());
+        if (S_ISDIR(status.st_mode)) return name + " is a folder; only files can be shared";
+        if (S_ISREG(status.st_mode) && static_cast<std::uintmax_t>(status.st_size) > ShareViewController::kMaximumBytes)
+            return name + " is over the 25 MB limit";
+    }
+    return std::nullopt;
 }
 
 CommandLineShare::CommandLineShare(const ShareCommandLine& line) {

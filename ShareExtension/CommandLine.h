@@ -28,6 +28,10 @@ struct ShareCommandLine {
 
     static ShareCommandLine parse(const std::vector<std::string>& arguments,
                                   const std::filesystem::path& workingFolder);
+    // Why the files named cannot be shared, said before anything is copied: a folder, or a file
+    // over quick add's limit. None when each can be; a missing file is left to the share, which
+    // hands it on.
+    [[nodiscard]] std::optional<std::string> refusal() const;
     static constexpr const char* kUsage =
         "Usage: talvor-share [--text TEXT] [--title TITLE] [--] [FILE | URI]...\n"
         "Hands files, links and text to Talvor Planner's quick add.\n"

@@ -1,7 +1,12 @@
 #include "ShareExtension/ShareViewController.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Morvane/JSON/Character.h"
 #include "Morvane/JSON/Text.h"
@@ -74,6 +79,50 @@ fs::path copyName(const fs::path& source) {
     return name;
 }
 
+// Writes every byte; false on a failure.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Copies the regular file open as `in`, of at most `limit` bytes, to a new file `destination`
+// (0600), making its folder. Anything else is left alone; a failed copy leaves nothing behind.
+bool copyRegular(int in, const fs::path& destination, std::uintmax_t limit) {
+    struct stat status {};
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > limit)
+        return false;
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return false;
+    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) return false;
+    bool copied = true;
+    std::uintmax_t total = 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            copied = errno == EINTR;
+            continue;
+        }
+        // A file that grows past the limit while it is copied is not kept.
+        total += static_cast<std::uintmax_t>(got);
+        copied = total <= limit && writeAll(out, std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    if (::close(out) != 0) copied = false;
+    if (!copied) {
+        fs::remove(destination, error);
+        fs::remove(destination.parent_path(), error);  // only when nothing else is in it
+    }
+    return copied;
+}
+
 }  // namespace
 
 std::optional<fs::path> shareSupportFolder(const char* dataHome, const std::optional<fs::path>& home) {
@@ -123,22 +172,14 @@ std::optional<fs::path> ShareViewController::inbox() const {
 fs::path ShareViewController::keep(const fs::path& source) {
     const auto folder = inbox();
     if (!folder) return source;
+    // Opened without waiting, so a FIFO put in the file's place cannot hold the share; the
+    // descriptor is what is checked and what is copied.
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return source;
     const fs::path destination = *folder / copyName(source);
-    std::error_code error;
-    fs::create_directories(*folder, error);
-    if (error) return source;
-    // Only a regular file or a folder is read: opening a FIFO would wait for a writer.
-    const fs::file_status status = fs::status(source, error);
-    if (error) return source;
-    if (fs::is_directory(status)) {
-        const fs::path real = fs::canonical(source, error);
-        if (!error) fs::copy(real, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
-    } else if (fs::is_regular_file(status)) {
-        fs::copy_file(source, destination, error);
-    } else {
-        return source;
-    }
-    return error ? source : destination;
+    const bool copied = copyRegular(in, destination, kMaximumBytes);
+    ::close(in);
+    return copied ? destination : source;
 }
 
 std::optional<fs::path> ShareViewController::writeImage(const std::string& bytes, std::string_view type) {

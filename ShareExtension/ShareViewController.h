@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@ namespace talvor {
 class ShareViewController {
 public:
     static constexpr const char* kLabel = "Opening Talvor Planner\u2026";
+    // The largest file copied into the inbox: quick add attaches nothing larger.
+    static constexpr std::uintmax_t kMaximumBytes = 26'214'400;
 
     struct Dependencies {
         ExtensionContext* context = nullptr;  // none: no items, and no request to complete
@@ -37,9 +40,10 @@ public:
 
     // The URL a loaded item stands for: a URL as it is, bytes or a string when they form one.
     [[nodiscard]] static std::optional<std::string> url(const std::optional<SharedItem>& item);
-    // Copies the file (a folder whole, its links kept as links) into a fresh inbox folder and
-    // gives the copy; the source itself when that fails or no inbox folder can be formed.
-    // A FIFO, device or socket is never opened: the source is handed on.
+    // Copies a regular file of at most kMaximumBytes into a fresh inbox folder and gives the
+    // copy; the source itself when that fails or no inbox folder can be formed. Nothing else is
+    // copied: a folder (which might hold the inbox itself), a larger file, a FIFO, device or
+    // socket is handed on as it is, and only a regular file is ever opened.
     [[nodiscard]] std::filesystem::path keep(const std::filesystem::path& source);
     // A new folder in the inbox, not yet made: <support>/Inbox/<UUID>.
     [[nodiscard]] std::optional<std::filesystem::path> inbox() const;

@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
         case ShareCommandLine::Action::share:
             break;
     }
+    if (const std::optional<std::string> refused = line.refusal()) {
+        std::fprintf(stderr, "talvor-share: %s\n", refused->c_str());
+        return 1;
+    }
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     talvor::CommandLineShare request(line);
     talvor::ShareViewController controller({

@@ -75,6 +75,40 @@ TEST(ShareProgram, CopiesTheFileAndOpensTheAddURLOnce) {
                                        {"label", "Essay &=+#\n \u00e9"}}));
 }
 
+// A folder, even one that holds the inbox, or a file quick add cannot take is refused before
+// anything is copied or opened.
+TEST(ShareProgram, AFolderOrATooLargeFileIsRefused) {
+    ProgramRun program;
+    const fs::path work = program.root.path() / "work";
+    const fs::path inbox = program.data() / "Talvor Planner" / "Inbox";
+    fs::create_directories(work / "Course" / "week 1");
+    std::ofstream(work / "Course" / "week 1" / "a.pdf") << "%PDF-1.4\n";
+    fs::create_directories(inbox / "EARLIER");
+    std::ofstream(inbox / "EARLIER" / "b.pdf") << "%PDF-1.4\n";
+    std::ofstream(work / "big.pdf") << "%PDF-1.4\n";
+    fs::resize_file(work / "big.pdf", 26'214'401);  // sparse
+    const struct {
+        std::vector<std::string> arguments;
+        std::string said;
+    } cases[] = {
+        {{"Course"}, (work / "Course").string() + " is a folder; only files can be shared"},
+        {{"notes.pdf", fileURL(work / "Course")},
+         (work / "Course").string() + " is a folder; only files can be shared"},
+        {{program.data().string()}, program.data().string() + " is a folder; only files can be shared"},
+        {{"big.pdf"}, (work / "big.pdf").string() + " is over the 25 MB limit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove(program.root.path() / "output");
+        EXPECT_EQ(program.run(c.arguments), 1);
+        EXPECT_EQ(testsupport::readFile(program.root.path() / "output"), "talvor-share: " + c.said + "\n");
+        std::vector<fs::path> inInbox;
+        for (const auto& entry : fs::recursive_directory_iterator(inbox)) inInbox.push_back(entry.path());
+        EXPECT_EQ(inInbox, (std::vector<fs::path>{inbox / "EARLIER", inbox / "EARLIER" / "b.pdf"}));
+        EXPECT_FALSE(fs::exists(program.opened()));
+    }
+}
+
 TEST(ShareProgram, AnUnknownOptionEndsWithUsage) {
     ProgramRun program;
     EXPECT_EQ(program.run({"--bogus"}), 2);

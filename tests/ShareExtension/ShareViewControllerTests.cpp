@@ -10,6 +10,7 @@
 
 #include "Platform/UUID.h"
 #include "tests/ShareExtension/ShareTestSupport.h"
+#include "tests/support/TestData.h"
 
 namespace talvor::sharetesting {
 namespace {
@@ -157,7 +158,7 @@ TEST(ShareViewController, LoadsOneAtATimeInOrder) {
 
 TEST(ShareViewController, FailuresHandTheSourceOnAndLeaveTheFolder) {
     {
-        SCOPED_TRACE("a folder holding a FIFO cannot be copied");
+        SCOPED_TRACE("a folder is not copied");
         ShareFixture f;
         const fs::path folder = f.home.path() / "Work";
         fs::create_directories(folder);
@@ -166,7 +167,7 @@ TEST(ShareViewController, FailuresHandTheSourceOnAndLeaveTheFolder) {
         auto controller = f.controller();
         f.run(controller);
         EXPECT_EQ(queryOf(f.opened.at(0)), (Query{{"text", "Work"}, {"file", folder.string()}}));
-        EXPECT_TRUE(fs::is_directory(f.inbox() / "F1"));
+        EXPECT_FALSE(fs::exists(f.inbox()));
     }
     {
         SCOPED_TRACE("a FIFO itself is never opened, a missing file handed on");
@@ -203,6 +204,8 @@ TEST(ShareViewController, FailuresHandTheSourceOnAndLeaveTheFolder) {
     }
 }
 
+// Only a regular file quick add can take is copied: never a folder (not even one holding the
+// inbox, which once copied itself level after level), never more than quick add's limit.
 TEST(ShareViewController, CopiesStayInsideTheInbox) {
     ShareFixture f;
     auto controller = f.controller();
@@ -210,15 +213,29 @@ TEST(ShareViewController, CopiesStayInsideTheInbox) {
     fs::create_directories(folder / "sub");
     std::ofstream(folder / "sub" / "notes.txt") << "n";
     fs::create_symlink("sub/notes.txt", folder / "link");
-    const fs::path copy = controller.keep(folder);
-    EXPECT_EQ(copy, f.inbox() / "F1" / "Project");
-    EXPECT_TRUE(fs::is_symlink(copy / "link"));
-    EXPECT_EQ(fs::read_symlink(copy / "link"), "sub/notes.txt");
-    EXPECT_TRUE(fs::is_regular_file(copy / "sub" / "notes.txt"));
-    // Names that would climb out of the folder.
-    EXPECT_EQ(controller.keep(folder / "sub" / ".."), f.inbox() / "F2" / "Project");
+    fs::create_directories(f.inbox() / "earlier");
+    for (const fs::path& shared : {folder, f.home.path(), f.support(), f.inbox()}) {
+        SCOPED_TRACE(shared);
+        EXPECT_EQ(controller.keep(shared), shared);
+    }
+    std::vector<fs::path> inInbox;
+    for (const auto& entry : fs::recursive_directory_iterator(f.inbox())) inInbox.push_back(entry.path());
+    EXPECT_EQ(inInbox, std::vector<fs::path>{f.inbox() / "earlier"});
+    // A link to a file gives the file's bytes.
+    const fs::path copy = controller.keep(folder / "link");
+    EXPECT_EQ(copy, f.inbox() / "F5" / "link");
+    EXPECT_FALSE(fs::is_symlink(copy));
+    EXPECT_EQ(testsupport::readFile(copy), "n");
+    // The limit, to the byte (sparse files, so nothing is taken on disk).
+    const fs::path largest = f.file("largest.pdf"), larger = f.file("larger.pdf");
+    fs::resize_file(largest, ShareViewController::kMaximumBytes);
+    fs::resize_file(larger, ShareViewController::kMaximumBytes + 1);
+    EXPECT_EQ(controller.keep(larger), larger);
+    EXPECT_FALSE(fs::exists(f.inbox() / "F6"));
+    EXPECT_EQ(fs::file_size(controller.keep(largest)), ShareViewController::kMaximumBytes);
+    // A name that would climb out of the folder.
     const fs::path dots = f.file("..x");
-    EXPECT_EQ(controller.keep(dots), f.inbox() / "F3" / "..x");
+    EXPECT_EQ(controller.keep(dots), f.inbox() / "F8" / "..x");
 }
 
 TEST(ShareViewController, InboxFoldersAreFreshUpperCaseUUIDs) {
