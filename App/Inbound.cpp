@@ -44,7 +44,38 @@ struct Parts {
     std::optional<std::string_view> query;
 };
 
-// None when the text is not a URI: a bad scheme, a character no URI holds, a broken escape.
+// The host of an authority as RFC 3986 writes it: [userinfo "@"] host [":" port], the host a
+// name or an address in brackets, the port digits only. None when it is not one.
+std::optional<std::string_view> hostOf(std::string_view authority) {
+    const std::size_t at = authority.find('@');
+    if (at != std::string_view::npos) {
+        if (authority.substr(0, at).find_first_of("[]") != std::string_view::npos) return std::nullopt;
+        authority.remove_prefix(at + 1);
+    }
+    std::size_t hostEnd = 0;
+    if (authority.starts_with('[')) {
+        hostEnd = authority.find(']');
+        if (hostEnd == std::string_view::npos) return std::nullopt;
+        const std::string_view literal = authority.substr(1, hostEnd - 1);
+        const bool future = literal.starts_with('v') || literal.starts_with('V');
+        if (!future && (literal.find(':') == std::string_view::npos ||
+                        literal.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos))
+            return std::nullopt;
+        ++hostEnd;
+    } else {
+        hostEnd = std::min(authority.find(':'), authority.size());
+    }
+    const std::string_view host = authority.substr(0, hostEnd), port = authority.substr(hostEnd);
+    if (host.find('@') != std::string_view::npos ||
+        (!host.starts_with('[') && host.find_first_of("[]") != std::string_view::npos))
+        return std::nullopt;
+    if (!port.empty() && (port[0] != ':' || port.find_first_not_of("0123456789", 1) != std::string_view::npos))
+        return std::nullopt;
+    return host;
+}
+
+// None when the text is not a URI: a bad scheme, a character no URI holds, a broken escape, an
+// authority that is none, brackets or "#" where RFC 3986 has no place for them.
 std::optional<Parts> split(std::string_view url) {
     const std::size_t colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0 || !morvane::ascii::isAlpha(url[0])) return std::nullopt;
@@ -64,7 +95,10 @@ std::optional<Parts> split(std::string_view url) {
     }
     Parts parts{url.substr(0, colon), std::nullopt, {}, std::nullopt};
     std::string_view rest = url.substr(colon + 1);
-    rest = rest.substr(0, rest.find('#'));
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        if (rest.substr(hash + 1).find_first_of("[]#") != std::string_view::npos) return std::nullopt;
+        rest = rest.substr(0, hash);
+    }
     if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
         parts.query = rest.substr(question + 1);
         rest = rest.substr(0, question);
@@ -72,14 +106,14 @@ std::optional<Parts> split(std::string_view url) {
     if (rest.starts_with("//")) {
         rest.remove_prefix(2);
         const std::size_t slash = rest.find('/');
-        std::string_view authority = rest.substr(0, slash);
+        const std::optional<std::string_view> host = hostOf(rest.substr(0, slash));
+        if (!host) return std::nullopt;
+        if (!host->empty()) parts.host = *host;
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-        if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-        if (const std::size_t port = authority.rfind(':');
-            port != std::string_view::npos && authority.find(']', port) == std::string_view::npos)
-            authority = authority.substr(0, port);
-        if (!authority.empty()) parts.host = authority;
     }
+    if (rest.find_first_of("[]") != std::string_view::npos ||
+        (parts.query && parts.query->find_first_of("[]") != std::string_view::npos))
+        return std::nullopt;
     parts.path = rest;
     return parts;
 }
@@ -132,15 +166,17 @@ std::string fileURL(const std::filesystem::path& path) {
     return url;
 }
 
-// The path of a local "file:" URL, none for another host or a bad escape.
-std::optional<std::filesystem::path> pathOf(std::string_view url) {
-    if (!url.starts_with("file://")) return std::nullopt;
-    url.remove_prefix(7);
-    if (url.starts_with("localhost/")) url.remove_prefix(9);
-    if (!url.starts_with('/')) return std::nullopt;
-    auto decoded = percentDecoded(url.substr(0, url.find_first_of("?#")));
-    if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
-    return std::filesystem::path(*decoded);
+// The name an opened file gets: the last component of its URL's path, decoded, without its
+// extension ("file:/tmp/Notes.pdf", "file:///tmp/Notes.pdf" and "file://host/Notes.pdf" give
+// "Notes"); the empty text when it does not decode.
+std::string fileName(std::string_view url) {
+    url.remove_prefix(std::string_view("file:").size());
+    url = url.substr(0, url.find_first_of("?#"));
+    if (url.starts_with("//")) url.remove_prefix(std::min(url.find('/', 2), url.size()));
+    while (url.size() > 1 && url.ends_with('/')) url.remove_suffix(1);
+    const auto decoded = percentDecoded(url.substr(url.rfind('/') + 1));
+    if (!decoded || decoded->find('\0') != std::string::npos) return "";
+    return std::filesystem::path(*decoded).stem().string();
 }
 
 // The code point at `at` and where the next one starts.
@@ -201,8 +237,7 @@ void Inbound::open(const std::vector<std::string>& urls) {
         files.push_back({Attachment::Kind::file, url, ""});
     }
     if (!files.empty()) {
-        if (files.size() == 1)
-            if (const auto path = pathOf(files[0].url)) text = path->stem().string();
+        if (files.size() == 1) text = fileName(files[0].url);
         hooks_.quickAdd(text, files, true);
     }
     for (const std::string& url : urls)
@@ -253,12 +288,18 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
         if (const auto given = mins()) {
             minutesLate = *given;
         } else {
+            // Read as an integer: a whole number as it is, a fraction cut towards zero.
             const auto preference = hooks_.defaults.value("lateMinutes");
-            double stored = 0;
-            if (preference && std::holds_alternative<std::int64_t>(*preference))
-                stored = static_cast<double>(std::get<std::int64_t>(*preference));
-            if (preference && std::holds_alternative<double>(*preference)) stored = std::get<double>(*preference);
-            minutesLate = stored >= 1 ? static_cast<std::int64_t>(std::min(stored, 9.2e18)) : 15;
+            std::int64_t stored = 0;
+            if (const auto* whole = preference ? std::get_if<std::int64_t>(&*preference) : nullptr) stored = *whole;
+            if (const auto* number = preference ? std::get_if<double>(&*preference) : nullptr) {
+                if (*number >= 0x1p63) {
+                    stored = std::numeric_limits<std::int64_t>::max();
+                } else if (*number >= 1) {
+                    stored = static_cast<std::int64_t>(*number);
+                }
+            }
+            minutesLate = stored > 0 ? stored : 15;
         }
         hooks_.runningLate(minutesLate);
         backgroundEnd();

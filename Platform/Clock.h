@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace talvor {
 
@@ -17,5 +18,28 @@ class SystemClock final : public Clock {
 public:
     [[nodiscard]] Instant now() const override { return std::chrono::system_clock::now(); }
 };
+
+namespace since1970 {
+
+// An instant as a count of `Unit` since 1970 in a double. The nanosecond count does not fit a
+// double: the whole units and the rest are converted apart, so that an instant lying exactly on
+// a time the planner stored (milliseconds, or seconds with a fraction) compares equal to it.
+template <class Unit>
+[[nodiscard]] double count(Clock::Instant instant) {
+    constexpr std::int64_t kNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(Unit(1)).count();
+    const std::int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count();
+    std::int64_t whole = nanos / kNanos, rest = nanos % kNanos;
+    if (rest < 0) --whole, rest += kNanos;
+    return static_cast<double>(whole) + static_cast<double>(rest) / static_cast<double>(kNanos);
+}
+
+[[nodiscard]] inline double seconds(Clock::Instant instant) {
+    return count<std::chrono::seconds>(instant);
+}
+[[nodiscard]] inline double milliseconds(Clock::Instant instant) {
+    return count<std::chrono::milliseconds>(instant);
+}
+
+}  // namespace since1970
 
 }  // namespace talvor

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Morvane/Runtime/OneShotEvent.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 namespace {
@@ -76,7 +77,7 @@ morvane::Task<void> WidgetIntents::tellApp(std::string url) {
 }
 
 morvane::Task<void> WidgetIntents::tickOff(std::string id, std::string name) {
-    const double now = std::chrono::duration<double>(clock_.now().time_since_epoch()).count();
+    const double now = since1970::seconds(clock_.now());
     const WidgetTicks::Note note{std::move(name), now - WidgetTicks::kReferenceDate};
     writePlainly(ticks_.file(id), note.json());
     co_await tellApp(std::string(kApp) + "ticked");

@@ -44,7 +44,7 @@ struct WidgetEnvironment {
         return std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault());
     }
     // Seconds since 1970.
-    [[nodiscard]] double now() const { return std::chrono::duration<double>(clock->now().time_since_epoch()).count(); }
+    [[nodiscard]] double now() const { return since1970::seconds(clock->now()); }
 };
 
 }  // namespace talvor

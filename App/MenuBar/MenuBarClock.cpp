@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "App/Web/PageCall.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -21,7 +22,7 @@ void MenuBarClock::tick() {
     if (!snapshot) return;
     const PlannerSnapshot::Timer& timer = snapshot->timer;
     if (!timer.running || !(timer.endAt > 0)) return;
-    const double nowMillis = std::chrono::duration<double>(now_.get().time_since_epoch()).count() * 1000;
+    const double nowMillis = since1970::milliseconds(now_.get());
     if (nowMillis < timer.endAt) return;
     if (nudgedFor_ == timer.endAt) return;
     nudgedFor_ = timer.endAt;

@@ -10,6 +10,7 @@
 
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "Morvane/JSON/Text.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -57,7 +58,7 @@ TimerDialView TimerDialView::make(const PlannerSnapshot::Timer& timer, PlannerSn
     if (is(timer.state, "running") && !is(timer.kind, "stopwatch") && timer.endAt > 0)
         view.ends = "Ends " + shortTime(timer.endAt, zone, locale);
 
-    const double nowMillis = std::chrono::duration<double, std::milli>(now.time_since_epoch()).count();
+    const double nowMillis = since1970::milliseconds(now);
     const double seconds = timer.running ? std::max(0.0, (timer.endAt - nowMillis) / 1000) : timer.secs;
     if (timer.ringing) {
         view.progress = 1;

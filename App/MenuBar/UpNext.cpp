@@ -11,6 +11,7 @@
 #include "App/Web/JSString.h"
 #include "App/Web/PageCall.h"
 #include "Morvane/JSON/Text.h"
+#include "Platform/Clock.h"
 #include "Shared/HexColor.h"
 
 namespace talvor {
@@ -23,7 +24,7 @@ constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
 constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
 
 double millis(PlannerSnapshot::Instant instant) {
-    return std::chrono::duration<double, std::milli>(instant.time_since_epoch()).count();
+    return since1970::milliseconds(instant);
 }
 
 struct Day {

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -198,6 +200,16 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// Seconds and nanoseconds since 1970 as an instant; none beyond the years its nanosecond count
+// holds (1678 to 2262), where a due date would wrap round into another century.
+std::optional<PlannerSnapshot::Instant> instantAt(std::int64_t seconds, std::int64_t nanos) {
+    static_assert(std::is_same_v<PlannerSnapshot::Instant::duration, std::chrono::nanoseconds>);
+    std::int64_t count = 0;
+    if (__builtin_mul_overflow(seconds, 1'000'000'000, &count) || __builtin_add_overflow(count, nanos, &count))
+        return std::nullopt;
+    return PlannerSnapshot::Instant(std::chrono::nanoseconds(count));
+}
+
 std::optional<PlannerSnapshot::Instant> internetDateTime(std::string_view text, bool fraction) {
     Scanner scan{text};
     Fields f;
@@ -225,8 +237,7 @@ std::optional<PlannerSnapshot::Instant> internetDateTime(std::string_view text, 
     if (!scan.done()) return std::nullopt;
     std::int64_t seconds =
         daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second - offsetMinutes * 60;
-    return PlannerSnapshot::Instant(std::chrono::duration_cast<PlannerSnapshot::Instant::duration>(
-        std::chrono::seconds(seconds) + std::chrono::nanoseconds(f.nanos)));
+    return instantAt(seconds, f.nanos);
 }
 
 std::optional<PlannerSnapshot::Instant> localDateTime(std::string_view text, const icu::TimeZone& zone) {
@@ -245,13 +256,15 @@ std::optional<PlannerSnapshot::Instant> localDateTime(std::string_view text, con
         UErrorCode status = U_ZERO_ERROR;
         icu::GregorianCalendar calendar(zone, status);
         if (U_FAILURE(status)) return std::nullopt;
+        // A wall time that a clock change repeats is its first occurrence, as in JavaScript.
+        calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
         calendar.clear();
         calendar.set(f.year, f.month - 1, f.day, f.hour, f.minute, f.second);
         calendar.set(UCAL_MILLISECOND, static_cast<int32_t>(f.nanos / 1'000'000));
-        UDate millis = calendar.getTime(status);
-        if (U_FAILURE(status)) return std::nullopt;
-        return PlannerSnapshot::Instant(std::chrono::duration_cast<PlannerSnapshot::Instant::duration>(
-            std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
+        const UDate millis = calendar.getTime(status);
+        if (U_FAILURE(status) || !std::isfinite(millis)) return std::nullopt;
+        const auto whole = static_cast<std::int64_t>(std::floor(millis / 1000));
+        return instantAt(whole, (static_cast<std::int64_t>(millis) - whole * 1000) * 1'000'000);
     }
     return std::nullopt;
 }
@@ -300,7 +313,7 @@ std::int64_t saturated(double value) {
 
 std::int64_t PlannerSnapshot::secondsLeft(Instant now) const {
     if (!timer.running) return saturated(std::trunc(timer.secs));
-    double nowMillis = std::chrono::duration<double>(now.time_since_epoch()).count() * 1000;
+    const double nowMillis = since1970::milliseconds(now);
     double left = std::ceil((timer.endAt - nowMillis) / 1000);
     return left < 0 ? 0 : saturated(left);
 }

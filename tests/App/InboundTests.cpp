@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -148,6 +149,22 @@ TEST(Inbound, EachRouteActsAtTheInstantItsWaitEnds) {
         {"talvorplanner://class/%zz", Page::never, {}},
         {"talvorplanner://class/a b", Page::never, {}},
         {"talvorplanner://Class/x", Page::never, {"@0 window.show"}},
+        // Text that is no URI is ignored; a port, a user or an address in brackets is fine.
+        {"talvorplanner://dashboard:80:90", Page::never, {}},
+        {"talvorplanner://dashboard:8a", Page::never, {}},
+        {"talvorplanner://[::1", Page::never, {}},
+        {"talvorplanner://[zz]/x", Page::never, {}},
+        {"talvorplanner://dash[board]", Page::never, {}},
+        {"talvorplanner://dashboard/x[1]", Page::never, {}},
+        {"talvorplanner://dashboard?a=[1]", Page::never, {}},
+        {"talvorplanner://dashboard#a#b", Page::never, {}},
+        {"talvorplanner://a@b@dashboard", Page::never, {}},
+        {"talvorplanner://dashboard:80",
+         Page::usableAt3s,
+         {"@0 window.show", "@3000 web.evaluate navigate('dashboard')"}},
+        {"talvorplanner://me@stats:", Page::usableAt3s, {"@0 window.show", "@3000 web.evaluate navigate('stats')"}},
+        {"talvorplanner://[::1]:80/x", Page::never, {"@0 window.show"}},
+        {"talvorplanner://[v1.x]", Page::never, {"@0 window.show"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -169,8 +186,18 @@ TEST(Inbound, LateMinutesFallBackOnThePreferenceThen15) {
         std::optional<Defaults::Value> preference;
         std::int64_t minutes;
     };
-    const Case cases[] = {{std::nullopt, 15}, {std::int64_t{0}, 15},   {std::int64_t{20}, 20}, {7.9, 7},
-                          {0.5, 15},          {std::string("20"), 15}, {std::int64_t{-3}, 15}};
+    const Case cases[] = {{std::nullopt, 15},
+                          {std::int64_t{0}, 15},
+                          {std::int64_t{20}, 20},
+                          {7.9, 7},
+                          {0.5, 15},
+                          {std::string("20"), 15},
+                          {std::int64_t{-3}, 15},
+                          {std::int64_t{9007199254740993}, 9007199254740993},
+                          {INT64_MAX, INT64_MAX},
+                          {1e300, INT64_MAX},
+                          {-1e300, 15},
+                          {std::numeric_limits<double>::quiet_NaN(), 15}};
     for (const Case& c : cases) {
         Router r;
         if (c.preference) r.defaults.values["lateMinutes"] = *c.preference;
@@ -225,6 +252,9 @@ TEST(Inbound, AddAndOpenedFilesOpenTheQuickAddPanel) {
         {{"talvorplanner://add?url=httpfoo:bar"}, {"@0 quickAdd '' link httpfoo:bar ''"}},
         {{"file:///home/s/Notes%20on%20week%203.pdf"},
          {"@0 quickAdd 'Notes on week 3' file file:///home/s/Notes%20on%20week%203.pdf existing"}},
+        {{"file:/tmp/Notes.pdf"}, {"@0 quickAdd 'Notes' file file:/tmp/Notes.pdf existing"}},
+        {{"file://localhost/tmp/Notes.pdf"}, {"@0 quickAdd 'Notes' file file://localhost/tmp/Notes.pdf existing"}},
+        {{"file:///tmp/x.tar.gz#p1"}, {"@0 quickAdd 'x.tar' file file:///tmp/x.tar.gz#p1 existing"}},
         {{"file:///a/x.tar.gz", "talvorplanner://ticked", "file:///b/y"},
          {"@0 quickAdd '' file file:///a/x.tar.gz file file:///b/y existing", "@0 ticks.process"}},
     };

@@ -242,6 +242,27 @@ TEST(TimerTimeline, AnEntryAtTheEndWhenTheTimerEndsLater) {
     for (const auto& c : clocks) EXPECT_EQ(TimerWidgetView::clockText(c.seconds), c.text) << c.seconds;
 }
 
+// At these instants the nanosecond count, carried whole through a double, lands a step below
+// and a step above the seconds the feed holds.
+TEST(Timelines, TheFirstEntryIsNowExactlyAndWhatEndsNowMakesNoEntry) {
+    OnDay on(kDays[0]);
+    for (const double now : {1741790000.009, 1741790000.046}) {
+        SCOPED_TRACE(std::to_string(now));
+        on.clock.set(now);
+        WidgetData feed;
+        feed.updated = now;
+        feed.schedule = {{on.at(0), {}, {{"period", now - 600, now, "Math", "#6366F1", false, "", std::nullopt}}}};
+        feed.timer = WidgetData::timerSample(now).timer;
+        feed.timer->endAt = now;
+        feed.streak = WidgetData::Streak{5, 9, "2025-01-01", {}, ""};
+        testsupport::writeFeed(on.support.path(), feed);
+        EXPECT_EQ(dates(ScheduleProvider(on.environment()).timeline({})), std::vector{now});
+        EXPECT_EQ(dates(TimerProvider(on.environment()).timeline({})), std::vector{now});
+        EXPECT_EQ(DueProvider(on.environment()).timeline({}).entries.at(0).date, now);
+        EXPECT_EQ(StreakProvider(on.environment()).timeline({}).entries.at(0).date, now);
+    }
+}
+
 TEST(HeadlessWidgetCenter, AReloadRunsThatKindsProviderAndLogsItsInstant) {
     OnDay on(kDays[0]);
     std::vector<std::string> log;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Clock.h"
@@ -12,8 +14,11 @@ class SteppedClock final : public talvor::Clock {
 public:
     explicit SteppedClock(double seconds = 0) : seconds_(seconds) {}
     void set(double seconds) { seconds_ = seconds; }
+    // The nearest nanosecond: whole seconds and the fraction apart, as the double holds them.
     [[nodiscard]] Instant now() const override {
-        return Instant(std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds_)));
+        const double whole = std::floor(seconds_);
+        return Instant(std::chrono::seconds(static_cast<std::int64_t>(whole))) +
+               std::chrono::round<Instant::duration>(std::chrono::duration<double>(seconds_ - whole));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Runtime/Sleep.h"
+#include "Platform/Clock.h"
 #include "Shared/LocalDays.h"
 #include "Shared/SharedFolder.h"
 
@@ -25,7 +26,7 @@ using Entity = CalendarStore::Entity;
 constexpr std::size_t kLinksLimit = 16 * 1024 * 1024;
 
 double seconds(PlannerSnapshot::Instant instant) {
-    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+    return since1970::seconds(instant);
 }
 
 std::optional<std::map<std::string, std::string>> textMap(const JSONValue* value) {

@@ -7,6 +7,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include "Morvane/ICUSupport.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -61,7 +62,7 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
     if (key == lastKey_) return;
     lastKey_ = key;
 
-    const double now = std::chrono::duration<double>(services_.clock.now().time_since_epoch()).count();
+    const double now = since1970::seconds(services_.clock.now());
     std::vector<SearchIndex::Item> items;
     for (const auto& item : snapshot->items) {
         SearchIndex::Item out{
@@ -69,7 +70,7 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
         const auto name = className(item.classId);
         std::string description;
         if (const auto due = PlannerSnapshot::parseDue(item.dueDate, *services_.zone)) {
-            out.dueDate = std::chrono::duration<double>(due->time_since_epoch()).count();
+            out.dueDate = since1970::seconds(*due);
             description = dueText(*out.dueDate, item.hasTime(*services_.zone));
         }
         if (name) description += (description.empty() ? "" : " \u00B7 ") + *name;

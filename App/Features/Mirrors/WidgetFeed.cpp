@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Platform/Clock.h"
 #include "Shared/LocalDays.h"
 #include "Widget/PlannerWidgets.h"
 
@@ -11,7 +12,7 @@ namespace talvor {
 namespace {
 
 double seconds(PlannerSnapshot::Instant instant) {
-    return std::chrono::duration<double>(instant.time_since_epoch()).count();
+    return since1970::seconds(instant);
 }
 
 const PlannerSnapshot::Class* classOf(const PlannerSnapshot& snapshot, const decoding::Text& id) {
@@ -93,7 +94,7 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
 }
 
 void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot) {
-    const double now = std::chrono::duration<double>(services_.clock.now().time_since_epoch()).count();
+    const double now = since1970::seconds(services_.clock.now());
     WidgetData data = make(snapshot, now, *services_.zone);
     if (last_ && sameContent(*last_, data)) return;
     const bool signedInChanged = !last_ || last_->signedIn != data.signedIn;

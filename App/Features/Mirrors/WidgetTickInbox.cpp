@@ -7,6 +7,7 @@
 #include "App/Web/JSString.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Runtime/Sleep.h"
+#include "Platform/Clock.h"
 #include "Widget/PlannerWidgets.h"
 
 namespace talvor {
@@ -28,7 +29,7 @@ std::string WidgetTickInbox::completionScript(const std::string& id, bool done) 
 }
 
 double WidgetTickInbox::now() const {
-    return std::chrono::duration<double>(services_.clock.now().time_since_epoch()).count();
+    return since1970::seconds(services_.clock.now());
 }
 
 void WidgetTickInbox::process() {

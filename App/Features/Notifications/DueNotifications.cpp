@@ -8,6 +8,7 @@
 #include "App/Features/Notifications/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "Morvane/JSON/JSNumber.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -35,7 +36,7 @@ void DueNotifications::reschedule() {
     std::string key;
     for (const Planned& entry : planned) {
         if (!key.empty()) key += '\n';
-        const double seconds = std::chrono::duration<double>(entry.fire.time_since_epoch()).count();
+        const double seconds = since1970::seconds(entry.fire);
         key += entry.id + "|" + morvane::jsNumberString(seconds) + "|" + entry.title;
     }
     key += '#';

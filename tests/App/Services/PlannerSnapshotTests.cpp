@@ -175,6 +175,17 @@ TEST(PlannerSnapshot, ParseDueReadsFiveFormsOfTheWholeText) {
         {"2025-02-30", -1, -1},
         {"2025-03-10T14:30:00.25", -1, -1},
         {"2025-03-10T24:00", -1, -1},
+        // New York's autumn change repeats 01:00-02:00 (the first one counts, as in JavaScript)
+        // and its spring change skips 02:00-03:00; Kolkata has neither.
+        {"2025-11-02T01:30", 1762061400, 1762027200},
+        {"2025-03-09T02:30", 1741505400, 1741467600},
+        // An instant holds 1678 to 2262: beyond, a date is refused rather than wrapped round.
+        {"2262-04-11T23:47:16Z", 9223372036, 9223372036},
+        {"2262-04-11T23:47:17Z", -1, -1},
+        {"2300-06-01T09:00:00Z", -1, -1},
+        {"2300-06-01T09:00", -1, -1},
+        {"1600-01-01T00:00:00.000Z", -1, -1},
+        {"1600-01-01", -1, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -208,6 +219,13 @@ TEST(PlannerSnapshot, HasTimeSecondsLeftAndClassName) {
     for (auto [after, left] : {std::pair{1500.0, 2LL}, {1000.0, 1LL}, {0.0, 0LL}, {-5000.0, 0LL}, {1e300, INT64_MAX}}) {
         snapshot.timer.endAt = nowMillis + after;
         EXPECT_EQ(snapshot.secondsLeft(now), left) << after;
+    }
+    // An end exactly now, or a second from now, at a millisecond the nanosecond count does not
+    // carry exactly through a double.
+    const PlannerSnapshot::Instant odd{std::chrono::milliseconds(1'741'617'000'002)};
+    for (auto [after, left] : {std::pair{0.0, 0LL}, {1000.0, 1LL}, {1.0, 1LL}}) {
+        snapshot.timer.endAt = 1'741'617'000'002 + after;
+        EXPECT_EQ(snapshot.secondsLeft(odd), left) << after;
     }
     snapshot.timer.running = false;
     for (auto [secs, left] : {std::pair{90.9, 90LL}, {-5.5, -5LL}, {-1e300, INT64_MIN}}) {
