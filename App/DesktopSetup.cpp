@@ -44,6 +44,23 @@ std::optional<bool> replaceIfDifferent(Files& files, const std::filesystem::path
 
 }  // namespace
 
+std::string DesktopSetup::serviceFile(const std::string& serviceTemplate, const std::filesystem::path& program) {
+    // The bus splits the line as a shell would: a path in single quotes, each ' as '\''.
+    std::string quoted = "'";
+    for (const char c : program.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    std::istringstream lines(serviceTemplate);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Exec=")) {
+            const std::size_t arguments = line.find(' ');
+            line = "Exec=" + quoted + (arguments == std::string::npos ? std::string() : line.substr(arguments));
+        }
+        out += line + '\n';
+    }
+    return out;
+}
+
 std::string DesktopSetup::desktopFile(const std::string& desktopTemplate, const std::filesystem::path& program) {
     std::istringstream lines(desktopTemplate);
     std::string out;
@@ -74,6 +91,21 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
     const std::optional<bool> written =
         replaceIfDifferent(files, desktop, desktopFile(*desktopTemplate, places.program), log);
     if (!written) co_return;
+    // The search providers and the service, where the desktop looks for the user's own.
+    const struct {
+        const char* name;
+        std::filesystem::path folder;
+        bool service;
+    } searchFiles[] = {{kSearchProviderFileName, "gnome-shell/search-providers", false},
+                       {kRunnerFileName, "krunner/dbusplugins", false},
+                       {kServiceFileName, "dbus-1/services", true}};
+    for (const auto& file : searchFiles) {
+        const std::optional<std::string> content = files.read(places.resources / file.name);
+        if (!content) continue;
+        if (!replaceIfDifferent(files, places.data / file.folder / file.name,
+                                file.service ? serviceFile(*content, places.program) : *content, log))
+            co_return;
+    }
     if (const std::optional<std::string> share = files.read(places.resources / kShareDesktopFileName)) {
         const std::filesystem::path shareProgram = places.program.parent_path() / "talvor-share";
         if (!replaceIfDifferent(files, places.data / "applications" / kShareDesktopFileName,

@@ -13,7 +13,7 @@ namespace talvor {
 // Makes the desktop know the program, for this user: its desktop file (from the installed
 // template, with the running program's path) in <data>/applications, beside it the share
 // program's (naming "talvor-share" beside this program) when that is installed, its icon in
-// <data>/icons, and, when the desktop file was new or changed, the program as the handler of
+// <data>/icons, its search providers (GNOME's, KRunner's) and its D-Bus service, and, when the desktop file was new or changed, the program as the handler of
 // "talvorplanner:" links (`xdg-mime default`). Run at each launch of a program run from its
 // build folder (its resources hold `kBuildFolderMarker`): once done, it only reads. An installed
 // program's files are the install's own, and it writes none.
@@ -22,6 +22,10 @@ public:
     static constexpr const char* kBuildFolderMarker = "build-folder";
     static constexpr const char* kDesktopFileName = "com.talvorplanner.TalvorPlanner.desktop";
     static constexpr const char* kIconFileName = "com.talvorplanner.TalvorPlanner.svg";
+    // The desktop's search reaches the program through these, and its D-Bus service starts it.
+    static constexpr const char* kSearchProviderFileName = "com.talvorplanner.TalvorPlanner.search-provider.ini";
+    static constexpr const char* kServiceFileName = "com.talvorplanner.TalvorPlanner.service";
+    static constexpr const char* kRunnerFileName = "com.talvorplanner.TalvorPlanner.krunner.desktop";
     // Offered by file managers' "Open with" for the types it takes, never made their default.
     static constexpr const char* kShareDesktopFileName = "talvor-share.desktop";
 
@@ -34,6 +38,9 @@ public:
     // A failure of any step is logged once and ends the set-up; nothing is retried.
     static morvane::Task<void> run(Places places, Files& files, Processes& processes, Log log);
 
+    // The D-Bus service template with its Exec line naming `program`, quoted for the bus.
+    [[nodiscard]] static std::string serviceFile(const std::string& serviceTemplate,
+                                                 const std::filesystem::path& program);
     // The template with its Exec line naming `program`, quoted for a desktop file.
     [[nodiscard]] static std::string desktopFile(const std::string& desktopTemplate,
                                                  const std::filesystem::path& program);

@@ -22,9 +22,12 @@
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/IdleWatcher.h"
 #include "App/Features/FocusGuard/SelectionQuickAdd.h"
+#include "App/Features/Intents/IntentFeatures.h"
+#include "App/Features/Mirrors/DesktopSearch.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
+#include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Features/TimerCommands/RunningLate.h"
 #include "App/Features/TimerCommands/StudyTimer.h"
@@ -56,9 +59,11 @@
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/DBusNotificationServer.h"
+#include "Platform/Linux/DBusSearchProvider.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
+#include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkActivation.h"
@@ -227,6 +232,11 @@ struct Program {
                                 [] { return std::chrono::system_clock::now(); }}),
           snapshotFeatures({web, defaults, processes, systemClock, folders.support, shortcutsTool(executable), writeLog,
                             [this] { return startNextSession(); }}),
+          intents({web, windows, notifications, UserCalendar::current(),
+                   [this] { return StudyTimer::startNextSession(web); },
+                   [this](const QuickAddPreview& preview) {
+                       return QuickAddTexts{*zone, locale}.summary(preview);
+                   }}),
           web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
                                    [this](LinuxWebView& view) { viewMade(view); }))),
           activation(application),
@@ -244,6 +254,7 @@ struct Program {
             if (menus) menus->refresh();
         });
         statusItem.setOpenPanel([this] { panel.open(); });
+        intents.offer(appActions);
     }
 
     // What the program installs at launch, in the delegate's order.
@@ -339,6 +350,7 @@ struct Program {
     // its printing and Google sign-in answer its bridge messages.
     WebController::Dependencies withFeatures(WebController::Dependencies dependencies) {
         notificationFeatures.connect(dependencies.features);
+        intents.connect(dependencies.features);
         // The dock, the floating timer, then the shield, after the reminders. They are made
         // after the web host, which reaches them only once snapshots arrive.
         dependencies.features.consumers.push_back(&dock);
@@ -366,6 +378,7 @@ struct Program {
     MacSettingsBridge::Services settingsServices() {
         MacSettingsBridge::Effects effects;
         effects.applyBadge = [this] { dock.applyBadge(); };
+        effects.updateSpotlight = [this] { snapshotFeatures.spotlightIndex.update(web.snapshot.get()); };
         effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };
         effects.rescheduleClasses = [this] { notificationFeatures.classes.reschedule(); };
         effects.canCheck = [this] { return updates.canCheck(); };
@@ -400,8 +413,8 @@ struct Program {
     ScheduledNotifications notifications;
     NotificationFeatures notificationFeatures;
     // What the page asks of the desktop through its bridge.
-    PageNotifications pageNotifications{{notifications, defaults, [this] { notificationFeatures.due.reschedule(); },
-                                         nullptr, "", newUUID, writeLog}};
+    PageNotifications pageNotifications{
+        {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", newUUID, writeLog}};
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
     WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
@@ -409,6 +422,8 @@ struct Program {
     // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
     SnapshotFeatures snapshotFeatures;
+    // The intents: the goal phrases follow the snapshot; the actions are the desktop's way in.
+    IntentFeatures intents;
     WebController web;
     Welcome welcome{defaults};
     MainWindow mainWindow{web, windows, welcome, productionHost()};
@@ -500,6 +515,10 @@ struct Program {
     GioAppCatalog applications;
     NoAppChooser appChooser;
     MacSettingsBridge settings{settingsServices()};
+    // The intents as the program's actions, and the desktop's search over the search index.
+    GioAppActions appActions{G_ACTION_MAP(gtk)};
+    DesktopSearch desktopSearch{{snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
+                                 [this](const std::string& id) { web.openAssignment(id); }}};
 };
 
 }  // namespace
@@ -518,6 +537,10 @@ int main(int argc, char** argv) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glibLoop(loop);
     std::optional<Program> program;
+    // On the session bus before the program owns its name there: a search may be what starts it.
+    GObjectHandle<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    std::optional<DBusSearchProvider> search;
+    if (bus) search.emplace(bus.get());
     LinuxApplication application(
         {
             .id = kApplicationId,
@@ -528,9 +551,13 @@ int main(int argc, char** argv) {
             gtk_window_set_default_icon_name("com.talvorplanner.TalvorPlanner");
             Program& made = program.emplace(gtk, executable, loop);
             made.requestQuit = [&application] { application.requestQuit(); };
+            if (search) search->serve(&made.desktopSearch);
             return made.delegate;
         },
-        [&] { program.reset(); });
+        [&] {
+            if (search) search->serve(nullptr);
+            program.reset();
+        });
     // Every quit waits until the page has uploaded its pending changes, 3.2 s at most.
     QuitHandshake quit(
         [&]() -> morvane::Task<void> {

@@ -51,7 +51,9 @@ morvane::Task<IntentOutcome> IntentsHost::perform(std::string name, IntentValues
     const IntentDefinition* definition = intent(name);
     if (!definition || !definition->perform) co_return IntentOutcome{Kind::refused, name + " is not offered.", {}};
     for (const IntentParameter& parameter : definition->parameters) {
-        const auto given = values.find(parameter.name);
+        auto given = values.find(parameter.name);
+        if (given == values.end() && parameter.defaultValue)
+            given = values.emplace(parameter.name, *parameter.defaultValue).first;
         if (given == values.end()) {
             if (parameter.required)
                 co_return IntentOutcome{Kind::refused, parameter.valueRequest.value_or(parameter.title), {}};

@@ -38,6 +38,8 @@ struct IntentParameter {
     // What the system asks when a required value is missing.
     std::optional<std::string> valueRequest;
     bool required = false;
+    // Taken when no value is given.
+    std::optional<IntentParameterValue> defaultValue;
 };
 
 // What an intent gives back when it succeeds: a dialog (maybe empty) and a list of records.
@@ -101,8 +103,8 @@ public:
     [[nodiscard]] const std::vector<AppShortcut>& appShortcuts() const { return shortcuts_; }
     [[nodiscard]] int parameterUpdates() const { return parameterUpdates_; }
 
-    // Checks the values against the declared parameters (kind, range, required), then runs
-    // the intent.
+    // Fills in the declared defaults, checks the values against the declared parameters (kind,
+    // range, required), then runs the intent.
     morvane::Task<IntentOutcome> perform(std::string name, IntentValues values);
 
 private:

@@ -44,6 +44,10 @@ install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.svg DESTINATION ${CMAKE_I
 install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}-symbolic.svg ${TALVOR_SYMBOLIC_ICONS}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
 
+# The desktop's search: GNOME Shell's provider and KRunner's plugin, reaching the program over its bus name.
+install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.search-provider.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/search-providers)
+install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.krunner.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/krunner/dbusplugins)
+
 # The software centres' description.
 configure_file(${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.metainfo.xml.in
                ${TALVOR_INSTALL_GENERATED}/${TALVOR_APP_ID}.metainfo.xml @ONLY)

@@ -80,3 +80,7 @@ set_tests_properties(MenuKeysDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERI
 add_test(NAME SettingsRecordDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=SettingsRecordDisplay.*)
 set_tests_properties(SettingsRecordDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# The program's desktop files, its KRunner plugin's among them, as the desktop reads them.
+add_test(NAME DesktopFilesValidate COMMAND desktop-file-validate
+         ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
+         ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop)

@@ -51,6 +51,9 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
         // Its last window closed, the program lives on behind its status item.
         g_application_hold(G_APPLICATION(application_.get()));
         handler_ = &startup_(application_.get());
+        // Started by the desktop for a search or an action (its D-Bus service file): no window
+        // is asked for, so the program launches in the background.
+        if (g_application_get_flags(G_APPLICATION(application_.get())) & G_APPLICATION_IS_SERVICE) launchOnce(false);
     });
     activate_ = SignalConnection::connect<void(GApplication*)>(application, "activate", [this](GApplication*) {
         if (!launched_) {

@@ -162,6 +162,27 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
     }
 }
 
+// The search providers' files go where the desktop looks for the user's own; the D-Bus
+// service starts this program, its path quoted for the bus.
+TEST(DesktopSetup, TheSearchProvidersAndTheServiceGoBesideTheUsersOwn) {
+    Shell shell;
+    shell.files.contents[kPlaces.resources / DesktopSetup::kSearchProviderFileName] = "[Shell Search Provider]\n";
+    shell.files.contents[kPlaces.resources / DesktopSetup::kRunnerFileName] = "[Desktop Entry]\n";
+    shell.files.contents[kPlaces.resources / DesktopSetup::kServiceFileName] =
+        "[D-BUS Service]\nExec=talvor-planner --gapplication-service\n";
+    shell.delegate.didFinishLaunching(std::nullopt);
+    shell.loop.advance(1s);
+    EXPECT_EQ(
+        shell.files.contents[kPlaces.data / "gnome-shell/search-providers" / DesktopSetup::kSearchProviderFileName],
+        "[Shell Search Provider]\n");
+    EXPECT_EQ(shell.files.contents[kPlaces.data / "krunner/dbusplugins" / DesktopSetup::kRunnerFileName],
+              "[Desktop Entry]\n");
+    EXPECT_EQ(shell.files.contents[kPlaces.data / "dbus-1/services" / DesktopSetup::kServiceFileName],
+              "[D-BUS Service]\nExec='/opt/talvor/bin/talvor-planner' --gapplication-service\n");
+    EXPECT_EQ(DesktopSetup::serviceFile("Exec=talvor-planner --gapplication-service\n", "/home/o'neil/talvor-planner"),
+              "Exec='/home/o'\\''neil/talvor-planner' --gapplication-service\n");
+}
+
 TEST(DesktopSetup, TheExecLineNamesTheProgramQuotedAsADesktopFileReadsIt) {
     struct Case {
         std::string program;

@@ -349,5 +349,72 @@ TEST(ProgramOnTheDesktop, ADueReminderIsShownAndItsButtonActsInThePage) {
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-due-reminder"));
 }
 
+// The desktop's search and the program's actions, as GNOME Shell, KRunner and `gapplication`
+// call them on the session bus: results, metas and opening one in the page; the intents'
+// answers as notifications; forged ids and wrong types change nothing.
+TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder mock;
+    const fs::path daemonLog = mock.path() / "daemon.log";
+    testsupport::NotificationDaemon daemon(daemonLog, mock.path() / "daemon.out");
+    ProgramOnStub stub(R"({"items": [{"id": "a1", "title": "Lab r\u00e9port", "dueDate": "", "classId": "c1"},
+        {"id": "a2", "title": "Essay", "dueDate": "", "classId": ""}], "lateItems": ["a"],
+        "lateToasts": ["Moved 1 item"]})");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    const std::string gnome =
+        "gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
+        "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
+        "org.gnome.Shell.SearchProvider2.";
+    const std::string krunner =
+        "gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
+        "/com/talvorplanner/TalvorPlanner/KRunner --method org.kde.krunner1.";
+    auto call = [](const std::string& command) { return testsupport::runCommand(command + " 2>&1"); };
+    ASSERT_TRUE(
+        waitFor([&] { return call(gnome + "GetInitialResultSet \"['LAB', 'report']\"") == "(['asgn-a1'],)\n"; }, 30s))
+        << stub.log();
+    const auto metas = call(gnome + "GetResultMetas \"['asgn-a1', 'asgn-forged']\"");
+    ASSERT_TRUE(metas);
+    EXPECT_NE(metas->find("'name': <'Lab r\u00e9port'>"), std::string::npos) << *metas;
+    EXPECT_NE(metas->find("'description': <'English'>"), std::string::npos) << *metas;
+    EXPECT_EQ(metas->find("forged"), std::string::npos) << *metas;
+    // A wrong type is refused by the bus; a forged id opens nothing.
+    EXPECT_FALSE(
+        call("dbus-send --session --print-reply --dest=com.talvorplanner.TalvorPlanner "
+             "/com/talvorplanner/TalvorPlanner/SearchProvider "
+             "org.gnome.Shell.SearchProvider2.GetInitialResultSet string:lab"));
+    EXPECT_EQ(call(gnome + "ActivateResult asgn-forged \"['x']\" 0"), "()\n");
+    EXPECT_EQ(call(gnome + "ActivateResult asgn-a1 \"['lab']\" 0"), "()\n");
+    ASSERT_TRUE(waitFor([&] { return stub.calls("openAssignmentModal(%22a1%22)") == 1; }, 30s)) << stub.log();
+    const auto match = call(krunner + "Match essay");
+    ASSERT_TRUE(match);
+    EXPECT_NE(match->find("('asgn-a2', 'Essay', 'com.talvorplanner.TalvorPlanner', 30, 1.0"), std::string::npos)
+        << *match;
+    EXPECT_EQ(call(krunner + "Run asgn-a2 ''"), "()\n");
+    ASSERT_TRUE(waitFor([&] { return stub.calls("openAssignmentModal(%22a2%22)") == 1; }, 30s)) << stub.log();
+
+    // The actions: the page is asked once each, the answer is a notification.
+    auto notified = [&] { return testsupport::readFile(daemonLog); };
+    const std::string action = "gapplication action com.talvorplanner.TalvorPlanner ";
+    EXPECT_TRUE(call(action + "running-late 15"));
+    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(15)") == 1; }, 30s)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return notified().find("\"Moved 1 item.\"") != std::string::npos; }, 30s)) << notified();
+    EXPECT_TRUE(call(action + "running-late 30"));
+    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(30)") == 1; }, 30s)) << stub.log();
+    EXPECT_TRUE(call(action + "mark-done \"'a2'\""));
+    ASSERT_TRUE(waitFor([&] { return stub.calls("setCompleted(%22a2%22%2C%20true)") == 1; }, 30s)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return notified().find("Marked \u201CEssay\u201D done.") != std::string::npos; }, 30s))
+        << notified();
+    EXPECT_FALSE(call(action + "running-late \"'soon'\""));
+    EXPECT_FALSE(call(action + "mark-done 7"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(stub.calls("openAssignmentModal(%22a1%22)"), 1u) << stub.log();
+    EXPECT_EQ(stub.calls("runningLate(15)"), 1u) << stub.log();
+    EXPECT_FALSE(stub.program->wait(0s)) << stub.log();
+    const auto window = testsupport::findWindow("Talvor Planner");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-desktop-search"));
+}
+
 }  // namespace
 }  // namespace talvor

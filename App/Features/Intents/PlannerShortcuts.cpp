@@ -121,7 +121,7 @@ void offerIntents(IntentsHost& host, IntentServices& services) {
     host.registerIntent(MarkGoalDoneIntent::definition(services));
     host.registerIntent(AddAssignmentIntent::definition(services));
     host.registerIntent(OpenAssignmentIntent::definition(services));
-    host.registerIntent(RunningLateIntent::definition());
+    host.registerIntent(RunningLateIntent::definition(services.web));
     host.setAppShortcuts(PlannerShortcuts::appShortcuts());
 }
 

@@ -10,17 +10,31 @@ std::string RunningLateIntent::parameterSummary() const {
     return "Push today back " + std::to_string(minutes) + " minutes";
 }
 
-IntentDefinition RunningLateIntent::definition() {
+namespace {
+
+morvane::Task<IntentAnswer> answer(WebController& web, RunningLateIntent late) {
+    std::string dialog = co_await late.perform(web);
+    co_return IntentAnswer{std::move(dialog), {}};
+}
+
+}  // namespace
+
+IntentDefinition RunningLateIntent::definition(WebController& web) {
     IntentParameter parameter;
     parameter.name = "minutes";
     parameter.kind = IntentParameter::Kind::integer;
     parameter.title = std::string(kMinutes.title);
     parameter.description = std::string(kMinutes.description);
     parameter.range = {kMinutes.minimum, kMinutes.maximum};
+    parameter.defaultValue = kMinutes.defaultValue;
     IntentDefinition intent;
     intent.name = "RunningLateIntent";
     intent.title = std::string(kTitle);
     intent.parameters = {parameter};
+    intent.summary = "Push today back ${minutes} minutes";
+    intent.perform = [&web](IntentValues values) {
+        return answer(web, RunningLateIntent{std::get<std::int64_t>(values.at("minutes"))});
+    };
     return intent;
 }
 

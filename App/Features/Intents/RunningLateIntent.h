@@ -22,8 +22,8 @@ struct RunningLateIntent {
 
     std::int64_t minutes = kMinutes.defaultValue;
 
-    // For the intents host; the definition has no `perform` of its own.
-    [[nodiscard]] static IntentDefinition definition();
+    // For the intents host: minutes 15 unless given.
+    [[nodiscard]] static IntentDefinition definition(WebController& web);
 
     // "Push today back 15 minutes"
     [[nodiscard]] std::string parameterSummary() const;

@@ -72,7 +72,10 @@ TEST(PlannerShortcuts, TheDeclaredParametersAndTheRunningLateIntent) {
     EXPECT_EQ(late->parameters[0].title, "Minutes");
     EXPECT_EQ(late->parameters[0].description, "How far to push back.");
     EXPECT_EQ(late->parameters[0].range, (std::pair<std::int64_t, std::int64_t>{5, 240}));
-    EXPECT_EQ(f.perform("RunningLateIntent", {{"minutes", std::int64_t{10}}}).kind, IntentOutcome::Kind::refused);
+    EXPECT_EQ(late->summary, "Push today back ${minutes} minutes");
+    EXPECT_EQ(late->parameters[0].defaultValue, IntentParameterValue{std::int64_t{15}});
+    EXPECT_EQ(f.perform("RunningLateIntent", {{"minutes", std::int64_t{4}}}).kind, IntentOutcome::Kind::refused);
+    EXPECT_TRUE(late->perform);
     EXPECT_TRUE(f.host.intent("OpenAssignmentIntent")->opensApplication);
     EXPECT_FALSE(f.host.intent("AddAssignmentIntent")->opensApplication);
 }

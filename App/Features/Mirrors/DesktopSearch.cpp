@@ -1,0 +1,89 @@
+#include "App/Features/Mirrors/DesktopSearch.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "App/Services/MacSettings.h"
+
+namespace talvor {
+
+std::string DesktopSearch::folded(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed = icu::UnicodeString::fromUTF8(text);
+    if (U_SUCCESS(status)) decomposed = nfd->normalize(decomposed, status);
+    icu::UnicodeString bare;
+    for (int32_t at = 0; at < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(at);
+        if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+        at += U16_LENGTH(c);
+    }
+    std::string out;
+    bare.foldCase().toUTF8String(out);
+    return out;
+}
+
+bool DesktopSearch::on() const {
+    return MacSettings::spotlight(services_.defaults);
+}
+
+std::vector<std::string> DesktopSearch::results(const std::vector<std::string>& terms) const {
+    if (!on() || terms.empty() || terms.size() > kMaxTerms) return {};
+    std::vector<std::string> wanted;
+    for (const std::string& term : terms) {
+        if (term.size() > kMaxTermBytes) return {};
+        if (std::string f = folded(term); !f.empty()) wanted.push_back(std::move(f));
+    }
+    if (wanted.empty()) return {};
+    const auto matchesAll = [&](const std::string& haystack) {
+        for (const std::string& term : wanted)
+            if (haystack.find(term) == std::string::npos) return false;
+        return true;
+    };
+    // Items whose title alone matches come first.
+    std::vector<std::string> byTitle, byText;
+    for (const auto& [id, item] : services_.index.items()) {
+        if (item.domainIdentifier != SpotlightIndex::kDomain) continue;
+        std::string text = folded(item.title);
+        if (matchesAll(text)) {
+            byTitle.push_back(id);
+            continue;
+        }
+        text += '\n' + folded(item.contentDescription);
+        for (const std::string& keyword : item.keywords) text += '\n' + folded(keyword);
+        if (matchesAll(text)) byText.push_back(id);
+    }
+    byTitle.insert(byTitle.end(), byText.begin(), byText.end());
+    if (byTitle.size() > kMaxResults) byTitle.resize(kMaxResults);
+    return byTitle;
+}
+
+std::vector<SearchProvider::Meta> DesktopSearch::metas(const std::vector<std::string>& ids) const {
+    std::vector<Meta> out;
+    if (!on()) return out;
+    const auto& items = services_.index.items();
+    for (const std::string& id : ids) {
+        if (out.size() == kMaxResults) break;
+        if (const auto found = items.find(id); found != items.end())
+            out.push_back({id, found->second.title, found->second.contentDescription});
+    }
+    return out;
+}
+
+bool DesktopSearch::activate(const std::string& id) {
+    if (!on() || !services_.index.items().contains(id)) return false;
+    const std::optional<std::string> assignment =
+        SpotlightIndex::assignmentId(SearchIndex::Activity{SearchIndex::kItemActionType, id});
+    if (!assignment) return false;
+    services_.showMainWindow();
+    services_.openAssignment(*assignment);
+    return true;
+}
+
+void DesktopSearch::launchSearch(const std::vector<std::string>&) {
+    services_.showMainWindow();
+}
+
+}  // namespace talvor

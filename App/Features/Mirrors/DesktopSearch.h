@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Defaults.h"
+#include "Platform/SearchIndex.h"
+#include "Platform/SearchProvider.h"
+
+namespace talvor {
+
+// The search index as the desktop's search reads it: an item matches when every term is found
+// in its title, its description (due text, class) or its keywords, ignoring case and accents
+// ("resume" finds "Résumé"). Nothing while "spotlight" is off. Opening a result shows the main
+// window and opens the assignment in the page. Main loop only.
+class DesktopSearch final : public SearchProvider {
+public:
+    // Beyond these a query matches nothing: no title is that long, nobody types that much.
+    static constexpr std::size_t kMaxTerms = 32;
+    static constexpr std::size_t kMaxTermBytes = 512;
+    static constexpr std::size_t kMaxResults = 20;
+
+    struct Services {
+        const MemorySearchIndex& index;
+        const Defaults& defaults;
+        std::function<void()> showMainWindow;
+        std::function<void(const std::string& assignmentId)> openAssignment;
+    };
+
+    explicit DesktopSearch(Services services) : services_(std::move(services)) {}
+
+    [[nodiscard]] std::vector<std::string> results(const std::vector<std::string>& terms) const override;
+    [[nodiscard]] std::vector<Meta> metas(const std::vector<std::string>& ids) const override;
+    bool activate(const std::string& id) override;
+    void launchSearch(const std::vector<std::string>& terms) override;
+
+    // Lower case without accents: "Chémistry" -> "chemistry"; invalid UTF-8 bytes become U+FFFD.
+    [[nodiscard]] static std::string folded(const std::string& text);
+
+private:
+    [[nodiscard]] bool on() const;
+
+    Services services_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,127 @@
+#include "App/Features/Intents/IntentFeatures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "App/Features/Intents/RunningLateIntent.h"
+#include "tests/App/Features/Intents/IntentFixture.h"
+#include "tests/support/FakeNotifications.h"
+#include "tests/support/RecordingConsumers.h"
+
+namespace talvor::testing {
+namespace {
+
+const std::string kNotReady = "Talvor Planner isn\u2019t signed in yet. Open it and sign in first.";
+
+// The program's actions as the desktop would start them.
+struct RecordingActions final : AppActions {
+    void add(const std::string& name, Parameter parameter, std::function<void(Value value)> handler) override {
+        names.push_back(name);
+        kinds[name] = parameter;
+        handlers[name] = std::move(handler);
+    }
+    std::vector<std::string> names;
+    std::map<std::string, Parameter> kinds;
+    std::map<std::string, std::function<void(Value value)>> handlers;
+};
+
+struct Fixture : IntentFixture {
+    testsupport::FakeNotifications notifications{log};
+    IntentFeatures intents{{web, windows, notifications, calendar(), startNextSession(),
+                            [](const QuickAddPreview& preview) { return "<" + preview.title.value_or("") + ">"; }}};
+    RecordingActions actions;
+
+    Fixture() { intents.offer(actions); }
+    void plannerReady() {
+        pageReady();
+        PlannerSnapshot snapshot = signedIn();
+        snapshot.items = {item("a1", "Essay", "2025-03-04T23:59:00"), item("a2", "Lab", "2025-03-05T23:59:00")};
+        snapshot.goals = {{"g1", "Read"}};
+        web.snapshot.set(snapshot);
+    }
+    IntentOutcome performHere(const std::string& name, IntentValues values = {}) {
+        return *settle(intents.host.perform(name, std::move(values))).value;
+    }
+    std::string answer(const std::string& name, AppActions::Value value = {}) {
+        for (const IntentFeatures::Action& action : IntentFeatures::actions())
+            if (action.name == name) return *settle(intents.answer(action, std::move(value))).value;
+        return "no such action";
+    }
+};
+
+std::string lateCall(int minutes) {
+    return "web.call " + std::string(RunningLate::kScript) + " {\"mins\":" + std::to_string(minutes) + "}";
+}
+
+TEST(IntentFeatures, EveryHandStartedIntentIsAnActionWithItsOneParameter) {
+    Fixture f;
+    using P = AppActions::Parameter;
+    EXPECT_EQ(f.actions.names,
+              (std::vector<std::string>{"start-study-session", "start-next-session", "whats-due-today",
+                                        "whats-due-tomorrow", "whats-due-this-week", "add-assignment", "running-late",
+                                        "mark-done", "mark-goal-done", "open-assignment"}));
+    EXPECT_EQ(f.actions.kinds["start-study-session"], P::none);
+    EXPECT_EQ(f.actions.kinds["running-late"], P::integer);
+    EXPECT_EQ(f.actions.kinds["add-assignment"], P::text);
+    EXPECT_EQ(f.actions.kinds["mark-done"], P::text);
+    EXPECT_EQ(f.actions.kinds["open-assignment"], P::text);
+    EXPECT_NE(f.intents.host.intent("RunningLateIntent"), nullptr);
+    EXPECT_EQ(f.intents.host.intent("RunningLateIntent")->summary, "Push today back ${minutes} minutes");
+}
+
+TEST(IntentFeatures, RunningLateAnswersAsANotificationWithFifteenUnlessGiven) {
+    Fixture f;
+    f.plannerReady();
+    f.view->answers = {WebView::Result{morvane::JSONValue(R"({"result":"moved","message":"Moved 2 items"})"), {}}};
+    f.actions.handlers["running-late"](std::int64_t{30});
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 " + lateCall(30),
+                                                      "@0 notifications.add intent-running-late Running Late / "
+                                                      "Moved 2 items. silent"}));
+    // Without minutes the intent takes its default.
+    f.view->answers = {WebView::Result{morvane::JSONValue(R"({"result":"moved"})"), {}}};
+    EXPECT_EQ(f.performHere("RunningLateIntent").text, "Pushed back 15 minutes.");
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 " + lateCall(15)}));
+    EXPECT_EQ(f.performHere("RunningLateIntent", {{"minutes", std::int64_t{300}}}).kind, IntentOutcome::Kind::refused);
+}
+
+TEST(IntentFeatures, ActionAnswersForIdsTheDesktopHandsOver) {
+    {
+        Fixture f;
+        f.plannerReady();
+        EXPECT_EQ(f.answer("mark-done", std::string("nope")), "Which assignment?");
+        EXPECT_EQ(f.answer("mark-goal-done", std::string("a1")), "Which goal?");
+        EXPECT_EQ(f.answer("whats-due-today").find("Essay") != std::string::npos, true) << f.answer("whats-due-today");
+        f.log.take();
+        f.answer("open-assignment", std::string("a2"));
+        const auto lines = f.log.take();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.front().find("showMainWindow"), std::string::npos) << lines.front();
+    }
+    {
+        Fixture f;  // the page never ready
+        EXPECT_EQ(f.answer("mark-done", std::string("a1")), kNotReady);
+        EXPECT_EQ(f.answer("running-late", std::int64_t{15}), kNotReady);
+    }
+}
+
+// The goal phrases follow the snapshot after the session reminders, before the dock.
+TEST(IntentFeatures, GoalShortcutsJoinTheFanOutInTheirPlace) {
+    Fixture f;
+    testsupport::RecordingConsumers recorded(f.log);
+    auto& all = recorded.all;
+    PageBridge::Features features;
+    features.consumers = {all[0].get(), all[1].get(), all[2].get(), all[3].get(),
+                          all[4].get(), all[5].get(), all[6].get()};
+    f.intents.connect(features);
+    for (std::size_t i = 8; i < all.size(); ++i) features.consumers.push_back(all[i].get());
+    std::vector<SnapshotConsumer*> expected = recorded.list();
+    expected[7] = &f.intents.goalShortcuts;
+    EXPECT_EQ(features.consumers, expected);
+}
+
+}  // namespace
+}  // namespace talvor::testing

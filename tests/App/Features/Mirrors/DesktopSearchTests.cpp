@@ -1,0 +1,117 @@
+#include "App/Features/Mirrors/DesktopSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/SteppedClock.h"
+#include "tests/support/WidgetFeeds.h"
+
+namespace talvor {
+namespace {
+
+// The search index as the program fills it from the page's snapshot, and the desktop's search
+// over it; opening a result is logged.
+struct Fixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::SteppedClock clock{1760000000};
+    MemorySearchIndex index;
+    SpotlightIndex spotlight{{defaults, clock, index, testsupport::zone("America/New_York"), icu::Locale("en_US")}};
+    DesktopSearch search{{index, defaults, [this] { log.add("showMainWindow"); },
+                          [this](const std::string& id) { log.add("openAssignment " + id); }}};
+
+    Fixture() {
+        PlannerSnapshot snapshot;
+        snapshot.signedIn = true;
+        snapshot.classes = {{"c", "Chémistry", "#10B981"}, {"h", "History", "#000000"}};
+        snapshot.items = {{"a1", "Lab report", "2025-10-14T15:00:00", "c"},
+                          {"a2", "Résumé draft", "2025-10-15T23:59:00", "h"},
+                          {"a3", "Essay on Rome", "someday", "h"}};
+        update(snapshot);
+    }
+    void update(const std::optional<PlannerSnapshot>& snapshot) {
+        spotlight.update(snapshot);
+        loop.runUntilIdle();
+    }
+};
+
+TEST(DesktopSearch, TermsMatchTitlesClassesAndDueTextsIgnoringCaseAndAccents) {
+    Fixture f;
+    const struct {
+        std::vector<std::string> terms;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {{"lab"}, {"asgn-a1"}},
+        {{"RESUME"}, {"asgn-a2"}},                          // accents and case in the title
+        {{"chemistry"}, {"asgn-a1"}},                       // the class, without its accent
+        {{"history"}, {"asgn-a2", "asgn-a3"}},              // the class of two
+        {{"essay", "history"}, {"asgn-a3"}},                // every term must match
+        {{"essay", "chemistry"}, {}},                       //
+        {{"oct", "15"}, {"asgn-a2"}},                       // the due text
+        {{"homework"}, {"asgn-a1", "asgn-a2", "asgn-a3"}},  // the keywords
+        {{"rome"}, {"asgn-a3"}},                            //
+        {{"nothing"}, {}},                                  //
+        {{}, {}},                                           //
+        {{""}, {}},                                         //
+        {{"lab\xff"}, {}},                                  // invalid UTF-8 matches nothing
+        {{std::string(100'000, 'a')}, {}},                  // a huge term
+        {std::vector<std::string>(5000, "lab"), {}},        // thousands of terms
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terms.empty() ? "(none)" : c.terms.front().substr(0, 20));
+        EXPECT_EQ(f.search.results(c.terms), c.ids);
+    }
+}
+
+TEST(DesktopSearch, TitlesFirstAndAtMostTwenty) {
+    Fixture f;
+    PlannerSnapshot snapshot;
+    snapshot.signedIn = true;
+    snapshot.classes = {{"c", "Lab class", "#000000"}};
+    snapshot.items.push_back({"z", "Lab notes", "", ""});
+    for (int i = 0; i < 30; ++i) snapshot.items.push_back({"b" + std::to_string(10 + i), "Reading", "", "c"});
+    f.update(snapshot);
+    const auto ids = f.search.results({"lab"});
+    ASSERT_EQ(ids.size(), DesktopSearch::kMaxResults);
+    EXPECT_EQ(ids.front(), "asgn-z");
+    EXPECT_EQ(ids[1], "asgn-b10");
+}
+
+TEST(DesktopSearch, MetasCarryTitleAndDescriptionAndActivationOpensKnownIdsOnly) {
+    Fixture f;
+    EXPECT_EQ(f.search.metas({"asgn-a2", "asgn-nope", "asgn-a3", "a1"}),
+              (std::vector<SearchProvider::Meta>{{"asgn-a2", "Résumé draft", "Due Wed, Oct 15 \u00B7 History"},
+                                                 {"asgn-a3", "Essay on Rome", "History"}}));
+    EXPECT_FALSE(f.search.activate("asgn-nope"));
+    EXPECT_FALSE(f.search.activate("a1"));
+    EXPECT_FALSE(f.search.activate(""));
+    EXPECT_TRUE(f.log.take().empty());
+    EXPECT_TRUE(f.search.activate("asgn-a1"));
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 showMainWindow", "@0 openAssignment a1"}));
+    f.search.launchSearch({"lab"});
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 showMainWindow"}));
+}
+
+TEST(DesktopSearch, TheSettingOffOrSigningOutFindsNothing) {
+    Fixture f;
+    f.defaults.values["spotlight"] = false;
+    EXPECT_TRUE(f.search.results({"lab"}).empty());
+    EXPECT_TRUE(f.search.metas({"asgn-a1"}).empty());
+    EXPECT_FALSE(f.search.activate("asgn-a1"));
+    // The settings' switch tells the index, which clears it.
+    f.update(std::nullopt);
+    EXPECT_TRUE(f.index.items().empty());
+    f.defaults.values["spotlight"] = true;
+    EXPECT_TRUE(f.search.results({"lab"}).empty());
+    f.log.take();
+}
+
+}  // namespace
+}  // namespace talvor
