@@ -7,6 +7,9 @@ namespace talvor {
 
 namespace {
 
+// The desktop entries and the icon are a few hundred bytes each.
+constexpr std::size_t kResourceLimit = 1024 * 1024;
+
 // A desktop file's Exec argument: quoted when it holds a reserved character, with '"', '`',
 // '$' and '\' escaped inside the quotes; then every '\' doubled again, since the whole value
 // is read as a string with its own escapes.
@@ -34,7 +37,8 @@ std::string execArgument(const std::string& path) {
 // Whether the file was written (false: it already held the content); none when writing failed.
 std::optional<bool> replaceIfDifferent(Files& files, const std::filesystem::path& file, const std::string& content,
                                        const Log& log) {
-    if (files.read(file) == content) return false;
+    // A longer file differs anyway: it is not read.
+    if (files.read(file, content.size()) == content) return false;
     if (const std::error_code error = files.writeAtomically(file, content)) {
         log("cannot write " + file.string() + ": " + error.message());
         return std::nullopt;
@@ -79,8 +83,8 @@ std::string DesktopSetup::desktopFile(const std::string& desktopTemplate, const 
 
 morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& processes, Log log) {
     if (!files.exists(places.resources / kBuildFolderMarker)) co_return;
-    const std::optional<std::string> desktopTemplate = files.read(places.resources / kDesktopFileName);
-    const std::optional<std::string> icon = files.read(places.resources / kIconFileName);
+    const std::optional<std::string> desktopTemplate = files.read(places.resources / kDesktopFileName, kResourceLimit);
+    const std::optional<std::string> icon = files.read(places.resources / kIconFileName, kResourceLimit);
     if (!desktopTemplate || !icon) {
         log("cannot set up the desktop file: the program's resources in " + places.resources.string() + " are missing");
         co_return;
@@ -100,13 +104,13 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
                        {kRunnerFileName, "krunner/dbusplugins", false},
                        {kServiceFileName, "dbus-1/services", true}};
     for (const auto& file : searchFiles) {
-        const std::optional<std::string> content = files.read(places.resources / file.name);
+        const std::optional<std::string> content = files.read(places.resources / file.name, kResourceLimit);
         if (!content) continue;
         if (!replaceIfDifferent(files, places.data / file.folder / file.name,
                                 file.service ? serviceFile(*content, places.program) : *content, log))
             co_return;
     }
-    if (const std::optional<std::string> share = files.read(places.resources / kShareDesktopFileName)) {
+    if (const std::optional<std::string> share = files.read(places.resources / kShareDesktopFileName, kResourceLimit)) {
         const std::filesystem::path shareProgram = places.program.parent_path() / "talvor-share";
         if (!replaceIfDifferent(files, places.data / "applications" / kShareDesktopFileName,
                                 desktopFile(*share, shareProgram), log))

@@ -13,6 +13,7 @@
 #include "App/Web/WebController.h"
 #include "Platform/Defaults.h"
 #include "Platform/Files.h"
+#include "Platform/Log.h"
 
 namespace talvor {
 
@@ -69,8 +70,10 @@ public:
     // Once at launch: removes each entry of the inbox older than a day (86400 s, strictly), a
     // folder with everything in it, a link but not what it leads to; an entry whose date
     // cannot be read counts as very old. A missing folder or a failed removal is passed over.
+    // An inbox that is itself a link is left alone, with one line in the log: what it leads to
+    // is not the planner's to clear.
     static void clearOldInbox(Files& files, const std::filesystem::path& inbox,
-                              std::chrono::system_clock::time_point now);
+                              std::chrono::system_clock::time_point now, const Log& log);
 
     // "mins": an optional sign then decimal digits, nothing else; none when unreadable.
     [[nodiscard]] static std::optional<std::int64_t> minutes(std::string_view text);

@@ -115,7 +115,8 @@ std::filesystem::path resourceFolder(const std::filesystem::path& program) {
 
 // A resource of the program that is UTF-8 text, or none.
 std::optional<std::string> textResource(const Files& files, const std::filesystem::path& file) {
-    std::optional<std::string> text = files.read(file);
+    constexpr std::size_t kLimit = 1024 * 1024;  // the scripts are a few kilobytes
+    std::optional<std::string> text = files.read(file, kLimit);
     if (text && !g_utf8_validate(text->data(), gssize(text->size()), nullptr)) return std::nullopt;
     return text;
 }
@@ -283,7 +284,10 @@ struct Program {
             // The desktop here has no Services menu to hold an entry.
             .registerServices = [] {},
             .clearOldInbox =
-                [this] { Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now()); },
+                [this] {
+                    Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now(),
+                                           writeLog);
+                },
             .startUpdates =
                 [this] {
                     updates.start();

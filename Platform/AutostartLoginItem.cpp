@@ -8,6 +8,9 @@ namespace talvor {
 
 namespace {
 
+// The entry written here is a few lines.
+constexpr std::size_t kLimit = 1024 * 1024;
+
 // An Exec argument as the desktop entry format quotes one: in double quotes, with '"', '`',
 // '$' and '\' escaped by a backslash, and the backslash itself doubled once more because the
 // value is a string of the file.
@@ -27,7 +30,7 @@ AutostartLoginItem::AutostartLoginItem(std::filesystem::path configHome, std::fi
     : file_(std::move(configHome) / "autostart" / "talvor-planner.desktop"), program_(std::move(program)) {}
 
 bool AutostartLoginItem::isEnabled() const {
-    const std::optional<std::string> entry = files_.read(file_);
+    const std::optional<std::string> entry = files_.read(file_, kLimit);
     if (!entry) return false;
     std::istringstream lines(*entry);
     for (std::string line; std::getline(lines, line);)

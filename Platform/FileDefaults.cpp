@@ -15,6 +15,8 @@ using morvane::JSONObject;
 using morvane::JSONValue;
 
 constexpr std::string_view kDataKey = "base64";
+// The preferences take kilobytes; a file past this has been damaged, or was put there.
+constexpr std::size_t kLimit = 16 * 1024 * 1024;
 
 std::optional<Defaults::Value> fromJSON(const JSONValue& stored) {
     switch (stored.kind()) {
@@ -71,7 +73,7 @@ FileDefaults::~FileDefaults() {
 
 void FileDefaults::load() {
     if (!files_.exists(file_)) return;
-    if (const std::optional<std::string> text = files_.read(file_)) {
+    if (const std::optional<std::string> text = files_.read(file_, kLimit)) {
         try {
             JSONValue parsed = morvane::JSONParser::parse(*text);
             if (auto object = std::move(parsed).objectValue()) {

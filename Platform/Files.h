@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,11 +23,16 @@ public:
 
     virtual ~Files() = default;
 
-    // The whole content; none when the file is missing, unreadable or not a regular file.
-    [[nodiscard]] virtual std::optional<std::string> read(const std::filesystem::path& file) const = 0;
+    // The whole content of a regular file of at most `limit` bytes; none when the file is
+    // missing, unreadable, not a regular file or larger. Each caller's limit lies well above
+    // what its file holds: a file grown past it is refused without being read.
+    [[nodiscard]] virtual std::optional<std::string> read(const std::filesystem::path& file,
+                                                          std::size_t limit) const = 0;
     // Whether the process may open the regular file for reading.
     [[nodiscard]] virtual bool isReadable(const std::filesystem::path& file) const = 0;
     [[nodiscard]] virtual bool exists(const std::filesystem::path& path) const = 0;
+    // Whether the path names a symbolic link itself, whatever it leads to.
+    [[nodiscard]] virtual bool isLink(const std::filesystem::path& path) const = 0;
     // Replaces the content in one step: a reader, also after a crash, sees the old content or
     // the new, never a mix. Makes the missing folders above it. On failure the old content stays.
     [[nodiscard]] virtual std::error_code writeAtomically(const std::filesystem::path& file,

@@ -1,6 +1,7 @@
 #include "Platform/PosixFiles.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,12 +16,13 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
-// Opens a regular file for reading; -1 for anything else (a folder, a fifo that would block).
-int openRegular(const std::filesystem::path& file) {
+// Opens a regular file of at most `limit` bytes for reading; -1 for anything else (a folder, a
+// fifo that would block, a file too large).
+int openRegular(const std::filesystem::path& file, std::size_t limit) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || static_cast<std::uintmax_t>(status.st_size) > limit) {
         ::close(fd);
         return -1;
     }
@@ -29,20 +31,25 @@ int openRegular(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::string> PosixFiles::read(const std::filesystem::path& file) const {
-    const int fd = openRegular(file);
+std::optional<std::string> PosixFiles::read(const std::filesystem::path& file, std::size_t limit) const {
+    const int fd = openRegular(file, limit);
     if (fd < 0) return std::nullopt;
-    std::string content;
+    std::optional<std::string> content(std::in_place);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-            content.append(buffer, static_cast<std::size_t>(got));
+            content->append(buffer, static_cast<std::size_t>(got));
+            // One that grew past the limit while it was read is refused as well.
+            if (content->size() > limit) {
+                content.reset();
+                break;
+            }
         } else if (got == 0) {
             break;
         } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
+            content.reset();
+            break;
         }
     }
     ::close(fd);
@@ -51,7 +58,7 @@ std::optional<std::string> PosixFiles::read(const std::filesystem::path& file) c
 
 bool PosixFiles::isReadable(const std::filesystem::path& file) const {
     // Opening says it for every user, root included, where the permission bits would not.
-    const int fd = openRegular(file);
+    const int fd = openRegular(file, SIZE_MAX);
     if (fd < 0) return false;
     ::close(fd);
     return true;
@@ -60,6 +67,11 @@ bool PosixFiles::isReadable(const std::filesystem::path& file) const {
 bool PosixFiles::exists(const std::filesystem::path& path) const {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool PosixFiles::isLink(const std::filesystem::path& path) const {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 std::error_code PosixFiles::writeAtomically(const std::filesystem::path& file, std::string_view bytes) {

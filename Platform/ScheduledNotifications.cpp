@@ -24,6 +24,8 @@ using Instant = ScheduledNotifications::Instant;
 using Milliseconds = std::chrono::milliseconds;
 
 constexpr Milliseconds kMinute{60'000};
+// The waiting requests take kilobytes; a file past this does not read.
+constexpr std::size_t kLimit = 16 * 1024 * 1024;
 
 double millisOf(Instant instant) {
     return static_cast<double>(std::chrono::duration_cast<Milliseconds>(instant.time_since_epoch()).count());
@@ -207,9 +209,10 @@ std::optional<Instant> ScheduledNotifications::fireTime(const CalendarTrigger& t
 }
 
 void ScheduledNotifications::load() {
-    const auto text = deps_.files.read(deps_.file);
-    if (!text) return;
-    const auto parsed = morvane::JSONParser::parseOrNothing(*text);
+    const auto text = deps_.files.read(deps_.file, kLimit);
+    // A file there that cannot be read, or is too large, is set aside like one that does not parse.
+    if (!text && !deps_.files.exists(deps_.file)) return;
+    const auto parsed = text ? morvane::JSONParser::parseOrNothing(*text) : std::nullopt;
     std::vector<Entry> entries;
     bool sound = parsed && parsed->arrayValue();
     if (sound) {

@@ -4,10 +4,17 @@
 
 namespace talvor {
 
+namespace {
+
+// The installed file holds a few names; a megabyte is none of them.
+constexpr std::size_t kLimit = 1024 * 1024;
+
+}  // namespace
+
 AppProperties AppProperties::load(const Files& files, const std::filesystem::path& installed, const char* override,
                                   const Log& log) {
     const std::filesystem::path file = override && *override ? std::filesystem::path(override) : installed;
-    const std::optional<std::string> text = files.read(file);
+    const std::optional<std::string> text = files.read(file, kLimit);
     if (!text) {
         log("cannot read the program's properties from " + file.string());
         return {};

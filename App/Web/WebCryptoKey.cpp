@@ -12,6 +12,9 @@ namespace talvor {
 
 namespace {
 
+// The stored key is tens of bytes; a larger file is no key of ours.
+constexpr std::size_t kLimit = 64 * 1024;
+
 // Makes the folder and its missing parents, those it makes 0700.
 bool makeFolders(const std::filesystem::path& folder) {
     struct stat info {};
@@ -42,7 +45,7 @@ std::optional<WebCryptoKey::Bytes> WebCryptoKey::keyFromItem(const std::string& 
 std::optional<WebCryptoKey::Bytes> WebCryptoKey::masterKey() {
     const std::lock_guard held(lock_);
     if (cached_) return cached_;
-    if (auto stored = deps_.files.read(file_); stored && stored->size() >= kMinimumLength) {
+    if (auto stored = deps_.files.read(file_, kLimit); stored && stored->size() >= kMinimumLength) {
         cached_ = std::move(stored);
         return cached_;
     }

@@ -332,14 +332,19 @@ TEST(Inbound, ClearOldInboxRemovesWhatIsOlderThanADay) {
         {inbox / "from the future", now + std::chrono::hours(1)},
     };
     files.failingRemovals = {inbox / "busy"};
-    Inbound::clearOldInbox(files, inbox, now);
+    const Log toLog = [&](const std::string& line) { log.add("log " + line); };
+    Inbound::clearOldInbox(files, inbox, now, toLog);
     EXPECT_EQ(log.take(), (Lines{"@0 files.removeAll " + (inbox / "a day and a second").string(),
                                  "@0 files.removeAll " + (inbox / "busy").string(),
                                  "@0 files.removeAll " + (inbox / "no date").string(),
                                  "@0 files.removeAll " + (inbox / ".hidden").string()}));
     // No inbox yet: nothing to do, nothing said.
-    Inbound::clearOldInbox(files, "/home/s/elsewhere", now);
+    Inbound::clearOldInbox(files, "/home/s/elsewhere", now, toLog);
     EXPECT_EQ(log.take(), Lines{});
+    // An inbox that is a link is neither listed nor cleared, and says so once.
+    files.links = {inbox};
+    Inbound::clearOldInbox(files, inbox, now, toLog);
+    EXPECT_EQ(log.take(), Lines{"@0 log the inbox " + inbox.string() + " is a link; it is not cleaned up"});
 }
 
 TEST(Inbound, ClearOldInboxRemovesALinkButNotWhatItLeadsTo) {
@@ -348,10 +353,12 @@ TEST(Inbound, ClearOldInboxRemovesALinkButNotWhatItLeadsTo) {
     const auto outside = folder.path() / "Documents";
     std::filesystem::create_directories(inbox / "old share");
     std::filesystem::create_directories(inbox / "new share");
-    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(outside / "old folder");
     std::ofstream(inbox / "old share" / "a.pdf") << "pdf";
     std::ofstream(outside / "keep.txt") << "mine";
+    std::ofstream(outside / "old folder" / "old.txt") << "mine too";
     std::filesystem::create_directory_symlink(outside, inbox / "link");
+    std::filesystem::create_directory_symlink(outside, inbox / "old share" / "link inside");
     // Dates to the second: the old share and the link a day and a second old, the new share
     // exactly a day; the link's target is fresh, yet the link's own date is what counts.
     const std::int64_t now = 1'800'000'000;
@@ -363,15 +370,30 @@ TEST(Inbound, ClearOldInboxRemovesALinkButNotWhatItLeadsTo) {
     date(inbox / "new share", now - 86400);
     date(inbox / "link", now - 86401);
     date(outside, now);
+    date(outside / "keep.txt", now - 200'000);
+    date(outside / "old folder", now - 200'000);
+    std::vector<std::string> logged;
+    const Log toLog = [&](const std::string& line) { logged.push_back(line); };
     PosixFiles files;
-    Inbound::clearOldInbox(files, inbox, std::chrono::system_clock::time_point(std::chrono::seconds(now)));
+    Inbound::clearOldInbox(files, inbox, std::chrono::system_clock::time_point(std::chrono::seconds(now)), toLog);
     EXPECT_FALSE(std::filesystem::exists(inbox / "old share"));
     EXPECT_TRUE(std::filesystem::exists(inbox / "new share"));
     EXPECT_FALSE(std::filesystem::is_symlink(inbox / "link"));
     EXPECT_EQ(testsupport::readFile(outside / "keep.txt"), "mine");
+    EXPECT_EQ(testsupport::readFile(outside / "old folder" / "old.txt"), "mine too");
+    EXPECT_EQ(logged, std::vector<std::string>{});
     // A missing inbox is passed over.
     Inbound::clearOldInbox(files, folder.path() / "none",
-                           std::chrono::system_clock::time_point(std::chrono::seconds(now)));
+                           std::chrono::system_clock::time_point(std::chrono::seconds(now)), toLog);
+    EXPECT_EQ(logged, std::vector<std::string>{});
+    // An inbox that is a link to a folder of old entries leaves them all whole.
+    std::filesystem::remove(inbox / "new share");
+    std::filesystem::remove(inbox);
+    std::filesystem::create_directory_symlink(outside, inbox);
+    Inbound::clearOldInbox(files, inbox, std::chrono::system_clock::time_point(std::chrono::seconds(now)), toLog);
+    EXPECT_EQ(testsupport::readFile(outside / "keep.txt"), "mine");
+    EXPECT_EQ(testsupport::readFile(outside / "old folder" / "old.txt"), "mine too");
+    EXPECT_EQ(logged, std::vector<std::string>{"the inbox " + inbox.string() + " is a link; it is not cleaned up"});
 }
 
 TEST(Inbound, NodeRunsEveryRouteScriptOnTheStubPage) {

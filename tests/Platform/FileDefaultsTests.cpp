@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +120,35 @@ TEST(FileDefaults, ADamagedFileIsSetAsideOnceAndTheProgramStartsWithTheDefaults)
         loop.runUntilIdle();
         EXPECT_EQ(testsupport::readFile(file), "{\"showInDock\":true}\n");
         EXPECT_EQ(log.size(), 1u);
+    }
+}
+
+// A file far larger than preferences ever are, or a FIFO in the file's place, is set aside
+// without being read: the start neither waits for a writer nor reads gigabytes.
+TEST(FileDefaults, AHugeFileOrAFIFOIsSetAsideUnread) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "3 GB");
+        testsupport::TemporaryFolder folder;
+        const fs::path file = folder.path() / "defaults.json";
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            writeText(file, "{}");
+            fs::resize_file(file, std::uintmax_t{3} << 30);  // sparse: no disk is taken
+        }
+        PosixFiles files;
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        std::vector<std::string> log;
+        const auto started = std::chrono::steady_clock::now();
+        FileDefaults defaults(files, file, loop, [&](const std::string& line) { log.push_back(line); });
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_FALSE(defaults.value("showInDock"));
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find("defaults.json.damaged"), std::string::npos) << log[0];
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"defaults.json.damaged"});
+        if (!fifo) {
+            EXPECT_EQ(fs::file_size(folder.path() / "defaults.json.damaged"), std::uintmax_t{3} << 30);
+        }
     }
 }
 

@@ -241,6 +241,18 @@ TEST(ScheduledNotifications, ADamagedFileIsSetAside) {
         f.add(request("later-a", Interval{60}));
         EXPECT_EQ(f.pendingIds(), std::vector<std::string>{"later-a"});
     }
+    // Far more than waiting requests ever take, or unreadable: set aside all the same.
+    for (const bool huge : {true, false}) {
+        SCOPED_TRACE(huge ? "huge" : "unreadable");
+        Fixture f;
+        const std::string text = huge ? std::string(16 * 1024 * 1024 + 1, ' ') : "[]";
+        f.files.contents[f.file] = text;
+        if (!huge) f.files.unreadable.insert(f.file);
+        f.open();
+        EXPECT_EQ(f.files.contents.at("/support/notifications.json.damaged").size(), text.size());
+        EXPECT_FALSE(f.files.contents.contains(f.file));
+        EXPECT_EQ(f.logged.size(), 1u);
+    }
 }
 
 TEST(ScheduledNotifications, ResponsesReachTheHandler) {

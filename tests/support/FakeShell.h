@@ -100,7 +100,8 @@ private:
 
 // Files in memory. `unreadable` paths exist but cannot be read; writes to `failingWrites`
 // fail with "no space", moves from `failingMoves` with "busy", removals of `failingRemovals`
-// with "busy". A folder lists what `listings` holds for it. Writes, moves and removals are logged.
+// with "busy". A folder lists what `listings` holds for it; `links` are symbolic links. Writes,
+// moves and removals are logged.
 class FakeFiles final : public talvor::Files {
 public:
     explicit FakeFiles(CallLog& log) : log_(log) {}
@@ -111,14 +112,18 @@ public:
     std::set<std::filesystem::path> failingMoves;
     std::set<std::filesystem::path> failingRemovals;
     std::map<std::filesystem::path, std::vector<Entry>> listings;
+    std::set<std::filesystem::path> links;
 
-    std::optional<std::string> read(const std::filesystem::path& file) const override {
+    std::optional<std::string> read(const std::filesystem::path& file, std::size_t limit) const override {
         const auto found = contents.find(file);
-        if (found == contents.end() || unreadable.contains(file)) return std::nullopt;
+        if (found == contents.end() || unreadable.contains(file) || found->second.size() > limit) return std::nullopt;
         return found->second;
     }
-    bool isReadable(const std::filesystem::path& file) const override { return read(file).has_value(); }
+    bool isReadable(const std::filesystem::path& file) const override {
+        return contents.contains(file) && !unreadable.contains(file);
+    }
     bool exists(const std::filesystem::path& path) const override { return contents.contains(path); }
+    bool isLink(const std::filesystem::path& path) const override { return links.contains(path); }
     std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes) override {
         log_.add("files.write " + file.string());
         if (failingWrites.contains(file)) return std::make_error_code(std::errc::no_space_on_device);

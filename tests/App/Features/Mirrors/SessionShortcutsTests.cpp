@@ -85,7 +85,8 @@ TEST(SessionShortcuts, TheListIsSortedWithoutRegardToCaseKeepingTheToolsOrderOfE
 }
 
 // The tool the program installs, on a folder of scripts: it lists and runs only executables
-// directly in the folder, and a name is never read by a shell.
+// directly in the folder (a link is not one, wherever it leads), a name with a line feed is
+// neither listed nor run, and a name is never read by a shell.
 TEST(SessionShortcuts, TheInstalledToolRunsOnlyTheFoldersOwnScripts) {
     testsupport::TemporaryFolder home;
     const auto folder = home.path() / "talvor-planner" / "shortcuts";
@@ -101,8 +102,10 @@ TEST(SessionShortcuts, TheInstalledToolRunsOnlyTheFoldersOwnScripts) {
     script("Focus on", true);
     script("plain", false);
     script(".hidden", true);
+    script("two\nlines", true);
     std::ofstream(home.path() / "outside") << "#!/bin/sh\ntouch '" << (marks / "outside").string() << "'\n";
     std::filesystem::permissions(home.path() / "outside", std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(home.path() / "outside", folder / "link");
 
     const char* previous = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = previous ? previous : "";
@@ -113,7 +116,8 @@ TEST(SessionShortcuts, TheInstalledToolRunsOnlyTheFoldersOwnScripts) {
     PosixProcesses processes;
     SessionShortcuts shortcuts({defaults, processes, shortcutsTool(TALVOR_PROGRAM)});
     EXPECT_EQ(testsupport::runTask(loop, shortcuts.availableShortcuts()), std::vector<std::string>{"Focus on"});
-    for (const char* name : {"../outside", ".hidden", "plain", "a folder", "$(touch pwned)", "Focus on"}) {
+    for (const char* name :
+         {"../outside", ".hidden", "plain", "a folder", "$(touch pwned)", "link", "two\nlines", "two", "Focus on"}) {
         defaults.values["startShortcut"] = std::string(name);
         shortcuts.update(timer("ready"));
         shortcuts.update(timer("running"));
