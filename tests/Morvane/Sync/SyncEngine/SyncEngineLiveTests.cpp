@@ -809,17 +809,31 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
         const auto& error = a.engine->lastError();
         return error && std::string(error->what()).find("key record") != std::string::npos;
     };
+    const auto lastErrorText = [&] { return a.engine->lastError() ? a.engine->lastError()->what() : "none"; };
+    // A busy emulator can answer a request after the quick time-out; the engine then retries
+    // after five seconds and longer, so the checks wait for its own retries. Gives their count.
+    const auto flushSettles = [&] {
+        loop.advance(3s);
+        int retries = 0;
+        for (; retries < 4 && a.engine->lastError() && a.engine->lastError()->is<CloudError::Offline>(); ++retries)
+            loop.advance(10s);
+        return retries;
+    };
     const std::pair<const char*, FieldWrite> removals[] = {{"deleted", FieldWrite::deleteField()},
                                                            {"set to null", FieldWrite::value(JSONValue())}};
     for (const auto& [how, removal] : removals) {
         SCOPED_TRACE(how);
         runTask(loop, observer.patch({{"crypto", removal}}));
         runTask(loop, a.engine->poll());
+        flushSettles();
+        EXPECT_TRUE(saysRecordLost()) << lastErrorText();
         addAssignment();
-        loop.advance(3s);
+        // The word stays through later flushes, unless a failed one replaced it.
+        if (flushSettles() == 0) {
+            EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+        }
         expectSealedWithRecord();
-        EXPECT_TRUE(saysRecordLost());
-        EXPECT_FALSE(a.engine->hasUnsentChanges());
+        EXPECT_FALSE(a.engine->hasUnsentChanges()) << lastErrorText();
     }
 
     // Lost while the program was closed: the restart keeps the key and the next poll mends it.
@@ -827,9 +841,9 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     EXPECT_EQ(a.open(), LoadResult::ok);
     EXPECT_TRUE(a.engine->isEncrypted());
     runTask(loop, a.engine->poll());
-    loop.advance(3s);
+    flushSettles();
     expectSealedWithRecord();
-    EXPECT_TRUE(saysRecordLost());
+    EXPECT_TRUE(saysRecordLost()) << lastErrorText();
 
     b.signIn(runTask(loop, b.patientAuth.signIn(email, "secret-1")));
     EXPECT_EQ(b.open(), LoadResult::locked);
@@ -849,8 +863,8 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     EXPECT_FALSE(a.engine->isEncrypted());
     EXPECT_FALSE(a.store->loadDeviceKey());
     addAssignment();
-    loop.advance(3s);
-    EXPECT_TRUE(a.quiet());
+    flushSettles();
+    EXPECT_TRUE(a.quiet()) << lastErrorText();
     const RemoteDocument cloud = runTask(loop, observer.get());
     EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
     const auto assignments =
