@@ -66,14 +66,13 @@ std::string DesktopSetup::serviceFile(const std::string& serviceTemplate, const 
 }
 
 std::string DesktopSetup::desktopFile(const std::string& desktopTemplate, const std::filesystem::path& program) {
+    const std::string bare = "Exec=" + program.filename().string();
     std::istringstream lines(desktopTemplate);
     std::string out;
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("Exec=")) {
+        if (line.starts_with(bare) && (line.size() == bare.size() || line[bare.size()] == ' ')) {
             // The template names the program by its bare name; the user's copy names this one.
-            const std::size_t arguments = line.find(' ');
-            line = "Exec=" + execArgument(program.string()) +
-                   (arguments == std::string::npos ? std::string() : line.substr(arguments));
+            line = "Exec=" + execArgument(program.string()) + line.substr(bare.size());
         }
         out += line;
         out += '\n';

@@ -41,7 +41,8 @@ public:
     // The D-Bus service template with its Exec line naming `program`, quoted for the bus.
     [[nodiscard]] static std::string serviceFile(const std::string& serviceTemplate,
                                                  const std::filesystem::path& program);
-    // The template with its Exec line naming `program`, quoted for a desktop file.
+    // The template with each Exec line that names the program by its bare name (the file name
+    // of `program`) naming `program`, quoted for a desktop file; other commands stay as written.
     [[nodiscard]] static std::string desktopFile(const std::string& desktopTemplate,
                                                  const std::filesystem::path& program);
 };

@@ -12,6 +12,7 @@ target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest G
 target_compile_definitions(talvor_shell_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
   TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
   TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

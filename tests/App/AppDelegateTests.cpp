@@ -198,6 +198,10 @@ TEST(DesktopSetup, TheExecLineNamesTheProgramQuotedAsADesktopFileReadsIt) {
         EXPECT_EQ(DesktopSetup::desktopFile("[Desktop Entry]\nExec=talvor-planner %U\nName=x\n", c.program),
                   "[Desktop Entry]\n" + c.exec + "\nName=x\n");
     }
+    // An action that runs another command keeps it; one of the program's names it.
+    EXPECT_EQ(DesktopSetup::desktopFile("Exec=gapplication action x y\nExec=talvor-planner\nExec=talvor-plannerd\n",
+                                        "/opt/bin/talvor-planner"),
+              "Exec=gapplication action x y\nExec=/opt/bin/talvor-planner\nExec=talvor-plannerd\n");
 }
 
 TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {

@@ -416,5 +416,49 @@ TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-desktop-search"));
 }
 
+// Not running, the program is started by the bus for a search, from the service file its
+// first launch put in the data folder, and answers once its page has told it the planner.
+TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
+    ProgramOnStub stub(R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}]})");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    const fs::path service = stub.data() / "dbus-1/services/com.talvorplanner.TalvorPlanner.service";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, 30s)) << stub.log();
+    stub.program->signal(SIGTERM);
+    ASSERT_TRUE(stub.program->wait(60s)) << stub.log();
+    stub.program.reset();
+
+    // A session bus of its own, whose daemon reads the services of the test's data folder.
+    const fs::path busLog = stub.folder.path() / "bus.log";
+    testsupport::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, busLog,
+                                  stub.environment);
+    std::string address;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string text = testsupport::readFile(busLog);
+            address = text.substr(0, text.find('\n'));
+            return text.find('\n') != std::string::npos;
+        },
+        30s));
+    const std::string onBus = "DBUS_SESSION_BUS_ADDRESS='" + address + "' gdbus call --session ";
+    const auto search = [&] {
+        return testsupport::runCommand(onBus +
+                                       "--dest com.talvorplanner.TalvorPlanner --object-path "
+                                       "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
+                                       "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['lab']\" 2>&1");
+    };
+    EXPECT_TRUE(waitFor([&] { return search() == "(['asgn-a1'],)\n"; }, 60s)) << testsupport::readFile(busLog);
+    const auto pid = testsupport::runCommand(onBus +
+                                             "--dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                                             "--method org.freedesktop.DBus.GetConnectionUnixProcessID "
+                                             "com.talvorplanner.TalvorPlanner 2>&1");
+    ASSERT_TRUE(pid && pid->starts_with("(uint32 ")) << (pid ? *pid : "");
+    const pid_t started = static_cast<pid_t>(std::stol(pid->substr(8)));
+    ::kill(started, SIGTERM);
+    EXPECT_TRUE(waitFor([&] { return ::kill(started, 0) != 0; }, 60s));
+    bus.signal(SIGTERM);
+    EXPECT_TRUE(bus.wait(30s));
+}
+
 }  // namespace
 }  // namespace talvor

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tests/App/Features/Intents/IntentFixture.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/RecordingConsumers.h"
+#include "tests/support/TestData.h"
 
 namespace talvor::testing {
 namespace {
@@ -70,6 +72,20 @@ TEST(IntentFeatures, EveryHandStartedIntentIsAnActionWithItsOneParameter) {
     EXPECT_EQ(f.actions.kinds["open-assignment"], P::text);
     EXPECT_NE(f.intents.host.intent("RunningLateIntent"), nullptr);
     EXPECT_EQ(f.intents.host.intent("RunningLateIntent")->summary, "Push today back ${minutes} minutes");
+}
+
+// The desktop file's actions that run an intent start exactly the actions that need no value.
+TEST(IntentFeatures, TheDesktopFileOffersEachActionThatNeedsNoValue) {
+    Fixture f;
+    std::vector<std::string> offered;
+    std::istringstream lines(testsupport::readFile(TALVOR_RESOURCES_DIR "/com.talvorplanner.TalvorPlanner.desktop"));
+    const std::string prefix = "Exec=gapplication action com.talvorplanner.TalvorPlanner ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with(prefix)) offered.push_back(line.substr(prefix.size()));
+    std::vector<std::string> parameterless;
+    for (const std::string& name : f.actions.names)
+        if (f.actions.kinds[name] == AppActions::Parameter::none) parameterless.push_back(name);
+    EXPECT_EQ(offered, parameterless);
 }
 
 TEST(IntentFeatures, RunningLateAnswersAsANotificationWithFifteenUnlessGiven) {
