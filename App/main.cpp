@@ -22,6 +22,7 @@
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/IdleWatcher.h"
 #include "App/Features/FocusGuard/SelectionQuickAdd.h"
+#include "App/Features/Intents/DueIntents.h"
 #include "App/Features/Intents/IntentFeatures.h"
 #include "App/Features/Mirrors/DesktopSearch.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
@@ -522,7 +523,12 @@ struct Program {
     // The intents as the program's actions, and the desktop's search over the search index.
     GioAppActions appActions{G_ACTION_MAP(gtk)};
     DesktopSearch desktopSearch{{snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
-                                 [this](const std::string& id) { web.openAssignment(id); }}};
+                                 [this](const std::string& id) { web.openAssignment(id); },
+                                 [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
+                                     const auto& snapshot = web.snapshot.get();
+                                     if (!snapshot) return std::nullopt;
+                                     return DueList::named(query, *snapshot, UserCalendar::current());
+                                 }}};
 };
 
 }  // namespace

@@ -91,6 +91,16 @@ std::vector<PlannerSnapshot::Item> DueList::items(const PlannerSnapshot& snapsho
     return out;
 }
 
+std::optional<std::vector<PlannerSnapshot::Item>> DueList::named(std::string_view query,
+                                                                 const PlannerSnapshot& snapshot,
+                                                                 const UserCalendar& calendar) {
+    const auto between = [&](Instant from, Instant to) { return items(snapshot, from, to, *calendar.zone); };
+    if (query == "due today") return between(day(0, calendar), day(1, calendar));
+    if (query == "due tomorrow") return between(day(1, calendar), day(2, calendar));
+    if (query == "overdue") return between(Instant::min(), calendar.now());
+    return std::nullopt;
+}
+
 std::string DueList::sentence(const std::vector<std::string>& titles, std::string_view when,
                               const icu::Locale& locale) {
     const std::string words(when);

@@ -37,6 +37,7 @@ std::vector<std::string> DesktopSearch::results(const std::vector<std::string>& 
         if (std::string f = folded(term); !f.empty()) wanted.push_back(std::move(f));
     }
     if (wanted.empty()) return {};
+    if (auto named = namedResults(wanted)) return *std::move(named);
     const auto matchesAll = [&](const std::string& haystack) {
         for (const std::string& term : wanted)
             if (haystack.find(term) == std::string::npos) return false;
@@ -58,6 +59,21 @@ std::vector<std::string> DesktopSearch::results(const std::vector<std::string>& 
     byTitle.insert(byTitle.end(), byText.begin(), byText.end());
     if (byTitle.size() > kMaxResults) byTitle.resize(kMaxResults);
     return byTitle;
+}
+
+std::optional<std::vector<std::string>> DesktopSearch::namedResults(const std::vector<std::string>& words) const {
+    if (!services_.namedList) return std::nullopt;
+    std::string query;
+    for (const std::string& word : words) query += (query.empty() ? "" : " ") + word;
+    const auto items = services_.namedList(query);
+    if (!items) return std::nullopt;
+    // Only what the index offers: it holds nothing while signed out or locked.
+    std::vector<std::string> ids;
+    for (const PlannerSnapshot::Item& item : *items) {
+        std::string id = SpotlightIndex::kItemPrefix + item.id;
+        if (ids.size() < kMaxResults && services_.index.items().contains(id)) ids.push_back(std::move(id));
+    }
+    return ids;
 }
 
 std::vector<SearchProvider::Meta> DesktopSearch::metas(const std::vector<std::string>& ids) const {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "App/Services/PlannerSnapshot.h"
 #include "Platform/Defaults.h"
 #include "Platform/SearchIndex.h"
 #include "Platform/SearchProvider.h"
@@ -12,8 +15,9 @@ namespace talvor {
 
 // The search index as the desktop's search reads it: an item matches when every term is found
 // in its title, its description (due text, class) or its keywords, ignoring case and accents
-// ("resume" finds "Résumé"). Nothing while "spotlight" is off. Opening a result shows the main
-// window and opens the assignment in the page. Main loop only.
+// ("resume" finds "Résumé"). A query that names a list ("due today", "due tomorrow",
+// "overdue") answers that list's items, earliest first. Nothing while "spotlight" is off.
+// Opening a result shows the main window and opens the assignment in the page. Main loop only.
 class DesktopSearch final : public SearchProvider {
 public:
     // Beyond these a query matches nothing: no title is that long, nobody types that much.
@@ -26,6 +30,8 @@ public:
         const Defaults& defaults;
         std::function<void()> showMainWindow;
         std::function<void(const std::string& assignmentId)> openAssignment;
+        // The items of the list a folded query names (its words joined by one space), or none.
+        std::function<std::optional<std::vector<PlannerSnapshot::Item>>(std::string_view query)> namedList;
     };
 
     explicit DesktopSearch(Services services) : services_(std::move(services)) {}
@@ -40,6 +46,7 @@ public:
 
 private:
     [[nodiscard]] bool on() const;
+    [[nodiscard]] std::optional<std::vector<std::string>> namedResults(const std::vector<std::string>& words) const;
 
     Services services_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Intents/DueIntents.h"
 #include "App/Features/Mirrors/SpotlightIndex.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
@@ -24,8 +25,11 @@ struct Fixture {
     testsupport::SteppedClock clock{1760000000};
     MemorySearchIndex index;
     SpotlightIndex spotlight{{defaults, clock, index, testsupport::zone("America/New_York"), icu::Locale("en_US")}};
+    PlannerSnapshot current;
+    UserCalendar calendar{[this] { return clock.now(); }, testsupport::zone("America/New_York"), icu::Locale("en_US")};
     DesktopSearch search{{index, defaults, [this] { log.add("showMainWindow"); },
-                          [this](const std::string& id) { log.add("openAssignment " + id); }}};
+                          [this](const std::string& id) { log.add("openAssignment " + id); },
+                          [this](std::string_view query) { return DueList::named(query, current, calendar); }}};
 
     Fixture() {
         PlannerSnapshot snapshot;
@@ -37,6 +41,7 @@ struct Fixture {
         update(snapshot);
     }
     void update(const std::optional<PlannerSnapshot>& snapshot) {
+        if (snapshot) current = *snapshot;
         spotlight.update(snapshot);
         loop.runUntilIdle();
     }
@@ -82,6 +87,37 @@ TEST(DesktopSearch, TitlesFirstAndAtMostTwenty) {
     ASSERT_EQ(ids.size(), DesktopSearch::kMaxResults);
     EXPECT_EQ(ids.front(), "asgn-z");
     EXPECT_EQ(ids[1], "asgn-b10");
+}
+
+// The clock stands at Thu, Oct 9 2025, 04:53 in New York.
+TEST(DesktopSearch, QueriesThatNameAListAnswerItsItemsEarliestFirst) {
+    Fixture f;
+    PlannerSnapshot snapshot;
+    snapshot.signedIn = true;
+    snapshot.classes = {{"c", "Chemistry", "#10B981"}};
+    snapshot.items = {
+        {"late", "Lab report", "2025-10-09T03:00:00", "c"},     {"old", "Reading", "2025-10-01T09:00:00", "c"},
+        {"eve", "Essay due today", "2025-10-09T23:59:00", "c"}, {"morn", "Quiz prep", "2025-10-09T08:00:00", "c"},
+        {"next", "Problem set", "2025-10-10T10:00:00", "c"},    {"far", "Project", "2025-10-20T10:00:00", "c"}};
+    f.update(snapshot);
+    const struct {
+        std::vector<std::string> terms;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {{"due", "today"}, {"asgn-late", "asgn-morn", "asgn-eve"}},  // the whole day, past hours too
+        {{"Due", "Today"}, {"asgn-late", "asgn-morn", "asgn-eve"}},
+        {{"due", "tomorrow"}, {"asgn-next"}},
+        {{"overdue"}, {"asgn-old", "asgn-late"}},
+        {{"today"}, {"asgn-eve"}},                  // no list: the words as usual
+        {{"due", "today", "essay"}, {"asgn-eve"}},  //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terms.front());
+        EXPECT_EQ(f.search.results(c.terms), c.ids);
+    }
+    // Signed out, the index is empty and so is every list.
+    f.update(std::nullopt);
+    EXPECT_TRUE(f.search.results({"overdue"}).empty());
 }
 
 TEST(DesktopSearch, MetasCarryTitleAndDescriptionAndActivationOpensKnownIdsOnly) {
