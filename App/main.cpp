@@ -205,9 +205,13 @@ std::optional<std::filesystem::path> openedFilesFolder() {
         runtime && *runtime ? std::optional<std::filesystem::path>(runtime) : std::nullopt, g_get_tmp_dir());
 }
 
+// The desktop's Downloads folder; without a name for it, the usual one in the home folder when
+// it is there, else the home folder: never the folder the program was started from.
 std::filesystem::path downloadsFolder() {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    return folder ? folder : "";
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return folder;
+    const std::filesystem::path usual = std::filesystem::path(g_get_home_dir()) / "Downloads";
+    std::error_code ignored;
+    return std::filesystem::is_directory(usual, ignored) ? usual : std::filesystem::path(g_get_home_dir());
 }
 
 // The desktop offers no chooser of applications to block: the chooser picks none.
@@ -384,6 +388,7 @@ struct Program {
         MacSettingsBridge::Effects effects;
         effects.applyBadge = [this] { dock.applyBadge(); };
         effects.updateSpotlight = [this] { snapshotFeatures.spotlightIndex.update(web.snapshot.get()); };
+        effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
         effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };
         effects.rescheduleClasses = [this] { notificationFeatures.classes.reschedule(); };
         effects.canCheck = [this] { return updates.canCheck(); };
@@ -535,6 +540,7 @@ struct Program {
 
 int main(int argc, char** argv) {
     g_set_prgname("talvor-planner");
+    g_set_application_name("Talvor Planner");
     std::error_code ignored;
     const std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", ignored);
     // Never looked for through the working folder: a program copied away from them says where.

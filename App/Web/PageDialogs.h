@@ -26,7 +26,7 @@ public:
         OpenedFiles& openedFiles;
         // The page's web view, which fetches what it opens as files.
         std::function<WebView*()> page;
-        // The user's Downloads folder; empty when the desktop names none.
+        // The folder the save dialog opens in: the user's Downloads folder.
         std::filesystem::path downloads;
     };
 

@@ -90,8 +90,10 @@ morvane::Task<std::optional<Dialogs::Paths>> GtkDialogs::openFiles(bool multiple
 morvane::Task<std::optional<std::filesystem::path>> GtkDialogs::saveFile(std::string suggestedName,
                                                                          std::filesystem::path folder) {
     GtkWindow* parent = parent_ ? parent_() : nullptr;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    // Titled as the program's own windows are, not by the command's name.
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(g_get_application_name(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);

@@ -1,6 +1,9 @@
 #include "Platform/Linux/WebKitPrinter.h"
 
+#include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
+
+#include <algorithm>
 
 #include "Platform/Linux/SignalConnection.h"
 
@@ -12,7 +15,8 @@ class OffscreenView final : public Printer::View {
 public:
     OffscreenView(const Printer::Settings& settings, const std::string& label, std::function<void()> finished)
         : window_(gtk_offscreen_window_new()),
-          view_(GTK_WIDGET(webkit_web_view_new_with_user_content_manager(webkit_user_content_manager_new()))) {
+          view_(GTK_WIDGET(webkit_web_view_new_with_user_content_manager(webkit_user_content_manager_new()))),
+          label_(label) {
         gtk_widget_set_size_request(view_, settings.width, settings.height);
         gtk_container_add(GTK_CONTAINER(window_), view_);
         gtk_widget_show_all(window_);
@@ -36,10 +40,12 @@ public:
     }
 
     [[nodiscard]] WebKitWebView* webView() const { return WEBKIT_WEB_VIEW(view_); }
+    [[nodiscard]] const std::string& label() const { return label_; }
 
 private:
     GtkWidget* window_;  // a toplevel: GTK holds it until destroyed
     GtkWidget* view_;
+    std::string label_;  // the document's title
     bool failed_ = false;
     SignalConnection loaded_;
     SignalConnection loadFailed_;
@@ -52,10 +58,36 @@ struct Job {
     SignalConnection finished;
 };
 
+// Where a first print to a file goes: the Documents folder, else the home folder.
+std::filesystem::path documentsFolder() {
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    std::error_code ignored;
+    if (documents && std::filesystem::is_directory(documents, ignored)) return documents;
+    return g_get_home_dir();
+}
+
+// A document's title as a file name: no folder separator, never empty or a dot name.
+std::string fileNameOf(std::string title) {
+    std::replace(title.begin(), title.end(), '/', '-');
+    if (title.empty() || title == "." || title == "..") title = "Talvor Planner";
+    return title + ".pdf";
+}
+
 }  // namespace
 
 WebKitPrinter::WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder)
-    : parent_(std::move(parent)), outputFolder_(std::move(outputFolder)), shared_(gtk_print_settings_new()) {}
+    : parent_(std::move(parent)), outputFolder_(std::move(outputFolder)), shared_(gtk_print_settings_new()) {
+    if (!outputFolder_.empty()) return;
+    // Learnt in the background: waiting would stall the program on a slow print server.
+    gtk_enumerate_printers(
+        [](GtkPrinter* printer, gpointer seen) -> gboolean {
+            if (gtk_printer_is_virtual(printer)) return FALSE;
+            **static_cast<std::shared_ptr<bool>*>(seen) = true;
+            return TRUE;
+        },
+        new std::shared_ptr<bool>(realPrinterSeen_),
+        [](gpointer seen) { delete static_cast<std::shared_ptr<bool>*>(seen); }, FALSE);
+}
 
 std::shared_ptr<Printer::View> WebKitPrinter::load(const std::string& html, const std::string& baseURL,
                                                    const std::string& label, const Settings& settings,
@@ -105,6 +137,15 @@ void WebKitPrinter::print(const std::shared_ptr<View>& view, const Settings& set
         webkit_print_operation_print(operation);
         return;
     }
+    if (!chosen_ && !*realPrinterSeen_) {
+        const std::string file = (documentsFolder() / fileNameOf(offscreen->label())).string();
+        if (char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr)) {
+            gtk_print_settings_set_printer(printSettings.get(), "Print to File");
+            gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+            g_free(uri);
+        }
+    }
     webkit_print_operation_set_print_settings(operation, printSettings.get());
     GtkWindow* parent = parent_ ? parent_() : nullptr;
     if (webkit_print_operation_run_dialog(operation, parent) != WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
@@ -112,8 +153,10 @@ void WebKitPrinter::print(const std::shared_ptr<View>& view, const Settings& set
         return;
     }
     // What the user chose is the starting point of the next job.
-    if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation))
+    if (GtkPrintSettings* chosen = webkit_print_operation_get_print_settings(operation)) {
         shared_ = GObjectHandle<GtkPrintSettings>(gtk_print_settings_copy(chosen));
+        chosen_ = true;
+    }
 }
 
 }  // namespace talvor

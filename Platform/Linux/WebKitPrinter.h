@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <gtk/gtk.h>
 
@@ -13,7 +14,9 @@ namespace talvor {
 // Prints through WebKitGTK: each document in a web view of its own (its own content manager:
 // none of the main view's scripts or handlers) inside an off-screen window, then GTK's print
 // dialog, modal to the window `parent` gives. With `outputFolder`, each job is written without
-// a dialog as "print-<n>.pdf" there (the tests' form). Main loop only.
+// a dialog as "print-<n>.pdf" there (the tests' form). Until the user has chosen a printer, and
+// while no real printer is known, the dialog offers printing to a PDF named after the document in
+// the Documents folder. Main loop only.
 class WebKitPrinter final : public Printer {
 public:
     explicit WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder = {});
@@ -28,6 +31,9 @@ private:
     int jobs_ = 0;
     // The program's own print settings: what the user chose last, copied for each job.
     GObjectHandle<GtkPrintSettings> shared_;
+    bool chosen_ = false;
+    // Set by GTK's printer enumeration, which may end after this printer: shared with it.
+    std::shared_ptr<bool> realPrinterSeen_ = std::make_shared<bool>(false);
 };
 
 }  // namespace talvor

@@ -319,6 +319,7 @@ TEST(PageDesktop, DownloadsLandWhereTheUserSaves) {
         if (dialog) {
             char* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
             EXPECT_STREQ(name, "planner.html");
+            EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), g_get_application_name());
             g_free(name);
             answer(dialog);
         }
@@ -435,7 +436,8 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
         GtkWidget* parent;
         int shownTicks = 0;
         bool transient = false, saved = false, cancelled = false;
-    } watch{window};
+        std::string printer, file;
+    } watch{window, 0, false, false, false, {}, {}};
     const guint source = g_timeout_add(
         100,
         [](gpointer data) -> gboolean {
@@ -450,6 +452,21 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
             // A second to draw, then the picture, then Cancel.
             if (!dialog || ++seen.shownTicks < 10) return G_SOURCE_CONTINUE;
             seen.transient = gtk_window_get_transient_for(GTK_WINDOW(dialog)) == GTK_WINDOW(seen.parent);
+            GObject* printer = nullptr;
+            GtkPrintSettings* settings = nullptr;
+            g_object_get(dialog, "selected-printer", &printer, "print-settings", &settings, nullptr);
+            if (printer) {
+                gchar* name = nullptr;
+                g_object_get(printer, "name", &name, nullptr);
+                seen.printer = name ? name : "";
+                g_free(name);
+                g_object_unref(printer);
+            }
+            if (settings) {
+                const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+                seen.file = uri ? uri : "";
+                g_object_unref(settings);
+            }
             seen.saved = testsupport::saveScreenshot(testsupport::xWindowOf(dialog), "page-print-setup").has_value();
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
             seen.cancelled = true;
@@ -462,6 +479,9 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
     EXPECT_TRUE(watch.cancelled);
     EXPECT_TRUE(watch.transient);
     EXPECT_TRUE(watch.saved);
+    // No printer but the file: it is chosen, and the file is named after the document.
+    EXPECT_EQ(watch.printer, "Print to File");
+    EXPECT_TRUE(watch.file.ends_with("/Week.pdf")) << watch.file;
     gtk_widget_destroy(window);
 }
 
