@@ -303,13 +303,18 @@ void GtkWindows::showWelcomeScreen(bool animated) {
     const std::string css = "#welcome-button { background: " + rgb(welcome_->buttonFill) +
                             "; border: none; border-radius: 9px; box-shadow: none; }"
                             "#welcome-button label { color: " +
-                            rgb(welcome_->buttonText) + "; font-size: 14px; font-weight: 500; }";
+                            rgb(welcome_->buttonText) +
+                            "; font-size: 14px; font-weight: 500; }"
+                            // The keyboard's focus, drawn outside the button: inside, it would not show on the fill.
+                            "#welcome-button:focus { outline: 2px solid " +
+                            rgb(welcome_->buttonFill) + "; outline-offset: 3px; }";
     static GtkCssProvider* buttonStyle = gtk_css_provider_new();
     gtk_css_provider_load_from_data(buttonStyle, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(buttonStyle),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_button_set_label(GTK_BUTTON(welcomeButton_), welcome_->button.c_str());
     gtk_widget_grab_default(welcomeButton_);
+    gtk_widget_grab_focus(welcomeButton_);
 }
 
 void GtkWindows::showMainWindow() {
