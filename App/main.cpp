@@ -481,8 +481,9 @@ struct Program {
     // The dock has no Linux host; the floating timer is a real window.
     StudyMusic music{scripts, desktopApplications};
     GtkFloatingPanel floatingPanel;
-    FloatingTimer floatingTimer{
-        {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
+    FloatingTimer floatingTimer{{floatingPanel, defaults, web, music, clock.now(),
+                                 [this] { delegate.showMainWindow(); },
+                                 [] { return std::chrono::system_clock::now(); }}};
     HeadlessDockTile dockTile;
     DockFeatures dock{{
         .tile = dockTile,
