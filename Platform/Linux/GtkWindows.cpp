@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Linux/WorkArea.h"
+#include "Platform/WindowFit.h"
+
 namespace talvor {
 
 namespace {
@@ -94,10 +97,13 @@ void GtkWindows::makeMainWindow() {
     GtkWindow* window = GTK_WINDOW(mainWindow_);
     gtk_window_set_title(window, "Talvor Planner");
     gtk_widget_set_name(mainWindow_, "main");
-    gtk_window_set_default_size(window, 1280, 848);
+    std::optional<WindowFit> area;
+    if (const std::optional<GdkRectangle> work = primaryWorkArea()) area = WindowFit{work->width, work->height};
+    const WindowFit first = WindowFit::within({1280, 848}, area), minimum = WindowFit::within({900, 600}, area);
+    gtk_window_set_default_size(window, first.width, first.height);
     GdkGeometry smallest{};
-    smallest.min_width = 900;
-    smallest.min_height = 600;
+    smallest.min_width = minimum.width;
+    smallest.min_height = minimum.height;
     gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
 
     static GtkCssProvider* style = [] {
