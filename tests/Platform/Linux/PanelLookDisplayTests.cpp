@@ -7,9 +7,14 @@
 
 #include "Platform/Linux/GtkHUDPanel.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
+#include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/PanelLook.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 
 // How the floating panels look on the desktop of the test: its theme and its compositor.
 namespace talvor {
@@ -75,6 +80,37 @@ TEST(PanelLook, ADarkThemeIsDarkWhateverItsName) {
     }
     g_object_set(settings, "gtk-theme-name", was, "gtk-application-prefer-dark-theme", preferred, nullptr);
     g_free(was);
+}
+
+// GNOME's and KDE's dark style reaches GTK 3 programs only through the desktop portal's colour
+// scheme (a python3-dbusmock stand-in here): a page on the "system" theme makes the program, its
+// panels and its web view dark with it.
+TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess portal(
+        {"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
+         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"},
+        folder.path() / "portal.out");
+    const std::string darkStyle =
+        "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
+        "--method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.portal.Settings ReadOne ss v "
+        "'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s))
+        << testsupport::readFile(folder.path() / "portal.out");
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    {
+        GtkWindows windows(nullptr);
+        windows.setAppearance(std::nullopt);
+        EXPECT_TRUE(windows.desktopDark());
+        EXPECT_TRUE(panelLook::isDark());
+        // The page's own "light" still wins.
+        windows.setAppearance(false);
+        EXPECT_FALSE(panelLook::isDark());
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
 
 }  // namespace
