@@ -106,6 +106,23 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
         windows.setAppearance(std::nullopt);
         EXPECT_TRUE(windows.desktopDark());
         EXPECT_TRUE(panelLook::isDark());
+        // The hot keys' display as the timer shows it now.
+        GtkHUDPanel hud;
+        TimerHUDView view;
+        view.icon = "pause.fill";
+        view.title = "Paused";
+        view.detail = "12:29 left";
+        view.dark = hud.isDark();
+        const HUDPanel::Size size = hud.setContent(view);
+        hud.setFrame({200, 200, size.width, size.height});
+        hud.setAlpha(1);
+        hud.orderFront();
+        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
+        testsupport::iterateUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-dark-style"));
+        const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(hud.window()), 1);
+        ASSERT_FALSE(row.empty());
+        EXPECT_LT(row.front() & 0xff, 0x80u) << std::hex << row.front();  // a dark material
         // The page's own "light" still wins.
         windows.setAppearance(false);
         EXPECT_FALSE(panelLook::isDark());
