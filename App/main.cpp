@@ -42,6 +42,7 @@
 #include "App/Services/AppProperties.h"
 #include "App/Updates.h"
 #include "App/Web/GoogleOAuth.h"
+#include "App/Web/LoopbackBrowserSession.h"
 #include "App/Web/MimeExtensions.h"
 #include "App/Web/OpenedFiles.h"
 #include "App/Web/PageDesktopRows.h"
@@ -67,6 +68,7 @@
 #include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GioLoopbackListener.h"
 #include "Platform/Linux/GtkActivation.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkFloatingPanel.h"
@@ -77,6 +79,7 @@
 #include "Platform/Linux/GtkPasteboard.h"
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/GtkQuickAddWindow.h"
+#include "Platform/Linux/GtkSignInWindow.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/LinuxApplication.h"
@@ -86,7 +89,6 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/SessionBus.h"
-#include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/PosixFileProbe.h"
@@ -367,8 +369,8 @@ struct Program {
         dependencies.features.consumers.push_back(&shield);
         snapshotFeatures.connect(dependencies.features);
         addDesktopRows(dependencies.features, pageNotifications, printing);
-        dependencies.features.makeGoogleSignIn =
-            GoogleOAuth::factory(properties.text("GoogleOAuthClientID"), signInBrowser);
+        dependencies.features.makeGoogleSignIn = GoogleOAuth::factory(
+            properties.text("GoogleOAuthClientID"), properties.text("GoogleOAuthClientSecret"), signInBrowser);
         dependencies.features.music = [this](PageBridge::MusicRequest request) {
             return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
         };
@@ -427,7 +429,11 @@ struct Program {
         {notifications, defaults, [this] { notificationFeatures.due.reschedule(); }, nullptr, "", newUUID, writeLog}};
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
     Printing printing{printer, [this] { return siteURL(defaults, properties); }};
-    WebKitBrowserSession signInBrowser{[this] { return webView; }, [this] { return mainWindowOfView(); }};
+    // Google sign-in in the student's browser, back through the loopback.
+    GioLauncher signInOpener{writeLog};
+    GioLoopbackListener signInListener;
+    GtkSignInWindow signInWindow{[this] { return mainWindowOfView(); }};
+    LoopbackBrowserSession signInBrowser{signInListener, signInOpener, signInWindow};
     SystemClock systemClock;
     // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
@@ -487,8 +493,9 @@ struct Program {
     // The dock has no Linux host; the floating timer is a real window.
     StudyMusic music{scripts, desktopApplications};
     GtkFloatingPanel floatingPanel;
-    FloatingTimer floatingTimer{
-        {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
+    FloatingTimer floatingTimer{{floatingPanel, defaults, web, music, clock.now(),
+                                 [this] { delegate.showMainWindow(); },
+                                 [] { return std::chrono::system_clock::now(); }}};
     HeadlessDockTile dockTile;
     DockFeatures dock{{
         .tile = dockTile,

@@ -1,25 +1,29 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Morvane/Runtime/Task.h"
 
 namespace talvor {
 
-// A sign-in page in a small browser window of the program, over the main window, sharing the
-// main view's stored sign-ins. It ends at the first navigation to the callback scheme.
+// A sign-in page in the student's own browser. The provider sends the browser back to an
+// address of the program's; the session ends at that first return.
 class BrowserSession {
 public:
     struct Outcome {
         // `callback`: `url` is the address the provider sent the browser to; `failed`: `error`
-        // says why; `cannotStart`: no window could open.
+        // says why; `cannotStart`: the browser or the way back could not open.
         enum class Kind { callback, cancelled, failed, cannotStart } kind = Kind::cancelled;
         std::string url;
         std::string error;
     };
 
     virtual ~BrowserSession() = default;
-    virtual morvane::Task<Outcome> authenticate(std::string url, std::string callbackScheme) = 0;
+    // `pageURL` makes the sign-in page's address from the address the browser is to come back to.
+    virtual morvane::Task<Outcome> authenticate(std::function<std::string(const std::string& redirectURI)> pageURL) = 0;
+    // Shows the session under way to the student again.
+    virtual void bringForward() = 0;
 };
 
 }  // namespace talvor

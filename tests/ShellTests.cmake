@@ -56,7 +56,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*")
 # Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
 # display of their own.
 add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
@@ -70,6 +70,10 @@ set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERI
 add_test(NAME MenuBarDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=MenuBarDisplay.*)
 set_tests_properties(MenuBarDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# A small screen under a window manager with a top bar: a display of its own size.
+add_test(NAME SmallScreenDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=SmallScreenDisplay.*)
+set_tests_properties(SmallScreenDisplay PROPERTIES LABELS slow TIMEOUT 300 ENVIRONMENT TALVOR_DISPLAY_SIZE=1024x600)
 # The share program's end-to-end test hands its link to the program.
 target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 add_dependencies(talvor_display_tests talvor-share)

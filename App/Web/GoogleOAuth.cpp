@@ -103,20 +103,6 @@ std::string GoogleOAuth::codeChallenge(std::string_view verifier) {
     return urlSafeBase64(digest, sizeof digest);
 }
 
-std::string GoogleOAuth::reversedClientID(std::string_view clientID, std::string_view domain) {
-    std::string prefix;
-    std::string_view rest = domain;
-    while (!rest.empty()) {
-        const std::size_t dot = rest.rfind('.');
-        prefix += std::string(dot == std::string_view::npos ? rest : rest.substr(dot + 1)) + ".";
-        rest = dot == std::string_view::npos ? std::string_view() : rest.substr(0, dot);
-    }
-    const std::string suffix = "." + std::string(domain);
-    std::string id(clientID);
-    for (std::size_t at; (at = id.find(suffix)) != std::string::npos;) id.erase(at, suffix.size());
-    return prefix + id;
-}
-
 std::string GoogleOAuth::authorizationURL(const Provider& provider, std::string_view clientID,
                                           std::string_view redirectURI, std::string_view challenge,
                                           std::string_view state) {
@@ -143,10 +129,13 @@ std::string GoogleOAuth::authorizationURL(const Provider& provider, std::string_
 }
 
 std::string GoogleOAuth::tokenBody(std::string_view code, std::string_view clientID, std::string_view verifier,
-                                   std::string_view redirectURI) {
-    return "code=" + percentEncoded(code, isAlphanumeric) + "&client_id=" + percentEncoded(clientID, isAlphanumeric) +
-           "&code_verifier=" + percentEncoded(verifier, isAlphanumeric) +
-           "&redirect_uri=" + percentEncoded(redirectURI, isAlphanumeric) + "&grant_type=authorization_code";
+                                   std::string_view redirectURI, const std::optional<std::string>& clientSecret) {
+    std::string body =
+        "code=" + percentEncoded(code, isAlphanumeric) + "&client_id=" + percentEncoded(clientID, isAlphanumeric) +
+        "&code_verifier=" + percentEncoded(verifier, isAlphanumeric) +
+        "&redirect_uri=" + percentEncoded(redirectURI, isAlphanumeric) + "&grant_type=authorization_code";
+    if (clientSecret) body += "&client_secret=" + percentEncoded(*clientSecret, isAlphanumeric);
+    return body;
 }
 
 std::optional<std::string> GoogleOAuth::queryItem(std::string_view url, std::string_view name) {
@@ -170,13 +159,13 @@ std::optional<std::string> GoogleOAuth::queryItem(std::string_view url, std::str
 morvane::Task<GoogleSignIn::Result> GoogleOAuth::signIn() {
     const std::optional<std::string> client = clientID(deps_.clientIDProperty);
     if (!client) co_return Failure{false, kNotConfigured};
-    const std::string scheme = reversedClientID(*client, deps_.provider.nativeClientDomain);
-    const std::string redirectURI = scheme + ":/oauthredirect";
     const std::string verifier = deps_.random(64);
     const std::string state = deps_.random(24);
-    const std::string url = authorizationURL(deps_.provider, *client, redirectURI, codeChallenge(verifier), state);
-
-    const BrowserSession::Outcome outcome = co_await deps_.browser.authenticate(url, scheme);
+    std::string redirectURI;
+    const BrowserSession::Outcome outcome = co_await deps_.browser.authenticate([&](const std::string& redirect) {
+        redirectURI = redirect;
+        return authorizationURL(deps_.provider, *client, redirectURI, codeChallenge(verifier), state);
+    });
     switch (outcome.kind) {
         case BrowserSession::Outcome::Kind::callback:
             break;
@@ -195,7 +184,7 @@ morvane::Task<GoogleSignIn::Result> GoogleOAuth::signIn() {
 
     morvane::HTTPRequest request{deps_.provider.tokenHost + "/token", "POST"};
     request.setHeader("Content-Type", "application/x-www-form-urlencoded");
-    request.body = tokenBody(*code, *client, verifier, redirectURI);
+    request.body = tokenBody(*code, *client, verifier, redirectURI, clientID(deps_.clientSecretProperty));
     std::int64_t status = 0;
     std::string body;
     std::optional<std::string> transportError;

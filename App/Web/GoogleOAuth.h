@@ -14,7 +14,8 @@
 namespace talvor {
 
 // Google's authorization-code flow for native programs with PKCE (S256): the provider's page
-// in a browser session, then the code exchanged for tokens. The verifier, the code and the
+// in the student's browser, which comes back to the loopback, then the code exchanged for
+// tokens (the provider refuses sign-in inside a program's own web view). The verifier, the code and the
 // tokens are never logged or kept. One sign-in per object.
 class GoogleOAuth final : public GoogleSignIn {
 public:
@@ -22,7 +23,6 @@ public:
     struct Provider {
         std::string accountHost = "https://accounts.google.com";
         std::string tokenHost = "https://oauth2.googleapis.com";
-        std::string nativeClientDomain = "apps.googleusercontent.com";
     };
     struct Dependencies {
         // The program's "GoogleOAuthClientID" property, as built.
@@ -32,6 +32,9 @@ public:
         std::function<morvane::Task<morvane::HTTPResponse>(morvane::HTTPRequest)> send = tokenSender();
         Provider provider{};
         std::function<std::string(std::size_t count)> random = randomURLSafe;
+        // The program's "GoogleOAuthClientSecret" property: Google's desktop clients come with
+        // one, which its token endpoint asks for (it is not a secret in a program handed out).
+        std::optional<std::string> clientSecretProperty = std::nullopt;
     };
 
     static constexpr const char* kNotConfigured =
@@ -43,13 +46,17 @@ public:
 
     // One sign-in per "google" message: the bridge's `makeGoogleSignIn`.
     [[nodiscard]] static std::function<std::shared_ptr<GoogleSignIn>()> factory(
-        std::optional<std::string> clientIDProperty, BrowserSession& browser) {
-        return [clientIDProperty, &browser] {
-            return std::make_shared<GoogleOAuth>(Dependencies{clientIDProperty, browser});
+        std::optional<std::string> clientIDProperty, std::optional<std::string> clientSecretProperty,
+        BrowserSession& browser) {
+        return [clientIDProperty, clientSecretProperty, &browser] {
+            return std::make_shared<GoogleOAuth>(Dependencies{.clientIDProperty = clientIDProperty,
+                                                              .browser = browser,
+                                                              .clientSecretProperty = clientSecretProperty});
         };
     }
 
     morvane::Task<Result> signIn() override;
+    void bringForward() override { deps_.browser.bringForward(); }
 
     // The core's HTTP client on the shared connections, with a 60 s time-out.
     [[nodiscard]] static std::function<morvane::Task<morvane::HTTPResponse>(morvane::HTTPRequest)> tokenSender();
@@ -59,13 +66,13 @@ public:
     [[nodiscard]] static std::string randomURLSafe(std::size_t count);
     // URL-safe Base64 of the verifier's SHA-256, without padding.
     [[nodiscard]] static std::string codeChallenge(std::string_view verifier);
-    // The redirect scheme: the domain's labels reversed, then the identifier without the domain.
-    [[nodiscard]] static std::string reversedClientID(std::string_view clientID, std::string_view domain);
     [[nodiscard]] static std::string authorizationURL(const Provider& provider, std::string_view clientID,
                                                       std::string_view redirectURI, std::string_view challenge,
                                                       std::string_view state);
+    // `clientSecret`, when there is one, goes last.
     [[nodiscard]] static std::string tokenBody(std::string_view code, std::string_view clientID,
-                                               std::string_view verifier, std::string_view redirectURI);
+                                               std::string_view verifier, std::string_view redirectURI,
+                                               const std::optional<std::string>& clientSecret = std::nullopt);
     // The value of the first query item of that name; none when absent or without a value.
     [[nodiscard]] static std::optional<std::string> queryItem(std::string_view url, std::string_view name);
 

@@ -22,6 +22,8 @@ public:
 
     virtual ~GoogleSignIn() = default;
     virtual morvane::Task<Result> signIn() = 0;
+    // Shows the sign-in under way to the student again.
+    virtual void bringForward() = 0;
 };
 
 }  // namespace talvor

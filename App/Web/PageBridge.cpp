@@ -124,15 +124,28 @@ morvane::Task<WebView::Result> PageBridge::musicMessage(JSONObject message) {
 }
 
 morvane::Task<WebView::Result> PageBridge::googleMessage() {
-    // A later sign-in replaces the held one; whichever ends first clears it.
+    // One sign-in at a time: a second ask shows the first again and gets its answer too (the
+    // page that asked first may have gone since).
+    if (google_) {
+        google_->bringForward();
+        const morvane::OneShotEvent<Result> answer = googleAnswer_;
+        co_return co_await answer;
+    }
     std::shared_ptr<GoogleSignIn> signIn = features_.makeGoogleSignIn ? features_.makeGoogleSignIn() : nullptr;
     if (!signIn) co_return failure("Google sign-in is not available");
     google_ = signIn;
+    googleAnswer_ = morvane::OneShotEvent<Result>();
     GoogleSignIn::Result result = co_await signIn->signIn();
     google_ = nullptr;
-    if (auto* tokens = std::get_if<GoogleSignIn::Tokens>(&result)) co_return reply(std::move(tokens->idToken));
-    const auto& failed = std::get<GoogleSignIn::Failure>(result);
-    co_return failure(failed.cancelled ? "cancelled" : failed.description);
+    Result answer;
+    if (auto* tokens = std::get_if<GoogleSignIn::Tokens>(&result)) {
+        answer = reply(std::move(tokens->idToken));
+    } else {
+        const auto& failed = std::get<GoogleSignIn::Failure>(result);
+        answer = failure(failed.cancelled ? "cancelled" : failed.description);
+    }
+    googleAnswer_.complete(answer);
+    co_return answer;
 }
 
 }  // namespace talvor

@@ -12,6 +12,7 @@
 #include "App/Web/Observed.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
 #include "Platform/WebView.h"
@@ -79,6 +80,8 @@ private:
     Observed<std::optional<PlannerSnapshot>>& snapshot_;
     Features features_;
     std::shared_ptr<GoogleSignIn> google_;
+    // The answer of the sign-in under way, for later asks while it runs.
+    morvane::OneShotEvent<Result> googleAnswer_;
 };
 
 }  // namespace talvor

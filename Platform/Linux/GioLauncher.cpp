@@ -12,17 +12,18 @@ namespace {
 struct Pending {
     std::string url;
     Log log;
-    std::function<void()> done;
+    std::function<void(bool opened)> done;
 };
 
 void launched(GObject*, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    const bool opened = g_app_info_launch_default_for_uri_finish(result, &error);
+    if (!opened) {
         if (pending->log) pending->log("cannot open " + pending->url + ": " + error->message);
         g_error_free(error);
     }
-    if (pending->done) pending->done();
+    if (pending->done) pending->done(opened);
 }
 
 }  // namespace
@@ -32,6 +33,12 @@ void GioLauncher::open(const std::string& url) {
 }
 
 void GioLauncher::openInBackground(const std::string& url, std::function<void()> done) {
+    std::function<void(bool)> then;
+    if (done) then = [done = std::move(done)](bool) { done(); };
+    openInBrowser(url, std::move(then));
+}
+
+void GioLauncher::openInBrowser(const std::string& url, std::function<void(bool opened)> done) {
     g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, &launched,
                                             new Pending{url, log_, std::move(done)});
 }

@@ -30,8 +30,10 @@ void GtkHUDPanel::make() {
     gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
     gtk_widget_set_app_paintable(window_, TRUE);
     GdkScreen* screen = gtk_widget_get_screen(window_);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen))
-        gtk_widget_set_visual(window_, visual);
+    GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
+    // Without a compositor the corners outside the rounded shape would show black: square then.
+    composited_ = visual && gdk_screen_is_composited(screen);
+    if (composited_) gtk_widget_set_visual(window_, visual);
     gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-hud");
     // No input region: clicks fall through to the window beneath.
     cairo_region_t* nothing = cairo_region_create();
@@ -44,9 +46,9 @@ void GtkHUDPanel::make() {
             cairo_set_source_rgba(cairo, 0, 0, 0, 0);
             cairo_paint(cairo);
             const Color& material = view_.dark ? kDarkMaterial : kLightMaterial;
-            cairo_set_source_rgba(cairo, material.red, material.green, material.blue, 0.97);
+            cairo_set_source_rgba(cairo, material.red, material.green, material.blue, composited_ ? 0.97 : 1);
             roundedRectangle(cairo, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget),
-                             view_.cornerRadius);
+                             composited_ ? view_.cornerRadius : 0);
             cairo_fill(cairo);
             cairo_restore(cairo);
             return FALSE;  // the content draws on top

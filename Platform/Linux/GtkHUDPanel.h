@@ -37,6 +37,7 @@ private:
     GObjectHandle<GtkCssProvider> css_;
     SignalConnection draw_;
     TimerHUDView view_;
+    bool composited_ = false;
     double alpha_ = 1;
 };
 

@@ -22,6 +22,7 @@ using Pick = std::pair<std::string, std::string>;
 
 const char* kStyle =
     "window.quick-add { background: @theme_bg_color; border-radius: 10px; }"
+    "window.quick-add.square { border-radius: 0; }"
     ".quick-add-field { font-size: 18pt; border: none; box-shadow: none; background: transparent; }"
     ".quick-add-chip { background: alpha(@theme_fg_color, 0.06); border-radius: 6px; padding: 3px 8px; }"
     ".quick-add-title { font-weight: 600; }"
@@ -112,6 +113,15 @@ void GtkQuickAddWindow::make() {
     gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     addClass(window_, "quick-add");
+    // Round corners need a see-through window, which only a compositor shows: without one
+    // they would be black, so the window stays square.
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen)) {
+        gtk_widget_set_visual(window_, visual);
+        gtk_widget_set_app_paintable(window_, FALSE);
+    } else {
+        addClass(window_, "square");
+    }
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Linux/WorkArea.h"
+#include "Platform/WindowFit.h"
+
 namespace talvor {
 
 namespace {
@@ -61,6 +64,25 @@ void setShown(GtkWidget* widget, bool shown, int milliseconds) {
     g_object_set_data(G_OBJECT(widget), kFadeKey, GUINT_TO_POINTER(step));
 }
 
+// The desktop's dark style as GNOME and KDE set it, which GTK 3 does not follow by itself: the
+// desktop portal's "color-scheme", 1 when dark is preferred. False without a running portal.
+bool portalPrefersDark() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+        "ReadOne", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool dark = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return dark;
+}
+
 bool themeIsDark(GtkSettings* settings, bool preferDark) {
     gchar* theme = nullptr;
     g_object_get(settings, "gtk-theme-name", &theme, nullptr);
@@ -94,10 +116,13 @@ void GtkWindows::makeMainWindow() {
     GtkWindow* window = GTK_WINDOW(mainWindow_);
     gtk_window_set_title(window, "Talvor Planner");
     gtk_widget_set_name(mainWindow_, "main");
-    gtk_window_set_default_size(window, 1280, 848);
+    std::optional<WindowFit> area;
+    if (const std::optional<GdkRectangle> work = primaryWorkArea()) area = WindowFit{work->width, work->height};
+    const WindowFit first = WindowFit::within({1280, 848}, area), minimum = WindowFit::within({900, 600}, area);
+    gtk_window_set_default_size(window, first.width, first.height);
     GdkGeometry smallest{};
-    smallest.min_width = 900;
-    smallest.min_height = 600;
+    smallest.min_width = minimum.width;
+    smallest.min_height = minimum.height;
     gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
 
     static GtkCssProvider* style = [] {
@@ -254,20 +279,23 @@ void GtkWindows::setFullScreenObserver(
 void GtkWindows::setAppearance(std::optional<bool> dark) {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
-    if (!desktopPrefersDark_) {
-        gboolean preferDark = FALSE;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-        desktopPrefersDark_ = preferDark;
-    }
-    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark.value_or(*desktopPrefersDark_)), nullptr);
+    const bool desktop = desktopPrefersDark(settings);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark.value_or(desktop)), nullptr);
 }
 
 bool GtkWindows::desktopDark() const {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return false;
-    gboolean preferDark = FALSE;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-    return themeIsDark(settings, desktopPrefersDark_.value_or(preferDark));
+    return themeIsDark(settings, desktopPrefersDark(settings));
+}
+
+bool GtkWindows::desktopPrefersDark(GtkSettings* settings) const {
+    if (!desktopPrefersDark_) {
+        gboolean preferDark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+        desktopPrefersDark_ = preferDark || portalPrefersDark();
+    }
+    return *desktopPrefersDark_;
 }
 
 void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {

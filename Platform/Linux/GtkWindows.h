@@ -79,8 +79,10 @@ private:
     void showWelcomeScreen(bool animated = true);
     std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreenObserver_;
     double bandHeight_ = 28;
-    // The desktop's own dark-variant setting, kept from before the page first forced one.
-    std::optional<bool> desktopPrefersDark_;
+    // The desktop's own dark preference (GTK's setting or the portal's colour scheme), kept
+    // from before the page first forced one.
+    [[nodiscard]] bool desktopPrefersDark(GtkSettings* settings) const;
+    mutable std::optional<bool> desktopPrefersDark_;
 };
 
 }  // namespace talvor

@@ -97,6 +97,14 @@ morvane::Task<void> answer([[maybe_unused]] std::shared_ptr<const WebView::Messa
     webkit_script_message_reply_unref(reply);
 }
 
+// Accelerated compositing without a compositor runs over software GL, and menus and pop-ups
+// closed over the page leave grey rectangles until a reload: there the page is drawn without it.
+void followCompositing(WebKitSettings* settings, GdkScreen* screen) {
+    webkit_settings_set_hardware_acceleration_policy(settings, screen && gdk_screen_is_composited(screen)
+                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 }  // namespace
 
 LinuxWebView::LinuxWebView(const Setup& setup)
@@ -105,6 +113,11 @@ LinuxWebView::LinuxWebView(const Setup& setup)
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     const std::string agent = std::string(webkit_settings_get_user_agent(settings)) + " " + setup.applicationName;
     webkit_settings_set_user_agent(settings, agent.c_str());
+    if (GdkScreen* screen = gdk_screen_get_default()) {
+        followCompositing(settings, screen);
+        compositedChanged_ = SignalConnection::connect<void(GdkScreen*)>(
+            screen, "composited-changed", [settings](GdkScreen* changed) { followCompositing(settings, changed); });
+    }
     auto add = [&](const std::string& source, const char* world) {
         constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
         constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;

@@ -53,6 +53,7 @@ private:
     SignalConnection loadFailed_;
     SignalConnection processEnded_;
     SignalConnection decidePolicy_;
+    SignalConnection compositedChanged_;
     bool failedSinceStart_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
     // The addresses of the latest navigations, each with whether the user asked for it: WebKitGTK

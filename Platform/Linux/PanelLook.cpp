@@ -83,7 +83,18 @@ bool isDark() {
     const bool darkTheme =
         theme && (std::string_view(theme).ends_with("-dark") || std::string_view(theme).ends_with(":dark"));
     g_free(theme);
-    return preferDark || darkTheme;
+    if (preferDark || darkTheme) return true;
+    // A dark theme by another name ("Arc-Dark", "HighContrastInverse"): its windows' background.
+    GtkStyleContext* context = gtk_style_context_new();
+    GtkWidgetPath* path = gtk_widget_path_new();
+    gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+    gtk_style_context_set_path(context, path);
+    gtk_widget_path_unref(path);
+    gtk_style_context_set_screen(context, gdk_screen_get_default());
+    GdkRGBA background{};
+    const bool known = gtk_style_context_lookup_color(context, "theme_bg_color", &background);
+    g_object_unref(context);
+    return known && 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue < 0.5;
 }
 
 }  // namespace talvor::panelLook

@@ -21,7 +21,7 @@ inline constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
 // "rgba(r, g, b, a)" for a style sheet.
 [[nodiscard]] std::string rgba(const Color& color, double opacity);
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius);
-// The desktop prefers a dark look, or its theme is a dark one.
+// The desktop prefers a dark look, or its theme is a dark one (by its name or by its colours).
 [[nodiscard]] bool isDark();
 
 }  // namespace talvor::panelLook

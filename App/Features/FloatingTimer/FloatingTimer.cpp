@@ -1,5 +1,6 @@
 #include "App/Features/FloatingTimer/FloatingTimer.h"
 
+#include "App/Window/Screens.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
@@ -32,7 +33,7 @@ FloatingTimer::FloatingTimer(Services services)
           .web = services.web,
           .defaults = services.defaults,
           .music = services.music,
-          .now = [&clock = services.clock] { return clock.get(); },
+          .now = services.currentTime,
           .showMainWindow = services.showMainWindow,
           .close = [this] { hide(); },
           .panelVisible = [this] { return isVisible(); },
@@ -50,7 +51,9 @@ void FloatingTimer::make() {
     if (std::optional<FloatingPanel::Point> saved = savedOrigin(services_.defaults)) {
         panel.setOrigin(*saved);
     } else if (std::optional<FloatingPanel::Rect> area = panel.workArea()) {
-        panel.setOrigin({area->x + area->width - 380, area->y + 20});
+        // Below the title band's height, so that over a main window at the top of the screen
+        // it leaves the window's own buttons free.
+        panel.setOrigin({area->x + area->width - 380, area->y + TitleBand::kHeight + 20});
     }
 }
 

@@ -34,6 +34,9 @@ public:
         // The one-second clock; the card is drawn again at each tick.
         Observed<Instant>& clock;
         std::function<void()> showMainWindow;
+        // The wall clock: the seconds left are counted from the moment of each drawing, not
+        // from the last tick (up to a second before, which showed 25:01 right after a start).
+        std::function<Instant()> currentTime;
     };
 
     // The card's origin, {"x","y"} as JSON text.

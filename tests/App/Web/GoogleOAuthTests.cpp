@@ -19,19 +19,22 @@ namespace {
 
 using Kind = BrowserSession::Outcome::Kind;
 
+const char* const kRedirect = "http://127.0.0.1:4711/oauthredirect";
+
 class ScriptedBrowser final : public BrowserSession {
 public:
     Outcome outcome;
-    std::vector<std::string> asked;  // url, then scheme
+    std::vector<std::string> asked;  // the page's address
     // Builds the callback from what was asked, for the right state.
     std::function<std::string(const std::string& url)> callback;
 
-    morvane::Task<Outcome> authenticate(std::string url, std::string scheme) override {
-        asked = {url, scheme};
+    morvane::Task<Outcome> authenticate(std::function<std::string(const std::string&)> pageURL) override {
+        asked = {pageURL(kRedirect)};
         Outcome answer = outcome;
-        if (callback) answer.url = callback(url);
+        if (callback) answer.url = callback(asked[0]);
         co_return answer;
     }
+    void bringForward() override {}
 };
 
 const char* const kClient = "123-abc.apps.googleusercontent.com";
@@ -45,23 +48,21 @@ struct SignInFixture {
     // What the token endpoint does: answer or throw.
     std::function<morvane::HTTPResponse()> endpoint = [] { return morvane::HTTPResponse{200, {}, "{}"}; };
     std::optional<std::string> property = std::string(kClient);
+    std::optional<std::string> secret;
 
     GoogleSignIn::Result run() {
-        GoogleOAuth signIn(
-            {property, browser,
-             [this](morvane::HTTPRequest request) -> morvane::Task<morvane::HTTPResponse> {
-                 sent.push_back(request);
-                 co_return endpoint();
-             },
-             GoogleOAuth::Provider{"https://accounts.test", "https://tokens.test", "apps.googleusercontent.com"},
-             [](std::size_t count) { return std::string(count == 64 ? kVerifier : kState); }});
+        GoogleOAuth signIn({property, browser,
+                            [this](morvane::HTTPRequest request) -> morvane::Task<morvane::HTTPResponse> {
+                                sent.push_back(request);
+                                co_return endpoint();
+                            },
+                            GoogleOAuth::Provider{"https://accounts.test", "https://tokens.test"},
+                            [](std::size_t count) { return std::string(count == 64 ? kVerifier : kState); }, secret});
         return testsupport::runTask(loop, signIn.signIn());
     }
     void answerWith(const std::string& query) {
         browser.outcome = {Kind::callback, "", ""};
-        browser.callback = [query](const std::string&) {
-            return "com.googleusercontent.apps.123-abc:/oauthredirect?" + query;
-        };
+        browser.callback = [query](const std::string&) { return std::string(kRedirect) + "?" + query; };
     }
 };
 
@@ -85,10 +86,6 @@ TEST(GoogleOAuth, ChallengeVerifierAndStateHaveTheirForms) {
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 4u);
-    EXPECT_EQ(GoogleOAuth::reversedClientID("123-abc.apps.googleusercontent.com", "apps.googleusercontent.com"),
-              "com.googleusercontent.apps.123-abc");
-    EXPECT_EQ(GoogleOAuth::reversedClientID("plain-id", "apps.googleusercontent.com"),
-              "com.googleusercontent.apps.plain-id");
     for (const auto& [property, id] :
          std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{{std::nullopt, std::nullopt},
                                                                                         {"", std::nullopt},
@@ -100,7 +97,8 @@ TEST(GoogleOAuth, ChallengeVerifierAndStateHaveTheirForms) {
 
 TEST(GoogleOAuth, TheFactoryMakesOneSignInEachTime) {
     ScriptedBrowser browser;
-    const auto make = GoogleOAuth::factory(std::string("$(TALVOR_GOOGLE_OAUTH_CLIENT_ID)"), browser);
+    const auto make = GoogleOAuth::factory(std::string("$(TALVOR_GOOGLE_OAUTH_CLIENT_ID)"),
+                                           std::string("$(TALVOR_GOOGLE_OAUTH_CLIENT_SECRET)"), browser);
     const auto first = make();
     EXPECT_NE(first, make());
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
@@ -129,24 +127,37 @@ TEST(GoogleOAuth, TheAuthorizationURLAndTokenBodyAreExact) {
     f.answerWith(std::string("state=") + kState + "&code=4%2F0Ab-c.d");
     f.endpoint = [] { return morvane::HTTPResponse{200, {}, R"({"id_token":"ID","access_token":"AT"})"}; };
     EXPECT_EQ(described(f.run()), "tokens ID AT");
-    ASSERT_EQ(f.browser.asked.size(), 2u);
+    ASSERT_EQ(f.browser.asked.size(), 1u);
     EXPECT_EQ(f.browser.asked[0],
               "https://accounts.test/o/oauth2/v2/auth?client_id=123-abc.apps.googleusercontent.com"
-              "&redirect_uri=com.googleusercontent.apps.123-abc:/oauthredirect&response_type=code"
+              "&redirect_uri=http://127.0.0.1:4711/oauthredirect&response_type=code"
               "&scope=openid%20email%20profile&code_challenge=" +
                   GoogleOAuth::codeChallenge(kVerifier) +
                   "&code_challenge_method=S256&state=St4te_-x&prompt=select_account");
-    EXPECT_EQ(f.browser.asked[1], "com.googleusercontent.apps.123-abc");
     ASSERT_EQ(f.sent.size(), 1u);
     EXPECT_EQ(f.sent[0].url, "https://tokens.test/token");
     EXPECT_EQ(f.sent[0].method, "POST");
     EXPECT_EQ(
         f.sent[0].headers,
         (std::vector<std::pair<std::string, std::string>>{{"Content-Type", "application/x-www-form-urlencoded"}}));
-    EXPECT_EQ(
-        f.sent[0].body,
-        "code=4%2F0Ab%2Dc%2Ed&client_id=123%2Dabc%2Eapps%2Egoogleusercontent%2Ecom&code_verifier=V%2De%5Fr1f1er"
-        "&redirect_uri=com%2Egoogleusercontent%2Eapps%2E123%2Dabc%3A%2Foauthredirect&grant_type=authorization_code");
+    EXPECT_EQ(f.sent[0].body,
+              "code=4%2F0Ab%2Dc%2Ed&client_id=123%2Dabc%2Eapps%2Egoogleusercontent%2Ecom&code_verifier=V%2De%5Fr1f1er"
+              "&redirect_uri=http%3A%2F%2F127%2E0%2E0%2E1%3A4711%2Foauthredirect&grant_type=authorization_code");
+    // A desktop client's secret, when the build has one, goes last; one never expanded is none.
+    EXPECT_EQ(GoogleOAuth::tokenBody("c", "i", "v", "r", "GOCSPX-a_b"),
+              "code=c&client_id=i&code_verifier=v&redirect_uri=r&grant_type=authorization_code"
+              "&client_secret=GOCSPX%2Da%5Fb");
+    f.sent.clear();
+    f.secret = "$(TALVOR_GOOGLE_OAUTH_CLIENT_SECRET)";
+    EXPECT_EQ(described(f.run()), "tokens ID AT");
+    ASSERT_EQ(f.sent.size(), 1u);
+    EXPECT_TRUE(f.sent[0].body.value_or("").ends_with("&grant_type=authorization_code")) << f.sent[0].body.value_or("");
+    f.sent.clear();
+    f.secret = "GOCSPX-1";
+    EXPECT_EQ(described(f.run()), "tokens ID AT");
+    ASSERT_EQ(f.sent.size(), 1u);
+    EXPECT_TRUE(f.sent[0].body.value_or("").ends_with("&grant_type=authorization_code&client_secret=GOCSPX%2D1"))
+        << f.sent[0].body.value_or("");
 }
 
 TEST(GoogleOAuth, EachWayItCanEndGivesItsAnswer) {
@@ -287,11 +298,10 @@ TEST(GoogleOAuth, TheTokenEndpointThroughTheHTTPClient) {
         ScriptedBrowser browser;
         browser.outcome = {Kind::callback, "", ""};
         browser.callback = [](const std::string& url) {
-            return "com.googleusercontent.apps.1:/oauthredirect?code=c&state=" + *GoogleOAuth::queryItem(url, "state");
+            return std::string(kRedirect) + "?code=c&state=" + *GoogleOAuth::queryItem(url, "state");
         };
         GoogleOAuth signIn({"1.apps.googleusercontent.com", browser, GoogleOAuth::tokenSender(),
-                            GoogleOAuth::Provider{"https://accounts.test", "http://" + endpoint.host(),
-                                                  "apps.googleusercontent.com"}});
+                            GoogleOAuth::Provider{"https://accounts.test", "http://" + endpoint.host()}});
         EXPECT_EQ(described(testsupport::runTask(loop, signIn.signIn())), c.expected);
         const auto requests = endpoint.log();
         ASSERT_EQ(requests.size(), 1u);
@@ -308,8 +318,7 @@ TEST(GoogleOAuth, TheTokenEndpointThroughTheHTTPClient) {
     GoogleOAuth refused(
         {"1", browser, GoogleOAuth::tokenSender(),
          GoogleOAuth::Provider{"https://accounts.test",
-                               "http://127.0.0.1:" + std::to_string(testsupport::FaultProxy::refusedPort()),
-                               "apps.googleusercontent.com"}});
+                               "http://127.0.0.1:" + std::to_string(testsupport::FaultProxy::refusedPort())}});
     const std::string answer = described(testsupport::runTask(loop, refused.signIn()));
     EXPECT_TRUE(answer.starts_with("failed: ")) << answer;
     EXPECT_EQ(answer.find(GoogleOAuth::kBadResponse), std::string::npos) << answer;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ public:
         co_await morvane::sleep(delay_);
         co_return result_;
     }
+    void bringForward() override { log_.add("google.bringForward"); }
 
 private:
     CallLog& log_;
@@ -200,17 +202,30 @@ TEST(PageBridge, GoogleSignInRepliesTheIdTokenOnly) {
     EXPECT_EQ(f.send(R"j({"type":"google"})j"), "error The sign-in window closed.");
     EXPECT_EQ(f.bridge.google(), nullptr);
 
-    // Two in flight: the later replaces the held one; the first to end clears it.
+    f.log.take();
+
+    // One at a time: a second ask while the first runs shows the first again and shares its
+    // answer; the next ask after it starts anew.
     auto first = std::make_shared<FakeGoogleSignIn>(f.log, ms(100), Tokens{"one", ""});
-    auto second = std::make_shared<FakeGoogleSignIn>(f.log, ms(300), Tokens{"two", ""});
+    auto second = std::make_shared<FakeGoogleSignIn>(f.log, ms(100), Failure{true, ""});
     f.signIns = {first, second};
-    auto a = morvane::spawn(f.bridge.handle(morvane::JSONParser::parse(R"j({"type":"google"})j")));
-    auto b = morvane::spawn(f.bridge.handle(morvane::JSONParser::parse(R"j({"type":"google"})j")));
+    std::optional<WebView::Result> a, b;
+    auto ask = [](PageBridge& bridge, std::optional<WebView::Result>& out) -> morvane::Task<void> {
+        out = co_await bridge.handle(morvane::JSONParser::parse(R"j({"type":"google"})j"));
+    };
+    morvane::spawn(ask(f.bridge, a));
     f.loop.advance(ms(50));
-    EXPECT_EQ(f.bridge.google(), second);
+    morvane::spawn(ask(f.bridge, b));
+    f.loop.advance(ms(10));
+    EXPECT_EQ(f.bridge.google(), first);
+    EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"google.signIn", "google.bringForward"}));
     f.loop.advance(ms(100));
+    for (const auto* answer : {&a, &b}) {
+        ASSERT_TRUE(answer->has_value());
+        EXPECT_EQ((*answer)->value, JSONValue("one"));
+    }
     EXPECT_EQ(f.bridge.google(), nullptr);
-    f.loop.advance(ms(300));
+    EXPECT_EQ(f.send(R"j({"type":"google"})j"), "error cancelled");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -16,14 +17,16 @@
 #include <vector>
 
 #include "App/Web/GoogleOAuth.h"
+#include "App/Web/LoopbackBrowserSession.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GioLoopbackListener.h"
+#include "Platform/Linux/GtkSignInWindow.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/SessionBus.h"
-#include "Platform/Linux/WebKitBrowserSession.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
@@ -69,6 +72,7 @@ public:
         log_.add("google.signIn");
         co_return Tokens{"id-token", "access-token"};
     }
+    void bringForward() override { log_.add("google.bringForward"); }
 
 private:
     testsupport::CallLog& log_;
@@ -176,16 +180,33 @@ struct WebHostOnDisplay {
 };
 
 // The user's browser for http links, in the test's private XDG folders: writes each address
-// it is given to a file.
-std::filesystem::path installTestBrowser(const std::filesystem::path& folder) {
+// it is given to its log, which starts empty; given a sign-in page, it stands for the student
+// choosing an account: it asks the provider for the page, then follows the redirect back with
+// the state and a code, keeping the answer beside the log, unless a "stay" file lies there.
+std::filesystem::path installTestBrowser() {
     const char* data = std::getenv("XDG_DATA_HOME");
     EXPECT_TRUE(data && *data);
-    const auto applications = std::filesystem::path(data) / "applications";
+    const std::filesystem::path home(data ? data : "/nonexistent");
+    const auto applications = home / "applications";
     std::filesystem::create_directories(applications);
-    const auto opened = folder / "browser.log";
+    // Paths that stay the same from test to test, whatever the desktop keeps of the entry.
+    const auto script = home / "talvor-test-browser.py";
+    const auto opened = home / "talvor-test-browser.log";
+    std::ofstream(opened, std::ios::trunc);
+    std::ofstream(script) << "import os, sys, urllib.parse, urllib.request\n"
+                          << "home = " << std::quoted(home.string()) << "\n"
+                          << "url = sys.argv[1]\n"
+                          << "open(os.path.join(home, 'talvor-test-browser.log'), 'a').write(url + '\\n')\n"
+                          << "query = urllib.parse.parse_qs(urllib.parse.urlsplit(url).query)\n"
+                          << "if 'redirect_uri' in query and not os.path.exists(os.path.join(home, 'stay')):\n"
+                          << "    urllib.request.urlopen(url).read()\n"
+                          << "    back = query['redirect_uri'][0] + '?state=' + "
+                             "urllib.parse.quote(query['state'][0]) + '&code=4%2Fcode'\n"
+                          << "    page = urllib.request.urlopen(back).read()\n"
+                          << "    open(os.path.join(home, 'returned.html'), 'wb').write(page)\n";
     std::ofstream(applications / "talvor-test-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=sh -c 'echo \"$1\" >> " << opened.string()
-        << "' sh %u\nMimeType=x-scheme-handler/http;\n";
+        << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=python3 " << script.string()
+        << " %u\nMimeType=x-scheme-handler/http;\n";
     EXPECT_TRUE(testsupport::runCommand("xdg-mime default talvor-test-browser.desktop x-scheme-handler/http"));
     return opened;
 }
@@ -193,7 +214,7 @@ std::filesystem::path installTestBrowser(const std::filesystem::path& folder) {
 TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    const auto browserLog = installTestBrowser(folder.path());
+    const auto browserLog = installTestBrowser();
     WebHostOnDisplay f;
     f.start();
     ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get(); }))
@@ -285,8 +306,7 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
 // of that page's messages. A message too long to read is refused by the relay, unread.
 TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    const auto browserLog = installTestBrowser(folder.path());
+    const auto browserLog = installTestBrowser();
     WebHostOnDisplay f;
     testsupport::WebFixtureServer other{testsupport::fixture("web")};
     f.start();
@@ -348,98 +368,93 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
     EXPECT_EQ(f.state(), "ready");
 }
 
-// The page's "google" message signs in through a real window over the page: the provider's
-// page (the loopback's, in the provider's place) sends the browser back to the program's
-// scheme, the code goes to the token endpoint, and the page gets the ID token. Closing the
-// window instead tells the page "cancelled".
-TEST(WebHost, GoogleSignInRunsInAWindowOverThePage) {
+// The page's "google" message signs in through the student's default browser (a script that
+// stands for it): the program shows its "Continue in your browser" window, the browser comes
+// back to the loopback with the state and a code, the code goes to the token endpoint, and the
+// page gets the ID token. Cancel in the program's window tells the page "cancelled", and so it
+// tells a second ask made while the first was open.
+TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const auto browserLog = installTestBrowser();
+    const auto browserHome = browserLog.parent_path();
     WebHostOnDisplay f;
     // Both of the provider's hosts; what is not scripted goes on to the fixture server.
     testsupport::FaultProxy provider(f.server.port());
-    WebKitBrowserSession browser([&] { return WEBKIT_WEB_VIEW(f.view->widget()); },
-                                 [&] { return GTK_WINDOW(f.window); });
+    GioLauncher opener;
+    GioLoopbackListener listener;
+    GtkSignInWindow window([&] { return GTK_WINDOW(f.window); });
+    LoopbackBrowserSession browser(listener, opener, window);
     f.signIn = [&] {
         return std::make_shared<GoogleOAuth>(
             GoogleOAuth::Dependencies{"1234-test.apps.googleusercontent.com", browser, GoogleOAuth::tokenSender(),
-                                      GoogleOAuth::Provider{"http://" + provider.host(), "http://" + provider.host(),
-                                                            "apps.googleusercontent.com"}});
+                                      GoogleOAuth::Provider{"http://" + provider.host(), "http://" + provider.host()}});
     };
     f.start();
     ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready; })) << f.state();
     using Step = testsupport::FaultProxy::Step;
-    const std::string html = "text/html; charset=utf-8";
     const std::string post =
         "try { return await window.webkit.messageHandlers.planner.postMessage({type: 'google'}); } "
         "catch (error) { return 'refused ' + error.message; }";
-    auto signInWindow = [&] {
-        GtkWidget* found = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* item = windows; item && !found; item = item->next)
-            if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(f.window) &&
-                gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                found = GTK_WIDGET(item->data);
-        g_list_free(windows);
-        return found;
+    auto answerOf = [&](morvane::TaskHandle<WebView::Result> asked) {
+        EXPECT_TRUE(f.until([&] { return asked.isDone(); }));
+        return f
+            .await([](morvane::TaskHandle<WebView::Result> done) -> Task<WebView::Result> {
+                co_return co_await done;
+            }(asked))
+            .value;
     };
 
-    // The student closes the window while the provider's page waits for a choice.
-    provider.script(Step::answer(200,
-                                 "<!DOCTYPE html><title>Provider</title><body style='font: 16px sans-serif'>"
-                                 "<h1>Choose an account</h1><p>student@example.com</p>",
-                                 html),
-                    "/o/oauth2/v2/auth");
-    auto closing = morvane::spawn(f.view->call(post, {}));
-    GtkWidget* window = nullptr;
-    ASSERT_TRUE(f.until([&] { return (window = signInWindow()) != nullptr; }));
-    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
-    f.until([&] { return webkit_web_view_get_estimated_load_progress(view) >= 1.0; }, 60s);
-    const unsigned long shown = testsupport::xWindowOf(window);
+    // The student cancels in the program's window while the browser shows the provider's page;
+    // a second ask meanwhile brings that window forward and gets the same answer.
+    std::ofstream(browserHome / "stay");
+    auto first = morvane::spawn(f.view->call(post, {}));
+    ASSERT_TRUE(f.until([&] { return window.widget() && gtk_widget_get_mapped(window.widget()); }));
+    EXPECT_TRUE(f.until([&] { return contents(browserLog).find("/o/oauth2/v2/auth?") != std::string::npos; }, 20s));
+    auto second = morvane::spawn(f.view->call(post, {}));
+    f.until([] { return false; }, 300ms);
+    EXPECT_FALSE(second.isDone());
+    const unsigned long shown = testsupport::xWindowOf(window.widget());
     EXPECT_TRUE(testsupport::waitUntilDrawn(shown, 30s));
     EXPECT_TRUE(testsupport::saveScreenshot(shown, "web-google-sign-in"));
-    // As the window manager asks on the close button.
-    GdkEvent* close = gdk_event_new(GDK_DELETE);
-    close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-    gtk_main_do_event(close);
-    gdk_event_free(close);
-    ASSERT_TRUE(f.until([&] { return closing.isDone(); }));
-    EXPECT_EQ(f.await([](morvane::TaskHandle<WebView::Result> done) -> Task<WebView::Result> {
-                   co_return co_await done;
-               }(closing))
-                  .value,
-              JSONValue("refused cancelled"));
+    gtk_dialog_response(GTK_DIALOG(window.widget()), GTK_RESPONSE_CANCEL);
+    EXPECT_EQ(answerOf(first), JSONValue("refused cancelled"));
+    EXPECT_EQ(answerOf(second), JSONValue("refused cancelled"));
+    EXPECT_FALSE(window.widget());
+    const std::string openedOnce = contents(browserLog);
+    EXPECT_EQ(std::count(openedOnce.begin(), openedOnce.end(), '\n'), 1) << openedOnce;
 
-    // The provider sends the browser back with the state and a code.
-    provider.script(Step::answer(200, testsupport::readFile(testsupport::fixture("web") / "oauth-provider.html"), html),
+    // The browser comes back with the state and a code.
+    std::filesystem::remove(browserHome / "stay");
+    provider.script(Step::answer(200, "<!DOCTYPE html><title>Provider</title><p>Choose an account", "text/html"),
                     "/o/oauth2/v2/auth");
     provider.script(Step::answer(200, R"({"id_token":"eyJ.student.sig","access_token":"ya29.a0","expires_in":3599})"),
                     "/token");
     EXPECT_EQ(f.page(post), JSONValue("eyJ.student.sig"));
-    EXPECT_FALSE(signInWindow());
+    EXPECT_FALSE(window.widget());
+    EXPECT_NE(contents(browserHome / "returned.html").find("You can close this tab"), std::string::npos);
 
-    // The code went to the token endpoint with the verifier whose challenge the provider saw.
+    // The code went to the token endpoint with the verifier whose challenge the provider saw,
+    // and the loopback address the browser came back to.
     std::vector<testsupport::FaultProxy::Request> asked;
     for (const auto& request : provider.log())
         if (request.path() == "/o/oauth2/v2/auth" || request.path() == "/token") asked.push_back(request);
-    ASSERT_EQ(asked.size(), 3u);
-    const std::string authorization = "http://" + provider.host() + asked[1].target;
-    EXPECT_TRUE(asked[1].target.starts_with(
-        "/o/oauth2/v2/auth?client_id=1234-test.apps.googleusercontent.com"
-        "&redirect_uri=com.googleusercontent.apps.1234-test:/oauthredirect&response_type=code"
-        "&scope=openid%20email%20profile&code_challenge="))
-        << asked[1].target;
-    EXPECT_EQ(asked[2].method, "POST");
-    EXPECT_EQ(asked[2].path(), "/token");
-    EXPECT_EQ(asked[2].header("Content-Type"), "application/x-www-form-urlencoded");
-    const std::string verifier = *GoogleOAuth::queryItem("?" + asked[2].body, "code_verifier");
+    ASSERT_EQ(asked.size(), 2u);
+    const std::string authorization = "http://" + provider.host() + asked[0].target;
+    EXPECT_TRUE(asked[0].target.starts_with(
+        "/o/oauth2/v2/auth?client_id=1234-test.apps.googleusercontent.com&redirect_uri=http://127.0.0.1:"))
+        << asked[0].target;
+    const std::string redirect = *GoogleOAuth::queryItem(authorization, "redirect_uri");
+    EXPECT_TRUE(redirect.ends_with("/oauthredirect")) << redirect;
+    EXPECT_EQ(asked[1].method, "POST");
+    EXPECT_EQ(asked[1].path(), "/token");
+    EXPECT_EQ(asked[1].header("Content-Type"), "application/x-www-form-urlencoded");
+    const std::string verifier = *GoogleOAuth::queryItem("?" + asked[1].body, "code_verifier");
     EXPECT_EQ(GoogleOAuth::codeChallenge(verifier), GoogleOAuth::queryItem(authorization, "code_challenge"));
     EXPECT_EQ(verifier.size(), 64u);
-    EXPECT_TRUE(asked[2].body.starts_with(
+    EXPECT_TRUE(asked[1].body.starts_with(
         "code=4%2Fcode&client_id=1234%2Dtest%2Eapps%2Egoogleusercontent%2Ecom&code_verifier="))
-        << asked[2].body;
-    EXPECT_TRUE(asked[2].body.ends_with(
-        "&redirect_uri=com%2Egoogleusercontent%2Eapps%2E1234%2Dtest%3A%2Foauthredirect&grant_type=authorization_code"))
-        << asked[2].body;
+        << asked[1].body;
+    EXPECT_EQ(GoogleOAuth::queryItem("?" + asked[1].body, "redirect_uri"), redirect);
 }
 
 TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {

@@ -65,6 +65,12 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
     gtk_container_add(GTK_CONTAINER(window), web.widget());
     gtk_widget_show_all(window);
+    // The virtual display has no compositor: the page is drawn without accelerated compositing,
+    // which there leaves closed menus' grey rectangles over it.
+    ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
+    EXPECT_EQ(
+        webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(web.widget()))),
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     Strings events;
     web.setLoadObserver([&](WebView::LoadEvent event, const WebView::LoadFailure& failure) {

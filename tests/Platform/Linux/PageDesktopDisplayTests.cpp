@@ -21,7 +21,6 @@
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/LinuxWebView.h"
-#include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
 #include "tests/support/GLibLoop.h"
@@ -78,23 +77,6 @@ GtkWidget* shownWindow(GType type) {
             GList* windows = gtk_window_list_toplevels();
             for (GList* item = windows; item && !found; item = item->next)
                 if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                    found = GTK_WIDGET(item->data);
-            g_list_free(windows);
-            return found != nullptr;
-        },
-        10s);
-    return found;
-}
-
-// The first shown window that stands over `parent`, waiting up to 10 s for one.
-GtkWidget* windowOver(GtkWidget* parent) {
-    GtkWidget* found = nullptr;
-    testsupport::iterateUntil(
-        [&] {
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* item = windows; item && !found; item = item->next)
-                if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(parent) &&
-                    gtk_widget_get_mapped(GTK_WIDGET(item->data)))
                     found = GTK_WIDGET(item->data);
             g_list_free(windows);
             return found != nullptr;
@@ -382,43 +364,6 @@ TEST(PageDesktop, DataWindowsOpenInTheDefaultApplication) {
     testsupport::iterateUntil([&] { return fs::exists(received.path() / "got.txt"); }, 30s);
     EXPECT_EQ(contentOf(written), "Week 12 reading list");
     EXPECT_EQ(contentOf(received.path() / "got.txt"), "Week 12 reading list");
-}
-
-// The sign-in page opens in a window of its own over the main one; the provider's redirect to
-// the program's scheme ends it, and so does closing the window.
-TEST(PageDesktop, TheSignInWindowCatchesTheRedirect) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    PageDesktop f;
-    WebKitBrowserSession browser([&] { return WEBKIT_WEB_VIEW(f.web.widget()); }, [&] { return GTK_WINDOW(f.window); });
-    const std::string scheme = "com.googleusercontent.apps.test";
-    // Closed by the student while the provider's page shows.
-    auto closing = morvane::spawn(browser.authenticate(server.url("/oauth-provider.html"), scheme));
-    GtkWidget* window = windowOver(f.window);
-    ASSERT_TRUE(window);
-    // Its page loads in a web process of its own, slow to start on a busy machine.
-    auto* view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window)));
-    testsupport::iterateUntil([&] { return webkit_web_view_get_estimated_load_progress(view) >= 1.0; }, 60s);
-    EXPECT_TRUE(screenshot(window, "page-sign-in", 30s));
-    gtk_widget_destroy(window);
-    const auto cancelled = finish(closing);
-    ASSERT_TRUE(cancelled);
-    EXPECT_EQ(cancelled->kind, BrowserSession::Outcome::Kind::cancelled);
-
-    // The provider sends the browser back to the program's scheme.
-    const std::string page =
-        server.url("/oauth-provider.html?redirect_uri=" + scheme + "%3A%2Foauthredirect&state=S-1");
-    const auto outcome = finish(morvane::spawn(browser.authenticate(page, scheme)));
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->kind, BrowserSession::Outcome::Kind::callback);
-    EXPECT_EQ(outcome->url, scheme + ":/oauthredirect?state=S-1&code=4%2Fcode");
-    // Its window is gone with it.
-    testsupport::iterateUntil([] { return false; }, 200ms);
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item; item = item->next)
-        EXPECT_FALSE(gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(f.window) &&
-                     gtk_widget_get_mapped(GTK_WIDGET(item->data)));
-    g_list_free(windows);
 }
 
 // The print setup the user sees: GTK's print dialog, modal to the main window. It runs its own

@@ -67,8 +67,9 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
         << log();
     EXPECT_FALSE(testsupport::findWindow("Floating Timer"));
 
-    // Ready to running: the card maps 20 points in from the top right of the work area (the
-    // whole 1600 × 1000 screen without a window manager).
+    // Ready to running: the card maps 20 points in from the right of the work area (the whole
+    // 1600 × 1000 screen without a window manager) and 20 below the title band's 28, clear of a
+    // main window's own buttons at the top.
     const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch() + 25min)
                            .count();
@@ -76,7 +77,7 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     std::optional<unsigned long> card;
     ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, 30s)) << log();
     EXPECT_EQ(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card)),
-              "Window " + std::to_string(*card) + "\n  Position: 1220,20 (screen: 0)\n  Geometry: 360x112\n");
+              "Window " + std::to_string(*card) + "\n  Position: 1220,48 (screen: 0)\n  Geometry: 360x112\n");
     EXPECT_TRUE(testsupport::waitUntilDrawn(*card, 10s));
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer"));

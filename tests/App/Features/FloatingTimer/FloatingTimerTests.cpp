@@ -39,6 +39,8 @@ struct FloatingFixture {
     testsupport::FakeDesktopApplications workspace;
     StudyMusic music{runner, workspace};
     Observed<Instant> clock{Instant(std::chrono::seconds(kNow))};
+    // The wall clock, which runs on between the clock's ticks.
+    Instant current = clock.get();
     std::optional<FloatingTimer> floating;
 
     FloatingFixture() {
@@ -51,7 +53,7 @@ struct FloatingFixture {
         floating.reset();
         panel.emplace(log);
         floating.emplace(FloatingTimer::Services{*panel, page.defaults, page.web, music, clock,
-                                                 [this] { log.add("showMainWindow"); }});
+                                                 [this] { log.add("showMainWindow"); }, [this] { return current; }});
     }
     void post(const JSONObject& snapshot) {
         page.post(snapshot);
@@ -74,11 +76,12 @@ TEST(FloatingTimer, ShowsWhenATimerStartsIfAskedAndHidesWhenItIsReadyAgain) {
     EXPECT_EQ(f.take(), Lines{});
     EXPECT_FALSE(f.panel->made);
 
-    // Asked to: the first showing makes the window 20 points in from the work area's top right.
+    // Asked to: the first showing makes the window 20 points in from the work area's right and
+    // 20 below the title band's height, clear of a main window's buttons at the top.
     f.page.defaults.values["floatingTimerAutoShow"] = true;
     f.state("ready");
     f.state("running");
-    EXPECT_EQ(f.take(), (Lines{"panel.make", "panel.origin 1060,47", "panel.front", "defaults.set floatingTimerOpen"}));
+    EXPECT_EQ(f.take(), (Lines{"panel.make", "panel.origin 1060,75", "panel.front", "defaults.set floatingTimerOpen"}));
     EXPECT_EQ(f.page.defaults.boolValue("floatingTimerOpen"), true);
     EXPECT_EQ(f.card().width, 360);
     EXPECT_EQ(f.card().height, 112);
@@ -163,26 +166,26 @@ TEST(FloatingTimer, FollowsADragAndComesBackWhereItWasLeft) {
     f.panel->mouse = {529.5, 291};
     f.card().drag(false);
     f.card().drag(true);
-    EXPECT_EQ(f.take(), (Lines{"panel.origin 1060,47", "defaults.set TalvorPlannerFloatingTimer",
-                               "panel.origin 1090,37", "defaults.set TalvorPlannerFloatingTimer",
-                               "panel.origin 1089.5,38", "defaults.set TalvorPlannerFloatingTimer"}));
+    EXPECT_EQ(f.take(), (Lines{"panel.origin 1060,75", "defaults.set TalvorPlannerFloatingTimer",
+                               "panel.origin 1090,65", "defaults.set TalvorPlannerFloatingTimer",
+                               "panel.origin 1089.5,66", "defaults.set TalvorPlannerFloatingTimer"}));
     // A new drag starts from where the last one ended.
     f.panel->mouse = {0, 0};
     f.card().drag(false);
     f.panel->mouse = {30, -10};
     f.card().drag(false);
-    EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1119.5, 28}));
+    EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1119.5, 56}));
 
     f.launch();
     f.floating->show();
-    EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1119.5, 28}));
+    EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1119.5, 56}));
 
     // A saved origin that is not two numbers is the default; without a screen, (0, 0).
     for (const char* saved : {R"({"x":1})", R"({"x":"1","y":2})", "[1,2]", "{", ""}) {
         f.page.defaults.values[FloatingTimer::kAutosaveName] = std::string(saved);
         f.launch();
         f.floating->show();
-        EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1060, 47})) << saved;
+        EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1060, 75})) << saved;
     }
     f.page.defaults.values.erase(FloatingTimer::kAutosaveName);
     f.launch();
@@ -190,6 +193,20 @@ TEST(FloatingTimer, FollowsADragAndComesBackWhereItWasLeft) {
     f.floating->show();
     f.take();
     EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{0, 0}));
+}
+
+// A start redraws the card at once, up to a second after the clock's last tick: the time left
+// is counted from now, so a 25-minute start reads 25:00, not 25:01.
+TEST(FloatingTimerView, CountsFromTheMomentItDraws) {
+    FloatingFixture f;
+    f.floating->show();
+    f.current = f.clock.get() + std::chrono::milliseconds(900);
+    const double started = double(kNow) * 1000 + 900;
+    f.state("running", {{"running", true}, {"endAt", started + 1'500'000}, {"total", 1500}});
+    EXPECT_EQ(f.card().time, "25:00");
+    f.current += std::chrono::milliseconds(1000);
+    f.clock.set(f.current);
+    EXPECT_EQ(f.card().time, "24:59");
 }
 
 TEST(FloatingTimerView, ShowsTheTimerAsTheSnapshotTellsIt) {

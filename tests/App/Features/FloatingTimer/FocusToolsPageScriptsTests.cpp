@@ -35,7 +35,7 @@ TEST(FocusToolsPageScripts, RunOnTheStubPageInNode) {
     testsupport::FakeDesktopApplications workspace;
     StudyMusic music(runner, workspace);
     Observed<Instant> clock{Instant(std::chrono::seconds(1'700'000'000))};
-    FloatingTimer floating({panel, page.defaults, page.web, music, clock, [] {}});
+    FloatingTimer floating({panel, page.defaults, page.web, music, clock, [] {}, [&] { return clock.get(); }});
     HeadlessDockTile tile;
     DockFeatures dock({tile, page.defaults, page.web, [&] { return clock.get(); }, [] {}, [] {}, [] { return false; },
                        [] {}, [] {}, nullptr});

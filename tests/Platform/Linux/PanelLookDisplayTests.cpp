@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Linux/GtkHUDPanel.h"
+#include "Platform/Linux/GtkQuickAddWindow.h"
+#include "Platform/Linux/GtkWindows.h"
+#include "Platform/Linux/PanelLook.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
+
+// How the floating panels look on the desktop of the test: its theme and its compositor.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The top-left and top-right pixels of a window's first row.
+std::vector<std::uint32_t> topCorners(GtkWidget* window) {
+    const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(window), 0);
+    if (row.empty()) return {};
+    return {row.front(), row.back()};
+}
+
+// The rounded panels on a display without a compositor (the virtual one): a see-through
+// corner would show black there, so they are drawn square.
+TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
+
+    GtkHUDPanel hud;
+    TimerHUDView view;
+    view.icon = "play.fill";
+    view.title = "Session started";
+    view.detail = "25:00";
+    const HUDPanel::Size size = hud.setContent(view);
+    hud.setFrame({200, 200, size.width, size.height});
+    hud.setAlpha(1);
+    hud.orderFront();
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
+    testsupport::iterateUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-no-compositor"));
+    for (const std::uint32_t corner : topCorners(hud.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
+    EXPECT_EQ(topCorners(hud.window()).size(), 2u);
+
+    GtkQuickAddWindow quickAdd;
+    quickAdd.setContent(QuickAddView{});
+    quickAdd.moveTo(200, 400);
+    quickAdd.present();
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(quickAdd.window()), 10s));
+    testsupport::iterateUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(quickAdd.window()), "quick-add-no-compositor"));
+    for (const std::uint32_t corner : topCorners(quickAdd.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
+    EXPECT_EQ(topCorners(quickAdd.window()).size(), 2u);
+}
+
+// The panels (the floating timer, the hot keys' display, the top bar's panel) follow a dark
+// theme whatever it is called: GTK's own inverse high-contrast theme has no "-dark" in its name.
+TEST(PanelLook, ADarkThemeIsDarkWhateverItsName) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* was = nullptr;
+    gboolean preferred = FALSE;
+    g_object_get(settings, "gtk-theme-name", &was, "gtk-application-prefer-dark-theme", &preferred, nullptr);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    struct Case {
+        const char* theme;
+        bool dark;
+    };
+    for (const Case& c : {Case{"Adwaita", false}, Case{"HighContrastInverse", true}}) {
+        g_object_set(settings, "gtk-theme-name", c.theme, nullptr);
+        EXPECT_EQ(panelLook::isDark(), c.dark) << c.theme;
+    }
+    g_object_set(settings, "gtk-theme-name", was, "gtk-application-prefer-dark-theme", preferred, nullptr);
+    g_free(was);
+}
+
+// GNOME's and KDE's dark style reaches GTK 3 programs only through the desktop portal's colour
+// scheme (a python3-dbusmock stand-in here): a page on the "system" theme makes the program, its
+// panels and its web view dark with it.
+TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess portal(
+        {"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
+         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"},
+        folder.path() / "portal.out");
+    const std::string darkStyle =
+        "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
+        "--method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.portal.Settings ReadOne ss v "
+        "'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s))
+        << testsupport::readFile(folder.path() / "portal.out");
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    {
+        GtkWindows windows(nullptr);
+        windows.setAppearance(std::nullopt);
+        EXPECT_TRUE(windows.desktopDark());
+        EXPECT_TRUE(panelLook::isDark());
+        // The hot keys' display as the timer shows it now.
+        GtkHUDPanel hud;
+        TimerHUDView view;
+        view.icon = "pause.fill";
+        view.title = "Paused";
+        view.detail = "12:29 left";
+        view.dark = hud.isDark();
+        const HUDPanel::Size size = hud.setContent(view);
+        hud.setFrame({200, 200, size.width, size.height});
+        hud.setAlpha(1);
+        hud.orderFront();
+        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
+        testsupport::iterateUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-dark-style"));
+        const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(hud.window()), 1);
+        ASSERT_FALSE(row.empty());
+        EXPECT_LT(row.front() & 0xff, 0x80u) << std::hex << row.front();  // a dark material
+        // The page's own "light" still wins.
+        windows.setAppearance(false);
+        EXPECT_FALSE(panelLook::isDark());
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+}  // namespace
+}  // namespace talvor
