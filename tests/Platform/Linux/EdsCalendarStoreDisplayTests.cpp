@@ -4,11 +4,17 @@
 #include "Platform/Linux/EdsCalendarStore.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,9 +22,14 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/WebFixtureServer.h"
 #include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
@@ -186,6 +197,203 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
 
     g_object_unref(events);
     g_object_unref(tasks);
+    g_object_unref(registry);
+}
+
+// The bus's names that start with `prefix`.
+std::vector<std::string> namesOnBus(GDBusConnection* bus, const std::string& prefix) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    std::vector<std::string> out;
+    if (!reply) return out;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const char* name = nullptr;
+    while (g_variant_iter_next(names, "&s", &name))
+        if (std::string_view(name).starts_with(prefix)) out.emplace_back(name);
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return out;
+}
+
+// Ends the calendar factory and the backends it started, which this test's bus activated; a
+// name of theirs passes to whoever queued for it.
+void stopCalendarFactory(GDBusConnection* bus) {
+    auto names = namesOnBus(bus, "org.gnome.evolution.dataserver.Subprocess.Backend.Calendar");
+    names.push_back("org.gnome.evolution.dataserver.Calendar8");
+    for (const auto& name : names) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+            g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (!reply) continue;
+        guint32 pid = 0;
+        g_variant_get(reply, "(u)", &pid);
+        g_variant_unref(reply);
+        kill(pid_t(pid), SIGKILL);
+    }
+}
+
+// The summaries of the calendar's events, sorted; through a client of its own, which a
+// factory started anew serves.
+std::vector<std::string> summaries(ESourceRegistry* registry, const std::string& calendarId) {
+    ECalClient* client = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    std::vector<std::string> out;
+    if (!client) return out;
+    GSList* list = nullptr;
+    if (e_cal_client_get_object_list_sync(client, "#t", &list, nullptr, nullptr))
+        for (GSList* at = list; at; at = at->next)
+            out.emplace_back(i_cal_component_get_summary(static_cast<ICalComponent*>(at->data)));
+    e_client_util_free_object_slist(list);
+    g_object_unref(client);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The real program: its settings page lists the private calendar and task list, the due items
+// its stub page posts reach the chosen calendar within the pass's delay, and a calendar factory
+// that cannot be reached is the page's "appleError", after which nothing is made twice.
+TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Study");
+    const std::string listId = makeSource(registry, E_SOURCE_EXTENSION_TASK_LIST, "Coursework");
+
+    testsupport::TemporaryFolder folder;
+    const auto site = folder.path() / "site";
+    std::filesystem::create_directories(site);
+    for (const char* name : {"planner.html", "planner-stub.js"})
+        std::filesystem::create_symlink(testsupport::fixture("web") / name, site / name);
+    testsupport::WebFixtureServer server(site);
+    const auto fetches = [&] {
+        const auto asked = server.requests();
+        return std::count(asked.begin(), asked.end(), "/commands.json");
+    };
+    // The page keeps only the newest command: each waits until the page has read the file twice,
+    // once surely after it changed.
+    int seq = 0;
+    const auto command = [&](const std::string& body) {
+        std::ofstream(folder.path() / "next.json") << "{\"seq\": " << ++seq << ", " << body << "}";
+        std::filesystem::rename(folder.path() / "next.json", site / "commands.json");
+        const auto before = fetches();
+        EXPECT_TRUE(testsupport::waitFor([&] { return fetches() >= before + 2; }, 20s));
+    };
+    // The page's settings replies, in order, as the page told the server.
+    const auto replies = [&] {
+        std::vector<std::string> out;
+        for (const auto& head : server.heads()) {
+            if (!head.starts_with("GET /log?settingsReply(")) continue;
+            const std::string encoded = head.substr(9, head.find(' ', 9) - 9);
+            char* text = g_uri_unescape_string(encoded.c_str(), nullptr);
+            out.emplace_back(text ? text : "");
+            g_free(text);
+        }
+        return out;
+    };
+    const auto settings = [&](const std::string& message, const std::string& show) {
+        const std::size_t before = replies().size();
+        command(R"("settings": )" + message + R"(, "show": )" + show);
+        std::string reply;
+        // GLib's loop runs meanwhile: this test's stand-in for the factory answers there.
+        testsupport::iterateUntil(
+            [&] {
+                const auto all = replies();
+                if (all.size() <= before) return false;
+                reply = all.back();
+                return true;
+            },
+            20s);
+        EXPECT_FALSE(reply.empty()) << message;
+        return reply;
+    };
+
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"welcomeSeen": true})";
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
+    const auto output = folder.path() / "program.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    ASSERT_TRUE(testsupport::waitFor([&] { return fetches() > 0; }, 60s)) << log();
+
+    const std::string calendar = R"({"id":")" + calendarId + R"(","title":"Study"})";
+    const std::string list = R"({"id":")" + listId + R"(","title":"Coursework"})";
+    std::string state = settings(R"({"op": "state"})", R"(["calendars", "reminderLists", "appleError"])");
+    EXPECT_NE(state.find(calendar), std::string::npos) << state;
+    EXPECT_NE(state.find(list), std::string::npos) << state;
+    EXPECT_TRUE(state.ends_with(R"(, ""))")) << state;
+
+    settings(R"({"op": "set", "key": "calendarId", "value": ")" + calendarId + R"("})", "[]");
+    state = settings(R"({"op": "set", "key": "calendarSync", "value": true})", R"(["calendarSync", "appleError"])");
+    EXPECT_EQ(state, R"(settingsReply(true, ""))");
+    command(R"("update": {"account": "student", "items": [{"id": "a1", "title": "Essay", "dueDate": )"
+            R"("2030-03-11T23:59:00", "classId": "c1"}]})");
+    // Within the pass's 1.5 seconds, and the time the page takes to read its command.
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return summaries(registry, calendarId) == std::vector<std::string>{"Essay"}; }, 8s, 200ms))
+        << log();
+
+    // The stub page lists the calls it made and their replies: the calendars among them.
+    const auto window = testsupport::findWindow("Talvor Planner");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "calendar-settings-state"));
+
+    // The factory gone, its name passed on to a connection that answers no call, queued for it
+    // beforehand so that nothing starts the factory again: the next pass fails, and says why.
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* squatter =
+        g_dbus_connection_new_for_address_sync(address,
+                                               GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                               nullptr, nullptr, nullptr);
+    g_free(address);
+    ASSERT_TRUE(squatter);
+    GVariant* queued = g_dbus_connection_call_sync(
+        squatter, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", "org.gnome.evolution.dataserver.Calendar8", 0u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_TRUE(queued);
+    g_variant_unref(queued);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    stopCalendarFactory(bus);
+    g_object_unref(bus);
+    command(R"("update": {"account": "student", "items": [{"id": "a1", "title": "Essay", "dueDate": )"
+            R"("2030-03-11T23:59:00", "classId": "c1"}, {"id": "a2", "title": "Lab", "dueDate": )"
+            R"("2030-03-12T10:00:00", "classId": "c1"}]})");
+    std::string appleError;
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            appleError = settings(R"({"op": "state"})", R"(["appleError"])");
+            return appleError != R"(settingsReply(""))";
+        },
+        20s, 500ms))
+        << log();
+    std::printf("The page was told: %s\n", appleError.c_str());
+
+    // The factory back: the pass after the next change writes what was missed, and nothing twice.
+    g_dbus_connection_close_sync(squatter, nullptr, nullptr);
+    g_object_unref(squatter);
+    command(R"("update": {"account": "student", "items": [{"id": "a1", "title": "Essay", "dueDate": )"
+            R"("2030-03-11T23:59:00", "classId": "c1"}, {"id": "a2", "title": "Lab", "dueDate": )"
+            R"("2030-03-12T10:00:00", "classId": "c1"}, {"id": "a3", "title": "Quiz", "dueDate": )"
+            R"("2030-03-13T10:00:00", "classId": "c1"}]})");
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            return summaries(registry, calendarId) == std::vector<std::string>{"Essay", "Lab", "Quiz"};
+        },
+        15s, 300ms))
+        << log();
+    EXPECT_EQ(summaries(registry, calendarId), (std::vector<std::string>{"Essay", "Lab", "Quiz"}));
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << log();
     g_object_unref(registry);
 }
 
