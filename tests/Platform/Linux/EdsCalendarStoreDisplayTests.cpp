@@ -250,6 +250,52 @@ std::vector<std::string> summaries(ESourceRegistry* registry, const std::string&
     return out;
 }
 
+// Titles a page may send that iCalendar must carry as they are: a megabyte, and control
+// characters with the text format's own separators.
+TEST(EdsCalendarStore, OddTitlesAreWrittenAndReadBackAsTheyAre) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Odd");
+    EdsCalendarStore store(testsupport::zone("UTC"));
+    const auto finish = [&]<class T>(morvane::Task<T> task) {
+        std::optional<T> out;
+        auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
+            out = co_await std::move(task);
+        };
+        morvane::spawn(into(std::move(task), out));
+        testsupport::iterateUntil([&] { return out.has_value(); }, 20s);
+        EXPECT_TRUE(out);
+        return out.value_or(T{});
+    };
+    ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
+    for (const std::string& title : {std::string(1024 * 1024, 'x'), std::string("a\x01"
+                                                                                "b\tc\nd;e,f\\g:h")}) {
+        CalendarStore::Event event;
+        event.calendarId = calendarId;
+        event.title = title;
+        event.notes = "Talvor Planner";
+        event.start = 1'800'000'000;
+        event.end = 1'800'001'800;
+        const auto saved = finish(store.saveEvent(event));
+        ASSERT_TRUE(saved.id) << saved.error.value_or("");
+        const auto found = finish(store.event(*saved.id));
+        ASSERT_TRUE(found.item) << found.error.value_or("");
+        EXPECT_EQ(found.item->title, title);
+        EXPECT_EQ(found.item->start, 1'800'000'000);
+    }
+    // As the calendar factory keeps them, not only as this store remembers them.
+    const std::vector<std::string> kept = summaries(registry, calendarId);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0],
+              "a\x01"
+              "b\tc\nd;e,f\\g:h");
+    EXPECT_EQ(kept[1], std::string(1024 * 1024, 'x'));
+    g_object_unref(registry);
+}
+
 // The real program: its settings page lists the private calendar and task list, the due items
 // its stub page posts reach the chosen calendar within the pass's delay, and a calendar factory
 // that cannot be reached is the page's "appleError", after which nothing is made twice.
