@@ -80,6 +80,49 @@ double startOf(ICalComponent* component) {
     return seconds;
 }
 
+// The bus's names that start with `prefix`.
+std::vector<std::string> namesOnBus(GDBusConnection* bus, const std::string& prefix) {
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    std::vector<std::string> out;
+    if (!reply) return out;
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    const char* name = nullptr;
+    while (g_variant_iter_next(names, "&s", &name))
+        if (std::string_view(name).starts_with(prefix)) out.emplace_back(name);
+    g_variant_iter_free(names);
+    g_variant_unref(reply);
+    return out;
+}
+
+// Ends the process that owns the bus name, which this test's bus started; the name passes to
+// whoever queued for it.
+void stopService(GDBusConnection* bus, const char* name) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+        g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    ASSERT_TRUE(reply) << name;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    kill(pid_t(pid), SIGKILL);
+}
+
+// Runs the task on GLib's loop until it ends.
+template <class T>
+T finish(morvane::Task<T> task) {
+    std::optional<T> out;
+    auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
+        out = co_await std::move(task);
+    };
+    morvane::spawn(into(std::move(task), out));
+    testsupport::iterateUntil([&] { return out.has_value(); }, 20s);
+    EXPECT_TRUE(out);
+    return out.value_or(T{});
+}
+
 PlannerSnapshot planner(std::vector<PlannerSnapshot::Item> items, std::vector<const char*> doneIds = {}) {
     PlannerSnapshot snapshot;
     snapshot.signedIn = true;
@@ -200,40 +243,6 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
     g_object_unref(registry);
 }
 
-// The bus's names that start with `prefix`.
-std::vector<std::string> namesOnBus(GDBusConnection* bus, const std::string& prefix) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    std::vector<std::string> out;
-    if (!reply) return out;
-    GVariantIter* names = nullptr;
-    g_variant_get(reply, "(as)", &names);
-    const char* name = nullptr;
-    while (g_variant_iter_next(names, "&s", &name))
-        if (std::string_view(name).starts_with(prefix)) out.emplace_back(name);
-    g_variant_iter_free(names);
-    g_variant_unref(reply);
-    return out;
-}
-
-// Ends the calendar factory and the backends it started, which this test's bus activated; a
-// name of theirs passes to whoever queued for it.
-void stopCalendarFactory(GDBusConnection* bus) {
-    auto names = namesOnBus(bus, "org.gnome.evolution.dataserver.Subprocess.Backend.Calendar");
-    names.push_back("org.gnome.evolution.dataserver.Calendar8");
-    for (const auto& name : names) {
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-            g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (!reply) continue;
-        guint32 pid = 0;
-        g_variant_get(reply, "(u)", &pid);
-        g_variant_unref(reply);
-        kill(pid_t(pid), SIGKILL);
-    }
-}
-
 // The summaries of the calendar's events, sorted; through a client of its own, which a
 // factory started anew serves.
 std::vector<std::string> summaries(ESourceRegistry* registry, const std::string& calendarId) {
@@ -260,16 +269,6 @@ TEST(EdsCalendarStore, OddTitlesAreWrittenAndReadBackAsTheyAre) {
     ASSERT_TRUE(registry) << (error ? error->message : "");
     const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Odd");
     EdsCalendarStore store(testsupport::zone("UTC"));
-    const auto finish = [&]<class T>(morvane::Task<T> task) {
-        std::optional<T> out;
-        auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
-            out = co_await std::move(task);
-        };
-        morvane::spawn(into(std::move(task), out));
-        testsupport::iterateUntil([&] { return out.has_value(); }, 20s);
-        EXPECT_TRUE(out);
-        return out.value_or(T{});
-    };
     ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
     for (const std::string& title : {std::string(1024 * 1024, 'x'), std::string("a\x01"
                                                                                 "b\tc\nd;e,f\\g:h")}) {
@@ -294,6 +293,45 @@ TEST(EdsCalendarStore, OddTitlesAreWrittenAndReadBackAsTheyAre) {
               "b\tc\nd;e,f\\g:h");
     EXPECT_EQ(kept[1], std::string(1024 * 1024, 'x'));
     g_object_unref(registry);
+}
+
+// The source registry's service ended while the store is in use: what the store holds is not
+// gone for that, and once the service is back it reads as before.
+TEST(EdsCalendarStore, ARegistryThatDiesForgetsNothing) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Kept");
+    g_object_unref(registry);
+    EdsCalendarStore store(testsupport::zone("UTC"));
+    ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
+    CalendarStore::Event event;
+    event.calendarId = calendarId;
+    event.title = "Essay";
+    event.start = 1'800'000'000;
+    event.end = 1'800'001'800;
+    const auto saved = finish(store.saveEvent(event));
+    ASSERT_TRUE(saved.id) << saved.error.value_or("");
+
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    stopService(bus, "org.gnome.evolution.dataserver.Sources5");
+    testsupport::iterateUntil([&] { return namesOnBus(bus, "org.gnome.evolution.dataserver.Sources5").empty(); }, 10s);
+    testsupport::iterateUntil([] { return false; }, 500ms);
+    const auto meanwhile = finish(store.event(*saved.id));
+    EXPECT_TRUE(meanwhile.item || meanwhile.error);
+
+    // Anything that asks for the registry starts it again.
+    registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    g_object_unref(registry);
+    testsupport::iterateUntil([&] { return store.calendars(CalendarStore::Entity::events).size() >= 2; }, 10s);
+    const auto after = finish(store.event(*saved.id));
+    ASSERT_TRUE(after.item) << after.error.value_or("");
+    EXPECT_EQ(after.item->title, "Essay");
+    g_object_unref(bus);
 }
 
 // The real program: its settings page lists the private calendar and task list, the due items
@@ -408,7 +446,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
     g_variant_unref(queued);
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_TRUE(bus);
-    stopCalendarFactory(bus);
+    stopService(bus, "org.gnome.evolution.dataserver.Calendar8");
     g_object_unref(bus);
     command(R"("update": {"account": "student", "items": [{"id": "a1", "title": "Essay", "dueDate": )"
             R"("2030-03-11T23:59:00", "classId": "c1"}, {"id": "a2", "title": "Lab", "dueDate": )"
