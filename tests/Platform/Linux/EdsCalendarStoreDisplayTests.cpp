@@ -54,7 +54,7 @@ std::string makeSource(ESourceRegistry* registry, const char* extension, const c
 ECalClient* connect(ESourceRegistry* registry, const std::string& uid, ECalClientSourceType type) {
     ESource* source = e_source_registry_ref_source(registry, uid.c_str());
     GError* error = nullptr;
-    EClient* client = e_cal_client_connect_sync(source, type, 5, nullptr, &error);
+    EClient* client = e_cal_client_connect_sync(source, type, -1, nullptr, &error);
     g_object_unref(source);
     EXPECT_TRUE(client) << (error ? error->message : "");
     return E_CAL_CLIENT(client);
