@@ -344,6 +344,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
     ASSERT_TRUE(registry) << (error ? error->message : "");
     const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Study");
     const std::string listId = makeSource(registry, E_SOURCE_EXTENSION_TASK_LIST, "Coursework");
+    const std::string examsId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Exams");
 
     testsupport::TemporaryFolder folder;
     const auto site = folder.path() / "site";
@@ -422,6 +423,13 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
         [&] { return summaries(registry, calendarId) == std::vector<std::string>{"Essay"}; }, 8s, 200ms))
         << log();
 
+    // Another calendar chosen: with no new snapshot, the next pass moves the event there.
+    settings(R"({"op": "set", "key": "calendarId", "value": ")" + examsId + R"("})", "[]");
+    EXPECT_TRUE(testsupport::waitFor([&] { return summaries(registry, examsId) == std::vector<std::string>{"Essay"}; },
+                                     8s, 200ms))
+        << log();
+    EXPECT_TRUE(testsupport::waitFor([&] { return summaries(registry, calendarId).empty(); }, 5s, 200ms));
+
     // The stub page lists the calls it made and their replies: the calendars among them.
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
@@ -470,11 +478,11 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
             R"("2030-03-13T10:00:00", "classId": "c1"}]})");
     EXPECT_TRUE(testsupport::waitFor(
         [&] {
-            return summaries(registry, calendarId) == std::vector<std::string>{"Essay", "Lab", "Quiz"};
+            return summaries(registry, examsId) == std::vector<std::string>{"Essay", "Lab", "Quiz"};
         },
         15s, 300ms))
         << log();
-    EXPECT_EQ(summaries(registry, calendarId), (std::vector<std::string>{"Essay", "Lab", "Quiz"}));
+    EXPECT_EQ(summaries(registry, examsId), (std::vector<std::string>{"Essay", "Lab", "Quiz"}));
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << log();
