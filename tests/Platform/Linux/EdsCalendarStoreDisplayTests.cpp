@@ -215,14 +215,22 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
     EXPECT_TRUE(made.contains("Lab report") && made.contains("Dentist"));
     for (auto& [title, component] : made) g_object_unref(component);
 
+    // A task of the student's own, done: the mirror knows no item for it, and tells nothing.
+    ICalComponent* foreign = i_cal_component_new_from_string(
+        "BEGIN:VTODO\r\nUID:groceries\r\nSUMMARY:Groceries\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n");
+    ASSERT_TRUE(e_cal_client_create_object_sync(tasks, foreign, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, nullptr));
+    g_object_unref(foreign);
+    testsupport::iterateUntil([] { return false; }, 500ms);
+    EXPECT_TRUE(page.empty());
+
     // The student ticks the reminder off in a task app: the page completes the item, once.
     reminders = bySummary(tasks);
-    ASSERT_EQ(reminders.size(), 1u);
-    ICalComponent* ticked = reminders.begin()->second;
+    ASSERT_EQ(reminders.size(), 2u);
+    ICalComponent* ticked = reminders.at("Lab report");
     i_cal_component_set_status(ticked, I_CAL_STATUS_COMPLETED);
     ASSERT_TRUE(
         e_cal_client_modify_object_sync(tasks, ticked, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
-    g_object_unref(ticked);
+    for (auto& [title, component] : reminders) g_object_unref(component);
     testsupport::iterateUntil([&] { return !page.empty(); }, 8s);
     testsupport::iterateUntil([] { return false; }, 500ms);
     EXPECT_EQ(page, std::vector<std::string>{R"(setCompleted("i1", true))"});
@@ -236,7 +244,9 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
     EXPECT_TRUE(made.contains("Dentist"));
     for (auto& [title, component] : made) g_object_unref(component);
     reminders = bySummary(tasks);
-    EXPECT_TRUE(reminders.empty());
+    EXPECT_EQ(reminders.size(), 1u);
+    EXPECT_TRUE(reminders.contains("Groceries"));
+    for (auto& [title, component] : reminders) g_object_unref(component);
 
     g_object_unref(events);
     g_object_unref(tasks);
