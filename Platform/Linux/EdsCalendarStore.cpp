@@ -266,7 +266,14 @@ EdsCalendarStore::~EdsCalendarStore() {
     sources_.clear();
     if (registry_) {
         if (removedSignal_) g_signal_handler_disconnect(registry_, removedSignal_);
-        g_object_unref(registry_);
+        // Releasing the registry runs the main loop until its thread ends, which must not
+        // happen while the program around this store is being taken apart: later, if ever.
+        g_idle_add(
+            +[](gpointer registry) {
+                g_object_unref(registry);
+                return G_SOURCE_REMOVE;
+            },
+            registry_);
     }
     g_object_unref(cancellable_);
 }

@@ -20,11 +20,13 @@ namespace talvor {
 
 // The desktop's calendars and task lists in evolution-data-server, which GNOME Calendar, the
 // clock's menu, Evolution and GNOME's task apps read. Access is the source registry opening;
-// where none runs the store answers as the headless one does. Item identifiers are the
-// source's UID, "/", then the component's UID. Each source in use is opened once, with a
-// view that keeps its components in memory: reads wait only for that, and every save or
-// removal is one call to the calendar factory, so nothing is left for the commit. A change to
-// a task list that this store did not write calls the change handler. Main loop only.
+// where none runs, access is refused with the headless store's text. A source that cannot be
+// opened makes its reads errors; only one the registry no longer holds has lost its items.
+// Item identifiers are the source's UID, "/", then the component's UID. Each source in use is
+// opened once, with a view that keeps its components in memory: reads wait only for that, and
+// every save or removal is one call to the calendar factory, so nothing is left for the
+// commit. A change to a task list that this store did not write calls the change handler.
+// Main loop only.
 class EdsCalendarStore final : public CalendarStore {
 public:
     explicit EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone);

@@ -26,8 +26,9 @@ namespace talvor {
 // off. The only way back is a reminder the user ticks off, which the page is told to complete.
 // Each account keeps a links file from items to what was made for them. A pass runs 1.5 s after
 // the last call of `syncSoon`. The store's calls may wait without holding the loop, so passes and
-// the store's change handler take turns: one asked for while another runs follows it. Main
-// loop only.
+// the store's change handler take turns: one asked for while another runs follows it. A link
+// whose item the store cannot read (as against one it says is gone) is kept for a later pass.
+// Main loop only.
 class AppleSync final : public SnapshotConsumer {
 public:
     struct Source {
