@@ -62,6 +62,7 @@
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/DBusNotificationServer.h"
 #include "Platform/Linux/DBusSearchProvider.h"
+#include "Platform/Linux/EdsCalendarStore.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
@@ -238,8 +239,8 @@ struct Program {
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
                                 [] { return std::chrono::system_clock::now(); }}),
-          snapshotFeatures({web, defaults, processes, systemClock, folders.support, shortcutsTool(executable), writeLog,
-                            [this] { return startNextSession(); }}),
+          snapshotFeatures({web, defaults, processes, systemClock, calendarStore, folders.support,
+                            shortcutsTool(executable), writeLog, [this] { return startNextSession(); }}),
           intents({web, windows, notifications, UserCalendar::current(),
                    [this] { return StudyTimer::startNextSession(web); },
                    [this](const QuickAddPreview& preview) {
@@ -397,6 +398,19 @@ struct Program {
         effects.automaticChecks = [this] { return updater.automaticallyChecks(); };
         effects.setAutomaticChecks = [this](bool on) { updater.setAutomaticallyChecks(on); };
         effects.checkForUpdates = [this] { updates.checkForUpdates([this] { windows.showMainWindow(); }); };
+        // The calendar mirror: its sources and error as the page shows them.
+        AppleSync& mirror = snapshotFeatures.appleSync;
+        effects.reloadSources = [&mirror] { mirror.reloadSources(); };
+        effects.syncSoon = [&mirror] { mirror.syncSoon(); };
+        effects.requestAccess = [&mirror](bool calendar) { return mirror.requestAccess(calendar); };
+        const auto sources = [](const std::vector<AppleSync::Source>& list) {
+            std::vector<MacSettingsBridge::Source> out;
+            for (const auto& source : list) out.push_back({source.id, source.title});
+            return out;
+        };
+        effects.calendars = [&mirror, sources] { return sources(mirror.calendars.get()); };
+        effects.reminderLists = [&mirror, sources] { return sources(mirror.reminderLists.get()); };
+        effects.appleError = [&mirror] { return mirror.lastError.get(); };
         return {defaults,          hotKeys,
                 keyMonitor,        beep,
                 applications,      appChooser,
@@ -435,6 +449,8 @@ struct Program {
     GtkSignInWindow signInWindow{[this] { return mainWindowOfView(); }};
     LoopbackBrowserSession signInBrowser{signInListener, signInOpener, signInWindow};
     SystemClock systemClock;
+    // The desktop's calendars and task lists, which the calendar mirror writes.
+    EdsCalendarStore calendarStore{std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault())};
     // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
     SnapshotFeatures snapshotFeatures;

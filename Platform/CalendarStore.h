@@ -9,8 +9,9 @@
 
 namespace talvor {
 
-// The desktop's store of calendars and reminder lists, as the planner's mirror uses it: saves and
-// removals wait for one commit. Main loop only.
+// The desktop's store of calendars and reminder lists, as the planner's mirror uses it. Items
+// are read, saved and removed one call at a time, each of which may wait on the store without
+// holding the loop; a store whose writes wait for one commit makes them there. Main loop only.
 class CalendarStore {
 public:
     enum class Entity { events, reminders };
@@ -42,6 +43,13 @@ public:
         bool granted = false;
         std::optional<std::string> error;  // the store's description of why it could not ask
     };
+    // An item looked up: none when the store holds no such item; the store's description of
+    // the failure when it could not be asked, which never means the item is gone.
+    template <class Item>
+    struct Found {
+        std::optional<Item> item;
+        std::optional<std::string> error;
+    };
     // The saved item's identifier, or the store's description of the failure.
     struct Saved {
         std::optional<std::string> id;
@@ -52,20 +60,20 @@ public:
     virtual morvane::Task<AccessAnswer> requestFullAccess(Entity entity) = 0;
     [[nodiscard]] virtual bool hasFullAccess(Entity entity) const = 0;
     [[nodiscard]] virtual std::vector<Calendar> calendars(Entity entity) const = 0;
-    [[nodiscard]] virtual std::optional<Event> event(const std::string& id) const = 0;
+    virtual morvane::Task<Found<Event>> event(std::string id) = 0;
     // None also for a calendar item that is no reminder.
-    [[nodiscard]] virtual std::optional<Reminder> reminder(const std::string& id) const = 0;
-    virtual Saved saveEvent(const Event& event) = 0;
-    virtual bool removeEvent(const std::string& id) = 0;
-    virtual Saved saveReminder(const Reminder& reminder) = 0;
-    virtual bool removeReminder(const std::string& id) = 0;
+    virtual morvane::Task<Found<Reminder>> reminder(std::string id) = 0;
+    virtual morvane::Task<Saved> saveEvent(Event event) = 0;
+    virtual morvane::Task<bool> removeEvent(std::string id) = 0;
+    virtual morvane::Task<Saved> saveReminder(Reminder reminder) = 0;
+    virtual morvane::Task<bool> removeReminder(std::string id) = 0;
     virtual bool commit() = 0;
     // Called on the main loop whenever the store changed.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
 };
 
-// Linux has no shared store of calendars and reminders: none to show, and every request for
-// access ends with an error that says so.
+// Where the desktop runs no store of calendars and reminders: none to show, and every request
+// for access ends with an error that says so.
 class HeadlessCalendarStore final : public CalendarStore {
 public:
     static constexpr const char* kUnavailable = "Calendars and reminders aren't available on this system.";
@@ -73,12 +81,12 @@ public:
     morvane::Task<AccessAnswer> requestFullAccess(Entity) override { co_return AccessAnswer{false, kUnavailable}; }
     [[nodiscard]] bool hasFullAccess(Entity) const override { return false; }
     [[nodiscard]] std::vector<Calendar> calendars(Entity) const override { return {}; }
-    [[nodiscard]] std::optional<Event> event(const std::string&) const override { return std::nullopt; }
-    [[nodiscard]] std::optional<Reminder> reminder(const std::string&) const override { return std::nullopt; }
-    Saved saveEvent(const Event&) override { return {std::nullopt, kUnavailable}; }
-    bool removeEvent(const std::string&) override { return false; }
-    Saved saveReminder(const Reminder&) override { return {std::nullopt, kUnavailable}; }
-    bool removeReminder(const std::string&) override { return false; }
+    morvane::Task<Found<Event>> event(std::string) override { co_return Found<Event>{}; }
+    morvane::Task<Found<Reminder>> reminder(std::string) override { co_return Found<Reminder>{}; }
+    morvane::Task<Saved> saveEvent(Event) override { co_return Saved{std::nullopt, kUnavailable}; }
+    morvane::Task<bool> removeEvent(std::string) override { co_return false; }
+    morvane::Task<Saved> saveReminder(Reminder) override { co_return Saved{std::nullopt, kUnavailable}; }
+    morvane::Task<bool> removeReminder(std::string) override { co_return false; }
     bool commit() override { return true; }
     void setChangeHandler(std::function<void()>) override {}
 };

@@ -66,4 +66,6 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The calendar mirror writes to the desktop's calendars through this service where it runs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS evolution-data-server)
 include(CPack)

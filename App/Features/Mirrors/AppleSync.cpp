@@ -114,7 +114,7 @@ void AppleSync::Links::save(const std::filesystem::path& support, std::string_vi
 }
 
 AppleSync::AppleSync(Services services) : services_(std::move(services)) {
-    services_.store.setChangeHandler([this] { remindersChanged(); });
+    services_.store.setChangeHandler([this] { want(changeWanted_); });
 }
 
 void AppleSync::update(const std::optional<PlannerSnapshot>& newSnapshot) {
@@ -159,7 +159,24 @@ void AppleSync::syncSoon() {
 
 morvane::Task<void> AppleSync::delayedPass(AppleSync& self) {
     const bool slept = co_await morvane::sleep(morvane::MainLoop::Duration(1500));
-    if (slept) self.sync();
+    if (slept) self.want(self.passWanted_);
+}
+
+void AppleSync::want(bool& flag) {
+    flag = true;
+    if (working_) return;
+    working_ = true;
+    morvane::spawn(work(*this));
+}
+
+morvane::Task<void> AppleSync::work(AppleSync& self) {
+    while (self.passWanted_ || self.changeWanted_) {
+        if (std::exchange(self.passWanted_, false))
+            co_await self.sync();
+        else if (std::exchange(self.changeWanted_, false))
+            co_await self.remindersChanged();
+    }
+    self.working_ = false;
 }
 
 void AppleSync::useLinks(const std::string& account) {
@@ -177,9 +194,11 @@ std::optional<std::string> AppleSync::target(const char* enabled, const char* id
     return std::nullopt;
 }
 
-void AppleSync::sync() {
-    if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty()) return;
-    const PlannerSnapshot& planner = *snapshot;
+morvane::Task<void> AppleSync::sync() {
+    if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty())
+        co_return;
+    // The snapshot of the pass's start, though a newer one may come while the store is waited on.
+    const PlannerSnapshot planner = *snapshot;
     useLinks(planner.account);
     const icu::TimeZone& zone = *services_.zone;
     CalendarStore& store = services_.store;
@@ -197,17 +216,25 @@ void AppleSync::sync() {
     const auto calendar = target("calendarSync", "calendarId", Entity::events);
     for (const auto& [itemId, eventId] : std::map(links_.events)) {
         if (calendar && items.contains(itemId)) continue;
-        if (store.event(eventId)) (void)store.removeEvent(eventId);
+        const auto existing = co_await store.event(eventId);
+        // A store that cannot tell keeps the link, for a later pass to try again.
+        if (existing.error) continue;
+        if (existing.item) (void)co_await store.removeEvent(eventId);
         links_.events.erase(itemId);
     }
     if (calendar) {
         for (const auto& [itemId, item] : items) {
             const auto due = PlannerSnapshot::parseDue(item->dueDate, zone);
             if (!due) continue;
-            std::optional<CalendarStore::Event> found;
+            CalendarStore::Found<CalendarStore::Event> found;
             if (const auto link = links_.events.find(itemId); link != links_.events.end())
-                found = store.event(link->second);
-            CalendarStore::Event event = found.value_or(CalendarStore::Event{});
+                found = co_await store.event(link->second);
+            // Not known to be gone: a new event now would be a second one.
+            if (found.error) {
+                lastError.set(found.error);
+                continue;
+            }
+            CalendarStore::Event event = found.item.value_or(CalendarStore::Event{});
             const bool hasTime = item->hasTime(zone);
             const double start = hasTime ? seconds(*due) - 1800 : LocalDays::startOfDay(seconds(*due), zone);
             const double end = hasTime ? seconds(*due) : start + 86400;
@@ -222,7 +249,7 @@ void AppleSync::sync() {
             event.start = start;
             event.end = end;
             event.notes = notes(*item);
-            const auto saved = store.saveEvent(event);
+            const auto saved = co_await store.saveEvent(event);
             if (saved.error)
                 lastError.set(saved.error);
             else if (saved.id)
@@ -235,18 +262,20 @@ void AppleSync::sync() {
     const auto list = target("remindersSync", "remindersListId", Entity::reminders);
     for (const auto& [itemId, reminderId] : std::map(links_.reminders)) {
         if (list && items.contains(itemId)) continue;
-        auto reminder = store.reminder(reminderId);
+        auto found = co_await store.reminder(reminderId);
+        if (found.error) continue;
+        auto& reminder = found.item;
         if (!reminder) {
             links_.reminders.erase(itemId);
             links_.doneByPlanner.erase(itemId);
         } else if (list && doneIds.contains(itemId)) {
             if (!reminder->completed) {
                 reminder->completed = true;
-                (void)store.saveReminder(*reminder);
+                (void)co_await store.saveReminder(*reminder);
             }
             links_.doneByPlanner.insert(itemId);
         } else {
-            (void)store.removeReminder(reminderId);
+            (void)co_await store.removeReminder(reminderId);
             links_.reminders.erase(itemId);
             links_.doneByPlanner.erase(itemId);
         }
@@ -254,9 +283,13 @@ void AppleSync::sync() {
     if (list) {
         for (const auto& [itemId, item] : items) {
             const auto link = links_.reminders.find(itemId);
-            std::optional<CalendarStore::Reminder> found;
-            if (link != links_.reminders.end()) found = store.reminder(link->second);
-            CalendarStore::Reminder reminder = found.value_or(CalendarStore::Reminder{});
+            CalendarStore::Found<CalendarStore::Reminder> found;
+            if (link != links_.reminders.end()) found = co_await store.reminder(link->second);
+            if (found.error) {
+                lastError.set(found.error);
+                continue;
+            }
+            CalendarStore::Reminder reminder = found.item.value_or(CalendarStore::Reminder{});
             if (reminder.completed && !links_.doneByPlanner.contains(itemId) && link != links_.reminders.end()) {
                 // Ticked off outside the planner.
                 services_.evaluate("setCompleted(" + jsString(itemId) + ", true)");
@@ -275,7 +308,7 @@ void AppleSync::sync() {
             reminder.due = due;
             reminder.notes = notes(*item);
             reminder.completed = false;
-            const auto saved = store.saveReminder(reminder);
+            const auto saved = co_await store.saveReminder(reminder);
             if (saved.error)
                 lastError.set(saved.error);
             else if (saved.id)
@@ -286,16 +319,16 @@ void AppleSync::sync() {
     links_.save(services_.support, planner.account);
 }
 
-void AppleSync::remindersChanged() {
+morvane::Task<void> AppleSync::remindersChanged() {
     if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty() ||
         !services_.defaults.boolValue("remindersSync").value_or(false))
-        return;
+        co_return;
     useLinks(snapshot->account);
     std::set<std::string> listed;
     for (const auto& item : snapshot->items) listed.insert(item.id);
-    for (const auto& [itemId, reminderId] : links_.reminders) {
+    for (const auto& [itemId, reminderId] : std::map(links_.reminders)) {
         if (!listed.contains(itemId)) continue;
-        const auto reminder = services_.store.reminder(reminderId);
+        const auto reminder = (co_await services_.store.reminder(reminderId)).item;
         if (reminder && reminder->completed && !links_.doneByPlanner.contains(itemId))
             services_.evaluate("setCompleted(" + jsString(itemId) + ", true)");
     }

@@ -25,7 +25,10 @@ namespace talvor {
 // those that leave the planner removed, and an item done in the planner has its reminder ticked
 // off. The only way back is a reminder the user ticks off, which the page is told to complete.
 // Each account keeps a links file from items to what was made for them. A pass runs 1.5 s after
-// the last call of `syncSoon`. Main loop only.
+// the last call of `syncSoon`. The store's calls may wait without holding the loop, so passes and
+// the store's change handler take turns: one asked for while another runs follows it. A link
+// whose item the store cannot read (as against one it says is gone) is kept for a later pass.
+// Main loop only.
 class AppleSync final : public SnapshotConsumer {
 public:
     struct Source {
@@ -71,8 +74,11 @@ public:
 
 private:
     static morvane::Task<void> delayedPass(AppleSync& sync);
-    void sync();
-    void remindersChanged();
+    // Runs the passes and change checks asked for, one after the other, until none is left.
+    static morvane::Task<void> work(AppleSync& sync);
+    void want(bool& flag);
+    morvane::Task<void> sync();
+    morvane::Task<void> remindersChanged();
     void useLinks(const std::string& account);
     [[nodiscard]] std::optional<std::string> target(const char* enabled, const char* id,
                                                     CalendarStore::Entity entity) const;
@@ -81,6 +87,7 @@ private:
     Links links_;
     std::optional<std::string> linksAccount_;
     std::optional<morvane::TaskHandle<void>> pending_;
+    bool working_ = false, passWanted_ = false, changeWanted_ = false;
 };
 
 }  // namespace talvor

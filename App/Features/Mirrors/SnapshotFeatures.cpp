@@ -21,7 +21,7 @@ std::function<void(const std::string&)> evaluateWhenReady(WebController& web) {
 
 SnapshotFeatures::SnapshotFeatures(Services services)
     : widgets({services.support, &services.clock, WidgetEnvironment::currentZone()}, services.log),
-      appleSync({services.defaults, calendarStore, services.support, WidgetEnvironment::currentZone(),
+      appleSync({services.defaults, services.calendarStore, services.support, WidgetEnvironment::currentZone(),
                  evaluateWhenReady(services.web)}),
       sessionShortcuts({services.defaults, services.processes, services.shortcutsTool}),
       spotlightIndex({services.defaults, services.clock, searchIndex, WidgetEnvironment::currentZone(),

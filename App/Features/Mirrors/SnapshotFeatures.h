@@ -27,10 +27,10 @@
 namespace talvor {
 
 // The snapshot's consumers this program builds around its web host, with the headless hosts
-// Linux needs for them: the calendar mirror (the fan-out's 2nd), the session shortcuts (3rd),
-// the search index (4th), the widget feed (5th), the widget tick inbox (12th) and the Focus
-// mode (told last, also while the site is overridden). The web host may be made after this: it
-// is reached only once snapshots arrive.
+// Linux needs for them: the calendar mirror over the store it is given (the fan-out's 2nd), the
+// session shortcuts (3rd), the search index (4th), the widget feed (5th), the widget tick inbox
+// (12th) and the Focus mode (told last, also while the site is overridden). The web host may be
+// made after this: it is reached only once snapshots arrive.
 class SnapshotFeatures {
 public:
     struct Services {
@@ -38,6 +38,7 @@ public:
         const Defaults& defaults;
         Processes& processes;
         const Clock& clock;
+        CalendarStore& calendarStore;
         std::filesystem::path support;
         std::filesystem::path shortcutsTool;
         Log log;
@@ -57,7 +58,6 @@ public:
 
     HeadlessWidgetCenter widgets;
     MemorySearchIndex searchIndex;
-    HeadlessCalendarStore calendarStore;
     AppleSync appleSync;
     SessionShortcuts sessionShortcuts;
     SpotlightIndex spotlightIndex;

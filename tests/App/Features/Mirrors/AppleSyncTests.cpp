@@ -32,6 +32,8 @@ public:
     std::map<std::string, Event> events;
     std::map<std::string, Reminder> reminders;
     std::function<void()> changed;
+    // Every call fails with this while it is set, as a store whose service is down does.
+    std::optional<std::string> unreachable;
 
     morvane::Task<AccessAnswer> requestFullAccess(Entity) override {
         co_return answer.value_or(AccessAnswer{true, {}});
@@ -41,35 +43,40 @@ public:
         if (entity == Entity::events) return {{"cal", "Planner"}, {"ro", "Holidays", false}, {"b", "Another"}};
         return {{"list", "Planner"}};
     }
-    [[nodiscard]] std::optional<Event> event(const std::string& id) const override {
+    morvane::Task<Found<Event>> event(std::string id) override {
+        if (unreachable) co_return Found<Event>{std::nullopt, unreachable};
         const auto found = events.find(id);
-        return found == events.end() ? std::nullopt : std::optional(found->second);
+        co_return Found<Event>{found == events.end() ? std::nullopt : std::optional(found->second), std::nullopt};
     }
-    [[nodiscard]] std::optional<Reminder> reminder(const std::string& id) const override {
+    morvane::Task<Found<Reminder>> reminder(std::string id) override {
+        if (unreachable) co_return Found<Reminder>{std::nullopt, unreachable};
         const auto found = reminders.find(id);
-        return found == reminders.end() ? std::nullopt : std::optional(found->second);
+        co_return Found<Reminder>{found == reminders.end() ? std::nullopt : std::optional(found->second), std::nullopt};
     }
-    Saved saveEvent(const Event& event) override {
-        Event saved = event;
-        if (saved.id.empty()) saved.id = "e" + std::to_string(++made_);
-        log_.add("store.saveEvent " + saved.id + " " + *saved.title);
-        events[saved.id] = saved;
-        return {saved.id, std::nullopt};
+    morvane::Task<Saved> saveEvent(Event event) override {
+        if (unreachable) co_return Saved{std::nullopt, unreachable};
+        if (event.id.empty()) event.id = "e" + std::to_string(++made_);
+        log_.add("store.saveEvent " + event.id + " " + *event.title);
+        events[event.id] = event;
+        co_return Saved{event.id, std::nullopt};
     }
-    bool removeEvent(const std::string& id) override {
+    morvane::Task<bool> removeEvent(std::string id) override {
+        if (unreachable) co_return false;
         log_.add("store.removeEvent " + id);
-        return events.erase(id) == 1;
+        co_return events.erase(id) == 1;
     }
-    Saved saveReminder(const Reminder& reminder) override {
-        Reminder saved = reminder;
-        if (saved.id.empty()) saved.id = "r" + std::to_string(++made_);
-        log_.add("store.saveReminder " + saved.id + " " + *saved.title + (saved.completed ? " completed" : ""));
-        reminders[saved.id] = saved;
-        return {saved.id, std::nullopt};
+    morvane::Task<Saved> saveReminder(Reminder reminder) override {
+        if (unreachable) co_return Saved{std::nullopt, unreachable};
+        if (reminder.id.empty()) reminder.id = "r" + std::to_string(++made_);
+        log_.add("store.saveReminder " + reminder.id + " " + *reminder.title +
+                 (reminder.completed ? " completed" : ""));
+        reminders[reminder.id] = reminder;
+        co_return Saved{reminder.id, std::nullopt};
     }
-    bool removeReminder(const std::string& id) override {
+    morvane::Task<bool> removeReminder(std::string id) override {
+        if (unreachable) co_return false;
         log_.add("store.removeReminder " + id);
-        return reminders.erase(id) == 1;
+        co_return reminders.erase(id) == 1;
     }
     bool commit() override {
         log_.add("store.commit");
@@ -225,6 +232,7 @@ TEST(AppleSync, ItemsAreMirroredUpdatedCompletedAndRemoved) {
     // The user ticks i2's reminder off: the page is told, every change of the store too.
     f.store.reminders.at("r4").completed = true;
     f.store.changed();
+    f.loop.runUntilIdle();
     EXPECT_EQ(f.log.take(), std::vector<std::string>{R"(@8000 page.evaluate setCompleted("i2", true))"});
     EXPECT_EQ(f.pass(snapshot),
               (std::vector<std::string>{R"(@9500 page.evaluate setCompleted("i2", true))", "@9500 store.commit"}));
@@ -235,6 +243,32 @@ TEST(AppleSync, ItemsAreMirroredUpdatedCompletedAndRemoved) {
               (std::vector<std::string>{"@11500 store.removeReminder r3", "@11500 store.removeReminder r4",
                                         "@11500 store.removeReminder r5", "@11500 store.commit"}));
     EXPECT_TRUE(f.sync.links().reminders.empty() && f.sync.links().doneByPlanner.empty());
+}
+
+// A store that cannot be reached says nothing of what it holds: the links stay, nothing is made
+// twice, and the pass says why it could not write.
+TEST(AppleSync, AnUnreachableStoreKeepsTheLinksAndMakesNoSecondCopy) {
+    Fixture f;
+    const PlannerSnapshot snapshot = planner({{"i1", "Lab", "2025-03-10T15:00:00", "c"}});
+    f.pass(snapshot);
+    const AppleSync::Links made = f.sync.links();
+    ASSERT_EQ(made.events.size(), 1u);
+
+    f.store.unreachable = "The calendar factory is not running.";
+    EXPECT_EQ(f.pass(planner({{"i1", "Lab report", "2025-03-10T15:00:00", "c"}})),
+              std::vector<std::string>{"@3500 store.commit"});
+    EXPECT_EQ(f.sync.links(), made);
+    EXPECT_EQ(f.sync.lastError.get(), "The calendar factory is not running.");
+    // Turned off while down: what was made is still to be removed once the store answers.
+    f.defaults.values["calendarSync"] = false;
+    f.defaults.values["remindersSync"] = false;
+    EXPECT_EQ(f.pass(snapshot), std::vector<std::string>{"@5500 store.commit"});
+    EXPECT_EQ(AppleSync::Links::load(f.support.path(), "ab-C_9"), made);
+
+    f.store.unreachable.reset();
+    EXPECT_EQ(f.pass(snapshot), (std::vector<std::string>{"@7500 store.removeEvent e1", "@7500 store.removeReminder r2",
+                                                          "@7500 store.commit"}));
+    EXPECT_TRUE(f.store.events.empty() && f.store.reminders.empty());
 }
 
 TEST(AppleSync, NoPassWithoutASignedInUnlockedAccount) {

@@ -43,7 +43,8 @@ struct Fixture {
     std::filesystem::path support = folder.path() / "Talvor Planner";
     testsupport::FakeWebView* view = nullptr;
     std::vector<std::string> programLog;
-    SnapshotFeatures features{{web, defaults, processes, clock, support, "/opt/talvor-shortcuts",
+    HeadlessCalendarStore calendarStore;
+    SnapshotFeatures features{{web, defaults, processes, clock, calendarStore, support, "/opt/talvor-shortcuts",
                                [this](const std::string& line) { programLog.push_back(line); },
                                []() -> morvane::Task<void> { co_return; }}};
     WebController web{dependencies()};
