@@ -169,7 +169,12 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
     const auto properties = folder.path() / "properties.json";
     std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?chrome") << R"("})";
     const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    // A data folder that cannot be made: the desktop never gets its copy of the icon, and the
+    // welcome draws the program's own.
+    std::ofstream(folder.path() / "not-a-folder") << "";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
+                                      {"TALVOR_PLANNER_PROPERTIES=" + properties.string(),
+                                       "XDG_DATA_HOME=" + (folder.path() / "not-a-folder" / "data").string()});
     std::optional<unsigned long> window;
     ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
         << testsupport::readFile(output);
