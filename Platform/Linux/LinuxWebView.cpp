@@ -164,6 +164,9 @@ void LinuxWebView::setLoadObserver(LoadObserver observer) {
             switch (event) {
                 case WEBKIT_LOAD_STARTED:
                     failedSinceStart_ = false;
+                    // Only a load of the address asked for: WebKitGTK's own loads of an empty
+                    // page (a new web process) start on that page.
+                    if (currentURL() == "about:blank") loadAsked_ = false;
                     loadObserver_(LoadEvent::started, {});
                     break;
                 case WEBKIT_LOAD_COMMITTED:

@@ -295,9 +295,9 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
                     return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
                 },
                 60s));
-            std::this_thread::sleep_for(1s);
+            // A loaded machine takes its while to finish the page.
+            EXPECT_TRUE(waitFor([&] { return testsupport::pixelRow(*window, 300).at(100) == kStubSidebar; }, 30s));
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
-            EXPECT_EQ(testsupport::pixelRow(*window, 300)[100], kStubSidebar);
         } else {
             // The offline screen comes after two failures, over the window's own background.
             std::this_thread::sleep_for(7s);

@@ -40,7 +40,9 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     panel.show();
     testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
-    testsupport::iterateUntil([] { return false; }, 500ms);  // past the fade
+    // Laid out, and past the fade.
+    testsupport::iterateUntil([&] { return gtk_widget_get_allocated_width(panel.window()) > 1; }, 10s);
+    testsupport::iterateUntil([] { return false; }, 500ms);
     EXPECT_EQ(gtk_widget_get_allocated_width(panel.window()), 300);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-long-title"));
 }
