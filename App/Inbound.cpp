@@ -4,12 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "App/Web/JSString.h"
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/Character.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {
@@ -177,35 +173,6 @@ std::string fileName(std::string_view url) {
     const auto decoded = percentDecoded(url.substr(url.rfind('/') + 1));
     if (!decoded || decoded->find('\0') != std::string::npos) return "";
     return std::filesystem::path(*decoded).stem().string();
-}
-
-// The code point at `at` and where the next one starts.
-std::pair<UChar32, std::size_t> codePointAt(std::string_view text, std::size_t at) {
-    UChar32 c = 0;
-    auto i = static_cast<std::int32_t>(at);
-    U8_NEXT(text.data(), i, static_cast<std::int32_t>(text.size()), c);
-    return {c, static_cast<std::size_t>(i)};
-}
-
-bool isLineBreak(UChar32 c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// Without Unicode white space and line breaks at either end.
-std::string_view trimmed(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto [c, next] = codePointAt(text, start);
-        if (!u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    std::size_t end = start;
-    for (std::size_t at = start; at < text.size();) {
-        const auto [c, next] = codePointAt(text, at);
-        if (!u_isUWhiteSpace(c)) end = next;
-        at = next;
-    }
-    return text.substr(start, end - start);
 }
 
 }  // namespace
@@ -377,48 +344,6 @@ void Inbound::add(const std::map<std::string, std::string>& query) {
             attachments.push_back({Attachment::Kind::link, *url, option("label").value_or("")});
     }
     hooks_.quickAdd(option("text").value_or(""), attachments, false);
-}
-
-void Inbound::service(std::string_view text) {
-    const std::string_view whole = trimmed(text);
-    if (whole.find(' ') == std::string_view::npos) {
-        const auto parts = split(whole);
-        if (parts && parts->scheme.starts_with("http")) {
-            hooks_.quickAdd("", {{Attachment::Kind::link, std::string(whole), ""}}, false);
-            return;
-        }
-    }
-    // The first line that is not empty; a CR LF pair is one break, so an empty line between.
-    std::string_view line = whole;
-    for (std::size_t start = 0, at = 0; at <= whole.size();) {
-        if (at == whole.size()) {
-            line = whole.substr(start);
-            break;
-        }
-        const auto [c, next] = codePointAt(whole, at);
-        if (isLineBreak(c)) {
-            if (at > start) {
-                line = whole.substr(start, at - start);
-                break;
-            }
-            start = next;
-        }
-        at = next;
-    }
-    // Segmented in growing prefixes, so that a huge text is cut at once: the boundaries before
-    // a prefix's last character are those of the whole line.
-    constexpr std::size_t kLongest = 200;
-    for (std::size_t prefix = 4096;; prefix *= 2) {
-        std::size_t end = std::min(prefix, line.size());
-        while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
-        const std::vector<std::string_view> characters = morvane::Character::characters(line.substr(0, end));
-        if (characters.size() > kLongest + 1 || (end == line.size() && characters.size() > kLongest)) {
-            line = line.substr(0, characters[kLongest].data() - line.data());
-            break;
-        }
-        if (end == line.size()) break;
-    }
-    hooks_.quickAdd(std::string(line), {}, false);
 }
 
 void Inbound::backgroundEnd() {

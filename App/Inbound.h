@@ -63,10 +63,6 @@ public:
     void open(const std::vector<std::string>& urls);
     void open(const std::string& url);
 
-    // Text from another program's selection: a lone http(s) address becomes a link, anything
-    // else its first non-empty line, cut to 200 characters.
-    void service(std::string_view text);
-
     // Once at launch: removes each entry of the inbox older than a day (86400 s, strictly), a
     // folder with everything in it, a link but not what it leads to; an entry whose date
     // cannot be read counts as very old. A missing folder or a failed removal is passed over.

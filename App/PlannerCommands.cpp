@@ -36,7 +36,7 @@ const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
              {nativeItem("about", "About Talvor Planner"),
               nativeItem("checkForUpdates", Updates::kMenuTitle, std::nullopt, Enabled::whenUpdaterCanCheck)},
              {Item{"settings", "Settings…", "<Control>comma", Enabled::whenReady, "openSettings()"},
-              nativeItem("macSettings", "Mac Settings…", "<Control><Alt>comma")},
+              nativeItem("macSettings", "Desktop Settings…", "<Control><Alt>comma")},
              {nativeItem("quit", "Quit Talvor Planner", "<Control>q")},
          }},
         {"File",

@@ -82,6 +82,7 @@
 #include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkSignInWindow.h"
 #include "Platform/Linux/GtkWindows.h"
+#include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxHotKeys.h"
@@ -160,12 +161,6 @@ WebController::Dependencies webHost(GtkApplication* application, const std::file
         .openExternally = [](const std::string& url) { GioLauncher(writeLog).open(url); },
         .log = writeLog,
     };
-}
-
-// The production site's host, which the offline screen names.
-std::string productionHost() {
-    std::string host = std::string(kProductionSiteURL).substr(std::string_view("https://").size());
-    return host.substr(0, host.find('/'));
 }
 
 // What the URL router hands on to the features of the program.
@@ -313,7 +308,7 @@ struct Program {
             .applyDockPolicy = [] { writeLog("Dock policy: nothing to apply yet"); },
             .toggleFloatingTimer = [this] { floatingTimer.toggle(); },
             .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
-            .openSettings = [this] { delegate.showMainWindow(); },
+            .openSettings = [this] { morvane::spawn(openMacSettings(web, [this] { delegate.showMainWindow(); })); },
             .checkForUpdates = [this] { updates.checkForUpdates([] {}); },
             .quit =
                 [this] {
@@ -458,7 +453,7 @@ struct Program {
     IntentFeatures intents;
     WebController web;
     Welcome welcome{defaults};
-    MainWindow mainWindow{web, windows, welcome, productionHost()};
+    MainWindow mainWindow{web, windows, welcome};
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     icu::Locale locale = icu::Locale::getDefault();
     LinuxHotKeys hotKeys{writeLog, &defaults};
@@ -478,7 +473,10 @@ struct Program {
     OpenedFiles openedFiles{{launcher, mimeTypes, openedFilesFolder, newUUID}};
     PageDialogs pageDialogs{{dialogs, launcher, openedFiles, [this] { return web.webView(); }, downloadsFolder()}};
     std::optional<WebKitPageHooks> pageHooks;
-    HeadlessUpdater updater;
+    // "Check for Updates…" says who updates the program.
+    HeadlessUpdater updater{defaults, [this](const std::string& text) {
+                                morvane::spawn(dialogs.alert({text, {"OK"}, {}}));
+                            }};
     Updates updates{updater, defaults};
     GtkPrimarySelection selection;
     LinuxPresence presence;
@@ -588,6 +586,9 @@ int main(int argc, char** argv) {
         },
         [&](GtkApplication* gtk) -> ApplicationHandler& {
             gtk_window_set_default_icon_name("com.talvorplanner.TalvorPlanner");
+            // The welcome and the loading screen draw the program's own icon file: a first
+            // launch from the build tree installs the desktop's copy only after they asked.
+            addIconFolder(resources);
             Program& made = program.emplace(gtk, executable, loop);
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);

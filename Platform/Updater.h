@@ -1,6 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <utility>
+
+#include "Platform/Defaults.h"
 
 namespace talvor {
 
@@ -21,9 +25,18 @@ public:
 };
 
 // Linux installs and updates the program through its package manager: there is nothing to
-// check, so a started updater can always "check" and each check is only counted.
+// check, so a started updater can always "check", and a check the student asks for tells them
+// who updates the program. The automatic-check choice is kept in the preferences
+// ("autoUpdates"), as an updater keeps its own.
 class HeadlessUpdater final : public Updater {
 public:
+    static constexpr const char* kExplanation =
+        "Your system\u2019s package manager keeps Talvor Planner up to date, together with the rest of your "
+        "software.";
+
+    HeadlessUpdater(Defaults& defaults, std::function<void(const std::string& text)> explain)
+        : defaults_(defaults), explain_(std::move(explain)) {}
+
     void start() override {
         started_ = true;
         if (observer_) observer_(true);
@@ -33,16 +46,20 @@ public:
         observer_(started_);
     }
     void checkInBackground() override { ++checks_; }
-    void checkForUpdates() override { ++checks_; }
-    bool automaticallyChecks() const override { return automatic_; }
-    void setAutomaticallyChecks(bool on) override { automatic_ = on; }
+    void checkForUpdates() override {
+        ++checks_;
+        explain_(kExplanation);
+    }
+    bool automaticallyChecks() const override { return defaults_.boolValue("autoUpdates").value_or(true); }
+    void setAutomaticallyChecks(bool on) override { defaults_.set("autoUpdates", on); }
 
     [[nodiscard]] int checks() const { return checks_; }
 
 private:
     bool started_ = false;
     int checks_ = 0;
-    bool automatic_ = true;
+    Defaults& defaults_;
+    std::function<void(const std::string& text)> explain_;
     std::function<void(bool)> observer_;
 };
 

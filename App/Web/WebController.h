@@ -74,6 +74,8 @@ public:
     Observed<LoadState> state;
     Observed<std::optional<PlannerSnapshot>> snapshot;
 
+    // The address each load asks for, read anew.
+    [[nodiscard]] std::string siteURL() const { return deps_.siteURL(); }
     // Absent until `start()` built it.
     [[nodiscard]] WebView* webView() const { return view_.get(); }
 

@@ -20,8 +20,8 @@ bool MainWindow::isMain(const std::optional<std::string>& identifier) {
     return identifier && identifier->find("main") != std::string::npos;
 }
 
-MainWindow::MainWindow(WebController& web, MainWindowView& view, Welcome& welcome, std::string productionHost)
-    : web_(web), view_(view), welcome_(welcome), productionHost_(std::move(productionHost)) {
+MainWindow::MainWindow(WebController& web, MainWindowView& view, Welcome& welcome)
+    : web_(web), view_(view), welcome_(welcome) {
     // Observers cannot be removed: they check that the window is still there.
     std::weak_ptr<bool> alive = alive_;
     // Other windows (panels, the floating timer) leave the band as it is.
@@ -123,7 +123,7 @@ void MainWindow::stateChanged() {
         }
         case LoadState::Kind::offline:
             view_.showOffline(
-                {OfflineScreen::kTitle, OfflineScreen::sentence(productionHost_), OfflineScreen::kTryAgain},
+                {OfflineScreen::kTitle, OfflineScreen::sentence(web_.siteURL()), OfflineScreen::kTryAgain},
                 [this] { web_.load(); });
             screenTask_ = morvane::spawn(OfflineScreen::retry(web_));
             break;

@@ -19,7 +19,7 @@ namespace talvor {
 // other follows the desktop. Main loop only.
 class MainWindow {
 public:
-    MainWindow(WebController& web, MainWindowView& view, Welcome& welcome, std::string productionHost);
+    MainWindow(WebController& web, MainWindowView& view, Welcome& welcome);
     ~MainWindow();
 
     // Whether a window with this identifier (none: no window, or one without) is the main
@@ -40,7 +40,6 @@ private:
     WebController& web_;
     MainWindowView& view_;
     Welcome& welcome_;
-    std::string productionHost_;
     std::optional<LoadState::Kind> showing_;
     std::shared_ptr<Observed<LoadingScreen::Flags>> loading_;
     std::optional<morvane::TaskHandle<void>> screenTask_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "Morvane/Runtime/Sleep.h"
 
 namespace talvor {
@@ -47,8 +48,10 @@ morvane::Task<void> LoadingScreen::reveal(std::shared_ptr<Observed<Flags>> flags
     set([](Flags& f) { f.slow = true; });
 }
 
-std::string OfflineScreen::sentence(std::string_view productionHost) {
-    return "Talvor Planner opens as soon as this Mac can reach " + std::string(productionHost) + ".";
+std::string OfflineScreen::sentence(std::string_view siteURL) {
+    const auto site = morvane::WebURL::parse(siteURL);
+    const std::string host = site && !site->hostname().empty() ? site->hostname() : std::string(siteURL);
+    return "Talvor Planner opens as soon as this computer can reach " + host + ".";
 }
 
 morvane::Task<void> OfflineScreen::retry(WebController& web) {

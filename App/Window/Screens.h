@@ -52,8 +52,9 @@ struct LoadingScreen {
 struct OfflineScreen {
     static constexpr const char* kTitle = "Can\u2019t reach Planner";
     static constexpr const char* kTryAgain = "Try Again";
-    // "Talvor Planner opens as soon as this Mac can reach planner.example."
-    [[nodiscard]] static std::string sentence(std::string_view productionHost);
+    // Names the host of the site being loaded: "Talvor Planner opens as soon as this computer
+    // can reach planner.example."
+    [[nodiscard]] static std::string sentence(std::string_view siteURL);
     static morvane::Task<void> retry(WebController& web);
 };
 

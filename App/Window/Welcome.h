@@ -9,7 +9,7 @@ namespace talvor {
 // preference "showWelcome" brings it at every launch. Main loop only.
 class Welcome {
 public:
-    static constexpr const char* kSubtitle = "Your assignments and study plan, right on your Mac";
+    static constexpr const char* kSubtitle = "Your assignments and study plan, right on your computer";
     static constexpr const char* kButton = "Get started";
 
     explicit Welcome(Defaults& defaults) : defaults_(defaults) {}

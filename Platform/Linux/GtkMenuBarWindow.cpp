@@ -54,6 +54,27 @@ const char* kStyle =
 
 using panelLook::iconName;
 
+// The panel's column: never asks for more than the panel's width (unless its parts cannot
+// be narrower), so that a long title ellipsizes instead of widening the panel.
+struct PanelColumn {
+    GtkBox parent;
+};
+struct PanelColumnClass {
+    GtkBoxClass parent;
+};
+G_DEFINE_TYPE(PanelColumn, panel_column, GTK_TYPE_BOX)
+
+void panelColumnPreferredWidth(GtkWidget* widget, gint* minimum, gint* natural) {
+    GTK_WIDGET_CLASS(panel_column_parent_class)->get_preferred_width(widget, minimum, natural);
+    *natural = std::max(*minimum, std::min(*natural, kWidth));
+}
+
+void panel_column_class_init(PanelColumnClass* type) {
+    GTK_WIDGET_CLASS(type)->get_preferred_width = panelColumnPreferredWidth;
+}
+
+void panel_column_init(PanelColumn*) {}
+
 void addClass(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
 }
@@ -243,7 +264,7 @@ void GtkMenuBarWindow::make() {
                          return static_cast<GtkMenuBarWindow*>(self)->keyPressed(key);
                      }),
                      this);
-    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    box_ = GTK_WIDGET(g_object_new(panel_column_get_type(), "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
     gtk_container_add(GTK_CONTAINER(window_), box_);
     if (!minutes_) {
         minutes_ = gtk_entry_new();
@@ -640,7 +661,7 @@ GtkWidget* GtkMenuBarWindow::footer() {
     };
     check("Show in Dock", view_.footer.showInDock, &MenuBarPanelActions::showInDock);
     check("Open at Login", view_.footer.launchAtLogin, &MenuBarPanelActions::openAtLogin);
-    plain("Mac Settings\u2026", &MenuBarPanelActions::settings);
+    plain("Desktop Settings\u2026", &MenuBarPanelActions::settings);
     if (view_.footer.updateItem) plain("Check for Updates\u2026", &MenuBarPanelActions::checkForUpdates);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     plain("Quit Talvor Planner", &MenuBarPanelActions::quit);

@@ -98,10 +98,42 @@ constexpr const char* kBandStyle =
 
 }  // namespace
 
-GtkWindows::GtkWindows(GtkApplication* application) : application_(application) {}
+GtkWindows::GtkWindows(GtkApplication* application) : application_(application) {
+    // Every window of the program counts, the panels' too, which are no windows of the
+    // application's: a window's focus change is seen wherever it happens, and a window that
+    // goes with the focus tells no focus change.
+    for (const char* signal : {"focus-in-event", "focus-out-event", "unmap"}) {
+        const guint id = g_signal_lookup(signal, GTK_TYPE_WIDGET);
+        focusHooks_.emplace_back(id, g_signal_add_emission_hook(id, 0, &GtkWindows::focusMoved, this, nullptr));
+    }
+}
 
 GtkWindows::~GtkWindows() {
+    for (const auto& [signal, hook] : focusHooks_) g_signal_remove_emission_hook(signal, hook);
+    if (focusCheck_) g_source_remove(focusCheck_);
     closeMainWindow();
+}
+
+gboolean GtkWindows::focusMoved(GSignalInvocationHint*, guint count, const GValue* values, gpointer self) {
+    auto* me = static_cast<GtkWindows*>(self);
+    // Once the focus has settled: leaving one window of the program for another is no activation.
+    if (count > 0 && GTK_IS_WINDOW(g_value_get_object(&values[0])) && !me->focusCheck_)
+        me->focusCheck_ = g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* me = static_cast<GtkWindows*>(self);
+                me->focusCheck_ = 0;
+                bool active = false;
+                GList* windows = gtk_window_list_toplevels();
+                for (GList* item = windows; item && !active; item = item->next)
+                    active =
+                        gtk_widget_get_mapped(GTK_WIDGET(item->data)) && gtk_window_is_active(GTK_WINDOW(item->data));
+                g_list_free(windows);
+                if (active && !me->active_ && me->becameActive_) me->becameActive_();
+                me->active_ = active;
+                return G_SOURCE_REMOVE;
+            },
+            me);
+    return TRUE;
 }
 
 void GtkWindows::setWebView(GtkWidget* webView) {
@@ -214,12 +246,6 @@ void GtkWindows::makeMainWindow() {
                                     (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0);
             return FALSE;
         }));
-    windowSignals_.push_back(SignalConnection::connect<void(GtkWidget*, GParamSpec*)>(
-        mainWindow_, "notify::is-active", [this](GtkWidget*, GParamSpec*) {
-            const bool active = isActive();
-            if (active && !active_ && becameActive_) becameActive_();
-            active_ = active;
-        }));
     welcomeBox_ = gtk_event_box_new();
     GtkWidget* welcomeColumn = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_margin_start(welcomeColumn, 32);
@@ -231,7 +257,7 @@ void GtkWindows::makeMainWindow() {
     gtk_widget_set_margin_bottom(logo, 28);
     GtkWidget* title = gtk_label_new(nullptr);
     gtk_label_set_markup(GTK_LABEL(title),
-                         "<span font_family='serif' size='32pt' weight='500'>Talvor Planner <i>for</i> Mac</span>");
+                         "<span font_family='serif' size='32pt' weight='500'>Talvor Planner <i>for</i> Linux</span>");
     gtk_widget_set_margin_bottom(title, 10);
     GtkWidget* subtitle = gtk_label_new(nullptr);
     gtk_widget_set_name(subtitle, "welcome-subtitle");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
@@ -66,8 +67,11 @@ private:
     GtkWidget* welcomeBox_ = nullptr;
     GtkWidget* welcomeButton_ = nullptr;
     std::vector<SignalConnection> windowSignals_;
+    static gboolean focusMoved(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self);
     std::function<void()> becameActive_;
-    bool active_ = false;
+    bool active_ = false;                               // one of the program's windows has the focus
+    std::vector<std::pair<guint, gulong>> focusHooks_;  // signal, hook
+    guint focusCheck_ = 0;
 
     std::function<std::vector<Fill>(double width)> bandFills_;
     Screen screen_ = Screen::loading;

@@ -145,6 +145,7 @@ void LinuxWebView::load(const std::string& url, CachePolicy policy) {
     if (policy == CachePolicy::cacheOnly)
         if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request.get()))
             soup_message_headers_replace(headers, "Cache-Control", "max-stale");
+    loadAsked_ = url != "about:blank";
     webkit_web_view_load_request(view_.get(), request.get());
 }
 
@@ -176,9 +177,20 @@ void LinuxWebView::setLoadObserver(LoadObserver observer) {
             switch (event) {
                 case WEBKIT_LOAD_STARTED:
                     failedSinceStart_ = false;
+                    // Only a load of the address asked for: WebKitGTK's own loads of an empty
+                    // page (a new web process) start on that page.
+                    if (currentURL() == "about:blank") loadAsked_ = false;
                     loadObserver_(LoadEvent::started, {});
                     break;
                 case WEBKIT_LOAD_COMMITTED:
+                    // WebKitGTK turns a load it refuses to make (a restricted port such as 9)
+                    // into an empty page, with no failure: that load failed.
+                    if (std::exchange(loadAsked_, false) && currentURL() == "about:blank") {
+                        failedSinceStart_ = true;
+                        loadObserver_(LoadEvent::failed,
+                                      {LoadFailure::Domain::other, false, "The site\u2019s address was refused."});
+                        break;
+                    }
                     loadObserver_(LoadEvent::committed, {});
                     break;
                 case WEBKIT_LOAD_FINISHED:

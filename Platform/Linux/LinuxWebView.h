@@ -55,6 +55,8 @@ private:
     SignalConnection decidePolicy_;
     SignalConnection compositedChanged_;
     bool failedSinceStart_ = false;
+    // A load asked for through `load` has not committed yet.
+    bool loadAsked_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
     // The addresses of the latest navigations, each with whether the user asked for it: WebKitGTK
     // tells that at the navigation, the policy needs it at the response.

@@ -284,38 +284,6 @@ TEST(Inbound, ABackgroundRouteClosesTheWindowOfALaunchMadeForItOnce) {
     EXPECT_TRUE(r.launchedForLink);
 }
 
-TEST(Inbound, ServicesTextBecomesALinkOrItsFirstLineCut) {
-    std::string clusters;  // 250 characters: family emoji joined by ZWJ, letters with two marks
-    for (int i = 0; i < 125; ++i) clusters += "\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301\u0323";
-    std::string first200;
-    for (int i = 0; i < 100; ++i) first200 += "\U0001F468\u200D\U0001F469\u200D\U0001F467e\u0301\u0323";
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {" \u00A0https://x.test/a?b=1\n\u3000", "quickAdd '' link https://x.test/a?b=1 ''"},
-        {"https://x.test/a b", "quickAdd 'https://x.test/a b'"},
-        {"\r\n\r\n  Read ch. 3\r\nthen notes\u2028more", "quickAdd 'Read ch. 3'"},
-        {"one\u0085two", "quickAdd 'one'"},
-        {"ftp://x.test/", "quickAdd 'ftp://x.test/'"},
-        {" \t\n\u2029 ", "quickAdd ''"},
-        {clusters, "quickAdd '" + first200 + "'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.substr(0, 40));
-        Router r;
-        r.inbound.service(c.text);
-        const Lines lines = r.log.take();
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], "@0 " + c.expected);
-    }
-    // Ten megabytes in one line: cut at once to its first 200 characters.
-    Router r;
-    r.inbound.service(std::string(10'000'000, 'a'));
-    EXPECT_EQ(r.log.take(), Lines{"@0 quickAdd '" + std::string(200, 'a') + "'"});
-}
-
 TEST(Inbound, ClearOldInboxRemovesWhatIsOlderThanADay) {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};

@@ -151,6 +151,20 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     EXPECT_LE(seen.front() - seen.back(), 4);
     EXPECT_EQ(logged(server, "timerToggle()"), 1u);
 
+    // The footer's Options menu (the gear at the panel's bottom right): its third item,
+    // "Desktop Settings…", has the page open its desktop settings.
+    const std::string shell =
+        testsupport::runCommand("xdotool getwindowgeometry --shell " + std::to_string(*panel)).value_or("");
+    const auto heightAt = shell.find("HEIGHT=");
+    ASSERT_NE(heightAt, std::string::npos) << shell;
+    const int height = std::stoi(shell.substr(heightAt + 7));
+    testsupport::runCommand("xdotool mousemove --window " + std::to_string(*panel) + " 274 " +
+                            std::to_string(height - 16) + " click 1");
+    std::this_thread::sleep_for(800ms);
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-options"));
+    testsupport::runCommand("xdotool key Down Down Down Return");
+    EXPECT_TRUE(waitFor([&] { return logged(server, "__plannerOpenMacSettings()") == 1; }, 30s)) << log();
+
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << log();
 }

@@ -30,7 +30,7 @@ struct Menus {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
-    HeadlessUpdater updater;
+    HeadlessUpdater updater{page.defaults, [this](const std::string& text) { log.add("explain " + text); }};
     Updates updates{updater, page.defaults};
     PlannerCommands commands{page.web, updates,
                              PlannerCommands::Natives{
@@ -69,16 +69,17 @@ TEST(PlannerCommands, TheMenusAreTheApplicationMenuFileViewAndToolsWithFourPlann
         }
         layout.push_back(line);
     }
-    EXPECT_EQ(layout, (Lines{
-                          "Talvor Planner: About Talvor Planner Check for Updates… | Settings… Mac Settings… | Quit "
-                          "Talvor Planner",
-                          "File: New Assignment New Class",
-                          "View: Dashboard Classes Assignments Calendar Grades | Floating Timer | Reload",
-                          "Tools: Search Study Timer Reminders Plan My Week Recently Deleted | Sign Out",
-                      }));
+    EXPECT_EQ(layout,
+              (Lines{
+                  "Talvor Planner: About Talvor Planner Check for Updates… | Settings… Desktop Settings… | Quit "
+                  "Talvor Planner",
+                  "File: New Assignment New Class",
+                  "View: Dashboard Classes Assignments Calendar Grades | Floating Timer | Reload",
+                  "Tools: Search Study Timer Reminders Plan My Week Recently Deleted | Sign Out",
+              }));
     Lines keys;
     for (const auto& key : PlannerCommands::accelerators()) keys.push_back(key.accelerator + " " + key.title);
-    EXPECT_EQ(keys, (Lines{"<Control>comma Settings…", "<Control><Alt>comma Mac Settings…",
+    EXPECT_EQ(keys, (Lines{"<Control>comma Settings…", "<Control><Alt>comma Desktop Settings…",
                            "<Control>q Quit Talvor Planner", "<Control><Alt>t Floating Timer", "<Control>r Reload"}));
 }
 
@@ -171,8 +172,8 @@ TEST(PlannerCommands, NativeItemsActWhateverThePageDoes) {
         m.commands.activate(action);
     m.updates.start();
     m.commands.activate("checkForUpdates");
-    EXPECT_EQ(m.log.take(),
-              (Lines{"@0 about", "@0 quit", "@0 log not yet built: floating timer", "@0 showMainWindow"}));
+    EXPECT_EQ(m.log.take(), (Lines{"@0 about", "@0 quit", "@0 log not yet built: floating timer", "@0 showMainWindow",
+                                   std::string("@0 explain ") + HeadlessUpdater::kExplanation}));
     EXPECT_EQ(m.updater.checks(), 1);
 }
 

@@ -43,7 +43,9 @@ using testsupport::waitFor;
 // The stub page's colours ("?chrome" makes it report them), as the band should paint them.
 constexpr std::uint32_t kStubSidebar = 0xEEF0FF, kStubBorder = 0xC3CBF5, kStubMain = 0xF4F6FB;
 constexpr int kStubSidebarWidth = 240;
-constexpr std::uint32_t kLightScreen = 0xFAFAFB;  // the welcome's and the loading screen's
+constexpr std::uint32_t kLightScreen = 0xFAFAFB;    // the welcome's and the loading screen's
+constexpr std::uint32_t kLogoBlue = 0x2F5BD3;       // the program's icon
+constexpr std::uint32_t kOfflineScreen = 0xF6F5F4;  // the light theme's window background
 
 // Where `colour` lies in the row, as [first, last] of its one run; none when it is not there
 // or in more than one run.
@@ -167,7 +169,12 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
     const auto properties = folder.path() / "properties.json";
     std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?chrome") << R"("})";
     const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    // A data folder that cannot be made: the desktop never gets its copy of the icon, and the
+    // welcome draws the program's own.
+    std::ofstream(folder.path() / "not-a-folder") << "";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
+                                      {"TALVOR_PLANNER_PROPERTIES=" + properties.string(),
+                                       "XDG_DATA_HOME=" + (folder.path() / "not-a-folder" / "data").string()});
     std::optional<unsigned long> window;
     ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
         << testsupport::readFile(output);
@@ -179,6 +186,8 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
         60s));
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-welcome"));
+    // Its logo is the program's own icon: its blue fills about half of its 64 by 64 pixels.
+    EXPECT_GT(testsupport::pixelsOf(*window, kLogoBlue), 1000u);
     // The welcome covers the band's strip too, the page's sidebar colour there included.
     std::vector<std::uint32_t> band = testsupport::pixelRow(*window, 10);
     ASSERT_GT(band.size(), 600u);
@@ -253,7 +262,9 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
         const char* screenshot;
     };
     const Case cases[] = {{server.url("/planner.html?chrome"), "program-loading"},
-                          {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"}};
+                          {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"},
+                          // A port WebKit refuses to reach: it shows an empty page and reports no failure.
+                          {"http://127.0.0.1:9/planner.html", "program-offline-restricted-port"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screenshot);
         testsupport::TemporaryFolder folder;
@@ -284,13 +295,16 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
                     return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
                 },
                 60s));
-            std::this_thread::sleep_for(1s);
+            // A loaded machine takes its while to finish the page.
+            EXPECT_TRUE(waitFor([&] { return testsupport::pixelRow(*window, 300).at(100) == kStubSidebar; }, 30s));
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
-            EXPECT_EQ(testsupport::pixelRow(*window, 300)[100], kStubSidebar);
         } else {
-            // The offline screen comes after two failures.
+            // The offline screen comes after two failures, over the window's own background.
             std::this_thread::sleep_for(7s);
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+            const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
+            ASSERT_GT(middle.size(), 100u);
+            EXPECT_EQ(middle[100], kOfflineScreen);
         }
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/FileDefaults.h"
+#include "Platform/PosixFiles.h"
 #include "Platform/PosixProcesses.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
@@ -38,18 +40,41 @@ TEST(Updates, TheSiteOverrideKeepsTheUpdaterStoppedUnlessTesting) {
         testsupport::FakeDefaults defaults{log};
         if (c.plannerURL) defaults.values["plannerURL"] = *c.plannerURL;
         if (c.updateTest) defaults.values["updateTest"] = *c.updateTest;
-        HeadlessUpdater updater;
+        std::vector<std::string> told;
+        HeadlessUpdater updater(defaults, [&](const std::string& text) { told.push_back(text); });
         Updates updates(updater, defaults);
         EXPECT_FALSE(updates.canCheck());
         updates.start();
         EXPECT_EQ(updates.canCheck(), c.canCheck) << c.plannerURL.value_or("-");
         EXPECT_EQ(updater.checks(), c.checks);
-        // The menu item records one check and brings the program forward first.
+        // The menu item records one check, brings the program forward first, and says who
+        // updates the program; a background check says nothing.
         int activations = 0;
         updates.checkForUpdates([&] { ++activations; });
         EXPECT_EQ(updater.checks(), c.checks + 1);
         EXPECT_EQ(activations, 1);
+        EXPECT_EQ(told, Strings{HeadlessUpdater::kExplanation});
     }
+}
+
+TEST(Updates, TheAutomaticCheckChoiceOutlivesTheProgram) {
+    testsupport::TemporaryFolder folder;
+    PosixFiles files;
+    const auto file = folder.path() / "defaults.json";
+    for (const bool on : {false, true}) {
+        morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+        {
+            FileDefaults defaults(files, file, loop, [](const std::string&) {});
+            HeadlessUpdater updater(defaults, [](const std::string&) {});
+            updater.setAutomaticallyChecks(on);
+        }
+        FileDefaults defaults(files, file, loop, [](const std::string&) {});
+        EXPECT_EQ(HeadlessUpdater(defaults, [](const std::string&) {}).automaticallyChecks(), on);
+    }
+    // Never chosen: the updater checks by itself.
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    FileDefaults fresh(files, folder.path() / "fresh.json", loop, [](const std::string&) {});
+    EXPECT_TRUE(HeadlessUpdater(fresh, [](const std::string&) {}).automaticallyChecks());
 }
 
 TEST(Updates, TheWidgetPathReachesPkillAsOneLiteralPattern) {

@@ -64,6 +64,22 @@ std::vector<std::uint32_t> pixelRow(unsigned long window, int y) {
     return row;
 }
 
+std::size_t pixelsOf(unsigned long window, std::uint32_t colour) {
+    std::size_t count = 0;
+    GdkPixbuf* pixels = capture(window);
+    if (!pixels) return count;
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y) {
+        const guchar* line = gdk_pixbuf_read_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels);
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
+            const guchar* pixel = line + x * channels;
+            count += (std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2]) == colour;
+        }
+    }
+    g_object_unref(pixels);
+    return count;
+}
+
 void closeWindow(unsigned long window) {
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XEvent event{};

@@ -24,6 +24,9 @@ bool waitUntilDrawn(unsigned long window, std::chrono::milliseconds limit);
 // it could not be taken.
 std::vector<std::uint32_t> pixelRow(unsigned long window, int y);
 
+// How many pixels of an X window of the test's display show exactly `colour` (0xRRGGBB).
+std::size_t pixelsOf(unsigned long window, std::uint32_t colour);
+
 // Asks the client of an X window of the test's display to close it, as a window manager's close
 // button does (WM_DELETE_WINDOW).
 void closeWindow(unsigned long window);

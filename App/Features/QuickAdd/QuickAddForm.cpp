@@ -203,10 +203,6 @@ morvane::Task<std::optional<QuickAddPreview>> QuickAddForm::parse(std::string ra
     co_return QuickAddPreview::decode(*text);
 }
 
-std::vector<std::string> QuickAddForm::problems() const {
-    return problemsOf(false);
-}
-
 std::vector<std::string> QuickAddForm::problemsOf(bool onlyUndelivered) const {
     std::vector<std::string> found;
     for (std::size_t i = 0; i < input_.attachments.size(); ++i) {
@@ -318,7 +314,8 @@ QuickAddForm::View QuickAddForm::view() const {
         }
         for (const PendingAttachment& attachment : attachments) header.tooltip.push_back(attachment.label());
         header.modePickerEnabled = !createdId_;
-        if (auto found = problems(); !found.empty()) header.problem = found.front();
+        // A file the page took is not checked again: the share program's inbox copy is gone.
+        if (auto found = problemsOf(true); !found.empty()) header.problem = found.front();
         out.header = std::move(header);
     }
     out.existing = existing_;

@@ -93,7 +93,6 @@ public:
     void escape();
 
     [[nodiscard]] View view() const;
-    [[nodiscard]] std::vector<std::string> problems() const;
     [[nodiscard]] std::string tipText() const;
     [[nodiscard]] Readback readback(const QuickAddPreview& preview) const;
     [[nodiscard]] std::optional<Status> status() const;

@@ -25,7 +25,7 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     testsupport::FakeWebHost web{log, defaults};
     testsupport::FakeMainWindowView view{log};
     Welcome welcome(defaults);
-    auto window = std::make_unique<MainWindow>(web.host, view, welcome, "planner.talvor.app");
+    auto window = std::make_unique<MainWindow>(web.host, view, welcome);
     morvane::spawn(web.host.start());
     loop.advance(MainLoop::Duration(7000));
     web.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "gone"});
@@ -34,15 +34,16 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     loop.advance(MainLoop::Duration(2000));
     web.view->loadEvent(WebView::LoadEvent::finished);
     loop.advance(MainLoop::Duration(20'000));
-    EXPECT_EQ(log.take(),
-              (Lines{"@0 screen loading", "@0 welcome hidden", "@0 screen loading moving", "@0 web.create",
-                     "@0 web.load http://127.0.0.1:8123/planner.html", "@400 screen loading shown moving",
-                     "@600 screen loading shown bar moving", "@6000 screen loading shown bar slow moving",
-                     "@7000 screen offline Can\u2019t reach Planner | Talvor Planner opens as soon as this Mac can "
-                     "reach planner.talvor.app. | Try Again",
-                     "@7500 screen loading", "@7500 web.load http://127.0.0.1:8123/planner.html",
-                     "@7500 screen loading moving", "@7900 screen loading shown moving",
-                     "@8100 screen loading shown bar moving", "@9500 screen page"}));
+    EXPECT_EQ(
+        log.take(),
+        (Lines{"@0 screen loading", "@0 welcome hidden", "@0 screen loading moving", "@0 web.create",
+               "@0 web.load http://127.0.0.1:8123/planner.html", "@400 screen loading shown moving",
+               "@600 screen loading shown bar moving", "@6000 screen loading shown bar slow moving",
+               "@7000 screen offline Can\u2019t reach Planner | Talvor Planner opens as soon as this computer can "
+               "reach 127.0.0.1. | Try Again",
+               "@7500 screen loading", "@7500 web.load http://127.0.0.1:8123/planner.html",
+               "@7500 screen loading moving", "@7900 screen loading shown moving",
+               "@8100 screen loading shown bar moving", "@9500 screen page"}));
 
     // The band paints the page's colours; the loading screen the dark ones of a dark theme.
     Chrome dark;
@@ -63,7 +64,7 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     // Gone with its window, the screen's task draws nothing more.
     EXPECT_EQ(log.take(), (Lines{"@29500 appearance dark", "@29500 screen loading",
                                  "@29500 web.load http://127.0.0.1:8123/planner.html",
-                                 "@29500 welcome Your assignments and study plan, right on your Mac | Get started",
+                                 "@29500 welcome Your assignments and study plan, right on your computer | Get started",
                                  "@29500 defaults.set welcomeSeen", "@29500 welcome hidden"}));
 }
 
@@ -86,7 +87,7 @@ struct Shown {
     std::optional<MainWindow> window;
     explicit Shown(bool desktopDark = false) {
         view.desktopIsDark = desktopDark;
-        window.emplace(web.host, view, welcome, "planner.talvor.app");
+        window.emplace(web.host, view, welcome);
         log.take();
     }
 };

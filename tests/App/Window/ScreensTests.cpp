@@ -113,8 +113,11 @@ TEST(OfflineScreen, LoadsAgainEveryTenSecondsWhileOffline) {
     EXPECT_TRUE(retrying.isDone());
     EXPECT_EQ(log.take(), (Lines{"@10000 web.load http://127.0.0.1:8123/planner.html",
                                  "@20000 web.load http://127.0.0.1:8123/planner.html"}));
-    EXPECT_EQ(OfflineScreen::sentence("planner.talvor.app"),
-              "Talvor Planner opens as soon as this Mac can reach planner.talvor.app.");
+    // The host of the site being loaded, whichever it is.
+    EXPECT_EQ(OfflineScreen::sentence("https://planner.talvor.app/"),
+              "Talvor Planner opens as soon as this computer can reach planner.talvor.app.");
+    EXPECT_EQ(OfflineScreen::sentence("http://127.0.0.1:9/planner.html?x"),
+              "Talvor Planner opens as soon as this computer can reach 127.0.0.1.");
 }
 
 }  // namespace

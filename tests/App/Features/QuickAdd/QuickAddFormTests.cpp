@@ -285,6 +285,22 @@ TEST(QuickAddForm, ReturnBeforeTheFirstAnswerParsesThenAddsWithTheLink) {
     EXPECT_FALSE(form->done());
 }
 
+TEST(QuickAddForm, AFileFromTheInboxAddedIsToldOnceAsDone) {
+    FormFixture f;
+    const auto shared = f.folder.path() / "Inbox" / "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    auto form = f.make("Unit 3 test", {f.file("Week 3 notes.pdf", 3, shared)});
+    EXPECT_FALSE(form->view().header->problem);
+    form->add();
+    f.view().answers = {parsed(kUnit3), parsed(kUnit3), answer(JSONValue("new-1")), answer(JSONValue())};
+    f.loop.runUntilIdle();
+    ASSERT_FALSE(std::filesystem::exists(shared));  // the inbox copy went with the delivery
+    const QuickAddForm::View shown = form->view();
+    EXPECT_FALSE(shown.header->problem) << *shown.header->problem;
+    ASSERT_TRUE(shown.status);
+    EXPECT_EQ(shown.status->kind, Kind::done);
+    EXPECT_TRUE(shown.status->text.ends_with(" with Week 3 notes.pdf")) << shown.status->text;
+}
+
 TEST(QuickAddForm, NoClassOrNoIdentifierAddsNothing) {
     {
         FormFixture f;
