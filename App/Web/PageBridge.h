@@ -26,6 +26,11 @@ public:
 };
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it.
+//
+// A changed snapshot is stored and answered at once; its readers and consumers are told on a
+// later turn of the main loop, once for a burst of snapshots, with the newest. Each consumer
+// compares that with what it saw last, so a change within the burst still reaches it unless a
+// later snapshot of the burst undid it.
 class PageBridge {
 public:
     using Result = WebView::Result;
@@ -69,6 +74,7 @@ public:
 private:
     void chromeMessage(const morvane::JSONObject& message);
     void snapshotMessage(const morvane::JSONObject& message);
+    void fanOut();
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);
     morvane::Task<Result> musicMessage(morvane::JSONObject message);
     morvane::Task<Result> googleMessage();
@@ -79,6 +85,11 @@ private:
     Observed<std::optional<PlannerSnapshot>>& snapshot_;
     Features features_;
     std::shared_ptr<GoogleSignIn> google_;
+    // What readers and consumers were last told, kept from the first change after it until
+    // the fan-out that follows, which skips a burst that came back to it.
+    std::optional<PlannerSnapshot> told_;
+    bool fanOutPending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted fan-out
 };
 
 }  // namespace talvor
