@@ -65,22 +65,26 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
     data.signedIn = true;
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, zone);
 
+    // The items by due time, ties in the page's order; only those the feed keeps are copied.
+    struct Due {
+        double seconds;
+        PlannerSnapshot::Instant instant;
+        const PlannerSnapshot::Item* item;
+    };
     PlannerSnapshot::DueReader dates(zone);
-    std::vector<WidgetData::Item> items;
-    items.reserve(snapshot->items.size());
-    for (const PlannerSnapshot::Item& item : snapshot->items) {
-        const auto due = dates.parse(item.dueDate);
-        if (!due) continue;
+    std::vector<Due> dues;
+    dues.reserve(snapshot->items.size());
+    for (const PlannerSnapshot::Item& item : snapshot->items)
+        if (const auto due = dates.parse(item.dueDate)) dues.push_back({seconds(*due), *due, &item});
+    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) { return a.seconds < b.seconds; });
+    for (const Due& due : dues) {
+        const bool today = due.seconds < tomorrow;
+        if (!today && data.upcoming.size() == 10) break;
+        const PlannerSnapshot::Item& item = *due.item;
         const PlannerSnapshot::Class* itemClass = classOf(*snapshot, item.classId);
-        items.push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
-                         seconds(*due), dates.hasTime(*due)});
-    }
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
-    for (auto& item : items) {
-        if (item.due < tomorrow)
-            data.today.push_back(std::move(item));
-        else if (data.upcoming.size() < 10)
-            data.upcoming.push_back(std::move(item));
+        (today ? data.today : data.upcoming)
+            .push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
+                        due.seconds, dates.hasTime(due.instant)});
     }
 
     data.schedule.emplace();
