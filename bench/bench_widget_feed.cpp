@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <unicode/timezone.h>
@@ -60,14 +61,16 @@ PlannerSnapshot semester() {
     return snapshot;
 }
 
+std::filesystem::path temporaryFolder() {
+    char pattern[] = "/tmp/talvor-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+    return pattern;
+}
+
 struct Feed {
-    Feed() {
-        char pattern[] = "/tmp/talvor-bench-XXXXXX";
-        folder = ::mkdtemp(pattern);
-    }
     ~Feed() { std::filesystem::remove_all(folder); }
 
-    std::filesystem::path folder;
+    std::filesystem::path folder = temporaryFolder();
     FixedClock clock;
     CountingWidgetCenter widgets;
     talvor::WidgetFeed feed{{clock, widgets, folder,
