@@ -11,9 +11,11 @@ class StatusItem {
 public:
     virtual ~StatusItem() = default;
 
-    // `symbol`: a symbol name of the label ("alarm.fill", "graduationcap.fill"); `text` may be
-    // empty.
-    virtual void show(const std::string& symbol, const std::string& text) = 0;
+    // The label's symbol, a symbol name ("alarm.fill", "graduationcap.fill") or empty beside a
+    // countdown, and its text, which may be empty: each stays until it is set again, so that a
+    // countdown's tick sends its text alone.
+    virtual void setSymbol(const std::string& symbol) = 0;
+    virtual void setText(const std::string& text) = 0;
     virtual void setOpenPanel(std::function<void()> open) = 0;
     // Runs each time the item comes on screen: the desktop's top bar took it.
     virtual void setAppeared(std::function<void()> appeared) = 0;

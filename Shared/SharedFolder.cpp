@@ -70,7 +70,7 @@ std::error_code makeFolders(const std::filesystem::path& folder) {
     return {};
 }
 
-std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
+std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes, Durability durability) {
     if (auto error = makeFolders(file.parent_path())) return error;
     std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600 from the start
@@ -83,7 +83,7 @@ std::error_code writeAtomically(const std::filesystem::path& file, std::string_v
         else if (errno != EINTR)
             error = lastError();
     }
-    if (!error && ::fsync(fd) != 0) error = lastError();
+    if (!error && durability == Durability::synced && ::fsync(fd) != 0) error = lastError();
     if (::close(fd) != 0 && !error) error = lastError();
     if (!error && ::rename(temporary.c_str(), file.c_str()) != 0) error = lastError();
     if (error) ::unlink(temporary.c_str());

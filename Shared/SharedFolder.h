@@ -20,9 +20,13 @@ namespace talvor::SharedFolder {
 // The program's side. Missing folders of `folder` are made 0700: the planner's titles are the
 // user's alone, whoever else may list the data folder. An existing folder is left as it is.
 std::error_code makeFolders(const std::filesystem::path& folder);
+// Whether a write waits for the disk before the rename: a file made anew from the next state
+// the program receives need not, since a crash loses nothing it cannot make again.
+enum class Durability { synced, rebuilt };
 // Replaces the file in one rename of a 0600 temporary beside it, after making its folders: a
 // reader meets the old content or the new one. On failure the old content stays.
-std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes);
+std::error_code writeAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                Durability durability = Durability::synced);
 // Renames within the folder, replacing what `to` names.
 std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to);
 // Unlinks one entry: a symbolic link, not its target; never a folder's contents.

@@ -168,7 +168,8 @@ std::string WidgetData::json() const {
 }
 
 std::error_code WidgetData::save(const std::filesystem::path& support) const {
-    return SharedFolder::writeAtomically(file(support), json());
+    // The program writes the feed anew from the page's next snapshot.
+    return SharedFolder::writeAtomically(file(support), json(), SharedFolder::Durability::rebuilt);
 }
 
 std::filesystem::path WidgetData::file(const std::filesystem::path& support) {

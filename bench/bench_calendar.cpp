@@ -1,7 +1,7 @@
 // The calendar views on the semester document (10 feeds, ~1,500 events, 200 assignments, 16
 // weeks of plan sessions): the week schedule for each of the 16 weeks, per call and linear in
-// events (Arg: events per feed), and month grids at 10,000 assignments, moving between months and
-// after an edit. Side by side, libical
+// events (Arg: events per feed), and month grids at 10,157 assignments, moving between months,
+// after another document and after an edit. Side by side, libical
 // expanding the feeds' daily and weekly rules over the same 16 weeks as the occurrence test walks
 // them day by day, and libical parsing the same feeds of 1,000 to 100,000 events, each parse in a
 // fresh process. The stall bar: an event from year 0001 with FREQ=MONTHLY;COUNT=100000 keeps a
@@ -32,6 +32,8 @@
 #include "Morvane/Logic/CalendarLogic/CalendarLogic.h"
 #include "Morvane/Logic/ICS/FeedEventStore.h"
 #include "Morvane/Logic/ICS/ICSParser.h"
+#include "Morvane/Logic/Mutations/AssignmentUpdate.h"
+#include "Morvane/Model/RecordReading.h"
 #include "bench/SemesterDocument.h"
 
 namespace {
@@ -74,9 +76,9 @@ void BM_MonthGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_MonthGrid)->Args({300, 200})->Args({150, 5000})->Unit(benchmark::kMillisecond);
 
-// The first grid after an edit, which reads every due date again: two documents in turn, so that
-// no grid finds the due dates of the one before.
-void BM_MonthGridAfterEdit(benchmark::State& state) {
+// The first grid after another document, which reads every due date again: two documents in
+// turn, so that no grid finds the due dates of the one before.
+void BM_MonthGridOtherDocument(benchmark::State& state) {
     const PlannerData documents[] = {gridDocument(state), gridDocument(state)};
     const PlannerContext context = bench::contextAt(kNow);
     std::int64_t month = 0;
@@ -86,7 +88,34 @@ void BM_MonthGridAfterEdit(benchmark::State& state) {
         month = (month + 1) % 4;
     }
 }
-BENCHMARK(BM_MonthGridAfterEdit)->Args({300, 200})->Args({150, 5000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthGridOtherDocument)->Args({300, 200})->Args({150, 5000})->Unit(benchmark::kMillisecond);
+
+// The first grid after an edit: one assignment's due date moves a day each time (the edit is
+// not timed), and the grid reads again only what the edit changed. CPU time.
+void BM_MonthGridAfterEdit(benchmark::State& state) {
+    PlannerData data = gridDocument(state);
+    const PlannerContext context = bench::contextAt(kNow);
+    const JSONValue::Array& assignments = record::elements(data["assignments"]);
+    std::vector<std::string> ids;
+    for (const JSONValue& assignment : assignments) ids.push_back(JS::toString(assignment["id"]));
+    std::int64_t turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& id = ids[std::size_t(turn * 7919) % ids.size()];
+        PlannerMutations::update(id, data, [&](JSONObject& record) {
+            record.set("dueDate", JSONValue(JSDate::isoString(context.dates.addDays(kNow, turn % 60 - 30))));
+        });
+        const double anchor = context.dates.addDays(kNow, 30 * (turn % 4 - 2));
+        ++turn;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(CalendarLogic::monthCells(anchor, std::nullopt, true, data, context));
+    }
+}
+BENCHMARK(BM_MonthGridAfterEdit)
+    ->Args({300, 200})
+    ->Args({150, 5000})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MonthGridCellByCell(benchmark::State& state) {
     const PlannerData data = gridDocument(state);

@@ -45,8 +45,8 @@ MenuBarLabel::MenuBarLabel(WebController& web, MenuBarClock& clock, StatusItem& 
 
 void MenuBarLabel::refresh() {
     MenuBarLabelView view = MenuBarLabelView::make(web_.snapshot.get(), clock_.now().get());
-    if (shown_ == view) return;
-    item_.show(view.symbol, view.text);
+    if (!shown_ || shown_->symbol != view.symbol) item_.setSymbol(view.symbol);
+    if (!shown_ || shown_->text != view.text) item_.setText(view.text);
     shown_ = std::move(view);
 }
 

@@ -240,7 +240,9 @@ std::optional<PlannerSnapshot::Instant> internetDateTime(std::string_view text, 
     return instantAt(seconds, f.nanos);
 }
 
-std::optional<PlannerSnapshot::Instant> localDateTime(std::string_view text, const icu::TimeZone& zone) {
+// `calendar` is made when the text has a local form's digits, once for all the texts read.
+std::optional<PlannerSnapshot::Instant> localDateTime(std::string_view text, const icu::TimeZone& zone,
+                                                      std::unique_ptr<icu::GregorianCalendar>& calendar) {
     // The four local patterns, longest first; each must take the whole text.
     for (int form = 0; form < 4; ++form) {
         Scanner scan{text};
@@ -254,14 +256,19 @@ std::optional<PlannerSnapshot::Instant> localDateTime(std::string_view text, con
         }
         if (!scan.done()) continue;
         UErrorCode status = U_ZERO_ERROR;
-        icu::GregorianCalendar calendar(zone, status);
-        if (U_FAILURE(status)) return std::nullopt;
-        // A wall time that a clock change repeats is its first occurrence, as in JavaScript.
-        calendar.setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
-        calendar.clear();
-        calendar.set(f.year, f.month - 1, f.day, f.hour, f.minute, f.second);
-        calendar.set(UCAL_MILLISECOND, static_cast<int32_t>(f.nanos / 1'000'000));
-        const UDate millis = calendar.getTime(status);
+        if (!calendar) {
+            calendar = std::make_unique<icu::GregorianCalendar>(zone, status);
+            if (U_FAILURE(status)) {
+                calendar.reset();
+                return std::nullopt;
+            }
+            // A wall time that a clock change repeats is its first occurrence, as in JavaScript.
+            calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+        }
+        calendar->clear();
+        calendar->set(f.year, f.month - 1, f.day, f.hour, f.minute, f.second);
+        calendar->set(UCAL_MILLISECOND, static_cast<int32_t>(f.nanos / 1'000'000));
+        const UDate millis = calendar->getTime(status);
         if (U_FAILURE(status) || !std::isfinite(millis)) return std::nullopt;
         const auto whole = static_cast<std::int64_t>(std::floor(millis / 1000));
         return instantAt(whole, (static_cast<std::int64_t>(millis) - whole * 1000) * 1'000'000);
@@ -271,10 +278,31 @@ std::optional<PlannerSnapshot::Instant> localDateTime(std::string_view text, con
 
 }  // namespace
 
-std::optional<PlannerSnapshot::Instant> PlannerSnapshot::parseDue(std::string_view text, const icu::TimeZone& zone) {
+PlannerSnapshot::DueReader::DueReader(const icu::TimeZone& zone) : zone_(zone) {}
+
+PlannerSnapshot::DueReader::~DueReader() = default;
+
+std::optional<PlannerSnapshot::Instant> PlannerSnapshot::DueReader::parse(std::string_view text) {
     if (auto instant = internetDateTime(text, true)) return instant;
     if (auto instant = internetDateTime(text, false)) return instant;
-    return localDateTime(text, zone);
+    return localDateTime(text, zone_, calendar_);
+}
+
+bool PlannerSnapshot::DueReader::hasTime(Instant due) const {
+    // The zone's offset at that instant, as a calendar reads its hour and minute.
+    const auto millis =
+        static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count());
+    UErrorCode status = U_ZERO_ERROR;
+    std::int32_t raw = 0, dst = 0;
+    zone_.getOffset(millis, false, raw, dst, status);
+    if (U_FAILURE(status)) return false;
+    constexpr double kMinutesADay = 1440, kLastMinute = 23 * 60 + 59;
+    const double minute = std::floor((millis + raw + dst) / 60'000);
+    return minute - kMinutesADay * std::floor(minute / kMinutesADay) != kLastMinute;
+}
+
+std::optional<PlannerSnapshot::Instant> PlannerSnapshot::parseDue(std::string_view text, const icu::TimeZone& zone) {
+    return DueReader(zone).parse(text);
 }
 
 std::optional<PlannerSnapshot::Instant> PlannerSnapshot::parseDue(std::string_view text) {
@@ -283,16 +311,9 @@ std::optional<PlannerSnapshot::Instant> PlannerSnapshot::parseDue(std::string_vi
 }
 
 bool PlannerSnapshot::Item::hasTime(const icu::TimeZone& zone) const {
-    auto due = parseDue(dueDate, zone);
-    if (!due) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone, status);
-    calendar.setTime(
-        static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(due->time_since_epoch()).count()),
-        status);
-    int hour = calendar.get(UCAL_HOUR_OF_DAY, status);
-    int minute = calendar.get(UCAL_MINUTE, status);
-    return U_SUCCESS(status) && !(hour == 23 && minute == 59);
+    DueReader reader(zone);
+    const auto due = reader.parse(dueDate);
+    return due && reader.hasTime(*due);
 }
 
 bool PlannerSnapshot::Item::hasTime() const {

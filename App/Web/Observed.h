@@ -22,6 +22,13 @@ public:
     }
     void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
+    // Stores `value` without telling anyone and hands back the value it replaces; `tell` then
+    // tells the readers once, however many values were stored meanwhile.
+    T exchange(T value) { return std::exchange(value_, std::move(value)); }
+    void tell() const {
+        for (const auto& observer : observers_) observer();
+    }
+
 private:
     T value_;
     std::vector<std::function<void()>> observers_;

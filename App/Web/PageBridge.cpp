@@ -1,6 +1,7 @@
 #include "App/Web/PageBridge.h"
 
 #include "App/Web/ShortQuote.h"
+#include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Offload.h"
 
 namespace talvor {
@@ -97,8 +98,22 @@ void PageBridge::snapshotMessage(const JSONObject& message) {
     if (!data) return;
     std::optional<PlannerSnapshot> snapshot = PlannerSnapshot::decode(*data);
     if (snapshot == snapshot_.get()) return;
-    snapshot_.set(std::move(snapshot));
+    std::optional<PlannerSnapshot> replaced = snapshot_.exchange(std::move(snapshot));
+    if (fanOutPending_) return;
+    told_ = std::move(replaced);
+    fanOutPending_ = true;
+    morvane::MainLoop::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) fanOut();
+    });
+}
+
+void PageBridge::fanOut() {
+    fanOutPending_ = false;
     const std::optional<PlannerSnapshot>& held = snapshot_.get();
+    const bool undone = held == told_;
+    told_.reset();
+    if (undone) return;
+    snapshot_.tell();
     if (!siteOverridden())
         for (SnapshotConsumer* consumer : features_.consumers) consumer->update(held);
     if (features_.studyFocus) features_.studyFocus->update(held);

@@ -27,6 +27,11 @@ public:
 };
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it.
+//
+// A changed snapshot is stored and answered at once; its readers and consumers are told on a
+// later turn of the main loop, once for a burst of snapshots, with the newest. Each consumer
+// compares that with what it saw last, so a change within the burst still reaches it unless a
+// later snapshot of the burst undid it.
 class PageBridge {
 public:
     using Result = WebView::Result;
@@ -70,6 +75,7 @@ public:
 private:
     void chromeMessage(const morvane::JSONObject& message);
     void snapshotMessage(const morvane::JSONObject& message);
+    void fanOut();
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);
     morvane::Task<Result> musicMessage(morvane::JSONObject message);
     morvane::Task<Result> googleMessage();
@@ -82,6 +88,11 @@ private:
     std::shared_ptr<GoogleSignIn> google_;
     // The answer of the sign-in under way, for later asks while it runs.
     morvane::OneShotEvent<Result> googleAnswer_;
+    // What readers and consumers were last told, kept from the first change after it until
+    // the fan-out that follows, which skips a burst that came back to it.
+    std::optional<PlannerSnapshot> told_;
+    bool fanOutPending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted fan-out
 };
 
 }  // namespace talvor

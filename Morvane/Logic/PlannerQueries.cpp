@@ -91,15 +91,17 @@ std::optional<std::size_t> indexOfId(std::string_view id, const JSONValue::Array
 
 JSONValue::Array livePlanSessions(const PlannerData& data) {
     if (record::elements(record::Loose(data["plan"])["sessions"].value()).empty()) return {};
-    return livePlanSessions(data, record::IdIndex(record::elements(data["assignments"])),
-                            [](const JSONValue&) { return true; });
+    const record::IdIndex assignmentIds(record::elements(data["assignments"]));
+    return livePlanSessions(
+        data, [&assignmentIds](JS::Operand id) { return assignmentIds.contains(id); },
+        [](const JSONValue&) { return true; });
 }
 
-JSONValue::Array livePlanSessions(const PlannerData& data, const record::IdIndex& assignmentIds,
+JSONValue::Array livePlanSessions(const PlannerData& data, const std::function<bool(JS::Operand id)>& isAssignmentId,
                                   const std::function<bool(const JSONValue&)>& wanted) {
     JSONValue::Array live;
     for (const JSONValue& session : record::elements(record::Loose(data["plan"])["sessions"].value())) {
-        if (wanted(session) && assignmentIds.contains(session["assignmentId"])) live.push_back(session);
+        if (wanted(session) && isAssignmentId(session["assignmentId"])) live.push_back(session);
     }
     return live;
 }

@@ -51,8 +51,10 @@ namespace morvane::PlannerLogic {
 // The plan's sessions, in plan order, whose "assignmentId" === the "id" of some assignment;
 // sessions of deleted assignments drop out. Empty without a plan, sessions or assignments.
 [[nodiscard]] JSONValue::Array livePlanSessions(const PlannerData& data);
-// The same among the sessions `wanted` keeps, with the assignments' ids already indexed.
-[[nodiscard]] JSONValue::Array livePlanSessions(const PlannerData& data, const record::IdIndex& assignmentIds,
+// The same among the sessions `wanted` keeps, with the assignments' ids already indexed:
+// `isAssignmentId` tells whether some assignment's "id" === the value.
+[[nodiscard]] JSONValue::Array livePlanSessions(const PlannerData& data,
+                                                const std::function<bool(JS::Operand id)>& isAssignmentId,
                                                 const std::function<bool(const JSONValue&)>& wanted);
 
 // The assignments made to study for this one ("studyFor" is the id), in due-time order.

@@ -61,8 +61,13 @@ LinuxStatusItem::~LinuxStatusItem() {
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
 }
 
-void LinuxStatusItem::show(const std::string& symbol, const std::string& text) {
-    app_indicator_set_icon_full(indicator_.get(), iconName(symbol), text.empty() ? "Talvor Planner" : text.c_str());
+void LinuxStatusItem::setSymbol(const std::string& symbol) {
+    // The label beside the icon says the rest; the icon's own description stays, so that a
+    // countdown does not make the host fetch the icon anew each second.
+    app_indicator_set_icon_full(indicator_.get(), iconName(symbol), "Talvor Planner");
+}
+
+void LinuxStatusItem::setText(const std::string& text) {
     // The guide keeps the item's width steady while a countdown's digits change.
     app_indicator_set_label(indicator_.get(), text.c_str(), text.empty() ? "" : "Organic Chemis… 000:00");
 }

@@ -24,7 +24,8 @@ public:
     LinuxStatusItem(const LinuxStatusItem&) = delete;
     LinuxStatusItem& operator=(const LinuxStatusItem&) = delete;
 
-    void show(const std::string& symbol, const std::string& text) override;
+    void setSymbol(const std::string& symbol) override;
+    void setText(const std::string& text) override;
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
 

@@ -8,15 +8,14 @@
 
 namespace testsupport {
 
-// Logs each label; `openPanel()` is the user choosing the menu's item, `appear()` the top bar
-// taking the item.
+// Logs each symbol and text sent; `openPanel()` is the user choosing the menu's item, `appear()`
+// the top bar taking the item.
 class FakeStatusItem final : public talvor::StatusItem {
 public:
     explicit FakeStatusItem(CallLog& log) : log_(log) {}
 
-    void show(const std::string& symbol, const std::string& text) override {
-        log_.add("status.show " + symbol + " | " + text);
-    }
+    void setSymbol(const std::string& symbol) override { log_.add("status.symbol " + symbol); }
+    void setText(const std::string& text) override { log_.add("status.text " + text); }
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
     void openPanel() { open_(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "Platform/Clock.h"
 #include "Shared/LocalDays.h"
@@ -48,9 +49,11 @@ WidgetData::Timer timerOf(const PlannerSnapshot& snapshot) {
 }
 
 // Equal but for "updated".
-bool sameContent(WidgetData a, const WidgetData& b) {
-    a.updated = b.updated;
-    return a == b;
+bool sameContent(const WidgetData& last, WidgetData& data) {
+    const double updated = std::exchange(data.updated, last.updated);
+    const bool same = last == data;
+    data.updated = updated;
+    return same;
 }
 
 }  // namespace
@@ -62,25 +65,31 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
     data.signedIn = true;
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, zone);
 
-    std::vector<WidgetData::Item> items;
-    for (const PlannerSnapshot::Item& item : snapshot->items) {
-        const auto due = PlannerSnapshot::parseDue(item.dueDate, zone);
-        if (!due) continue;
+    // The items by due time, ties in the page's order; only those the feed keeps are copied.
+    struct Due {
+        double seconds;
+        PlannerSnapshot::Instant instant;
+        const PlannerSnapshot::Item* item;
+    };
+    PlannerSnapshot::DueReader dates(zone);
+    std::vector<Due> dues;
+    dues.reserve(snapshot->items.size());
+    for (const PlannerSnapshot::Item& item : snapshot->items)
+        if (const auto due = dates.parse(item.dueDate)) dues.push_back({seconds(*due), *due, &item});
+    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) { return a.seconds < b.seconds; });
+    for (const Due& due : dues) {
+        const bool today = due.seconds < tomorrow;
+        if (!today && data.upcoming.size() == 10) break;
+        const PlannerSnapshot::Item& item = *due.item;
         const PlannerSnapshot::Class* itemClass = classOf(*snapshot, item.classId);
-        items.push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
-                         seconds(*due), item.hasTime(zone)});
-    }
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
-    for (auto& item : items) {
-        if (item.due < tomorrow)
-            data.today.push_back(std::move(item));
-        else if (data.upcoming.size() < 10)
-            data.upcoming.push_back(std::move(item));
+        (today ? data.today : data.upcoming)
+            .push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
+                        due.seconds, dates.hasTime(due.instant)});
     }
 
     data.schedule.emplace();
     for (const PlannerSnapshot::ScheduleDay& day : snapshot->schedule) {
-        const auto parsed = PlannerSnapshot::parseDue(day.date, zone);
+        const auto parsed = dates.parse(day.date);
         if (!parsed) continue;
         WidgetData::ScheduleDay out{seconds(*parsed), day.labels, {}};
         for (const auto& block : day.items)
@@ -93,8 +102,35 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
     return data;
 }
 
+WidgetFeed::Source WidgetFeed::Source::of(const std::optional<PlannerSnapshot>& snapshot, double tomorrow) {
+    if (!snapshot || !snapshot->signedIn || snapshot->locked) {
+        Source hidden;
+        hidden.tomorrow = tomorrow;
+        return hidden;
+    }
+    return {true,
+            snapshot->classes,
+            snapshot->items,
+            snapshot->schedule,
+            snapshot->timer,
+            snapshot->presets,
+            snapshot->streak,
+            tomorrow};
+}
+
+bool WidgetFeed::Source::makes(const std::optional<PlannerSnapshot>& snapshot, double tomorrowNow) const {
+    if (tomorrowNow != tomorrow) return false;
+    if (!snapshot || !snapshot->signedIn || snapshot->locked) return !shown;
+    return shown && timer == snapshot->timer && presets == snapshot->presets && streak == snapshot->streak &&
+           classes == snapshot->classes && schedule == snapshot->schedule && items == snapshot->items;
+}
+
 void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot) {
     const double now = since1970::seconds(services_.clock.now());
+    const double tomorrow = LocalDays::startOfDayAfter(now, 1, *services_.zone);
+    // The feed it would make differs from the last only in its time stamp.
+    if (last_ && source_ && source_->makes(snapshot, tomorrow)) return;
+    source_ = Source::of(snapshot, tomorrow);
     WidgetData data = make(snapshot, now, *services_.zone);
     if (last_ && sameContent(*last_, data)) return;
     const bool signedInChanged = !last_ || last_->signedIn != data.signedIn;
@@ -102,9 +138,9 @@ void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot) {
                               last_->schedule != data.schedule;
     const bool streakChanged = signedInChanged || last_->streak != data.streak;
     const bool timerChanged = signedInChanged || last_->timer != data.timer;
-    last_ = data;
     // A feed that cannot be written waits for the next change of content; nothing to tell.
     (void)data.save(services_.support);
+    last_ = std::move(data);
 
     using namespace PlannerWidgets;
     WidgetCenter& widgets = services_.widgets;

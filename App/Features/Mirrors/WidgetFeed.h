@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <unicode/timezone.h>
 
@@ -16,7 +17,8 @@ namespace talvor {
 
 // Keeps "widget.json" in the support folder in step with the planner: each snapshot becomes a
 // feed, written only when more than its time stamp changed, and only the widget kinds whose
-// part changed are reloaded. The first feed after launch writes and reloads everything.
+// part changed are reloaded. The first feed after launch writes and reloads everything. A
+// snapshot that changed none of the parts a feed is made from, on the same day, makes none.
 class WidgetFeed final : public SnapshotConsumer {
 public:
     struct Services {
@@ -40,8 +42,24 @@ public:
     [[nodiscard]] const std::optional<WidgetData>& last() const { return last_; }
 
 private:
+    // The parts of the snapshot the last feed was made from, and the day that split its items.
+    struct Source {
+        bool shown = false;
+        std::vector<PlannerSnapshot::Class> classes;
+        std::vector<PlannerSnapshot::Item> items;
+        std::vector<PlannerSnapshot::ScheduleDay> schedule;
+        PlannerSnapshot::Timer timer;
+        std::vector<PlannerSnapshot::Preset> presets;
+        std::optional<WidgetData::Streak> streak;
+        double tomorrow = 0;
+
+        static Source of(const std::optional<PlannerSnapshot>& snapshot, double tomorrow);
+        [[nodiscard]] bool makes(const std::optional<PlannerSnapshot>& snapshot, double tomorrow) const;
+    };
+
     Services services_;
     std::optional<WidgetData> last_;
+    std::optional<Source> source_;
 };
 
 }  // namespace talvor

@@ -220,37 +220,128 @@ std::int64_t dateKey(const JSDate::Fields& f) {
     return (f.year * 16 + f.month) * 32 + f.day;
 }
 
+// The date key of a record's due date; none for a record that is not an object or a due date
+// with no local date.
+std::optional<std::int64_t> dueKey(const JSONValue& record, const JSDate& dates) {
+    if (!record.isObject()) return std::nullopt;
+    const auto f = dates.fields(dueTime(record, dates));
+    return f ? std::optional(dateKey(*f)) : std::nullopt;
+}
+
+// Whether an edit left the record alone. Edits unshare only what they change: a record left
+// alone still shares its storage with the one held, and so do the members it holds.
+bool untouched(const JSONValue& before, const JSONValue& after) {
+    if (const auto list = before.arrayValue()) {
+        const auto other = after.arrayValue();
+        return other && &*other == &*list;
+    }
+    const auto object = before.objectValue(), other = after.objectValue();
+    if (!object || !other || object->isEmpty() || other->isEmpty()) return false;
+    return &(*object->begin()).second == &(*other->begin()).second;
+}
+
 // The assignments by local due date, and their ids, for one list of assignments in one zone.
 // Each thread keeps the last it read, so that moving from month to month reads every due date
-// once, not once a grid. The list is held, so it stays alive and unchanged (a changed document
-// holds a new list) and its address names it.
+// once, not once a grid, and follows that list through an edit, reading again only the
+// records the edit changed. The list is held, so it stays alive and unchanged (a changed
+// document holds a new list) and its address names it.
 struct DueDates {
+    // Past this many changed records a list is read anew: no slower than following them.
+    static constexpr std::size_t kMostFollowed = 256;
+
     std::optional<JSONValue> list;
     std::unique_ptr<icu::TimeZone> zone;
     std::vector<std::pair<std::int64_t, std::size_t>> byDate;  // date key, position; both ascending
-    record::IdIndex ids;
+    std::vector<std::optional<std::int64_t>> keys;             // each record's date key
+    std::unordered_map<JS::Key, std::size_t> idCounts;         // records with each id, as === keys them
+
+    DueDates(OptionalRef<const JSONValue> held, const JSDate& dates)
+        : list(held ? std::optional(*held) : std::nullopt), zone(dates.timeZone().clone()) {
+        const JSONValue::Array& records = this->records();
+        keys.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            keys.push_back(dueKey(records[i], dates));
+            if (keys.back()) byDate.emplace_back(*keys.back(), i);
+            count(records[i], 1);
+        }
+        std::ranges::sort(byDate);
+    }
 
     [[nodiscard]] const JSONValue::Array& records() const {
         return record::elements(record::Property(list ? &*list : nullptr));
+    }
+    [[nodiscard]] bool isAssignmentId(JS::Operand id) const {
+        const auto key = record::strictKey(id);
+        return key && idCounts.contains(*key);
+    }
+
+    void count(const JSONValue& record, int by) {
+        auto key = record::strictKey(record["id"]);
+        if (!key) return;
+        if (by > 0) {
+            ++idCounts[std::move(*key)];
+        } else if (const auto found = idCounts.find(*key); --found->second == 0) {
+            idCounts.erase(found);
+        }
+    }
+
+    void insertDate(std::int64_t key, std::size_t position) {
+        const std::pair entry{key, position};
+        byDate.insert(std::ranges::lower_bound(byDate, entry), entry);
+    }
+
+    // Takes on `held`, a list made from the one held by an edit; false when too much changed.
+    // Between the head and the tail the edit left alone, records at one position are compared
+    // while the length stays, and all of them are replaced when it changed.
+    bool follow(OptionalRef<const JSONValue> held, const JSDate& dates) {
+        const JSONValue::Array& before = records();
+        const JSONValue::Array& after = record::elements(held);
+        const std::size_t n0 = before.size(), n1 = after.size(), shorter = std::min(n0, n1);
+        std::size_t head = 0, tail = 0;
+        while (head < shorter && untouched(before[head], after[head])) ++head;
+        while (tail < shorter - head && untouched(before[n0 - 1 - tail], after[n1 - 1 - tail])) ++tail;
+        const std::size_t oldEnd = n0 - tail, newEnd = n1 - tail;
+
+        if (n0 == n1) {
+            std::vector<std::size_t> changed;
+            for (std::size_t i = head; i < newEnd && changed.size() <= kMostFollowed; ++i)
+                if (!untouched(before[i], after[i])) changed.push_back(i);
+            if (changed.size() > kMostFollowed) return false;
+            for (const std::size_t i : changed) {
+                count(before[i], -1);
+                count(after[i], 1);
+                if (keys[i]) byDate.erase(std::ranges::lower_bound(byDate, std::pair{*keys[i], i}));
+                keys[i] = dueKey(after[i], dates);
+                if (keys[i]) insertDate(*keys[i], i);
+            }
+        } else {
+            if (newEnd - head > kMostFollowed) return false;
+            for (std::size_t i = head; i < oldEnd; ++i) count(before[i], -1);
+            std::erase_if(byDate, [&](const auto& entry) { return entry.second >= head && entry.second < oldEnd; });
+            for (auto& entry : byDate)
+                if (entry.second >= oldEnd) entry.second = entry.second - oldEnd + newEnd;
+            keys.erase(keys.begin() + std::ptrdiff_t(head), keys.begin() + std::ptrdiff_t(oldEnd));
+            keys.insert(keys.begin() + std::ptrdiff_t(head), newEnd - head, std::nullopt);
+            for (std::size_t i = head; i < newEnd; ++i) {
+                count(after[i], 1);
+                keys[i] = dueKey(after[i], dates);
+                if (keys[i]) insertDate(*keys[i], i);
+            }
+        }
+        list = held ? std::optional(*held) : std::nullopt;
+        return true;
     }
 };
 
 const DueDates& dueDates(const PlannerData& data, const JSDate& dates) {
     thread_local std::optional<DueDates> last;
     const auto list = data["assignments"];
-    const JSONValue::Array& records = record::elements(list);
-    if (last && &last->records() == &records && *last->zone == dates.timeZone()) return *last;
-    last.reset();
-    DueDates read{
-        list ? std::optional(*list) : std::nullopt, std::unique_ptr<icu::TimeZone>(dates.timeZone().clone()), {}, {}};
-    const JSONValue::Array& held = read.records();
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        if (!held[i].isObject()) continue;
-        if (const auto f = dates.fields(dueTime(held[i], dates))) read.byDate.emplace_back(dateKey(*f), i);
+    if (last && *last->zone == dates.timeZone()) {
+        if (&last->records() == &record::elements(list)) return *last;
+        if (last->follow(list, dates)) return *last;
     }
-    std::ranges::sort(read.byDate);
-    read.ids = record::IdIndex(held);
-    return last.emplace(std::move(read));
+    last.reset();
+    return last.emplace(list, dates);
 }
 
 }  // namespace
@@ -294,8 +385,9 @@ std::vector<MonthCell> monthCells(double d, std::optional<double> sel, bool heat
         const auto found = byKey.find(*key);
         return found == byKey.end() ? nullptr : &found->second;
     };
-    for (const JSONValue& session :
-         PlannerLogic::livePlanSessions(data, due.ids, [&](const JSONValue& s) { return gridDays(s) != nullptr; })) {
+    for (const JSONValue& session : PlannerLogic::livePlanSessions(
+             data, [&due](JS::Operand id) { return due.isAssignmentId(id); },
+             [&](const JSONValue& s) { return gridDays(s) != nullptr; })) {
         for (const std::size_t i : *gridDays(session)) sessions[i].push_back(session);
     }
     std::vector<MonthCell> cells;

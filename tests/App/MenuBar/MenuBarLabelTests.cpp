@@ -112,13 +112,14 @@ TEST(MenuBarLabel, FollowsTheSnapshotAndTheClock) {
             std::chrono::milliseconds(static_cast<std::int64_t>(kNowMillis) + loop.now().count()));
     });
     MenuBarLabel label(page.web, clock, item);
-    EXPECT_EQ(log.take(), (Lines{"@0 status.show graduationcap.fill | "}));
+    EXPECT_EQ(log.take(), (Lines{"@0 status.symbol graduationcap.fill", "@0 status.text "}));
     page.ready(testsupport::plannerSnapshot({}, {{"dueToday", 2}}));  // the start's lines go
     loop.advance(MainLoop::Duration(2000));                           // unchanged: nothing new
     page.post(testsupport::plannerSnapshot({{"state", "running"}, {"running", true}, {"endAt", kNowMillis + 4000}}));
     loop.advance(MainLoop::Duration(3000));
-    EXPECT_EQ(log.take(), (Lines{"@0 status.show graduationcap.fill | 2", "@2000 status.show  | 00:02",
-                                 "@3000 status.show  | 00:01", "@4000 status.show  | 00:00",
+    // Each tick sends the text alone; the symbol goes only when it changes.
+    EXPECT_EQ(log.take(), (Lines{"@0 status.text 2", "@2000 status.symbol ", "@2000 status.text 00:02",
+                                 "@3000 status.text 00:01", "@4000 status.text 00:00",
                                  "@4000 web.evaluate typeof _timerTick === 'function' && _timerTick()"}));
 }
 

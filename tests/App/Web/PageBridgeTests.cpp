@@ -189,6 +189,40 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
     EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"snapshot changed", "StudyFocus.update 3"}));
 }
 
+// A burst of snapshots is answered before anyone is told, and then everyone is told once, in
+// order, with the newest; a burst that ends where it began tells nobody.
+TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
+    BridgeFixture f;
+    const auto withDueToday = [](int count) {
+        std::string data = kSnapshot;
+        data.replace(data.find("\"dueToday\":3"), 12, "\"dueToday\":" + std::to_string(count));
+        return snapshotMessage(data);
+    };
+    auto post = [](PageBridge& bridge, JSONValue message, CallLog& log, int n) -> morvane::Task<void> {
+        WebView::Result result = co_await bridge.handle(std::move(message));
+        log.add("reply " + std::to_string(n) + " " + (result.value ? result.value->description() : "none"));
+    };
+    for (int n = 1; n <= 100; ++n)
+        morvane::spawn(post(f.bridge, morvane::JSONParser::parse(withDueToday(n)), f.log, n));
+    f.loop.runUntilIdle();
+
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 100; ++n) expected.push_back("reply " + std::to_string(n) + " true");
+    expected.push_back("snapshot changed");
+    for (const char* consumer :
+         {"DueNotifications.update", "AppleSync.snapshot+syncSoon", "SessionShortcuts.update", "SpotlightIndex.update",
+          "WidgetFeed.update", "ClassReminders.update", "SessionReminders.update", "GoalShortcuts.update",
+          "DockFeatures.snapshot+applyBadge", "FloatingTimer.update", "DistractionShield.update",
+          "WidgetTickInbox.process", "StudyFocus.update"})
+        expected.push_back(std::string(consumer) + " 100");
+    EXPECT_EQ(withoutTimes(f.log.take()), expected);
+    EXPECT_EQ(f.snapshot.get()->dueToday, 100);
+
+    for (int n : {7, 100}) morvane::spawn(post(f.bridge, morvane::JSONParser::parse(withDueToday(n)), f.log, n));
+    f.loop.runUntilIdle();
+    EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"reply 7 true", "reply 100 true"}));
+}
+
 TEST(PageBridge, GoogleSignInRepliesTheIdTokenOnly) {
     BridgeFixture f;
     using Tokens = GoogleSignIn::Tokens;

@@ -217,10 +217,11 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     const auto browserLog = installTestBrowser();
     WebHostOnDisplay f;
     f.start();
-    ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get(); }))
-        << f.state();
+    ASSERT_TRUE(f.until([&] {
+        return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get() && !f.log.empty();
+    })) << f.state();
 
-    // The snapshot the page posted at load reached every consumer in order, before its reply.
+    // The snapshot the page posted at load reached every consumer in order, after its reply.
     EXPECT_EQ(
         untimed(f.log.take()),
         (Lines{"DueNotifications.update 2", "AppleSync.snapshot+syncSoon 2", "SessionShortcuts.update 2",
@@ -310,8 +311,9 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
     WebHostOnDisplay f;
     testsupport::WebFixtureServer other{testsupport::fixture("web")};
     f.start();
-    ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get(); }))
-        << f.state();
+    ASSERT_TRUE(f.until([&] {
+        return f.host->state.get().kind == LoadState::Kind::ready && f.host->snapshot.get() && !f.log.empty();
+    })) << f.state();
     f.log.take();
     const std::string evil = other.url("/evil.html");
     const std::string refused =

@@ -20,9 +20,12 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
     LinuxStatusItem item(icons);
     int opened = 0;
     item.setOpenPanel([&] { ++opened; });
-    item.show("graduationcap.fill", "3");
-    item.show("", "Organic Chemi\u2026 24:59");
-    item.show("alarm.fill", "Time\u2019s up");
+    item.setSymbol("graduationcap.fill");
+    item.setText("3");
+    item.setSymbol("");
+    item.setText("Organic Chemi\u2026 24:59");
+    item.setSymbol("alarm.fill");
+    item.setText("Time\u2019s up");
     while (g_main_context_iteration(nullptr, FALSE)) {}
     // The menu's one item, as the host activates it.
     GList* entries = gtk_container_get_children(GTK_CONTAINER(item.menu()));
@@ -42,10 +45,12 @@ TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
     const std::filesystem::path icons =
         std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
-    item.show("graduationcap.fill", "2");
+    item.setSymbol("graduationcap.fill");
+    item.setText("2");
     const gint64 until = g_get_monotonic_time() + 600'000;
     while (g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
-    item.show("", "24:59");
+    item.setSymbol("");
+    item.setText("24:59");
     while (g_main_context_iteration(nullptr, FALSE)) {}
     gchar** paths = nullptr;
     gint count = 0;

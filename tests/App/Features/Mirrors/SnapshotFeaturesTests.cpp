@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,6 +104,46 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     EXPECT_NE(std::find(f.programLog.begin(), f.programLog.end(), "widgets: reloaded DueToday at 1741600006.2"),
               f.programLog.end());
     ASSERT_TRUE(f.features.widgets.dueToday());
+}
+
+// A burst of 100 snapshots builds one feed from the newest: the completion and the timer's
+// ticks within it are all in it, written once and reloaded once a kind.
+TEST(SnapshotFeatures, ABurstOfSnapshotsReachesTheFeedOnceWithEveryChange) {
+    Fixture f;
+    const auto snapshot = [](bool labDone, int secs) {
+        std::string items = R"([{"id":"i2","title":"Essay","dueDate":")" + iso(kStart + 600) + R"(","classId":"c"}])";
+        if (!labDone)
+            items.insert(1, R"({"id":"i1","title":"Lab","dueDate":")" + iso(kStart + 60) + R"(","classId":"c"},)");
+        return R"({"signedIn":true,"locked":false,"account":"u1","classes":[{"id":"c","name":"Chemistry",
+          "color":"#10B981"}],"dueToday":2,"next":[],"focusMins":0,"items":)" +
+               items + R"(,"timer":{"state":"paused","running":false,"secs":)" + std::to_string(secs) +
+               R"(,"total":1500,"endAt":0,"classId":"c","sessionTitle":"","kind":"focus"}})";
+    };
+    f.post(snapshot(false, 1500));
+    const auto reloads = [&f](std::string_view kind) {
+        return std::ranges::count_if(f.programLog, [&](const std::string& line) {
+            return line.starts_with("widgets: reloaded " + std::string(kind) + " ");
+        });
+    };
+    ASSERT_EQ(reloads("DueToday"), 1);
+    ASSERT_EQ(reloads("StudyTimer"), 1);
+
+    for (int n = 1; n <= 100; ++n) {
+        auto message =
+            morvane::JSONValue(morvane::JSONObject{{"type", "snapshot"}, {"data", snapshot(n >= 40, 1500 - n)}});
+        morvane::spawn(f.web.bridge().handle(std::move(message)));
+    }
+    f.loop.runUntilIdle();
+
+    const auto feed = WidgetData::load(f.support);
+    ASSERT_TRUE(feed);
+    ASSERT_EQ(feed->today.size(), 1u);
+    EXPECT_EQ(feed->today[0].id, "i2");
+    ASSERT_TRUE(feed->timer);
+    EXPECT_EQ(feed->timer->secsLeft, 1400);
+    EXPECT_EQ(reloads("DueToday"), 2);
+    EXPECT_EQ(reloads("Schedule"), 2);
+    EXPECT_EQ(reloads("StudyTimer"), 2);
 }
 
 // Second to fifth after the due-date planner, the tick inbox after the consumers listed so

@@ -199,6 +199,19 @@ TEST(WidgetFeed, UpdateWritesAndReloadsOnlyWhatChanged) {
     EXPECT_FALSE(f.file()->signedIn);
 }
 
+// The same snapshot after midnight makes a new feed: tomorrow's item is due today now.
+TEST(WidgetFeed, TheSameSnapshotMakesANewFeedOnTheNextDay) {
+    Fixture f;
+    const PlannerSnapshot first = snapshot({{"items", "[" + item("a", "2025-03-11T09:00:00") + "]"}});
+    EXPECT_EQ(f.update(first).size(), 5u);
+    EXPECT_TRUE(f.update(first).empty());
+    EXPECT_EQ(ids(f.file()->upcoming), std::vector<std::string>{"a"});
+    f.clock.set(testsupport::wall(*testsupport::zone("America/New_York"), 2025, 3, 11, 0, 30));
+    EXPECT_EQ(f.update(first), reloads({"DueToday", "Schedule"}));
+    EXPECT_EQ(ids(f.file()->today), std::vector<std::string>{"a"});
+    EXPECT_TRUE(f.file()->upcoming.empty());
+}
+
 TEST(WidgetFeed, AFeedThatCannotBeWrittenWaitsForTheNextChange) {
     Fixture f;
     // A file where the support folder should be: no folder can be made there, also as root.

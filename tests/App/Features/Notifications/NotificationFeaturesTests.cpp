@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,34 +22,32 @@ using morvane::JSONObject;
 using morvane::JSONValue;
 using morvane::MainLoop;
 
-// The page's snapshot and question reach the planners through the bridge, and a button comes
-// back to the page.
-TEST(NotificationFeatures, TheBridgeReachesThePlannersAndTheQuestion) {
-    testsupport::DefaultZone zone("America/New_York");
+// The notification features around a web host on a fake view whose page has loaded.
+struct Fixture {
+    testsupport::DefaultZone zone{"America/New_York"};
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeWindows windows{log};
     testsupport::FakeNotifications centre{log};
     testsupport::FakeWebView* view = nullptr;
-    NotificationFeatures notifications({centre, defaults, windows, [] { return false; },
-                                        [] { return testsupport::localInstant(2025, 3, 10, 10, 0); }});
-    PageBridge::Features features;
-    notifications.connect(features);
-    ASSERT_EQ(features.consumers.size(), 3u);
-    EXPECT_EQ(features.consumers[0], &notifications.due);
-    WebController web(testsupport::fakeWebHost(defaults, log, view, features));
-    notifications.launch(web);
-    EXPECT_EQ(centre.categories.size(), 6u);
-    morvane::spawn(web.start());
-    loop.runUntilIdle();
-    view->loadEvent(WebView::LoadEvent::finished);
+    NotificationFeatures notifications{{centre, defaults, windows, [] { return false; },
+                                        [] { return testsupport::localInstant(2025, 3, 10, 10, 0); }}};
+    PageBridge::Features features = connected();
+    WebController web{testsupport::fakeWebHost(defaults, log, view, features)};
 
-    const std::string snapshot = R"j({"signedIn":true,"locked":false,"classes":[{"id":"bio","name":"Bio","color":""}],
-      "dueToday":0,"next":[],"focusMins":0,"timer":{"state":"ready","running":false,"secs":0,"total":0,"endAt":0,
-      "classId":"","sessionTitle":"","kind":"focus"},"items":[{"id":"a1","title":"Essay","dueDate":"2025-03-12T23:59",
-      "classId":"bio"}]})j";
-    auto post = [&](JSONObject message) {
+    Fixture() {
+        notifications.launch(web);
+        morvane::spawn(web.start());
+        loop.runUntilIdle();
+        view->loadEvent(WebView::LoadEvent::finished);
+    }
+    PageBridge::Features connected() {
+        PageBridge::Features out;
+        notifications.connect(out);
+        return out;
+    }
+    WebView::Result post(JSONObject message) {
         WebView::Result reply;
         auto posting = [](PageBridge& bridge, JSONObject m, WebView::Result& into) -> morvane::Task<void> {
             into = co_await bridge.handle(JSONValue(std::move(m)));
@@ -56,7 +55,36 @@ TEST(NotificationFeatures, TheBridgeReachesThePlannersAndTheQuestion) {
         morvane::spawn(posting(web.bridge(), std::move(message), reply));
         loop.runUntilIdle();
         return reply;
-    };
+    }
+};
+
+// A snapshot with the given items (id, title, due date) and notifications on or off.
+std::string snapshotWith(const std::vector<std::array<std::string, 3>>& items, bool notificationsOn = true,
+                         int focusMins = 0) {
+    std::string list;
+    for (const auto& [id, title, due] : items)
+        list += std::string(list.empty() ? "" : ",") + R"({"id":")" + id + R"(","title":")" + title +
+                R"(","dueDate":")" + due + R"(","classId":"bio"})";
+    return R"j({"signedIn":true,"locked":false,"classes":[{"id":"bio","name":"Bio","color":""}],
+      "dueToday":0,"next":[],"timer":{"state":"ready","running":false,"secs":0,"total":0,"endAt":0,
+      "classId":"","sessionTitle":"","kind":"focus"},"focusMins":)j" +
+           std::to_string(focusMins) + R"(,"notificationsOn":)" + std::string(notificationsOn ? "true" : "false") +
+           R"(,"items":[)" + list + "]}";
+}
+
+// The page's snapshot and question reach the planners through the bridge, and a button comes
+// back to the page.
+TEST(NotificationFeatures, TheBridgeReachesThePlannersAndTheQuestion) {
+    Fixture f;
+    ASSERT_EQ(f.features.consumers.size(), 3u);
+    EXPECT_EQ(f.features.consumers[0], &f.notifications.due);
+    EXPECT_EQ(f.centre.categories.size(), 6u);
+    auto& log = f.log;
+    auto& loop = f.loop;
+    auto& centre = f.centre;
+    auto post = [&f](JSONObject message) { return f.post(std::move(message)); };
+
+    const std::string snapshot = snapshotWith({{"a1", "Essay", "2025-03-12T23:59"}});
     log.take();
     post({{"type", "snapshot"}, {"data", snapshot}});
     const auto reply =
@@ -75,6 +103,27 @@ TEST(NotificationFeatures, TheBridgeReachesThePlannersAndTheQuestion) {
     morvane::spawn(centre.respond({"markDone", "due-a1", {"Essay", "", "", true, "DUE", {{"assignmentId", "a1"}}}}));
     loop.runUntilIdle();
     EXPECT_EQ(log.take(), std::vector<std::string>{"@0 web.evaluate setCompleted(\"a1\", true)"});
+}
+
+// A burst of 100 snapshots reschedules once, from the newest: the completion, the rename and
+// the setting turned off and on again within it come to one schedule.
+TEST(NotificationFeatures, ABurstOfSnapshotsReschedulesOnceFromTheNewest) {
+    Fixture f;
+    const std::array<std::string, 3> lab{"a1", "Lab", "2025-03-12T23:59"};
+    f.post({{"type", "snapshot"}, {"data", snapshotWith({lab, {"a2", "Essay", "2025-03-13T23:59"}})}});
+    f.log.take();
+    for (int n = 1; n <= 100; ++n) {
+        std::vector<std::array<std::string, 3>> items;
+        if (n < 30) items.push_back(lab);
+        items.push_back({"a2", n < 80 ? "Essay" : "Essay draft", "2025-03-13T23:59"});
+        const JSONObject message{{"type", "snapshot"}, {"data", snapshotWith(items, n < 50 || n >= 80, n)}};
+        morvane::spawn(f.web.bridge().handle(JSONValue(message)));
+    }
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(),
+              (std::vector<std::string>{"@0 notifications.pending", "@0 notifications.removePending due-a1 due-a2",
+                                        "@0 notifications.add due-a2 [DUE] Essay draft / Due tomorrow \xC2\xB7 Bio "
+                                        "{assignmentId=a2} @2025-03-12 17:00"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -226,4 +228,45 @@ TEST(CalendarGrid, MonthCellsFollowTheListAndTheZone) {
     data.set("assignments", JSONParser::parse(R"([{"id":"d","dueDate":"2026-03-10T12:00:00Z"}])"));
     EXPECT_EQ(idsOn(utc, "2026-03-10"), Ids{"d"});
     EXPECT_EQ(idsOn(newYork, "2026-03-10"), Ids{"d"});
+}
+
+// A grid after each edit equals one read afresh on another thread, which keeps nothing: dates
+// moved, records added, removed and replaced, ids doubled and gone with sessions on them.
+TEST(CalendarGrid, MonthCellsAfterEditsEqualAFreshRead) {
+    PlannerData data = documentWith(R"({"weekStart":1})", R"([
+        {"id":"a","type":"test","classId":"c1","dueDate":"2026-03-10T09:00:00"},
+        {"id":"b","type":"test","classId":"c2","dueDate":"2026-03-10T23:59:59.999"},
+        {"id":"c","dueDate":"2026-03-12T10:00:00"}, 7, {"id":"d","dueDate":"soon"},
+        {"id":"e","dueDate":"2026-03-24T08:00:00"}, {"dueDate":"2026-03-25T08:00:00"}])",
+                                    R"([{"id":"c1","color":"#111"},{"id":"c2"}])", R"({"sessions":[
+        {"id":"s1","assignmentId":"a","dayKey":"2026-03-10","start":600,"minutes":30},
+        {"id":"s2","assignmentId":"x","dayKey":"2026-03-11","start":400,"minutes":20},
+        {"id":"s3","dayKey":"2026-03-12","start":400,"minutes":20}]})");
+    const TestContext context = newYorkContext();
+    const JSDate& dates = context.dates();
+    const double march = dates.local(2026, 3, 20, 15, 0, 0, 0);
+    const auto fresh = [&] {
+        std::vector<MonthCell> cells;
+        std::thread([&] { cells = monthCells(march, std::nullopt, true, data, context); }).join();
+        return cells;
+    };
+    const auto list = [&] { return data.mutableValue("assignments")->mutableArray(); };
+    const auto record = [](std::string_view json) { return JSONParser::parse(json); };
+    const std::function<void()> edits[] = {
+        [&] { list()->at(2).mutableObject()->set("dueDate", JSONValue("2026-03-24T07:00:00")); },
+        [&] { list()->insert(list()->begin() + 1, record(R"({"id":"x","dueDate":"2026-03-11T08:00:00"})")); },
+        [&] { list()->push_back(record(R"({"id":"a","dueDate":"2026-03-02T08:00:00"})")); },
+        [&] { list()->erase(list()->begin()); },
+        [&] { list()->pop_back(); },
+        [&] { list()->at(3) = record(R"({"id":"f","dueDate":"2026-03-11T08:00:00"})"); },
+        [&] { list()->erase(list()->begin() + 5); },
+        [&] { list()->at(0).mutableObject()->set("id", JSONValue("y")); },
+        [&] { data.set("assignments", record(R"([{"id":"a","dueDate":"2026-03-10T12:00:00Z"}])")); },
+    };
+    EXPECT_EQ(monthCells(march, std::nullopt, true, data, context), fresh());
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        edits[i]();
+        EXPECT_EQ(monthCells(march, std::nullopt, true, data, context), fresh());
+    }
 }
