@@ -84,7 +84,9 @@
 #include "Platform/Linux/LinuxStatusItem.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/MainWindowShowing.h"
+#include "Platform/Linux/MprisPlayers.h"
 #include "Platform/Linux/SessionBus.h"
+#include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
@@ -302,7 +304,7 @@ struct Program {
     // then, what they were asked.
     MenuBarPanel::Services panelServices() {
         return {
-            .applyDockPolicy = [] { writeLog("Dock policy: nothing to apply yet"); },
+            .applyDockPolicy = [this] { delegate.applyDockPolicy(true); },
             .toggleFloatingTimer = [this] { floatingTimer.toggle(); },
             .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
             .openSettings = [this] { delegate.showMainWindow(); },
@@ -475,15 +477,17 @@ struct Program {
                              }};
     std::optional<GtkMenus> menus;
     // The desktop's other applications, which the program can neither list nor script: the
-    // music players, the shield and highlighted text's browser tab find nothing to act on.
+    // shield and highlighted text's browser tab find nothing to act on.
     HeadlessDesktopApplications desktopApplications{kApplicationId, [this] { return windows.isActive(); }};
     HeadlessScriptRunner scripts;
-    // The dock has no Linux host; the floating timer is a real window.
-    StudyMusic music{scripts, desktopApplications};
+    // The music players over MPRIS, the dock's badge and menu as a launcher entry; the floating
+    // timer is a real window.
+    MprisPlayers players;
+    StudyMusic music{players};
     GtkFloatingPanel floatingPanel;
     FloatingTimer floatingTimer{
         {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
-    HeadlessDockTile dockTile;
+    UnityLauncherEntry dockTile;
     DockFeatures dock{{
         .tile = dockTile,
         .defaults = defaults,

@@ -1,0 +1,172 @@
+#include "Platform/Linux/UnityLauncherEntry.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The launcher entry as a dock reads it, from a connection of its own on the private bus.
+namespace talvor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Dock {
+    Dock() {
+        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        bus =
+            g_dbus_connection_new_for_address_sync(address,
+                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                                   nullptr, nullptr, nullptr);
+        g_free(address);
+        subscription = g_dbus_connection_signal_subscribe(
+            bus, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar*, GVariant* parameters,
+               gpointer self) {
+                const gchar* uri = nullptr;
+                GVariant* properties = nullptr;
+                g_variant_get(parameters, "(&s@a{sv})", &uri, &properties);
+                GVariantDict dict;
+                g_variant_dict_init(&dict, properties);
+                gint64 count = -1;
+                gboolean visible = FALSE;
+                const gchar* quicklist = "";
+                g_variant_dict_lookup(&dict, "count", "x", &count);
+                g_variant_dict_lookup(&dict, "count-visible", "b", &visible);
+                g_variant_dict_lookup(&dict, "quicklist", "&s", &quicklist);
+                static_cast<Dock*>(self)->updates.push_back(std::string(path) + " " + uri + " " +
+                                                            std::to_string(count) + (visible ? " shown " : " hidden ") +
+                                                            quicklist);
+                g_variant_dict_clear(&dict);
+                g_variant_unref(properties);
+            },
+            this, nullptr);
+        // The match rule is in place once the bus has answered something after it.
+        if (GVariant* id =
+                call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId", nullptr))
+            g_variant_unref(id);
+    }
+    ~Dock() {
+        g_dbus_connection_signal_unsubscribe(bus, subscription);
+        g_object_unref(bus);
+    }
+
+    // Waits on the main loop, where the entry answers too.
+    GVariant* call(const char* name, const char* path, const char* interface, const char* method,
+                   GVariant* parameters) {
+        struct Waiting {
+            GVariant* reply = nullptr;
+            bool done = false;
+        } waiting;
+        g_dbus_connection_call(
+            bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* waiting = static_cast<Waiting*>(data);
+                waiting->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                waiting->done = true;
+            },
+            &waiting);
+        while (!waiting.done) g_main_context_iteration(nullptr, TRUE);
+        return waiting.reply;
+    }
+    Lines waitForUpdates(std::size_t count) {
+        while (updates.size() < count) g_main_context_iteration(nullptr, TRUE);
+        return std::exchange(updates, {});
+    }
+    // The menu's items below the root: "label" or "label (disabled)" or "-" for a separator.
+    Lines layout(const std::string& owner, std::vector<int>& ids) {
+        // The menu is on the bus once GLib has handed the connection to its server.
+        GVariant* reply = nullptr;
+        for (int attempt = 0; !reply && attempt < 100; ++attempt)
+            reply = call(owner.c_str(), UnityLauncherEntry::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
+                         g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        EXPECT_TRUE(reply);
+        if (!reply) return {};
+        GVariant* root = g_variant_get_child_value(reply, 1);
+        GVariant* children = g_variant_get_child_value(root, 2);
+        Lines out;
+        ids.clear();
+        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+            GVariant* boxed = g_variant_get_child_value(children, i);
+            GVariant* child = g_variant_get_variant(boxed);
+            gint32 id = 0;
+            GVariant* properties = nullptr;
+            g_variant_get(child, "(i@a{sv}@av)", &id, &properties, nullptr);
+            GVariantDict dict;
+            g_variant_dict_init(&dict, properties);
+            const gchar *label = "", *type = "";
+            gboolean enabled = TRUE;
+            g_variant_dict_lookup(&dict, "label", "&s", &label);
+            g_variant_dict_lookup(&dict, "type", "&s", &type);
+            g_variant_dict_lookup(&dict, "enabled", "b", &enabled);
+            out.push_back(std::string(type) == "separator" ? "-" : std::string(label) + (enabled ? "" : " (disabled)"));
+            ids.push_back(id);
+            g_variant_dict_clear(&dict);
+            g_variant_unref(properties);
+            g_variant_unref(child);
+            g_variant_unref(boxed);
+        }
+        g_variant_unref(children);
+        g_variant_unref(root);
+        g_variant_unref(reply);
+        return out;
+    }
+
+    GDBusConnection* bus = nullptr;
+    unsigned subscription = 0;
+    Lines updates;
+};
+
+TEST(UnityLauncherEntryDisplay, TheBadgeGoesOutOncePerChange) {
+    Dock dock;
+    UnityLauncherEntry entry;
+    const std::string prefix = std::string(UnityLauncherEntry::kEntryPath) + " " + UnityLauncherEntry::kAppURI + " ";
+    const std::string menu = UnityLauncherEntry::kMenuPath;
+    entry.setBadgeLabel("3");
+    EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "3 shown " + menu});
+    for (int i = 0; i < 10'000; ++i) entry.setBadgeLabel("12");
+    entry.setBadgeLabel(std::nullopt);
+    entry.setBadgeLabel(std::nullopt);
+    EXPECT_EQ(dock.waitForUpdates(2), (Lines{prefix + "12 shown " + menu, prefix + "0 hidden " + menu}));
+    entry.setBadgeLabel("4");
+    EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "4 shown " + menu});
+}
+
+TEST(UnityLauncherEntryDisplay, TheDockReadsTheMenuAndRunsItsItems) {
+    Dock dock;
+    UnityLauncherEntry entry;
+    int toggles = 0, quickAdds = 0;
+    std::string title = "Pause Timer (01:00 left)";
+    entry.setMenuSource([&] {
+        return std::vector<DockTile::MenuItem>{{title, true, false, [&] { ++toggles; }},
+                                               {"End Timer", true, false, [] {}},
+                                               {"", true, true, nullptr},
+                                               {"Quick Add\u2026", true, false, [&] { ++quickAdds; }},
+                                               {"3 due today", false, false, nullptr}};
+    });
+    GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string owner = g_dbus_connection_get_unique_name(own);
+    g_object_unref(own);
+    std::vector<int> ids;
+    EXPECT_EQ(dock.layout(owner, ids),
+              (Lines{"Pause Timer (01:00 left)", "End Timer", "-", "Quick Add\u2026", "3 due today (disabled)"}));
+    GVariant* reply = dock.call(owner.c_str(), UnityLauncherEntry::kMenuPath, "com.canonical.dbusmenu", "Event",
+                                g_variant_new("(isvu)", ids[0], "clicked", g_variant_new_int32(0), 0u));
+    ASSERT_TRUE(reply);
+    g_variant_unref(reply);
+    // The action runs on the loop once the event is in.
+    while (toggles == 0) g_main_context_iteration(nullptr, TRUE);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(quickAdds, 0);
+
+    // A change is read at once.
+    title = "Resume Timer";
+    entry.menuChanged();
+    EXPECT_EQ(dock.layout(owner, ids)[0], "Resume Timer");
+}
+
+}  // namespace
+}  // namespace talvor
