@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "App/Features/FloatingTimer/StudyMusic.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/support/FakeMprisPlayer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -27,29 +27,9 @@ using Lines = std::vector<std::string>;
 using Outcome = MusicPlayers::Outcome;
 using Verb = MusicPlayers::Verb;
 
-const std::filesystem::path kFakePlayer =
-    std::filesystem::path(TALVOR_FIXTURES_DIR) / ".." / "support" / "fake_mpris_player.py";
-
-Lines lines(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    Lines out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-bool owned(const std::string& name) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    g_object_unref(bus);
-    gboolean has = FALSE;
-    if (reply) {
-        g_variant_get(reply, "(b)", &has);
-        g_variant_unref(reply);
-    }
-    return has;
-}
+using testsupport::busNameOwned;
+using testsupport::fileLines;
+using FakePlayer = testsupport::FakeMprisPlayer;
 
 void quit(const std::string& name) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -58,38 +38,8 @@ void quit(const std::string& name) {
                                     nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply) g_variant_unref(reply);
     g_object_unref(bus);
-    EXPECT_TRUE(testsupport::waitFor([&] { return !owned(name); }, 5s)) << name;
+    EXPECT_TRUE(testsupport::waitFor([&] { return !busNameOwned(name); }, 5s)) << name;
 }
-
-// One fake player, on the bus until the value goes.
-struct FakePlayer {
-    FakePlayer(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> flags = {})
-        : busName("org.mpris.MediaPlayer2." + name),
-          log(folder / (name + ".log")),
-          process(
-              [&] {
-                  std::vector<std::string> command{"/usr/bin/python3", kFakePlayer.string(), name, log.string()};
-                  command.insert(command.end(), flags.begin(), flags.end());
-                  return command;
-              }(),
-              folder / (name + ".out")) {
-        EXPECT_TRUE(testsupport::waitFor([&] { return owned(busName); }, 10s)) << busName;
-    }
-    ~FakePlayer() {
-        process.signal(SIGKILL);
-        process.wait(5s);
-        EXPECT_TRUE(testsupport::waitFor([&] { return !owned(busName); }, 5s));
-    }
-    Lines calls() {
-        Lines out = lines(log);
-        std::filesystem::remove(log);
-        return out;
-    }
-
-    std::string busName;
-    std::filesystem::path log;
-    testsupport::ChildProcess process;
-};
 
 TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
     testsupport::TemporaryFolder folder;
@@ -155,21 +105,22 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
     const std::filesystem::path log = folder.path() / "spotify.log";
     std::ofstream(applications / "spotify.desktop")
         << "[Desktop Entry]\nType=Application\nName=Spotify\nExec=/usr/bin/python3 "
-        << std::filesystem::weakly_canonical(kFakePlayer).string() << " spotify " << log.string() << "\n";
+        << std::filesystem::weakly_canonical(testsupport::kFakeMprisPlayer).string() << " spotify " << log.string()
+        << "\n";
     MprisPlayers players;
     StudyMusic music(players);
 
     ::setenv("FAKE_PLAYER_DELAY", "1", 1);
     EXPECT_EQ(music.runBlocking("spotify", "play", "spotify:track:abc", std::nullopt, false), "ok");
-    EXPECT_EQ(lines(log), Lines{"OpenUri spotify:track:abc"});
+    EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
     quit("org.mpris.MediaPlayer2.spotify");
 
     ::setenv("FAKE_PLAYER_DELAY", "4", 1);
     EXPECT_EQ(music.runBlocking("spotify", "play", std::nullopt, std::nullopt, false), "missing");
-    EXPECT_TRUE(testsupport::waitFor([] { return owned("org.mpris.MediaPlayer2.spotify"); }, 5s));
+    EXPECT_TRUE(testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, 5s));
     quit("org.mpris.MediaPlayer2.spotify");
     ::unsetenv("FAKE_PLAYER_DELAY");
-    EXPECT_EQ(lines(log), Lines{"OpenUri spotify:track:abc"});
+    EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
 }
 
 }  // namespace
