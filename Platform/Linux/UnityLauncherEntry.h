@@ -9,6 +9,7 @@
 
 #include "Platform/DockTile.h"
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
 
 typedef struct _DbusmenuServer DbusmenuServer;
 typedef struct _DbusmenuMenuitem DbusmenuMenuitem;
@@ -24,7 +25,10 @@ public:
     static constexpr const char* kAppURI = "application://com.talvorplanner.TalvorPlanner.desktop";
     static constexpr const char* kEntryPath = "/com/talvorplanner/TalvorPlanner/LauncherEntry";
     static constexpr const char* kMenuPath = "/com/talvorplanner/TalvorPlanner/DockMenu";
+    // The name a launcher that reads these signals owns on the bus.
+    static constexpr const char* kLauncherName = "com.canonical.Unity";
 
+    // Says at once that there is no badge and where the menu is.
     UnityLauncherEntry();
     ~UnityLauncherEntry() override;
     UnityLauncherEntry(const UnityLauncherEntry&) = delete;
@@ -35,18 +39,17 @@ public:
     void menuChanged() override;
 
 private:
-    // Only a change goes out: a burst of equal labels is one signal.
     void send();
     void rebuild();
-    static void activated(DbusmenuMenuitem* item, unsigned timestamp, void* self);
-    static void aboutToShow(DbusmenuMenuitem* root, void* self);
 
     GObjectHandle<GDBusConnection> bus_;
     GObjectHandle<DbusmenuServer> server_;
     GObjectHandle<DbusmenuMenuitem> root_;
+    SignalConnection aboutToShow_;
+    std::vector<SignalConnection> activations_;
     unsigned watch_ = 0;
     std::int64_t count_ = 0;
-    bool visible_ = false, sent_ = false;
+    bool visible_ = false;
     MenuSource source_;
     std::vector<MenuItem> items_;
 };

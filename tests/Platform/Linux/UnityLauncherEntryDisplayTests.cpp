@@ -3,9 +3,16 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "App/Features/Dock/DockFeatures.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/DefaultZone.h"
+#include "tests/support/FakePlannerPage.h"
+#include "tests/support/LocalInstant.h"
 
 // The launcher entry as a dock reads it, from a connection of its own on the private bus.
 namespace talvor {
@@ -120,11 +127,12 @@ struct Dock {
     Lines updates;
 };
 
-TEST(UnityLauncherEntryDisplay, TheBadgeGoesOutOncePerChange) {
+TEST(UnityLauncherEntryDisplay, TheBadgeGoesOutOncePerChangeAndToALauncherThatComesLater) {
     Dock dock;
     UnityLauncherEntry entry;
     const std::string prefix = std::string(UnityLauncherEntry::kEntryPath) + " " + UnityLauncherEntry::kAppURI + " ";
     const std::string menu = UnityLauncherEntry::kMenuPath;
+    EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "0 hidden " + menu});
     entry.setBadgeLabel("3");
     EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "3 shown " + menu});
     for (int i = 0; i < 10'000; ++i) entry.setBadgeLabel("12");
@@ -133,39 +141,97 @@ TEST(UnityLauncherEntryDisplay, TheBadgeGoesOutOncePerChange) {
     EXPECT_EQ(dock.waitForUpdates(2), (Lines{prefix + "12 shown " + menu, prefix + "0 hidden " + menu}));
     entry.setBadgeLabel("4");
     EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "4 shown " + menu});
+
+    const unsigned owner = g_bus_own_name_on_connection(
+        dock.bus, UnityLauncherEntry::kLauncherName, G_BUS_NAME_OWNER_FLAGS_NONE, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "4 shown " + menu});
+    g_bus_unown_name(owner);
 }
 
-TEST(UnityLauncherEntryDisplay, TheDockReadsTheMenuAndRunsItsItems) {
+morvane::Task<void> nothing() {
+    co_return;
+}
+
+// The dock features' menu, as the dock reads it over the bus, in each state of the timer.
+struct QuicklistFixture {
+    testsupport::DefaultZone zone{"Europe/Berlin"};
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
     Dock dock;
     UnityLauncherEntry entry;
-    int toggles = 0, quickAdds = 0;
-    std::string title = "Pause Timer (01:00 left)";
-    entry.setMenuSource([&] {
-        return std::vector<DockTile::MenuItem>{{title, true, false, [&] { ++toggles; }},
-                                               {"End Timer", true, false, [] {}},
-                                               {"", true, true, nullptr},
-                                               {"Quick Add\u2026", true, false, [&] { ++quickAdds; }},
-                                               {"3 due today", false, false, nullptr}};
-    });
-    GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    const std::string owner = g_dbus_connection_get_unique_name(own);
-    g_object_unref(own);
+    PlannerSnapshot::Instant now = testsupport::localInstant(2026, 3, 10, 9, 0);
+    DockFeatures features{{
+        .tile = entry,
+        .defaults = page.defaults,
+        .web = page.web,
+        .now = [this] { return now; },
+        .showMainWindow = [this] { log.add("showMainWindow"); },
+        .quickAdd = [this] { log.add("quickAdd"); },
+        .floatingTimerVisible = [] { return false; },
+        .hideFloatingTimer = [this] { log.add("hideFloatingTimer"); },
+        .showFloatingTimer = [this] { log.add("showFloatingTimer"); },
+        .startNextSession = [] { return nothing(); },
+    }};
+    std::string owner;
+
+    QuicklistFixture() {
+        page.ready();
+        log.take();
+        GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        owner = g_dbus_connection_get_unique_name(own);
+        g_object_unref(own);
+    }
+    void post(const morvane::JSONObject& snapshot) {
+        page.post(snapshot);
+        features.update(page.web.snapshot.get());
+    }
+    Lines expected() {
+        Lines lines;
+        for (const auto& item : features.menu())
+            lines.push_back(item.separator ? "-" : item.title + (item.enabled ? "" : " (disabled)"));
+        return lines;
+    }
+};
+
+TEST(UnityLauncherEntryDisplay, TheDockReadsTheDockMenuAndRunsItsItems) {
+    QuicklistFixture f;
+    const double nowMs =
+        double(std::chrono::duration_cast<std::chrono::milliseconds>(f.now.time_since_epoch()).count());
+    const morvane::JSONObject timers[] = {
+        {{"state", "running"}, {"running", true}, {"endAt", nowMs + 3'725'000}},
+        {{"state", "paused"}},
+        {{"ringing", true}, {"canMore", true}},
+        {},
+    };
     std::vector<int> ids;
-    EXPECT_EQ(dock.layout(owner, ids),
-              (Lines{"Pause Timer (01:00 left)", "End Timer", "-", "Quick Add\u2026", "3 due today (disabled)"}));
-    GVariant* reply = dock.call(owner.c_str(), UnityLauncherEntry::kMenuPath, "com.canonical.dbusmenu", "Event",
-                                g_variant_new("(isvu)", ids[0], "clicked", g_variant_new_int32(0), 0u));
+    for (const morvane::JSONObject& timer : timers) {
+        f.post(testsupport::plannerSnapshot(timer, {{"dueToday", 2}}));
+        const Lines menu = f.dock.layout(f.owner, ids);
+        EXPECT_EQ(menu, f.expected());
+        EXPECT_GT(menu.size(), 3u);
+    }
+
+    f.post(testsupport::plannerSnapshot(timers[0]));
+    const Lines menu = f.dock.layout(f.owner, ids);
+    ASSERT_EQ(menu.at(0), "Pause Timer (62:05 left)");
+    GVariant* reply = f.dock.call(f.owner.c_str(), UnityLauncherEntry::kMenuPath, "com.canonical.dbusmenu", "Event",
+                                  g_variant_new("(isvu)", ids[0], "clicked", g_variant_new_int32(0), 0u));
     ASSERT_TRUE(reply);
     g_variant_unref(reply);
-    // The action runs on the loop once the event is in.
-    while (toggles == 0) g_main_context_iteration(nullptr, TRUE);
-    EXPECT_EQ(toggles, 1);
-    EXPECT_EQ(quickAdds, 0);
-
-    // A change is read at once.
-    title = "Resume Timer";
-    entry.menuChanged();
-    EXPECT_EQ(dock.layout(owner, ids)[0], "Resume Timer");
+    // The action runs on GLib's loop once the event is in, perhaps already while the reply came.
+    Lines calls;
+    for (;;) {
+        f.loop.runUntilIdle();
+        calls = f.log.take();
+        if (!calls.empty()) break;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].ends_with(" web.evaluate timerToggle()")) << calls[0];
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), Lines{});
 }
 
 }  // namespace
