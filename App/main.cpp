@@ -31,6 +31,7 @@
 #include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Features/TimerCommands/RunningLate.h"
 #include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Features/TimerCommands/TimerControlMenu.h"
 #include "App/Features/TimerCommands/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
 #include "App/MenuBar/MenuBarLabel.h"
@@ -507,6 +508,9 @@ struct Program {
     MenuBarLabel menuBarLabel{web, clock, statusItem, &openWindowBridge, [this](const std::string& windowId) {
                                   if (windowId == "main") windows.showMainWindow();
                               }};
+    // The Study Timer control above the panel's entry in the item's menu.
+    TimerControlMenu timerControl{
+        {web, systemClock, statusItem, *zone, locale, [this](const std::string& url) { delegate.open({url}); }}};
     GtkMenuBarWindow panelWindow{icons};
     AutostartLoginItem loginItem;
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};

@@ -6,18 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/MenuItem.h"
+
 namespace talvor {
 
 // The program's icon in the dock, the small badge on it and the menu it offers. Main loop only.
 class DockTile {
 public:
-    // One entry of the menu; separators and headers have no action.
-    struct MenuItem {
-        std::string title;
-        bool enabled = true;
-        bool separator = false;
-        std::function<void()> action;
-    };
+    using MenuItem = talvor::MenuItem;
     using MenuSource = std::function<std::vector<MenuItem>()>;
 
     virtual ~DockTile() = default;

@@ -10,6 +10,7 @@
 
 #include "App/Features/Dock/DockFeatures.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/DbusmenuLayout.h"
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/LocalInstant.h"
@@ -22,13 +23,7 @@ using Lines = std::vector<std::string>;
 
 struct Dock {
     Dock() {
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        bus =
-            g_dbus_connection_new_for_address_sync(address,
-                                                   GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                                                   nullptr, nullptr, nullptr);
-        g_free(address);
+        bus = testsupport::separateSessionConnection();
         subscription = g_dbus_connection_signal_subscribe(
             bus, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar*, GVariant* parameters,
@@ -61,23 +56,9 @@ struct Dock {
         g_object_unref(bus);
     }
 
-    // Waits on the main loop, where the entry answers too.
     GVariant* call(const char* name, const char* path, const char* interface, const char* method,
                    GVariant* parameters) {
-        struct Waiting {
-            GVariant* reply = nullptr;
-            bool done = false;
-        } waiting;
-        g_dbus_connection_call(
-            bus, name, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* waiting = static_cast<Waiting*>(data);
-                waiting->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-                waiting->done = true;
-            },
-            &waiting);
-        while (!waiting.done) g_main_context_iteration(nullptr, TRUE);
-        return waiting.reply;
+        return testsupport::callWaiting(bus, name, path, interface, method, parameters);
     }
     Lines waitForUpdates(std::size_t count) {
         while (updates.size() < count) g_main_context_iteration(nullptr, TRUE);
@@ -88,36 +69,10 @@ struct Dock {
         // The menu is on the bus once GLib has handed the connection to its server.
         GVariant* reply = nullptr;
         for (int attempt = 0; !reply && attempt < 100; ++attempt)
-            reply = call(owner.c_str(), UnityLauncherEntry::kMenuPath, "com.canonical.dbusmenu", "GetLayout",
-                         g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+            reply = testsupport::getLayout(bus, owner, UnityLauncherEntry::kMenuPath);
         EXPECT_TRUE(reply);
         if (!reply) return {};
-        GVariant* root = g_variant_get_child_value(reply, 1);
-        GVariant* children = g_variant_get_child_value(root, 2);
-        Lines out;
-        ids.clear();
-        for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-            GVariant* boxed = g_variant_get_child_value(children, i);
-            GVariant* child = g_variant_get_variant(boxed);
-            gint32 id = 0;
-            GVariant* properties = nullptr;
-            g_variant_get(child, "(i@a{sv}@av)", &id, &properties, nullptr);
-            GVariantDict dict;
-            g_variant_dict_init(&dict, properties);
-            const gchar *label = "", *type = "";
-            gboolean enabled = TRUE;
-            g_variant_dict_lookup(&dict, "label", "&s", &label);
-            g_variant_dict_lookup(&dict, "type", "&s", &type);
-            g_variant_dict_lookup(&dict, "enabled", "b", &enabled);
-            out.push_back(std::string(type) == "separator" ? "-" : std::string(label) + (enabled ? "" : " (disabled)"));
-            ids.push_back(id);
-            g_variant_dict_clear(&dict);
-            g_variant_unref(properties);
-            g_variant_unref(child);
-            g_variant_unref(boxed);
-        }
-        g_variant_unref(children);
-        g_variant_unref(root);
+        Lines out = testsupport::menuEntries(reply, ids);
         g_variant_unref(reply);
         return out;
     }
