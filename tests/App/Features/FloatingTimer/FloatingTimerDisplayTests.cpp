@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DbusmenuLayout.h"
 #include "tests/support/FakeMprisPlayer.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
@@ -22,7 +23,8 @@
 
 // The floating timer of the real program: on the stub planner page, which the test drives
 // through a command file the page reads, it shows at a start with the song a player on the bus
-// plays, takes clicks and goes at ready; the page's music reaches that player.
+// plays, takes clicks and goes at ready; the status item's menu starts a preset; the page's
+// music reaches that player.
 namespace talvor {
 namespace {
 
@@ -44,11 +46,12 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
         std::filesystem::rename(folder.path() / "next.json", commands);
     };
     testsupport::WebFixtureServer server(site);
-    const auto logged = [&](const std::string& call) {
+    const auto times = [&](const std::string& call) {
         const std::string head = "GET /log?" + call + " ";
         const auto heads = server.heads();
-        return std::any_of(heads.begin(), heads.end(), [&](const std::string& h) { return h.starts_with(head); });
+        return std::count_if(heads.begin(), heads.end(), [&](const std::string& h) { return h.starts_with(head); });
     };
+    const auto logged = [&](const std::string& call) { return times(call) > 0; };
 
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(config && *config);
@@ -105,6 +108,44 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     // Back to ready: the card goes.
     command(R"("update": {"timer": {"state": "ready", "running": false}})");
     EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Floating Timer"); }, 20s)) << log();
+
+    // The status item's menu as the top bar's host reads it: a preset length starts a run.
+    command(R"("update": {"presets": [{"mins": 50, "label": "Long"}]})");
+    GDBusConnection* host = testsupport::separateSessionConnection();
+    std::string owner;
+    if (GVariant* reply =
+            testsupport::callWaiting(host, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "GetNameOwner", g_variant_new("(s)", "com.talvorplanner.TalvorPlanner"))) {
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(&s)", &name);
+        owner = name;
+        g_variant_unref(reply);
+    }
+    std::vector<int> ids;
+    std::vector<std::string> entries;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            GVariant* layout = testsupport::getLayout(host, owner, "/org/ayatana/NotificationItem/talvor_planner/Menu");
+            if (!layout) return false;
+            entries = testsupport::menuEntries(layout, ids);
+            g_variant_unref(layout);
+            return entries.size() > 2 && entries[2] == "50 min";
+        },
+        20s))
+        << log();
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"Start \u00B7 25 min (disabled)", "Start", "50 min", "-", "Open Panel"}));
+    const auto toggles = times("timerToggle()");
+    if (ids.size() > 2) {
+        GVariant* reply = testsupport::callWaiting(
+            host, owner.c_str(), "/org/ayatana/NotificationItem/talvor_planner/Menu", "com.canonical.dbusmenu", "Event",
+            g_variant_new("(isvu)", ids[2], "clicked", g_variant_new_int32(0), 0u));
+        if (reply) g_variant_unref(reply);
+    }
+    g_object_unref(host);
+    EXPECT_TRUE(waitFor([&] { return logged("timerSet(50%2C%20%22focus%22)"); }, 20s)) << log();
+    EXPECT_TRUE(waitFor([&] { return times("timerToggle()") == toggles + 1; }, 20s)) << log();
+    EXPECT_EQ(times("timerSet(50%2C%20%22focus%22)"), 1);
 
     // The page asks for music: the player plays.
     command(R"("music": {"app": "spotify", "action": "play"})");
