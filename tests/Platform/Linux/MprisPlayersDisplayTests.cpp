@@ -86,6 +86,16 @@ TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
         EXPECT_EQ(*status, MusicPlayers::Status{});
         EXPECT_EQ(StudyMusic::track("music", *status), std::nullopt);
     }
+    {
+        FakePlayer huge(folder.path(), "huge", {"--huge"});
+        const std::optional<MusicPlayers::Status> status = players.status("music");
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->title.size(), std::size_t(1) << 20);
+        EXPECT_EQ(status->artist, "Nils");
+    }
+    // Gone between two calls: nothing to read or tell, and no wait for it.
+    EXPECT_EQ(players.status("music"), std::nullopt);
+    EXPECT_EQ(players.send("music", Verb::next), Outcome::failed);
     FakePlayer silent(folder.path(), "silent", {"--silent"});
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto started = std::chrono::steady_clock::now();
