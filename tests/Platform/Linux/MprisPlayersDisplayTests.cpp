@@ -59,6 +59,13 @@ TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
     EXPECT_EQ(*status, (MusicPlayers::Status{true, false, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
     EXPECT_EQ(StudyMusic::track("spotify", *status),
               (StudyMusic::Track{true, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+    // Paused, the song stays with its state.
+    EXPECT_EQ(music.runBlocking("spotify", "pause", std::nullopt, std::nullopt, false), "ok");
+    EXPECT_EQ(spotify.calls(), Lines{"Pause"});
+    const std::optional<MusicPlayers::Status> paused = players.status("spotify");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(StudyMusic::track("spotify", *paused),
+              (StudyMusic::Track{false, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
 
     FakePlayer other(folder.path(), "vlc");
     EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, " Evening ", false), "ok");
