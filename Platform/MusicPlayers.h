@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-// What the music controls ask of the desktop's media players.
 namespace talvor {
 
 // The media players that take commands from other programs, known by the music controls' keys
