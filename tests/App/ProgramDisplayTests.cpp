@@ -284,7 +284,8 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
                     return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
                 },
                 60s));
-            std::this_thread::sleep_for(1s);
+            // Drawn once the program holds the page as ready, which a loaded machine takes a while to.
+            EXPECT_TRUE(waitFor([&] { return testsupport::pixelRow(*window, 300).at(100) == kStubSidebar; }, 20s));
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
             EXPECT_EQ(testsupport::pixelRow(*window, 300)[100], kStubSidebar);
         } else {
