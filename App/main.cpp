@@ -32,6 +32,7 @@
 #include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Features/TimerCommands/RunningLate.h"
 #include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Features/TimerCommands/TimerControlMenu.h"
 #include "App/Features/TimerCommands/TimerHotKey.h"
 #include "App/MenuBar/MenuBarClock.h"
 #include "App/MenuBar/MenuBarLabel.h"
@@ -90,7 +91,9 @@
 #include "Platform/Linux/LinuxStatusItem.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/MainWindowShowing.h"
+#include "Platform/Linux/MprisPlayers.h"
 #include "Platform/Linux/SessionBus.h"
+#include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/PosixFileProbe.h"
@@ -305,7 +308,7 @@ struct Program {
     // then, what they were asked.
     MenuBarPanel::Services panelServices() {
         return {
-            .applyDockPolicy = [] { writeLog("Dock policy: nothing to apply yet"); },
+            .applyDockPolicy = [this] { delegate.applyDockPolicy(true); },
             .toggleFloatingTimer = [this] { floatingTimer.toggle(); },
             .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
             .openSettings = [this] { morvane::spawn(openMacSettings(web, [this] { delegate.showMainWindow(); })); },
@@ -501,16 +504,18 @@ struct Program {
                              }};
     std::optional<GtkMenus> menus;
     // The desktop's other applications, which the program can neither list nor script: the
-    // music players, the shield and highlighted text's browser tab find nothing to act on.
+    // shield and highlighted text's browser tab find nothing to act on.
     HeadlessDesktopApplications desktopApplications{kApplicationId, [this] { return windows.isActive(); }};
     HeadlessScriptRunner scripts;
-    // The dock has no Linux host; the floating timer is a real window.
-    StudyMusic music{scripts, desktopApplications};
+    // The music players over MPRIS, the dock's badge and menu as a launcher entry; the floating
+    // timer is a real window.
+    MprisPlayers players;
+    StudyMusic music{players};
     GtkFloatingPanel floatingPanel;
     FloatingTimer floatingTimer{{floatingPanel, defaults, web, music, clock.now(),
                                  [this] { delegate.showMainWindow(); },
                                  [] { return std::chrono::system_clock::now(); }}};
-    HeadlessDockTile dockTile;
+    UnityLauncherEntry dockTile;
     DockFeatures dock{{
         .tile = dockTile,
         .defaults = defaults,
@@ -530,6 +535,9 @@ struct Program {
     MenuBarLabel menuBarLabel{web, clock, statusItem, &openWindowBridge, [this](const std::string& windowId) {
                                   if (windowId == "main") windows.showMainWindow();
                               }};
+    // The Study Timer control above the panel's entry in the item's menu.
+    TimerControlMenu timerControl{
+        {web, systemClock, statusItem, *zone, locale, [this](const std::string& url) { delegate.open({url}); }}};
     GtkMenuBarWindow panelWindow{icons};
     AutostartLoginItem loginItem;
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};

@@ -56,6 +56,7 @@ LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
 }
 
 LinuxStatusItem::~LinuxStatusItem() {
+    entries_.clear();
     activated_.disconnect();
     connected_.disconnect();
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
@@ -70,6 +71,36 @@ void LinuxStatusItem::setSymbol(const std::string& symbol) {
 void LinuxStatusItem::setText(const std::string& text) {
     // The guide keeps the item's width steady while a countdown's digits change.
     app_indicator_set_label(indicator_.get(), text.c_str(), text.empty() ? "" : "Organic Chemis… 000:00");
+}
+
+void LinuxStatusItem::setMenuItems(std::vector<MenuItem> items) {
+    // The old entries go, "Open Panel" stays last.
+    for (Entry& entry : entries_) gtk_widget_destroy(entry.widget);
+    entries_.clear();
+    items_ = std::move(items);
+    for (std::size_t index = 0; index < items_.size(); ++index) {
+        const MenuItem& item = items_[index];
+        Entry entry;
+        entry.widget =
+            item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
+        gtk_widget_set_sensitive(entry.widget, item.enabled);
+        if (!item.separator)
+            entry.activated =
+                SignalConnection::connect<void(GtkMenuItem*)>(entry.widget, "activate", [this, index](GtkMenuItem*) {
+                    // A copy: the action may hand the menu new entries.
+                    const std::function<void()> action = index < items_.size() ? items_[index].action : nullptr;
+                    if (action) action();
+                });
+        gtk_menu_shell_insert(GTK_MENU_SHELL(menu_.get()), entry.widget, int(index));
+        gtk_widget_show(entry.widget);
+        entries_.push_back(std::move(entry));
+    }
+    if (!items_.empty()) {
+        Entry divider{gtk_separator_menu_item_new(), {}};
+        gtk_menu_shell_insert(GTK_MENU_SHELL(menu_.get()), divider.widget, int(items_.size()));
+        gtk_widget_show(divider.widget);
+        entries_.push_back(std::move(divider));
+    }
 }
 
 }  // namespace talvor

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -15,7 +16,8 @@ namespace talvor {
 
 // The status item as an application indicator (libayatana-appindicator, the
 // StatusNotifierItem protocol): the label beside an icon shipped with the program, in
-// `iconFolder`; the menu holds "Open Panel", which a middle click on the item activates too.
+// `iconFolder`; the menu ends with "Open Panel", which a middle click on the item activates too,
+// below the entries the program gives it.
 // Every label has an icon, a countdown the timer's, since an indicator cannot show text alone.
 class LinuxStatusItem final : public StatusItem {
 public:
@@ -27,16 +29,25 @@ public:
     void setSymbol(const std::string& symbol) override;
     void setText(const std::string& text) override;
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
+    void setMenuItems(std::vector<MenuItem> items) override;
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
 
     // The item's menu, for tests.
     [[nodiscard]] GtkWidget* menu() const { return menu_.get(); }
 
 private:
+    // A widget the menu owns, and its handler.
+    struct Entry {
+        GtkWidget* widget = nullptr;
+        SignalConnection activated;
+    };
+
     GObjectHandle<AppIndicator> indicator_;
     GObjectHandle<GtkWidget> menu_;
     SignalConnection activated_, connected_;
     std::function<void()> open_, appeared_;
+    std::vector<MenuItem> items_;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace talvor

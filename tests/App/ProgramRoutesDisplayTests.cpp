@@ -190,6 +190,9 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     ProgramOnStub stub(R"({"currentUser": {"uid": "u1"}, "pendingSyncMs": 1000})");
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
+    // The page has posted its state, so the program holds it as ready: a loaded machine takes
+    // longer than a second to get there.
+    ASSERT_TRUE(waitFor([&] { return stub.log().find("widgets: reloaded") != std::string::npos; }, 30s)) << stub.log();
     std::this_thread::sleep_for(1s);
     const auto asked = std::chrono::steady_clock::now();
     stub.program->signal(SIGTERM);

@@ -13,9 +13,9 @@
 
 #include "Platform/FloatingPanel.h"
 #include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktopApplications.h"
+#include "tests/support/FakeMusicPlayers.h"
 
-// The floating timer's window, recorded; the music players' side in FakeDesktopApplications.h.
+// The floating timer's window, recorded; the music players' side in FakeMusicPlayers.h.
 namespace testsupport {
 
 // The panel's state, its moves logged: "panel.make", "panel.front", "panel.out",

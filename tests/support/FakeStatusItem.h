@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Platform/StatusItem.h"
 #include "tests/support/CallLog.h"
@@ -17,9 +18,12 @@ public:
     void setSymbol(const std::string& symbol) override { log_.add("status.symbol " + symbol); }
     void setText(const std::string& text) override { log_.add("status.text " + text); }
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
+    void setMenuItems(std::vector<talvor::MenuItem> items) override { menuItems = std::move(items); }
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
     void openPanel() { open_(); }
     void appear() { appeared_(); }
+
+    std::vector<talvor::MenuItem> menuItems;
 
 private:
     CallLog& log_;

@@ -22,11 +22,14 @@ bool usable(const std::optional<PlannerSnapshot>& snapshot) {
 
 }  // namespace
 
-DockFeatures::DockFeatures(Services services) : services_(std::move(services)) {}
+DockFeatures::DockFeatures(Services services) : services_(std::move(services)) {
+    services_.tile.setMenuSource([this] { return menu(); });
+}
 
 void DockFeatures::update(const std::optional<PlannerSnapshot>& snapshot) {
     snapshot_ = snapshot;
     applyBadge();
+    services_.tile.menuChanged();
 }
 
 void DockFeatures::applyBadge() {

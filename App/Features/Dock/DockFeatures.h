@@ -23,13 +23,7 @@ class DockFeatures final : public SnapshotConsumer {
 public:
     using Instant = PlannerSnapshot::Instant;
 
-    // One entry of the menu; separators and the due-today header have no action.
-    struct MenuItem {
-        std::string title;
-        bool enabled = true;
-        bool separator = false;
-        std::function<void()> action;
-    };
+    using MenuItem = DockTile::MenuItem;
 
     struct Services {
         DockTile& tile;
@@ -44,9 +38,12 @@ public:
         std::function<morvane::Task<void>()> startNextSession;
     };
 
+    // Gives the tile this menu.
     explicit DockFeatures(Services services);
+    DockFeatures(const DockFeatures&) = delete;
+    DockFeatures& operator=(const DockFeatures&) = delete;
 
-    // Keeps a copy, then badges the tile.
+    // Keeps a copy, then badges the tile and tells it the menu changed.
     void update(const std::optional<PlannerSnapshot>& snapshot) override;
     void applyBadge();
     // A new menu for each request.

@@ -4,23 +4,24 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "Morvane/Runtime/Offload.h"
 #include "Morvane/Runtime/Task.h"
-#include "Platform/DesktopApplications.h"
-#include "Platform/ScriptRunner.h"
+#include "Platform/MusicPlayers.h"
 
 namespace talvor {
 
-// Drives the student's music player (Spotify or Music) with scripts sent to it: plays and
-// pauses for the page, and reports and skips songs for the floating timer. The scripts run one
-// at a time on a worker of their own ("StudyMusic"), in the order submitted; each caller gets
-// one answer back, on the main loop for the asynchronous operations. Main loop only, except
-// `runBlocking`.
+// Drives the student's music player (Spotify or another music player): plays and pauses for
+// the page, and reports and skips songs for the floating timer. The players are asked one
+// call after another on a worker of their own ("StudyMusic"), in the order submitted; each
+// caller gets one answer back, on the main loop for the asynchronous operations. Main loop
+// only, except `runBlocking`.
 class StudyMusic {
 public:
     struct Track {
@@ -30,14 +31,10 @@ public:
         friend bool operator==(const Track&, const Track&) = default;
     };
 
-    struct Player {
-        std::string_view key, bundleId;
-    };
-    static constexpr Player ids[] = {{"spotify", "com.spotify.client"}, {"music", "com.apple.Music"}};
+    static constexpr std::string_view keys[] = {"spotify", "music"};
 
-    // The applications are asked from the thread that calls; scripts run on a worker of its own.
-    StudyMusic(ScriptRunner& runner, const DesktopApplications& applications);
-    // Lets the scripts submitted so far run first.
+    explicit StudyMusic(MusicPlayers& players);
+    // Lets the work submitted so far run first.
     ~StudyMusic();
     StudyMusic(const StudyMusic&) = delete;
     StudyMusic& operator=(const StudyMusic&) = delete;
@@ -54,35 +51,38 @@ public:
                                           const std::optional<std::string>& uri,
                                           const std::optional<std::string>& playlist, bool shuffle);
 
-    [[nodiscard]] static std::string script(std::string_view bundleId, std::string_view app, std::string_view action,
-                                            const std::optional<std::string>& uri,
-                                            const std::optional<std::string>& playlist, bool shuffle);
-    [[nodiscard]] static std::string nowPlayingScript(std::string_view bundleId, bool withArtwork);
-    // None for a command that is not in the table.
-    [[nodiscard]] static std::optional<std::string> controlScript(std::string_view bundleId, std::string_view command);
-    // The player's tab-separated answer: state, name, artist and (Spotify) artwork address.
-    [[nodiscard]] static std::optional<Track> track(std::string_view answer);
-    // The bundle identifier of a player key, or none.
-    [[nodiscard]] static std::optional<std::string_view> bundleId(std::string_view app);
+    // What the player reported, as the strip shows it; none when nothing is to be shown.
+    [[nodiscard]] static std::optional<Track> track(std::string_view app, const MusicPlayers::Status& status);
+    [[nodiscard]] static bool isSpotifyURI(std::string_view uri);
 
 private:
-    using Answer = std::optional<ScriptRunner::Result>;
-
-    // Why `run` cannot play, or none when the script is to run.
-    [[nodiscard]] std::optional<std::string> refusal(const std::string& app, const std::string& action) const;
-    [[nodiscard]] static std::string runAnswer(const Answer& answer);
-    // Queues the script behind those submitted before it.
-    std::shared_future<Answer> submit(std::string source);
-    morvane::Task<Answer> execute(std::string source);
+    // The page's request, on the worker.
+    [[nodiscard]] std::string play(const std::string& app, const std::string& action,
+                                   const std::optional<std::string>& uri, const std::optional<std::string>& playlist,
+                                   bool shuffle);
+    // Queues `job` behind the work submitted before it.
+    template <typename T>
+    std::shared_future<T> submit(std::function<T()> job) {
+        auto task = std::make_shared<std::packaged_task<T()>>(std::move(job));
+        std::shared_future<T> done = task->get_future().share();
+        enqueue([task] { (*task)(); });
+        return done;
+    }
+    template <typename T>
+    morvane::Task<T> execute(std::function<T()> job) {
+        // Waits on a worker of the loop's own, so that the loop goes on meanwhile.
+        auto wait = [done = submit<T>(std::move(job))] { return done.get(); };
+        co_return co_await morvane::offload(std::move(wait));
+    }
+    void enqueue(std::function<void()> job);
     void work();
 
-    ScriptRunner& runner_;
-    const DesktopApplications& applications_;
+    MusicPlayers& players_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::packaged_task<Answer()>> queue_;
+    std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
-    std::thread worker_;  // started with the first script
+    std::thread worker_;  // started with the first call
 };
 
 }  // namespace talvor

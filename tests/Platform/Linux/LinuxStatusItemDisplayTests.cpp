@@ -4,7 +4,10 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "tests/support/DbusmenuLayout.h"
 #include "tests/support/TestData.h"
 
 // The status item on the test's display and private bus, with no status-notifier host there: it
@@ -59,6 +62,45 @@ TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
     for (gint i = 0; i < count; ++i) found += icons.string() == paths[i];
     g_strfreev(paths);
     EXPECT_EQ(found, 1);
+}
+
+// The item's menu as a host reads it over the bus.
+std::vector<std::string> menuOverTheBus(std::vector<int>& ids) {
+    GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string owner = g_dbus_connection_get_unique_name(own);
+    g_object_unref(own);
+    GDBusConnection* host = testsupport::separateSessionConnection();
+    GVariant* layout = testsupport::getLayout(host, owner, "/org/ayatana/NotificationItem/talvor_planner/Menu");
+    g_object_unref(host);
+    EXPECT_TRUE(layout);
+    if (!layout) return {};
+    std::vector<std::string> entries = testsupport::menuEntries(layout, ids);
+    g_variant_unref(layout);
+    return entries;
+}
+
+// The program's entries stand above "Open Panel", in place of those given before, and run
+// their actions; a host reads them over the bus.
+TEST(LinuxStatusItem, ShowsTheEntriesItIsGiven) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const std::filesystem::path icons =
+        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+    LinuxStatusItem item(icons);
+    int starts = 0, presets = 0;
+    item.setMenuItems({{"Start \u00B7 25 min", false, false, nullptr}, {"Start", true, false, [&] { ++starts; }}});
+    item.setMenuItems({{"Start \u00B7 25 min", false, false, nullptr},
+                       {"Start", true, false, [&] { ++starts; }},
+                       {"50 min", true, false, [&] { ++presets; }}});
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    std::vector<int> ids;
+    EXPECT_EQ(menuOverTheBus(ids),
+              (std::vector<std::string>{"Start \u00B7 25 min (disabled)", "Start", "50 min", "-", "Open Panel"}));
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(item.menu()));
+    ASSERT_EQ(g_list_length(entries), 5u);
+    gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(entries, 1)));
+    g_list_free(entries);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(presets, 0);
 }
 
 }  // namespace

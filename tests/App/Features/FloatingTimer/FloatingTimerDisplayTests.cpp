@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DbusmenuLayout.h"
+#include "tests/support/FakeMprisPlayer.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -20,7 +22,9 @@
 #include "tests/support/WebFixtureServer.h"
 
 // The floating timer of the real program: on the stub planner page, which the test drives
-// through a command file the page reads, it shows at a start, takes a click and goes at ready.
+// through a command file the page reads, it shows at a start with the song a player on the bus
+// plays, takes clicks and goes at ready; the status item's menu starts a preset; the page's
+// music reaches that player.
 namespace talvor {
 namespace {
 
@@ -42,19 +46,21 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
         std::filesystem::rename(folder.path() / "next.json", commands);
     };
     testsupport::WebFixtureServer server(site);
-    const auto logged = [&](const std::string& call) {
+    const auto times = [&](const std::string& call) {
         const std::string head = "GET /log?" + call + " ";
         const auto heads = server.heads();
-        return std::any_of(heads.begin(), heads.end(), [&](const std::string& h) { return h.starts_with(head); });
+        return std::count_if(heads.begin(), heads.end(), [&](const std::string& h) { return h.starts_with(head); });
     };
+    const auto logged = [&](const std::string& call) { return times(call) > 0; };
 
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(config && *config);
     const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
     std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"floatingTimerAutoShow": true, "welcomeSeen": true})";
+    std::ofstream(preferences) << R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})";
     const auto properties = folder.path() / "properties.json";
     std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
+    testsupport::FakeMprisPlayer spotify(folder.path(), "spotify");
     const auto output = folder.path() / "program.log";
     const auto log = [&] { return testsupport::readFile(output); };
     testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
@@ -67,20 +73,34 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
         << log();
     EXPECT_FALSE(testsupport::findWindow("Floating Timer"));
 
-    // Ready to running: the card maps 20 points in from the right of the work area (the whole
-    // 1600 × 1000 screen without a window manager) and 20 below the title band's 28, clear of a
-    // main window's own buttons at the top.
+    // Ready to running, Spotify chosen for the timer: the card maps 20 points in from the right
+    // of the work area (the whole 1600 × 1000 screen without a window manager) and 20 below the
+    // title band's 28, clear of a main window's own buttons at the top, 160 points high once the
+    // player's song shows in its row.
     const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch() + 25min)
                            .count();
-    command(R"("update": {"timer": {"state": "running", "running": true, "endAt": )" + std::to_string(endAt) + "}}");
+    command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
+            std::to_string(endAt) + "}}");
     std::optional<unsigned long> card;
     ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, 30s)) << log();
-    EXPECT_EQ(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card)),
-              "Window " + std::to_string(*card) + "\n  Position: 1220,48 (screen: 0)\n  Geometry: 360x112\n");
+    const std::string geometry = "Window " + std::to_string(*card) + "\n  Position: 1220,48 (screen: 0)\n  Geometry: ";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card)) ==
+                   geometry + "360x160\n";
+        },
+        20s))
+        << log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*card, 10s));
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer"));
+
+    // The row's last button skips the song, once.
+    testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 335 136 click 1");
+    EXPECT_TRUE(waitFor([&] { return testsupport::fileLines(spotify.log).size() >= 1; }, 20s)) << log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(spotify.calls(), std::vector<std::string>{"Next"});
 
     // Its main button, right of the time: the timer pauses.
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 286 73 click 1");
@@ -90,9 +110,48 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     command(R"("update": {"timer": {"state": "ready", "running": false}})");
     EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Floating Timer"); }, 20s)) << log();
 
-    // The page asks for music: no player is found here.
+    // The status item's menu as the top bar's host reads it: a preset length starts a run.
+    command(R"("update": {"presets": [{"mins": 50, "label": "Long"}]})");
+    GDBusConnection* host = testsupport::separateSessionConnection();
+    std::string owner;
+    if (GVariant* reply =
+            testsupport::callWaiting(host, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                     "GetNameOwner", g_variant_new("(s)", "com.talvorplanner.TalvorPlanner"))) {
+        const gchar* name = nullptr;
+        g_variant_get(reply, "(&s)", &name);
+        owner = name;
+        g_variant_unref(reply);
+    }
+    std::vector<int> ids;
+    std::vector<std::string> entries;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            GVariant* layout = testsupport::getLayout(host, owner, "/org/ayatana/NotificationItem/talvor_planner/Menu");
+            if (!layout) return false;
+            entries = testsupport::menuEntries(layout, ids);
+            g_variant_unref(layout);
+            return entries.size() > 2 && entries[2] == "50 min";
+        },
+        20s))
+        << log();
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"Start \u00B7 25 min (disabled)", "Start", "50 min", "-", "Open Panel"}));
+    const auto toggles = times("timerToggle()");
+    if (ids.size() > 2) {
+        GVariant* reply = testsupport::callWaiting(
+            host, owner.c_str(), "/org/ayatana/NotificationItem/talvor_planner/Menu", "com.canonical.dbusmenu", "Event",
+            g_variant_new("(isvu)", ids[2], "clicked", g_variant_new_int32(0), 0u));
+        if (reply) g_variant_unref(reply);
+    }
+    g_object_unref(host);
+    EXPECT_TRUE(waitFor([&] { return logged("timerSet(50%2C%20%22focus%22)"); }, 20s)) << log();
+    EXPECT_TRUE(waitFor([&] { return times("timerToggle()") == toggles + 1; }, 20s)) << log();
+    EXPECT_EQ(times("timerSet(50%2C%20%22focus%22)"), 1);
+
+    // The page asks for music: the player plays.
     command(R"("music": {"app": "spotify", "action": "play"})");
-    EXPECT_TRUE(waitFor([&] { return logged("musicReply(%22missing%22)"); }, 20s)) << log();
+    EXPECT_TRUE(waitFor([&] { return logged("musicReply(%22ok%22)"); }, 20s)) << log();
+    EXPECT_EQ(spotify.calls(), std::vector<std::string>{"Play"});
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << log();

@@ -21,7 +21,7 @@ using morvane::MainLoop;
 using testsupport::plannerSnapshot;
 using Lines = std::vector<std::string>;
 using Instant = PlannerSnapshot::Instant;
-using Result = ScriptRunner::Result;
+using Status = MusicPlayers::Status;
 
 Lines untimed(Lines lines) {
     for (std::string& line : lines) line = line.substr(line.find(' ') + 1);
@@ -35,9 +35,8 @@ struct FloatingFixture {
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
     std::optional<testsupport::FakeFloatingPanel> panel;
-    testsupport::FakeScriptRunner runner;
-    testsupport::FakeDesktopApplications workspace;
-    StudyMusic music{runner, workspace};
+    testsupport::FakeMusicPlayers players;
+    StudyMusic music{players};
     Observed<Instant> clock{Instant(std::chrono::seconds(kNow))};
     // The wall clock, which runs on between the clock's ticks.
     Instant current = clock.get();
@@ -403,13 +402,12 @@ TEST(FloatingTimerView, MoreMenuAndPageCalls) {
 // The song strip, on the virtual clock.
 struct StripFixture : FloatingFixture {
     StripFixture() {
-        workspace.launch("com.spotify.client");
-        workspace.launch("com.apple.Music");
-        runner.answer = [this](const std::string&) { return Result{false, std::nullopt, answer}; };
+        players.runningApps = {"spotify", "music"};
+        players.report = [this](const std::string&) { return answer; };
     }
     void music(const char* app) { post(plannerSnapshot({{"music", app}})); }
-    std::size_t queries() { return runner.scripts().size(); }
-    std::string answer = "playing\tSong\tArtist";
+    std::size_t queries() { return players.calls().size(); }
+    Status answer{true, false, "Song", "Artist", ""};
 };
 
 TEST(FloatingTimerStrip, AsksThePlayerOnlyWhileTheCardShows) {
@@ -433,7 +431,7 @@ TEST(FloatingTimerStrip, AsksThePlayerOnlyWhileTheCardShows) {
     f.floating->toggle();
     f.loop.advance(MainLoop::Duration(60'000));
     EXPECT_EQ(f.queries(), 0u);
-    f.answer = "paused\tOther\t";
+    f.answer = {false, false, "Other", "", ""};
     f.floating->toggle();
     f.loop.advance(MainLoop::Duration(2'000));
     EXPECT_EQ(f.queries(), 1u);
@@ -471,22 +469,20 @@ TEST(FloatingTimerStrip, AnotherPlayerDropsTheAnswerOnItsWay) {
     // The page picks another player while the next query is out: its answer is dropped, and
     // the old song stays until the new player answers.
     bool switched = false;
-    f.runner.answer = [&](const std::string& source) {
-        if (!switched && source.find("spotify") != std::string::npos) {
+    f.players.report = [&](const std::string& app) {
+        if (!switched && app == "spotify") {
             switched = true;
             f.loop.postFromAnyThread([&f] {
                 f.page.web.snapshot.set(
                     PlannerSnapshot::decode(JSONValue(plannerSnapshot({{"music", "music"}})).description()));
                 f.floating->update(f.page.web.snapshot.get());
             });
-            return Result{false, std::nullopt, "playing\tLate\tX"};
+            return Status{true, false, "Late", "X", ""};
         }
-        return Result{false, std::nullopt, "playing\tNew\tY"};
+        return Status{true, false, "New", "Y", ""};
     };
     f.loop.advance(MainLoop::Duration(2'000));
-    const Lines scripts = f.runner.scripts();
-    ASSERT_EQ(scripts.size(), 2u);
-    EXPECT_NE(scripts[1].find("com.apple.Music"), std::string::npos);
+    EXPECT_EQ(f.players.calls(), (Lines{"status spotify", "status music"}));
     EXPECT_EQ(f.floating->view().track()->name, "New");
 
     // Signed out: no player, the song goes at once.
@@ -503,17 +499,15 @@ TEST(FloatingTimerStrip, ACommandAsksAgainAfterAThirdOfASecond) {
     f.loop.runUntilIdle();
     f.queries();
     f.panel->visible = false;  // the poll stands still
-    f.answer = "playing\tNext\tArtist";
+    f.answer = {true, false, "Next", "Artist", ""};
     const auto next = f.card().headerSong->menu[1];
     EXPECT_EQ(next.title, "Next Song");
     next.action();
     f.loop.advance(MainLoop::Duration(299));
-    Lines scripts = f.runner.scripts();
-    ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_EQ(scripts[0], StudyMusic::controlScript("com.spotify.client", "next"));
+    EXPECT_EQ(f.players.calls(), Lines{"next spotify"});
     EXPECT_EQ(f.floating->view().track()->name, "Song");
     f.loop.advance(MainLoop::Duration(1));
-    EXPECT_EQ(f.runner.scripts(), Lines{StudyMusic::nowPlayingScript("com.spotify.client", true)});
+    EXPECT_EQ(f.players.calls(), Lines{"status spotify"});
     EXPECT_EQ(f.floating->view().track()->name, "Next");
 }
 

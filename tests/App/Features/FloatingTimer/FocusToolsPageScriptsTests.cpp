@@ -31,9 +31,8 @@ TEST(FocusToolsPageScripts, RunOnTheStubPageInNode) {
     testsupport::CallLog log(loop);
     testsupport::FakePlannerPage page(loop, log);
     testsupport::FakeFloatingPanel panel(log);
-    testsupport::FakeScriptRunner runner;
-    testsupport::FakeDesktopApplications workspace;
-    StudyMusic music(runner, workspace);
+    testsupport::FakeMusicPlayers players;
+    StudyMusic music(players);
     Observed<Instant> clock{Instant(std::chrono::seconds(1'700'000'000))};
     FloatingTimer floating({panel, page.defaults, page.web, music, clock, [] {}, [&] { return clock.get(); }});
     HeadlessDockTile tile;

@@ -1,0 +1,46 @@
+#include "App/Features/TimerCommands/TimerControlMenu.h"
+
+#include <string_view>
+
+#include "App/Features/Mirrors/WidgetFeed.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr std::string_view kTimerURL = "talvorplanner://timer/";
+
+}  // namespace
+
+TimerControlMenu::TimerControlMenu(Services services) : services_(std::move(services)) {
+    services_.web.snapshot.observe([this] { refresh(); });
+    refresh();
+}
+
+std::vector<MenuItem> TimerControlMenu::items(const std::optional<WidgetData>& feed,
+                                              const StudyTimerControl::Value& value,
+                                              const std::function<void(const std::string& url)>& open) {
+    auto opens = [&open](std::string command) { return [open, url = std::string(kTimerURL) + command] { open(url); }; };
+    std::vector<MenuItem> items{{value.text, false, false, nullptr}};
+    if (!feed || !feed->signedIn || !feed->timer) return items;
+    items.push_back({value.running ? "Pause" : "Start", true, false, opens(value.running ? "off" : "on")});
+    // Presets only before a run has started, less the one the ready run already has.
+    const WidgetData::Timer& timer = *feed->timer;
+    const std::string_view state(timer.state);
+    if (timer.ringing || state == "running" || state == "paused") return items;
+    for (const std::int64_t minutes : timer.presets) {
+        if (minutes * 60 == wholeSeconds(timer.total)) continue;
+        items.push_back(
+            {std::to_string(minutes) + " min", true, false, opens("start?mins=" + std::to_string(minutes))});
+    }
+    return items;
+}
+
+void TimerControlMenu::refresh() {
+    const double now = since1970::seconds(services_.clock.now());
+    const std::optional<WidgetData> feed = WidgetFeed::make(services_.web.snapshot.get(), now, services_.zone);
+    services_.item.setMenuItems(
+        items(feed, StudyTimerControl::value(feed, services_.locale, services_.zone), services_.open));
+}
+
+}  // namespace talvor

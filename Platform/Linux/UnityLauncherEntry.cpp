@@ -1,0 +1,94 @@
+#include "Platform/Linux/UnityLauncherEntry.h"
+
+#include <libdbusmenu-glib/client.h>
+#include <libdbusmenu-glib/menuitem.h>
+#include <libdbusmenu-glib/server.h>
+
+#include <charconv>
+#include <utility>
+
+namespace talvor {
+
+UnityLauncherEntry::UnityLauncherEntry()
+    : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
+      server_(dbusmenu_server_new(kMenuPath)),
+      root_(dbusmenu_menuitem_new()) {
+    dbusmenu_server_set_root(server_.get(), root_.get());
+    // The dock asks just before it shows the menu: it gets the one of that moment.
+    aboutToShow_ = SignalConnection::connect<gboolean(DbusmenuMenuitem*)>(
+        root_.get(), DBUSMENU_MENUITEM_SIGNAL_ABOUT_TO_SHOW, [this](DbusmenuMenuitem*) -> gboolean {
+            rebuild();
+            return TRUE;
+        });
+    // A launcher that starts after the program has missed the last signal.
+    auto appeared = [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+        static_cast<UnityLauncherEntry*>(self)->send();
+    };
+    if (bus_)
+        watch_ = g_bus_watch_name_on_connection(bus_.get(), kLauncherName, G_BUS_NAME_WATCHER_FLAGS_NONE, appeared,
+                                                nullptr, this, nullptr);
+    send();
+}
+
+UnityLauncherEntry::~UnityLauncherEntry() {
+    if (watch_) g_bus_unwatch_name(watch_);
+}
+
+void UnityLauncherEntry::setBadgeLabel(std::optional<std::string> label) {
+    std::int64_t count = 0;
+    if (label) std::from_chars(label->data(), label->data() + label->size(), count);
+    const bool visible = label.has_value();
+    // Only a change goes out: a burst of equal labels is one signal.
+    if (count == count_ && visible == visible_) return;
+    count_ = count;
+    visible_ = visible;
+    send();
+}
+
+void UnityLauncherEntry::send() {
+    if (!bus_) return;
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count_));
+    g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(visible_));
+    g_variant_builder_add(&properties, "{sv}", "quicklist", g_variant_new_string(kMenuPath));
+    g_dbus_connection_emit_signal(bus_.get(), nullptr, kEntryPath, "com.canonical.Unity.LauncherEntry", "Update",
+                                  g_variant_new("(sa{sv})", kAppURI, &properties), nullptr);
+}
+
+void UnityLauncherEntry::setMenuSource(MenuSource source) {
+    source_ = std::move(source);
+    rebuild();
+}
+
+void UnityLauncherEntry::menuChanged() {
+    rebuild();
+}
+
+void UnityLauncherEntry::rebuild() {
+    std::vector<MenuItem> items = source_ ? source_() : std::vector<MenuItem>{};
+    activations_.clear();
+    GList* old = dbusmenu_menuitem_take_children(root_.get());
+    g_list_free_full(old, g_object_unref);
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const MenuItem& item = items[index];
+        GObjectHandle<DbusmenuMenuitem> entry(dbusmenu_menuitem_new());
+        if (item.separator) {
+            dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
+        } else {
+            dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_LABEL, item.title.c_str());
+            dbusmenu_menuitem_property_set_bool(entry.get(), DBUSMENU_MENUITEM_PROP_ENABLED, item.enabled);
+            activations_.push_back(SignalConnection::connect<void(DbusmenuMenuitem*, guint)>(
+                entry.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, [this, index](DbusmenuMenuitem*, guint) {
+                    if (index >= items_.size()) return;
+                    // A copy: the action may rebuild the menu.
+                    const std::function<void()> action = items_[index].action;
+                    if (action) action();
+                }));
+        }
+        dbusmenu_menuitem_child_append(root_.get(), entry.get());
+    }
+    items_ = std::move(items);
+}
+
+}  // namespace talvor

@@ -1,0 +1,144 @@
+#include "Platform/Linux/MprisPlayers.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Features/FloatingTimer/StudyMusic.h"
+#include "tests/support/FakeMprisPlayer.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitFor.h"
+
+// The players over MPRIS against tests/support/fake_mpris_player.py on the private bus.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+using Outcome = MusicPlayers::Outcome;
+using Verb = MusicPlayers::Verb;
+
+using testsupport::busNameOwned;
+using testsupport::fileLines;
+using FakePlayer = testsupport::FakeMprisPlayer;
+
+void quit(const std::string& name) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, name.c_str(), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2", "Quit",
+                                    nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    g_object_unref(bus);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !busNameOwned(name); }, 5s)) << name;
+}
+
+TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
+    testsupport::TemporaryFolder folder;
+    MprisPlayers players;
+    StudyMusic music(players);
+    FakePlayer spotify(folder.path(), "spotify");
+    EXPECT_TRUE(players.running("spotify"));
+    EXPECT_FALSE(players.running("music"));  // Spotify is never the other player
+
+    EXPECT_EQ(music.runBlocking("spotify", "play", "spotify:album:4aawyAB9vmqN3uQ7FjRGTy", std::nullopt, true), "ok");
+    EXPECT_EQ(spotify.calls(), (Lines{"Shuffle true", "OpenUri spotify:album:4aawyAB9vmqN3uQ7FjRGTy", "Next"}));
+    for (Verb verb : {Verb::pause, Verb::playPause, Verb::previous, Verb::next, Verb::play})
+        EXPECT_EQ(players.send("spotify", verb), Outcome::done);
+    EXPECT_EQ(spotify.calls(), (Lines{"Pause", "PlayPause", "Previous", "Next", "Play"}));
+    const std::optional<MusicPlayers::Status> status = players.status("spotify");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, (MusicPlayers::Status{true, false, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+    EXPECT_EQ(StudyMusic::track("spotify", *status),
+              (StudyMusic::Track{true, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+    // Paused, the song stays with its state.
+    EXPECT_EQ(music.runBlocking("spotify", "pause", std::nullopt, std::nullopt, false), "ok");
+    EXPECT_EQ(spotify.calls(), Lines{"Pause"});
+    const std::optional<MusicPlayers::Status> paused = players.status("spotify");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(StudyMusic::track("spotify", *paused),
+              (StudyMusic::Track{false, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+
+    FakePlayer other(folder.path(), "vlc");
+    EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, " Evening ", false), "ok");
+    EXPECT_EQ(other.calls(), (Lines{"GetPlaylists", "ActivatePlaylist /p/1"}));
+    EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, "Morning", false), "noPlaylist");
+    EXPECT_EQ(other.calls(), (Lines{"GetPlaylists", "Play"}));
+    EXPECT_EQ(spotify.calls(), Lines{});
+}
+
+TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
+    testsupport::TemporaryFolder folder;
+    MprisPlayers players(3s, 500ms);
+    StudyMusic music(players);
+    // No player running and none installed.
+    EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, std::nullopt, false), "missing");
+    {
+        FakePlayer denying(folder.path(), "denying", {"--deny"});
+        EXPECT_EQ(music.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "denied");
+        EXPECT_EQ(players.status("music"), std::nullopt);
+    }
+    {
+        FakePlayer odd(folder.path(), "odd", {"--odd"});
+        const std::optional<MusicPlayers::Status> status = players.status("music");
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, MusicPlayers::Status{});
+        EXPECT_EQ(StudyMusic::track("music", *status), std::nullopt);
+    }
+    {
+        FakePlayer huge(folder.path(), "huge", {"--huge"});
+        const std::optional<MusicPlayers::Status> status = players.status("music");
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->title.size(), std::size_t(1) << 20);
+        EXPECT_EQ(status->artist, "Nils");
+    }
+    // Gone between two calls: nothing to read or tell, and no wait for it.
+    EXPECT_EQ(players.status("music"), std::nullopt);
+    EXPECT_EQ(players.send("music", Verb::next), Outcome::failed);
+    FakePlayer silent(folder.path(), "silent", {"--silent"});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(music.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "error");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    }
+}
+
+// Spotify closed: its desktop entry starts it, and the command lands once it is on the bus,
+// unless that takes longer than three seconds.
+TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
+    testsupport::TemporaryFolder folder;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data) << "run through scripts/with-display";
+    const std::filesystem::path applications = std::filesystem::path(data) / "applications";
+    std::filesystem::create_directories(applications);
+    const std::filesystem::path log = folder.path() / "spotify.log";
+    std::ofstream(applications / "spotify.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Spotify\nExec=/usr/bin/python3 "
+        << std::filesystem::weakly_canonical(testsupport::kFakeMprisPlayer).string() << " spotify " << log.string()
+        << "\n";
+    MprisPlayers players;
+    StudyMusic music(players);
+
+    ::setenv("FAKE_PLAYER_DELAY", "1", 1);
+    EXPECT_EQ(music.runBlocking("spotify", "play", "spotify:track:abc", std::nullopt, false), "ok");
+    EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
+    quit("org.mpris.MediaPlayer2.spotify");
+
+    ::setenv("FAKE_PLAYER_DELAY", "4", 1);
+    EXPECT_EQ(music.runBlocking("spotify", "play", std::nullopt, std::nullopt, false), "missing");
+    EXPECT_TRUE(testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, 5s));
+    quit("org.mpris.MediaPlayer2.spotify");
+    ::unsetenv("FAKE_PLAYER_DELAY");
+    EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
+}
+
+}  // namespace
+}  // namespace talvor
