@@ -88,6 +88,7 @@
 #include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
+#include "Platform/Linux/WnckDesktopApplications.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/PosixFiles.h"
 #include "Platform/PosixProcesses.h"
@@ -270,7 +271,7 @@ struct Program {
                     quickAdd.install();
                     SelectionQuickAdd::install(
                         hotKeys,
-                        {selection, pasteboard, keyboard, desktopApplications, scripts,
+                        {selection, pasteboard, keyboard, *desktopApplications, scripts,
                          [this] { return windows.isActive(); }, [this] { return siteURL(defaults, properties); },
                          [this](const std::string& text, std::vector<PendingAttachment> attachments,
                                 std::optional<QuickAddHint> hint) {
@@ -474,12 +475,13 @@ struct Program {
                                  .log = writeLog,
                              }};
     std::optional<GtkMenus> menus;
-    // The desktop's other applications, which the program can neither list nor script: the
-    // music players, the shield and highlighted text's browser tab find nothing to act on.
-    HeadlessDesktopApplications desktopApplications{kApplicationId, [this] { return windows.isActive(); }};
+    // The desktop's other applications; no program here takes scripts, so the music players
+    // and highlighted text's browser tab find nothing to act on.
+    std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(
+        kApplicationId, [this] { return windows.isActive(); }, writeLog)};
     HeadlessScriptRunner scripts;
     // The dock has no Linux host; the floating timer is a real window.
-    StudyMusic music{scripts, desktopApplications};
+    StudyMusic music{scripts, *desktopApplications};
     GtkFloatingPanel floatingPanel;
     FloatingTimer floatingTimer{
         {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }}};
@@ -507,9 +509,9 @@ struct Program {
     AutostartLoginItem loginItem;
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};
     std::function<void()> requestQuit;
-    // The distraction shield, over a desktop that lets it act on no other program.
+    // The distraction shield: other programs' windows under X11, no browser's tab.
     GtkNotePanel shieldNote;
-    DistractionShield shield{{web, defaults, desktopApplications, scripts, shieldNote, clock.now(),
+    DistractionShield shield{{web, defaults, *desktopApplications, scripts, shieldNote, clock.now(),
                               [] { return std::chrono::system_clock::now(); }}};
     // The copy path of highlighted text: the clipboard, and no copy key ever posted.
     GtkPasteboard pasteboard;
