@@ -67,6 +67,7 @@
 #include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkActivation.h"
+#include "Platform/Linux/GtkAppPicker.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkFloatingPanel.h"
 #include "Platform/Linux/GtkHUDPanel.h"
@@ -209,12 +210,6 @@ std::filesystem::path downloadsFolder() {
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     return folder ? folder : "";
 }
-
-// The desktop offers no chooser of applications to block: the chooser picks none.
-class NoAppChooser final : public AppChooser {
-public:
-    std::optional<std::vector<AppCatalog::App>> choose(const std::string&) override { return std::nullopt; }
-};
 
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
 struct Program {
@@ -519,7 +514,7 @@ struct Program {
     // The settings page's side of the program.
     GdkKeyMonitor keyMonitor;
     GioAppCatalog applications;
-    NoAppChooser appChooser;
+    GtkAppPicker appChooser{[this] { return mainWindowOfView(); }};
     MacSettingsBridge settings{settingsServices()};
     // The intents as the program's actions, and the desktop's search over the search index.
     GioAppActions appActions{G_ACTION_MAP(gtk)};
