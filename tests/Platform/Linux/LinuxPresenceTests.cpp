@@ -1,0 +1,96 @@
+#include "Platform/Linux/LinuxPresence.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+
+// Lock and unlock from logind's session, against python3-dbusmock's logind on a private bus
+// that stands for the system bus. GLib takes the system bus's address once per process, so the
+// checks run in a child of this test program started with it.
+namespace talvor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Events = std::vector<Presence::Event>;
+
+constexpr const char* kChildVariable = "TALVOR_PRESENCE_CHILD";
+
+bool waitFor(const auto& done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
+    return done();
+}
+
+std::optional<std::string> logind(const std::string& path, const std::string& method, const std::string& arguments) {
+    return testsupport::runCommand("gdbus call --system --dest org.freedesktop.login1 --object-path " + path +
+                                   " --method " + method + " " + arguments + " 2>&1");
+}
+
+TEST(LinuxPresence, LogindsLockUnlockAndLockedHintCountAsTheScreenLocking) {
+    if (!std::getenv(kChildVariable)) {
+        testsupport::TemporaryFolder folder;
+        testsupport::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                                      folder.path() / "bus.log");
+        std::string address;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                std::ifstream in(folder.path() / "bus.log");
+                return std::getline(in, address) && address.starts_with("unix:");
+            },
+            10s));
+        const std::string system = "DBUS_SYSTEM_BUS_ADDRESS=" + address;
+        ASSERT_EQ(setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1), 0);
+        testsupport::ChildProcess mock({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
+                                       folder.path() / "mock.log", {system});
+        ASSERT_TRUE(waitFor(
+            [] {
+                return logind("/org/freedesktop/login1", "org.freedesktop.login1.Manager.CanSuspend", "").has_value();
+            },
+            20s))
+            << testsupport::readFile(folder.path() / "mock.log");
+        // The student's session, locked before the program starts.
+        ASSERT_TRUE(
+            logind("/org/freedesktop/login1", "org.freedesktop.DBus.Mock.AddSession", "auto seat0 1000 student true"));
+        ASSERT_TRUE(
+            logind("/org/freedesktop/login1/session/auto", "org.freedesktop.login1.Session.SetLockedHint", "true"));
+        const fs::path output = folder.path() / "child.log";
+        testsupport::ChildProcess child({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=LinuxPresence.*"},
+                                        output,
+                                        {system, std::string(kChildVariable) + "=1", "DBUS_SESSION_BUS_ADDRESS="});
+        EXPECT_EQ(child.wait(60s), 0) << testsupport::readFile(output);
+        EXPECT_NE(testsupport::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos)
+            << testsupport::readFile(output);
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        return;
+    }
+
+    LinuxPresence presence;
+    Events events;
+    presence.observe([&](Presence::Event event) { events.push_back(event); });
+    // Locked at start: read once the session is known.
+    testsupport::iterateUntil([&] { return !events.empty(); }, 10s);
+    EXPECT_EQ(events, Events{Presence::Event::screenLocked});
+
+    const std::string session = "/org/freedesktop/login1/session/auto";
+    ASSERT_TRUE(logind(session, "org.freedesktop.login1.Session.SetLockedHint", "false"));
+    ASSERT_TRUE(logind(session, "org.freedesktop.login1.Session.Lock", ""));
+    ASSERT_TRUE(logind(session, "org.freedesktop.login1.Session.Unlock", ""));
+    testsupport::iterateUntil([&] { return events.size() >= 4; }, 10s);
+    using enum Presence::Event;
+    EXPECT_EQ(events, (Events{screenLocked, screenUnlocked, screenLocked, screenUnlocked}));
+}
+
+}  // namespace
+}  // namespace talvor
