@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
@@ -126,12 +127,53 @@ void LinuxPresence::observe(std::function<void(Event)> observer) {
     observers_.push_back(std::move(observer));
 }
 
+namespace {
+
+// A call of the session's idle monitor, answered at once or taken as missing.
+GVariant* askSession(const char* name, const char* path, const char* interface, const char* method,
+                     const GVariantType* reply) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return nullptr;
+    constexpr int kTimeout = 1000;  // ms: the poll must not hold the loop for long
+    GVariant* answer = g_dbus_connection_call_sync(bus, name, path, interface, method, nullptr, reply,
+                                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeout, nullptr, nullptr);
+    g_object_unref(bus);
+    return answer;
+}
+
+// Where X does not tell (Wayland): GNOME's idle monitor in milliseconds, else the screen saver's
+// session idle time in seconds (KDE); none when neither answers.
+std::optional<double> sessionIdleSeconds() {
+    if (GVariant* answer = askSession("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                      "org.gnome.Mutter.IdleMonitor", "GetIdletime", G_VARIANT_TYPE("(t)"))) {
+        guint64 milliseconds = 0;
+        g_variant_get(answer, "(t)", &milliseconds);
+        g_variant_unref(answer);
+        return static_cast<double>(milliseconds) / 1000;
+    }
+    if (GVariant* answer = askSession("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                      "org.freedesktop.ScreenSaver", "GetSessionIdleTime", G_VARIANT_TYPE("(u)"))) {
+        guint32 seconds = 0;
+        g_variant_get(answer, "(u)", &seconds);
+        g_variant_unref(answer);
+        return seconds;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 double LinuxPresence::secondsSinceLastInput() const {
     GdkDisplay* display = gdk_display_get_default();
     int eventBase = 0, errorBase = 0;
     Display* x = display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
     if (!x || !XScreenSaverQueryExtension(x, &eventBase, &errorBase)) {
-        if (!warned_) std::fputs("talvor-planner: no X screen-saver extension; idle time reads 0\n", stderr);
+        if (const std::optional<double> seconds = sessionIdleSeconds()) return *seconds;
+        if (!warned_)
+            std::fputs(
+                "talvor-planner: neither the X screen-saver extension nor the desktop's idle monitor "
+                "answers; idle time reads 0\n",
+                stderr);
         warned_ = true;
         return 0;
     }

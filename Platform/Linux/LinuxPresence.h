@@ -9,7 +9,8 @@
 
 namespace talvor {
 
-// Idle time from the X screen-saver extension; sleep and wake from logind's PrepareForSleep
+// Idle time from the X screen-saver extension, else (Wayland) from GNOME's idle monitor or the
+// screen saver's session idle time on the session bus; sleep and wake from logind's PrepareForSleep
 // on the system bus; lock and unlock from a screen saver's ActiveChanged on the session bus and
 // from logind's session (its Lock and Unlock, and its LockedHint, also as it stands at start),
 // so that every desktop's locker counts. A bus that is not there leaves its events unsent.
