@@ -24,6 +24,7 @@
 #include "App/Features/FocusGuard/SelectionQuickAdd.h"
 #include "App/Features/Intents/IntentFeatures.h"
 #include "App/Features/Mirrors/DesktopSearch.h"
+#include "App/Features/Mirrors/DoNotDisturbFocus.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
@@ -66,6 +67,7 @@
 #include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GnomeDoNotDisturb.h"
 #include "Platform/Linux/GtkActivation.h"
 #include "Platform/Linux/GtkAppPicker.h"
 #include "Platform/Linux/GtkDialogs.h"
@@ -520,6 +522,9 @@ struct Program {
     GioAppActions appActions{G_ACTION_MAP(gtk)};
     DesktopSearch desktopSearch{{snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
                                  [this](const std::string& id) { web.openAssignment(id); }}};
+    // GNOME's Do Not Disturb performs the "Set Study Focus" filter.
+    GnomeDoNotDisturb doNotDisturb;
+    DoNotDisturbFocus doNotDisturbFocus{doNotDisturb, defaults, snapshotFeatures.studyFocus};
 };
 
 }  // namespace
