@@ -271,8 +271,8 @@ struct Program {
                         {selection, pasteboard, keyboard, *desktopApplications, scripts,
                          [this] { return windows.isActive(); }, [this] { return siteURL(defaults, properties); },
                          [this](const std::string& text, std::vector<PendingAttachment> attachments,
-                                std::optional<QuickAddHint> hint) {
-                             quickAdd.show(text, std::move(attachments), false, hint);
+                                std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
+                             quickAdd.show(text, std::move(attachments), false, std::move(returnTo), hint);
                          }});
                     timerHotKey.install(hotKeys);
                     RunningLate::install(hotKeys, {web, defaults, timerHotKey});
@@ -432,12 +432,16 @@ struct Program {
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     icu::Locale locale = icu::Locale::getDefault();
     LinuxHotKeys hotKeys{writeLog, &defaults};
+    // The desktop's other applications; no program here takes scripts, so the music players
+    // and highlighted text's browser tab find nothing to act on.
+    std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(
+        kApplicationId, [this] { return windows.isActive(); }, writeLog)};
     GtkQuickAddWindow quickAddWindow;
     PosixFileProbe fileProbe;
     QuickAddPanel quickAdd{{quickAddWindow, hotKeys,
                             QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
                                                        [] { return std::chrono::system_clock::now(); }},
-                            nullptr}};
+                            nullptr, desktopApplications.get()}};
     GtkActivation activation;
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
@@ -472,10 +476,6 @@ struct Program {
                                  .log = writeLog,
                              }};
     std::optional<GtkMenus> menus;
-    // The desktop's other applications; no program here takes scripts, so the music players
-    // and highlighted text's browser tab find nothing to act on.
-    std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(
-        kApplicationId, [this] { return windows.isActive(); }, writeLog)};
     HeadlessScriptRunner scripts;
     // The dock has no Linux host; the floating timer is a real window.
     StudyMusic music{scripts, *desktopApplications};

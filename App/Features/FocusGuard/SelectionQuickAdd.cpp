@@ -142,7 +142,7 @@ std::string oneLine(std::string_view raw) {
 morvane::Task<void> run(Services services) {
     const std::optional<RunningApplication> front = services.applications.frontmost();
     if (services.selfInFront()) {
-        services.showQuickAdd("", {}, std::nullopt);
+        services.showQuickAdd("", {}, std::nullopt, std::nullopt);
         co_return;
     }
     // Access to what other programs highlight needs no grant here: always trusted.
@@ -154,7 +154,7 @@ morvane::Task<void> run(Services services) {
         if (auto link = frontPage(*front, services.scripts, services.siteURL())) attachments.push_back({*link});
     const std::optional<QuickAddHint> hint =
         text.empty() ? std::optional<QuickAddHint>(QuickAddHint::nothingSelected) : std::nullopt;
-    services.showQuickAdd(oneLine(text), std::move(attachments), hint);
+    services.showQuickAdd(oneLine(text), std::move(attachments), front, hint);
 }
 
 namespace {

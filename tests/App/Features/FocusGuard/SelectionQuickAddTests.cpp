@@ -38,12 +38,14 @@ struct SelectionFixture {
         scripts,
         [this] { return selfInFront; },
         [] { return std::string("https://planner.example/app"); },
-        [this](const std::string& text, std::vector<PendingAttachment> attachments, std::optional<QuickAddHint> hint) {
+        [this](const std::string& text, std::vector<PendingAttachment> attachments,
+               std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
             const char* hints[] = {"nothingSelected", "needsAccessibility"};
             std::string line = "quickAdd.show '" + text + "'" + (hint ? std::string(" ") + hints[int(*hint)] : "");
             for (const PendingAttachment& attachment : attachments)
                 if (const auto* link = std::get_if<PendingAttachment::Link>(&attachment.value))
                     line += " link " + link->url + " '" + link->label + "'";
+            if (returnTo) line += " returnTo " + returnTo->id;
             log.add(line);
         }};
 
@@ -259,15 +261,15 @@ TEST(SelectionQuickAdd, ASupportedBrowserInFrontAttachesItsTabAsALinkAfterTheTex
         f.workspace.front = f.workspace.launch(c.browser);
         f.scripts.answer = [&](const std::string&) { return ScriptRunner::Result{false, std::nullopt, c.answer}; };
         EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@40 script.compile " + c.script,
-                                    "@40 script.run " + c.script, "@40 " + c.shown}));
+                                    "@40 script.run " + c.script, "@40 " + c.shown + " returnTo " + c.browser}));
     }
-    // Another application runs no script.
+    // Another application runs no script; it is the one quick add returns to all the same.
     SelectionFixture f;
     SelectionQuickAdd::install(f.keys, f.services);
     f.log.take();
     f.selection.text = "Draft";
     f.workspace.front = f.workspace.launch("org.other.Browser");
-    EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show 'Draft'"}));
+    EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show 'Draft' returnTo org.other.Browser"}));
 }
 
 }  // namespace
