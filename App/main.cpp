@@ -181,6 +181,17 @@ GtkWindow* windowOf(GtkWidget* widget) {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+// Whether a window of this program has the focus: its panels (quick add, the notes) too, which
+// are not the application's windows.
+bool anyWindowActive() {
+    GList* windows = gtk_window_list_toplevels();
+    bool active = false;
+    for (GList* item = windows; item && !active; item = item->next)
+        active = gtk_window_is_active(GTK_WINDOW(item->data));
+    g_list_free(windows);
+    return active;
+}
+
 // The program's menus as the menu bar draws them.
 std::vector<GtkMenus::Menu> menuBar() {
     std::vector<GtkMenus::Menu> menus;
@@ -267,13 +278,12 @@ struct Program {
                 [this] {
                     quickAdd.install();
                     SelectionQuickAdd::install(
-                        hotKeys,
-                        {selection, pasteboard, keyboard, *desktopApplications, scripts,
-                         [this] { return windows.isActive(); }, [this] { return siteURL(defaults, properties); },
-                         [this](const std::string& text, std::vector<PendingAttachment> attachments,
-                                std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
-                             quickAdd.show(text, std::move(attachments), false, std::move(returnTo), hint);
-                         }});
+                        hotKeys, {selection, pasteboard, keyboard, *desktopApplications, scripts, &anyWindowActive,
+                                  [this] { return siteURL(defaults, properties); },
+                                  [this](const std::string& text, std::vector<PendingAttachment> attachments,
+                                         std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
+                                      quickAdd.show(text, std::move(attachments), false, std::move(returnTo), hint);
+                                  }});
                     timerHotKey.install(hotKeys);
                     RunningLate::install(hotKeys, {web, defaults, timerHotKey});
                 },

@@ -147,7 +147,9 @@ morvane::Task<void> run(Services services) {
     }
     // Access to what other programs highlight needs no grant here: always trusted.
     std::string text = co_await readSelection(services.selection);
-    if (text.empty()) text = co_await selectedTextByCopying(services.pasteboard, services.keyboard);
+    // Where no copy key can be posted, none is waited for.
+    if (text.empty() && services.keyboard.canPostCopy())
+        text = co_await selectedTextByCopying(services.pasteboard, services.keyboard);
     // Read after the text, so that the copy went to the application in front at the key.
     std::vector<PendingAttachment> attachments;
     if (front)

@@ -65,6 +65,17 @@ TEST(SelectionQuickAdd, TheHotKeyOpensQuickAddWithTheHighlightedTextOnOneLine) {
     EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@120 quickAdd.show 'Essay draft Monday at 8am'"}));
 }
 
+// Where no copy key can be posted, nothing highlighted opens quick add at once, the clipboard
+// untouched.
+TEST(SelectionQuickAdd, NothingHighlightedWithoutACopyKeyOpensAtOnce) {
+    SelectionFixture f;
+    SelectionQuickAdd::install(f.keys, f.services);
+    f.log.take();
+    f.keyboard.canPost = false;
+    f.selection.text = std::nullopt;
+    EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show '' nothingSelected"}));
+}
+
 TEST(SelectionQuickAdd, NothingReadableOpensAnEmptyPanelWithItsHintAfterTheCopyWait) {
     struct Case {
         const char* name;
