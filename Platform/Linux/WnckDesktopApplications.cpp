@@ -94,6 +94,23 @@ std::string executableOf(std::int64_t processId) {
     return error ? "" : program.filename().string();
 }
 
+// Whether the window's client runs on this machine: a process number that a client of another
+// machine names is not one of ours.
+bool onThisMachine(gulong window) {
+    Display* x = xDisplay();
+    if (!x) return false;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    XTextProperty machine{};
+    const bool read = XGetWMClientMachine(x, window, &machine) != 0;
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!read || !machine.value) return false;
+    const std::string name(reinterpret_cast<char*>(machine.value), machine.nitems);
+    XFree(machine.value);
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 && name == host;
+}
+
 bool ownedByThisUser(std::int64_t processId) {
     struct stat status {};
     return stat(("/proc/" + std::to_string(processId)).c_str(), &status) == 0 && status.st_uid == getuid();
@@ -273,8 +290,13 @@ void WnckDesktopApplications::terminate(const RunningApplication& application) {
         return;
     }
     // A program that ignored its windows' close for so long is asked the way the system asks;
-    // never one of another user, which is not the student's to end.
-    if (ownedByThisUser(application.processId)) kill(static_cast<pid_t>(application.processId), SIGTERM);
+    // never one of another user, which is not the student's to end, nor a process number that
+    // a client on another machine gave.
+    const std::vector<WnckWindow*> windows = windowsOf(application);
+    const bool local = std::any_of(windows.begin(), windows.end(), [&](WnckWindow* window) {
+        return processOf(window) == application.processId && onThisMachine(wnck_window_get_xid(window));
+    });
+    if (local && ownedByThisUser(application.processId)) kill(static_cast<pid_t>(application.processId), SIGTERM);
 }
 
 void WnckDesktopApplications::send(WnckWindow* window) {
