@@ -118,17 +118,20 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, 60s))
         << windowState(*blocked) << testsupport::readFile(output);
 
-    // Brought back by the student, it is minimised again, and the note says why.
-    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
+    // Brought back by the student, it is minimised again, and the note says why. A window
+    // manager busy with the last minimise may pass over an activation: asked again then.
     std::optional<unsigned long> note;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
-            if (found && !found->empty()) note = std::stoul(*found);
-            return note.has_value();
-        },
-        10s))
-        << testsupport::readFile(output);
+    for (int ask = 0; ask < 5 && !note; ++ask) {
+        ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
+        waitFor(
+            [&] {
+                const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
+                if (found && !found->empty()) note = std::stoul(*found);
+                return note.has_value();
+            },
+            3s);
+    }
+    ASSERT_TRUE(note.has_value()) << windowState(*blocked) << testsupport::readFile(output);
     EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, 10s)) << windowState(*blocked);
     EXPECT_TRUE(testsupport::waitUntilDrawn(*note, 10s));
     EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
