@@ -25,6 +25,7 @@
 #include "App/Features/Intents/DueIntents.h"
 #include "App/Features/Intents/IntentFeatures.h"
 #include "App/Features/Mirrors/DesktopSearch.h"
+#include "App/Features/Mirrors/DoNotDisturbFocus.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
@@ -71,7 +72,9 @@
 #include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GioLoopbackListener.h"
+#include "Platform/Linux/GnomeDoNotDisturb.h"
 #include "Platform/Linux/GtkActivation.h"
+#include "Platform/Linux/GtkAppPicker.h"
 #include "Platform/Linux/GtkDialogs.h"
 #include "Platform/Linux/GtkFloatingPanel.h"
 #include "Platform/Linux/GtkHUDPanel.h"
@@ -96,6 +99,7 @@
 #include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
+#include "Platform/Linux/WnckDesktopApplications.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/PosixFiles.h"
 #include "Platform/PosixProcesses.h"
@@ -179,6 +183,17 @@ GtkWindow* windowOf(GtkWidget* widget) {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 }
 
+// Whether a window of this program has the focus: its panels (quick add, the notes) too, which
+// are not the application's windows.
+bool anyWindowActive() {
+    GList* windows = gtk_window_list_toplevels();
+    bool active = false;
+    for (GList* item = windows; item && !active; item = item->next)
+        active = gtk_window_is_active(GTK_WINDOW(item->data));
+    g_list_free(windows);
+    return active;
+}
+
 // The program's menus as the menu bar draws them.
 std::vector<GtkMenus::Menu> menuBar() {
     std::vector<GtkMenus::Menu> menus;
@@ -214,12 +229,6 @@ std::filesystem::path downloadsFolder() {
     std::error_code ignored;
     return std::filesystem::is_directory(usual, ignored) ? usual : std::filesystem::path(g_get_home_dir());
 }
-
-// The desktop offers no chooser of applications to block: the chooser picks none.
-class NoAppChooser final : public AppChooser {
-public:
-    std::optional<std::vector<AppCatalog::App>> choose(const std::string&) override { return std::nullopt; }
-};
 
 // Everything the running program holds, made once GTK is up and gone before GLib's loop ends.
 struct Program {
@@ -275,13 +284,12 @@ struct Program {
                 [this] {
                     quickAdd.install();
                     SelectionQuickAdd::install(
-                        hotKeys,
-                        {selection, pasteboard, keyboard, desktopApplications, scripts,
-                         [this] { return windows.isActive(); }, [this] { return siteURL(defaults, properties); },
-                         [this](const std::string& text, std::vector<PendingAttachment> attachments,
-                                std::optional<QuickAddHint> hint) {
-                             quickAdd.show(text, std::move(attachments), false, hint);
-                         }});
+                        hotKeys, {selection, pasteboard, keyboard, *desktopApplications, scripts, &anyWindowActive,
+                                  [this] { return siteURL(defaults, properties); },
+                                  [this](const std::string& text, std::vector<PendingAttachment> attachments,
+                                         std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
+                                      quickAdd.show(text, std::move(attachments), false, std::move(returnTo), hint);
+                                  }});
                     timerHotKey.install(hotKeys);
                     RunningLate::install(hotKeys, {web, defaults, timerHotKey});
                 },
@@ -460,12 +468,16 @@ struct Program {
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     icu::Locale locale = icu::Locale::getDefault();
     LinuxHotKeys hotKeys{writeLog, &defaults};
+    // The desktop's other applications; no program here takes scripts, so the music players
+    // and highlighted text's browser tab find nothing to act on.
+    std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(
+        kApplicationId, [this] { return windows.isActive(); }, writeLog)};
     GtkQuickAddWindow quickAddWindow;
     PosixFileProbe fileProbe;
     QuickAddPanel quickAdd{{quickAddWindow, hotKeys,
                             QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
                                                        [] { return std::chrono::system_clock::now(); }},
-                            nullptr}};
+                            nullptr, desktopApplications.get()}};
     GtkActivation activation;
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
@@ -503,9 +515,6 @@ struct Program {
                                  .log = writeLog,
                              }};
     std::optional<GtkMenus> menus;
-    // The desktop's other applications, which the program can neither list nor script: the
-    // shield and highlighted text's browser tab find nothing to act on.
-    HeadlessDesktopApplications desktopApplications{kApplicationId, [this] { return windows.isActive(); }};
     HeadlessScriptRunner scripts;
     // The music players over MPRIS, the dock's badge and menu as a launcher entry; the floating
     // timer is a real window.
@@ -542,9 +551,9 @@ struct Program {
     AutostartLoginItem loginItem;
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};
     std::function<void()> requestQuit;
-    // The distraction shield, over a desktop that lets it act on no other program.
+    // The distraction shield: other programs' windows under X11, no browser's tab.
     GtkNotePanel shieldNote;
-    DistractionShield shield{{web, defaults, desktopApplications, scripts, shieldNote, clock.now(),
+    DistractionShield shield{{web, defaults, *desktopApplications, scripts, shieldNote, clock.now(),
                               [] { return std::chrono::system_clock::now(); }}};
     // The copy path of highlighted text: the clipboard, and no copy key ever posted.
     GtkPasteboard pasteboard;
@@ -552,7 +561,7 @@ struct Program {
     // The settings page's side of the program.
     GdkKeyMonitor keyMonitor;
     GioAppCatalog applications;
-    NoAppChooser appChooser;
+    GtkAppPicker appChooser{[this] { return mainWindowOfView(); }};
     MacSettingsBridge settings{settingsServices()};
     // The intents as the program's actions, and the desktop's search over the search index.
     GioAppActions appActions{G_ACTION_MAP(gtk)};
@@ -563,6 +572,9 @@ struct Program {
                                      if (!snapshot) return std::nullopt;
                                      return DueList::named(query, *snapshot, UserCalendar::current());
                                  }}};
+    // GNOME's Do Not Disturb performs the "Set Study Focus" filter.
+    GnomeDoNotDisturb doNotDisturb;
+    DoNotDisturbFocus doNotDisturbFocus{doNotDisturb, defaults, snapshotFeatures.studyFocus};
 };
 
 }  // namespace

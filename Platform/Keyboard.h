@@ -11,6 +11,8 @@ public:
     [[nodiscard]] virtual bool modifiersDown() const = 0;
     // Posts the copy key (down, then up) to the application in front.
     virtual void postCopy() = 0;
+    // Whether a posted copy key can reach another application at all.
+    [[nodiscard]] virtual bool canPostCopy() const { return true; }
 };
 
 // A synthesized Ctrl+C would reach a terminal as an interrupt of its program: nothing is
@@ -19,6 +21,7 @@ class HeadlessKeyboard final : public Keyboard {
 public:
     [[nodiscard]] bool modifiersDown() const override { return false; }
     void postCopy() override {}
+    [[nodiscard]] bool canPostCopy() const override { return false; }
 };
 
 }  // namespace talvor

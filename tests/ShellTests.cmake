@@ -56,7 +56,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*")
 # Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
 # display of their own.
 add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
@@ -85,6 +85,11 @@ set_tests_properties(MenuKeysDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERI
 add_test(NAME SettingsRecordDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=SettingsRecordDisplay.*)
 set_tests_properties(SettingsRecordDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# The distraction shield runs a window manager on its display, which the other tests' windows
+# must not meet: a display of its own.
+add_test(NAME DistractionShieldDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.*)
+set_tests_properties(DistractionShieldDisplay PROPERTIES LABELS slow TIMEOUT 300)
 # The program's desktop files, its KRunner plugin's among them, as the desktop reads them.
 add_test(NAME DesktopFilesValidate COMMAND desktop-file-validate
          ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop

@@ -2,41 +2,117 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
 
 namespace talvor {
 
-LinuxPresence::LinuxPresence() {
-    subscribe(G_BUS_TYPE_SYSTEM, "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1");
+namespace {
+
+constexpr const char* kLogind = "org.freedesktop.login1";
+constexpr const char* kSession = "org.freedesktop.login1.Session";
+constexpr int kLogindTimeout = 5000;  // ms
+
+// The reply of an ask of logind, or none when it failed or the presence went meanwhile (the ask
+// was cancelled: `self` must not be touched then).
+GVariant* finished(GObject* bus, GAsyncResult* result) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    if (error) g_error_free(error);
+    return reply;
+}
+
+}  // namespace
+
+LinuxPresence::LinuxPresence() : cancellable_(g_cancellable_new()) {
+    subscribe(G_BUS_TYPE_SYSTEM, nullptr, "org.freedesktop.login1.Manager", "PrepareForSleep",
+              "/org/freedesktop/login1");
     // Desktops name the screen saver's interface either way; both send ActiveChanged(b).
-    subscribe(G_BUS_TYPE_SESSION, "org.freedesktop.ScreenSaver", "ActiveChanged", nullptr);
-    subscribe(G_BUS_TYPE_SESSION, "org.gnome.ScreenSaver", "ActiveChanged", nullptr);
+    subscribe(G_BUS_TYPE_SESSION, nullptr, "org.freedesktop.ScreenSaver", "ActiveChanged", nullptr);
+    subscribe(G_BUS_TYPE_SESSION, nullptr, "org.gnome.ScreenSaver", "ActiveChanged", nullptr);
+    // This program's session, as logind knows it, without starting logind where it is absent.
+    GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+    if (!system) return;
+    g_dbus_connection_call(
+        system, kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSession",
+        g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kLogindTimeout,
+        cancellable_,
+        [](GObject* bus, GAsyncResult* result, gpointer self) {
+            GVariant* reply = finished(bus, result);
+            if (!reply) return;
+            const gchar* path = nullptr;
+            g_variant_get(reply, "(&o)", &path);
+            static_cast<LinuxPresence*>(self)->watchSession(path);
+            g_variant_unref(reply);
+        },
+        this);
+    g_object_unref(system);
+}
+
+void LinuxPresence::watchSession(const char* path) {
+    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kSession, "Lock", path);
+    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kSession, "Unlock", path);
+    subscribe(G_BUS_TYPE_SYSTEM, kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path, kSession);
+    // Locked already when the program started: the student is away from the start.
+    GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+    if (!system) return;
+    g_dbus_connection_call(
+        system, kLogind, path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kSession, "LockedHint"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kLogindTimeout, cancellable_,
+        [](GObject* bus, GAsyncResult* result, gpointer self) {
+            GVariant* reply = finished(bus, result);
+            if (!reply) return;
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value))
+                static_cast<LinuxPresence*>(self)->send(Event::screenLocked);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+        },
+        this);
+    g_object_unref(system);
 }
 
 LinuxPresence::~LinuxPresence() {
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
     for (const Subscription& subscription : subscriptions_) {
         g_dbus_connection_signal_unsubscribe(subscription.bus, subscription.id);
         g_object_unref(subscription.bus);
     }
 }
 
-void LinuxPresence::subscribe(GBusType type, const char* interface, const char* member, const char* path) {
+void LinuxPresence::subscribe(GBusType type, const char* sender, const char* interface, const char* member,
+                              const char* path, const char* argument0) {
     GDBusConnection* bus = g_bus_get_sync(type, nullptr, nullptr);
     if (!bus) return;
-    const guint id = g_dbus_connection_signal_subscribe(bus, nullptr, interface, member, path, nullptr,
+    const guint id = g_dbus_connection_signal_subscribe(bus, sender, interface, member, path, argument0,
                                                         G_DBUS_SIGNAL_FLAGS_NONE, &onSignal, this, nullptr);
     subscriptions_.push_back({bus, id});
 }
 
 void LinuxPresence::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                              GVariant* parameters, gpointer self) {
+    auto* presence = static_cast<LinuxPresence*>(self);
+    if (std::strcmp(signal, "Lock") == 0 || std::strcmp(signal, "Unlock") == 0) {
+        presence->send(signal[0] == 'L' ? Event::screenLocked : Event::screenUnlocked);
+        return;
+    }
+    if (std::strcmp(signal, "PropertiesChanged") == 0) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+        GVariant* changed = g_variant_get_child_value(parameters, 1);
+        gboolean locked = FALSE;
+        if (g_variant_lookup(changed, "LockedHint", "b", &locked))
+            presence->send(locked ? Event::screenLocked : Event::screenUnlocked);
+        g_variant_unref(changed);
+        return;
+    }
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
     gboolean on = FALSE;
     g_variant_get(parameters, "(b)", &on);
     const bool sleep = std::strcmp(signal, "PrepareForSleep") == 0;
-    auto* presence = static_cast<LinuxPresence*>(self);
     if (sleep)
         presence->send(on ? Event::willSleep : Event::didWake);
     else
@@ -51,12 +127,53 @@ void LinuxPresence::observe(std::function<void(Event)> observer) {
     observers_.push_back(std::move(observer));
 }
 
+namespace {
+
+// A call of the session's idle monitor, answered at once or taken as missing.
+GVariant* askSession(const char* name, const char* path, const char* interface, const char* method,
+                     const GVariantType* reply) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return nullptr;
+    constexpr int kTimeout = 1000;  // ms: the poll must not hold the loop for long
+    GVariant* answer = g_dbus_connection_call_sync(bus, name, path, interface, method, nullptr, reply,
+                                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeout, nullptr, nullptr);
+    g_object_unref(bus);
+    return answer;
+}
+
+// Where X does not tell (Wayland): GNOME's idle monitor in milliseconds, else the screen saver's
+// session idle time in seconds (KDE); none when neither answers.
+std::optional<double> sessionIdleSeconds() {
+    if (GVariant* answer = askSession("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                      "org.gnome.Mutter.IdleMonitor", "GetIdletime", G_VARIANT_TYPE("(t)"))) {
+        guint64 milliseconds = 0;
+        g_variant_get(answer, "(t)", &milliseconds);
+        g_variant_unref(answer);
+        return static_cast<double>(milliseconds) / 1000;
+    }
+    if (GVariant* answer = askSession("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                      "org.freedesktop.ScreenSaver", "GetSessionIdleTime", G_VARIANT_TYPE("(u)"))) {
+        guint32 seconds = 0;
+        g_variant_get(answer, "(u)", &seconds);
+        g_variant_unref(answer);
+        return seconds;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 double LinuxPresence::secondsSinceLastInput() const {
     GdkDisplay* display = gdk_display_get_default();
     int eventBase = 0, errorBase = 0;
     Display* x = display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
     if (!x || !XScreenSaverQueryExtension(x, &eventBase, &errorBase)) {
-        if (!warned_) std::fputs("talvor-planner: no X screen-saver extension; idle time reads 0\n", stderr);
+        if (const std::optional<double> seconds = sessionIdleSeconds()) return *seconds;
+        if (!warned_)
+            std::fputs(
+                "talvor-planner: neither the X screen-saver extension nor the desktop's idle monitor "
+                "answers; idle time reads 0\n",
+                stderr);
         warned_ = true;
         return 0;
     }

@@ -91,12 +91,14 @@ public:
 
     morvane::MainLoop::Duration releaseAt{0};
     std::function<void()> onCopy = [] {};
+    bool canPost = true;
 
     [[nodiscard]] bool modifiersDown() const override { return loop_.now() < releaseAt; }
     void postCopy() override {
         log_.add("keyboard.copy");
         onCopy();
     }
+    [[nodiscard]] bool canPostCopy() const override { return canPost; }
 
 private:
     morvane::MainLoop& loop_;

@@ -46,8 +46,8 @@ struct ShieldNote {
 // blocked site in a supported browser's front tab gives way to a countdown page. Learns the
 // timer only from snapshots; changes nothing in the planner. Main loop only.
 //
-// Linux offers no way to hide another program or to read or rewrite a browser's tab: over the
-// headless desktop applications and script runner the shield finds nothing to act on.
+// On Linux no browser lets another program read or rewrite its tab: over the headless script
+// runner the site check finds nothing to act on.
 class DistractionShield final : public SnapshotConsumer {
 public:
     struct Services {

@@ -142,19 +142,21 @@ std::string oneLine(std::string_view raw) {
 morvane::Task<void> run(Services services) {
     const std::optional<RunningApplication> front = services.applications.frontmost();
     if (services.selfInFront()) {
-        services.showQuickAdd("", {}, std::nullopt);
+        services.showQuickAdd("", {}, std::nullopt, std::nullopt);
         co_return;
     }
     // Access to what other programs highlight needs no grant here: always trusted.
     std::string text = co_await readSelection(services.selection);
-    if (text.empty()) text = co_await selectedTextByCopying(services.pasteboard, services.keyboard);
+    // Where no copy key can be posted, none is waited for.
+    if (text.empty() && services.keyboard.canPostCopy())
+        text = co_await selectedTextByCopying(services.pasteboard, services.keyboard);
     // Read after the text, so that the copy went to the application in front at the key.
     std::vector<PendingAttachment> attachments;
     if (front)
         if (auto link = frontPage(*front, services.scripts, services.siteURL())) attachments.push_back({*link});
     const std::optional<QuickAddHint> hint =
         text.empty() ? std::optional<QuickAddHint>(QuickAddHint::nothingSelected) : std::nullopt;
-    services.showQuickAdd(oneLine(text), std::move(attachments), hint);
+    services.showQuickAdd(oneLine(text), std::move(attachments), front, hint);
 }
 
 namespace {

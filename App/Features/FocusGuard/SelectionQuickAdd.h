@@ -45,10 +45,10 @@ struct Services {
     // Whether one of this program's windows is active.
     std::function<bool()> selfInFront;
     std::function<std::string()> siteURL;
-    // Opens the quick-add panel with its initial text, attachments and hint (the panel's own
-    // entry point).
+    // Opens the quick-add panel with its initial text, attachments, the application to return
+    // to and hint (the panel's own entry point).
     std::function<void(const std::string& text, std::vector<PendingAttachment> attachments,
-                       std::optional<QuickAddHint> hint)>
+                       std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint)>
         showQuickAdd;
 };
 

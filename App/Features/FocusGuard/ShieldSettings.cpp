@@ -2,16 +2,24 @@
 
 namespace talvor::ShieldSettings {
 
-const std::vector<DistractionShield::BlockedApp>& suggestedApps() {
-    static const std::vector<DistractionShield::BlockedApp> apps{
-        {"com.hnc.Discord", "Discord"},
-        {"com.valvesoftware.steam", "Steam"},
-        {"com.roblox.RobloxPlayer", "Roblox"},
-        {"com.mojang.minecraftlauncher", "Minecraft"},
-        {"com.epicgames.EpicGamesLauncher", "Epic Games"},
-        {"net.whatsapp.WhatsApp", "WhatsApp"},
+const std::vector<SuggestedApp>& suggestedApps() {
+    // Roblox, the Epic Games store and WhatsApp have no Linux client of their own: the
+    // clients students install for them stand in.
+    static const std::vector<SuggestedApp> apps{
+        {"Discord", {"discord", "com.discordapp.Discord"}},
+        {"Steam", {"steam", "com.valvesoftware.Steam"}},
+        {"Roblox", {"org.vinegarhq.Sober"}},
+        {"Minecraft", {"minecraft-launcher", "com.mojang.Minecraft"}},
+        {"Epic Games", {"heroic", "com.heroicgameslauncher.hgl"}},
+        {"WhatsApp", {"whatsapp-for-linux", "com.github.eneshecan.WhatsAppForLinux", "com.rtosta.zapzap"}},
     };
     return apps;
+}
+
+std::optional<DistractionShield::BlockedApp> offered(const SuggestedApp& app, const AppCatalog& catalog) {
+    for (const std::string& id : app.ids)
+        if (catalog.isInstalled(id)) return DistractionShield::BlockedApp{id, app.name};
+    return std::nullopt;
 }
 
 const std::vector<std::string>& suggestedSites() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,17 @@ namespace talvor {
 // and the chooser of applications to block.
 namespace ShieldSettings {
 
+// An application worth suggesting, under each desktop-file id it is installed by (natively
+// and from Flathub).
+struct SuggestedApp {
+    std::string name;
+    std::vector<std::string> ids;
+};
+
 // Six applications, in the order offered.
-[[nodiscard]] const std::vector<DistractionShield::BlockedApp>& suggestedApps();
+[[nodiscard]] const std::vector<SuggestedApp>& suggestedApps();
+// The suggestion as it would be blocked: under its first id that is installed; none when none is.
+[[nodiscard]] std::optional<DistractionShield::BlockedApp> offered(const SuggestedApp& app, const AppCatalog& catalog);
 // Nine sites as `DistractionShield::domain` writes them, in the order offered.
 [[nodiscard]] const std::vector<std::string>& suggestedSites();
 

@@ -14,8 +14,8 @@ namespace talvor {
 // What the "Set Study Focus" filter asked for, brought to the page now or once it is usable:
 // the page's Focus Mode opened while "Show only today" is on (and closed again only when this
 // feature opened it), and today's next planned session started once per turn-on. The web host
-// tells it every snapshot, also while the site is overridden. Linux has no Focus modes: nothing
-// performs the filter here. Main loop only.
+// tells it every snapshot, also while the site is overridden. On Linux the desktop's Do Not
+// Disturb performs the filter (DoNotDisturbFocus). Main loop only.
 class StudyFocus final : public SnapshotConsumer {
 public:
     // The web host as the Focus uses it.

@@ -69,8 +69,9 @@ bool QuickAddPanel::install() {
 }
 
 void QuickAddPanel::show(std::string text, std::vector<PendingAttachment> attachments, bool existing,
-                         std::optional<QuickAddHint> hint) {
+                         std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
     std::weak_ptr<bool> alive = alive_;
+    returnTo_ = std::move(returnTo);
     const auto snapshot = deps_.form.web.snapshot.get();
     signedIn_ = snapshot ? std::optional(snapshot->signedIn) : std::nullopt;
     form_ = QuickAddForm::make(deps_.form, QuickAddForm::Input{
@@ -97,6 +98,11 @@ void QuickAddPanel::show(std::string text, std::vector<PendingAttachment> attach
 
 void QuickAddPanel::close() {
     deps_.window.orderOut();
+    const std::optional<RunningApplication> returnTo = std::exchange(returnTo_, std::nullopt);
+    if (!returnTo || !deps_.applications) return;
+    // Unless it has ended meanwhile.
+    if (const auto running = deps_.applications->application(returnTo->processId); running && !running->terminated)
+        deps_.applications->activate(*running);
 }
 
 void QuickAddPanel::hotKey() {
@@ -112,10 +118,13 @@ void QuickAddPanel::resigned() {
     loop_.post([this, alive] {
         if (alive.expired()) return;
         const bool settling = shownAt_ && loop_.now() - *shownAt_ < kSettleTime;
-        if (settling && deps_.window.isVisible())
+        if (settling && deps_.window.isVisible()) {
             deps_.window.present();
-        else
+        } else {
+            // The student went to another window, which keeps the focus.
             deps_.window.orderOut();
+            returnTo_.reset();
+        }
     });
 }
 

@@ -10,6 +10,7 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/DesktopApplications.h"
 #include "Platform/HotKeys.h"
 #include "Platform/QuickAddWindow.h"
 
@@ -18,7 +19,8 @@ namespace talvor {
 // The one floating panel of quick add: the "quickAdd" hot key toggles it; every caller (the
 // URL router's "add", opened files, the hot key) shows a fresh form in it. The window is built
 // once; it stays when focus settles elsewhere within 2 s of showing, and hides after that.
-// Nothing is brought back on closing: no application was recorded to return to. Main loop only.
+// Closed by its close action or the hot key, it brings back the application it was opened over
+// when the caller named one and it still runs. Main loop only.
 class QuickAddPanel {
 public:
     struct Dependencies {
@@ -27,6 +29,8 @@ public:
         QuickAddForm::Dependencies form;
         // "Open Settings" beside the accessibility hint.
         std::function<void()> openAccessibilitySettings;
+        // Where the application to return to is brought back; none: nothing is.
+        DesktopApplications* applications = nullptr;
     };
 
     static constexpr const char* kHotKeyName = "quickAdd";
@@ -39,7 +43,9 @@ public:
 
     // Super+Alt+Space; false when the desktop would not bind it.
     bool install();
+    // `returnTo`: the application to bring back when the panel is closed, replacing any earlier.
     void show(std::string text, std::vector<PendingAttachment> attachments, bool existing,
+              std::optional<RunningApplication> returnTo = std::nullopt,
               std::optional<QuickAddHint> hint = std::nullopt);
     void close();
     void hotKey();
@@ -55,6 +61,7 @@ private:
     morvane::MainLoop& loop_;
     std::shared_ptr<QuickAddForm> form_;
     std::optional<morvane::MainLoop::Duration> shownAt_;
+    std::optional<RunningApplication> returnTo_;
     std::optional<bool> signedIn_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

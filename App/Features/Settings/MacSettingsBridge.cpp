@@ -119,10 +119,12 @@ morvane::Task<JSONObject> MacSettingsBridge::handle(JSONObject message) {
     } else if (op == "addApps") {
         addApps(ShieldSettings::chooseApps(services_.chooser, services_.ownId));
     } else if (op == "addApp") {
-        const auto& ideas = ShieldSettings::suggestedApps();
-        const auto found =
-            std::find_if(ideas.begin(), ideas.end(), [&](const auto& app) { return app.bundleId == id; });
-        if (!id.empty() && found != ideas.end()) addApps({*found});
+        // Under the id the student was offered, which is the one installed.
+        for (const ShieldSettings::SuggestedApp& app : ShieldSettings::suggestedApps())
+            if (!id.empty() && std::find(app.ids.begin(), app.ids.end(), id) != app.ids.end()) {
+                addApps({{id, app.name}});
+                break;
+            }
     } else if (op == "removeApp") {
         if (!idTooLong) removeApp(id);
     } else if (op == "addSite") {
@@ -398,11 +400,13 @@ JSONValue MacSettingsBridge::shieldApps() {
 JSONValue MacSettingsBridge::appIdeas() const {
     const auto blocked = DistractionShield::apps(services_.defaults);
     JSONValue::Array array;
-    for (const auto& app : ShieldSettings::suggestedApps()) {
-        const bool isBlocked = std::any_of(blocked.begin(), blocked.end(),
-                                           [&](const auto& other) { return other.bundleId == app.bundleId; });
-        if (!isBlocked && services_.catalog.isInstalled(app.bundleId))
-            array.emplace_back(JSONObject{{"bundleId", app.bundleId}, {"name", app.name}});
+    for (const ShieldSettings::SuggestedApp& app : ShieldSettings::suggestedApps()) {
+        const bool isBlocked = std::any_of(blocked.begin(), blocked.end(), [&](const auto& other) {
+            return std::find(app.ids.begin(), app.ids.end(), other.bundleId) != app.ids.end();
+        });
+        if (isBlocked) continue;
+        if (const auto idea = ShieldSettings::offered(app, services_.catalog))
+            array.emplace_back(JSONObject{{"bundleId", idea->bundleId}, {"name", idea->name}});
     }
     return array;
 }

@@ -66,14 +66,14 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     gtk_widget_show_all(window);
     std::optional<std::string> received;
     std::optional<QuickAddHint> hint;
-    SelectionQuickAdd::install(
-        keys, {selection, pasteboard, keyboard, workspace, scripts, [] { return false; },
-               [] { return std::string("https://planner.example/"); },
-               [&](const std::string& text, std::vector<PendingAttachment>, std::optional<QuickAddHint> h) {
-                   received = text;
-                   hint = h;
-                   gtk_label_set_text(GTK_LABEL(label), ("Quick add: " + text).c_str());
-               }});
+    SelectionQuickAdd::install(keys, {selection, pasteboard, keyboard, workspace, scripts, [] { return false; },
+                                      [] { return std::string("https://planner.example/"); },
+                                      [&](const std::string& text, std::vector<PendingAttachment>,
+                                          std::optional<RunningApplication>, std::optional<QuickAddHint> h) {
+                                          received = text;
+                                          hint = h;
+                                          gtk_label_set_text(GTK_LABEL(label), ("Quick add: " + text).c_str());
+                                      }});
     EXPECT_EQ(logLines, Strings{});
 
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "Essay draft\n   Monday at 8am", -1);

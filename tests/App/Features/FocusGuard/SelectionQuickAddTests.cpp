@@ -38,12 +38,14 @@ struct SelectionFixture {
         scripts,
         [this] { return selfInFront; },
         [] { return std::string("https://planner.example/app"); },
-        [this](const std::string& text, std::vector<PendingAttachment> attachments, std::optional<QuickAddHint> hint) {
+        [this](const std::string& text, std::vector<PendingAttachment> attachments,
+               std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
             const char* hints[] = {"nothingSelected", "needsAccessibility"};
             std::string line = "quickAdd.show '" + text + "'" + (hint ? std::string(" ") + hints[int(*hint)] : "");
             for (const PendingAttachment& attachment : attachments)
                 if (const auto* link = std::get_if<PendingAttachment::Link>(&attachment.value))
                     line += " link " + link->url + " '" + link->label + "'";
+            if (returnTo) line += " returnTo " + returnTo->id;
             log.add(line);
         }};
 
@@ -61,6 +63,17 @@ TEST(SelectionQuickAdd, TheHotKeyOpensQuickAddWithTheHighlightedTextOnOneLine) {
     f.selection.text = "  Essay draft\n   Monday at 8am\t";
     f.selection.delay = MainLoop::Duration(120);
     EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@120 quickAdd.show 'Essay draft Monday at 8am'"}));
+}
+
+// Where no copy key can be posted, nothing highlighted opens quick add at once, the clipboard
+// untouched.
+TEST(SelectionQuickAdd, NothingHighlightedWithoutACopyKeyOpensAtOnce) {
+    SelectionFixture f;
+    SelectionQuickAdd::install(f.keys, f.services);
+    f.log.take();
+    f.keyboard.canPost = false;
+    f.selection.text = std::nullopt;
+    EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show '' nothingSelected"}));
 }
 
 TEST(SelectionQuickAdd, NothingReadableOpensAnEmptyPanelWithItsHintAfterTheCopyWait) {
@@ -259,15 +272,15 @@ TEST(SelectionQuickAdd, ASupportedBrowserInFrontAttachesItsTabAsALinkAfterTheTex
         f.workspace.front = f.workspace.launch(c.browser);
         f.scripts.answer = [&](const std::string&) { return ScriptRunner::Result{false, std::nullopt, c.answer}; };
         EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@40 script.compile " + c.script,
-                                    "@40 script.run " + c.script, "@40 " + c.shown}));
+                                    "@40 script.run " + c.script, "@40 " + c.shown + " returnTo " + c.browser}));
     }
-    // Another application runs no script.
+    // Another application runs no script; it is the one quick add returns to all the same.
     SelectionFixture f;
     SelectionQuickAdd::install(f.keys, f.services);
     f.log.take();
     f.selection.text = "Draft";
     f.workspace.front = f.workspace.launch("org.other.Browser");
-    EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show 'Draft'"}));
+    EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show 'Draft' returnTo org.other.Browser"}));
 }
 
 }  // namespace

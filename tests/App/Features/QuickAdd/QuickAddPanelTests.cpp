@@ -9,6 +9,7 @@
 
 #include "Platform/PosixFileProbe.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/FakeDesktopApplications.h"
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakeQuickAddWindow.h"
@@ -33,10 +34,11 @@ struct PanelFixture {
     testsupport::FakeHotKeys keys{log};
     testsupport::FakeQuickAddWindow window{log};
     PosixFileProbe files;
+    testsupport::FakeDesktopApplications workspace{log};
     QuickAddPanel panel{{window, keys,
                          QuickAddForm::Dependencies{page.web, files, std::nullopt, *kYork, kEnglish,
                                                     [] { return PlannerSnapshot::Instant{}; }},
-                         [this] { log.add("open settings"); }}};
+                         [this] { log.add("open settings"); }, &workspace}};
 
     PanelFixture() {
         page.ready();
@@ -88,6 +90,41 @@ TEST(QuickAddPanel, FocusLostWhileSettlingIsTakenBackLaterItHides) {
     f.loop.runUntilIdle();
     EXPECT_EQ(f.events(), (Lines{"@3000 window.orderOut"}));
     EXPECT_FALSE(f.window.visible);
+}
+
+// Closed by the hot key, the panel brings back the application it was opened over, unless that
+// has ended; focus taken elsewhere after settling forgets it.
+TEST(QuickAddPanel, ClosingReturnsToTheApplicationItWasOpenedOver) {
+    PanelFixture f;
+    const auto activations = [&f] {
+        Lines out;
+        for (const std::string& line : f.log.take())
+            if (line.find("app.") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    ASSERT_TRUE(f.panel.install());
+    const auto reader = f.workspace.launch("org.example.Reader");
+    f.panel.show("", {}, false, reader->value());
+    f.keys.release("quickAdd");
+    f.loop.runUntilIdle();
+    EXPECT_EQ(activations(), Lines{"@0 app.activate org.example.Reader"});
+    f.keys.release("quickAdd");  // shown by the hot key: nothing to return to
+    f.keys.release("quickAdd");
+    f.loop.runUntilIdle();
+    EXPECT_EQ(activations(), Lines{});
+
+    f.panel.show("", {}, false, reader->value());
+    reader->terminated = true;
+    f.panel.close();
+    EXPECT_EQ(activations(), Lines{});
+
+    const auto notes = f.workspace.launch("org.example.Notes");
+    f.panel.show("", {}, false, notes->value());
+    f.loop.advance(MainLoop::Duration(3'000));
+    f.window.resign();
+    f.loop.runUntilIdle();
+    f.panel.close();
+    EXPECT_EQ(activations(), Lines{});
 }
 
 TEST(QuickAddPanel, RedrawsOnAnswersAndPageChangesAndClosesAfterAdding) {

@@ -514,14 +514,21 @@ TEST(MacSettingsBridge, ChosenAppsAreMergedOnceAndSortedByNameIgnoringCase) {
 
 TEST(MacSettingsBridge, SuggestedAppsAreOfferedWhenInstalledAndNotBlocked) {
     SettingsFixture f;
-    f.catalog.installed = {"com.valvesoftware.steam", "com.hnc.Discord"};
-    EXPECT_EQ(
-        SettingsFixture::member(f.send("{}"), "appIdeas"),
-        R"([{"bundleId":"com.hnc.Discord","name":"Discord"},{"bundleId":"com.valvesoftware.steam","name":"Steam"}])");
-    const JSONObject added = f.send(R"({"op":"addApp","id":"com.valvesoftware.steam"})");
-    EXPECT_EQ(SettingsFixture::member(added, "appIdeas"), R"([{"bundleId":"com.hnc.Discord","name":"Discord"}])");
+    // Steam natively, Discord from Flathub only.
+    f.catalog.installed = {"steam", "com.discordapp.Discord"};
+    EXPECT_EQ(SettingsFixture::member(f.send("{}"), "appIdeas"),
+              R"([{"bundleId":"com.discordapp.Discord","name":"Discord"},{"bundleId":"steam","name":"Steam"}])");
+    const JSONObject added = f.send(R"({"op":"addApp","id":"com.discordapp.Discord"})");
+    EXPECT_EQ(SettingsFixture::member(added, "appIdeas"), R"([{"bundleId":"steam","name":"Steam"}])");
     EXPECT_EQ(SettingsFixture::member(added, "apps"),
-              R"([{"bundleId":"com.valvesoftware.steam","name":"Steam","icon":""}])");
+              R"([{"bundleId":"com.discordapp.Discord","name":"Discord","icon":""}])");
+    // Both kinds installed: offered under the native id, and gone once either is blocked.
+    f.catalog.installed.insert("com.valvesoftware.Steam");
+    DistractionShield::setApps(f.defaults, {{"com.valvesoftware.Steam", "Steam"}});
+    EXPECT_EQ(SettingsFixture::member(f.send("{}"), "appIdeas"),
+              R"([{"bundleId":"com.discordapp.Discord","name":"Discord"}])");
+    DistractionShield::setApps(f.defaults, {});
+    f.send(R"({"op":"addApp","id":"steam"})");
     f.log.take();
     auto writes = [&f] {
         Lines lines = f.calls();
@@ -532,7 +539,7 @@ TEST(MacSettingsBridge, SuggestedAppsAreOfferedWhenInstalledAndNotBlocked) {
     EXPECT_EQ(writes(), Lines{});  // not a suggestion: nothing stored
     f.send(R"({"op":"removeApp","id":"org.unknown"})");
     EXPECT_EQ(writes(), Lines{"defaults.set shieldApps"});  // stored though nothing went
-    f.send(R"({"op":"removeApp","id":"com.valvesoftware.steam"})");
+    f.send(R"({"op":"removeApp","id":"steam"})");
     EXPECT_EQ(JSONValue(storedApps(f.defaults)).description(), "[]");
 }
 
@@ -610,6 +617,10 @@ TEST(ShieldSettings, SuggestedSitesAreBareDomainsAsTheShieldWritesThem) {
     EXPECT_EQ(ShieldSettings::suggestedSites().size(), 9u);
     for (const std::string& site : ShieldSettings::suggestedSites()) EXPECT_EQ(DistractionShield::domain(site), site);
     EXPECT_EQ(ShieldSettings::suggestedApps().size(), 6u);
+    for (const ShieldSettings::SuggestedApp& app : ShieldSettings::suggestedApps()) {
+        EXPECT_FALSE(app.ids.empty()) << app.name;
+        for (const std::string& id : app.ids) EXPECT_FALSE(id.ends_with(".desktop")) << id;
+    }
 }
 
 }  // namespace

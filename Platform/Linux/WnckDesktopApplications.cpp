@@ -1,0 +1,324 @@
+#include "Platform/Linux/WnckDesktopApplications.h"
+
+#define WNCK_I_KNOW_THIS_IS_UNSTABLE
+#include <gdk/gdkx.h>
+#include <gio/gdesktopappinfo.h>
+#include <libwnck/libwnck.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+#include "Platform/Linux/GObjectHandle.h"
+
+namespace talvor {
+
+namespace {
+
+// More than any application id is long: a longer property is not read to its end.
+constexpr long kPropertyLongs = 64;
+
+std::string fileName(const char* path) {
+    if (!path) return "";
+    const std::string_view whole(path);
+    const std::size_t slash = whole.rfind('/');
+    return std::string(slash == std::string_view::npos ? whole : whole.substr(slash + 1));
+}
+
+std::string withoutDesktop(std::string id) {
+    if (id.ends_with(".desktop")) id.resize(id.size() - std::string_view(".desktop").size());
+    return id;
+}
+
+std::vector<DesktopEntryFacts> installedEntries() {
+    std::vector<DesktopEntryFacts> entries;
+    GList* all = g_app_info_get_all();
+    for (GList* item = all; item; item = item->next) {
+        if (!G_IS_DESKTOP_APP_INFO(item->data)) continue;
+        auto* entry = G_DESKTOP_APP_INFO(item->data);
+        const char* id = g_app_info_get_id(G_APP_INFO(entry));
+        if (!id) continue;
+        const char* wmClass = g_desktop_app_info_get_startup_wm_class(entry);
+        entries.push_back(
+            {withoutDesktop(id), wmClass ? wmClass : "", fileName(g_app_info_get_executable(G_APP_INFO(entry)))});
+    }
+    g_list_free_full(all, g_object_unref);
+    return entries;
+}
+
+Display* xDisplay() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
+}
+
+// The toolkit's application id on the window, when set; a window gone meanwhile has none.
+std::string gtkApplicationId(gulong window) {
+    Display* x = xDisplay();
+    if (!x) return "";
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(x, window, XInternAtom(x, "_GTK_APPLICATION_ID", False), 0, kPropertyLongs, False,
+                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::string id;
+    if (status == Success && data && format == 8 && after == 0) id.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return id;
+}
+
+// The sandbox's application id of a process that runs in one.
+std::string flatpakId(std::int64_t processId) {
+    const std::string info = "/proc/" + std::to_string(processId) + "/root/.flatpak-info";
+    GKeyFile* file = g_key_file_new();
+    std::string id;
+    if (g_key_file_load_from_file(file, info.c_str(), G_KEY_FILE_NONE, nullptr))
+        if (gchar* name = g_key_file_get_string(file, "Application", "name", nullptr)) {
+            id = name;
+            g_free(name);
+        }
+    g_key_file_free(file);
+    return id;
+}
+
+std::string executableOf(std::int64_t processId) {
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(processId) + "/exe", error);
+    return error ? "" : program.filename().string();
+}
+
+// Whether the window's client runs on this machine: a process number that a client of another
+// machine names is not one of ours.
+bool onThisMachine(gulong window) {
+    Display* x = xDisplay();
+    if (!x) return false;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    XTextProperty machine{};
+    const bool read = XGetWMClientMachine(x, window, &machine) != 0;
+    gdk_x11_display_error_trap_pop_ignored(display);
+    if (!read || !machine.value) return false;
+    const std::string name(reinterpret_cast<char*>(machine.value), machine.nitems);
+    XFree(machine.value);
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 && name == host;
+}
+
+bool ownedByThisUser(std::int64_t processId) {
+    struct stat status {};
+    return stat(("/proc/" + std::to_string(processId)).c_str(), &status) == 0 && status.st_uid == getuid();
+}
+
+std::uint32_t serverTime() {
+    GdkWindow* root = gdk_get_default_root_window();
+    return root && GDK_IS_X11_WINDOW(root) ? gdk_x11_get_server_time(root) : 0;
+}
+
+std::int64_t processOf(WnckWindow* window) {
+    return wnck_window_get_pid(window);
+}
+
+// The windows the desktop lists as applications' windows: panels, docks and the desktop are not.
+bool ordinary(WnckWindow* window) {
+    const WnckWindowType type = wnck_window_get_window_type(window);
+    return type == WNCK_WINDOW_NORMAL || type == WNCK_WINDOW_DIALOG || type == WNCK_WINDOW_UTILITY;
+}
+
+GObjectHandle<GDesktopAppInfo> entryOf(const std::string& id) {
+    if (id.empty() || id.size() > 255 || id.find('/') != std::string::npos) return {};
+    return GObjectHandle<GDesktopAppInfo>(g_desktop_app_info_new((id + ".desktop").c_str()));
+}
+
+}  // namespace
+
+WnckDesktopApplications::WnckDesktopApplications(std::string ownId)
+    : ownId_(std::move(ownId)),
+      // The student's own asks, as a pager makes them: window managers honour them at once.
+      handle_(wnck_handle_new(WNCK_CLIENT_TYPE_PAGER)),
+      screen_(wnck_handle_get_default_screen(handle_.get())),
+      monitor_(g_app_info_monitor_get()) {
+    if (screen_) wnck_screen_force_update(screen_);
+    if (screen_)
+        windowClosed_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
+            screen_, "window-closed",
+            [this](WnckScreen*, WnckWindow* window) { ids_.erase(wnck_window_get_xid(window)); });
+    entriesChanged_ =
+        SignalConnection::connect<void(GAppInfoMonitor*)>(monitor_.get(), "changed", [this](GAppInfoMonitor*) {
+            entries_.reset();
+            ids_.clear();
+        });
+}
+
+WnckDesktopApplications::~WnckDesktopApplications() = default;
+
+std::unique_ptr<DesktopApplications> WnckDesktopApplications::forDisplay(
+    std::string ownId, std::function<bool()> selfActive, const std::function<void(const std::string&)>& log) {
+    if (xDisplay()) return std::make_unique<WnckDesktopApplications>(std::move(ownId));
+    log("other programs' windows are out of reach on this display: the distraction shield hides and quits nothing");
+    return std::make_unique<HeadlessDesktopApplications>(std::move(ownId), std::move(selfActive));
+}
+
+std::string WnckDesktopApplications::idOf(WnckWindow* window) const {
+    const gulong xid = wnck_window_get_xid(window);
+    if (const auto known = ids_.find(xid); known != ids_.end()) return known->second;
+    const std::int64_t processId = processOf(window);
+    WindowFacts facts;
+    facts.ownProcess = processId == getpid();
+    if (!facts.ownProcess) {
+        facts.gtkApplicationId = gtkApplicationId(xid);
+        if (processId > 0) {
+            facts.flatpakId = flatpakId(processId);
+            facts.executable = executableOf(processId);
+        }
+        if (const char* name = wnck_window_get_class_group_name(window)) facts.className = name;
+        if (const char* name = wnck_window_get_class_instance_name(window)) facts.instanceName = name;
+        if (!entries_) entries_ = installedEntries();
+    }
+    std::string id =
+        windowApplication(facts, entries_ ? *entries_ : std::vector<DesktopEntryFacts>{}, ownId_).value_or("");
+    ids_[xid] = id;
+    return id;
+}
+
+bool WnckDesktopApplications::mine(const RunningApplication& application) const {
+    return application.processId == getpid() || (!application.id.empty() && application.id == ownId_);
+}
+
+std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::int64_t processId,
+                                                                         WnckWindow* active) const {
+    if (!screen_ || processId <= 0) return std::nullopt;
+    std::optional<RunningApplication> found;
+    bool allMinimised = true;
+    for (GList* item = wnck_screen_get_windows(screen_); item; item = item->next) {
+        auto* window = WNCK_WINDOW(item->data);
+        if (processOf(window) != processId || !ordinary(window)) continue;
+        if (!found) found = RunningApplication{"", processId};
+        if (found->id.empty()) found->id = idOf(window);
+        allMinimised = allMinimised && wnck_window_is_minimized(window);
+        found->active = found->active || window == active;
+    }
+    if (found) found->hidden = allMinimised;
+    return found;
+}
+
+std::optional<RunningApplication> WnckDesktopApplications::frontmost() const {
+    WnckWindow* active = screen_ ? wnck_screen_get_active_window(screen_) : nullptr;
+    if (!active) return std::nullopt;
+    return applicationOf(processOf(active), active);
+}
+
+std::vector<RunningApplication> WnckDesktopApplications::running() const {
+    std::vector<RunningApplication> list;
+    if (!screen_) return list;
+    WnckWindow* active = wnck_screen_get_active_window(screen_);
+    std::set<std::int64_t> seen;
+    for (GList* item = wnck_screen_get_windows(screen_); item; item = item->next) {
+        const std::int64_t processId = processOf(WNCK_WINDOW(item->data));
+        if (!ordinary(WNCK_WINDOW(item->data)) || processId == getpid() || !seen.insert(processId).second) continue;
+        if (auto application = applicationOf(processId, active)) list.push_back(std::move(*application));
+    }
+    return list;
+}
+
+std::optional<RunningApplication> WnckDesktopApplications::application(std::int64_t processId) const {
+    return applicationOf(processId, screen_ ? wnck_screen_get_active_window(screen_) : nullptr);
+}
+
+std::optional<std::string> WnckDesktopApplications::location(const std::string& id) const {
+    const GObjectHandle<GDesktopAppInfo> entry = entryOf(id);
+    if (!entry) return std::nullopt;
+    const char* file = g_desktop_app_info_get_filename(entry.get());
+    return file ? std::optional<std::string>(file) : std::nullopt;
+}
+
+bool WnckDesktopApplications::open(const std::string& id) {
+    const GObjectHandle<GDesktopAppInfo> entry = entryOf(id);
+    return entry && g_app_info_launch(G_APP_INFO(entry.get()), nullptr, nullptr, nullptr);
+}
+
+// Every window of the application: of all its processes when it is named, else of its own.
+std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplication& application) const {
+    std::vector<WnckWindow*> windows;
+    if (!screen_ || mine(application)) return windows;
+    for (GList* item = wnck_screen_get_windows(screen_); item; item = item->next) {
+        auto* window = WNCK_WINDOW(item->data);
+        const std::int64_t processId = processOf(window);
+        if (!ordinary(window) || processId == getpid()) continue;
+        if (processId == application.processId || (!application.id.empty() && idOf(window) == application.id))
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+void WnckDesktopApplications::hide(const RunningApplication& application) {
+    for (WnckWindow* window : windowsOf(application))
+        if (!wnck_window_is_minimized(window)) wnck_window_minimize(window);
+}
+
+void WnckDesktopApplications::unhide(const RunningApplication& application) {
+    const std::uint32_t time = serverTime();
+    for (WnckWindow* window : windowsOf(application))
+        if (wnck_window_is_minimized(window)) wnck_window_unminimize(window, time);
+}
+
+void WnckDesktopApplications::activate(const RunningApplication& application) {
+    // The most recently used window: the list runs from the bottom of the stack up.
+    const std::vector<WnckWindow*> windows = windowsOf(application);
+    WnckWindow* top = nullptr;
+    for (GList* item = screen_ ? wnck_screen_get_windows_stacked(screen_) : nullptr; item; item = item->next)
+        if (std::find(windows.begin(), windows.end(), item->data) != windows.end()) top = WNCK_WINDOW(item->data);
+    if (top) wnck_window_activate(top, serverTime());
+}
+
+void WnckDesktopApplications::terminate(const RunningApplication& application) {
+    if (mine(application) || application.processId <= 0) return;
+    // A process that has no windows left is done with: its number may come back as another's.
+    std::erase_if(closeAsked_, [this](const auto& asked) { return !this->application(asked.first).has_value(); });
+    const auto now = std::chrono::steady_clock::now();
+    const auto [asked, first] = closeAsked_.try_emplace(application.processId, now);
+    if (first || now - asked->second < kCloseGrace) {
+        const std::uint32_t time = serverTime();
+        for (WnckWindow* window : windowsOf(application))
+            if (processOf(window) == application.processId) wnck_window_close(window, time);
+        return;
+    }
+    // A program that ignored its windows' close for so long is asked the way the system asks;
+    // never one of another user, which is not the student's to end, nor a process number that
+    // a client on another machine gave.
+    const std::vector<WnckWindow*> windows = windowsOf(application);
+    const bool local = std::any_of(windows.begin(), windows.end(), [&](WnckWindow* window) {
+        return processOf(window) == application.processId && onThisMachine(wnck_window_get_xid(window));
+    });
+    if (local && ownedByThisUser(application.processId)) kill(static_cast<pid_t>(application.processId), SIGTERM);
+}
+
+void WnckDesktopApplications::send(WnckWindow* window) {
+    if (!window) return;
+    const std::string id = idOf(window);
+    const std::int64_t processId = processOf(window);
+    for (const Activation& observer : observers_)
+        observer(id.empty() ? std::nullopt : std::optional<std::string>(id),
+                 processId > 0 ? std::optional<std::int64_t>(processId) : std::nullopt);
+}
+
+void WnckDesktopApplications::observeActivations(Activation observer) {
+    observers_.push_back(std::move(observer));
+    if (!screen_ || observers_.size() > 1) return;
+    activeChanged_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
+        screen_, "active-window-changed",
+        [this](WnckScreen* screen, WnckWindow*) { send(wnck_screen_get_active_window(screen)); });
+    applicationOpened_ = SignalConnection::connect<void(WnckScreen*, WnckApplication*)>(
+        screen_, "application-opened", [this](WnckScreen*, WnckApplication* application) {
+            GList* windows = wnck_application_get_windows(application);
+            if (windows) send(WNCK_WINDOW(windows->data));
+        });
+}
+
+}  // namespace talvor

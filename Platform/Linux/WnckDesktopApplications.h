@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gio/gio.h>
+
+#include "Platform/DesktopApplications.h"
+#include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
+#include "Platform/WindowApplication.h"
+
+// libwnck's types, kept out of the header: its X11 headers define words that clash with ours.
+using WnckHandle = struct _WnckHandle;
+using WnckScreen = struct _WnckScreen;
+using WnckWindow = struct _WnckWindow;
+
+namespace talvor {
+
+// The desktop's applications on X11, through the window manager's view of the windows
+// (libwnck): an application is the windows of one process, named by its desktop-file id.
+// Hiding minimises every window of that application; quitting asks each window to close, and a
+// process of the student's own user that still has windows 4 s after the first ask gets
+// SIGTERM. This program's windows are never touched. Main loop only; needs an X11 display.
+class WnckDesktopApplications final : public DesktopApplications {
+public:
+    static constexpr std::chrono::seconds kCloseGrace{4};
+
+    explicit WnckDesktopApplications(std::string ownId);
+    // Over an X11 display, these; elsewhere (Wayland shows other programs' windows to no one)
+    // the headless ones, after one line to `log` saying so.
+    [[nodiscard]] static std::unique_ptr<DesktopApplications> forDisplay(
+        std::string ownId, std::function<bool()> selfActive, const std::function<void(const std::string&)>& log);
+    ~WnckDesktopApplications() override;
+    WnckDesktopApplications(const WnckDesktopApplications&) = delete;
+    WnckDesktopApplications& operator=(const WnckDesktopApplications&) = delete;
+
+    [[nodiscard]] std::optional<RunningApplication> frontmost() const override;
+    [[nodiscard]] std::vector<RunningApplication> running() const override;
+    [[nodiscard]] std::optional<RunningApplication> application(std::int64_t processId) const override;
+    [[nodiscard]] std::optional<std::string> location(const std::string& id) const override;
+    bool open(const std::string& id) override;
+
+    void hide(const RunningApplication& application) override;
+    void unhide(const RunningApplication& application) override;
+    void activate(const RunningApplication& application) override;
+    void terminate(const RunningApplication& application) override;
+
+    void observeActivations(Activation observer) override;
+
+private:
+    [[nodiscard]] std::string idOf(WnckWindow* window) const;
+    [[nodiscard]] std::vector<WnckWindow*> windowsOf(const RunningApplication& application) const;
+    [[nodiscard]] std::optional<RunningApplication> applicationOf(std::int64_t processId, WnckWindow* active) const;
+    [[nodiscard]] bool mine(const RunningApplication& application) const;
+    void send(WnckWindow* window);
+
+    std::string ownId_;
+    GObjectHandle<WnckHandle> handle_;
+    WnckScreen* screen_;
+    GObjectHandle<GAppInfoMonitor> monitor_;
+    // The installed entries, read again once the desktop says they changed.
+    mutable std::optional<std::vector<DesktopEntryFacts>> entries_;
+    // Each window's application as first named, until the window closes or the entries change.
+    mutable std::map<gulong, std::string> ids_;
+    // When each process was first asked to close its windows.
+    std::map<std::int64_t, std::chrono::steady_clock::time_point> closeAsked_;
+    std::vector<Activation> observers_;
+    SignalConnection activeChanged_, applicationOpened_, windowClosed_, entriesChanged_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,203 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "App/Features/FocusGuard/ShieldSettings.h"
+#include "Platform/Linux/GioAppCatalog.h"
+#include "Platform/Linux/GtkAppPicker.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The distraction shield in the real program on a display that openbox manages (EWMH), with
+// two stand-in applications installed by desktop entries in the private XDG_DATA_HOME.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const auto& done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
+    return done();
+}
+
+std::string windowState(unsigned long window) {
+    return testsupport::runCommand("xprop -id " + std::to_string(window) + " _NET_WM_STATE").value_or("");
+}
+
+bool minimised(unsigned long window) {
+    return windowState(window).find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+}
+
+// A desktop entry for a stand-in whose windows carry `windowClass`, with an icon of one colour.
+void install(const std::filesystem::path& applications, const std::string& id, const std::string& name,
+             const std::string& windowClass, guint32 rgba) {
+    const auto icon = applications / (id + ".png");
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 48, 48);
+    gdk_pixbuf_fill(pixbuf, rgba);
+    gdk_pixbuf_save(pixbuf, icon.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
+    std::ofstream(applications / (id + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=/usr/bin/python3 "
+        << testsupport::fixture("desktop/stand-in-app.py").string() << " '" << name << "' " << windowClass
+        << "\nIcon=" << icon.string() << "\nStartupWMClass=" << windowClass << "\n";
+}
+
+// The two stand-ins, and a chat client installed from Flathub only, in the private data folder;
+// before the test process first asks GIO of its entries, which it reads once.
+void installStandIns() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data && *data);
+    const auto applications = std::filesystem::path(data) / "applications";
+    std::filesystem::create_directories(applications);
+    install(applications, "org.example.Blocked", "Blocked Stand-in", "BlockedStandIn", 0xd03030ff);
+    install(applications, "org.example.Open", "Open Stand-in", "OpenStandIn", 0x3060d0ff);
+    install(applications, "com.discordapp.Discord", "Discord", "discord", 0x5865f2ff);
+}
+
+TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess windowManager({"openbox", "--sm-disable"}, folder.path() / "openbox.log");
+    ASSERT_TRUE(waitFor(
+        [] {
+            return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
+                   std::string::npos;
+        },
+        10s))
+        << testsupport::readFile(folder.path() / "openbox.log");
+
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    installStandIns();
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    testsupport::ChildProcess blockedApp({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"},
+                                         folder.path() / "blocked.log");
+    testsupport::ChildProcess openApp({"/usr/bin/python3", standIn, "Open Stand-in", "OpenStandIn"},
+                                      folder.path() / "open.log");
+    std::optional<unsigned long> blocked, open;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            blocked = testsupport::findWindow("Blocked Stand-in");
+            open = testsupport::findWindow("Open Stand-in");
+            return blocked && open;
+        },
+        20s))
+        << testsupport::readFile(folder.path() / "blocked.log");
+
+    const std::string list = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(list.data()), list.size());
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"welcomeSeen": true, "shieldApps": {"base64": ")" << encoded << R"("}})";
+    g_free(encoded);
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    std::optional<unsigned long> main;
+    ASSERT_TRUE(waitFor([&] { return (main = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+        << testsupport::readFile(output);
+
+    // The run is under way from the page's first snapshot: the sweep minimises what runs.
+    ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, 60s))
+        << windowState(*blocked) << testsupport::readFile(output);
+
+    // Brought back by the student, it is minimised again, and the note says why. A window
+    // manager busy with the last minimise may pass over an activation: asked again then.
+    std::optional<unsigned long> note;
+    for (int ask = 0; ask < 5 && !note; ++ask) {
+        ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
+        waitFor(
+            [&] {
+                const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
+                if (found && !found->empty()) note = std::stoul(*found);
+                return note.has_value();
+            },
+            3s);
+    }
+    ASSERT_TRUE(note.has_value()) << windowState(*blocked) << testsupport::readFile(output);
+    EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, 10s)) << windowState(*blocked);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*note, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
+
+    // Neither the application not blocked nor the program itself was touched.
+    EXPECT_FALSE(minimised(*open)) << windowState(*open);
+    EXPECT_FALSE(minimised(*main)) << windowState(*main);
+    EXPECT_EQ(blockedApp.wait(0ms), std::nullopt);
+    EXPECT_EQ(openApp.wait(0ms), std::nullopt);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+}
+
+// The chooser lists the installed applications with their icons and answers the ones ticked;
+// a suggestion installed from Flathub only is offered under that id.
+TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFileId) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    installStandIns();
+    const GioAppCatalog catalog;
+    const auto discord = std::find_if(ShieldSettings::suggestedApps().begin(), ShieldSettings::suggestedApps().end(),
+                                      [](const auto& app) { return app.name == "Discord"; });
+    ASSERT_NE(discord, ShieldSettings::suggestedApps().end());
+    EXPECT_EQ(ShieldSettings::offered(*discord, catalog),
+              (DistractionShield::BlockedApp{"com.discordapp.Discord", "Discord"}));
+
+    bool looked = false;
+    auto tick = [&looked] {
+        GtkWindow* dialog = nullptr;
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* item = toplevels; item; item = item->next)
+            if (GTK_IS_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+                dialog = GTK_WINDOW(item->data);
+        g_list_free(toplevels);
+        if (!dialog) return false;
+        const auto id = testsupport::xWindowOf(GTK_WIDGET(dialog));
+        testsupport::waitUntilDrawn(id, 5s);
+        testsupport::iterateUntil([] { return false; }, 300ms);
+        looked = testsupport::saveScreenshot(id, "shield-chooser").has_value();
+        // Tick the blocked stand-in by its id; the other stays unticked.
+        std::vector<GtkWidget*> pending{GTK_WIDGET(dialog)};
+        while (!pending.empty()) {
+            GtkWidget* widget = pending.back();
+            pending.pop_back();
+            if (GTK_IS_CHECK_BUTTON(widget) && std::string(gtk_widget_get_name(widget)) == "org.example.Blocked")
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), TRUE);
+            if (GTK_IS_CONTAINER(widget)) {
+                GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+                for (GList* child = children; child; child = child->next) pending.push_back(GTK_WIDGET(child->data));
+                g_list_free(children);
+            }
+        }
+        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+        return true;
+    };
+    using Tick = decltype(tick);
+    g_timeout_add(
+        100, +[](gpointer data) { return (*static_cast<Tick*>(data))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; }, &tick);
+    GtkAppPicker picker([] { return nullptr; });
+    const auto chosen = picker.choose("Add");
+    EXPECT_TRUE(looked);
+    ASSERT_TRUE(chosen.has_value());
+    ASSERT_EQ(chosen->size(), 1u);
+    EXPECT_EQ((*chosen)[0].bundleId, "org.example.Blocked");
+    EXPECT_EQ((*chosen)[0].name, "Blocked Stand-in");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,85 @@
+#include "App/Features/Mirrors/DoNotDisturbFocus.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+
+namespace talvor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Do Not Disturb as the test turns it.
+struct SwitchedDoNotDisturb final : DoNotDisturb {
+    std::vector<std::function<void(bool)>> observers;
+    void observe(std::function<void(bool)> observer) override { observers.push_back(std::move(observer)); }
+    void turn(bool on) {
+        for (const auto& observer : observers) observer(on);
+    }
+};
+
+struct Fixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    SwitchedDoNotDisturb doNotDisturb;
+    bool focusModeShown = false;
+    StudyFocus focus{{
+        .waitUntilReady = [](double) -> morvane::Task<bool> { co_return true; },
+        .hasWebView = [] { return true; },
+        .call = [this](std::string) -> morvane::Task<WebView::Result> {
+            co_return WebView::Result{morvane::JSONValue(focusModeShown), std::nullopt};
+        },
+        .evaluate =
+            [this](const std::string& script) {
+                log.add("page.evaluate " + script);
+                focusModeShown = script == StudyFocus::kOpenFocusMode;
+            },
+        .startNextSession = [this]() -> morvane::Task<void> {
+            log.add("StudyTimer.startNextSession");
+            co_return;
+        },
+    }};
+    DoNotDisturbFocus doNotDisturbFocus{doNotDisturb, defaults, focus};
+
+    Lines turn(bool on) {
+        doNotDisturb.turn(on);
+        loop.runUntilIdle();
+        return log.take();
+    }
+};
+
+TEST(DoNotDisturbFocus, TurningOnPerformsTheFilterWithThePreferencesAndOffEndsIt) {
+    Fixture f;
+    // The filter's defaults: both switches off, so nothing to do.
+    EXPECT_EQ(f.turn(true), Lines{});
+    EXPECT_FALSE(f.focus.active());
+    EXPECT_EQ(f.turn(false), Lines{});
+
+    f.defaults.values["focusFilterShowToday"] = true;
+    f.defaults.values["focusFilterStartSession"] = true;
+    EXPECT_EQ(f.turn(true), (Lines{"@0 page.evaluate openFocusMode()", "@0 StudyTimer.startNextSession"}));
+    EXPECT_TRUE(f.focus.active());
+    EXPECT_EQ(f.turn(false), (Lines{"@0 page.evaluate closeFocusMode()"}));
+    EXPECT_FALSE(f.focus.active());
+}
+
+TEST(DoNotDisturbFocus, AHundredTogglesInOneTurnPerformOnceAtMost) {
+    Fixture f;
+    f.defaults.values["focusFilterShowToday"] = true;
+    for (int toggle = 0; toggle < 100; ++toggle) f.doNotDisturb.turn(toggle % 2 == 0);
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), Lines{});  // ended off, as it was: nothing performed
+    for (int toggle = 0; toggle < 101; ++toggle) f.doNotDisturb.turn(toggle % 2 == 0);
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), (Lines{"@0 page.evaluate openFocusMode()"}));
+}
+
+}  // namespace
+}  // namespace talvor
