@@ -78,12 +78,25 @@ void WidgetHost::show(std::vector<ShownWidget> widgets) {
 void WidgetHost::reload(std::string_view kind) {
     const bool shown =
         std::any_of(shown_.begin(), shown_.end(), [&](const ShownWidget& widget) { return widget.kind == kind; });
-    if (!shown) return;
+    if (!shown || feedIsDamaged()) return;
     reloadKind(kind);
     drawAll();
 }
 
+bool WidgetHost::feedIsDamaged() {
+    const std::filesystem::path feed = WidgetData::file(services_.environment.support);
+    std::error_code error;
+    const bool there = std::filesystem::symlink_status(feed, error).type() != std::filesystem::file_type::not_found;
+    const bool damaged = there && !error && !WidgetData::load(services_.environment.support);
+    if (damaged && !damaged_ && services_.warn)
+        services_.warn("widgets: " + feed.string() +
+                       " is not a feed (not JSON, too large or not a plain file); the widgets keep their last drawing");
+    damaged_ = damaged;
+    return damaged;
+}
+
 void WidgetHost::reloadAll() {
+    if (feedIsDamaged()) return;
     std::vector<std::string> kinds;
     for (const ShownWidget& widget : shown_)
         if (std::find(kinds.begin(), kinds.end(), widget.kind) == kinds.end()) kinds.push_back(widget.kind);

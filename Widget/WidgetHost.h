@@ -37,6 +37,8 @@ public:
         std::function<void(const ShownWidget&, const WidgetView&)> draw;
         // One line per reload, for whoever debugs the host.
         Log debug;
+        // What the student's session log should say: a feed that cannot be read.
+        Log warn;
     };
 
     explicit WidgetHost(Services services);
@@ -49,7 +51,9 @@ public:
     // A new timeline for the kind, as after the program asked or a button ran; other kinds,
     // and kinds not shown, are left alone.
     void reload(std::string_view kind);
-    // New timelines for every kind shown, as after the feed changed.
+    // New timelines for every kind shown, as after the feed changed. A feed that is there but
+    // cannot be read (not JSON, too large, not a plain file) is said once in `warn`, and the
+    // widgets keep what they drew last; a feed that is gone gives the sign-in prompts.
     void reloadAll();
 
     [[nodiscard]] const std::vector<ShownWidget>& shown() const { return shown_; }
@@ -60,6 +64,8 @@ public:
 
 private:
     void reloadKind(std::string_view kind);
+    // Whether the feed is there but cannot be read; said once per spell.
+    [[nodiscard]] bool feedIsDamaged();
     void drawAll();
     void schedule();
     void wake();
@@ -72,6 +78,7 @@ private:
     std::vector<ShownWidget> shown_;
     double day_ = 0;  // the start of the local day last drawn
     bool live_ = false;
+    bool damaged_ = false;
     std::optional<morvane::TimerId> timer_;
 };
 

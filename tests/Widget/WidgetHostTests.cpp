@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +28,8 @@ struct HostBench {
                 [this](const ShownWidget& widget, const WidgetView& view) {
                     draws.push_back({widget.kind, now(), dump(view)});
                 },
-                [this](const std::string& line) { reloads.push_back(line); }}) {}
+                [this](const std::string& line) { reloads.push_back(line); },
+                [this](const std::string& line) { warnings.push_back(line); }}) {}
 
     double now() const { return since1970::seconds(clock.now()); }
     void advanceTo(double seconds) {
@@ -45,6 +50,7 @@ struct HostBench {
     testsupport::LoopClock clock;
     std::vector<Draw> draws;
     std::vector<std::string> reloads;
+    std::vector<std::string> warnings;
     WidgetHost host;
 };
 
@@ -109,6 +115,46 @@ TEST(WidgetHost, FeedChangesAndTheProgramsReloadsDrawAtOnce) {
     EXPECT_EQ(b.host.nextWake(), start + 1);
     b.advanceTo(start + 3);
     EXPECT_EQ(b.draws.size(), before + 3);
+}
+
+// Garbage, an oversized file and a FIFO each leave the last drawing and say so once; a good
+// feed after them draws again.
+TEST(WidgetHost, AFeedThatCannotBeReadKeepsTheLastDrawing) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = signedIn(start);
+    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"DueToday", F::systemSmall, 0, 0}});
+    ASSERT_EQ(b.draws.size(), 1u);
+    const std::filesystem::path file = WidgetData::file(b.support.path());
+    const auto damage = [&](int how) {
+        std::filesystem::remove(file);
+        if (how == 0) std::ofstream(file) << "{\"updated\": nonsense";
+        if (how == 1) {
+            std::ofstream(file) << "{}";
+            std::filesystem::resize_file(file, 100 * 1024 * 1024);
+        }
+        if (how == 2) {
+            EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+    };
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        damage(how);
+        b.host.reloadAll();
+        b.host.reload("DueToday");
+        EXPECT_EQ(b.draws.size(), 1u);
+    }
+    ASSERT_EQ(b.warnings.size(), 1u);
+    EXPECT_NE(b.warnings[0].find("widget.json is not a feed"), std::string::npos) << b.warnings[0];
+    std::filesystem::remove(file);
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.reloadAll();
+    EXPECT_EQ(b.draws.size(), 2u);
+    damage(0);
+    b.host.reloadAll();
+    EXPECT_EQ(b.warnings.size(), 2u);
 }
 
 // At the local day's first moment every kind is reloaded and drawn for the new day, also where
