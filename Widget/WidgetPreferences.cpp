@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "Widget/PlannerWidgets.h"
+#include "Widget/WidgetLayout.h"
 
 namespace talvor {
 namespace {
 
 constexpr std::string_view kKey = "widgets";
+constexpr double kFirstPlace = 24, kGap = 16;
 
 std::string folded(std::string_view name) {
     std::string out;
@@ -97,9 +99,10 @@ void WidgetPreferences::add(std::string_view kind, WidgetFamily family) {
     if (found != list.end()) {
         found->family = family;
     } else {
-        // Each new widget a little below and beside the last, from the top left.
-        const double offset = 24 + 32 * static_cast<double>(list.size());
-        list.push_back({std::string(kind), family, offset, offset});
+        // A new widget goes below the lowest one, from the top left.
+        double y = kFirstPlace;
+        for (const ShownWidget& widget : list) y = std::max(y, widget.y + familySize(widget.family).height + kGap);
+        list.push_back({std::string(kind), family, kFirstPlace, y});
     }
     save(list);
 }

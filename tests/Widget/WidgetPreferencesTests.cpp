@@ -30,6 +30,9 @@ TEST(WidgetPreferences, AddMoveRemoveAndSkipWhatThisHostDoesNotKnow) {
     EXPECT_TRUE(preferences.widgets().empty());
     preferences.add("DueToday", F::systemMedium);
     preferences.add("StudyTimer", F::systemSmall);
+    // Each new one below the others.
+    EXPECT_EQ(preferences.widgets(), (std::vector<ShownWidget>{{"DueToday", F::systemMedium, 24, 24},
+                                                               {"StudyTimer", F::systemSmall, 24, 24 + 170 + 16}}));
     preferences.moved("StudyTimer", 640, -20.5);
     preferences.add("DueToday", F::systemLarge);
     EXPECT_EQ(preferences.widgets(), (std::vector<ShownWidget>{{"DueToday", F::systemLarge, 24, 24},
