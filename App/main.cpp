@@ -88,6 +88,7 @@
 #include "Platform/Linux/WebKitBrowserSession.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
+#include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/PosixFiles.h"
 #include "Platform/PosixProcesses.h"
@@ -105,6 +106,18 @@ constexpr const char* kApplicationId = "com.talvorplanner.TalvorPlanner";
 
 void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-planner: %s\n", line.c_str());
+}
+
+// The widgets' host beside the program starts with it; it ends at once when no widget is set
+// up, and a second start leaves the one already running.
+void startWidgetHost(const std::filesystem::path& executable) {
+    const std::string host = (executable.parent_path() / "talvor-widgets").string();
+    char* argv[] = {const_cast<char*>(host.c_str()), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+        writeLog(std::string("the widgets' host did not start: ") + error->message);
+        g_error_free(error);
+    }
 }
 
 // The program's resources lie in share/talvor-planner beside its bin folder, in the build
@@ -231,8 +244,8 @@ struct Program {
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
                                 [] { return std::chrono::system_clock::now(); }}),
-          snapshotFeatures({web, defaults, processes, systemClock, folders.support, shortcutsTool(executable), writeLog,
-                            [this] { return startNextSession(); }}),
+          snapshotFeatures({web, defaults, processes, systemClock, widgetHost, folders.support,
+                            shortcutsTool(executable), writeLog, [this] { return startNextSession(); }}),
           intents({web, windows, notifications, UserCalendar::current(),
                    [this] { return StudyTimer::startNextSession(web); },
                    [this](const QuickAddPreview& preview) {
@@ -425,6 +438,8 @@ struct Program {
     SystemClock systemClock;
     // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
+    // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
+    BusWidgetCenter widgetHost;
     SnapshotFeatures snapshotFeatures;
     // The intents: the goal phrases follow the snapshot; the actions are the desktop's way in.
     IntentFeatures intents;
@@ -556,6 +571,7 @@ int main(int argc, char** argv) {
             Program& made = program.emplace(gtk, executable, loop);
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
+            startWidgetHost(executable);
             return made.delegate;
         },
         [&] {

@@ -54,8 +54,6 @@ struct Host {
     explicit Host(GtkApplication* application)
         : gtk(application),
           folders(Folders::fromEnvironment()),
-          defaults(files, preferencesFile(folders), loop, writeLog),
-          preferences(defaults),
           ticks(folders.support),
           launcher(writeLog),
           intents(ticks, launcher, clock),
@@ -83,9 +81,18 @@ struct Host {
         }
     }
 
-    // Which widgets show, from the preferences file as it is now.
+    // Which widgets show, from the preferences file as it is now (the command line changes it);
+    // with none the host ends.
     void reconfigure() {
-        const std::vector<ShownWidget> shown = preferences.widgets();
+        defaults.reset();
+        defaults.emplace(files, preferencesFile(folders), loop, writeLog);
+        const std::vector<ShownWidget> shown = WidgetPreferences(*defaults).widgets();
+        if (shown.empty()) {
+            windows.clear();
+            if (!ending) g_application_release(G_APPLICATION(gtk));
+            ending = true;
+            return;
+        }
         std::erase_if(windows, [&](const auto& entry) {
             return std::none_of(shown.begin(), shown.end(),
                                 [&](const ShownWidget& w) { return w.kind == entry.first; });
@@ -103,7 +110,7 @@ struct Host {
                 gtk, displayName(kind), static_cast<int>(widget.x), static_cast<int>(widget.y),
                 GtkDesktopWidget::Events{
                     .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
-                    .moved = [this, kind](int x, int y) { preferences.moved(kind, x, y); },
+                    .moved = [this, kind](int x, int y) { WidgetPreferences(*defaults).moved(kind, x, y); },
                 });
             found = windows.emplace(kind, Shown{std::move(window), {}}).first;
         }
@@ -138,7 +145,7 @@ struct Host {
     // The planner replaces the feed by a rename; the folder is watched for it.
     void watchFeed() {
         GFile* file = g_file_new_for_path(WidgetData::file(folders.support).c_str());
-        monitor = g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+        monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
         g_object_unref(file);
         if (!monitor) return;
         g_signal_connect(
@@ -171,8 +178,7 @@ struct Host {
     SystemClock clock;
     PosixFiles files;
     Folders folders;
-    FileDefaults defaults;
-    WidgetPreferences preferences;
+    std::optional<FileDefaults> defaults;
     WidgetTicks ticks;
     GioLauncher launcher;
     WidgetIntents intents;
@@ -183,10 +189,11 @@ struct Host {
     GioAppActions actions;
     GFileMonitor* monitor = nullptr;
     bool reloadQueued = false;
+    bool ending = false;
 };
 
 // --add, --remove, --list: the preferences file changed in place, and a running host told.
-int edit(const WidgetsCommandLine& line) {
+int edit(const WidgetsCommandLine& line, const std::string& program) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     PosixFiles files;
     const Folders folders = Folders::fromEnvironment();
@@ -211,7 +218,12 @@ int edit(const WidgetsCommandLine& line) {
             return 2;
     }
     defaults.save();
-    WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, true);
+    // A running host shows the change; with none running, an added widget starts one.
+    if (!WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, true) &&
+        line.action == WidgetsCommandLine::Action::add) {
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+    }
     return 0;
 }
 
@@ -229,7 +241,7 @@ int main(int argc, char** argv) {
         case WidgetsCommandLine::Action::add:
         case WidgetsCommandLine::Action::remove:
         case WidgetsCommandLine::Action::list:
-            return edit(line);
+            return edit(line, argv[0]);
         case WidgetsCommandLine::Action::run:
             break;
     }

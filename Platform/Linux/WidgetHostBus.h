@@ -19,8 +19,9 @@ inline constexpr const char* kReload = "reload";
 inline constexpr const char* kReconfigure = "reconfigure";
 
 // Runs one of the host's actions when a host runs; nothing, and nothing said, when none does
-// (the host is never started for it). `wait` blocks until the host has taken it, briefly.
-void activate(const std::string& action, const std::optional<std::string>& parameter, bool wait);
+// (the host is never started for it). `wait` blocks until the host has taken it, briefly, and
+// tells whether it did; without it, false.
+bool activate(const std::string& action, const std::optional<std::string>& parameter, bool wait);
 
 }  // namespace WidgetHostBus
 

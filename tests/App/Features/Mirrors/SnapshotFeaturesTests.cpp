@@ -16,6 +16,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/RecordingConsumers.h"
+#include "tests/support/RecordingWidgetCenter.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -43,7 +44,8 @@ struct Fixture {
     std::filesystem::path support = folder.path() / "Talvor Planner";
     testsupport::FakeWebView* view = nullptr;
     std::vector<std::string> programLog;
-    SnapshotFeatures features{{web, defaults, processes, clock, support, "/opt/talvor-shortcuts",
+    testsupport::RecordingWidgetCenter widgets{log};
+    SnapshotFeatures features{{web, defaults, processes, clock, widgets, support, "/opt/talvor-shortcuts",
                                [this](const std::string& line) { programLog.push_back(line); },
                                []() -> morvane::Task<void> { co_return; }}};
     WebController web{dependencies()};
@@ -93,15 +95,18 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     ASSERT_EQ(::stat(WidgetData::file(f.support).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
-    std::vector<std::string> completions;
-    for (const std::string& line : f.log.take())
+    std::vector<std::string> completions, reloads;
+    for (const std::string& line : f.log.take()) {
         if (line.find("setCompleted") != std::string::npos) completions.push_back(line);
+        if (line.find("widgets.") != std::string::npos) reloads.push_back(line);
+    }
     EXPECT_EQ(completions, std::vector<std::string>{R"(@1200 web.evaluate setCompleted("i1", true))"});
+    EXPECT_NE(std::find(reloads.begin(), reloads.end(), "@6200 widgets.reloadTimelines DueToday"), reloads.end())
+        << ::testing::PrintToString(reloads);
     EXPECT_FALSE(std::filesystem::exists(ticks.folder() / "tick-aTE"));
     EXPECT_TRUE(std::filesystem::exists(ticks.folder() / "done-aTE"));
-    EXPECT_NE(std::find(f.programLog.begin(), f.programLog.end(), "widgets: reloaded DueToday at 1741600006.2"),
-              f.programLog.end());
-    ASSERT_TRUE(f.features.widgets.dueToday());
+    // The program's own log has no line per reload.
+    for (const std::string& line : f.programLog) EXPECT_EQ(line.find("reloaded"), std::string::npos) << line;
 }
 
 // Second to fifth after the due-date planner, the tick inbox after the consumers listed so
