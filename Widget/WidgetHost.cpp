@@ -80,7 +80,14 @@ void WidgetHost::reload(std::string_view kind) {
         std::any_of(shown_.begin(), shown_.end(), [&](const ShownWidget& widget) { return widget.kind == kind; });
     if (!shown || feedIsDamaged()) return;
     reloadKind(kind);
-    drawAll();
+    // Only that kind changed: the others keep their drawing, and a live countdown its second.
+    for (const ShownWidget& widget : shown_) {
+        if (widget.kind != kind) continue;
+        const WidgetView view = this->view(widget);
+        live_ = live_ || isLive(view.root);
+        if (services_.draw) services_.draw(widget, view);
+    }
+    schedule();
 }
 
 bool WidgetHost::feedIsDamaged() {

@@ -99,6 +99,8 @@ public:
     }
 
     void place(const ViewNode& node, const Sized& s, double x, double y, Ink ink, WidgetLayout& out) const {
+        // A shape's colour and opacity are its fill's: what sits on it keeps the ink around it.
+        const Ink around = ink;
         ink.opacity *= node.opacity.value_or(1);
         if (node.style == "clear") ink.opacity = 0;
         if (node.color) ink.color = node.color, ink.secondary = false;
@@ -127,7 +129,7 @@ public:
                 shape.lineWidth = node.lineWidth.value_or(0);
                 if (node.lineWidth && kind != DrawnPiece::Kind::ring) shape.kind = DrawnPiece::Kind::ring;
                 out.pieces.push_back(std::move(shape));
-                overlay(node, s, x, y, ink, out);
+                overlay(node, s, x, y, around, out);
                 return;
             }
             case Kind::spacer:
@@ -224,7 +226,9 @@ private:
         };
         for (std::size_t i = 0; i < count; ++i) {
             const ViewNode& child = node.children[i];
-            flexible[i] = child.kind == Kind::spacer ||
+            // A rule (a bar with no width) in a row takes what the rest leaves, as a spacer does.
+            const bool rule = !vertical && child.kind == Kind::bar && !child.width && child.children.empty();
+            flexible[i] = child.kind == Kind::spacer || rule ||
                           (vertical ? child.fillsHeight && !child.height : child.fillsWidth && !child.width);
             if (follows(child)) fixed += child.width.value_or(0);
             if (flexible[i]) {

@@ -22,6 +22,7 @@
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/PosixFiles.h"
+#include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
 #include "Shared/WidgetTicks.h"
 #include "Widget/WidgetHost.h"
@@ -142,8 +143,10 @@ struct Host {
         host.reload(kind);
     }
 
-    // The planner replaces the feed by a rename; the folder is watched for it.
+    // The planner replaces the feed by a rename; the folder is watched for it, and made when
+    // the planner has not yet (a folder that is not there cannot be watched).
     void watchFeed() {
+        SharedFolder::makeFolders(folders.support);
         GFile* file = g_file_new_for_path(WidgetData::file(folders.support).c_str());
         monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
         g_object_unref(file);

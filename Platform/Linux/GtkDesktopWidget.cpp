@@ -173,6 +173,7 @@ void GtkDesktopWidget::paint(cairo_t* cr) {
             cairo_set_source_rgba(cr, color.red, color.green, color.blue, alpha * extra);
         };
         const double x = piece.x, y = piece.y, w = piece.width, h = piece.height;
+        cairo_new_path(cr);
         switch (piece.kind) {
             case DrawnPiece::Kind::text: {
                 PangoLayout* layout = pango_cairo_create_layout(cr);

@@ -175,6 +175,21 @@ TEST(WidgetLayout, TimerButtonsTakeTheirColumnAndTheCountdownRunsOnTheClock) {
     EXPECT_FALSE(elsewhere->intent);
 }
 
+// A rule beside a heading takes the rest of the row and leaves the heading whole.
+TEST(WidgetLayout, ARuleTakesWhatItsRowLeaves) {
+    const testsupport::FixedTextMeasure measure;
+    ViewNode rule = nodes::node(ViewNode::Kind::bar);
+    rule.height = 1;
+    ViewNode heading = nodes::stack(ViewNode::Kind::hstack, "center", 6, {nodes::text("Up next", "system 10"), rule});
+    const WidgetView view{{}, nodes::stack(ViewNode::Kind::vstack, "leading", 0, {heading}), std::nullopt};
+    const WidgetLayout layout = layOut(view, {200, 100}, measure, 0);
+    ASSERT_EQ(layout.pieces.size(), 2u);
+    EXPECT_DOUBLE_EQ(layout.pieces[0].width, 7 * 10 * 0.55);
+    EXPECT_DOUBLE_EQ(layout.pieces[1].x, kWidgetMargin + 38.5 + 6);
+    EXPECT_DOUBLE_EQ(layout.pieces[1].x + layout.pieces[1].width, 200 - kWidgetMargin);
+    EXPECT_DOUBLE_EQ(layout.pieces[1].height, 1);
+}
+
 TEST(WidgetLayout, FontNames) {
     const FontSpec rounded = parseFont("rounded 30 semibold monospacedDigit");
     EXPECT_EQ(rounded.size, 30);
