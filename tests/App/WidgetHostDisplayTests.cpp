@@ -17,6 +17,8 @@
 #include "Shared/WidgetTicks.h"
 #include "Widget/DueProvider.h"
 #include "Widget/DueTodayWidgetBody.h"
+#include "Widget/TimerProvider.h"
+#include "Widget/TimerWidgetBody.h"
 #include "Widget/WidgetLayout.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
@@ -67,11 +69,12 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     // The four widgets, set up before the program starts, as `talvor-widgets --add` writes them.
     const std::filesystem::path preferences = folders.config.parent_path() / "talvor-widgets" / "widgets.json";
     std::filesystem::create_directories(preferences.parent_path());
+    // Placed to fit the display at twice the scale too (800 by 500 points).
     std::ofstream(preferences) << R"({"widgets": [
-        {"kind": "DueToday", "family": "medium", "x": 20, "y": 20},
-        {"kind": "Schedule", "family": "large", "x": 400, "y": 20},
-        {"kind": "Streak", "family": "small", "x": 20, "y": 220},
-        {"kind": "StudyTimer", "family": "medium", "x": 800, "y": 20}]})";
+        {"kind": "DueToday", "family": "medium", "x": 10, "y": 10},
+        {"kind": "Schedule", "family": "medium", "x": 384, "y": 10},
+        {"kind": "Streak", "family": "small", "x": 384, "y": 190},
+        {"kind": "StudyTimer", "family": "medium", "x": 10, "y": 190}]})";
 
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     testsupport::TemporaryFolder folder;
@@ -139,6 +142,26 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     EXPECT_EQ(completions(), 1u);
     EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://ticked\n"), 1u) << log();
 
+    // The Study Timer's Start: the program's timer command, once.
+    const auto timerWindow = *testsupport::findWindow("Study Timer");
+    const auto timerEntry = TimerProvider(environment).timeline({}).entries.front();
+    const WidgetLayout timerLayout = layOut(timerWidgetView(timerEntry, WidgetFamily::systemMedium),
+                                            familySize(WidgetFamily::systemMedium), measure, environment.now());
+    const auto start = std::find_if(timerLayout.targets.begin(), timerLayout.targets.end(), [](const WidgetTarget& t) {
+        return t.intent && t.intent->name == "TimerRunIntent";
+    });
+    ASSERT_NE(start, timerLayout.targets.end());
+    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(timerWindow) + " " +
+                                        std::to_string(static_cast<int>(start->x + start->width / 2)) + " " +
+                                        std::to_string(static_cast<int>(start->y + start->height / 2)) + " click 1"));
+    EXPECT_TRUE(waitFor([&] { return log().find("open talvorplanner://timer/on") != std::string::npos; }, 30s))
+        << log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://timer/on\n"), 1u) << log();
+    // Where the preferences put them.
+    EXPECT_NE(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(due))->find("Position: 10,10"),
+              std::string::npos);
+
     // A feed rewritten: drawn again within a second.
     WidgetData changed = *WidgetData::load(folders.support);
     changed.today.push_back({"later", "Added for the redraw", "English", "#4f46e5", environment.now() + 3600, true});
@@ -171,14 +194,14 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     ASSERT_EQ(::kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Due Today"); }, 30s));
 
-    // Dark, at the places kept: a host of its own.
+    // Dark and at twice the scale, at the places kept: a host of its own.
     const auto hostOutput = folder.path() / "host.log";
-    testsupport::ChildProcess host({TALVOR_WIDGETS_PROGRAM}, hostOutput, {"GTK_THEME=Adwaita:dark"});
+    testsupport::ChildProcess host({TALVOR_WIDGETS_PROGRAM}, hostOutput, {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
     for (const char* title : kTitles)
         ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, 60s))
             << title << testsupport::readFile(hostOutput);
     std::this_thread::sleep_for(500ms);
-    screenshots("dark");
+    screenshots("dark-2x");
     // A second host finds the first and ends.
     testsupport::ChildProcess second({TALVOR_WIDGETS_PROGRAM}, folder.path() / "second.log");
     EXPECT_EQ(second.wait(30s), 0);
