@@ -175,6 +175,25 @@ TEST(WidgetLayout, TimerButtonsTakeTheirColumnAndTheCountdownRunsOnTheClock) {
     EXPECT_FALSE(elsewhere->intent);
 }
 
+// Ten thousand items draw what the family has room for, no more.
+TEST(WidgetLayout, TenThousandItemsDrawWhatTheFamilyHolds) {
+    const Bench b;
+    WidgetData feed;
+    feed.signedIn = true;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string id = "i" + std::to_string(i);
+        (i % 2 ? feed.today : feed.upcoming).push_back(b.item(id.c_str(), "Worksheet", b.at(18, 0, i % 2 ? 0 : 1)));
+    }
+    for (const F family : {F::systemSmall, F::systemMedium, F::systemLarge}) {
+        const WidgetSize size = familySize(family);
+        const WidgetView view =
+            dueTodayWidgetView({kNoon, feed, std::nullopt}, family, size.height - 2 * kWidgetMargin, b.locale, *b.zone);
+        const WidgetLayout layout = layOut(view, size, b.measure, kNoon);
+        EXPECT_LT(layout.pieces.size(), 80u);
+        EXPECT_LT(layout.targets.size(), 30u);
+    }
+}
+
 // A rule beside a heading takes the rest of the row and leaves the heading whole.
 TEST(WidgetLayout, ARuleTakesWhatItsRowLeaves) {
     const testsupport::FixedTextMeasure measure;
