@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
 #include "Platform/Folders.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Shared/SharedFolder.h"
@@ -202,6 +204,22 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
             << title << testsupport::readFile(hostOutput);
     std::this_thread::sleep_for(500ms);
     screenshots("dark-2x");
+    // Dragged under a window manager: the place it comes to rest is kept.
+    testsupport::ChildProcess manager({"openbox"}, folder.path() / "openbox.log");
+    std::this_thread::sleep_for(1s);
+    const auto streak = *testsupport::findWindow("Streak");
+    const auto streakX = [&]() -> double {
+        const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
+        for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
+            if (*widget["kind"]->stringValue() == "Streak") return *widget["x"]->numberValue();
+        return 0;
+    };
+    ASSERT_EQ(streakX(), 384);
+    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
+                                        " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
+                                        "mousemove_relative 60 40 sleep 0.2 mouseup 1"));
+    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, 10s)) << testsupport::readFile(preferences);
+
     // A second host finds the first and ends.
     testsupport::ChildProcess second({TALVOR_WIDGETS_PROGRAM}, folder.path() / "second.log");
     EXPECT_EQ(second.wait(30s), 0);
