@@ -80,6 +80,10 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
 
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess list({TALVOR_WIDGETS_PROGRAM, "--list"}, folder.path() / "list.log");
+    EXPECT_EQ(list.wait(30s), 0);
+    EXPECT_EQ(testsupport::readFile(folder.path() / "list.log"),
+              "DueToday medium 10 10\nSchedule medium 384 10\nStreak small 384 190\nStudyTimer medium 10 190\n");
     const auto properties = folder.path() / "properties.json";
     std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?sample") << R"("})";
     const auto output = folder.path() / "program.log";
