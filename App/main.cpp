@@ -99,6 +99,7 @@
 #include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
+#include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/Linux/WnckDesktopApplications.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/PosixFiles.h"
@@ -117,6 +118,18 @@ constexpr const char* kApplicationId = "com.talvorplanner.TalvorPlanner";
 
 void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-planner: %s\n", line.c_str());
+}
+
+// The widgets' host beside the program starts with it; it ends at once when no widget is set
+// up, and a second start leaves the one already running.
+void startWidgetHost(const std::filesystem::path& executable) {
+    const std::string host = (executable.parent_path() / "talvor-widgets").string();
+    char* argv[] = {const_cast<char*>(host.c_str()), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+        writeLog(std::string("the widgets' host did not start: ") + error->message);
+        g_error_free(error);
+    }
 }
 
 // The program's resources lie in share/talvor-planner beside its bin folder, in the build
@@ -246,7 +259,7 @@ struct Program {
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
                                 [] { return std::chrono::system_clock::now(); }}),
-          snapshotFeatures({web, defaults, processes, systemClock, calendarStore, folders.support,
+          snapshotFeatures({web, defaults, processes, systemClock, calendarStore, widgetHost, folders.support,
                             shortcutsTool(executable), writeLog, [this] { return startNextSession(); }}),
           intents({web, windows, notifications, UserCalendar::current(),
                    [this] { return StudyTimer::startNextSession(web); },
@@ -459,6 +472,8 @@ struct Program {
     EdsCalendarStore calendarStore{std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault())};
     // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
+    // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
+    BusWidgetCenter widgetHost;
     SnapshotFeatures snapshotFeatures;
     // The intents: the goal phrases follow the snapshot; the actions are the desktop's way in.
     IntentFeatures intents;
@@ -612,6 +627,7 @@ int main(int argc, char** argv) {
             Program& made = program.emplace(gtk, executable, loop);
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
+            startWidgetHost(executable);
             return made.delegate;
         },
         [&] {

@@ -5,8 +5,8 @@
 namespace talvor {
 
 // The desktop's host of the widgets, which the program asks for new timelines after it has
-// written a changed feed. Linux has no such host: the program runs the widgets' providers in a
-// headless one of its own. Main loop only.
+// written a changed feed. On Linux that host is talvor-widgets, reached over its bus name.
+// Main loop only.
 class WidgetCenter {
 public:
     virtual ~WidgetCenter() = default;

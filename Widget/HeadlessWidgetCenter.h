@@ -13,9 +13,9 @@
 
 namespace talvor {
 
-// The program's widget host where the desktop has none: a reload runs that kind's provider on
+// The widgets' timelines as talvor-widgets keeps them: a reload runs that kind's provider on
 // the real files, keeps the timeline it made and logs "widgets: reloaded <kind> at <seconds>".
-// Nothing is drawn.
+// WidgetHost draws them.
 class HeadlessWidgetCenter final : public WidgetCenter {
 public:
     HeadlessWidgetCenter(WidgetEnvironment environment, Log log);

@@ -12,7 +12,7 @@ set(TALVOR_BUILD_RESOURCES ${CMAKE_BINARY_DIR}/App/share/talvor-planner)
 file(WRITE ${TALVOR_BUILD_RESOURCES}/build-folder "Resources of a build folder: never installed.\n")
 
 # The programs.
-install(TARGETS talvor-planner talvor-share RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS talvor-planner talvor-share talvor-widgets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${TALVOR_APP_RESOURCES}/talvor-shortcuts DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Their resources, found through the program's own path: share/talvor-planner beside bin. The

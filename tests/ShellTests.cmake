@@ -56,7 +56,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-WidgetHostDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*")
 # Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
 # display of their own.
 add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
@@ -103,3 +103,9 @@ set_tests_properties(CalendarStoreDisplay PROPERTIES LABELS slow TIMEOUT 120)
 add_test(NAME MprisPlayersDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=MprisPlayersDisplay.*)
 set_tests_properties(MprisPlayersDisplay PROPERTIES LABELS slow TIMEOUT 120)
+# The widgets' host draws on the desktop and its buttons are clicked: a display of its own.
+target_compile_definitions(talvor_display_tests PRIVATE TALVOR_WIDGETS_PROGRAM="$<TARGET_FILE:talvor-widgets>")
+add_dependencies(talvor_display_tests talvor-widgets)
+add_test(NAME WidgetHostDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=WidgetHostDisplay.*)
+set_tests_properties(WidgetHostDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)

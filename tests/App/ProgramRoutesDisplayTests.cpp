@@ -152,8 +152,9 @@ TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
     ASSERT_TRUE(waitFor([&] { return fs::exists(ticks.doneFile("i1")); }, 30s)) << stub.log();
     EXPECT_FALSE(fs::exists(ticks.file("i1")));
     EXPECT_EQ(stub.calls("setCompleted(%22i1%22%2C%20true)"), 1u) << stub.log();
-    EXPECT_TRUE(waitFor([&] { return stub.log().find("widgets: reloaded DueToday") != std::string::npos; }, 10s))
-        << stub.log();
+    // The reload goes to the widgets' host, which none runs here: nothing said on the program's
+    // standard error.
+    EXPECT_EQ(stub.log().find("widgets: reloaded"), std::string::npos) << stub.log();
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-widget-tick"));

@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 
 #include "Shared/WidgetTicks.h"
+#include "Widget/WidgetTimeline.h"
 
 namespace talvor {
 
@@ -20,7 +21,7 @@ std::function<void(const std::string&)> evaluateWhenReady(WebController& web) {
 }  // namespace
 
 SnapshotFeatures::SnapshotFeatures(Services services)
-    : widgets({services.support, &services.clock, WidgetEnvironment::currentZone()}, services.log),
+    : widgets(services.widgets),
       appleSync({services.defaults, services.calendarStore, services.support, WidgetEnvironment::currentZone(),
                  evaluateWhenReady(services.web)}),
       sessionShortcuts({services.defaults, services.processes, services.shortcutsTool}),

@@ -22,15 +22,16 @@
 #include "Platform/Log.h"
 #include "Platform/Processes.h"
 #include "Platform/SearchIndex.h"
-#include "Widget/HeadlessWidgetCenter.h"
+#include "Platform/WidgetCenter.h"
 
 namespace talvor {
 
 // The snapshot's consumers this program builds around its web host, with the headless hosts
-// Linux needs for them: the calendar mirror over the store it is given (the fan-out's 2nd), the
-// session shortcuts (3rd), the search index (4th), the widget feed (5th), the widget tick inbox
-// (12th) and the Focus mode (told last, also while the site is overridden). The web host may be
-// made after this: it is reached only once snapshots arrive.
+// Linux needs for them (the widgets' host is talvor-widgets, reached through `widgets`): the
+// calendar mirror over the store it is given (the fan-out's 2nd), the session shortcuts (3rd),
+// the search index (4th), the widget feed (5th), the widget tick inbox (12th) and the Focus
+// mode (told last, also while the site is overridden). The web host may be made after this: it
+// is reached only once snapshots arrive.
 class SnapshotFeatures {
 public:
     struct Services {
@@ -39,6 +40,8 @@ public:
         Processes& processes;
         const Clock& clock;
         CalendarStore& calendarStore;
+        // Told to reload a kind after a changed feed or applied ticks.
+        WidgetCenter& widgets;
         std::filesystem::path support;
         std::filesystem::path shortcutsTool;
         Log log;
@@ -56,7 +59,7 @@ public:
     // Makes the widgets' tick folder; their ticks are processed once the web host has started.
     void prepareTicks();
 
-    HeadlessWidgetCenter widgets;
+    WidgetCenter& widgets;
     MemorySearchIndex searchIndex;
     AppleSync appleSync;
     SessionShortcuts sessionShortcuts;

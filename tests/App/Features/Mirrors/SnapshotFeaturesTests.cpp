@@ -17,6 +17,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/RecordingConsumers.h"
+#include "tests/support/RecordingWidgetCenter.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -45,7 +46,9 @@ struct Fixture {
     testsupport::FakeWebView* view = nullptr;
     std::vector<std::string> programLog;
     HeadlessCalendarStore calendarStore;
-    SnapshotFeatures features{{web, defaults, processes, clock, calendarStore, support, "/opt/talvor-shortcuts",
+    testsupport::RecordingWidgetCenter widgets{log};
+    SnapshotFeatures features{{web, defaults, processes, clock, calendarStore, widgets, support,
+                               "/opt/talvor-shortcuts",
                                [this](const std::string& line) { programLog.push_back(line); },
                                []() -> morvane::Task<void> { co_return; }}};
     WebController web{dependencies()};
@@ -95,15 +98,18 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     ASSERT_EQ(::stat(WidgetData::file(f.support).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
-    std::vector<std::string> completions;
-    for (const std::string& line : f.log.take())
+    std::vector<std::string> completions, reloads;
+    for (const std::string& line : f.log.take()) {
         if (line.find("setCompleted") != std::string::npos) completions.push_back(line);
+        if (line.find("widgets.") != std::string::npos) reloads.push_back(line);
+    }
     EXPECT_EQ(completions, std::vector<std::string>{R"(@1200 web.evaluate setCompleted("i1", true))"});
+    EXPECT_NE(std::find(reloads.begin(), reloads.end(), "@6200 widgets.reloadTimelines DueToday"), reloads.end())
+        << ::testing::PrintToString(reloads);
     EXPECT_FALSE(std::filesystem::exists(ticks.folder() / "tick-aTE"));
     EXPECT_TRUE(std::filesystem::exists(ticks.folder() / "done-aTE"));
-    EXPECT_NE(std::find(f.programLog.begin(), f.programLog.end(), "widgets: reloaded DueToday at 1741600006.2"),
-              f.programLog.end());
-    ASSERT_TRUE(f.features.widgets.dueToday());
+    // The program's own log has no line per reload.
+    for (const std::string& line : f.programLog) EXPECT_EQ(line.find("reloaded"), std::string::npos) << line;
 }
 
 // A burst of 100 snapshots builds one feed from the newest: the completion and the timer's
@@ -120,9 +126,11 @@ TEST(SnapshotFeatures, ABurstOfSnapshotsReachesTheFeedOnceWithEveryChange) {
                R"(,"total":1500,"endAt":0,"classId":"c","sessionTitle":"","kind":"focus"}})";
     };
     f.post(snapshot(false, 1500));
-    const auto reloads = [&f](std::string_view kind) {
-        return std::ranges::count_if(f.programLog, [&](const std::string& line) {
-            return line.starts_with("widgets: reloaded " + std::string(kind) + " ");
+    std::vector<std::string> told;
+    const auto reloads = [&](std::string_view kind) {
+        for (std::string& line : f.log.take()) told.push_back(std::move(line));
+        return std::ranges::count_if(told, [&](const std::string& line) {
+            return line.ends_with(" widgets.reloadTimelines " + std::string(kind));
         });
     };
     ASSERT_EQ(reloads("DueToday"), 1);

@@ -1,0 +1,300 @@
+#include "Platform/Linux/GtkDesktopWidget.h"
+
+#include <cmath>
+#include <string_view>
+
+#include <pango/pangocairo.h>
+
+namespace talvor {
+namespace {
+
+// Further than this a press moves the widget instead of clicking it.
+constexpr double kDragThreshold = 4;
+constexpr double kCornerRadius = 20;
+
+PangoFontDescription* description(const FontSpec& font) {
+    PangoFontDescription* out = pango_font_description_new();
+    pango_font_description_set_family(out, "Sans");
+    pango_font_description_set_absolute_size(out, font.size * PANGO_SCALE);
+    pango_font_description_set_weight(out, static_cast<PangoWeight>(font.weight));
+    return out;
+}
+
+void setUp(PangoLayout* layout, const std::string& text, const FontSpec& font, double maxWidth, int lineLimit) {
+    PangoFontDescription* desc = description(font);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    if (maxWidth > 0) {
+        pango_layout_set_width(layout, static_cast<int>(std::ceil(maxWidth * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+    if (lineLimit > 0) {
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, -lineLimit);
+    }
+}
+
+// The desktop's names for the widgets' symbols; the few drawn here have none.
+const char* iconName(std::string_view symbol) {
+    static constexpr std::pair<std::string_view, const char*> kIcons[] = {
+        {"timer", "preferences-system-time-symbolic"},
+        {"alarm", "alarm-symbolic"},
+        {"play.fill", "media-playback-start-symbolic"},
+        {"pause.fill", "media-playback-pause-symbolic"},
+        {"calendar", "x-office-calendar-symbolic"},
+        {"book", "accessories-dictionary-symbolic"},
+        {"graduationcap.fill", "accessories-dictionary-symbolic"},
+        {"snowflake", "weather-snow-symbolic"},
+        {"flame.fill", "weather-clear-symbolic"},
+    };
+    for (const auto& [name, icon] : kIcons)
+        if (name == symbol) return icon;
+    return nullptr;
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::max(0.0, std::min({r, w / 2, h / 2}));
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void checkmark(cairo_t* cr, double x, double y, double w, double h, double lineWidth) {
+    cairo_set_line_width(cr, lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, x + w * 0.22, y + h * 0.52);
+    cairo_line_to(cr, x + w * 0.42, y + h * 0.72);
+    cairo_line_to(cr, x + w * 0.78, y + h * 0.3);
+    cairo_stroke(cr);
+}
+
+}  // namespace
+
+PangoTextMeasure::PangoTextMeasure() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {}
+
+PangoTextMeasure::~PangoTextMeasure() {
+    g_object_unref(context_);
+}
+
+TextSize PangoTextMeasure::measure(const std::string& text, const FontSpec& font, double maxWidth) const {
+    PangoLayout* layout = pango_layout_new(context_);
+    setUp(layout, text, font, maxWidth, 0);
+    int width = 0, height = 0;
+    pango_layout_get_size(layout, &width, &height);
+    g_object_unref(layout);
+    return {static_cast<double>(width) / PANGO_SCALE, static_cast<double>(height) / PANGO_SCALE};
+}
+
+GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::string& title, int x, int y, Events events)
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      area_(gtk_drawing_area_new()),
+      events_(std::move(events)),
+      x_(x),
+      y_(y) {
+    GtkWindow* window = GTK_WINDOW(window_);
+    gtk_window_set_application(window, application);
+    gtk_window_set_title(window, title.c_str());
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_keep_below(window, TRUE);
+    gtk_window_stick(window);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_accept_focus(window, FALSE);
+    // Rounded corners where a compositor can show through them.
+    GdkScreen* screen = gtk_widget_get_screen(window_);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen)) {
+        gtk_widget_set_visual(window_, visual);
+        gtk_widget_set_app_paintable(window_, TRUE);
+    }
+    gtk_window_move(window, x, y);
+    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+    g_signal_connect(area_, "draw", G_CALLBACK(onDraw), this);
+    g_signal_connect(area_, "button-press-event", G_CALLBACK(onPress), this);
+    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(onMotion), this);
+    g_signal_connect(area_, "button-release-event", G_CALLBACK(onRelease), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+    gtk_container_add(GTK_CONTAINER(window_), area_);
+}
+
+GtkDesktopWidget::~GtkDesktopWidget() {
+    g_signal_handlers_disconnect_by_data(area_, this);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+}
+
+void GtkDesktopWidget::draw(double width, double height, std::optional<Color> background,
+                            std::vector<DrawnPiece> pieces) {
+    const bool resized = width != width_ || height != height_;
+    width_ = width;
+    height_ = height;
+    background_ = background;
+    pieces_ = std::move(pieces);
+    if (resized) {
+        gtk_widget_set_size_request(area_, static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+        gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    }
+    gtk_widget_show_all(window_);
+    gtk_widget_queue_draw(area_);
+}
+
+gboolean GtkDesktopWidget::onDraw(GtkWidget*, cairo_t* cr, GtkDesktopWidget* self) {
+    self->paint(cr);
+    return TRUE;
+}
+
+void GtkDesktopWidget::paint(cairo_t* cr) {
+    // The theme's text colour tells its look: light text on a dark theme.
+    GdkRGBA ink;
+    gtk_style_context_get_color(gtk_widget_get_style_context(window_), GTK_STATE_FLAG_NORMAL, &ink);
+    const bool dark = 0.2126 * ink.red + 0.7152 * ink.green + 0.0722 * ink.blue > 0.5;
+    const Color fill = background_.value_or(dark ? Color{0.17, 0.17, 0.18, 1} : Color{0.97, 0.97, 0.98, 1});
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    roundedRect(cr, 0, 0, width_, height_, kCornerRadius);
+    cairo_set_source_rgba(cr, fill.red, fill.green, fill.blue, fill.opacity);
+    cairo_fill_preserve(cr);
+    cairo_clip(cr);
+
+    GdkWindow* window = gtk_widget_get_window(area_);
+    const int scale = window ? gdk_window_get_scale_factor(window) : 1;
+    for (const DrawnPiece& piece : pieces_) {
+        Color color = piece.color.value_or(Color{ink.red, ink.green, ink.blue, 1});
+        double alpha = color.opacity * piece.opacity * (piece.color ? 1 : piece.secondary ? 0.6 : 1);
+        const auto source = [&](double extra = 1) {
+            cairo_set_source_rgba(cr, color.red, color.green, color.blue, alpha * extra);
+        };
+        const double x = piece.x, y = piece.y, w = piece.width, h = piece.height;
+        cairo_new_path(cr);
+        switch (piece.kind) {
+            case DrawnPiece::Kind::text: {
+                PangoLayout* layout = pango_cairo_create_layout(cr);
+                setUp(layout, piece.text, piece.font, w + 1, piece.lineLimit > 0 ? piece.lineLimit : 0);
+                source();
+                cairo_move_to(cr, x, y);
+                pango_cairo_show_layout(cr, layout);
+                g_object_unref(layout);
+                break;
+            }
+            case DrawnPiece::Kind::symbol: {
+                const double side = std::min(w, h);
+                if (piece.text == "circle" || piece.text == "checkmark.circle") {
+                    source();
+                    cairo_set_line_width(cr, side * 0.08);
+                    cairo_arc(cr, x + w / 2, y + h / 2, side * 0.42, 0, 2 * M_PI);
+                    cairo_stroke(cr);
+                    if (piece.text == "checkmark.circle") checkmark(cr, x, y, w, h, side * 0.09);
+                } else if (piece.text == "checkmark.circle.fill") {
+                    source();
+                    cairo_arc(cr, x + w / 2, y + h / 2, side * 0.45, 0, 2 * M_PI);
+                    cairo_fill(cr);
+                    cairo_set_source_rgba(cr, 1, 1, 1, alpha);
+                    checkmark(cr, x, y, w, h, side * 0.1);
+                } else if (piece.text == "checkmark") {
+                    source();
+                    checkmark(cr, x, y, w, h, side * 0.14);
+                } else if (const char* icon = iconName(piece.text)) {
+                    const int pixels = std::max(1, static_cast<int>(std::lround(side * 0.85)));
+                    GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(gtk_icon_theme_get_default(), icon, pixels,
+                                                                             scale, GTK_ICON_LOOKUP_FORCE_SIZE);
+                    if (!info) break;
+                    const GdkRGBA tint{color.red, color.green, color.blue, alpha};
+                    GdkPixbuf* pixbuf =
+                        gtk_icon_info_load_symbolic(info, &tint, nullptr, nullptr, nullptr, nullptr, nullptr);
+                    if (pixbuf) {
+                        cairo_save(cr);
+                        cairo_translate(cr, x + (w - pixels) / 2, y + (h - pixels) / 2);
+                        cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+                        gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+                        cairo_paint(cr);
+                        cairo_restore(cr);
+                        g_object_unref(pixbuf);
+                    }
+                    g_object_unref(info);
+                }
+                break;
+            }
+            case DrawnPiece::Kind::circle:
+                source();
+                cairo_arc(cr, x + w / 2, y + h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
+                cairo_fill(cr);
+                break;
+            case DrawnPiece::Kind::ring: {
+                const double line = piece.lineWidth > 0 ? piece.lineWidth : 1;
+                source();
+                cairo_set_line_width(cr, line);
+                cairo_arc(cr, x + w / 2, y + h / 2, std::max(0.0, std::min(w, h) / 2 - line / 2), 0, 2 * M_PI);
+                cairo_stroke(cr);
+                break;
+            }
+            case DrawnPiece::Kind::capsule:
+            case DrawnPiece::Kind::bar:
+                source();
+                roundedRect(cr, x, y, w, h, std::min(w, h) / 2);
+                cairo_fill(cr);
+                break;
+            case DrawnPiece::Kind::roundedRect:
+                source();
+                roundedRect(cr, x, y, w, h, 8);
+                cairo_fill(cr);
+                break;
+            case DrawnPiece::Kind::progress:
+                source(0.2);
+                roundedRect(cr, x, y, w, h, h / 2);
+                cairo_fill(cr);
+                if (piece.value > 0) {
+                    source();
+                    roundedRect(cr, x, y, w * piece.value, h, h / 2);
+                    cairo_fill(cr);
+                }
+                break;
+        }
+    }
+}
+
+gboolean GtkDesktopWidget::onPress(GtkWidget*, GdkEventButton* event, GtkDesktopWidget* self) {
+    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+    self->press_ = std::pair(event->x_root, event->y_root);
+    self->dragging_ = false;
+    return TRUE;
+}
+
+gboolean GtkDesktopWidget::onMotion(GtkWidget*, GdkEventMotion* event, GtkDesktopWidget* self) {
+    if (!self->press_ || self->dragging_) return FALSE;
+    if (std::hypot(event->x_root - self->press_->first, event->y_root - self->press_->second) < kDragThreshold)
+        return FALSE;
+    self->dragging_ = true;
+    gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, static_cast<int>(self->press_->first),
+                               static_cast<int>(self->press_->second), event->time);
+    return TRUE;
+}
+
+gboolean GtkDesktopWidget::onRelease(GtkWidget*, GdkEventButton* event, GtkDesktopWidget* self) {
+    if (event->button != 1 || !self->press_) return FALSE;
+    const bool click = !self->dragging_;
+    self->press_.reset();
+    self->dragging_ = false;
+    if (click && self->events_.clicked) self->events_.clicked(event->x, event->y);
+    return TRUE;
+}
+
+gboolean GtkDesktopWidget::onConfigure(GtkWidget*, GdkEventConfigure*, GtkDesktopWidget* self) {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(self->window_), &x, &y);
+    if ((x != self->x_ || y != self->y_) && gtk_widget_get_visible(self->window_)) {
+        self->x_ = x;
+        self->y_ = y;
+        if (self->events_.moved) self->events_.moved(x, y);
+    }
+    return FALSE;
+}
+
+}  // namespace talvor

@@ -1,0 +1,30 @@
+#include "Platform/WidgetDrawing.h"
+
+#include <charconv>
+
+namespace talvor {
+
+FontSpec parseFont(std::string_view name) {
+    FontSpec out;
+    // The named text styles the widgets use, at their default sizes.
+    if (name == "caption") out.size = 12;
+    if (name == "footnote") out.size = 13;
+    static constexpr std::pair<std::string_view, int> kWeights[] = {
+        {"ultraLight", 200}, {"thin", 200}, {"light", 300}, {"regular", 400}, {"medium", 500},
+        {"semibold", 600},   {"bold", 700}, {"heavy", 800}, {"black", 900}};
+    while (!name.empty()) {
+        const std::size_t end = name.find(' ');
+        const std::string_view word = name.substr(0, end);
+        name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
+        double size = 0;
+        const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), size);
+        if (error == std::errc() && rest == word.data() + word.size() && size > 0) out.size = size;
+        if (word == "rounded") out.rounded = true;
+        if (word == "monospacedDigit") out.monospacedDigits = true;
+        for (const auto& [weight, value] : kWeights)
+            if (word == weight) out.weight = value;
+    }
+    return out;
+}
+
+}  // namespace talvor

@@ -1,0 +1,124 @@
+#include "Widget/WidgetPreferences.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "Widget/PlannerWidgets.h"
+#include "Widget/WidgetLayout.h"
+
+namespace talvor {
+namespace {
+
+constexpr std::string_view kKey = "widgets";
+constexpr double kFirstPlace = 24, kGap = 16;
+
+std::string folded(std::string_view name) {
+    std::string out;
+    for (const char c : name)
+        if (c != ' ' && c != '-' && c != '_') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+std::optional<WidgetFamily> WidgetPreferences::family(std::string_view name) {
+    if (name == "small") return WidgetFamily::systemSmall;
+    if (name == "medium") return WidgetFamily::systemMedium;
+    if (name == "large") return WidgetFamily::systemLarge;
+    return std::nullopt;
+}
+
+std::string WidgetPreferences::familyName(WidgetFamily family) {
+    switch (family) {
+        case WidgetFamily::systemMedium:
+            return "medium";
+        case WidgetFamily::systemLarge:
+        case WidgetFamily::systemExtraLarge:
+            return "large";
+        case WidgetFamily::systemSmall:
+        case WidgetFamily::other:
+            break;
+    }
+    return "small";
+}
+
+std::optional<std::string> WidgetPreferences::kind(std::string_view name) {
+    for (const std::string_view kind : PlannerWidgets::kinds(false))
+        if (folded(kind) == folded(name)) return std::string(kind);
+    return std::nullopt;
+}
+
+std::vector<WidgetFamily> WidgetPreferences::families(std::string_view kind) {
+    using F = WidgetFamily;
+    if (kind == PlannerWidgets::kDueToday) return {F::systemMedium, F::systemSmall, F::systemLarge};
+    if (kind == PlannerWidgets::kSchedule) return {F::systemMedium, F::systemSmall, F::systemLarge};
+    return {F::systemSmall, F::systemMedium};
+}
+
+std::vector<ShownWidget> WidgetPreferences::widgets() const {
+    std::vector<ShownWidget> out;
+    const auto value = defaults_.value(kKey);
+    const auto* list = value ? std::get_if<morvane::JSONValue::Array>(&*value) : nullptr;
+    if (!list) return out;
+    for (const morvane::JSONValue& element : *list) {
+        const auto kindText = element["kind"] ? element["kind"]->stringValue() : std::nullopt;
+        const auto familyText = element["family"] ? element["family"]->stringValue() : std::nullopt;
+        if (!kindText || !familyText) continue;
+        const std::optional<std::string> kind = WidgetPreferences::kind(*kindText);
+        const std::optional<WidgetFamily> family = WidgetPreferences::family(*familyText);
+        if (!kind || !family) continue;
+        const auto offered = families(*kind);
+        if (std::find(offered.begin(), offered.end(), *family) == offered.end()) continue;
+        if (std::any_of(out.begin(), out.end(), [&](const ShownWidget& w) { return w.kind == *kind; })) continue;
+        const auto coordinate = [&](std::string_view name) {
+            const auto number = element[name] ? element[name]->numberValue() : std::nullopt;
+            return number && std::isfinite(*number) ? std::clamp(*number, -1e6, 1e6) : 0.0;
+        };
+        out.push_back({*kind, *family, coordinate("x"), coordinate("y")});
+    }
+    return out;
+}
+
+void WidgetPreferences::save(const std::vector<ShownWidget>& widgets) {
+    morvane::JSONValue::Array list;
+    for (const ShownWidget& widget : widgets) {
+        morvane::JSONObject object;
+        object.set("kind", morvane::JSONValue(widget.kind));
+        object.set("family", morvane::JSONValue(familyName(widget.family)));
+        object.set("x", morvane::JSONValue(widget.x));
+        object.set("y", morvane::JSONValue(widget.y));
+        list.emplace_back(std::move(object));
+    }
+    defaults_.set(kKey, std::move(list));
+}
+
+void WidgetPreferences::add(std::string_view kind, WidgetFamily family) {
+    std::vector<ShownWidget> list = widgets();
+    const auto found = std::find_if(list.begin(), list.end(), [&](const ShownWidget& w) { return w.kind == kind; });
+    if (found != list.end()) {
+        found->family = family;
+    } else {
+        // A new widget goes below the lowest one, from the top left.
+        double y = kFirstPlace;
+        for (const ShownWidget& widget : list) y = std::max(y, widget.y + familySize(widget.family).height + kGap);
+        list.push_back({std::string(kind), family, kFirstPlace, y});
+    }
+    save(list);
+}
+
+bool WidgetPreferences::remove(std::string_view kind) {
+    std::vector<ShownWidget> list = widgets();
+    const auto removed = std::erase_if(list, [&](const ShownWidget& w) { return w.kind == kind; });
+    if (removed) save(list);
+    return removed > 0;
+}
+
+void WidgetPreferences::moved(std::string_view kind, double x, double y) {
+    std::vector<ShownWidget> list = widgets();
+    for (ShownWidget& widget : list)
+        if (widget.kind == kind) widget.x = x, widget.y = y;
+    save(list);
+}
+
+}  // namespace talvor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Defaults.h"
+#include "Widget/WidgetHost.h"
+
+namespace talvor {
+
+// The widgets placed on the desktop, kept in the host's own preferences as one list under
+// "widgets": {"kind", "family", "x", "y"} each, in the order they were added. One widget per
+// kind; an entry of a kind or family this host does not know is skipped.
+class WidgetPreferences {
+public:
+    explicit WidgetPreferences(Defaults& defaults) : defaults_(defaults) {}
+
+    [[nodiscard]] std::vector<ShownWidget> widgets() const;
+    // Adds the kind, or changes its family when it is already there.
+    void add(std::string_view kind, WidgetFamily family);
+    // Whether the kind was there.
+    bool remove(std::string_view kind);
+    void moved(std::string_view kind, double x, double y);
+
+    // "small", "medium", "large"; none for another name.
+    [[nodiscard]] static std::optional<WidgetFamily> family(std::string_view name);
+    [[nodiscard]] static std::string familyName(WidgetFamily family);
+    // A kind as the student may type it: "DueToday", "due today", "due-today", "study_timer"…
+    // Case, spaces, dashes and underscores aside; none for a kind that is not a widget.
+    [[nodiscard]] static std::optional<std::string> kind(std::string_view name);
+    // The families a kind offers; the first is its own when none is asked for.
+    [[nodiscard]] static std::vector<WidgetFamily> families(std::string_view kind);
+
+private:
+    void save(const std::vector<ShownWidget>& widgets);
+
+    Defaults& defaults_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,264 @@
+// talvor-widgets: the planner's widgets on the desktop. Reads the feed and the tick files the
+// planner writes, runs each shown widget's timeline and draws it; its buttons hand their
+// intents to the planner. With --add, --remove or --list it changes or lists what shows.
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
+#include "Platform/FileDefaults.h"
+#include "Platform/Folders.h"
+#include "Platform/IntentsHost.h"
+#include "Platform/Linux/GLibMainLoop.h"
+#include "Platform/Linux/GioAppActions.h"
+#include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GtkDesktopWidget.h"
+#include "Platform/Linux/WidgetHostBus.h"
+#include "Platform/PosixFiles.h"
+#include "Shared/SharedFolder.h"
+#include "Shared/WidgetData.h"
+#include "Shared/WidgetTicks.h"
+#include "Widget/WidgetHost.h"
+#include "Widget/WidgetIntents.h"
+#include "Widget/WidgetLayout.h"
+#include "Widget/WidgetPreferences.h"
+#include "Widget/WidgetsCommandLine.h"
+
+namespace {
+
+using namespace talvor;
+
+void writeLog(const std::string& line) {
+    std::fprintf(stderr, "talvor-widgets: %s\n", line.c_str());
+}
+
+// The host's own preferences, beside the planner's in the user's config folder.
+std::filesystem::path preferencesFile(const Folders& folders) {
+    return folders.config.parent_path() / "talvor-widgets" / "widgets.json";
+}
+
+std::string displayName(std::string_view kind) {
+    if (kind == "DueToday") return "Due Today";
+    if (kind == "StudyTimer") return "Study Timer";
+    return std::string(kind);
+}
+
+// Everything the running host holds, made once GTK has started as the one instance.
+struct Host {
+    explicit Host(GtkApplication* application)
+        : gtk(application),
+          folders(Folders::fromEnvironment()),
+          ticks(folders.support),
+          launcher(writeLog),
+          intents(ticks, launcher, clock),
+          host({{folders.support, &clock, WidgetEnvironment::currentZone()},
+                loop,
+                icu::Locale::getDefault(),
+                [this](const ShownWidget& widget, const WidgetView& view) { draw(widget, view); },
+                [](const std::string& line) { g_debug("%s", line.c_str()); },
+                writeLog}),
+          actions(G_ACTION_MAP(application)) {
+        intents.registerIn(intentsHost);
+        actions.add(WidgetHostBus::kReload, AppActions::Parameter::text, [this](const AppActions::Value& value) {
+            if (const auto* kind = std::get_if<std::string>(&value)) host.reload(*kind);
+        });
+        actions.add(WidgetHostBus::kReconfigure, AppActions::Parameter::none,
+                    [this](const AppActions::Value&) { reconfigure(); });
+        watchFeed();
+        reconfigure();
+    }
+
+    ~Host() {
+        if (monitor) {
+            g_signal_handlers_disconnect_by_data(monitor, this);
+            g_object_unref(monitor);
+        }
+    }
+
+    // Which widgets show, from the preferences file as it is now (the command line changes it);
+    // with none the host ends.
+    void reconfigure() {
+        defaults.reset();
+        defaults.emplace(files, preferencesFile(folders), loop, writeLog);
+        const std::vector<ShownWidget> shown = WidgetPreferences(*defaults).widgets();
+        if (shown.empty()) {
+            windows.clear();
+            if (!ending) g_application_release(G_APPLICATION(gtk));
+            ending = true;
+            return;
+        }
+        std::erase_if(windows, [&](const auto& entry) {
+            return std::none_of(shown.begin(), shown.end(),
+                                [&](const ShownWidget& w) { return w.kind == entry.first; });
+        });
+        host.show(shown);
+    }
+
+    void draw(const ShownWidget& widget, const WidgetView& view) {
+        const WidgetSize size = familySize(widget.family);
+        WidgetLayout layout = layOut(view, size, measure, since1970::seconds(clock.now()));
+        auto found = windows.find(widget.kind);
+        if (found == windows.end()) {
+            const std::string kind = widget.kind;
+            auto window = std::make_unique<GtkDesktopWidget>(
+                gtk, displayName(kind), static_cast<int>(widget.x), static_cast<int>(widget.y),
+                GtkDesktopWidget::Events{
+                    .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
+                    .moved = [this, kind](int x, int y) { WidgetPreferences(*defaults).moved(kind, x, y); },
+                });
+            found = windows.emplace(kind, Shown{std::move(window), {}}).first;
+        }
+        found->second.window->draw(size.width, size.height, layout.background, layout.pieces);
+        found->second.layout = std::move(layout);
+    }
+
+    // A button runs its intent, and the widget is drawn anew after it as the desktop's widget
+    // systems do; elsewhere a link opens.
+    void clicked(const std::string& kind, double x, double y) {
+        const auto found = windows.find(kind);
+        if (found == windows.end()) return;
+        const WidgetTarget* target = found->second.layout.hit(x, y);
+        if (!target) return;
+        if (target->intent) {
+            morvane::spawn(run(kind, *target->intent));
+        } else if (!target->link.empty()) {
+            launcher.open(target->link);
+        }
+    }
+
+    morvane::Task<void> run(std::string kind, ViewIntent intent) {
+        try {
+            const IntentOutcome outcome = co_await intentsHost.perform(intent.name, intent.values);
+            (void)outcome;
+        } catch (const std::exception& error) {
+            writeLog(intent.name + " failed: " + error.what());
+        }
+        host.reload(kind);
+    }
+
+    // The planner replaces the feed by a rename; the folder is watched for it, and made when
+    // the planner has not yet (a folder that is not there cannot be watched).
+    void watchFeed() {
+        SharedFolder::makeFolders(folders.support);
+        GFile* file = g_file_new_for_path(WidgetData::file(folders.support).c_str());
+        monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(file);
+        if (!monitor) return;
+        g_signal_connect(
+            monitor, "changed", G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, Host* self) {
+                if (event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED)
+                    return;  // a write still under way; its end comes as CHANGES_DONE
+                self->feedChanged();
+            }),
+            this);
+    }
+
+    // One reload for the events of one change.
+    void feedChanged() {
+        if (reloadQueued) return;
+        reloadQueued = true;
+        loop.post([this] {
+            reloadQueued = false;
+            host.reloadAll();
+        });
+    }
+
+    struct Shown {
+        std::unique_ptr<GtkDesktopWidget> window;
+        WidgetLayout layout;
+    };
+
+    GtkApplication* gtk;
+    morvane::MainLoop loop{morvane::MainLoop::Clock::real};
+    GLibMainLoop glibLoop{loop};
+    SystemClock clock;
+    PosixFiles files;
+    Folders folders;
+    std::optional<FileDefaults> defaults;
+    WidgetTicks ticks;
+    GioLauncher launcher;
+    WidgetIntents intents;
+    IntentsHost intentsHost;
+    PangoTextMeasure measure;
+    std::map<std::string, Shown> windows;
+    WidgetHost host;
+    GioAppActions actions;
+    GFileMonitor* monitor = nullptr;
+    bool reloadQueued = false;
+    bool ending = false;
+};
+
+// --add, --remove, --list: the preferences file changed in place, and a running host told.
+int edit(const WidgetsCommandLine& line, const std::string& program) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    PosixFiles files;
+    const Folders folders = Folders::fromEnvironment();
+    FileDefaults defaults(files, preferencesFile(folders), loop, writeLog);
+    WidgetPreferences preferences(defaults);
+    switch (line.action) {
+        case WidgetsCommandLine::Action::list:
+            for (const ShownWidget& widget : preferences.widgets())
+                std::printf("%s %s %g %g\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
+                            widget.x, widget.y);
+            return 0;
+        case WidgetsCommandLine::Action::add:
+            preferences.add(line.kind, line.family);
+            break;
+        case WidgetsCommandLine::Action::remove:
+            if (!preferences.remove(line.kind)) {
+                std::fprintf(stderr, "talvor-widgets: the %s widget is not shown\n", line.kind.c_str());
+                return 1;
+            }
+            break;
+        default:
+            return 2;
+    }
+    defaults.save();
+    // A running host shows the change; with none running, an added widget starts one.
+    if (!WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, true) &&
+        line.action == WidgetsCommandLine::Action::add) {
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const WidgetsCommandLine line = WidgetsCommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case WidgetsCommandLine::Action::help:
+            std::fputs(WidgetsCommandLine::kUsage, stdout);
+            return 0;
+        case WidgetsCommandLine::Action::usageError:
+            std::fprintf(stderr, "talvor-widgets: %s\n%s", line.problem.c_str(), WidgetsCommandLine::kUsage);
+            return 2;
+        case WidgetsCommandLine::Action::add:
+        case WidgetsCommandLine::Action::remove:
+        case WidgetsCommandLine::Action::list:
+            return edit(line, argv[0]);
+        case WidgetsCommandLine::Action::run:
+            break;
+    }
+    // One host: a second start finds the first on the bus and ends.
+    GtkApplication* application = gtk_application_new(WidgetHostBus::kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
+    std::unique_ptr<Host> host;
+    g_signal_connect(application, "startup", G_CALLBACK(+[](GApplication* app, std::unique_ptr<Host>* held) {
+                         g_application_hold(app);
+                         *held = std::make_unique<Host>(GTK_APPLICATION(app));
+                     }),
+                     &host);
+    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*) {}), nullptr);
+    const int status = g_application_run(G_APPLICATION(application), 1, argv);
+    host.reset();
+    g_object_unref(application);
+    return status;
+}

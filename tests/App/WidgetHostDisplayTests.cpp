@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Platform/Folders.h"
+#include "Platform/Linux/GtkDesktopWidget.h"
+#include "Shared/SharedFolder.h"
+#include "Shared/WidgetData.h"
+#include "Shared/WidgetTicks.h"
+#include "Widget/DueProvider.h"
+#include "Widget/DueTodayWidgetBody.h"
+#include "Widget/TimerProvider.h"
+#include "Widget/TimerWidgetBody.h"
+#include "Widget/WidgetLayout.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// talvor-widgets on a virtual display: the program on the stub page writes the feed and starts
+// the host, which draws the four widgets; a tick button clicked reaches the page once; a
+// rewritten feed is drawn again within a second; a feed that is no feed leaves the drawing.
+namespace talvor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kTitles[] = {"Due Today", "Schedule", "Streak", "Study Timer"};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+void screenshots(const std::string& look) {
+    for (const char* title : kTitles) {
+        const auto window = testsupport::findWindow(title);
+        ASSERT_TRUE(window) << title;
+        EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s)) << title;
+        std::string name = std::string("widget-") + title + "-" + look;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        EXPECT_TRUE(testsupport::saveScreenshot(*window, name)) << title;
+    }
+}
+
+TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const Folders folders = Folders::fromEnvironment();
+    // The four widgets, set up before the program starts, as `talvor-widgets --add` writes them.
+    const std::filesystem::path preferences = folders.config.parent_path() / "talvor-widgets" / "widgets.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    // Placed to fit the display at twice the scale too (800 by 500 points).
+    std::ofstream(preferences) << R"({"widgets": [
+        {"kind": "DueToday", "family": "medium", "x": 10, "y": 10},
+        {"kind": "Schedule", "family": "medium", "x": 384, "y": 10},
+        {"kind": "Streak", "family": "small", "x": 384, "y": 190},
+        {"kind": "StudyTimer", "family": "medium", "x": 10, "y": 190}]})";
+
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess list({TALVOR_WIDGETS_PROGRAM, "--list"}, folder.path() / "list.log");
+    EXPECT_EQ(list.wait(30s), 0);
+    EXPECT_EQ(testsupport::readFile(folder.path() / "list.log"),
+              "DueToday medium 10 10\nSchedule medium 384 10\nStreak small 384 190\nStudyTimer medium 10 190\n");
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?sample") << R"("})";
+    const auto output = folder.path() / "program.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+    auto program = std::make_unique<testsupport::ChildProcess>(
+        std::vector<std::string>{TALVOR_PROGRAM}, output,
+        std::vector<std::string>{"TALVOR_PLANNER_PROPERTIES=" + properties.string(), "GTK_THEME=Adwaita",
+                                 "G_MESSAGES_DEBUG=talvor-widgets"});
+    const auto feed = WidgetData::file(folders.support);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto written = WidgetData::load(folders.support);
+            return written && written->signedIn && !written->today.empty();
+        },
+        60s))
+        << log();
+    for (const char* title : kTitles)
+        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, 60s)) << title << log();
+    // Drawn from the program's feed, not before it.
+    const auto lastReload = [&] {
+        const std::string text = log();
+        const std::string mark = "reloaded DueToday at ";
+        const std::size_t at = text.rfind(mark);
+        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + mark.size()));
+    };
+    const auto written = [&] {
+        struct stat status {};
+        return ::stat(feed.c_str(), &status) == 0
+                   ? static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9
+                   : 1e300;
+    };
+    ASSERT_TRUE(waitFor([&] { return lastReload() >= written(); }, 30s)) << log();
+
+    // The first tick button of Due Today, where the host lays it out.
+    const auto zone = WidgetEnvironment::currentZone();
+    const PangoTextMeasure measure;
+    const SystemClock clock;
+    const WidgetEnvironment environment{folders.support, &clock, zone};
+    const auto timeline = DueProvider(environment).timeline({});
+    const WidgetView view = dueTodayWidgetView(timeline.entries.front(), WidgetFamily::systemMedium,
+                                               familySize(WidgetFamily::systemMedium).height - 2 * kWidgetMargin,
+                                               icu::Locale::getDefault(), *zone);
+    const WidgetLayout layout = layOut(view, familySize(WidgetFamily::systemMedium), measure, environment.now());
+    const auto tick = std::find_if(layout.targets.begin(), layout.targets.end(),
+                                   [](const WidgetTarget& t) { return t.intent && t.intent->name == "TickOffIntent"; });
+    ASSERT_NE(tick, layout.targets.end()) << dump(view);
+    const std::string id = std::get<std::string>(tick->intent->values.find("id")->second);
+    const auto due = *testsupport::findWindow("Due Today");
+    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(due) + " " +
+                                        std::to_string(static_cast<int>(tick->x + tick->width / 2)) + " " +
+                                        std::to_string(static_cast<int>(tick->y + tick->height / 2)) + " click 1"));
+    const WidgetTicks ticks(folders.support);
+    const std::string completed = "GET /log?" + std::string("setCompleted(%22") + id + "%22%2C%20true)";
+    const auto completions = [&] {
+        std::size_t count = 0;
+        for (const std::string& head : server.heads()) count += head.starts_with(completed);
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return completions() >= 1; }, 60s)) << log();
+    EXPECT_TRUE(std::filesystem::exists(ticks.file(id)) || std::filesystem::exists(ticks.doneFile(id)));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(completions(), 1u);
+    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://ticked\n"), 1u) << log();
+
+    // The Study Timer's Start: the program's timer command, once.
+    const auto timerWindow = *testsupport::findWindow("Study Timer");
+    const auto timerEntry = TimerProvider(environment).timeline({}).entries.front();
+    const WidgetLayout timerLayout = layOut(timerWidgetView(timerEntry, WidgetFamily::systemMedium),
+                                            familySize(WidgetFamily::systemMedium), measure, environment.now());
+    const auto start = std::find_if(timerLayout.targets.begin(), timerLayout.targets.end(), [](const WidgetTarget& t) {
+        return t.intent && t.intent->name == "TimerRunIntent";
+    });
+    ASSERT_NE(start, timerLayout.targets.end());
+    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(timerWindow) + " " +
+                                        std::to_string(static_cast<int>(start->x + start->width / 2)) + " " +
+                                        std::to_string(static_cast<int>(start->y + start->height / 2)) + " click 1"));
+    EXPECT_TRUE(waitFor([&] { return log().find("open talvorplanner://timer/on") != std::string::npos; }, 30s))
+        << log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://timer/on\n"), 1u) << log();
+    // Where the preferences put them.
+    EXPECT_NE(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(due))->find("Position: 10,10"),
+              std::string::npos);
+
+    // A feed rewritten: drawn again within a second.
+    WidgetData changed = *WidgetData::load(folders.support);
+    changed.today.push_back({"later", "Added for the redraw", "English", "#4f46e5", environment.now() + 3600, true});
+    const auto reloads = [&] { return occurrences(log(), "reloaded DueToday"); };
+    std::size_t before = reloads();
+    ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
+    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 1s)) << log();
+
+    // No feed: garbage, then a FIFO. Said, the drawing kept, the host still answering.
+    before = reloads();
+    ASSERT_FALSE(SharedFolder::writeAtomically(feed, "{\"updated\": garbage"));
+    ASSERT_TRUE(waitFor([&] { return log().find("is not a feed") != std::string::npos; }, 5s)) << log();
+    std::filesystem::remove(feed);
+    ASSERT_EQ(::mkfifo(feed.c_str(), 0600), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(reloads(), before);
+    std::filesystem::remove(feed);
+    ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
+    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 1s)) << log();
+    EXPECT_EQ(occurrences(log(), "is not a feed"), 1u) << log();
+
+    // The host is the desktop's child, not the test's: ended by its window's process id.
+    const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(due));
+    ASSERT_TRUE(pid && !pid->empty());
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(60s), 0) << log();
+    // The widgets stay with the planner gone; its window no longer covers them.
+    std::this_thread::sleep_for(1s);
+    screenshots("light");
+    ASSERT_EQ(::kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Due Today"); }, 30s));
+
+    // Dark and at twice the scale, at the places kept: a host of its own.
+    const auto hostOutput = folder.path() / "host.log";
+    testsupport::ChildProcess host({TALVOR_WIDGETS_PROGRAM}, hostOutput, {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
+    for (const char* title : kTitles)
+        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, 60s))
+            << title << testsupport::readFile(hostOutput);
+    std::this_thread::sleep_for(500ms);
+    screenshots("dark-2x");
+    // Dragged under a window manager: the place it comes to rest is kept.
+    testsupport::ChildProcess manager({"openbox"}, folder.path() / "openbox.log");
+    std::this_thread::sleep_for(1s);
+    const auto streak = *testsupport::findWindow("Streak");
+    const auto streakX = [&]() -> double {
+        const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
+        for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
+            if (*widget["kind"]->stringValue() == "Streak") return *widget["x"]->numberValue();
+        return 0;
+    };
+    ASSERT_EQ(streakX(), 384);
+    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
+                                        " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
+                                        "mousemove_relative 60 40 sleep 0.2 mouseup 1"));
+    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, 10s)) << testsupport::readFile(preferences);
+
+    // A second host finds the first and ends.
+    testsupport::ChildProcess second({TALVOR_WIDGETS_PROGRAM}, folder.path() / "second.log");
+    EXPECT_EQ(second.wait(30s), 0);
+    host.signal(SIGTERM);
+    host.wait(30s);
+}
+
+}  // namespace
+}  // namespace talvor

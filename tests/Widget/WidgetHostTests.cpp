@@ -1,0 +1,194 @@
+#include "Widget/WidgetHost.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/SteppedClock.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/WidgetFeeds.h"
+
+namespace talvor {
+namespace {
+
+using F = WidgetFamily;
+
+// A host on the virtual loop whose wall clock starts at `start`, recording each drawing.
+struct HostBench {
+    HostBench(const char* zoneId, double start)
+        : zone(testsupport::zone(zoneId)),
+          clock(loop, start),
+          host({WidgetEnvironment{support.path(), &clock, zone}, loop, icu::Locale("en_US"),
+                [this](const ShownWidget& widget, const WidgetView& view) {
+                    draws.push_back({widget.kind, now(), dump(view)});
+                },
+                [this](const std::string& line) { reloads.push_back(line); },
+                [this](const std::string& line) { warnings.push_back(line); }}) {}
+
+    double now() const { return since1970::seconds(clock.now()); }
+    void advanceTo(double seconds) {
+        loop.advance(morvane::MainLoop::Duration(static_cast<std::int64_t>(std::llround((seconds - now()) * 1000))));
+    }
+    bool drewAt(double seconds) const {
+        return std::any_of(draws.begin(), draws.end(), [&](const Draw& d) { return std::abs(d.at - seconds) < 0.002; });
+    }
+
+    struct Draw {
+        std::string kind;
+        double at;
+        std::string view;
+    };
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::TemporaryFolder support;
+    std::shared_ptr<const icu::TimeZone> zone;
+    testsupport::LoopClock clock;
+    std::vector<Draw> draws;
+    std::vector<std::string> reloads;
+    std::vector<std::string> warnings;
+    WidgetHost host;
+};
+
+WidgetData signedIn(double now) {
+    WidgetData feed;
+    feed.updated = now;
+    feed.signedIn = true;
+    return feed;
+}
+
+// The timer's timeline ends where its run does: the countdown is drawn each second until then,
+// the finished look at that date, and after it nothing moves until the day ends.
+TEST(WidgetHost, RedrawsAtTheNextEntryDate) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = WidgetData::timerSample(start);
+    feed.timer->endAt = start + 600;
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"StudyTimer", F::systemMedium, 10, 20}, {"Clock", F::systemSmall, 0, 0}});
+    ASSERT_EQ(b.host.shown().size(), 1u);
+    ASSERT_EQ(b.draws.size(), 1u);
+    EXPECT_EQ(b.host.nextWake(), start + 1);
+    b.advanceTo(start + 599.5);
+    EXPECT_EQ(b.draws.size(), 600u);
+    EXPECT_EQ(b.draws.back().view.find("Time\u2019s up"), std::string::npos);
+    b.advanceTo(start + 600);
+    ASSERT_EQ(b.draws.size(), 601u);
+    EXPECT_NE(b.draws.back().view.find("Time\u2019s up"), std::string::npos) << b.draws.back().view;
+    EXPECT_EQ(b.host.nextWake(), testsupport::wall(*b.zone, 2025, 12, 16));
+    EXPECT_EQ(b.reloads.size(), 1u);
+}
+
+// A running countdown is drawn every second; the feed's change and the program's reload each
+// draw at once, the reload only for a kind that shows.
+TEST(WidgetHost, FeedChangesAndTheProgramsReloadsDrawAtOnce) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = signedIn(start);
+    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"DueToday", F::systemMedium, 0, 0}});
+    ASSERT_EQ(b.draws.size(), 1u);
+    EXPECT_NE(b.draws[0].view.find("Lab report"), std::string::npos);
+
+    feed.today.push_back(testsupport::item("a2", start + 7200, "Essay draft"));
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.reloadAll();
+    ASSERT_EQ(b.draws.size(), 2u);
+    EXPECT_NE(b.draws[1].view.find("Essay draft"), std::string::npos);
+
+    b.host.reload("Schedule");
+    EXPECT_EQ(b.draws.size(), 2u);
+    b.host.reload("DueToday");
+    EXPECT_EQ(b.draws.size(), 3u);
+    EXPECT_EQ(b.reloads.size(), 3u);
+    EXPECT_EQ(b.reloads.back(), "widgets: reloaded DueToday at " + std::to_string(static_cast<long long>(start)));
+
+    WidgetData running = WidgetData::timerSample(start);
+    testsupport::writeFeed(b.support.path(), running);
+    b.host.show({{"StudyTimer", F::systemSmall, 0, 0}});
+    const std::size_t before = b.draws.size();
+    EXPECT_EQ(b.host.nextWake(), start + 1);
+    b.advanceTo(start + 3);
+    EXPECT_EQ(b.draws.size(), before + 3);
+}
+
+// Garbage, an oversized file and a FIFO each leave the last drawing and say so once; a good
+// feed after them draws again.
+TEST(WidgetHost, AFeedThatCannotBeReadKeepsTheLastDrawing) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = signedIn(start);
+    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"DueToday", F::systemSmall, 0, 0}});
+    ASSERT_EQ(b.draws.size(), 1u);
+    const std::filesystem::path file = WidgetData::file(b.support.path());
+    const auto damage = [&](int how) {
+        std::filesystem::remove(file);
+        if (how == 0) std::ofstream(file) << "{\"updated\": nonsense";
+        if (how == 1) {
+            std::ofstream(file) << "{}";
+            std::filesystem::resize_file(file, 100 * 1024 * 1024);
+        }
+        if (how == 2) {
+            EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+    };
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        damage(how);
+        b.host.reloadAll();
+        b.host.reload("DueToday");
+        EXPECT_EQ(b.draws.size(), 1u);
+    }
+    ASSERT_EQ(b.warnings.size(), 1u);
+    EXPECT_NE(b.warnings[0].find("widget.json is not a feed"), std::string::npos) << b.warnings[0];
+    std::filesystem::remove(file);
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.reloadAll();
+    EXPECT_EQ(b.draws.size(), 2u);
+    damage(0);
+    b.host.reloadAll();
+    EXPECT_EQ(b.warnings.size(), 2u);
+}
+
+// At the local day's first moment every kind is reloaded and drawn for the new day, also where
+// that moment is 01:00 (Santiago's first day of summer time).
+TEST(WidgetHost, ADayChangeReloadsInNewYorkAndSantiago) {
+    struct Case {
+        const char* zone;
+        int year, month, day;
+        int nextHour;  // the next day's first hour
+    };
+    const Case cases[] = {{"America/New_York", 2025, 12, 15, 0}, {"America/Santiago", 2025, 9, 6, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const auto zone = testsupport::zone(c.zone);
+        const double evening = testsupport::wall(*zone, c.year, c.month, c.day, 23, 59, 30);
+        const double next = testsupport::wall(*zone, c.year, c.month, c.day + 1, c.nextHour, 0);
+        HostBench b(c.zone, evening);
+        WidgetData feed = signedIn(evening);
+        feed.upcoming = {testsupport::item("t1", testsupport::wall(*zone, c.year, c.month, c.day + 1, 9, 0), "Vocab")};
+        feed.streak = WidgetData::Streak{3, 5, "", {}, ""};
+        testsupport::writeFeed(b.support.path(), feed);
+        b.host.show({{"DueToday", F::systemSmall, 0, 0}, {"Streak", F::systemSmall, 200, 0}});
+        EXPECT_EQ(b.host.nextWake(), next);
+        const std::size_t reloads = b.reloads.size();
+        b.advanceTo(next - 0.01);
+        EXPECT_EQ(b.reloads.size(), reloads);
+        b.advanceTo(next);
+        EXPECT_TRUE(b.drewAt(next));
+        EXPECT_EQ(b.reloads.size(), reloads + 2);
+        // Tomorrow's item is today's now.
+        EXPECT_NE(b.draws[b.draws.size() - 2].view.find("Vocab"), std::string::npos);
+        EXPECT_GT(*b.host.nextWake(), next);
+    }
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,95 @@
+#include "Widget/WidgetPreferences.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Widget/WidgetsCommandLine.h"
+
+namespace talvor {
+namespace {
+
+using F = WidgetFamily;
+
+class MemoryDefaults final : public Defaults {
+public:
+    [[nodiscard]] std::optional<Value> value(std::string_view key) const override {
+        const auto found = values.find(std::string(key));
+        return found == values.end() ? std::nullopt : std::optional(found->second);
+    }
+    void set(std::string_view key, Value value) override { values[std::string(key)] = std::move(value); }
+    void remove(std::string_view key) override { values.erase(std::string(key)); }
+    std::map<std::string, Value> values;
+};
+
+TEST(WidgetPreferences, AddMoveRemoveAndSkipWhatThisHostDoesNotKnow) {
+    MemoryDefaults defaults;
+    WidgetPreferences preferences(defaults);
+    EXPECT_TRUE(preferences.widgets().empty());
+    preferences.add("DueToday", F::systemMedium);
+    preferences.add("StudyTimer", F::systemSmall);
+    // Each new one below the others.
+    EXPECT_EQ(preferences.widgets(), (std::vector<ShownWidget>{{"DueToday", F::systemMedium, 24, 24},
+                                                               {"StudyTimer", F::systemSmall, 24, 24 + 170 + 16}}));
+    preferences.moved("StudyTimer", 640, -20.5);
+    preferences.add("DueToday", F::systemLarge);
+    EXPECT_EQ(preferences.widgets(), (std::vector<ShownWidget>{{"DueToday", F::systemLarge, 24, 24},
+                                                               {"StudyTimer", F::systemSmall, 640, -20.5}}));
+    EXPECT_TRUE(preferences.remove("DueToday"));
+    EXPECT_FALSE(preferences.remove("DueToday"));
+    ASSERT_EQ(preferences.widgets().size(), 1u);
+
+    // Hand-edited: an unknown kind, a family the timer lacks, a twin, a text for a number.
+    const auto entry = [](const char* kind, const char* family, morvane::JSONValue x) {
+        morvane::JSONObject object;
+        object.set("kind", morvane::JSONValue(std::string(kind)));
+        object.set("family", morvane::JSONValue(std::string(family)));
+        object.set("x", std::move(x));
+        return morvane::JSONValue(std::move(object));
+    };
+    defaults.values["widgets"] = morvane::JSONValue::Array{
+        entry("Clock", "small", 1.0), entry("StudyTimer", "large", 1.0), entry("streak", "small", std::string("far")),
+        entry("Streak", "medium", 5.0), morvane::JSONValue(3.0)};
+    EXPECT_EQ(preferences.widgets(), (std::vector<ShownWidget>{{"Streak", F::systemSmall, 0, 0}}));
+}
+
+TEST(WidgetsCommandLine, AddRemoveListAndMistakes) {
+    using A = WidgetsCommandLine::Action;
+    struct Case {
+        std::vector<std::string> arguments;
+        A action;
+        std::string kind;
+        F family = F::systemSmall;
+    };
+    const Case cases[] = {
+        {{}, A::run, ""},
+        {{"--add", "due today"}, A::add, "DueToday", F::systemMedium},
+        {{"--add", "study-timer", "--family", "medium"}, A::add, "StudyTimer", F::systemMedium},
+        {{"--family", "large", "--add", "Schedule"}, A::add, "Schedule", F::systemLarge},
+        {{"--add", "STREAK"}, A::add, "Streak", F::systemSmall},
+        {{"--remove", "schedule"}, A::remove, "Schedule"},
+        {{"--list"}, A::list, ""},
+        {{"--help"}, A::help, ""},
+        {{"--add", "clock"}, A::usageError, ""},
+        {{"--add", "study timer", "--family", "large"}, A::usageError, ""},
+        {{"--add"}, A::usageError, ""},
+        {{"--list", "--family", "small"}, A::usageError, ""},
+        {{"--list", "--remove", "streak"}, A::usageError, ""},
+        {{"streak"}, A::usageError, ""},
+    };
+    for (const Case& c : cases) {
+        const WidgetsCommandLine line = WidgetsCommandLine::parse(c.arguments);
+        EXPECT_EQ(line.action, c.action) << c.arguments.size() << " " << line.problem;
+        if (c.action == A::usageError) {
+            EXPECT_FALSE(line.problem.empty());
+            continue;
+        }
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.family, c.family);
+    }
+}
+
+}  // namespace
+}  // namespace talvor
