@@ -48,8 +48,7 @@ struct Fixture {
     HeadlessCalendarStore calendarStore;
     testsupport::RecordingWidgetCenter widgets{log};
     SnapshotFeatures features{{web, defaults, processes, clock, calendarStore, widgets, support,
-                               "/opt/talvor-shortcuts",
-                               [this](const std::string& line) { programLog.push_back(line); },
+                               "/opt/talvor-shortcuts", [this](const std::string& line) { programLog.push_back(line); },
                                []() -> morvane::Task<void> { co_return; }}};
     WebController web{dependencies()};
 
