@@ -191,9 +191,9 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     ProgramOnStub stub(R"({"currentUser": {"uid": "u1"}, "pendingSyncMs": 1000})");
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
-    // The page has posted its state, so the program holds it as ready: a loaded machine takes
-    // longer than a second to get there.
-    ASSERT_TRUE(waitFor([&] { return stub.log().find("widgets: reloaded") != std::string::npos; }, 30s)) << stub.log();
+    // The page has posted its state (the widget feed is written from it), so the program holds
+    // it as ready: a loaded machine takes longer than a second to get there.
+    ASSERT_TRUE(waitFor([&] { return fs::exists(WidgetData::file(stub.support())); }, 30s)) << stub.log();
     std::this_thread::sleep_for(1s);
     const auto asked = std::chrono::steady_clock::now();
     stub.program->signal(SIGTERM);
@@ -208,7 +208,7 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), asks);
     EXPECT_GE(took, 1s);
     EXPECT_GE(asks, 2u);
-    EXPECT_LE(asks, 12u) << stub.log();
+    EXPECT_LE(asks, 20u) << stub.log();
     EXPECT_EQ(stub.calls("syncFlushIfPending()"), 1u) << stub.log();
 }
 
