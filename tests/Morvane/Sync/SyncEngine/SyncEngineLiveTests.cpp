@@ -43,6 +43,9 @@ using LoadResult = SyncEngine::LoadResult;
 // in a few milliseconds when warm, but a sanitizer build on a busy machine has seen answers
 // slower than two seconds, which then never settled.
 constexpr std::chrono::milliseconds kQuickTimeout{5000};
+// The tests that stall nothing on purpose wait as long as a busy machine needs: a time-out
+// there is no fault of the engine's, and would fail the test.
+constexpr std::chrono::milliseconds kPatientTimeout{30000};
 // 2026-03-04T12:00:00Z.
 constexpr double kStart = 1772625600000;
 constexpr std::uint32_t kIterations = 10;
@@ -67,7 +70,8 @@ std::string textOf(const JSONValue& record, std::string_view member) {
 // One device: a fault proxy in front of each emulator, an identity client and token provider
 // of its own, and an engine over a folder that survives restarts.
 struct Phone {
-    Phone(MainLoop& loop, std::string name) : loop(loop), name(std::move(name)) {}
+    Phone(MainLoop& loop, std::string name, std::chrono::milliseconds timeout = kPatientTimeout)
+        : loop(loop), name(std::move(name)), http(HTTPClient::sharedSession(), timeout) {}
 
     void signIn(const AuthSession& session) {
         uid = session.uid;
@@ -102,7 +106,7 @@ struct Phone {
     FaultProxy docs{emulators.firestorePort};
     FaultProxy identity{emulators.authPort};
     FirebaseConfig config = testsupport::emulatorConfig(emulators.project, identity.port(), docs.port());
-    HTTPClient http{HTTPClient::sharedSession(), kQuickTimeout};
+    HTTPClient http;
     FirebaseAuthREST auth{config, http};
     // Signing up or in, before any fault, with the usual time-out: a cold emulator may be slow.
     FirebaseAuthREST patientAuth{config};
@@ -349,7 +353,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
     std::mt19937 random(options.seed);
     const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
     MainLoop loop(MainLoop::Clock::virtualTime);
-    Phone a(loop, "A"), b(loop, "B");
+    Phone a(loop, "A", kQuickTimeout), b(loop, "B", kQuickTimeout);
     Ledger ledger;
     Editor editA(a, ledger, random), editB(b, ledger, random);
 
