@@ -176,6 +176,11 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
     EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 1s)) << log();
 
+    // The planner quits: from here on only the test writes the feed (a running timer would
+    // have the program write it again over the garbage).
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait(60s), 0) << log();
+
     // No feed: garbage, then a FIFO. Said, the drawing kept, the host still answering.
     before = reloads();
     ASSERT_FALSE(SharedFolder::writeAtomically(feed, "{\"updated\": garbage"));
@@ -192,8 +197,6 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     // The host is the desktop's child, not the test's: ended by its window's process id.
     const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(due));
     ASSERT_TRUE(pid && !pid->empty());
-    program->signal(SIGTERM);
-    EXPECT_EQ(program->wait(60s), 0) << log();
     // The widgets stay with the planner gone; its window no longer covers them.
     std::this_thread::sleep_for(1s);
     screenshots("light");
