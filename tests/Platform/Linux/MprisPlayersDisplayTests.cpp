@@ -77,7 +77,7 @@ TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
 
 TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
     testsupport::TemporaryFolder folder;
-    MprisPlayers players(3s, 500ms);
+    MprisPlayers players;
     StudyMusic music(players);
     // No player running and none installed.
     EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, std::nullopt, false), "missing");
@@ -103,10 +103,14 @@ TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
     // Gone between two calls: nothing to read or tell, and no wait for it.
     EXPECT_EQ(players.status("music"), std::nullopt);
     EXPECT_EQ(players.send("music", Verb::next), Outcome::failed);
+    // A player that never answers costs each command no more than its limit. The players above
+    // keep the full limit: a busy machine may take longer than this one to answer.
     FakePlayer silent(folder.path(), "silent", {"--silent"});
+    MprisPlayers impatient(3s, 500ms);
+    StudyMusic impatientMusic(impatient);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(music.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "error");
+        EXPECT_EQ(impatientMusic.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "error");
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     }
 }
