@@ -2,15 +2,20 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <glib.h>
+#include <gtest/gtest.h>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
 
 namespace testsupport {
 
 // Runs GLib's loop, blocking in its poll as GTK's does, until `done` or `limit`; the number of
 // iterations it took. A timer wakes the loop now and then, so that a fault fails the test
 // instead of hanging it.
-inline int iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+inline int iterationsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     const guint guard = g_timeout_add(
         100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
@@ -21,6 +26,24 @@ inline int iterateUntil(const std::function<bool()>& done, std::chrono::millisec
     }
     g_source_remove(guard);
     return iterations;
+}
+
+// The same, answering whether `done` came before `limit`.
+inline bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    iterationsUntil(done, limit);
+    return done();
+}
+
+// Runs the task on GLib's loop until it ends, or fails the test after `limit`.
+template <class T>
+T finish(morvane::Task<T> task, std::chrono::milliseconds limit) {
+    std::optional<T> out;
+    auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
+        out = co_await std::move(task);
+    };
+    morvane::spawn(into(std::move(task), out));
+    EXPECT_TRUE(iterateUntil([&] { return out.has_value(); }, limit));
+    return out.value_or(T{});
 }
 
 }  // namespace testsupport

@@ -163,15 +163,14 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
                                [&toggles] { ++toggles; }));
     host.keys.bind("runningLate", {KeyCombination::control | KeyCombination::option, "L"}, [] {});
     morvane::spawn(host.web.start());
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; }, 60s) >=
-                0);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; }, 60s));
     ASSERT_EQ(host.web.state.get().kind, LoadState::Kind::ready);
     EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.window), 10s));
     host.focusPage(folder.path());
 
     // Ctrl+R belongs to the menu: refused, and the recording ends.
     host.post(R"({type: 'macSettings', op: 'record', name: 'runningLate'})");
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, 10s) >= 0);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, 10s));
     host.press("ctrl+r", folder.path());
     auto refused = host.reply();
     ASSERT_TRUE(refused);
@@ -180,7 +179,7 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
 
     // Super+Alt+K is free: stored, bound once the recording ends.
     host.post(R"({type: 'macSettings', op: 'record', name: 'timerToggle'})");
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, 10s) >= 0);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, 10s));
     host.press("super+alt+k", folder.path());
     auto recorded = host.reply();
     ASSERT_TRUE(recorded);

@@ -110,17 +110,9 @@ void stopService(GDBusConnection* bus, const char* name) {
     kill(pid_t(pid), SIGKILL);
 }
 
-// Runs the task on GLib's loop until it ends.
 template <class T>
 T finish(morvane::Task<T> task) {
-    std::optional<T> out;
-    auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
-        out = co_await std::move(task);
-    };
-    morvane::spawn(into(std::move(task), out));
-    testsupport::iterateUntil([&] { return out.has_value(); }, 20s);
-    EXPECT_TRUE(out);
-    return out.value_or(T{});
+    return testsupport::finish(std::move(task), 20s);
 }
 
 PlannerSnapshot planner(std::vector<PlannerSnapshot::Item> items, std::vector<const char*> doneIds = {}) {

@@ -19,17 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using Entity = CalendarStore::Entity;
 
-// Runs the task on GLib's loop until it ends.
 template <class T>
 T finish(morvane::Task<T> task) {
-    std::optional<T> out;
-    auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
-        out = co_await std::move(task);
-    };
-    morvane::spawn(into(std::move(task), out));
-    testsupport::iterateUntil([&] { return out.has_value(); }, 10s);
-    EXPECT_TRUE(out);
-    return out.value_or(T{});
+    return testsupport::finish(std::move(task), 10s);
 }
 
 // No session bus, so no evolution-data-server: nothing is offered, access is refused with the

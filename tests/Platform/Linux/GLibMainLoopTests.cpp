@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 using morvane::MainLoop;
 using morvane::Task;
 
-int iterateUntil(const std::function<bool()>& done) {
-    return testsupport::iterateUntil(done, 10s);
+int iterationsUntil(const std::function<bool()>& done) {
+    return testsupport::iterationsUntil(done, 10s);
 }
 
 Task<void> nap(bool& woke) {
@@ -44,7 +44,7 @@ TEST(GLibMainLoop, ATaskSleeping50msWakesWithinOneBlockingIteration) {
     bool woke = false;
     const auto started = std::chrono::steady_clock::now();
     morvane::spawn(nap(woke));
-    const int iterations = iterateUntil([&] { return woke; });
+    const int iterations = iterationsUntil([&] { return woke; });
     EXPECT_TRUE(woke);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 50ms);
     // Start the task, learn the new deadline, sleep until it: no polling in between. (The
@@ -77,7 +77,7 @@ TEST(GLibMainLoop, GtkSignalHandlersAndTimersTakeTurnsOnOneThread) {
         otherThread |= std::this_thread::get_id() != mainThread;
         log.push_back("timer");
     });
-    iterateUntil([&] { return std::count(log.begin(), log.end(), "signal") >= 4; });
+    iterationsUntil([&] { return std::count(log.begin(), log.end(), "signal") >= 4; });
     g_source_remove(nudge);
     loop.cancel(tick);
     EXPECT_FALSE(otherThread);
@@ -110,7 +110,7 @@ TEST(GLibMainLoop, OffloadedWorkWakesGLibAndResumesOnTheLoopThread) {
     GLibMainLoop glib(loop);
     std::vector<std::string> log;
     const auto fetching = morvane::spawn(fetch(log, std::this_thread::get_id()));
-    const int iterations = iterateUntil([&] { return fetching.isDone(); });
+    const int iterations = iterationsUntil([&] { return fetching.isDone(); });
     EXPECT_EQ(log, (std::vector<std::string>{"worked elsewhere", "resumed here"}));
     EXPECT_LE(iterations, 4);
 }

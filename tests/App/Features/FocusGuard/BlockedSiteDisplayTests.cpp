@@ -65,7 +65,7 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     {
         PageWindow page;
         page.view.load(DistractionShield::sessionPage("example.org", 65));
-        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s) >= 0 && page.loaded);
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s));
         EXPECT_EQ(page.visibility("running"), "visible");
         EXPECT_EQ(page.visibility("done"), "hidden");
         testsupport::iterateUntil([] { return false; }, 500ms);
@@ -75,7 +75,7 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     }
     PageWindow page;
     page.view.load(DistractionShield::sessionPage("example.org", 0));
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s) >= 0 && page.loaded);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s));
     testsupport::iterateUntil([&] { return page.visibility("done") == "visible"; }, 2s);
     EXPECT_EQ(page.visibility("done"), "visible");
     EXPECT_EQ(page.visibility("running"), "hidden");

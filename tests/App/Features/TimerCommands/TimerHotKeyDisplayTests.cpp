@@ -117,8 +117,7 @@ struct Host {
     template <class F>
     bool update(const std::string& changes, F done) {
         web.webView()->evaluate("stubUpdate(" + changes + ")");
-        return testsupport::iterateUntil([&] { return web.snapshot.get() && done(*web.snapshot.get()); }, 20s) >= 0 &&
-               web.snapshot.get() && done(*web.snapshot.get());
+        return testsupport::iterateUntil([&] { return web.snapshot.get() && done(*web.snapshot.get()); }, 20s);
     }
     bool hudShown() const { return panel.window() && gtk_widget_get_mapped(panel.window()); }
     // Presses the keys as a user would, holding them for `hold`, while the loop runs.
@@ -142,9 +141,8 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     EXPECT_EQ(host.logLines, Strings{});  // both bound
 
     morvane::spawn(host.web.start());
-    ASSERT_TRUE(
-        testsupport::iterateUntil(
-            [&] { return host.web.state.get().kind == LoadState::Kind::ready && host.web.snapshot.get(); }, 60s) >= 0);
+    ASSERT_TRUE(testsupport::iterateUntil(
+        [&] { return host.web.state.get().kind == LoadState::Kind::ready && host.web.snapshot.get(); }, 60s));
     ASSERT_TRUE(host.web.snapshot.get());
     ASSERT_TRUE(host.update("{timer: {state: 'running', running: true, endAt: Date.now() + 1500e3}}",
                             [](const PlannerSnapshot& s) { return s.timer.running; }));
@@ -154,7 +152,7 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     host.press("super+alt+t", "1.5", folder.path());
     const auto released = std::chrono::steady_clock::now();
     EXPECT_GE(released - pressed, 1500ms);
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 5s) >= 0);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 5s));
     ASSERT_TRUE(host.hudShown());
     const auto shown = std::chrono::steady_clock::now();
     std::printf(
@@ -184,7 +182,7 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     ASSERT_TRUE(host.update("{lateItems: ['a', 'b'], lateToasts: ['Pushed 2 items back 10 min']}",
                             [](const PlannerSnapshot&) { return true; }));
     RunningLate::pushAndShow(late, 12);
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 25s) >= 0);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 25s));
     ASSERT_TRUE(host.hudShown());
     EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.panel.window()), 10s));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(host.panel.window()), "running-late-hud"));
