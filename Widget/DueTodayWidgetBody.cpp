@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Palette.h"
 #include "Shared/LocalDays.h"
 #include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
@@ -17,7 +18,6 @@ using nodes::node;
 using nodes::stack;
 using nodes::text;
 
-constexpr Color kAccent{0.31, 0.275, 0.898, 1};
 constexpr Color kRed{1, 0.231, 0.188, 1};
 constexpr double kSectionHeight = 20;
 
@@ -119,7 +119,7 @@ public:
         std::vector<ViewNode> parts{std::move(top)};
         if (shown.empty() && more.empty()) {
             ViewNode check = symbol("checkmark.circle", "system 26");
-            check.color = kAccent;
+            check.color = palette::indigo;
             check.opacity = 0.7;
             ViewNode caught =
                 stack(Kind::vstack, "center", 6,
@@ -180,7 +180,7 @@ private:
 
     [[nodiscard]] ViewNode header(bool big) const {
         ViewNode count = text(std::to_string(focus_.items.size()), "rounded " + number(big ? 30 : m_.count) + " bold");
-        count.color = kAccent;
+        count.color = palette::indigo;
         ViewNode label = text(focus_.label, "system " + number(m_.label) + " semibold", "secondary");
         label.lineLimit = 1;
         label.minimumScale = 0.8;
@@ -189,7 +189,7 @@ private:
             pieces.push_back(
                 text(skeletonDate(entry_.date, "EEEEMMMd", locale_, zone_), "system 11 medium", "secondary"));
         ViewNode cap = symbol("graduationcap.fill", "system 12");
-        cap.color = kAccent;
+        cap.color = palette::indigo;
         cap.opacity = 0.8;
         pieces.push_back(std::move(cap));
         ViewNode out = stack(Kind::hstack, "firstTextBaseline", 6, std::move(pieces));
@@ -250,7 +250,7 @@ private:
     [[nodiscard]] ViewNode undoBar() const {
         const WidgetTicks::Tick& t = *entry_.undo;
         ViewNode check = symbol("checkmark.circle.fill", "system 12");
-        check.color = kAccent;
+        check.color = palette::indigo;
         std::string words = family_ == WidgetFamily::systemSmall ? "Done"
                             : t.note.title.empty()               ? "Marked done"
                                                                  : "\u201C" + t.note.title + "\u201D done";
@@ -259,11 +259,11 @@ private:
         ViewNode undo = node(Kind::button);
         undo.text = "Undo";
         undo.font = "system 11 semibold";
-        undo.color = kAccent;
+        undo.color = palette::indigo;
         undo.height = 20;
         undo.intent = ViewIntent{"UndoTickIntent", {{"id", std::string(t.id)}}};
         ViewNode capsule = node(Kind::capsule);
-        capsule.color = kAccent;
+        capsule.color = palette::indigo;
         capsule.opacity = 0.14;
         undo.children = {std::move(capsule)};
         ViewNode out =
@@ -288,7 +288,7 @@ WidgetView dueTodayWidgetView(const DueEntry& entry, WidgetFamily family, double
     WidgetView view;
     if (!entry.data || !entry.data->signedIn) {
         ViewNode cap = symbol("graduationcap.fill", "");
-        cap.color = kAccent;
+        cap.color = palette::indigo;
         view.root = stack(
             Kind::vstack, "leading", 6,
             {std::move(cap), text("Open Talvor Planner and sign in to see what\u2019s due.", "caption", "secondary")});

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Palette.h"
 #include "Shared/LocalDays.h"
 #include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
@@ -18,7 +19,6 @@ using nodes::node;
 using nodes::stack;
 using nodes::text;
 
-constexpr Color kAccent{0.31, 0.275, 0.898, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 
 using Kind = ViewNode::Kind;
@@ -118,10 +118,10 @@ private:
             pieces.push_back(text(skeletonDate(day.day, "MMMd", locale_, zone_), "system 11 medium", "secondary"));
         if (!day.labels.empty()) {
             ViewNode badge = text(day.labels.front(), "system 10 semibold");
-            badge.color = kAccent;
+            badge.color = palette::indigo;
             badge.lineLimit = 1;
             ViewNode capsule = node(Kind::capsule);
-            capsule.color = kAccent;
+            capsule.color = palette::indigo;
             capsule.opacity = 0.13;
             capsule.children = {std::move(badge)};
             pieces.push_back(std::move(capsule));
@@ -130,13 +130,13 @@ private:
         ViewNode symbol = node(Kind::symbol);
         symbol.text = "calendar";
         symbol.font = "system 11";
-        symbol.color = kAccent;
+        symbol.color = palette::indigo;
         symbol.opacity = 0.8;
         pieces.push_back(std::move(symbol));
         return stack(Kind::hstack, "firstTextBaseline", 6, std::move(pieces));
     }
 
-    [[nodiscard]] Color colour(const Block& b) const { return feedColor(b.color).value_or(kAccent); }
+    [[nodiscard]] Color colour(const Block& b) const { return feedColor(b.color).value_or(palette::indigo); }
 
     [[nodiscard]] std::string range(const Block& b) const {
         return shortTime(b.start, locale_, zone_) + " \u2013 " + shortTime(b.end, locale_, zone_);
@@ -152,7 +152,7 @@ private:
     [[nodiscard]] ViewNode smallCard(const Block& b, const std::string& label) const {
         ViewNode heading = text(label == "Now" ? "NOW" : "NEXT", "system 9 bold");
         if (label == "Now")
-            heading.color = kAccent;
+            heading.color = palette::indigo;
         else
             heading.style = "secondary";
         ViewNode title = text(b.title, "system 13 semibold");
@@ -168,7 +168,7 @@ private:
         ViewNode capsule = node(Kind::capsule);
         if (input_.mode == RenderingMode::fullColor) {
             word.color = kWhite;
-            capsule.color = kAccent;
+            capsule.color = palette::indigo;
         } else {
             word.style = "primary";
             capsule.style = "primary";
@@ -181,7 +181,7 @@ private:
     [[nodiscard]] ViewNode row(const Block& b, bool isNow) const {
         ViewNode time = text(shortTime(b.start, locale_, zone_), "system 10 medium monospacedDigit");
         if (isNow)
-            time.color = kAccent;
+            time.color = palette::indigo;
         else
             time.style = "secondary";
         time.width = 52;
@@ -242,7 +242,7 @@ WidgetView empty(std::string message) {
     label.text = "Schedule";
     label.symbol = "calendar";
     label.font = "system 12 semibold";
-    label.color = kAccent;
+    label.color = palette::indigo;
     WidgetView view;
     view.root = stack(Kind::vstack, "leading", 6, {std::move(label), text(std::move(message), "caption", "secondary")});
     view.root.fillsWidth = view.root.fillsHeight = true;

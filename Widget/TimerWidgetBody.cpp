@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Palette.h"
 #include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
 
@@ -13,9 +14,6 @@ namespace {
 using nodes::node;
 using nodes::stack;
 using nodes::text;
-
-constexpr Color kAccent{0.31, 0.275, 0.898, 1};
-constexpr Color kGreen{0.063, 0.725, 0.506, 1};
 
 using Kind = ViewNode::Kind;
 using Timer = WidgetData::Timer;
@@ -34,7 +32,7 @@ struct TimerLook {
     TimerLook(const TimerEntry& e, const Timer& timer)
         : entry(e),
           t(timer),
-          tint(timer.isBreak ? kGreen : kAccent),
+          tint(timer.isBreak ? palette::emerald : palette::indigo),
           ended(is(timer, "running") && timer.endAt && *timer.endAt <= e.date),
           done(timer.ringing || ended) {}
 
@@ -157,7 +155,7 @@ WidgetView timerWidgetView(const TimerEntry& entry, WidgetFamily family) {
         ViewNode symbol;
         symbol.kind = Kind::symbol;
         symbol.text = "timer";
-        symbol.color = kAccent;
+        symbol.color = palette::indigo;
         ViewNode prompt = text("Open Talvor Planner and sign in to use the study timer.", "caption");
         prompt.style = "secondary";
         ViewNode root = stack(Kind::vstack, "leading", 6, {symbol, prompt});

@@ -3,13 +3,12 @@
 #include "App/MenuBar/LaunchAtLogin.h"
 #include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
+#include "Platform/Palette.h"
 
 namespace talvor {
 
 namespace {
 
-constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
-constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
 constexpr morvane::MainLoop::Duration kFrame{1000 / 30};
 // Up Next's hiding step and Undo expiry, drawn once they have run.
 constexpr morvane::MainLoop::Duration kAfterHide{360};
@@ -110,7 +109,7 @@ const PlannerSnapshot* MenuBarPanel::usableSnapshot() const {
 MenuBarPanelView MenuBarPanel::view() {
     const MenuBarWindow::Appearance appearance = window_.appearance();
     MenuBarPanelView view;
-    view.indigo = appearance.dark ? kIndigoDark : kIndigoLight;
+    view.indigo = palette::indigoFor(appearance.dark);
     view.reduceMotion = appearance.reduceMotion;
     view.footer = {defaults_.boolValue("showInDock").value_or(true), launchAtLogin_, offersUpdates(defaults_)};
     buttons_.clear();

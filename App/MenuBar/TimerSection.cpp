@@ -1,16 +1,11 @@
 #include "App/MenuBar/TimerSection.h"
 
 #include "App/Web/PageCall.h"
+#include "Platform/Palette.h"
 
 namespace talvor::TimerSection {
 
 namespace {
-
-constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
-constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
-// The desktop's green, as the other platform's system green in each appearance.
-constexpr Color kGreenLight{0.204, 0.78, 0.349, 1};
-constexpr Color kGreenDark{0.188, 0.82, 0.345, 1};
 
 bool is(const decoding::Text& text, std::string_view word) {
     return std::string_view(text) == word;
@@ -22,7 +17,7 @@ View make(const PlannerSnapshot& snapshot, bool dark, bool showCustom) {
     const PlannerSnapshot::Timer& timer = snapshot.timer;
     View view;
     const bool isBreak = is(timer.kind, "break");
-    view.tint = isBreak ? (dark ? kGreenDark : kGreenLight) : (dark ? kIndigoDark : kIndigoLight);
+    view.tint = isBreak ? palette::greenFor(dark) : palette::indigoFor(dark);
     view.displayState = timer.ringing ? "ringing" : std::string(timer.state);
     if (!timer.sessionTitle.empty()) view.title = timer.sessionTitle;
     view.classPicker = !snapshot.classes.empty();

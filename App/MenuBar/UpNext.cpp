@@ -12,6 +12,7 @@
 #include "App/Web/PageCall.h"
 #include "Morvane/JSON/Text.h"
 #include "Platform/Clock.h"
+#include "Platform/Palette.h"
 #include "Shared/HexColor.h"
 
 namespace talvor {
@@ -20,8 +21,6 @@ namespace {
 
 constexpr morvane::MainLoop::Duration kHideAfter{350};
 constexpr morvane::MainLoop::Duration kUndoOffered{8000};
-constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
-constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
 
 double millis(PlannerSnapshot::Instant instant) {
     return since1970::milliseconds(instant);
@@ -107,7 +106,7 @@ std::string UpNext::dueText(std::string_view dueDate, const Clock& clock) {
 
 UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock, std::size_t room) const {
     View view;
-    view.indigo = dark ? kIndigoDark : kIndigoLight;
+    view.indigo = palette::indigoFor(dark);
     if (snapshot.dueToday == 0) {
         view.count = "Nothing due today";
     } else if (snapshot.dueToday == 1) {

@@ -9,18 +9,13 @@
 #include "App/Services/MacSettings.h"
 #include "App/Web/PageCall.h"
 #include "Morvane/Runtime/Sleep.h"
+#include "Platform/Palette.h"
 
 namespace talvor {
 
 namespace {
 
 using Item = FloatingTimerCard::Item;
-
-constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
-constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
-// The desktop's green, as the other platform's system green in each appearance.
-constexpr Color kGreenLight{0.204, 0.78, 0.349, 1};
-constexpr Color kGreenDark{0.188, 0.82, 0.345, 1};
 
 constexpr morvane::MainLoop::Duration kPollInterval{2000};
 // A player takes a moment to change its song after a command.
@@ -106,7 +101,7 @@ FloatingTimerCard FloatingTimerView::card(bool dark) {
     const PlannerSnapshot::Timer& timer = s.timer;
     const std::int64_t left = s.secondsLeft(services_.now());
     card.header = header(timer);
-    card.accent = is(timer.kind, "break") ? (dark ? kGreenDark : kGreenLight) : (dark ? kIndigoDark : kIndigoLight);
+    card.accent = is(timer.kind, "break") ? palette::greenFor(dark) : palette::indigoFor(dark);
     card.barWidth = is(timer.state, "ready") ? 0 : std::max(3.0, kWidth * progress(left, timer.total));
     card.barOpacity = is(timer.state, "paused") ? 0.45 : 1;
     card.title = title(s);

@@ -14,6 +14,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
+#include "Platform/Palette.h"
 #include "Shared/TextRules.h"
 
 namespace talvor {
@@ -183,8 +184,6 @@ std::string DistractionShield::sessionPage(std::string_view site, long long seco
 
 namespace {
 
-const Color kAccent{0.31, 0.275, 0.898, 1};
-
 bool is(std::string_view text, std::string_view word) {
     return morvane::text::equal(text, word);
 }
@@ -204,7 +203,7 @@ std::string ShieldNote::detail(const std::optional<PlannerSnapshot>& snapshot, P
 NoteView ShieldNote::view(const std::optional<PlannerSnapshot>& snapshot, PlannerSnapshot::Instant now) const {
     NoteView note;
     note.symbol = "hand.raised.fill";
-    note.symbolColor = kAccent;
+    note.symbolColor = palette::indigo;
     note.title = "You\u2019re in a study session";
     note.detail = detail(snapshot, now);
     if (canAllow) note.buttons.push_back({strict ? "5 More Minutes" : "Allow for 5 Minutes", false, allow});

@@ -6,6 +6,7 @@
 
 #include "App/Services/MacSettings.h"
 #include "App/Web/PageCall.h"
+#include "Platform/Palette.h"
 
 namespace talvor {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double kBackWithinSeconds = 5;
 constexpr double kUnconfirmedForgetSeconds = 60;
-const Color kAccent{0.31, 0.275, 0.898, 1};
 
 bool is(const decoding::Text& text, std::string_view word) {
     return morvane::text::equal(text, word);
@@ -37,7 +37,7 @@ std::string correction(const char* head, std::int64_t seconds) {
 NoteView AwayPrompt::view() const {
     NoteView note;
     note.symbol = "pause.circle.fill";
-    note.symbolColor = kAccent;
+    note.symbolColor = palette::indigo;
     note.title = "You were away for " + std::to_string(minutes) + " min";
     note.detail = "Your study timer paused itself. Should that time count?";
     note.buttons = {{"Count It", false, keep}, {"Remove Away Time", true, remove}};

@@ -1,6 +1,7 @@
 #include "App/Features/TimerCommands/TimerHotKey.h"
 
 #include <algorithm>
+#include "Platform/Palette.h"
 
 namespace talvor {
 
@@ -12,9 +13,6 @@ constexpr Duration kShown{1400};
 constexpr Duration kFade{300};
 constexpr Duration kFadeStep{20};  // 15 steps: the last lands exactly on the fade's end
 constexpr double kAboveBottom = 120;
-
-constexpr Color kIndigoLight{0.31, 0.275, 0.898, 1};
-constexpr Color kIndigoDark{0.553, 0.518, 1.0, 1};
 
 }  // namespace
 
@@ -45,7 +43,7 @@ TimerHUDView TimerHotKey::view(const std::string& icon, const std::string& title
     view.title = title;
     if (detail && !detail->empty()) view.detail = detail;
     view.dark = dark;
-    view.iconColor = dark ? kIndigoDark : kIndigoLight;
+    view.iconColor = palette::indigoFor(dark);
     return view;
 }
 

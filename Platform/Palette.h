@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/Color.h"
+
+// The planner's own colours, as the panels, notes and widgets draw them.
+namespace talvor::palette {
+
+inline constexpr Color indigo{0.31, 0.275, 0.898, 1};  // #4F46E5
+inline constexpr Color indigoOnDark{0.553, 0.518, 1.0, 1};
+// The break tint of the panels and the floating timer, a light and a dark green.
+inline constexpr Color green{0.204, 0.78, 0.349, 1};
+inline constexpr Color greenOnDark{0.188, 0.82, 0.345, 1};
+// The widgets' break tint: the feed's class green (#10B981).
+inline constexpr Color emerald{0.063, 0.725, 0.506, 1};
+
+constexpr Color indigoFor(bool dark) {
+    return dark ? indigoOnDark : indigo;
+}
+constexpr Color greenFor(bool dark) {
+    return dark ? greenOnDark : green;
+}
+
+}  // namespace talvor::palette
