@@ -32,8 +32,9 @@ public:
     void setMenuItems(std::vector<MenuItem> items) override;
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
 
-    // The item's menu, for tests.
+    // The item's menu and indicator, for tests.
     [[nodiscard]] GtkWidget* menu() const { return menu_.get(); }
+    [[nodiscard]] AppIndicator* indicator() const { return indicator_.get(); }
 
 private:
     // A widget the menu owns, and its handler.

@@ -2,13 +2,8 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 
 #include <glib.h>
-#include <gtest/gtest.h>
-
-#include "Morvane/Runtime/MainLoop.h"
-#include "Morvane/Runtime/Task.h"
 
 namespace testsupport {
 
@@ -32,18 +27,6 @@ inline int iterationsUntil(const std::function<bool()>& done, std::chrono::milli
 inline bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     iterationsUntil(done, limit);
     return done();
-}
-
-// Runs the task on GLib's loop until it ends, or fails the test after `limit`.
-template <class T>
-T finish(morvane::Task<T> task, std::chrono::milliseconds limit) {
-    std::optional<T> out;
-    auto into = [](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
-        out = co_await std::move(task);
-    };
-    morvane::spawn(into(std::move(task), out));
-    EXPECT_TRUE(iterateUntil([&] { return out.has_value(); }, limit));
-    return out.value_or(T{});
 }
 
 }  // namespace testsupport

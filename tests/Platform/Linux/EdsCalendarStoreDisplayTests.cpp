@@ -24,7 +24,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
-#include "tests/support/GLibLoop.h"
+#include "tests/support/GLibTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"

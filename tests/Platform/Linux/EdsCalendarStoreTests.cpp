@@ -10,7 +10,7 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
-#include "tests/support/GLibLoop.h"
+#include "tests/support/GLibTask.h"
 #include "tests/support/WidgetFeeds.h"
 
 namespace talvor {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
 #include <string>
@@ -23,12 +24,20 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
     LinuxStatusItem item(icons);
     int opened = 0;
     item.setOpenPanel([&] { ++opened; });
+    const auto shows = [&](const char* icon, const char* label) {
+        EXPECT_STREQ(app_indicator_get_icon(item.indicator()), icon);
+        EXPECT_STREQ(app_indicator_get_label(item.indicator()), label);
+        EXPECT_STREQ(app_indicator_get_icon_desc(item.indicator()), "Talvor Planner");
+    };
     item.setSymbol("graduationcap.fill");
     item.setText("3");
+    shows("talvor-cap-symbolic", "3");
     item.setSymbol("");
     item.setText("Organic Chemi\u2026 24:59");
+    shows("talvor-timer-symbolic", "Organic Chemi\u2026 24:59");
     item.setSymbol("alarm.fill");
     item.setText("Time\u2019s up");
+    shows("talvor-alarm-symbolic", "Time\u2019s up");
     while (g_main_context_iteration(nullptr, FALSE)) {}
     // The menu's one item, as the host activates it.
     GList* entries = gtk_container_get_children(GTK_CONTAINER(item.menu()));
