@@ -90,8 +90,9 @@ MainWindowMotion::Frame MainWindowMotion::at(double now) const {
 }
 
 bool MainWindowMotion::settled(double now) const {
-    // The loading screen moves for as long as it is there, fading out included.
-    if (moving_ && (screen_ == Screen::loading || !loading_.settled(now))) return false;
+    // The loading screen moves for as long as it is seen, fading in and out included; unseen
+    // (its first 0.4 s) it asks for no frames.
+    if (moving_ && (loading_.target() > 0 || !loading_.settled(now))) return false;
     for (const motion::Transition* each : {&loading_, &bar_, &hint_, &offline_, &welcome_, &welcomeContent_})
         if (!each->settled(now)) return false;
     return true;

@@ -82,6 +82,7 @@ GtkWindows::GtkWindows(GtkApplication* application) : application_(application) 
 }
 
 GtkWindows::~GtkWindows() {
+    if (nextFrame_) g_source_remove(nextFrame_);
     for (const auto& [signal, hook] : focusHooks_) g_signal_remove_emission_hook(signal, hook);
     if (focusCheck_) g_source_remove(focusCheck_);
     closeMainWindow();
@@ -446,12 +447,24 @@ gboolean GtkWindows::frameTick(GtkWidget*, GdkFrameClock* clock, gpointer self) 
     auto* me = static_cast<GtkWindows*>(self);
     const double now = gdk_frame_clock_get_frame_time(clock) / 1e6;
     me->applyFrame(now);
-    if (!me->motion_.settled(now)) return G_SOURCE_CONTINUE;
     me->tick_ = 0;
+    // The next frame waits for the loop's idle work: where frames take longer than the display's
+    // refresh (a slow machine, software drawing) an endless motion would otherwise starve it,
+    // the web view's among it.
+    if (!me->motion_.settled(now) && !me->nextFrame_)
+        me->nextFrame_ = g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* me = static_cast<GtkWindows*>(self);
+                me->nextFrame_ = 0;
+                me->animate();
+                return G_SOURCE_REMOVE;
+            },
+            me);
     return G_SOURCE_REMOVE;
 }
 
 void GtkWindows::applyFrame(double now) {
+    const MainWindowMotion::Frame last = frame_;
     frame_ = motion_.at(now);
     setOpacity(loadingArea_, frame_.loading);
     setOpacity(offlineBox_, frame_.offline);
@@ -460,7 +473,16 @@ void GtkWindows::applyFrame(double now) {
     gtk_widget_set_opacity(welcomeButton_, frame_.welcomeContent);
     // Centred in its space, the heading moves down by half its top margin.
     gtk_widget_set_margin_top(welcomeHeading_, int(std::lround(2 * frame_.headingDrop)));
-    if (frame_.loading > 0) gtk_widget_queue_draw(loadingArea_);
+    if (frame_.loading == 0) return;
+    if (frame_.bar != last.bar || frame_.hint != last.hint) {
+        gtk_widget_queue_draw(loadingArea_);
+        return;
+    }
+    // Only the logo and the bar move: the page below redraws no more than their square, which
+    // keeps the frames cheap where the web view paints without a compositor.
+    const int width = gtk_widget_get_allocated_width(loadingArea_);
+    const int top = (gtk_widget_get_allocated_height(loadingArea_) - 99) / 2;
+    gtk_widget_queue_draw_area(loadingArea_, width / 2 - 45, top - 2, 90, 104);
 }
 
 void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {

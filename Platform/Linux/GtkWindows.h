@@ -76,6 +76,7 @@ private:
     MainWindowMotion motion_;
     MainWindowMotion::Frame frame_;  // as last applied
     guint tick_ = 0;
+    guint nextFrame_ = 0;            // an idle that asks for the next frame
     bool onScreen_ = false;          // the main window has been mapped since it was made
     GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
     std::vector<SignalConnection> windowSignals_;

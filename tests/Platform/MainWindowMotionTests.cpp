@@ -30,6 +30,9 @@ MainWindowMotion loadingFrom(double start, bool moving) {
 TEST(MainWindowMotion, TheLoadingScreenFadesInBreathesAndSweepsUntilItGoes) {
     MainWindowMotion motion = loadingFrom(100, true);
     EXPECT_EQ(motion.at(100.3).loading, 0);
+    MainWindowMotion unseen;
+    unseen.showLoading(flags(false, false, false, true), 100);
+    EXPECT_TRUE(unseen.settled(100.3));                                     // nothing to draw before it shows
     EXPECT_NEAR(motion.at(100.5).loading, motion::kEaseOut.at(0.5), 1e-9);  // 0.2 s in
     EXPECT_EQ(motion.at(100.6).loading, 1);
     EXPECT_EQ(motion.at(100.6).bar, 0);

@@ -110,7 +110,7 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         GList* made = gtk_application_get_windows(application);
         ASSERT_NE(made, nullptr);
         const unsigned long window = testsupport::xWindowOf(GTK_WIDGET(made->data));
-        ASSERT_TRUE(testsupport::waitUntilDrawn(window, 10s));
+        ASSERT_TRUE(testsupport::waitUntilDrawn(window, 30s));
 
         // The welcome's button fades in with the heading, which rises into place.
         EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kButton) > 12'000; }))
