@@ -36,6 +36,8 @@ public:
     struct Welcome {
         Color background, buttonFill, buttonText;
         std::string subtitle, button;
+        // The heading rises into place as it comes in; else it only fades in.
+        bool rises = true;
         friend bool operator==(const Welcome&, const Welcome&) = default;
     };
 

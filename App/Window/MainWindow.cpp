@@ -94,7 +94,8 @@ void MainWindow::welcomeChanged() {
                        {fill, fill, fill, 1},
                        isDark ? MainWindowView::Color{0, 0, 0, 1} : MainWindowView::Color{1, 1, 1, 1},
                        Welcome::kSubtitle,
-                       Welcome::kButton},
+                       Welcome::kButton,
+                       !view_.reduceMotion()},
                       [this] { welcome_.dismiss(); });
 }
 

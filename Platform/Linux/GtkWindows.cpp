@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/WindowFit.h"
@@ -24,44 +25,15 @@ void capsule(cairo_t* cairo, double x, double y, double width, double height) {
     cairo_close_path(cairo);
 }
 
-// An opacity fade of a widget to shown or hidden, eased out, on the window's frame clock.
-struct Fade {
-    double from = 0, to = 1;
-    int milliseconds = 250;
-    gint64 start = 0;
-};
-constexpr const char* kFadeKey = "talvor-fade";
-
-gboolean fadeStep(GtkWidget* widget, GdkFrameClock* clock, gpointer data) {
-    Fade& fade = *static_cast<Fade*>(data);
-    const gint64 now = gdk_frame_clock_get_frame_time(clock);
-    if (!fade.start) fade.start = now;
-    const double done = std::min(1.0, double(now - fade.start) / (fade.milliseconds * 1000.0));
-    const double eased = 1 - (1 - done) * (1 - done);
-    gtk_widget_set_opacity(widget, fade.from + (fade.to - fade.from) * eased);
-    if (done < 1) return G_SOURCE_CONTINUE;
-    if (fade.to == 0) gtk_widget_hide(widget);
-    g_object_set_data(G_OBJECT(widget), kFadeKey, nullptr);
-    return G_SOURCE_REMOVE;
+// Seconds on GLib's monotonic clock, which GTK's frame clock also reads.
+double secondsNow() {
+    return g_get_monotonic_time() / 1e6;
 }
 
-void setShown(GtkWidget* widget, bool shown, int milliseconds) {
-    if (const guint running = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(widget), kFadeKey))) {
-        gtk_widget_remove_tick_callback(widget, running);
-        g_object_set_data(G_OBJECT(widget), kFadeKey, nullptr);
-    }
-    const double from = gtk_widget_get_visible(widget) ? gtk_widget_get_opacity(widget) : 0;
-    const double to = shown ? 1 : 0;
-    if (milliseconds == 0 || from == to || !gtk_widget_get_mapped(gtk_widget_get_toplevel(widget))) {
-        gtk_widget_set_opacity(widget, 1);
-        gtk_widget_set_visible(widget, shown);
-        return;
-    }
-    gtk_widget_set_opacity(widget, from);
-    gtk_widget_show(widget);
-    const guint step = gtk_widget_add_tick_callback(widget, fadeStep, new Fade{from, to, milliseconds},
-                                                    [](gpointer fade) { delete static_cast<Fade*>(fade); });
-    g_object_set_data(G_OBJECT(widget), kFadeKey, GUINT_TO_POINTER(step));
+// A widget that has faded out away altogether, so that it takes no clicks.
+void setOpacity(GtkWidget* widget, double opacity) {
+    gtk_widget_set_opacity(widget, opacity);
+    gtk_widget_set_visible(widget, opacity > 0);
 }
 
 // The desktop's dark style as GNOME and KDE set it, which GTK 3 does not follow by itself: the
@@ -94,7 +66,8 @@ bool themeIsDark(GtkSettings* settings, bool preferDark) {
 // The title bar keeps GTK's buttons and behaviour but none of its own paint: the band is.
 constexpr const char* kBandStyle =
     "headerbar.talvor-band { background: none; border: none; box-shadow: none; min-height: 28px; padding: 0 6px; }"
-    "headerbar.talvor-band button { min-height: 20px; min-width: 20px; padding: 0; margin: 0; }";
+    "headerbar.talvor-band button { min-height: 20px; min-width: 20px; padding: 0; margin: 0; }"
+    "revealer.talvor-band-holder { background: none; border: none; box-shadow: none; min-height: 0; padding: 0; }";
 
 }  // namespace
 
@@ -109,6 +82,7 @@ GtkWindows::GtkWindows(GtkApplication* application) : application_(application) 
 }
 
 GtkWindows::~GtkWindows() {
+    if (nextFrame_) g_source_remove(nextFrame_);
     for (const auto& [signal, hook] : focusHooks_) g_signal_remove_emission_hook(signal, hook);
     if (focusCheck_) g_source_remove(focusCheck_);
     closeMainWindow();
@@ -169,7 +143,14 @@ void GtkWindows::makeMainWindow() {
     gtk_style_context_add_class(gtk_widget_get_style_context(band_), "talvor-band");
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), TRUE);
     gtk_header_bar_set_custom_title(GTK_HEADER_BAR(band_), gtk_label_new(nullptr));  // no title text
-    gtk_window_set_titlebar(window, band_);
+    // The band folds away upwards in full screen and unfolds as the window leaves it; GTK leaves
+    // the motion out where the desktop turns animations off.
+    bandHolder_ = gtk_revealer_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(bandHolder_), "talvor-band-holder");
+    gtk_revealer_set_transition_type(GTK_REVEALER(bandHolder_), GTK_REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
+    gtk_revealer_set_transition_duration(GTK_REVEALER(bandHolder_), guint(MainWindowMotion::kBandSeconds * 1000));
+    gtk_container_add(GTK_CONTAINER(bandHolder_), band_);
+    gtk_window_set_titlebar(window, bandHolder_);
     gtk_window_set_title(window, "Talvor Planner");
 
     overlay_ = gtk_overlay_new();
@@ -230,7 +211,9 @@ void GtkWindows::makeMainWindow() {
             if (tryAgain_) tryAgain_();
         }));
     windowSignals_.push_back(SignalConnection::connect<void(GtkWidget*)>(mainWindow_, "destroy", [this](GtkWidget*) {
-        mainWindow_ = band_ = overlay_ = loadingArea_ = offlineBox_ = nullptr;
+        mainWindow_ = band_ = bandHolder_ = overlay_ = loadingArea_ = offlineBox_ = nullptr;
+        welcomeBox_ = welcomeHeading_ = welcomeButton_ = nullptr;
+        tick_ = 0;  // gone with the window
     }));
     // Closing the window keeps the view: it is taken out before the window goes.
     windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
@@ -250,7 +233,7 @@ void GtkWindows::makeMainWindow() {
     GtkWidget* welcomeColumn = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_margin_start(welcomeColumn, 32);
     gtk_widget_set_margin_end(welcomeColumn, 32);
-    GtkWidget* heading = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* heading = welcomeHeading_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_valign(heading, GTK_ALIGN_CENTER);
     GtkWidget* logo = gtk_image_new_from_icon_name("com.talvorplanner.TalvorPlanner", GTK_ICON_SIZE_DIALOG);
     gtk_image_set_pixel_size(GTK_IMAGE(logo), 64);
@@ -284,17 +267,29 @@ void GtkWindows::makeMainWindow() {
             return FALSE;
         }));
 
+    // The screens' motion starts afresh once the window is on screen, not while it is being made.
+    onScreen_ = false;
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
+        mainWindow_, "map-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
+            if (std::exchange(onScreen_, true)) return FALSE;
+            motion_.windowMade(secondsNow());
+            animate();
+            return FALSE;
+        }));
+
+    // Unfolded before it is shown: a new window has its band at once.
+    gtk_revealer_set_reveal_child(GTK_REVEALER(bandHolder_), bandHeight_ > 0);
     gtk_widget_show_all(mainWindow_);
     // A new window is not in full screen.
     if (fullScreenObserver_) fullScreenObserver_(gtk_widget_get_name(mainWindow_), false);
-    gtk_widget_set_visible(band_, bandHeight_ > 0);
-    showScreen(false);
-    showWelcomeScreen(false);
+    motion_.windowMade(secondsNow());
+    showScreen();
+    showWelcomeScreen();
 }
 
 void GtkWindows::setBandHeight(double height) {
     bandHeight_ = height;
-    if (band_) gtk_widget_set_visible(band_, height > 0);
+    if (bandHolder_) gtk_revealer_set_reveal_child(GTK_REVEALER(bandHolder_), height > 0);
 }
 
 void GtkWindows::setFullScreenObserver(
@@ -327,26 +322,26 @@ bool GtkWindows::desktopPrefersDark(GtkSettings* settings) const {
 void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {
     welcome_ = welcome;
     dismissWelcome_ = std::move(dismiss);
+    motion_.showWelcome(welcome.rises, secondsNow());
     showWelcomeScreen();
 }
 
 void GtkWindows::hideWelcome() {
     welcome_.reset();
+    motion_.hideWelcome(secondsNow());
     showWelcomeScreen();
 }
 
-void GtkWindows::showWelcomeScreen(bool animated) {
+void GtkWindows::showWelcomeScreen() {
     if (!mainWindow_) return;
-    setShown(welcomeBox_, welcome_.has_value(), animated ? 300 : 0);
+    animate();
     if (band_) gtk_widget_queue_draw(band_);
     if (!welcome_) {
         if (screen_ == Screen::offline) gtk_widget_grab_default(tryAgainButton_);
         return;
     }
     gtk_widget_set_app_paintable(welcomeBox_, TRUE);
-    GtkWidget* column = gtk_bin_get_child(GTK_BIN(welcomeBox_));
-    GList* children =
-        gtk_container_get_children(GTK_CONTAINER(gtk_container_get_children(GTK_CONTAINER(column))->data));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(welcomeHeading_));
     // logo, title, subtitle
     gtk_label_set_text(GTK_LABEL(g_list_nth_data(children, 2)), welcome_->subtitle.c_str());
     g_list_free(children);
@@ -383,7 +378,9 @@ void GtkWindows::closeMainWindow() {
     GtkWidget* window = mainWindow_;
     gtk_widget_destroy(window);
     windowSignals_.clear();
-    mainWindow_ = band_ = overlay_ = loadingArea_ = offlineBox_ = welcomeBox_ = nullptr;
+    mainWindow_ = band_ = bandHolder_ = overlay_ = loadingArea_ = offlineBox_ = nullptr;
+    welcomeBox_ = welcomeHeading_ = welcomeButton_ = nullptr;
+    tick_ = 0;
 }
 
 bool GtkWindows::isActive() const {
@@ -400,6 +397,7 @@ void GtkWindows::setBand(std::function<std::vector<Fill>(double width)> fills) {
 void GtkWindows::showLoading(const Loading& loading) {
     screen_ = Screen::loading;
     loading_ = loading;
+    motion_.showLoading(loading, secondsNow());
     showScreen();
 }
 
@@ -407,11 +405,13 @@ void GtkWindows::showOffline(const Offline& offline, std::function<void()> tryAg
     screen_ = Screen::offline;
     offline_ = offline;
     tryAgain_ = std::move(tryAgain);
+    motion_.showOffline(secondsNow());
     showScreen();
 }
 
 void GtkWindows::showPage() {
     screen_ = Screen::page;
+    motion_.showPage(secondsNow());
     showScreen();
 }
 
@@ -421,15 +421,11 @@ bool GtkWindows::reduceMotion() const {
     return !animations;
 }
 
-void GtkWindows::showScreen(bool animated) {
+void GtkWindows::showScreen() {
     if (!mainWindow_) return;
     // The web view stays in place below: the screen leaving uncovers it as it fades.
-    // The loading screen is there but unseen until its `shown` (0.4 s), then fades in (0.2 s).
-    const bool loading = screen_ == Screen::loading && loading_.shown;
-    setShown(loadingArea_, loading, !animated ? 0 : loading ? 200 : 250);
-    setShown(offlineBox_, screen_ == Screen::offline, animated ? 250 : 0);
+    animate();
     if (band_) gtk_widget_queue_draw(band_);
-    if (screen_ == Screen::loading) gtk_widget_queue_draw(loadingArea_);
     if (screen_ == Screen::offline) {
         char* title = g_markup_printf_escaped("<span size='17pt' weight='600'>%s</span>", offline_.title.c_str());
         gtk_label_set_markup(GTK_LABEL(offlineTitle_), title);
@@ -440,41 +436,96 @@ void GtkWindows::showScreen(bool animated) {
     }
 }
 
-void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) const {
+void GtkWindows::animate() {
+    if (!mainWindow_) return;
+    const double now = secondsNow();
+    applyFrame(now);
+    if (!tick_ && !motion_.settled(now)) tick_ = gtk_widget_add_tick_callback(mainWindow_, frameTick, this, nullptr);
+}
+
+gboolean GtkWindows::frameTick(GtkWidget*, GdkFrameClock* clock, gpointer self) {
+    auto* me = static_cast<GtkWindows*>(self);
+    const double now = gdk_frame_clock_get_frame_time(clock) / 1e6;
+    me->applyFrame(now);
+    me->tick_ = 0;
+    // The next frame waits for the loop's idle work: where frames take longer than the display's
+    // refresh (a slow machine, software drawing) an endless motion would otherwise starve it,
+    // the web view's among it.
+    if (!me->motion_.settled(now) && !me->nextFrame_)
+        me->nextFrame_ = g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* me = static_cast<GtkWindows*>(self);
+                me->nextFrame_ = 0;
+                me->animate();
+                return G_SOURCE_REMOVE;
+            },
+            me);
+    return G_SOURCE_REMOVE;
+}
+
+void GtkWindows::applyFrame(double now) {
+    const MainWindowMotion::Frame last = frame_;
+    frame_ = motion_.at(now);
+    setOpacity(loadingArea_, frame_.loading);
+    setOpacity(offlineBox_, frame_.offline);
+    setOpacity(welcomeBox_, frame_.welcome);
+    gtk_widget_set_opacity(welcomeHeading_, frame_.welcomeContent);
+    gtk_widget_set_opacity(welcomeButton_, frame_.welcomeContent);
+    // Centred in its space, the heading moves down by half its top margin.
+    gtk_widget_set_margin_top(welcomeHeading_, int(std::lround(2 * frame_.headingDrop)));
+    if (frame_.loading == 0) return;
+    if (frame_.bar != last.bar || frame_.hint != last.hint) {
+        gtk_widget_queue_draw(loadingArea_);
+        return;
+    }
+    // Only the logo and the bar move: the page below redraws no more than their square, which
+    // keeps the frames cheap where the web view paints without a compositor.
+    const int width = gtk_widget_get_allocated_width(loadingArea_);
+    const int top = (gtk_widget_get_allocated_height(loadingArea_) - 99) / 2;
+    gtk_widget_queue_draw_area(loadingArea_, width / 2 - 45, top - 2, 90, 104);
+}
+
+void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
     setSource(cairo, loading_.background);
     cairo_paint(cairo);
-    if (!loading_.shown) return;
     // The logo (72), 24 apart, the bar (3): centred as one stack.
     const double top = (height - 99) / 2.0;
     const double centre = width / 2.0;
-    GtkIconTheme* icons = gtk_icon_theme_get_default();
-    if (GdkPixbuf* logo = gtk_icon_theme_load_icon(icons, "com.talvorplanner.TalvorPlanner", 58,
-                                                   GTK_ICON_LOOKUP_FORCE_SIZE, nullptr)) {
-        gdk_cairo_set_source_pixbuf(cairo, logo, centre - gdk_pixbuf_get_width(logo) / 2.0,
-                                    top + 36 - gdk_pixbuf_get_height(logo) / 2.0);
+    if (!logo_)
+        logo_ = GObjectHandle<GdkPixbuf>(gtk_icon_theme_load_icon(
+            gtk_icon_theme_get_default(), "com.talvorplanner.TalvorPlanner", 58, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr));
+    if (logo_) {
+        // The logo breathes about its centre.
+        cairo_save(cairo);
+        cairo_translate(cairo, centre, top + 36);
+        cairo_scale(cairo, frame_.logoScale, frame_.logoScale);
+        gdk_cairo_set_source_pixbuf(cairo, logo_.get(), -gdk_pixbuf_get_width(logo_.get()) / 2.0,
+                                    -gdk_pixbuf_get_height(logo_.get()) / 2.0);
         cairo_paint(cairo);
-        g_object_unref(logo);
+        cairo_restore(cairo);
     }
-    if (loading_.barShown) {
-        const double x = centre - 28, y = top + 96;
+    if (frame_.bar > 0) {
+        const double x = centre - MainWindowMotion::kTrack / 2, y = top + 96;
+        // The bar fades in as one piece, its highlight with it.
+        cairo_push_group(cairo);
         setSource(cairo, loading_.track);
-        capsule(cairo, x, y, 56, 3);
+        capsule(cairo, x, y, MainWindowMotion::kTrack, 3);
         cairo_fill(cairo);
         if (loading_.moving) {
-            cairo_save(cairo);
-            capsule(cairo, x, y, 56, 3);
+            capsule(cairo, x, y, MainWindowMotion::kTrack, 3);
             cairo_clip(cairo);
             setSource(cairo, loading_.primary);
-            capsule(cairo, x + 16.8, y, 22.4, 3);  // a still of the sweep, halfway
+            capsule(cairo, x + frame_.highlight, y, MainWindowMotion::kHighlight, 3);
             cairo_fill(cairo);
-            cairo_restore(cairo);
         } else {
             setSource(cairo, loading_.primary, 0.5);
-            capsule(cairo, x, y, 56, 3);
+            capsule(cairo, x, y, MainWindowMotion::kTrack, 3);
             cairo_fill(cairo);
         }
+        cairo_pop_group_to_source(cairo);
+        cairo_paint_with_alpha(cairo, frame_.bar);
     }
-    if (loading_.slow) {
+    if (frame_.hint > 0) {
         PangoLayout* layout = pango_cairo_create_layout(cairo);
         PangoFontDescription* font = pango_font_description_from_string("Sans 12px");
         pango_layout_set_font_description(layout, font);
@@ -484,7 +535,7 @@ void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) const {
         pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
         // The desktop's third-level text: faint on either background.
         const double ink = loading_.background.red < 0.5 ? 1 : 0;
-        cairo_set_source_rgba(cairo, ink, ink, ink, 0.45);
+        cairo_set_source_rgba(cairo, ink, ink, ink, 0.45 * frame_.hint);
         cairo_move_to(cairo, centre - textWidth / 2.0, top + 119);
         pango_cairo_show_layout(cairo, layout);
         g_object_unref(layout);

@@ -10,6 +10,7 @@
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
+#include "Platform/MainWindowMotion.h"
 #include "Platform/MainWindowView.h"
 #include "Platform/Windows.h"
 
@@ -19,8 +20,9 @@ namespace talvor {
 // Planner", 1280 by 848 at first, never under 900 by 600) has the title band as its title bar
 // (28 pixels, the window buttons kept, dragged and double-clicked as a title bar is) and over
 // the web view, once the web host has built it, the loading or the offline screen, which fade
-// in and out, and the welcome. Closing the window keeps the web view, which the next main
-// window holds again without reloading.
+// in and out, and the welcome; their motion runs on the window's frame clock while something
+// moves. Closing the window keeps the web view, which the next main window holds again without
+// reloading.
 class GtkWindows final : public Windows, public MainWindowView {
 public:
     explicit GtkWindows(GtkApplication* application);
@@ -50,14 +52,18 @@ public:
 private:
     enum class Screen { loading, offline, page };
     void makeMainWindow();
-    // `animated`: the screens fade in and out (0.25 s), else they are there at once.
-    void showScreen(bool animated = true);
-    void drawLoading(cairo_t* cairo, int width, int height) const;
+    void showScreen();
+    void drawLoading(cairo_t* cairo, int width, int height);
+    // Runs the screens' motion on the window's frame clock until it settles.
+    void animate();
+    void applyFrame(double now);
+    static gboolean frameTick(GtkWidget* window, GdkFrameClock* clock, gpointer self);
 
     GtkApplication* application_;
     GObjectHandle<GtkWidget> webView_;
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     GtkWidget* band_ = nullptr;
+    GtkWidget* bandHolder_ = nullptr;  // the band's title-bar slot, which folds it away
     GtkWidget* overlay_ = nullptr;
     GtkWidget* loadingArea_ = nullptr;
     GtkWidget* offlineBox_ = nullptr;
@@ -65,7 +71,14 @@ private:
     GtkWidget* offlineSentence_ = nullptr;
     GtkWidget* tryAgainButton_ = nullptr;
     GtkWidget* welcomeBox_ = nullptr;
+    GtkWidget* welcomeHeading_ = nullptr;
     GtkWidget* welcomeButton_ = nullptr;
+    MainWindowMotion motion_;
+    MainWindowMotion::Frame frame_;  // as last applied
+    guint tick_ = 0;
+    guint nextFrame_ = 0;            // an idle that asks for the next frame
+    bool onScreen_ = false;          // the main window has been mapped since it was made
+    GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
     std::vector<SignalConnection> windowSignals_;
     static gboolean focusMoved(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self);
     std::function<void()> becameActive_;
@@ -80,7 +93,7 @@ private:
     std::function<void()> tryAgain_;
     std::optional<Welcome> welcome_;
     std::function<void()> dismissWelcome_;
-    void showWelcomeScreen(bool animated = true);
+    void showWelcomeScreen();
     std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreenObserver_;
     double bandHeight_ = 28;
     // The desktop's own dark preference (GTK's setting or the portal's colour scheme), kept

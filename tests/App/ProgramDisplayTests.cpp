@@ -299,12 +299,15 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
             EXPECT_TRUE(waitFor([&] { return testsupport::pixelRow(*window, 300).at(100) == kStubSidebar; }, 30s));
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
         } else {
-            // The offline screen comes after two failures, over the window's own background.
-            std::this_thread::sleep_for(7s);
+            // The offline screen comes after two failures, over the window's own background; a
+            // loaded machine takes its while to see them.
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
+                    return middle.size() > 100 && middle[100] == kOfflineScreen;
+                },
+                30s));
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
-            const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
-            ASSERT_GT(middle.size(), 100u);
-            EXPECT_EQ(middle[100], kOfflineScreen);
         }
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);

@@ -80,6 +80,22 @@ std::size_t pixelsOf(unsigned long window, std::uint32_t colour) {
     return count;
 }
 
+std::optional<std::pair<int, int>> firstPixelOf(unsigned long window, std::uint32_t colour) {
+    std::optional<std::pair<int, int>> found;
+    GdkPixbuf* pixels = capture(window);
+    if (!pixels) return found;
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels) && !found; ++y) {
+        const guchar* line = gdk_pixbuf_read_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels);
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels) && !found; ++x) {
+            const guchar* pixel = line + x * channels;
+            if ((std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2]) == colour) found = {x, y};
+        }
+    }
+    g_object_unref(pixels);
+    return found;
+}
+
 void closeWindow(unsigned long window) {
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     XEvent event{};

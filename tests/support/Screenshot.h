@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -26,6 +27,10 @@ std::vector<std::uint32_t> pixelRow(unsigned long window, int y);
 
 // How many pixels of an X window of the test's display show exactly `colour` (0xRRGGBB).
 std::size_t pixelsOf(unsigned long window, std::uint32_t colour);
+
+// Where an X window of the test's display first shows exactly `colour` (0xRRGGBB), reading
+// row by row from the top left: x and y, or none.
+std::optional<std::pair<int, int>> firstPixelOf(unsigned long window, std::uint32_t colour);
 
 // Asks the client of an X window of the test's display to close it, as a window manager's close
 // button does (WM_DELETE_WINDOW).

@@ -155,5 +155,14 @@ TEST(MainWindow, TheWelcomeCoversTheBandToo) {
     EXPECT_EQ(s.view.band(300).size(), 3u);  // the page's colours again
 }
 
+TEST(MainWindow, TheWelcomesHeadingRisesUnlessTheDesktopLeavesMotionOut) {
+    for (const bool reduce : {false, true}) {
+        Shown s;
+        s.view.reduce = reduce;
+        s.welcome.decide(false);
+        EXPECT_EQ(s.view.welcome.rises, !reduce) << "reduced motion " << reduce;
+    }
+}
+
 }  // namespace
 }  // namespace talvor

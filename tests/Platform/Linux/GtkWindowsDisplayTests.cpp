@@ -4,7 +4,9 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
@@ -63,6 +65,91 @@ TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
         focus(back);
         EXPECT_EQ(activations, 2);
         gtk_widget_destroy(back);
+    }
+    g_object_unref(application);
+}
+
+MainWindowView::Color rgb(std::uint32_t colour) {
+    return {(colour >> 16 & 0xff) / 255.0, (colour >> 8 & 0xff) / 255.0, (colour & 0xff) / 255.0, 1};
+}
+
+void wait(std::chrono::milliseconds time) {
+    testsupport::iterateUntil([] { return false; }, time);
+}
+
+// Runs the loop until what the window shows meets `done` (looked at every tenth of a second, a
+// screenful at a time), or `limit` has passed: whether it did.
+template <class F>
+bool shows(F done, std::chrono::milliseconds limit = 3s) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= giveUp) return false;
+        wait(100ms);
+    }
+    return true;
+}
+
+// The welcome, the loading screen and the band as the main window moves them on its frame clock,
+// with the desktop's animations on and then off: each comes to rest where it is going.
+TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), TALVOR_RESOURCES_DIR);  // the logo
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
+    GtkApplication* application = gtk_application_new("com.talvorplanner.MotionTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+    constexpr std::uint32_t kBand = 0xd02030, kButton = 0x0a0a0a, kTrack = 0xececf0, kPrimary = 0x4f46e5;
+    {
+        GtkWindows windows(application);
+        windows.setBand([](double width) { return std::vector<MainWindowView::Fill>{{0, width, rgb(kBand)}}; });
+        MainWindowView::Loading loading{rgb(0xfafafb), rgb(kTrack), rgb(kPrimary), true, true, false, true, "Wait"};
+        windows.showLoading(loading);
+        MainWindowView::Welcome welcome{rgb(0xfafafb), rgb(kButton), rgb(0xffffff), "Your plan", "Get started", true};
+        windows.showWelcome(welcome, [] {});
+        windows.showMainWindow();
+        GList* made = gtk_application_get_windows(application);
+        ASSERT_NE(made, nullptr);
+        const unsigned long window = testsupport::xWindowOf(GTK_WIDGET(made->data));
+        ASSERT_TRUE(testsupport::waitUntilDrawn(window, 30s));
+
+        // The welcome's button fades in with the heading, which rises into place.
+        EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kButton) > 12'000; }))
+            << "all of its 360 by 40, opaque";
+        EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-welcome-in"));
+
+        // Gone, it uncovers the loading screen, whose bar's highlight sweeps along the track.
+        windows.hideWelcome();
+        EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kButton) == 0; }));
+        std::set<int> sweep;
+        for (int frame = 0; frame < 6; ++frame) {
+            if (const auto at = testsupport::firstPixelOf(window, kPrimary)) sweep.insert(at->first);
+            wait(90ms);
+        }
+        EXPECT_GE(sweep.size(), 3u);
+        EXPECT_GT(testsupport::pixelsOf(window, kTrack), 0u);  // beside the highlight
+        EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-loading-sweep"));
+
+        // The band folds away and comes back whole.
+        const std::size_t band = testsupport::pixelsOf(window, kBand);
+        EXPECT_GT(band, 0u);
+        windows.setBandHeight(0);
+        EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kBand) == 0; }));
+        EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-band-folded"));
+        windows.setBandHeight(28);
+        EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kBand) == band; }));
+
+        // With the desktop's animations off: the bar stands still, half seen across the track,
+        // and the band goes at once.
+        g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+        loading.moving = false;
+        windows.showLoading(loading);
+        windows.setBandHeight(0);
+        wait(100ms);
+        EXPECT_EQ(testsupport::pixelsOf(window, kPrimary), 0u);
+        EXPECT_EQ(testsupport::pixelsOf(window, kTrack), 0u);  // all under the half-seen bar
+        EXPECT_EQ(testsupport::pixelsOf(window, kBand), 0u);
+        EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-loading-still"));
+        g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
     }
     g_object_unref(application);
 }
