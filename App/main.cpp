@@ -1,7 +1,6 @@
 // talvor-planner: the desktop program. Builds the Linux adapters around the shell and hands
 // GLib's main loop the project's own.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +25,7 @@
 #include "App/Features/Intents/IntentFeatures.h"
 #include "App/Features/Mirrors/DesktopSearch.h"
 #include "App/Features/Mirrors/DoNotDisturbFocus.h"
+#include "App/Features/Mirrors/SnapshotFanOut.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
@@ -118,6 +118,11 @@ constexpr const char* kApplicationId = "com.talvorplanner.TalvorPlanner";
 
 void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-planner: %s\n", line.c_str());
+}
+
+// A seam the program leaves empty says so at start, where its end-to-end test reads it.
+void logUnset(const std::vector<std::string>& names) {
+    for (const std::string& name : names) writeLog("not yet built: " + name);
 }
 
 // The widgets' host beside the program starts with it; it ends at once when no widget is set
@@ -254,14 +259,12 @@ struct Program {
                                          std::getenv("TALVOR_PLANNER_PROPERTIES"), writeLog)),
           windows(application),
           notificationServer(writeLog),
-          notifications({notificationServer, files, folders.support / "notifications.json",
-                         [] { return std::chrono::system_clock::now(); }, writeLog}),
+          notifications({notificationServer, files, folders.support / "notifications.json", systemClock, writeLog}),
           notificationFeatures({notifications, defaults, windows,
-                                [application] { return mainWindowShowing(application); },
-                                [] { return std::chrono::system_clock::now(); }}),
+                                [application] { return mainWindowShowing(application); }, systemClock}),
           snapshotFeatures({web, defaults, processes, systemClock, calendarStore, widgetHost, folders.support,
                             shortcutsTool(executable), writeLog, [this] { return startNextSession(); }}),
-          intents({web, windows, notifications, UserCalendar::current(),
+          intents({web, windows, notifications, UserCalendar::current(systemClock),
                    [this] { return StudyTimer::startNextSession(web); },
                    [this](const QuickAddPreview& preview) {
                        return QuickAddTexts{*zone, locale}.summary(preview);
@@ -311,10 +314,7 @@ struct Program {
             // The desktop here has no Services menu to hold an entry.
             .registerServices = [] {},
             .clearOldInbox =
-                [this] {
-                    Inbound::clearOldInbox(files, folders.support / "Inbox", std::chrono::system_clock::now(),
-                                           writeLog);
-                },
+                [this] { Inbound::clearOldInbox(files, folders.support / "Inbox", systemClock.now(), writeLog); },
             .startUpdates =
                 [this] {
                     updates.start();
@@ -328,7 +328,7 @@ struct Program {
     // The menu-bar panel's services; those other parts of the program will provide say, until
     // then, what they were asked.
     MenuBarPanel::Services panelServices() {
-        return {
+        MenuBarPanel::Services services{
             .applyDockPolicy = [this] { delegate.applyDockPolicy(true); },
             .toggleFloatingTimer = [this] { floatingTimer.toggle(); },
             .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
@@ -339,8 +339,9 @@ struct Program {
                     if (requestQuit) requestQuit();
                 },
             .activate = [] {},
-            .now = [] { return std::chrono::system_clock::now(); },
         };
+        logUnset(services.unset());
+        return services;
     }
 
     // The router's "add" and opened files bring up the quick-add panel.
@@ -367,7 +368,7 @@ struct Program {
         features.addUndo = [this](const std::string& assignmentId) {
             snapshotFeatures.tickInbox.undos.insert(assignmentId);
         };
-        features.timerToggle = [this] { StudyTimer::toggle(web, std::chrono::system_clock::now()); };
+        features.timerToggle = [this] { StudyTimer::toggle(web, systemClock.now()); };
         features.timerStart = [this](std::int64_t minutes) { StudyTimer::start(web, minutes); };
         features.runningLate = [this](std::int64_t minutes) {
             RunningLate::pushAndShow({web, defaults, timerHotKey}, minutes);
@@ -377,17 +378,28 @@ struct Program {
 
     morvane::Task<void> startNextSession() { co_await StudyTimer::startNextSession(web); }
 
-    // The reminders follow each snapshot and ask the exam question; the page's own notifications,
-    // its printing and Google sign-in answer its bridge messages.
+    // The snapshot's consumers in their order; the reminders ask the exam question; the page's
+    // own notifications, its printing and Google sign-in answer its bridge messages.
     WebController::Dependencies withFeatures(WebController::Dependencies dependencies) {
+        // The dock, the floating timer and the shield are made after the web host, which
+        // reaches them only once snapshots arrive.
+        const SnapshotFanOut fanOut{
+            .dueNotifications = notificationFeatures.due,
+            .calendarMirror = snapshotFeatures.appleSync,
+            .sessionShortcuts = snapshotFeatures.sessionShortcuts,
+            .searchIndex = snapshotFeatures.spotlightIndex,
+            .widgetFeed = snapshotFeatures.widgetFeed,
+            .classReminders = notificationFeatures.classes,
+            .sessionReminders = notificationFeatures.sessions,
+            .goalShortcuts = intents.goalShortcuts,
+            .dockBadge = dock,
+            .floatingTimer = floatingTimer,
+            .distractionShield = shield,
+            .tickInbox = snapshotFeatures.tickInbox,
+            .focusMode = snapshotFeatures.studyFocus,
+        };
+        fanOut.connect(dependencies.features);
         notificationFeatures.connect(dependencies.features);
-        intents.connect(dependencies.features);
-        // The dock, the floating timer, then the shield, after the reminders. They are made
-        // after the web host, which reaches them only once snapshots arrive.
-        dependencies.features.consumers.push_back(&dock);
-        dependencies.features.consumers.push_back(&floatingTimer);
-        dependencies.features.consumers.push_back(&shield);
-        snapshotFeatures.connect(dependencies.features);
         addDesktopRows(dependencies.features, pageNotifications, printing);
         dependencies.features.makeGoogleSignIn = GoogleOAuth::factory(
             properties.text("GoogleOAuthClientID"), properties.text("GoogleOAuthClientSecret"), signInBrowser);
@@ -430,6 +442,7 @@ struct Program {
         effects.calendars = [&mirror, sources] { return sources(mirror.calendars.get()); };
         effects.reminderLists = [&mirror, sources] { return sources(mirror.reminderLists.get()); };
         effects.appleError = [&mirror] { return mirror.lastError.get(); };
+        logUnset(effects.unset());
         return {defaults,          hotKeys,
                 keyMonitor,        beep,
                 applications,      appChooser,
@@ -446,6 +459,8 @@ struct Program {
     GtkWindow* mainWindowOfView() const { return webView ? windowOf(GTK_WIDGET(webView)) : nullptr; }
 
     GtkApplication* gtk;
+    // The wall clock every part reads, made first: some read it as they are made.
+    SystemClock systemClock;
     PosixFiles files;
     PosixProcesses processes;
     Folders folders;
@@ -467,7 +482,6 @@ struct Program {
     GioLoopbackListener signInListener;
     GtkSignInWindow signInWindow{[this] { return mainWindowOfView(); }};
     LoopbackBrowserSession signInBrowser{signInListener, signInOpener, signInWindow};
-    SystemClock systemClock;
     // The desktop's calendars and task lists, which the calendar mirror writes.
     EdsCalendarStore calendarStore{std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault())};
     // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
@@ -489,10 +503,10 @@ struct Program {
         kApplicationId, [this] { return windows.isActive(); }, writeLog)};
     GtkQuickAddWindow quickAddWindow;
     PosixFileProbe fileProbe;
-    QuickAddPanel quickAdd{{quickAddWindow, hotKeys,
-                            QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale,
-                                                       [] { return std::chrono::system_clock::now(); }},
-                            nullptr, desktopApplications.get()}};
+    QuickAddPanel quickAdd{
+        {quickAddWindow, hotKeys,
+         QuickAddForm::Dependencies{web, fileProbe, folders.support / "Inbox", *zone, locale, systemClock}, nullptr,
+         desktopApplications.get()}};
     GtkActivation activation;
     AppDelegate delegate;
     // What the page asks of the desktop beyond its bridge.
@@ -511,12 +525,12 @@ struct Program {
     GtkPrimarySelection selection;
     LinuxPresence presence;
     GtkNotePanel note;
-    IdleWatcher idle{{web, defaults, presence, note, [] { return std::chrono::system_clock::now(); }}};
+    IdleWatcher idle{{web, defaults, presence, note, systemClock}};
     // The timer's hot keys and display, running late, and the one-second clock.
     GtkHUDPanel hud;
     GdkBeep beep;
-    TimerHotKey timerHotKey{{web, hud, beep, [] { return std::chrono::system_clock::now(); }}};
-    MenuBarClock clock{web, [] { return std::chrono::system_clock::now(); }};
+    TimerHotKey timerHotKey{{web, hud, beep, systemClock}};
+    MenuBarClock clock{web, systemClock};
     // The menu bar; its Quit asks the program to quit as the desktop does.
     PlannerCommands commands{web, updates,
                              PlannerCommands::Natives{
@@ -536,15 +550,14 @@ struct Program {
     MprisPlayers players;
     StudyMusic music{players};
     GtkFloatingPanel floatingPanel;
-    FloatingTimer floatingTimer{{floatingPanel, defaults, web, music, clock.now(),
-                                 [this] { delegate.showMainWindow(); },
-                                 [] { return std::chrono::system_clock::now(); }}};
+    FloatingTimer floatingTimer{
+        {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }, systemClock}};
     UnityLauncherEntry dockTile;
     DockFeatures dock{{
         .tile = dockTile,
         .defaults = defaults,
         .web = web,
-        .now = [] { return std::chrono::system_clock::now(); },
+        .clock = systemClock,
         .showMainWindow = [this] { delegate.showMainWindow(); },
         .quickAdd = [this] { quickAdd.show("", {}, false); },
         .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
@@ -568,8 +581,7 @@ struct Program {
     std::function<void()> requestQuit;
     // The distraction shield: other programs' windows under X11, no browser's tab.
     GtkNotePanel shieldNote;
-    DistractionShield shield{{web, defaults, *desktopApplications, scripts, shieldNote, clock.now(),
-                              [] { return std::chrono::system_clock::now(); }}};
+    DistractionShield shield{{web, defaults, *desktopApplications, scripts, shieldNote, clock.now(), systemClock}};
     // The copy path of highlighted text: the clipboard, and no copy key ever posted.
     GtkPasteboard pasteboard;
     HeadlessKeyboard keyboard;
@@ -585,7 +597,7 @@ struct Program {
                                  [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
                                      const auto& snapshot = web.snapshot.get();
                                      if (!snapshot) return std::nullopt;
-                                     return DueList::named(query, *snapshot, UserCalendar::current());
+                                     return DueList::named(query, *snapshot, UserCalendar::current(systemClock));
                                  }}};
     // GNOME's Do Not Disturb performs the "Set Study Focus" filter.
     GnomeDoNotDisturb doNotDisturb;

@@ -142,7 +142,7 @@ void ScheduledNotifications::setCategories(std::vector<Category> categories) {
 
 morvane::Task<void> ScheduledNotifications::add(Request request) {
     std::erase_if(pending_, [&](const Entry& entry) { return entry.request.identifier == request.identifier; });
-    const Instant now = deps_.now();
+    const Instant now = deps_.clock.now();
     std::optional<Instant> fire;
     if (const auto* calendar = std::get_if<CalendarTrigger>(&request.trigger)) {
         const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
@@ -234,7 +234,7 @@ void ScheduledNotifications::load() {
         return;
     }
     // A calendar request whose minute ended while the program was away has missed its moment.
-    const Instant now = deps_.now();
+    const Instant now = deps_.clock.now();
     std::erase_if(entries, [&](const Entry& entry) {
         return std::holds_alternative<CalendarTrigger>(entry.request.trigger) && entry.fire + kMinute <= now;
     });
@@ -251,7 +251,7 @@ void ScheduledNotifications::save() {
 }
 
 void ScheduledNotifications::deliverDue() {
-    const Instant now = deps_.now();
+    const Instant now = deps_.clock.now();
     std::vector<Entry> due;
     std::vector<Entry> later;
     for (Entry& entry : pending_) (entry.fire <= now ? due : later).push_back(std::move(entry));
@@ -271,7 +271,7 @@ void ScheduledNotifications::arm() {
     const Instant next = std::min_element(pending_.begin(), pending_.end(), [](const Entry& a, const Entry& b) {
                              return a.fire < b.fire;
                          })->fire;
-    const auto wait = std::chrono::ceil<Milliseconds>(next - deps_.now());
+    const auto wait = std::chrono::ceil<Milliseconds>(next - deps_.clock.now());
     timer_ = loop.after(std::max(wait, Milliseconds(0)), [this] {
         timer_.reset();
         deliverDue();

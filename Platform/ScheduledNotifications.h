@@ -9,6 +9,7 @@
 
 #include "Morvane/Logic/Dates/ICUTimeZone.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Clock.h"
 #include "Platform/Files.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationServer.h"
@@ -42,7 +43,7 @@ public:
         NotificationServer& server;
         Files& files;
         std::filesystem::path file;
-        std::function<Instant()> now;
+        const Clock& clock;
         Log log;
     };
 

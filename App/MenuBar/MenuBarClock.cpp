@@ -7,8 +7,8 @@
 
 namespace talvor {
 
-MenuBarClock::MenuBarClock(WebController& web, std::function<Instant()> currentTime)
-    : web_(web), currentTime_(std::move(currentTime)), now_(currentTime_()) {
+MenuBarClock::MenuBarClock(WebController& web, const Clock& wallClock)
+    : web_(web), wallClock_(wallClock), now_(wallClock_.now()) {
     timer_ = morvane::MainLoop::current().every(morvane::MainLoop::Duration(1000), [this] { tick(); });
 }
 
@@ -17,7 +17,7 @@ MenuBarClock::~MenuBarClock() {
 }
 
 void MenuBarClock::tick() {
-    now_.set(currentTime_());
+    now_.set(wallClock_.now());
     const std::optional<PlannerSnapshot>& snapshot = web_.snapshot.get();
     if (!snapshot) return;
     const PlannerSnapshot::Timer& timer = snapshot->timer;

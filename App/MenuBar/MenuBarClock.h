@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/Observed.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -19,20 +18,22 @@ public:
 
     static constexpr const char* kTickScript = "typeof _timerTick === 'function' && _timerTick()";
 
-    // `currentTime` is the wall clock.
-    MenuBarClock(WebController& web, std::function<Instant()> currentTime);
+    // Reads `wallClock` once a second.
+    MenuBarClock(WebController& web, const Clock& wallClock);
     ~MenuBarClock();
     MenuBarClock(const MenuBarClock&) = delete;
     MenuBarClock& operator=(const MenuBarClock&) = delete;
 
     [[nodiscard]] const Observed<Instant>& now() const { return now_; }
     Observed<Instant>& now() { return now_; }
+    // The wall clock itself, for what is drawn between ticks.
+    [[nodiscard]] const Clock& wallClock() const { return wallClock_; }
 
 private:
     void tick();
 
     WebController& web_;
-    std::function<Instant()> currentTime_;
+    const Clock& wallClock_;
     Observed<Instant> now_;
     morvane::TimerId timer_;
     double nudgedFor_ = 0;  // the end (ms since 1970) last nudged or dropped

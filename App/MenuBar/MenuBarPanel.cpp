@@ -1,5 +1,7 @@
 #include "App/MenuBar/MenuBarPanel.h"
 
+#include <utility>
+
 #include "App/MenuBar/LaunchAtLogin.h"
 #include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
@@ -56,6 +58,18 @@ const PlannerSnapshot::Item* itemOf(const PlannerSnapshot& snapshot, const std::
 }
 
 }  // namespace
+
+std::vector<std::string> MenuBarPanel::Services::unset() const {
+    std::vector<std::string> names;
+    for (const auto& [set, name] :
+         {std::pair{bool(applyDockPolicy), "applyDockPolicy"},
+          std::pair{bool(toggleFloatingTimer), "toggleFloatingTimer"},
+          std::pair{bool(floatingTimerVisible), "floatingTimerVisible"}, std::pair{bool(openSettings), "openSettings"},
+          std::pair{bool(checkForUpdates), "checkForUpdates"}, std::pair{bool(quit), "quit"},
+          std::pair{bool(activate), "activate"}})
+        if (!set) names.push_back(name);
+    return names;
+}
 
 MenuBarPanel::MenuBarPanel(Dependencies dependencies)
     : web_(dependencies.web),
@@ -127,7 +141,7 @@ MenuBarPanelView MenuBarPanel::view() {
     drawn.tint = section.tint;
     drawn.dialSize = section.dialSize;
     drawn.title = section.title;
-    const TimerDialView dial = TimerDialView::make(timer, services_.now(), appearance.dark, zone_, locale_);
+    const TimerDialView dial = TimerDialView::make(timer, clock_.wallClock().now(), appearance.dark, zone_, locale_);
     drawn.dial = {dial.caption, dial.ends,     dial.progress,     dial.arc,
                   dial.time,    dial.complete, dial.trackOpacity, flash_.on()};
     if (section.classPicker) drawn.classPicker = picker(TimerPickers::classPicker(*snapshot));
@@ -188,7 +202,7 @@ void MenuBarPanel::redrawDial() {
     const PlannerSnapshot* snapshot = usableSnapshot();
     if (!snapshot) return;
     const TimerDialView dial =
-        TimerDialView::make(snapshot->timer, services_.now(), window_.appearance().dark, zone_, locale_);
+        TimerDialView::make(snapshot->timer, clock_.wallClock().now(), window_.appearance().dark, zone_, locale_);
     window_.setDial(
         {dial.caption, dial.ends, dial.progress, dial.arc, dial.time, dial.complete, dial.trackOpacity, flash_.on()});
     scheduleDial();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -36,8 +37,10 @@ public:
         std::function<void()> openSettings;
         std::function<void()> checkForUpdates;
         std::function<void()> quit;
-        std::function<void()> activate;                 // brings the program to the front
-        std::function<PlannerSnapshot::Instant()> now;  // the wall clock, for the dial
+        std::function<void()> activate;  // brings the program to the front
+
+        // The names of those left empty: a program leaves none.
+        [[nodiscard]] std::vector<std::string> unset() const;
     };
     struct Dependencies {
         WebController& web;
@@ -103,5 +106,8 @@ private:
     // The last drawing without its dial.
     std::optional<MenuBarPanelView> drawn_;
 };
+
+// Each service is a function of the same size: a new one must join `Services::unset`.
+static_assert(sizeof(MenuBarPanel::Services) == 7 * sizeof(std::function<void()>));
 
 }  // namespace talvor

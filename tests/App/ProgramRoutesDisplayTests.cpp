@@ -124,6 +124,16 @@ struct ProgramOnStub {
     }
 };
 
+// The program wires every seam it builds: the settings page's effects, the panel's services and
+// the launch steps; one left empty says "not yet built" as the program starts.
+TEST(ProgramOnTheDesktop, LeavesNoSeamEmpty) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub("{}");
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    EXPECT_EQ(stub.log().find("not yet built"), std::string::npos) << stub.log();
+}
+
 TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::time_t now = std::time(nullptr);

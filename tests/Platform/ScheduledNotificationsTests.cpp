@@ -14,6 +14,7 @@
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -56,16 +57,14 @@ struct Fixture {
     CallLog log{loop};
     testsupport::FakeFiles files{log};
     FakeServer server{log};
-    Instant start = localInstant(2025, 3, 10, 10, 14, 30);
-    std::chrono::milliseconds slept{0};  // wall-clock time the loop's timers did not see
+    testsupport::LoopClock clock{loop, localInstant(2025, 3, 10, 10, 14, 30)};
     std::vector<std::string> logged;
     const std::filesystem::path file = "/support/notifications.json";
     std::optional<ScheduledNotifications> centre;
 
     void open() {
-        centre.emplace(
-            ScheduledNotifications::Dependencies{server, files, file, [this] { return start + loop.now() + slept; },
-                                                 [this](const std::string& line) { logged.push_back(line); }});
+        centre.emplace(ScheduledNotifications::Dependencies{
+            server, files, file, clock, [this](const std::string& line) { logged.push_back(line); }});
     }
     void add(Request r) {
         morvane::spawn(centre->add(std::move(r)));
@@ -151,7 +150,7 @@ TEST(ScheduledNotifications, DeliversEachRequestWhenItsTriggerComes) {
 
 TEST(ScheduledNotifications, AMinuteBegunFiresAtOnceAndTheSameIdentifierReplaces) {
     Fixture f;
-    f.start = localInstant(2025, 3, 10, 10, 15, 10);
+    f.clock.start = localInstant(2025, 3, 10, 10, 15, 10);
     f.open();
     f.log.take();
     f.add(request("due-a", Calendar{2025, 3, 10, 10, 15}));
@@ -173,7 +172,7 @@ TEST(ScheduledNotifications, TheMinuteCheckCatchesUpAfterASuspend) {
     f.add(request("due-a", Calendar{2025, 3, 10, 11, 0}));  // 45.5 min away
     f.log.take();
     // The machine sleeps for an hour: the wall clock moves, the loop's timers do not.
-    f.slept = 3'600'000ms;
+    f.clock.start += 3'600'000ms;
     f.loop.advance(60'000ms);
     EXPECT_EQ(f.shows(), std::vector<std::string>{
                              "@60000 server.show due-a [DUE] Title / Body {assignmentId=a1} @2025-03-10 11:00"});
@@ -191,7 +190,7 @@ TEST(ScheduledNotifications, ARestartKeepsTheOrderAndTimesAndDropsWhatItMissed) 
     EXPECT_EQ(f.files.contents.count(f.file), 1u);
 
     // Back at 11:14:59: 10:20 ended unseen, the interval fell due, 11:00 ended too.
-    f.start = localInstant(2025, 3, 10, 11, 14, 59) - f.loop.now();
+    f.clock.start = localInstant(2025, 3, 10, 11, 14, 59) - f.loop.now();
     f.open();
     EXPECT_EQ(f.shows(),
               std::vector<std::string>{"@0 server.show later-a [DUE] Title / Body {assignmentId=a1} +3600s"});
@@ -199,7 +198,7 @@ TEST(ScheduledNotifications, ARestartKeepsTheOrderAndTimesAndDropsWhatItMissed) 
     f.centre.reset();
 
     // Once more, within due-b's own minute: delivered at once.
-    f.start = localInstant(2025, 3, 10, 12, 0, 30) - f.loop.now();
+    f.clock.start = localInstant(2025, 3, 10, 12, 0, 30) - f.loop.now();
     f.open();
     EXPECT_EQ(f.shows(),
               std::vector<std::string>{"@0 server.show due-b [DUE] Title / Body {assignmentId=a1} @2025-03-10 12:00"});
@@ -212,7 +211,7 @@ TEST(ScheduledNotifications, ARestartFiresAtTheStoredTimesInTheStoredOrder) {
     f.add(request("due-a", Calendar{2025, 3, 10, 10, 30}));
     f.add(request("later-a", Interval{600}));
     f.centre.reset();
-    f.start = localInstant(2025, 3, 10, 10, 20) - f.loop.now();
+    f.clock.start = localInstant(2025, 3, 10, 10, 20) - f.loop.now();
     f.open();
     f.log.take();
     EXPECT_EQ(f.pendingIds(), (std::vector<std::string>{"due-b", "due-a", "later-a"}));

@@ -67,7 +67,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
     }
     const std::string_view state = timer.state;
     if (state == "running") {
-        const std::string left = StudyTimer::clockText(s.secondsLeft(services.now()));
+        const std::string left = StudyTimer::clockText(s.secondsLeft(services.clock.now()));
         items.push_back({"Pause Timer (" + left + " left)", true, false, call(TimerSection::kToggleScript)});
         items.push_back({"End Timer", true, false, call(TimerSection::kEndScript)});
     } else if (state == "paused") {
@@ -75,10 +75,10 @@ std::vector<MenuItem> DockFeatures::menu() const {
         items.push_back({"End Timer", true, false, call(TimerSection::kEndScript)});
     } else {
         if (!timer.ringing && s.nextSession) {
-            items.push_back(
-                {nextSessionTitle(*s.nextSession, services.now()), true, false, [start = services.startNextSession] {
-                     if (start) morvane::spawn(start());
-                 }});
+            items.push_back({nextSessionTitle(*s.nextSession, services.clock.now()), true, false,
+                             [start = services.startNextSession] {
+                                 if (start) morvane::spawn(start());
+                             }});
             items.push_back(separator());
         }
         for (const PlannerSnapshot::Preset& preset : s.presets)
@@ -102,7 +102,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
     items.push_back(separator());
     items.push_back(
         {s.dueToday == 1 ? "1 due today" : std::to_string(s.dueToday) + " due today", false, false, nullptr});
-    const Instant now = services.now();
+    const Instant now = services.clock.now();
     int listed = 0;
     for (const PlannerSnapshot::Item& item : s.items) {
         if (listed == 5) break;

@@ -11,6 +11,7 @@
 #include "App/Web/PageBridge.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/DockTile.h"
 
@@ -29,7 +30,7 @@ public:
         DockTile& tile;
         const Defaults& defaults;
         WebController& web;
-        std::function<Instant()> now;
+        const Clock& clock;
         std::function<void()> showMainWindow;
         std::function<void()> quickAdd;  // the panel, empty, for a new item
         std::function<bool()> floatingTimerVisible;

@@ -33,7 +33,7 @@ FloatingTimer::FloatingTimer(Services services)
           .web = services.web,
           .defaults = services.defaults,
           .music = services.music,
-          .now = services.currentTime,
+          .clock = services.wallClock,
           .showMainWindow = services.showMainWindow,
           .close = [this] { hide(); },
           .panelVisible = [this] { return isVisible(); },

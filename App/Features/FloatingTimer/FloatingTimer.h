@@ -13,6 +13,7 @@
 #include "App/Web/Observed.h"
 #include "App/Web/PageBridge.h"
 #include "App/Web/WebController.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/FloatingPanel.h"
 
@@ -36,7 +37,7 @@ public:
         std::function<void()> showMainWindow;
         // The wall clock: the seconds left are counted from the moment of each drawing, not
         // from the last tick (up to a second before, which showed 25:01 right after a start).
-        std::function<Instant()> currentTime;
+        const Clock& wallClock;
     };
 
     // The card's origin, {"x","y"} as JSON text.

@@ -99,7 +99,7 @@ FloatingTimerCard FloatingTimerView::card(bool dark) {
     }
     const PlannerSnapshot& s = *snapshot;
     const PlannerSnapshot::Timer& timer = s.timer;
-    const std::int64_t left = s.secondsLeft(services_.now());
+    const std::int64_t left = s.secondsLeft(services_.clock.now());
     card.header = header(timer);
     card.accent = is(timer.kind, "break") ? palette::greenFor(dark) : palette::indigoFor(dark);
     card.barWidth = is(timer.state, "ready") ? 0 : std::max(3.0, kWidth * progress(left, timer.total));

@@ -10,6 +10,7 @@
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/FloatingPanel.h"
 
@@ -27,7 +28,7 @@ public:
         WebController& web;
         const Defaults& defaults;
         StudyMusic& music;
-        std::function<Instant()> now;
+        const Clock& clock;
         std::function<void()> showMainWindow;
         std::function<void()> close;         // hides the panel, "floatingTimerOpen" false
         std::function<bool()> panelVisible;  // the panel exists and is on screen

@@ -251,7 +251,7 @@ bool DistractionShield::strict() const {
 
 bool DistractionShield::allowed(const std::string& bundleId) const {
     const auto until = allowedUntil_.find(bundleId);
-    return until != allowedUntil_.end() && until->second > services_.now();
+    return until != allowedUntil_.end() && until->second > services_.wallClock.now();
 }
 
 void DistractionShield::activated(const std::optional<std::string>& bundleId, std::optional<std::int64_t> processId) {
@@ -335,7 +335,7 @@ void DistractionShield::quit(const RunningApplication& app, int attempt) {
 
 void DistractionShield::allow(const std::string& bundleId) {
     ++allowsUsed_;
-    allowedUntil_[bundleId] = services_.now() + kAllowance;
+    allowedUntil_[bundleId] = services_.wallClock.now() + kAllowance;
     closeNote();
     std::optional<RunningApplication> first;
     for (const RunningApplication& app : services_.applications.running())
@@ -443,7 +443,7 @@ void DistractionShield::checkFrontTab() {
     const std::optional<std::string> site = blockedSite(*address, blocked);
     if (!site) return;
     const std::optional<PlannerSnapshot>& snapshot = services_.web.snapshot.get();
-    const std::int64_t left = snapshot ? snapshot->secondsLeft(services_.now()) : 0;
+    const std::int64_t left = snapshot ? snapshot->secondsLeft(services_.wallClock.now()) : 0;
     (void)run(writeScript(*browser, sessionPage(*site, left)), std::nullopt);
 }
 

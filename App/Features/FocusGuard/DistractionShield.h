@@ -17,6 +17,7 @@
 #include "App/Web/PageBridge.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/DesktopApplications.h"
 #include "Platform/NotePanel.h"
@@ -58,7 +59,7 @@ public:
         NotePanel& panel;
         // The one-second clock the note's countdown follows.
         Observed<PlannerSnapshot::Instant>& clock;
-        std::function<PlannerSnapshot::Instant()> now;  // the wall clock
+        const Clock& wallClock;
     };
 
     static constexpr int kHideAttempts = 15;

@@ -98,7 +98,7 @@ std::int64_t IdleWatcher::thresholdSeconds() const {
 }
 
 void IdleWatcher::record() {
-    const auto now = services_.now();
+    const auto now = services_.clock.now();
     const auto idle = std::chrono::duration<double>(services_.presence.secondsSinceLastInput());
     away_ = Away{now - std::chrono::duration_cast<PlannerSnapshot::Instant::duration>(idle), now, false};
     evaluateWhenReady(services_.web, kPauseScript);
@@ -123,7 +123,7 @@ void IdleWatcher::check() {
         if (services_.presence.secondsSinceLastInput() < kBackWithinSeconds && !panelShown_) prompt(*away_);
         return;
     }
-    if (away_->confirmed || secondsBetween(away_->pausedAt, services_.now()) > kUnconfirmedForgetSeconds) {
+    if (away_->confirmed || secondsBetween(away_->pausedAt, services_.clock.now()) > kUnconfirmedForgetSeconds) {
         away_.reset();
         closePanel();
     }
@@ -131,7 +131,7 @@ void IdleWatcher::check() {
 
 void IdleWatcher::prompt(const Away& away) {
     std::weak_ptr<IdleWatcher*> weak = self_;
-    AwayPrompt record{promptMinutes(secondsBetween(away.start, services_.now())),
+    AwayPrompt record{promptMinutes(secondsBetween(away.start, services_.clock.now())),
                       [weak] {
                           if (auto self = weak.lock()) (*self)->finish(true);
                       },
@@ -151,7 +151,7 @@ void IdleWatcher::finish(bool remove) {
     away_.reset();
     closePanel();
     const std::string script = remove ? removeScript(wholeSeconds(secondsBetween(away.start, away.pausedAt)))
-                                      : keepScript(wholeSeconds(secondsBetween(away.pausedAt, services_.now())));
+                                      : keepScript(wholeSeconds(secondsBetween(away.pausedAt, services_.clock.now())));
     evaluateWhenReady(services_.web, script);
 }
 

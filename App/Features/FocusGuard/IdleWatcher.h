@@ -9,6 +9,7 @@
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/NotePanel.h"
 #include "Platform/Presence.h"
@@ -35,7 +36,7 @@ public:
         const Defaults& defaults;
         Presence& presence;
         NotePanel& panel;
-        std::function<PlannerSnapshot::Instant()> now;  // the wall clock: it runs on during sleep
+        const Clock& clock;  // the wall clock: it runs on during sleep
     };
 
     static constexpr morvane::MainLoop::Duration kPollInterval{10'000};

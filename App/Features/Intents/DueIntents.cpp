@@ -67,7 +67,7 @@ Instant DueList::day(int k, const UserCalendar& calendar) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> local(
         icu::Calendar::createInstance(calendar.zone->clone(), calendar.locale, status));
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(calendar.now().time_since_epoch());
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(calendar.clock.now().time_since_epoch());
     local->setTime(static_cast<UDate>(now.count()), status);
     local->set(UCAL_HOUR_OF_DAY, 0);
     local->set(UCAL_MINUTE, 0);
@@ -97,7 +97,7 @@ std::optional<std::vector<PlannerSnapshot::Item>> DueList::named(std::string_vie
     const auto between = [&](Instant from, Instant to) { return items(snapshot, from, to, *calendar.zone); };
     if (query == "due today") return between(day(0, calendar), day(1, calendar));
     if (query == "due tomorrow") return between(day(1, calendar), day(2, calendar));
-    if (query == "overdue") return between(Instant::min(), calendar.now());
+    if (query == "overdue") return between(Instant::min(), calendar.clock.now());
     return std::nullopt;
 }
 

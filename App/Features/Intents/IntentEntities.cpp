@@ -185,9 +185,8 @@ morvane::Task<std::optional<std::string>> pageCallText(WebController& web, std::
     co_return std::string(*text);
 }
 
-UserCalendar UserCalendar::current() {
-    return {[] { return std::chrono::system_clock::now(); },
-            std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), icu::Locale::getDefault()};
+UserCalendar UserCalendar::current(const Clock& clock) {
+    return {clock, std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), icu::Locale::getDefault()};
 }
 
 }  // namespace talvor

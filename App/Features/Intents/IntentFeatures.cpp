@@ -31,10 +31,6 @@ IntentFeatures::IntentFeatures(Services services)
                 std::move(services.startNextSession),
                 std::move(services.summary)} {}
 
-void IntentFeatures::connect(PageBridge::Features& features) {
-    features.consumers.push_back(&goalShortcuts);
-}
-
 void IntentFeatures::offer(AppActions& actions) {
     offerIntents(host, services_);
     for (const Action& action : IntentFeatures::actions()) {

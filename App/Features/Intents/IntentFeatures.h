@@ -37,8 +37,6 @@ public:
 
     explicit IntentFeatures(Services services);
 
-    // After the session reminders, before the dock.
-    void connect(PageBridge::Features& features);
     // Offers the entity types, intents and shortcuts, then adds the actions.
     void offer(AppActions& actions);
 

@@ -13,6 +13,7 @@
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
 #include "Platform/IntentsHost.h"
 #include "Platform/Windows.h"
 
@@ -20,12 +21,12 @@ namespace talvor {
 
 // The user's clock, calendar zone and locale, as the intents' dates and lists read them.
 struct UserCalendar {
-    std::function<PlannerSnapshot::Instant()> now;
+    const Clock& clock;
     std::shared_ptr<const icu::TimeZone> zone;
     icu::Locale locale;
 
-    // The system clock, the default zone and the default locale.
-    static UserCalendar current();
+    // `clock`, the default zone and the default locale.
+    static UserCalendar current(const Clock& clock);
 };
 
 // What the intents reach. Main loop only.

@@ -1,7 +1,5 @@
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 
-#include <algorithm>
-
 #include <unicode/locid.h>
 
 #include "Shared/WidgetTicks.h"
@@ -42,14 +40,6 @@ SnapshotFeatures::SnapshotFeatures(Services services)
           .startNextSession = services.startNextSession,
       }),
       support_(services.support) {}
-
-void SnapshotFeatures::connect(PageBridge::Features& features) {
-    auto& consumers = features.consumers;
-    consumers.insert(consumers.begin() + std::min<std::ptrdiff_t>(1, std::ssize(consumers)),
-                     {&appleSync, &sessionShortcuts, &spotlightIndex, &widgetFeed});
-    consumers.push_back(&tickInbox);
-    features.studyFocus = &studyFocus;
-}
 
 void SnapshotFeatures::prepareTicks() {
     WidgetTicks(support_).prepare();

@@ -3,7 +3,7 @@
 // Mirrors/: the snapshot's consumers that mirror it elsewhere: the calendar (AppleSync), the
 // desktop search (SpotlightIndex), the session scripts (SessionShortcuts, UserOrder), the widgets'
 // feed and tick inbox (WidgetFeed, WidgetTickInbox) and Focus mode (StudyFocus); this header
-// builds them in the fan-out's order.
+// builds them, and SnapshotFanOut lists every consumer of the snapshot in the order it is told.
 
 #include <filesystem>
 #include <functional>
@@ -28,10 +28,9 @@ namespace talvor {
 
 // The snapshot's consumers this program builds around its web host, with the headless hosts
 // Linux needs for them (the widgets' host is talvor-widgets, reached through `widgets`): the
-// calendar mirror over the store it is given (the fan-out's 2nd), the session shortcuts (3rd),
-// the search index (4th), the widget feed (5th), the widget tick inbox (12th) and the Focus
-// mode (told last, also while the site is overridden). The web host may be made after this: it
-// is reached only once snapshots arrive.
+// calendar mirror over the store it is given, the session shortcuts, the search index, the
+// widget feed, the widget tick inbox and the Focus mode; SnapshotFanOut puts them in their
+// places. The web host may be made after this: it is reached only once snapshots arrive.
 class SnapshotFeatures {
 public:
     struct Services {
@@ -50,11 +49,6 @@ public:
     };
 
     explicit SnapshotFeatures(Services services);
-
-    // Among the web host's consumers: the calendar mirror, the session shortcuts, the search
-    // index and the widget feed right after the first one listed (the due-date planner), the
-    // tick inbox after all listed so far, and the Focus mode last of all.
-    void connect(PageBridge::Features& features);
 
     // Makes the widgets' tick folder; their ticks are processed once the web host has started.
     void prepareTicks();

@@ -9,8 +9,8 @@
 
 namespace talvor {
 
-ClassReminders::ClassReminders(Notifications& centre, const Defaults& defaults, std::function<Instant()> now)
-    : defaults_(defaults), now_(std::move(now)), cycle_(centre) {}
+ClassReminders::ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock)
+    : defaults_(defaults), clock_(clock), cycle_(centre) {}
 
 void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
@@ -20,7 +20,7 @@ void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot) {
 
 void ClassReminders::reschedule() {
     const std::int64_t lead = MacSettings::classReminderMinutes(defaults_);
-    const std::vector<Planned> planned = plan(days_, lead, now_());
+    const std::vector<Planned> planned = plan(days_, lead, clock_.now());
     std::string key = std::to_string(lead) + "|";
     std::vector<Notifications::Request> requests;
     for (std::size_t i = 0; i < planned.size(); ++i) {

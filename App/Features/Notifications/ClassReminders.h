@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "App/Features/Notifications/NotificationCycle.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/PageBridge.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/Notifications.h"
 
@@ -32,7 +32,7 @@ public:
 
     static constexpr std::size_t kLimit = 12;
 
-    ClassReminders(Notifications& centre, const Defaults& defaults, std::function<Instant()> now);
+    ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock);
 
     void update(const std::optional<PlannerSnapshot>& snapshot) override;
     void reschedule();
@@ -42,7 +42,7 @@ public:
 
 private:
     const Defaults& defaults_;
-    std::function<Instant()> now_;
+    const Clock& clock_;
     NotificationCycle cycle_;
     std::vector<PlannerSnapshot::ScheduleDay> days_;
 };

@@ -8,12 +8,11 @@
 #include "App/Features/Notifications/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "Morvane/JSON/JSNumber.h"
-#include "Platform/Clock.h"
 
 namespace talvor {
 
-DueNotifications::DueNotifications(Notifications& centre, const Defaults& defaults, std::function<Instant()> now)
-    : centre_(centre), defaults_(defaults), now_(std::move(now)), cycle_(centre) {}
+DueNotifications::DueNotifications(Notifications& centre, const Defaults& defaults, const Clock& clock)
+    : centre_(centre), defaults_(defaults), clock_(clock), cycle_(centre) {}
 
 void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
@@ -25,7 +24,7 @@ void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot) {
 }
 
 void DueNotifications::reschedule() {
-    const Instant now = now_();
+    const Instant now = clock_.now();
     std::vector<Planned> planned;
     if (MacSettings::dueNotifications(defaults_))
         planned = plan(items_, MacSettings::dueLeadMinutes(defaults_), MacSettings::untimedMinuteOfDay(defaults_), now);

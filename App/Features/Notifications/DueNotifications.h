@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include "App/Features/Notifications/NotificationCycle.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/PageBridge.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/Notifications.h"
 
@@ -33,7 +33,7 @@ public:
 
     static constexpr std::size_t kLimit = 26;
 
-    DueNotifications(Notifications& centre, const Defaults& defaults, std::function<Instant()> now);
+    DueNotifications(Notifications& centre, const Defaults& defaults, const Clock& clock);
 
     void update(const std::optional<PlannerSnapshot>& snapshot) override;
     // Starts a cycle when the plan's key changed; returns at once.
@@ -50,7 +50,7 @@ public:
 private:
     Notifications& centre_;
     const Defaults& defaults_;
-    std::function<Instant()> now_;
+    const Clock& clock_;
     NotificationCycle cycle_;
     std::vector<PlannerSnapshot::Item> items_;
     std::map<std::string, std::string> classNames_;

@@ -7,15 +7,12 @@
 namespace talvor {
 
 NotificationFeatures::NotificationFeatures(Dependencies dependencies)
-    : due(dependencies.centre, dependencies.defaults, dependencies.now),
-      classes(dependencies.centre, dependencies.defaults, dependencies.now),
-      sessions(dependencies.centre, dependencies.now),
+    : due(dependencies.centre, dependencies.defaults, dependencies.clock),
+      classes(dependencies.centre, dependencies.defaults, dependencies.clock),
+      sessions(dependencies.centre, dependencies.clock),
       deps_(std::move(dependencies)) {}
 
 void NotificationFeatures::connect(PageBridge::Features& features) {
-    features.consumers.insert(features.consumers.begin(), &due);
-    features.consumers.push_back(&classes);
-    features.consumers.push_back(&sessions);
     features.examAsk = [this](PageBridge::ExamAsk ask, bool notificationsOn) -> morvane::Task<void> {
         // A question before launch has nobody to ask it yet.
         if (exam_) co_await exam_->ask(std::move(ask), notificationsOn, false);

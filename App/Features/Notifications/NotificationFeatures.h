@@ -16,6 +16,7 @@
 #include "App/Features/Notifications/SessionReminders.h"
 #include "App/Web/PageBridge.h"
 #include "App/Web/WebController.h"
+#include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/Notifications.h"
 #include "Platform/Windows.h"
@@ -35,14 +36,12 @@ public:
         Windows& windows;
         // The program is active and its main window visible, not minimised.
         std::function<bool()> pageIsShowing;
-        std::function<Instant()> now;
+        const Clock& clock;
     };
 
     explicit NotificationFeatures(Dependencies dependencies);
 
-    // The due-date planner goes first among the snapshot's consumers; the class and session
-    // reminders after those already listed (the calendar mirror, the session shortcuts, the
-    // search index and the widget feed come between, in that order). The exam question row.
+    // The exam question row; the planners take their places in the program's SnapshotFanOut.
     void connect(PageBridge::Features& features);
     // At launch, before anything is posted: registers the buttons and takes the responses.
     void launch(WebController& web);

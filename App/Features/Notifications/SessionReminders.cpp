@@ -8,13 +8,12 @@
 
 namespace talvor {
 
-SessionReminders::SessionReminders(Notifications& centre, std::function<Instant()> now)
-    : now_(std::move(now)), cycle_(centre) {}
+SessionReminders::SessionReminders(Notifications& centre, const Clock& clock) : clock_(clock), cycle_(centre) {}
 
 void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     const std::vector<PlannerSnapshot::SessionReminder> planned =
-        plan(usable ? snapshot->sessionReminders : std::vector<PlannerSnapshot::SessionReminder>{}, now_());
+        plan(usable ? snapshot->sessionReminders : std::vector<PlannerSnapshot::SessionReminder>{}, clock_.now());
     std::string key;
     std::vector<Notifications::Request> requests;
     for (std::size_t i = 0; i < planned.size(); ++i) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "App/Features/Notifications/NotificationCycle.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/PageBridge.h"
+#include "Platform/Clock.h"
 #include "Platform/Notifications.h"
 
 namespace talvor {
@@ -22,7 +22,7 @@ public:
 
     static constexpr std::size_t kLimit = 20;
 
-    SessionReminders(Notifications& centre, std::function<Instant()> now);
+    SessionReminders(Notifications& centre, const Clock& clock);
 
     void update(const std::optional<PlannerSnapshot>& snapshot) override;
 
@@ -33,7 +33,7 @@ public:
     [[nodiscard]] static std::string sessionId(const std::string& reminderId);
 
 private:
-    std::function<Instant()> now_;
+    const Clock& clock_;
     NotificationCycle cycle_;
 };
 

@@ -323,7 +323,7 @@ QuickAddForm::View QuickAddForm::view() const {
     const auto& snapshot = deps_.web.snapshot.get();
     if (existing_) {
         if (snapshot) {
-            const UpNext::Clock clock{deps_.now(), deps_.zone, deps_.locale};
+            const UpNext::Clock clock{deps_.clock.now(), deps_.zone, deps_.locale};
             for (const auto& item : snapshot->items) {
                 if (out.rows.size() == kPickerRows) break;
                 if (!search_.empty() && !containsIgnoringCase(item.title, search_, deps_.locale)) continue;

@@ -16,6 +16,7 @@
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
 #include "Platform/Color.h"
 #include "Platform/FileProbe.h"
 #include "Platform/QuickAddWindow.h"
@@ -60,7 +61,7 @@ public:
         std::optional<std::filesystem::path> inbox;
         const icu::TimeZone& zone;
         const icu::Locale& locale;
-        std::function<PlannerSnapshot::Instant()> now;
+        const Clock& clock;
     };
 
     using View = QuickAddView;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
@@ -48,6 +49,23 @@ public:
         std::function<void(bool on)> setAutomaticChecks;
         // Brings the program forward, then the updater's own check.
         std::function<void()> checkForUpdates;
+
+        // The names of those left empty: a program leaves none.
+        [[nodiscard]] std::vector<std::string> unset() const {
+            std::vector<std::string> names;
+            for (const auto& [set, name] :
+                 {std::pair{bool(reloadSources), "reloadSources"}, std::pair{bool(syncSoon), "syncSoon"},
+                  std::pair{bool(requestAccess), "requestAccess"}, std::pair{bool(calendars), "calendars"},
+                  std::pair{bool(reminderLists), "reminderLists"}, std::pair{bool(appleError), "appleError"},
+                  std::pair{bool(availableShortcuts), "availableShortcuts"}, std::pair{bool(applyBadge), "applyBadge"},
+                  std::pair{bool(updateSpotlight), "updateSpotlight"}, std::pair{bool(rescheduleDue), "rescheduleDue"},
+                  std::pair{bool(rescheduleClasses), "rescheduleClasses"}, std::pair{bool(canCheck), "canCheck"},
+                  std::pair{bool(automaticChecks), "automaticChecks"},
+                  std::pair{bool(setAutomaticChecks), "setAutomaticChecks"},
+                  std::pair{bool(checkForUpdates), "checkForUpdates"}})
+                if (!set) names.push_back(name);
+            return names;
+        }
     };
     struct Services {
         Defaults& defaults;
@@ -133,5 +151,8 @@ private:
     std::shared_ptr<Recording> recording_;
     std::map<std::string, std::string> icons_;
 };
+
+// Each effect is a function of the same size: a new one must join `Effects::unset`.
+static_assert(sizeof(MacSettingsBridge::Effects) == 15 * sizeof(std::function<void()>));
 
 }  // namespace talvor

@@ -28,7 +28,7 @@ void TimerHotKey::install(HotKeys& keys) {
 }
 
 void TimerHotKey::keyReleased() {
-    const std::optional<TimerOutcome> outcome = StudyTimer::toggle(services_.web, services_.now());
+    const std::optional<TimerOutcome> outcome = StudyTimer::toggle(services_.web, services_.clock.now());
     if (!outcome) {
         services_.beep.beep();
         return;

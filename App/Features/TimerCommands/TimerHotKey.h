@@ -7,6 +7,7 @@
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Clock.h"
 #include "Platform/HUDPanel.h"
 #include "Platform/HotKeys.h"
 #include "Platform/SystemBeep.h"
@@ -23,7 +24,7 @@ public:
         WebController& web;
         HUDPanel& panel;
         SystemBeep& beep;
-        std::function<PlannerSnapshot::Instant()> now;  // the wall clock
+        const Clock& clock;  // the wall clock
     };
 
     static constexpr const char* kName = "timerToggle";

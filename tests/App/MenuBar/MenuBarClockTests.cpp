@@ -8,6 +8,7 @@
 
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -23,10 +24,8 @@ struct ClockFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
-    MenuBarClock clock{page.web, [this] {
-                           return PlannerSnapshot::Instant(
-                               std::chrono::milliseconds(static_cast<std::int64_t>(kStart) + loop.now().count()));
-                       }};
+    testsupport::LoopClock wallClock{loop, kStart / 1000};
+    MenuBarClock clock{page.web, wallClock};
 
     void runningUntil(double endAt) {
         page.post(testsupport::plannerSnapshot({{"running", true}, {"state", "running"}, {"endAt", endAt}}));

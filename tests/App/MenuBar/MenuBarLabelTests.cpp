@@ -10,6 +10,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakeStatusItem.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -107,10 +108,8 @@ TEST(MenuBarLabel, FollowsTheSnapshotAndTheClock) {
     testsupport::CallLog log(loop);
     testsupport::FakePlannerPage page(loop, log);
     testsupport::FakeStatusItem item(log);
-    MenuBarClock clock(page.web, [&] {
-        return PlannerSnapshot::Instant(
-            std::chrono::milliseconds(static_cast<std::int64_t>(kNowMillis) + loop.now().count()));
-    });
+    testsupport::LoopClock wallClock(loop, kNowMillis / 1000);
+    MenuBarClock clock(page.web, wallClock);
     MenuBarLabel label(page.web, clock, item);
     EXPECT_EQ(log.take(), (Lines{"@0 status.symbol graduationcap.fill", "@0 status.text "}));
     page.ready(testsupport::plannerSnapshot({}, {{"dueToday", 2}}));  // the start's lines go
@@ -128,7 +127,8 @@ TEST(MenuBarLabel, HandsTheOpenWindowActionOverEachTimeTheItemAppears) {
     testsupport::CallLog log(loop);
     testsupport::FakePlannerPage page(loop, log);
     testsupport::FakeStatusItem item(log);
-    MenuBarClock clock(page.web, [] { return PlannerSnapshot::Instant(); });
+    testsupport::SteppedClock wallClock;
+    MenuBarClock clock(page.web, wallClock);
     OpenWindowBridge bridge;
     int opened = 0;
     MenuBarLabel label(page.web, clock, item, &bridge, [&](const std::string& id) { opened += id == "main"; });

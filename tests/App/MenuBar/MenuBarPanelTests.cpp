@@ -13,6 +13,7 @@
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakeMenuBarWindow.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -35,11 +36,8 @@ struct PanelFixture {
     testsupport::FakeBeep beep{log};
     testsupport::FakeLoginItem login;
     bool floatingVisible = false;
-    std::function<PlannerSnapshot::Instant()> now = [this] {
-        return PlannerSnapshot::Instant(
-            std::chrono::milliseconds(static_cast<std::int64_t>(kNowMillis) + loop.now().count()));
-    };
-    MenuBarClock clock{page.web, now};
+    testsupport::LoopClock wallClock{loop, kNowMillis / 1000};
+    MenuBarClock clock{page.web, wallClock};
     std::optional<MenuBarPanel> panel;
 
     explicit PanelFixture(bool loginEnabled = false) {
@@ -54,7 +52,6 @@ struct PanelFixture {
                                                      .checkForUpdates = [this] { log.add("updates.check"); },
                                                      .quit = [this] { log.add("quit"); },
                                                      .activate = [this] { log.add("activate"); },
-                                                     .now = now,
                                                  }});
     }
     const MenuBarPanelView& shown() const { return window.shown; }
@@ -274,6 +271,21 @@ TEST(MenuBarPanel, ShownPlaysOnEachShowingButNotOnAKeyChangeWhileOpen) {
     EXPECT_FALSE(f.panel->state().shown());
     f.window.events.becameKey(FakeMenuBarWindow::kWindow);
     EXPECT_TRUE(f.panel->state().shown());
+}
+
+// What a program left empty is named, so that it can say so.
+TEST(MenuBarPanel, ServicesNameThoseLeftEmpty) {
+    EXPECT_EQ(MenuBarPanel::Services{}.unset(),
+              (std::vector<std::string>{"applyDockPolicy", "toggleFloatingTimer", "floatingTimerVisible",
+                                        "openSettings", "checkForUpdates", "quit", "activate"}));
+    MenuBarPanel::Services services{.applyDockPolicy = [] {},
+                                    .toggleFloatingTimer = [] {},
+                                    .floatingTimerVisible = [] { return false; },
+                                    .openSettings = [] {},
+                                    .checkForUpdates = [] {},
+                                    .quit = [] {},
+                                    .activate = nullptr};
+    EXPECT_EQ(services.unset(), std::vector<std::string>{"activate"});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "Platform/Clock.h"
 #include "Platform/Linux/DBusNotificationServer.h"
 
 #include <gio/gio.h>
@@ -56,8 +57,9 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     PosixFiles files;
     DBusNotificationServer server([&](const std::string& line) { logged.push_back(line); });
     const auto file = folder.path() / "notifications.json";
-    ScheduledNotifications centre({server, files, file, [] { return std::chrono::system_clock::now(); },
-                                   [&](const std::string& line) { logged.push_back(line); }});
+    SystemClock clock;
+    ScheduledNotifications centre(
+        {server, files, file, clock, [&](const std::string& line) { logged.push_back(line); }});
 
     // The page and windows are stand-ins: remind-later needs neither.
     testsupport::CallLog calls(loop);

@@ -14,6 +14,7 @@
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 // The launcher entry as a dock reads it, from a connection of its own on the private bus.
 namespace talvor {
@@ -115,12 +116,12 @@ struct QuicklistFixture {
     testsupport::FakePlannerPage page{loop, log};
     Dock dock;
     UnityLauncherEntry entry;
-    PlannerSnapshot::Instant now = testsupport::localInstant(2026, 3, 10, 9, 0);
+    const testsupport::SteppedClock clock{testsupport::localInstant(2026, 3, 10, 9, 0)};
     DockFeatures features{{
         .tile = entry,
         .defaults = page.defaults,
         .web = page.web,
-        .now = [this] { return now; },
+        .clock = clock,
         .showMainWindow = [this] { log.add("showMainWindow"); },
         .quickAdd = [this] { log.add("quickAdd"); },
         .floatingTimerVisible = [] { return false; },
@@ -152,7 +153,7 @@ struct QuicklistFixture {
 TEST(UnityLauncherEntryDisplay, TheDockReadsTheDockMenuAndRunsItsItems) {
     QuicklistFixture f;
     const double nowMs =
-        double(std::chrono::duration_cast<std::chrono::milliseconds>(f.now.time_since_epoch()).count());
+        double(std::chrono::duration_cast<std::chrono::milliseconds>(f.clock.now().time_since_epoch()).count());
     const morvane::JSONObject timers[] = {
         {{"state", "running"}, {"running", true}, {"endAt", nowMs + 3'725'000}},
         {{"state", "paused"}},

@@ -10,6 +10,7 @@
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -36,13 +37,13 @@ struct DockFixture {
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
     HeadlessDockTile tile;
-    PlannerSnapshot::Instant now = testsupport::localInstant(2026, 3, 10, 9, 0);
+    const testsupport::SteppedClock clock{testsupport::localInstant(2026, 3, 10, 9, 0)};
     bool floatingVisible = false;
     DockFeatures dock{{
         .tile = tile,
         .defaults = page.defaults,
         .web = page.web,
-        .now = [this] { return now; },
+        .clock = clock,
         .showMainWindow = [this] { log.add("showMainWindow"); },
         .quickAdd = [this] { log.add("quickAdd"); },
         .floatingTimerVisible = [this] { return floatingVisible; },
@@ -127,7 +128,7 @@ TEST(DockFeatures, MenuByTheTimersState) {
         return head;
     };
     const double nowMs =
-        double(std::chrono::duration_cast<std::chrono::milliseconds>(f.now.time_since_epoch()).count());
+        double(std::chrono::duration_cast<std::chrono::milliseconds>(f.clock.now().time_since_epoch()).count());
     const JSONValue presets = JSONValue::Array{
         JSONObject{{"mins", 25}, {"label", "Focus"}},  JSONObject{{"mins", 5}, {"label", "Short Break"}},
         JSONObject{{"mins", 15}, {"label", "REST"}},   JSONObject{{"mins", 20}, {"label", "Interest Reading"}},
@@ -214,10 +215,10 @@ TEST(DockFeatures, NextSessionTimeOnlyWhenTheCalendarFormsIt) {
     session.title = "Read";
     for (std::int64_t start : {std::int64_t{-30}, std::int64_t{1440}, std::int64_t{1'000'000'000'000}}) {
         session.start = start;
-        EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.now), "Start Next Session: Read") << start;
+        EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.clock.now()), "Start Next Session: Read") << start;
     }
     session.start = 0;
-    EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.now),
+    EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.clock.now()),
               "Start Next Session: Read (" + LocalTime::shortTime(testsupport::localInstant(2026, 3, 10, 0, 0)) + ")");
 }
 

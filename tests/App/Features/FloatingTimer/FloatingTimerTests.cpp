@@ -11,6 +11,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeFloating.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -39,7 +40,7 @@ struct FloatingFixture {
     StudyMusic music{players};
     Observed<Instant> clock{Instant(std::chrono::seconds(kNow))};
     // The wall clock, which runs on between the clock's ticks.
-    Instant current = clock.get();
+    testsupport::SteppedClock wallClock{clock.get()};
     std::optional<FloatingTimer> floating;
 
     FloatingFixture() {
@@ -52,7 +53,7 @@ struct FloatingFixture {
         floating.reset();
         panel.emplace(log);
         floating.emplace(FloatingTimer::Services{*panel, page.defaults, page.web, music, clock,
-                                                 [this] { log.add("showMainWindow"); }, [this] { return current; }});
+                                                 [this] { log.add("showMainWindow"); }, wallClock});
     }
     void post(const JSONObject& snapshot) {
         page.post(snapshot);
@@ -199,12 +200,12 @@ TEST(FloatingTimer, FollowsADragAndComesBackWhereItWasLeft) {
 TEST(FloatingTimerView, CountsFromTheMomentItDraws) {
     FloatingFixture f;
     f.floating->show();
-    f.current = f.clock.get() + std::chrono::milliseconds(900);
+    f.wallClock.set(f.clock.get() + std::chrono::milliseconds(900));
     const double started = double(kNow) * 1000 + 900;
     f.state("running", {{"running", true}, {"endAt", started + 1'500'000}, {"total", 1500}});
     EXPECT_EQ(f.card().time, "25:00");
-    f.current += std::chrono::milliseconds(1000);
-    f.clock.set(f.current);
+    f.wallClock.set(f.wallClock.now() + std::chrono::milliseconds(1000));
+    f.clock.set(f.wallClock.now());
     EXPECT_EQ(f.card().time, "24:59");
 }
 

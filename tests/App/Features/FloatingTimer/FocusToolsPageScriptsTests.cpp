@@ -10,6 +10,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeFloating.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -34,10 +35,11 @@ TEST(FocusToolsPageScripts, RunOnTheStubPageInNode) {
     testsupport::FakeMusicPlayers players;
     StudyMusic music(players);
     Observed<Instant> clock{Instant(std::chrono::seconds(1'700'000'000))};
-    FloatingTimer floating({panel, page.defaults, page.web, music, clock, [] {}, [&] { return clock.get(); }});
+    const testsupport::SteppedClock wallClock(clock.get());
+    FloatingTimer floating({panel, page.defaults, page.web, music, clock, [] {}, wallClock});
     HeadlessDockTile tile;
-    DockFeatures dock({tile, page.defaults, page.web, [&] { return clock.get(); }, [] {}, [] {}, [] { return false; },
-                       [] {}, [] {}, nullptr});
+    DockFeatures dock(
+        {tile, page.defaults, page.web, wallClock, [] {}, [] {}, [] { return false; }, [] {}, [] {}, nullptr});
     page.ready();
     floating.show();
     // The last script the page was sent.

@@ -12,6 +12,7 @@
 #include "tests/support/FakeDesktopApplications.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakePresence.h"
+#include "tests/support/SteppedClock.h"
 
 // The shield's reactions on the virtual loop: hide and quit loops, the note, allowances, the
 // sweep when a focus period begins and the front-tab watch, over a recording workspace.
@@ -36,6 +37,7 @@ struct ShieldFixture {
     testsupport::FakeScriptRunner scripts{log};
     testsupport::FakeNotePanel panel{log};
     Observed<PlannerSnapshot::Instant> clock;
+    testsupport::LoopClock wallClock{loop, 0.0};
     std::optional<DistractionShield> shield;
 
     explicit ShieldFixture(bool strict = false) {
@@ -43,8 +45,8 @@ struct ShieldFixture {
         page.finishLoad();
         DistractionShield::setApps(page.defaults, {{"com.example.game", "Game"}, {"org.chat", "Chat"}});
         if (strict) page.defaults.set("shieldStrict", true);
-        shield.emplace(DistractionShield::Services{page.web, page.defaults, workspace, scripts, panel, clock,
-                                                   [this] { return PlannerSnapshot::Instant{} + loop.now(); }});
+        shield.emplace(
+            DistractionShield::Services{page.web, page.defaults, workspace, scripts, panel, clock, wallClock});
         shield->install();
         log.take();
     }

@@ -13,6 +13,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakePresence.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -36,14 +37,14 @@ struct IdleFixture {
     testsupport::FakePresence presence;
     testsupport::FakeNotePanel panel{log};
     double lastInput = 0;  // seconds on the loop's clock
+    testsupport::LoopClock wallClock{loop, 0.0};
     std::optional<IdleWatcher> watcher;
 
     explicit IdleFixture(const JSONObject& timer = kRunning, const JSONObject& top = {}) {
         page.ready(plannerSnapshot(timer, top));
         log.take();
         presence.idle = [this] { return seconds() - lastInput; };
-        watcher.emplace(IdleWatcher::Services{page.web, page.defaults, presence, panel,
-                                              [this] { return PlannerSnapshot::Instant{} + loop.now(); }});
+        watcher.emplace(IdleWatcher::Services{page.web, page.defaults, presence, panel, wallClock});
         watcher->install();
     }
     [[nodiscard]] double seconds() const { return static_cast<double>(loop.now().count()) / 1000; }

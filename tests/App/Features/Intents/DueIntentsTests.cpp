@@ -51,7 +51,7 @@ TEST(DueList, SpansAreLocalDaysInNewYork) {
 
 TEST(DueList, ARunStartedBeforeMidnightKeepsItsDay) {
     IntentFixture f;
-    f.start = newYork(23, 59, 59, 900);
+    f.clock.start = newYork(23, 59, 59, 900);
     f.pageReady();
     offerIntents(f.host, f.services);
     PlannerSnapshot snapshot = signedIn();

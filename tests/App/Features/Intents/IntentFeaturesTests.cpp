@@ -10,7 +10,6 @@
 #include "App/Features/Intents/RunningLateIntent.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
 #include "tests/support/FakeNotifications.h"
-#include "tests/support/RecordingConsumers.h"
 #include "tests/support/TestData.h"
 
 namespace talvor::testing {
@@ -122,21 +121,6 @@ TEST(IntentFeatures, ActionAnswersForIdsTheDesktopHandsOver) {
         EXPECT_EQ(f.answer("mark-done", std::string("a1")), kNotReady);
         EXPECT_EQ(f.answer("running-late", std::int64_t{15}), kNotReady);
     }
-}
-
-// The goal phrases follow the snapshot after the session reminders, before the dock.
-TEST(IntentFeatures, GoalShortcutsJoinTheFanOutInTheirPlace) {
-    Fixture f;
-    testsupport::RecordingConsumers recorded(f.log);
-    auto& all = recorded.all;
-    PageBridge::Features features;
-    features.consumers = {all[0].get(), all[1].get(), all[2].get(), all[3].get(),
-                          all[4].get(), all[5].get(), all[6].get()};
-    f.intents.connect(features);
-    for (std::size_t i = 8; i < all.size(); ++i) features.consumers.push_back(all[i].get());
-    std::vector<SnapshotConsumer*> expected = recorded.list();
-    expected[7] = &f.intents.goalShortcuts;
-    EXPECT_EQ(features.consumers, expected);
 }
 
 }  // namespace

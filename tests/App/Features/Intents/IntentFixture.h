@@ -18,6 +18,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor::testing {
 
@@ -38,7 +39,7 @@ struct Settled {
 };
 
 // The intents' world: a web controller over a recording page, the windows fake, the headless
-// host, and a user in New York (en-US) whose clock starts at `start` and runs with the loop.
+// host, and a user in New York (en-US) whose clock starts at `clock.start` and runs with the loop.
 struct IntentFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
@@ -47,7 +48,7 @@ struct IntentFixture {
     testsupport::FakeWebView* view = nullptr;
     WebController web{dependencies()};
     IntentsHost host;
-    Instant start = newYork(10, 0, 0);
+    testsupport::LoopClock clock{loop, newYork(10, 0, 0)};
     std::optional<NextSessionStart> nextSession;
     IntentServices services{web, windows, host, calendar(), startNextSession(), [](const QuickAddPreview& preview) {
                                 return "<" + preview.title.value_or("") + ">";
@@ -64,7 +65,7 @@ struct IntentFixture {
     }
 
     UserCalendar calendar() {
-        return UserCalendar{[this] { return start + loop.now(); },
+        return UserCalendar{clock,
                             std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createTimeZone("America/New_York")),
                             icu::Locale("en", "US")};
     }

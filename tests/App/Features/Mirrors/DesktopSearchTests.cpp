@@ -26,7 +26,7 @@ struct Fixture {
     MemorySearchIndex index;
     SpotlightIndex spotlight{{defaults, clock, index, testsupport::zone("America/New_York"), icu::Locale("en_US")}};
     PlannerSnapshot current;
-    UserCalendar calendar{[this] { return clock.now(); }, testsupport::zone("America/New_York"), icu::Locale("en_US")};
+    UserCalendar calendar{clock, testsupport::zone("America/New_York"), icu::Locale("en_US")};
     DesktopSearch search{{index, defaults, [this] { log.add("showMainWindow"); },
                           [this](const std::string& id) { log.add("openAssignment " + id); },
                           [this](std::string_view query) { return DueList::named(query, current, calendar); }}};

@@ -16,7 +16,6 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
-#include "tests/support/RecordingConsumers.h"
 #include "tests/support/RecordingWidgetCenter.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
@@ -54,7 +53,9 @@ struct Fixture {
 
     WebController::Dependencies dependencies() {
         PageBridge::Features bridged;
-        features.connect(bridged);
+        bridged.consumers = {&features.appleSync, &features.sessionShortcuts, &features.spotlightIndex,
+                             &features.widgetFeed, &features.tickInbox};
+        bridged.studyFocus = &features.studyFocus;
         return testsupport::fakeWebHost(defaults, log, view, std::move(bridged));
     }
 
@@ -151,27 +152,6 @@ TEST(SnapshotFeatures, ABurstOfSnapshotsReachesTheFeedOnceWithEveryChange) {
     EXPECT_EQ(reloads("DueToday"), 2);
     EXPECT_EQ(reloads("Schedule"), 2);
     EXPECT_EQ(reloads("StudyTimer"), 2);
-}
-
-// Second to fifth after the due-date planner, the tick inbox after the consumers listed so
-// far, the Focus mode last; the same with nobody listed before.
-TEST(SnapshotFeatures, TakeTheirPlacesAmongTheWebHostsConsumers) {
-    Fixture f;
-    testsupport::RecordingConsumer due(f.log, "due"), classes(f.log, "classes");
-    PageBridge::Features listed;
-    listed.consumers = {&due, &classes};
-    f.features.connect(listed);
-    EXPECT_EQ(listed.consumers,
-              (std::vector<SnapshotConsumer*>{&due, &f.features.appleSync, &f.features.sessionShortcuts,
-                                              &f.features.spotlightIndex, &f.features.widgetFeed, &classes,
-                                              &f.features.tickInbox}));
-    EXPECT_EQ(listed.studyFocus, &f.features.studyFocus);
-
-    PageBridge::Features empty;
-    f.features.connect(empty);
-    EXPECT_EQ(empty.consumers, (std::vector<SnapshotConsumer*>{&f.features.appleSync, &f.features.sessionShortcuts,
-                                                               &f.features.spotlightIndex, &f.features.widgetFeed,
-                                                               &f.features.tickInbox}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -55,7 +56,8 @@ TEST(ClassReminders, ReplacesItsOwnRequestsWhenTheLeadChanges) {
     testsupport::FakeDefaults defaults{log};
     centre.requests = {{"class-old", {}, Notifications::IntervalTrigger{1}},
                        {"due-a1", {}, Notifications::IntervalTrigger{1}}};
-    ClassReminders reminders(centre, defaults, [] { return localInstant(2025, 3, 10, 8, 0); });
+    const testsupport::SteppedClock clock(localInstant(2025, 3, 10, 8, 0));
+    ClassReminders reminders(centre, defaults, clock);
     PlannerSnapshot snapshot;
     snapshot.signedIn = true;
     snapshot.schedule = {{"2025-03-10", {}, {period(540, "bio")}}};

@@ -13,6 +13,7 @@
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -153,8 +154,8 @@ struct Fixture {
     testsupport::CallLog log{loop};
     testsupport::FakeNotifications centre{log};
     testsupport::FakeDefaults defaults{log};
-    Instant start = localInstant(2025, 3, 10, 10, 0);
-    DueNotifications due{centre, defaults, [this] { return start + loop.now(); }};
+    testsupport::LoopClock clock{loop, localInstant(2025, 3, 10, 10, 0)};
+    DueNotifications due{centre, defaults, clock};
 };
 
 TEST(DueNotifications, CyclesRunOneAfterTheOtherAndTheLastPlanStays) {

@@ -14,6 +14,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -31,8 +32,8 @@ struct Fixture {
     testsupport::FakeWindows windows{log};
     testsupport::FakeNotifications centre{log};
     testsupport::FakeWebView* view = nullptr;
-    NotificationFeatures notifications{{centre, defaults, windows, [] { return false; },
-                                        [] { return testsupport::localInstant(2025, 3, 10, 10, 0); }}};
+    const testsupport::SteppedClock clock{testsupport::localInstant(2025, 3, 10, 10, 0)};
+    NotificationFeatures notifications{{centre, defaults, windows, [] { return false; }, clock}};
     PageBridge::Features features = connected();
     WebController web{testsupport::fakeWebHost(defaults, log, view, features)};
 
@@ -45,6 +46,7 @@ struct Fixture {
     PageBridge::Features connected() {
         PageBridge::Features out;
         notifications.connect(out);
+        out.consumers = {&notifications.due, &notifications.classes, &notifications.sessions};
         return out;
     }
     WebView::Result post(JSONObject message) {

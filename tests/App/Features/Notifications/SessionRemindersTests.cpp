@@ -10,6 +10,7 @@
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/LocalInstant.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -34,7 +35,8 @@ TEST(SessionReminders, SchedulesTheTwentyNextInTheirMinute) {
     const auto now = localInstant(2025, 3, 10, 10, 0);
     centre.requests = {{"session-old", {}, Notifications::IntervalTrigger{1}},
                        {"later-a1", {}, Notifications::IntervalTrigger{1}}};
-    SessionReminders reminders(centre, [&] { return now; });
+    const testsupport::SteppedClock clock(now);
+    SessionReminders reminders(centre, clock);
 
     // The first update removes every "session-", even with nothing to add.
     reminders.update(std::nullopt);

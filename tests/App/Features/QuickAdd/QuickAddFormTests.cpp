@@ -11,6 +11,7 @@
 #include "Platform/PosixFileProbe.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -60,6 +61,7 @@ struct FormFixture {
     const FileProbe* probe = &files;
     testsupport::TemporaryFolder folder;
     int closes = 0;
+    testsupport::SteppedClock clock;
 
     FormFixture(bool ready = true) {
         if (ready) page.ready(withClasses());
@@ -68,7 +70,7 @@ struct FormFixture {
     std::shared_ptr<QuickAddForm> make(std::string text = "", std::vector<PendingAttachment> attachments = {},
                                        std::optional<QuickAddHint> hint = std::nullopt, bool existing = false) {
         auto form = QuickAddForm::make(
-            {page.web, files, folder.path() / "Inbox", *kYork, kEnglish, [] { return PlannerSnapshot::Instant{}; }},
+            {page.web, files, folder.path() / "Inbox", *kYork, kEnglish, clock},
             {std::move(text), std::move(attachments), existing, hint, [this] { log.add("close"), ++closes; }, nullptr});
         form->appeared();
         return form;

@@ -13,6 +13,7 @@
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakeQuickAddWindow.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -35,9 +36,9 @@ struct PanelFixture {
     testsupport::FakeQuickAddWindow window{log};
     PosixFileProbe files;
     testsupport::FakeDesktopApplications workspace{log};
+    testsupport::SteppedClock clock;
     QuickAddPanel panel{{window, keys,
-                         QuickAddForm::Dependencies{page.web, files, std::nullopt, *kYork, kEnglish,
-                                                    [] { return PlannerSnapshot::Instant{}; }},
+                         QuickAddForm::Dependencies{page.web, files, std::nullopt, *kYork, kEnglish, clock},
                          [this] { log.add("open settings"); }, &workspace}};
 
     PanelFixture() {

@@ -623,5 +623,20 @@ TEST(ShieldSettings, SuggestedSitesAreBareDomainsAsTheShieldWritesThem) {
     }
 }
 
+// What a program left empty is named, so that it can say so.
+TEST(MacSettingsBridge, EffectsNameThoseLeftEmpty) {
+    MacSettingsBridge::Effects effects;
+    EXPECT_EQ(effects.unset().size(), 15u);
+    effects.reloadSources = effects.syncSoon = effects.applyBadge = effects.rescheduleDue = effects.rescheduleClasses =
+        effects.checkForUpdates = [] {};
+    effects.requestAccess = [](bool) -> morvane::Task<void> { co_return; };
+    effects.calendars = effects.reminderLists = [] { return std::vector<MacSettingsBridge::Source>{}; };
+    effects.appleError = [] { return std::optional<std::string>(); };
+    effects.canCheck = effects.automaticChecks = [] { return true; };
+    effects.setAutomaticChecks = [](bool) {};
+    effects.availableShortcuts = []() -> morvane::Task<std::vector<std::string>> { co_return {}; };
+    EXPECT_EQ(effects.unset(), std::vector<std::string>{"updateSpotlight"});
+}
+
 }  // namespace
 }  // namespace talvor

@@ -13,6 +13,7 @@
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -30,7 +31,8 @@ struct LateFixture {
     testsupport::FakeHUDPanel panel{log};
     testsupport::FakeBeep beep{log};
     testsupport::FakeHotKeys keys{log};
-    TimerHotKey display{{page.web, panel, beep, [] { return PlannerSnapshot::Instant{}; }}};
+    testsupport::SteppedClock clock;
+    TimerHotKey display{{page.web, panel, beep, clock}};
     RunningLate::Services services{page.web, page.defaults, display};
 
     // The page's answer to the next call.

@@ -15,6 +15,7 @@
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GtkHUDPanel.h"
@@ -89,7 +90,8 @@ struct Host {
     CountingBeep beep;
     Strings logLines;
     LinuxHotKeys keys{[this](const std::string& line) { logLines.push_back(line); }};
-    TimerHotKey hotKey{{web, panel, beep, [] { return std::chrono::system_clock::now(); }}};
+    SystemClock clock;
+    TimerHotKey hotKey{{web, panel, beep, clock}};
 
     ~Host() {
         if (window) gtk_widget_destroy(window);

@@ -9,6 +9,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/SteppedClock.h"
 
 namespace talvor {
 namespace {
@@ -24,8 +25,8 @@ struct DisplayFixture {
     testsupport::FakeHUDPanel panel{log};
     testsupport::FakeBeep beep{log};
     testsupport::FakeHotKeys keys{log};
-    TimerHotKey hotKey{
-        {page.web, panel, beep, [] { return PlannerSnapshot::Instant(std::chrono::seconds(1'700'000'000)); }}};
+    testsupport::SteppedClock clock{1'700'000'000};
+    TimerHotKey hotKey{{page.web, panel, beep, clock}};
 
     void at(int millis) { loop.advance(MainLoop::Duration(millis) - loop.now()); }
 };

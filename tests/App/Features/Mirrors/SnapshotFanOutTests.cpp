@@ -1,0 +1,53 @@
+#include "App/Features/Mirrors/SnapshotFanOut.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Web/Chrome.h"
+#include "App/Web/Observed.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/RecordingConsumers.h"
+
+namespace talvor {
+namespace {
+
+// A snapshot reaches the consumers in the fan-out's order, the Focus mode last.
+TEST(SnapshotFanOut, TellsTheConsumersInTheirOrder) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    testsupport::CallLog log(loop);
+    testsupport::FakeDefaults defaults(log);
+    testsupport::RecordingConsumers recorded(log);
+    const auto& c = recorded.all;
+    const SnapshotFanOut fanOut{
+        *c[0], *c[1], *c[2], *c[3], *c[4], *c[5], *c[6], *c[7], *c[8], *c[9], *c[10], *c[11], *recorded.studyFocus};
+    PageBridge::Features features;
+    fanOut.connect(features);
+    Observed<Chrome> chrome;
+    Observed<std::optional<PlannerSnapshot>> snapshot;
+    PageBridge bridge(defaults, chrome, snapshot, std::move(features));
+
+    morvane::spawn(bridge.handle(morvane::JSONValue(morvane::JSONObject{
+        {"type", "snapshot"},
+        {"data", R"({"signedIn":true,"locked":false,"classes":[],"dueToday":2,"next":[],"focusMins":0,
+                    "timer":{"state":"ready","running":false,"secs":0,"total":0,"endAt":0,"classId":"",
+                             "sessionTitle":"","kind":"focus"}})"}})));
+    loop.advance(morvane::MainLoop::Duration(1000));
+    std::vector<std::string> told;
+    for (const std::string& line : log.take()) told.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "DueNotifications.update 2", "AppleSync.snapshot+syncSoon 2", "SessionShortcuts.update 2",
+                        "SpotlightIndex.update 2", "WidgetFeed.update 2", "ClassReminders.update 2",
+                        "SessionReminders.update 2", "GoalShortcuts.update 2", "DockFeatures.snapshot+applyBadge 2",
+                        "FloatingTimer.update 2", "DistractionShield.update 2", "WidgetTickInbox.process 2",
+                        "StudyFocus.update 2"}));
+}
+
+}  // namespace
+}  // namespace talvor
