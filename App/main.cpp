@@ -258,7 +258,10 @@ struct Program {
                          [] { return std::chrono::system_clock::now(); }, writeLog}),
           notificationFeatures({notifications, defaults, windows,
                                 [application] { return mainWindowShowing(application); },
-                                [] { return std::chrono::system_clock::now(); }}),
+                                [] { return std::chrono::system_clock::now(); },
+                                [this] {
+                                    if (requestQuit) requestQuit();
+                                }}),
           snapshotFeatures({web, defaults, processes, systemClock, calendarStore, widgetHost, folders.support,
                             shortcutsTool(executable), writeLog, [this] { return startNextSession(); }}),
           intents({web, windows, notifications, UserCalendar::current(),
@@ -284,6 +287,9 @@ struct Program {
         });
         statusItem.setOpenPanel([this] { panel.open(); });
         intents.offer(appActions);
+
+        // Where no status item shows, the first close says that the program keeps running.
+        windows.setClosedByStudent([this] { notificationFeatures.keepRunning.windowClosed(statusItem.shown()); });
     }
 
     // What the program installs at launch, in the delegate's order.

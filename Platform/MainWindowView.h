@@ -54,6 +54,8 @@ public:
     virtual void setAppearance(std::optional<bool> dark) = 0;
     // Whether the desktop's own appearance, whatever is forced, is dark.
     [[nodiscard]] virtual bool desktopDark() const = 0;
+    // Runs when the desktop's own appearance changes while the program runs.
+    virtual void setDesktopAppearanceObserver(std::function<void()> changed) = 0;
     virtual void showLoading(const Loading& loading) = 0;
     // `tryAgain`: the button's action, also the Return key's.
     virtual void showOffline(const Offline& offline, std::function<void()> tryAgain) = 0;
