@@ -42,7 +42,7 @@ public:
     virtual ~MainWindowView() = default;
 
     // The band's fills for a band of the given width, asked each time it is drawn; setting
-    // them again redraws the band.
+    // them again redraws the band. No fills: the band shows the window's own background.
     virtual void setBand(std::function<std::vector<Fill>(double width)> fills) = 0;
     // 28, or 0 while the main window is in full screen.
     virtual void setBandHeight(double height) = 0;

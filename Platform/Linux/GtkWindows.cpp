@@ -198,12 +198,14 @@ void GtkWindows::makeMainWindow() {
         band_, "draw", [this](GtkWidget* band, cairo_t* cairo) -> gboolean {
             const double width = gtk_widget_get_allocated_width(band);
             const double height = gtk_widget_get_allocated_height(band);
-            if (bandFills_) {
-                for (const Fill& fill : bandFills_(width)) {
-                    setSource(cairo, fill.color);
-                    cairo_rectangle(cairo, fill.x, 0, fill.width, height);
-                    cairo_fill(cairo);
-                }
+            const std::vector<Fill> fills = bandFills_ ? bandFills_(width) : std::vector<Fill>{};
+            // Without fills, the window's own background, as the offline screen shows it.
+            if (fills.empty() && mainWindow_)
+                gtk_render_background(gtk_widget_get_style_context(mainWindow_), cairo, 0, 0, width, height);
+            for (const Fill& fill : fills) {
+                setSource(cairo, fill.color);
+                cairo_rectangle(cairo, fill.x, 0, fill.width, height);
+                cairo_fill(cairo);
             }
             return FALSE;  // then the buttons
         }));
