@@ -132,11 +132,20 @@ TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
         ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
         testsupport::iterateUntil([] { return false; }, 500ms);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-dark"));
-        // No light material: the panel's top row is dark throughout.
-        const std::vector<std::uint32_t> top = rowAt(panel.window(), 2);
-        ASSERT_FALSE(top.empty());
-        const auto light = [](std::uint32_t pixel) { return (pixel & 0xff) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0; };
-        EXPECT_EQ(std::count_if(top.begin(), top.end(), light), 0);
+        // No light material anywhere, the pill's included: no row holds a run of 40 light
+        // pixels (the light theme's panel is one of 300), which no letter makes.
+        const auto light = [](std::uint32_t pixel) {
+            return (pixel >> 16) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
+        };
+        int longest = 0;
+        for (int y = 0; y < xHeight(panel.window()); y += 2) {
+            int run = 0;
+            for (const std::uint32_t pixel : rowAt(panel.window(), y)) {
+                run = light(pixel) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        EXPECT_LT(longest, 40);
     }
     g_object_set(settings, "gtk-application-prefer-dark-theme", was, nullptr);
 }
