@@ -138,7 +138,7 @@ TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
             return (pixel >> 16) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
         };
         int longest = 0;
-        for (int y = 0; y < xHeight(panel.window()); y += 2) {
+        for (int y = 0; y < xHeight(panel.window()); y += 6) {  // the pill is 28 high
             int run = 0;
             for (const std::uint32_t pixel : rowAt(panel.window(), y)) {
                 run = light(pixel) ? run + 1 : 0;
