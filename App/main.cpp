@@ -261,7 +261,10 @@ struct Program {
           notificationServer(writeLog),
           notifications({notificationServer, files, folders.support / "notifications.json", systemClock, writeLog}),
           notificationFeatures({notifications, defaults, windows,
-                                [application] { return mainWindowShowing(application); }, systemClock}),
+                                [application] { return mainWindowShowing(application); }, systemClock,
+                                [this] {
+                                    if (requestQuit) requestQuit();
+                                }}),
           snapshotFeatures({web, defaults, processes, systemClock, calendarStore, widgetHost, folders.support,
                             shortcutsTool(executable), writeLog, [this] { return startNextSession(); }}),
           intents({web, windows, notifications, UserCalendar::current(systemClock),
@@ -287,6 +290,9 @@ struct Program {
         });
         statusItem.setOpenPanel([this] { panel.open(); });
         intents.offer(appActions);
+
+        // Where no status item shows, the first close says that the program keeps running.
+        windows.setClosedByStudent([this] { notificationFeatures.keepRunning.windowClosed(statusItem.shown()); });
     }
 
     // What the program installs at launch, in the delegate's order.

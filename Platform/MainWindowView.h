@@ -44,7 +44,7 @@ public:
     virtual ~MainWindowView() = default;
 
     // The band's fills for a band of the given width, asked each time it is drawn; setting
-    // them again redraws the band.
+    // them again redraws the band. No fills: the band shows the window's own background.
     virtual void setBand(std::function<std::vector<Fill>(double width)> fills) = 0;
     // 28, or 0 while the main window is in full screen.
     virtual void setBandHeight(double height) = 0;
@@ -56,6 +56,8 @@ public:
     virtual void setAppearance(std::optional<bool> dark) = 0;
     // Whether the desktop's own appearance, whatever is forced, is dark.
     [[nodiscard]] virtual bool desktopDark() const = 0;
+    // Runs when the desktop's own appearance changes while the program runs.
+    virtual void setDesktopAppearanceObserver(std::function<void()> changed) = 0;
     virtual void showLoading(const Loading& loading) = 0;
     // `tryAgain`: the button's action, also the Return key's.
     virtual void showOffline(const Offline& offline, std::function<void()> tryAgain) = 0;

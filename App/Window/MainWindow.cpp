@@ -39,6 +39,10 @@ MainWindow::MainWindow(WebController& web, MainWindowView& view, Welcome& welcom
     welcome_.showing.observe([this, alive] {
         if (!alive.expired()) welcomeChanged();
     });
+    // The screens drawn in the desktop's colours follow its dark style as it changes.
+    view_.setDesktopAppearanceObserver([this, alive] {
+        if (!alive.expired()) chromeChanged();
+    });
     chromeChanged();
     stateChanged();
     welcomeChanged();
@@ -71,6 +75,16 @@ void MainWindow::drawBand() {
         if (alive.expired()) return fills;
         // The welcome covers the whole window, the band's strip included.
         if (welcome_.showing.get()) return std::vector<MainWindowView::Fill>{{0, width, welcomeBackground()}};
+        // Until the page shows, the band continues the screen over it: the loading screen's
+        // colour, or the window's own background behind the offline screen.
+        switch (web_.state.get().kind) {
+            case LoadState::Kind::loading:
+                return std::vector<MainWindowView::Fill>{{0, width, color(LoadingScreen::colors(dark()).bg)}};
+            case LoadState::Kind::offline:
+                return fills;
+            case LoadState::Kind::ready:
+                break;
+        }
         for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
             fills.push_back({fill.x, fill.width, color(fill.color)});
         return fills;
@@ -103,6 +117,7 @@ void MainWindow::stateChanged() {
     const LoadState::Kind kind = web_.state.get().kind;
     if (showing_ == kind) return;
     showing_ = kind;
+    drawBand();
     if (screenTask_) screenTask_->cancel();
     screenTask_.reset();
     loading_.reset();

@@ -12,7 +12,8 @@
 
 namespace talvor {
 
-// The main window's content: the title band in the page's colours (none in full screen), and
+// The main window's content: the title band in the page's colours (none in full screen; the
+// screen's over a page not showing yet), and
 // over the web view the loading screen while the page loads, the offline screen while it
 // cannot be reached, the welcome over everything. Each screen runs its task while it is up; a
 // new screen starts afresh. The page's theme "dark" or "light" forces the appearance; any

@@ -36,25 +36,6 @@ void setOpacity(GtkWidget* widget, double opacity) {
     gtk_widget_set_visible(widget, opacity > 0);
 }
 
-// The desktop's dark style as GNOME and KDE set it, which GTK 3 does not follow by itself: the
-// desktop portal's "color-scheme", 1 when dark is preferred. False without a running portal.
-bool portalPrefersDark() {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!bus) return false;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-        "ReadOne", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
-    g_object_unref(bus);
-    if (!reply) return false;
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    const bool dark = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1;
-    g_variant_unref(value);
-    g_variant_unref(reply);
-    return dark;
-}
-
 bool themeIsDark(GtkSettings* settings, bool preferDark) {
     gchar* theme = nullptr;
     g_object_get(settings, "gtk-theme-name", &theme, nullptr);
@@ -71,7 +52,13 @@ constexpr const char* kBandStyle =
 
 }  // namespace
 
-GtkWindows::GtkWindows(GtkApplication* application) : application_(application) {
+GtkWindows::GtkWindows(GtkApplication* application)
+    : application_(application), portal_([this] {
+          applyAppearance();
+          if (desktopAppearanceChanged_) desktopAppearanceChanged_();
+      }) {
+    // The desktop's dark style, from GTK's own setting or the portal's, from the start.
+    applyAppearance();
     // Every window of the program counts, the panels' too, which are no windows of the
     // application's: a window's focus change is seen wherever it happens, and a window that
     // goes with the focus tells no focus change.
@@ -192,12 +179,14 @@ void GtkWindows::makeMainWindow() {
         band_, "draw", [this](GtkWidget* band, cairo_t* cairo) -> gboolean {
             const double width = gtk_widget_get_allocated_width(band);
             const double height = gtk_widget_get_allocated_height(band);
-            if (bandFills_) {
-                for (const Fill& fill : bandFills_(width)) {
-                    setSource(cairo, fill.color);
-                    cairo_rectangle(cairo, fill.x, 0, fill.width, height);
-                    cairo_fill(cairo);
-                }
+            const std::vector<Fill> fills = bandFills_ ? bandFills_(width) : std::vector<Fill>{};
+            // Without fills, the window's own background, as the offline screen shows it.
+            if (fills.empty() && mainWindow_)
+                gtk_render_background(gtk_widget_get_style_context(mainWindow_), cairo, 0, 0, width, height);
+            for (const Fill& fill : fills) {
+                setSource(cairo, fill.color);
+                cairo_rectangle(cairo, fill.x, 0, fill.width, height);
+                cairo_fill(cairo);
             }
             return FALSE;  // then the buttons
         }));
@@ -219,6 +208,7 @@ void GtkWindows::makeMainWindow() {
     windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
         mainWindow_, "delete-event", [this](GtkWidget*, GdkEvent*) -> gboolean {
             closeMainWindow();
+            if (closedByStudent_) closedByStudent_();
             return TRUE;
         }));
     // The band goes in full screen: this window's own state, as the desktop reports it.
@@ -298,10 +288,17 @@ void GtkWindows::setFullScreenObserver(
 }
 
 void GtkWindows::setAppearance(std::optional<bool> dark) {
+    forcedDark_ = dark;
+    applyAppearance();
+}
+
+void GtkWindows::applyAppearance() {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
-    const bool desktop = desktopPrefersDark(settings);
-    g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark.value_or(desktop)), nullptr);
+    const bool dark = forcedDark_.value_or(desktopPrefersDark(settings));
+    gboolean now = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
+    if (bool(now) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark), nullptr);
 }
 
 bool GtkWindows::desktopDark() const {
@@ -311,12 +308,12 @@ bool GtkWindows::desktopDark() const {
 }
 
 bool GtkWindows::desktopPrefersDark(GtkSettings* settings) const {
-    if (!desktopPrefersDark_) {
+    if (!settingPrefersDark_) {
         gboolean preferDark = FALSE;
         g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-        desktopPrefersDark_ = preferDark || portalPrefersDark();
+        settingPrefersDark_ = preferDark;
     }
-    return *desktopPrefersDark_;
+    return *settingPrefersDark_ || portal_.prefersDark();
 }
 
 void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/PortalColorScheme.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MainWindowMotion.h"
 #include "Platform/MainWindowView.h"
@@ -34,6 +35,8 @@ public:
     void setWebView(GtkWidget* webView);
     // Called when one of the program's windows takes the focus while none had it.
     void setBecameActive(std::function<void()> becameActive) { becameActive_ = std::move(becameActive); }
+    // Called after the student closed the main window (its close button, or the desktop's).
+    void setClosedByStudent(std::function<void()> closed) { closedByStudent_ = std::move(closed); }
 
     void setBand(std::function<std::vector<Fill>(double width)> fills) override;
     void setBandHeight(double height) override;
@@ -41,6 +44,9 @@ public:
         std::function<void(const std::optional<std::string>& window, bool fullScreen)> observer) override;
     // Through GTK's dark-variant setting, for all the program's windows: GTK 3 has no other.
     void setAppearance(std::optional<bool> dark) override;
+    void setDesktopAppearanceObserver(std::function<void()> changed) override {
+        desktopAppearanceChanged_ = std::move(changed);
+    }
     [[nodiscard]] bool desktopDark() const override;
     void showLoading(const Loading& loading) override;
     void showOffline(const Offline& offline, std::function<void()> tryAgain) override;
@@ -81,7 +87,7 @@ private:
     GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
     std::vector<SignalConnection> windowSignals_;
     static gboolean focusMoved(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self);
-    std::function<void()> becameActive_;
+    std::function<void()> becameActive_, closedByStudent_;
     bool active_ = false;                               // one of the program's windows has the focus
     std::vector<std::pair<guint, gulong>> focusHooks_;  // signal, hook
     guint focusCheck_ = 0;
@@ -96,10 +102,14 @@ private:
     void showWelcomeScreen();
     std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreenObserver_;
     double bandHeight_ = 28;
-    // The desktop's own dark preference (GTK's setting or the portal's colour scheme), kept
-    // from before the page first forced one.
+    // The desktop's own dark preference: GTK's setting as it was before the program first set
+    // it, or the portal's colour scheme, followed as it changes.
     [[nodiscard]] bool desktopPrefersDark(GtkSettings* settings) const;
-    mutable std::optional<bool> desktopPrefersDark_;
+    void applyAppearance();
+    mutable std::optional<bool> settingPrefersDark_;
+    std::optional<bool> forcedDark_;
+    std::function<void()> desktopAppearanceChanged_;
+    PortalColorScheme portal_;
 };
 
 }  // namespace talvor

@@ -1,7 +1,9 @@
 #include "Platform/Linux/LinuxStatusItem.h"
 
+#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <string>
 #include <string_view>
 
 #include "Platform/Linux/IconSearchPath.h"
@@ -60,6 +62,19 @@ LinuxStatusItem::~LinuxStatusItem() {
     activated_.disconnect();
     connected_.disconnect();
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
+}
+
+bool LinuxStatusItem::shown() const {
+    gboolean connected = FALSE;
+    g_object_get(indicator_.get(), "connected", &connected, nullptr);
+    if (connected) return true;
+    // The fallback icon needs a tray: the owner of the screen's tray selection.
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    GdkScreen* screen = gdk_display_get_default_screen(display);
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+    return XGetSelectionOwner(GDK_DISPLAY_XDISPLAY(display),
+                              gdk_x11_get_xatom_by_name_for_display(display, selection.c_str())) != None;
 }
 
 void LinuxStatusItem::setSymbol(const std::string& symbol) {

@@ -32,6 +32,10 @@ public:
     void setMenuItems(std::vector<MenuItem> items) override;
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
 
+    // Whether the desktop shows the item: a status-notifier host took it, or an X11 tray
+    // holds its fallback icon.
+    [[nodiscard]] bool shown() const;
+
     // The item's menu and indicator, for tests.
     [[nodiscard]] GtkWidget* menu() const { return menu_.get(); }
     [[nodiscard]] AppIndicator* indicator() const { return indicator_.get(); }

@@ -125,11 +125,20 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     const auto geometry = testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*panel));
     ASSERT_TRUE(geometry);
     EXPECT_NE(geometry->find("Geometry: 300x"), std::string::npos) << *geometry;
+    const auto panelHeight = [&] {
+        const std::string shell =
+            testsupport::runCommand("xdotool getwindowgeometry --shell " + std::to_string(*panel)).value_or("");
+        const auto at = shell.find("HEIGHT=");
+        return at == std::string::npos ? 0 : std::stoi(shell.substr(at + 7));
+    };
+    const int readyHeight = panelHeight();
 
     // Return there is the main button: one toggle, and the label counts down each second.
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*panel) + " key Return");
     ASSERT_TRUE(waitFor([&] { return logged(server, "timerToggle()") == 1; }, 20s)) << log();
     ASSERT_TRUE(waitFor([&] { return itemLabel().starts_with("24:"); }, 20s)) << itemLabel();
+    // Without the length row the panel is shorter, its window too: no old footer stays below.
+    EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, 5s)) << readyHeight;
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-running"));
     // Read over three seconds: a second less at each change. The one-second clock is not in step
     // with the end's seconds, so a tick that comes late under load may show two less.
@@ -153,11 +162,8 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
 
     // The footer's Options menu (the gear at the panel's bottom right): its third item,
     // "Desktop Settings…", has the page open its desktop settings.
-    const std::string shell =
-        testsupport::runCommand("xdotool getwindowgeometry --shell " + std::to_string(*panel)).value_or("");
-    const auto heightAt = shell.find("HEIGHT=");
-    ASSERT_NE(heightAt, std::string::npos) << shell;
-    const int height = std::stoi(shell.substr(heightAt + 7));
+    const int height = panelHeight();
+    ASSERT_GT(height, 0);
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*panel) + " 274 " +
                             std::to_string(height - 16) + " click 1");
     std::this_thread::sleep_for(800ms);

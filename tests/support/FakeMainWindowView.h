@@ -32,6 +32,11 @@ public:
         log_.add(std::string("appearance ") + (!dark ? "desktop" : *dark ? "dark" : "light"));
     }
     bool desktopDark() const override { return desktopIsDark; }
+    void setDesktopAppearanceObserver(std::function<void()> changed) override {
+        desktopAppearanceChanged = std::move(changed);
+    }
+    // The desktop's appearance changing, as the desktop tells.
+    std::function<void()> desktopAppearanceChanged;
     // A window of the program going into full screen or out of it, as the desktop tells.
     std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreen;
     bool desktopIsDark = false;

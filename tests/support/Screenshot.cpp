@@ -15,8 +15,11 @@ namespace {
 GdkPixbuf* capture(unsigned long window) {
     GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), window);
     if (!foreign) return nullptr;
-    GdkPixbuf* pixels =
-        gdk_pixbuf_get_from_window(foreign, 0, 0, gdk_window_get_width(foreign), gdk_window_get_height(foreign));
+    // GDK keeps one object per foreign window, its size as first seen: the server says the size now,
+    // else a window that shrank since would be read past its end.
+    int width = 0, height = 0;
+    gdk_window_get_geometry(foreign, nullptr, nullptr, &width, &height);
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(foreign, 0, 0, width, height);
     g_object_unref(foreign);
     return pixels;
 }

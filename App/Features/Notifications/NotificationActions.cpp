@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "App/Features/Notifications/KeepRunningNotice.h"
 #include "App/Features/Notifications/PageCall.h"
 #include "App/Web/JSString.h"
 
@@ -28,6 +29,7 @@ std::vector<Notifications::Category> NotificationActions::categories() {
         {"CLASS", {}},
         {"SESSION", {{"startSession", "Start Session"}}},
         {"EXAM_CONF", {{"examOk", "Got it"}, {"examShaky", "Still shaky"}}},
+        {KeepRunningNotice::kCategory, {{"open", "Open"}, {"quit", "Quit"}}},
     };
 }
 
@@ -80,6 +82,10 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
     } else if (action == "examOk" || action == "examShaky") {
         if (!tap.examId || !tap.topicId) co_return;
         co_await deps_.exam.answer(*tap.examId, *tap.topicId, action == "examOk" ? "ok" : "shaky");
+    } else if (action == "open") {
+        deps_.windows.showMainWindow();
+    } else if (action == "quit") {
+        if (deps_.quit) deps_.quit();
     } else if (action == Notifications::kDefaultAction) {
         if (tap.category == "EXAM_CONF") {
             if (tap.examId)

@@ -14,7 +14,7 @@
 namespace talvor {
 
 // The buttons of every notification the program posts, and what a click on one does: a page
-// call, the main window brought forward, or one more notification.
+// call, the main window brought forward, one more notification, or the program quit.
 class NotificationActions {
 public:
     // One click, as the response gives it.
@@ -31,11 +31,13 @@ public:
         ExamConfidence& exam;
         // A new random UUID in upper case, for a remind-later copy without an assignment.
         std::function<std::string()> newUUID;
+        // Quits the program, as its menu's Quit does.
+        std::function<void()> quit = nullptr;
     };
 
     explicit NotificationActions(Dependencies dependencies);
 
-    // The six categories and their buttons, in order.
+    // The seven categories and their buttons, in order.
     [[nodiscard]] static std::vector<Notifications::Category> categories();
     [[nodiscard]] static Tap tap(const Notifications::Response& response);
     // Registers the categories with the centre and takes its responses; once, at launch, before

@@ -10,6 +10,7 @@ NotificationFeatures::NotificationFeatures(Dependencies dependencies)
     : due(dependencies.centre, dependencies.defaults, dependencies.clock),
       classes(dependencies.centre, dependencies.defaults, dependencies.clock),
       sessions(dependencies.centre, dependencies.clock),
+      keepRunning(dependencies.centre),
       deps_(std::move(dependencies)) {}
 
 void NotificationFeatures::connect(PageBridge::Features& features) {
@@ -26,7 +27,7 @@ void NotificationFeatures::launch(WebController& web) {
 
 void NotificationFeatures::takeResponses(WebController& web) {
     exam_.emplace(web, deps_.windows, deps_.centre, deps_.pageIsShowing);
-    actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_, newUUID});
+    actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_, newUUID, deps_.quit});
 }
 
 void NotificationFeatures::registerActions() {

@@ -2,7 +2,8 @@
 
 // Notifications/: what is due (DueNotifications), classes (ClassReminders), study sessions
 // (SessionReminders) and the exam question (ExamConfidence); the buttons' answers
-// (NotificationActions, PageCall), the daily reschedule (NotificationCycle) and local times
+// (NotificationActions, PageCall), the notice that the program keeps running after its window
+// closes (KeepRunningNotice), the daily reschedule (NotificationCycle) and local times
 // (LocalTime); this header makes them once.
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "App/Features/Notifications/ClassReminders.h"
 #include "App/Features/Notifications/DueNotifications.h"
 #include "App/Features/Notifications/ExamConfidence.h"
+#include "App/Features/Notifications/KeepRunningNotice.h"
 #include "App/Features/Notifications/NotificationActions.h"
 #include "App/Features/Notifications/SessionReminders.h"
 #include "App/Web/PageBridge.h"
@@ -37,6 +39,8 @@ public:
         // The program is active and its main window visible, not minimised.
         std::function<bool()> pageIsShowing;
         const Clock& clock;
+        // Quits the program, as its menu's Quit does.
+        std::function<void()> quit = nullptr;
     };
 
     explicit NotificationFeatures(Dependencies dependencies);
@@ -52,6 +56,7 @@ public:
     DueNotifications due;
     ClassReminders classes;
     SessionReminders sessions;
+    KeepRunningNotice keepRunning;
 
 private:
     Dependencies deps_;

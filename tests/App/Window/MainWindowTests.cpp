@@ -53,7 +53,11 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     EXPECT_EQ(view.band(300).size(), 3u);
     EXPECT_EQ(view.band(300)[1].width, 100);
     web.host.load();
-    EXPECT_EQ(view.loading.background, (MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}));
+    const MainWindowView::Color darkScreen{10 / 255.0, 10 / 255.0, 13 / 255.0, 1};
+    EXPECT_EQ(view.loading.background, darkScreen);
+    // Over a page not showing, the band continues the screen: the loading screen's colour, or
+    // nothing of its own over the offline screen's window background.
+    EXPECT_EQ(view.band(300), (std::vector<MainWindowView::Fill>{{0, 300, darkScreen}}));
     // The welcome over it all until "Get started".
     welcome.decide(false);
     view.dismiss();
@@ -66,6 +70,22 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
                                  "@29500 web.load http://127.0.0.1:8123/planner.html",
                                  "@29500 welcome Your assignments and study plan, right on your computer | Get started",
                                  "@29500 defaults.set welcomeSeen", "@29500 welcome hidden"}));
+}
+
+TEST(MainWindow, OverTheOfflineScreenTheBandPaintsNothingOfItsOwn) {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeWebHost web{log, defaults};
+    testsupport::FakeMainWindowView view{log};
+    Welcome welcome(defaults);
+    MainWindow window(web.host, view, welcome);
+    morvane::spawn(web.host.start());
+    loop.advance(MainLoop::Duration(100));
+    web.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "gone"});
+    loop.advance(MainLoop::Duration(100));
+    ASSERT_EQ(web.host.state.get().kind, LoadState::Kind::offline);
+    EXPECT_TRUE(view.band(300).empty());
 }
 
 TEST(MainWindow, IsMainWhenItsIdentifierSaysSo) {
@@ -143,8 +163,22 @@ TEST(MainWindow, ThePageThemeForcesTheAppearanceElseTheDesktopsHolds) {
     EXPECT_EQ(seen, (Lines{"@0 appearance dark", "@0 appearance desktop"}));
 }
 
+// The desktop's dark style turned on while the program runs reaches the screens at once.
+TEST(MainWindow, TheDesktopTurningDarkRedrawsTheLoadingScreenAndTheBand) {
+    Shown s;
+    const MainWindowView::Color darkScreen{10 / 255.0, 10 / 255.0, 13 / 255.0, 1};
+    ASSERT_NE(s.view.loading.background, darkScreen);
+    s.view.desktopIsDark = true;
+    s.view.desktopAppearanceChanged();
+    EXPECT_EQ(s.view.loading.background, darkScreen);
+    EXPECT_EQ(s.view.band(300), (std::vector<MainWindowView::Fill>{{0, 300, darkScreen}}));
+}
+
 TEST(MainWindow, TheWelcomeCoversTheBandToo) {
     Shown s;
+    morvane::spawn(s.web.host.start());
+    s.loop.runUntilIdle();
+    s.web.view->loadEvent(WebView::LoadEvent::finished);
     Chrome chrome;
     chrome.sidebarWidth = 100;
     s.web.host.chrome.set(chrome);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
@@ -17,10 +20,44 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::filesystem::path iconFolder() {
+    return std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+}
+
+// The panel before a start: the pickers, the length row with 25 minutes chosen, and Start.
+MenuBarPanelView ready() {
+    MenuBarPanelView view;
+    view.indigo = {0.31, 0.27, 0.9, 1};
+    MenuBarPanelView::Timer timer;
+    timer.tint = view.indigo;
+    timer.dial.time = "25:00";
+    timer.classPicker = MenuBarPanelView::Picker{"No class", std::nullopt, true, false, {"", "No class"}, {}, "", ""};
+    timer.assignmentPicker =
+        MenuBarPanelView::Picker{"No assignment", std::nullopt, false, true, {"", "No assignment"}, {}, "", ""};
+    timer.lengths = {
+        {"25", "25m", "Pomodoro", true}, {"50", "50m", "Deep work", false}, {"custom", "Custom", "", false}};
+    timer.buttons = {{"Start", "", "Start the timer", true, true, false}};
+    view.timer = timer;
+    MenuBarPanelView::UpNext upNext;
+    upNext.count = "1 due";
+    upNext.rows = {{"a1", "Lab report", "Chemistry", std::nullopt, "Today", false, false}};
+    view.upNext = upNext;
+    return view;
+}
+
+// The X window's height as the display has it.
+int xHeight(GtkWidget* window) {
+    return gdk_window_get_height(gtk_widget_get_window(window));
+}
+
+// A row of the panel's drawing, each pixel as 0xRRGGBB.
+std::vector<std::uint32_t> rowAt(GtkWidget* window, int y) {
+    return testsupport::pixelRow(testsupport::xWindowOf(window), y);
+}
+
 TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    const std::filesystem::path icons =
-        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+    const std::filesystem::path icons = iconFolder();
     const std::string title =
         "Organic Chemistry lab report on the synthesis of aspirin, with the full error analysis and discussion";
     MenuBarPanelView view;
@@ -45,6 +82,72 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     testsupport::iterateUntil([] { return false; }, 500ms);
     EXPECT_EQ(gtk_widget_get_allocated_width(panel.window()), 300);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-long-title"));
+}
+
+// Start takes the pickers and the length row away: without a window manager the panel's window
+// shrinks to what it now holds, though the dial's tick asks for the same size again at once.
+TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkMenuBarWindow panel(iconFolder());
+    panel.setContent(ready());
+    panel.show();
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
+    testsupport::iterateUntil([] { return false; }, 500ms);
+    const int before = xHeight(panel.window());
+    MenuBarPanelView running = ready();
+    running.timer->classPicker.reset();
+    running.timer->assignmentPicker.reset();
+    running.timer->lengths.clear();
+    running.timer->dial.time = "24:59";
+    running.timer->buttons = {{"Pause", "", "", true, true, false}, {"", "trash", "Discard", false, false, true}};
+    panel.setContent(running);
+    // The dial's second ticking on as it does after a start.
+    running.timer->dial.time = "24:58";
+    panel.setContent(running);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(panel.window(), 300, &minimum, &natural);
+    testsupport::iterateUntil([&] { return xHeight(panel.window()) == natural; }, 5s);
+    testsupport::iterateUntil([] { return false; }, 300ms);
+    EXPECT_LT(natural, before);
+    EXPECT_EQ(xHeight(panel.window()), natural);
+    EXPECT_EQ(gtk_widget_get_allocated_height(panel.window()), natural);
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-after-start"));
+}
+
+// In the dark theme the chosen length's pill is a light tint on the dark panel, not the light
+// theme's white.
+TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean was = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &was, nullptr);
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    {
+        GtkMenuBarWindow panel(iconFolder());
+        EXPECT_TRUE(panel.appearance().dark);
+        panel.setContent(ready());
+        panel.show();
+        testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+        ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
+        testsupport::iterateUntil([] { return false; }, 500ms);
+        EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-dark"));
+        // No light material anywhere, the pill's included: no row holds a run of 40 light
+        // pixels (the light theme's panel is one of 300), which no letter makes.
+        const auto light = [](std::uint32_t pixel) {
+            return (pixel >> 16) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
+        };
+        int longest = 0;
+        for (int y = 0; y < xHeight(panel.window()); y += 6) {  // the pill is 28 high
+            int run = 0;
+            for (const std::uint32_t pixel : rowAt(panel.window(), y)) {
+                run = light(pixel) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        EXPECT_LT(longest, 40);
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", was, nullptr);
 }
 
 }  // namespace

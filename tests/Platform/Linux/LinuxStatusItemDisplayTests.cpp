@@ -73,6 +73,26 @@ TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
     EXPECT_EQ(found, 1);
 }
 
+// The desktop shows the item only through a status-notifier host or a tray: this display has
+// neither until the test takes the screen's tray selection, as a tray does.
+TEST(LinuxStatusItem, IsShownOnlyWhereAHostOrATrayIs) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const std::filesystem::path icons =
+        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+    LinuxStatusItem item(icons);
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_FALSE(item.shown());
+    GtkWidget* tray = gtk_invisible_new();
+    gtk_widget_realize(tray);
+    const GdkAtom selection = gdk_atom_intern("_NET_SYSTEM_TRAY_S0", FALSE);
+    ASSERT_TRUE(gtk_selection_owner_set(tray, selection, GDK_CURRENT_TIME));
+    EXPECT_TRUE(item.shown());
+    gtk_selection_owner_set(nullptr, selection, GDK_CURRENT_TIME);
+    gtk_widget_destroy(tray);
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+    EXPECT_FALSE(item.shown());
+}
+
 // The item's menu as a host reads it over the bus.
 std::vector<std::string> menuOverTheBus(std::vector<int>& ids) {
     GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);

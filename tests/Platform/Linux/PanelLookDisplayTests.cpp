@@ -130,5 +130,65 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
 
+// The desktop's dark style changed while the program runs is followed at once, through the
+// portal's SettingChanged signal; the page's forced theme still wins over it.
+TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess portal(
+        {"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
+         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"},
+        folder.path() / "portal.out");
+    const std::string call =
+        "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
+        "--method org.freedesktop.DBus.Mock.";
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            return testsupport::runCommand(call +
+                                           "AddMethod org.freedesktop.portal.Settings ReadOne ss v "
+                                           "'ret = dbus.UInt32(0, variant_level=1)' 2>&1")
+                .value_or("")
+                .starts_with("()");
+        },
+        20s))
+        << testsupport::readFile(folder.path() / "portal.out");
+    const auto scheme = [&](int value) {
+        return testsupport::runCommand(call +
+                                       "EmitSignal org.freedesktop.portal.Settings SettingChanged ssv "
+                                       "\"[<'org.freedesktop.appearance'>, <'color-scheme'>, <<uint32 " +
+                                       std::to_string(value) + ">>]\" 2>&1")
+            .value_or("");
+    };
+    GtkSettings* settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    {
+        GtkWindows windows(nullptr);
+        int changes = 0;
+        windows.setDesktopAppearanceObserver([&] { ++changes; });
+        EXPECT_FALSE(windows.desktopDark());
+        EXPECT_EQ(scheme(1), "()\n");
+        testsupport::iterateUntil([&] { return changes == 1; }, 10s);
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(windows.desktopDark());
+        EXPECT_TRUE(panelLook::isDark());
+        // Another key of the portal's changes nothing here.
+        testsupport::runCommand(call +
+                                "EmitSignal org.freedesktop.portal.Settings SettingChanged ssv "
+                                "\"[<'org.freedesktop.appearance'>, <'accent-color'>, <<uint32 0>>]\"");
+        windows.setAppearance(false);  // the page's "light"
+        EXPECT_EQ(scheme(0), "()\n");
+        testsupport::iterateUntil([&] { return changes == 2; }, 10s);
+        EXPECT_EQ(changes, 2);
+        EXPECT_FALSE(windows.desktopDark());
+        EXPECT_EQ(scheme(1), "()\n");
+        testsupport::iterateUntil([&] { return changes == 3; }, 10s);
+        EXPECT_TRUE(windows.desktopDark());
+        EXPECT_FALSE(panelLook::isDark());  // still forced light
+        windows.setAppearance(std::nullopt);
+        EXPECT_TRUE(panelLook::isDark());
+    }
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
 }  // namespace
 }  // namespace talvor

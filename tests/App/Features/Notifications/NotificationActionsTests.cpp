@@ -212,7 +212,7 @@ TEST(NotificationActions, RegistersTheCategoriesAndTakesTheResponses) {
     Fixture f;
     f.ready();
     f.actions.registerCategories();
-    ASSERT_EQ(f.centre.categories.size(), 6u);
+    ASSERT_EQ(f.centre.categories.size(), 7u);
     EXPECT_EQ(f.centre.categories[0],
               (Notifications::Category{"DUE", {{"markDone", "Mark Done"}, {"remindLater", "Remind Me in 1 Hour"}}}));
     f.log.take();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ struct Fixture {
     testsupport::FakeNotifications centre{log};
     testsupport::FakeWebView* view = nullptr;
     const testsupport::SteppedClock clock{testsupport::localInstant(2025, 3, 10, 10, 0)};
-    NotificationFeatures notifications{{centre, defaults, windows, [] { return false; }, clock}};
+    NotificationFeatures notifications{
+        {centre, defaults, windows, [] { return false; }, clock, [this] { log.add("program.quit"); }}};
     PageBridge::Features features = connected();
     WebController web{testsupport::fakeWebHost(defaults, log, view, features)};
 
@@ -80,7 +82,7 @@ TEST(NotificationFeatures, TheBridgeReachesThePlannersAndTheQuestion) {
     Fixture f;
     ASSERT_EQ(f.features.consumers.size(), 3u);
     EXPECT_EQ(f.features.consumers[0], &f.notifications.due);
-    EXPECT_EQ(f.centre.categories.size(), 6u);
+    EXPECT_EQ(f.centre.categories.size(), 7u);
     auto& log = f.log;
     auto& loop = f.loop;
     auto& centre = f.centre;
@@ -126,6 +128,40 @@ TEST(NotificationFeatures, ABurstOfSnapshotsReschedulesOnceFromTheNewest) {
               (std::vector<std::string>{"@0 notifications.pending", "@0 notifications.removePending due-a1 due-a2",
                                         "@0 notifications.add due-a2 [DUE] Essay draft / Due tomorrow \xC2\xB7 Bio "
                                         "{assignmentId=a2} @2025-03-12 17:00"}));
+}
+
+// Where no status item shows, the first close says once that the program keeps running; its
+// buttons open the window again or quit.
+TEST(NotificationFeatures, TheFirstCloseWithoutAStatusItemSaysTheProgramKeepsRunning) {
+    Fixture f;
+    f.log.take();
+    const auto close = [&f](bool itemShown) {
+        f.notifications.keepRunning.windowClosed(itemShown);
+        f.loop.runUntilIdle();
+        return f.log.take();
+    };
+    EXPECT_TRUE(close(true).empty());
+    EXPECT_EQ(close(false), std::vector<std::string>{"@0 notifications.add keeps-running [RUNNING] Talvor Planner is "
+                                                     "still running / It keeps running for your reminders and hot "
+                                                     "keys. silent"});
+    EXPECT_TRUE(close(false).empty());
+
+    const auto running = std::find_if(f.centre.categories.begin(), f.centre.categories.end(),
+                                      [](const Notifications::Category& c) { return c.identifier == "RUNNING"; });
+    ASSERT_NE(running, f.centre.categories.end());
+    EXPECT_EQ(running->actions, (std::vector<Notifications::Action>{{"open", "Open"}, {"quit", "Quit"}}));
+    const Notifications::Content shown{KeepRunningNotice::kTitle, "", KeepRunningNotice::kBody, false, "RUNNING", {}};
+    struct Case {
+        const char* action;
+        const char* done;
+    };
+    for (const Case c : {Case{"open", "@0 windows.showMainWindow"}, Case{"default", "@0 windows.showMainWindow"},
+                         Case{"quit", "@0 program.quit"}}) {
+        SCOPED_TRACE(c.action);
+        morvane::spawn(f.centre.respond({c.action, KeepRunningNotice::kIdentifier, shown}));
+        f.loop.runUntilIdle();
+        EXPECT_EQ(f.log.take(), std::vector<std::string>{c.done});
+    }
 }
 
 }  // namespace
