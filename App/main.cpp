@@ -284,6 +284,7 @@ struct Program {
         });
         statusItem.setOpenPanel([this] { panel.open(); });
         intents.offer(appActions);
+        doNotDisturbFocus.offer(appActions);
     }
 
     // What the program installs at launch, in the delegate's order.
