@@ -93,8 +93,12 @@ set_tests_properties(SettingsRecordDisplay PROPERTIES LABELS slow TIMEOUT 300 RU
 # The distraction shield runs a window manager on its display, which the other tests' windows
 # must not meet: a display of its own.
 add_test(NAME DistractionShieldDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.*)
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*)
 set_tests_properties(DistractionShieldDisplay PROPERTIES LABELS slow TIMEOUT 300)
+# Strict mode's close and SIGTERM, with a stand-in of another user: a display of its own.
+add_test(NAME DistractionShieldStrictDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.Strict*)
+set_tests_properties(DistractionShieldStrictDisplay PROPERTIES LABELS slow TIMEOUT 300)
 # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
 add_test(NAME IdleWatcherDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=IdleWatcherDisplay.*)
