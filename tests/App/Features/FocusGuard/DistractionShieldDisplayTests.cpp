@@ -181,9 +181,10 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
         std::filesystem::permissions(folder.path(), std::filesystem::perms::all &
                                                         ~std::filesystem::perms::others_write &
                                                         ~std::filesystem::perms::group_write);
+        const char* authority = std::getenv("XAUTHORITY");
+        ASSERT_TRUE(authority && *authority);
         const auto cookie = folder.path() / "xauthority";
-        if (const char* authority = std::getenv("XAUTHORITY"))
-            std::filesystem::copy_file(authority, cookie, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(authority, cookie, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::permissions(cookie, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                                  std::filesystem::perms::group_read |
                                                  std::filesystem::perms::others_read);
