@@ -290,6 +290,7 @@ struct Program {
         });
         statusItem.setOpenPanel([this] { panel.open(); });
         intents.offer(appActions);
+        doNotDisturbFocus.offer(appActions);
 
         // Where no status item shows, the first close says that the program keeps running.
         windows.setClosedByStudent([this] { notificationFeatures.keepRunning.windowClosed(statusItem.shown()); });

@@ -12,8 +12,8 @@ namespace talvor {
 // A parameter of another kind never reaches the handler. Main loop only.
 class AppActions {
 public:
-    enum class Parameter { none, integer, text };
-    using Value = std::variant<std::monostate, std::int64_t, std::string>;
+    enum class Parameter { none, integer, text, boolean };
+    using Value = std::variant<std::monostate, std::int64_t, std::string, bool>;
 
     virtual ~AppActions() = default;
     virtual void add(const std::string& name, Parameter parameter, std::function<void(Value value)> handler) = 0;

@@ -5,10 +5,11 @@
 namespace talvor {
 
 // Whether the student is at the machine: the time since the last input of any kind, and the
-// moments the machine sleeps and wakes and the screen locks and unlocks.
+// moments the machine sleeps and wakes, the displays sleep and wake, and the screen locks and
+// unlocks.
 class Presence {
 public:
-    enum class Event { willSleep, didWake, screenLocked, screenUnlocked };
+    enum class Event { willSleep, didWake, displaysSlept, displaysWoke, screenLocked, screenUnlocked };
 
     virtual ~Presence() = default;
 

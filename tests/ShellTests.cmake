@@ -56,7 +56,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*")
 # The panel closes when another window takes the focus, which windows left by the suite's
 # earlier tests may do: a display of its own.
 add_test(NAME MenuBarWindowDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
@@ -93,8 +93,21 @@ set_tests_properties(SettingsRecordDisplay PROPERTIES LABELS slow TIMEOUT 300 RU
 # The distraction shield runs a window manager on its display, which the other tests' windows
 # must not meet: a display of its own.
 add_test(NAME DistractionShieldDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.*)
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*)
 set_tests_properties(DistractionShieldDisplay PROPERTIES LABELS slow TIMEOUT 300)
+# Strict mode's close and SIGTERM, with a stand-in of another user: a display of its own.
+add_test(NAME DistractionShieldStrictDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.Strict*)
+set_tests_properties(DistractionShieldStrictDisplay PROPERTIES LABELS slow TIMEOUT 300)
+# Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
+add_test(NAME IdleWatcherDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=IdleWatcherDisplay.*)
+set_tests_properties(IdleWatcherDisplay PROPERTIES LABELS slow TIMEOUT 300
+                     ENVIRONMENT "TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER")
+# Do Not Disturb and the Study Focus switch: the program and `gsettings` over one settings file.
+add_test(NAME DoNotDisturbFocusDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DoNotDisturbFocusDisplay.*)
+set_tests_properties(DoNotDisturbFocusDisplay PROPERTIES LABELS slow TIMEOUT 300)
 # The program's desktop files, its KRunner plugin's among them, as the desktop reads them.
 add_test(NAME DesktopFilesValidate COMMAND desktop-file-validate
          ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
 
@@ -13,7 +16,12 @@ namespace {
 
 constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
-constexpr int kLogindTimeout = 5000;  // ms
+constexpr int kAskTimeout = 5000;  // ms, for logind and the display configuration
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kDisplayConfig = "org.gnome.Mutter.DisplayConfig";
+constexpr const char* kDisplayConfigPath = "/org/gnome/Mutter/DisplayConfig";
+// Often enough that a key that turns the displays off counts at once; one small X request.
+constexpr guint kDpmsPollSeconds = 2;
 
 // The reply of an ask of logind, or none when it failed or the presence went meanwhile (the ask
 // was cancelled: `self` must not be touched then).
@@ -32,13 +40,16 @@ LinuxPresence::LinuxPresence() : cancellable_(g_cancellable_new()) {
     // Desktops name the screen saver's interface either way; both send ActiveChanged(b).
     subscribe(G_BUS_TYPE_SESSION, nullptr, "org.freedesktop.ScreenSaver", "ActiveChanged", nullptr);
     subscribe(G_BUS_TYPE_SESSION, nullptr, "org.gnome.ScreenSaver", "ActiveChanged", nullptr);
+    subscribe(G_BUS_TYPE_SESSION, kDisplayConfig, kProperties, "PropertiesChanged", kDisplayConfigPath, kDisplayConfig);
+    readProperty(G_BUS_TYPE_SESSION, kDisplayConfig, kDisplayConfigPath, kDisplayConfig, "PowerSaveMode",
+                 &LinuxPresence::powerSaveMode);
+    watchDpms();
     // This program's session, as logind knows it, without starting logind where it is absent.
     GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
     if (!system) return;
     g_dbus_connection_call(
         system, kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSession",
-        g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kLogindTimeout,
-        cancellable_,
+        g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kAskTimeout, cancellable_,
         [](GObject* bus, GAsyncResult* result, gpointer self) {
             GVariant* reply = finished(bus, result);
             if (!reply) return;
@@ -51,31 +62,72 @@ LinuxPresence::LinuxPresence() : cancellable_(g_cancellable_new()) {
     g_object_unref(system);
 }
 
-void LinuxPresence::watchSession(const char* path) {
-    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kSession, "Lock", path);
-    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kSession, "Unlock", path);
-    subscribe(G_BUS_TYPE_SYSTEM, kLogind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path, kSession);
-    // Locked already when the program started: the student is away from the start.
-    GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-    if (!system) return;
+void LinuxPresence::readProperty(GBusType type, const char* name, const char* path, const char* interface,
+                                 const char* property, void (LinuxPresence::*use)(GVariant* value)) {
+    GDBusConnection* bus = g_bus_get_sync(type, nullptr, nullptr);
+    if (!bus) return;
+    struct Ask {
+        LinuxPresence* self;
+        void (LinuxPresence::*use)(GVariant* value);
+    };
     g_dbus_connection_call(
-        system, kLogind, path, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", kSession, "LockedHint"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, kLogindTimeout, cancellable_,
-        [](GObject* bus, GAsyncResult* result, gpointer self) {
+        bus, name, path, kProperties, "Get", g_variant_new("(ss)", interface, property), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kAskTimeout, cancellable_,
+        [](GObject* bus, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Ask> ask(static_cast<Ask*>(data));
             GVariant* reply = finished(bus, result);
             if (!reply) return;
             GVariant* value = nullptr;
             g_variant_get(reply, "(v)", &value);
-            if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value))
-                static_cast<LinuxPresence*>(self)->send(Event::screenLocked);
+            (ask->self->*ask->use)(value);
             g_variant_unref(value);
             g_variant_unref(reply);
         },
-        this);
-    g_object_unref(system);
+        new Ask{this, use});
+    g_object_unref(bus);
+}
+
+void LinuxPresence::watchSession(const char* path) {
+    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kSession, "Lock", path);
+    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kSession, "Unlock", path);
+    subscribe(G_BUS_TYPE_SYSTEM, kLogind, kProperties, "PropertiesChanged", path, kSession);
+    // Locked already when the program started: the student is away from the start.
+    readProperty(G_BUS_TYPE_SYSTEM, kLogind, path, kSession, "LockedHint", &LinuxPresence::lockedAtStart);
+}
+
+void LinuxPresence::lockedAtStart(GVariant* value) {
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value)) send(Event::screenLocked);
+}
+
+void LinuxPresence::powerSaveMode(GVariant* value) {
+    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_INT32)) return;
+    if (const std::optional<Event> event = powerSaveMode_.reading(g_variant_get_int32(value))) send(*event);
+}
+
+void LinuxPresence::watchDpms() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    int eventBase = 0, errorBase = 0;
+    if (!DPMSQueryExtension(x, &eventBase, &errorBase) || !DPMSCapable(x)) return;
+    dpmsPoll_ = g_timeout_add_seconds(kDpmsPollSeconds, &LinuxPresence::readDpms, this);
+}
+
+gboolean LinuxPresence::readDpms(gpointer self) {
+    auto* presence = static_cast<LinuxPresence*>(self);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return G_SOURCE_CONTINUE;
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (!DPMSInfo(gdk_x11_display_get_xdisplay(display), &level, &enabled)) return G_SOURCE_CONTINUE;
+    // With DPMS turned off the displays never sleep, whatever level the server last had.
+    if (const std::optional<Event> event = presence->dpms_.reading(enabled ? level : DPMSModeOn))
+        presence->send(*event);
+    return G_SOURCE_CONTINUE;
 }
 
 LinuxPresence::~LinuxPresence() {
+    if (dpmsPoll_) g_source_remove(dpmsPoll_);
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
     for (const Subscription& subscription : subscriptions_) {
@@ -102,10 +154,17 @@ void LinuxPresence::onSignal(GDBusConnection*, const gchar*, const gchar*, const
     }
     if (std::strcmp(signal, "PropertiesChanged") == 0) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-        GVariant* changed = g_variant_get_child_value(parameters, 1);
+        const gchar* interface = nullptr;
+        GVariant* changed = nullptr;
+        g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, nullptr);
         gboolean locked = FALSE;
-        if (g_variant_lookup(changed, "LockedHint", "b", &locked))
+        if (std::strcmp(interface, kSession) == 0 && g_variant_lookup(changed, "LockedHint", "b", &locked))
             presence->send(locked ? Event::screenLocked : Event::screenUnlocked);
+        if (std::strcmp(interface, kDisplayConfig) == 0)
+            if (GVariant* mode = g_variant_lookup_value(changed, "PowerSaveMode", nullptr)) {
+                presence->powerSaveMode(mode);
+                g_variant_unref(mode);
+            }
         g_variant_unref(changed);
         return;
     }

@@ -61,10 +61,12 @@ void IdleWatcher::install() {
         if (!self) return;
         switch (event) {
             case Presence::Event::willSleep:
+            case Presence::Event::displaysSlept:
             case Presence::Event::screenLocked:
                 (*self)->leftNow();
                 break;
             case Presence::Event::didWake:
+            case Presence::Event::displaysWoke:
             case Presence::Event::screenUnlocked:
                 (*self)->check();
                 break;

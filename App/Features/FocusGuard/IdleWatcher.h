@@ -26,9 +26,10 @@ struct AwayPrompt {
 };
 
 // Notices that the student left the machine during a focus run on this device (no input for
-// "idleMinutes", or sleep or lock), pauses the page's timer, and on return asks whether the
-// away time counts; the answer corrects the paused timer and resumes it. Reads the timer only
-// from the web controller's snapshot and acts only through page scripts. Main loop only.
+// "idleMinutes", or sleep, sleeping displays or lock), pauses the page's timer, and on return
+// asks whether the away time counts; the answer corrects the paused timer and resumes it. Reads
+// the timer only from the web controller's snapshot and acts only through page scripts. Main
+// loop only.
 class IdleWatcher {
 public:
     struct Services {
@@ -47,7 +48,8 @@ public:
     IdleWatcher(const IdleWatcher&) = delete;
     IdleWatcher& operator=(const IdleWatcher&) = delete;
 
-    // Starts the poll and listens to sleep, wake, lock and unlock, for the life of the watcher.
+    // Starts the poll and listens to sleep, wake, the displays' sleep and wake, lock and unlock, for
+    // the life of the watcher.
     void install();
 
     // Away 89 s -> 1, 90 s -> 2 (halves away from zero), 20 s -> 1.

@@ -1,10 +1,16 @@
 #include "App/Features/Mirrors/DoNotDisturbFocus.h"
 
+#include <utility>
+#include <variant>
+
 #include "Morvane/Runtime/MainLoop.h"
 
 namespace talvor {
 
 namespace {
+
+constexpr const char* kShowToday = "focusFilterShowToday";
+constexpr const char* kStartSession = "focusFilterStartSession";
 
 // The filter is held by the task itself: it runs on a later turn.
 morvane::Task<void> performed(StudyFocusFilter filter, StudyFocus& focus) {
@@ -13,13 +19,32 @@ morvane::Task<void> performed(StudyFocusFilter filter, StudyFocus& focus) {
 
 }  // namespace
 
-DoNotDisturbFocus::DoNotDisturbFocus(DoNotDisturb& doNotDisturb, const Defaults& defaults, StudyFocus& focus)
+DoNotDisturbFocus::DoNotDisturbFocus(DoNotDisturb& doNotDisturb, Defaults& defaults, StudyFocus& focus)
     : defaults_(defaults), focus_(focus) {
     doNotDisturb.observe([this](bool on) { changed(on); });
 }
 
+void DoNotDisturbFocus::offer(AppActions& actions) {
+    const std::pair<const char*, const char*> switches[] = {{kShowTodayAction, kShowToday},
+                                                            {kStartSessionAction, kStartSession}};
+    for (const auto& [action, key] : switches)
+        actions.add(action, AppActions::Parameter::boolean, [this, key](AppActions::Value value) {
+            if (const bool* on = std::get_if<bool>(&value)) setSwitch(key, *on);
+        });
+}
+
 void DoNotDisturbFocus::changed(bool on) {
     on_ = on;
+    schedule();
+}
+
+void DoNotDisturbFocus::setSwitch(const char* key, bool on) {
+    defaults_.set(key, on);
+    switchesChanged_ = true;
+    schedule();
+}
+
+void DoNotDisturbFocus::schedule() {
     if (scheduled_) return;
     scheduled_ = true;
     morvane::MainLoop::current().post([this] { perform(); });
@@ -27,12 +52,13 @@ void DoNotDisturbFocus::changed(bool on) {
 
 void DoNotDisturbFocus::perform() {
     scheduled_ = false;
-    if (on_ == performedOn_) return;
+    // New switches matter only to a Focus that is on and stays on.
+    const bool again = std::exchange(switchesChanged_, false) && on_ && performedOn_;
+    if (on_ == performedOn_ && !again) return;
     performedOn_ = on_;
-    const StudyFocusFilter filter =
-        on_ ? StudyFocusFilter{defaults_.boolValue("focusFilterShowToday").value_or(false),
-                               defaults_.boolValue("focusFilterStartSession").value_or(false)}
-            : StudyFocusFilter{};
+    const StudyFocusFilter filter = on_ ? StudyFocusFilter{defaults_.boolValue(kShowToday).value_or(false),
+                                                           defaults_.boolValue(kStartSession).value_or(false)}
+                                        : StudyFocusFilter{};
     morvane::spawn(performed(filter, focus_));
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "App/Features/Mirrors/StudyFocus.h"
+#include "Platform/AppActions.h"
 #include "Platform/Defaults.h"
 #include "Platform/DoNotDisturb.h"
 
@@ -12,21 +13,32 @@ namespace talvor {
 // on performs it with the switches of the preferences "focusFilterShowToday" and
 // "focusFilterStartSession" (off when missing), turning off performs it with both off. Quick
 // toggles come to one perform per loop turn, of the last state, and none when that state was
-// the one last performed. Main loop only.
+// the one last performed. The desktop has no place to set a Focus filter's switches: the
+// program's actions set them, and a Focus that is on is performed again with them, as a
+// filter edited while its Focus is on is. Main loop only.
 class DoNotDisturbFocus {
 public:
-    DoNotDisturbFocus(DoNotDisturb& doNotDisturb, const Defaults& defaults, StudyFocus& focus);
+    // The actions, each taking true or false.
+    static constexpr const char* kShowTodayAction = "study-focus-show-today";
+    static constexpr const char* kStartSessionAction = "study-focus-start-session";
+
+    DoNotDisturbFocus(DoNotDisturb& doNotDisturb, Defaults& defaults, StudyFocus& focus);
     DoNotDisturbFocus(const DoNotDisturbFocus&) = delete;
     DoNotDisturbFocus& operator=(const DoNotDisturbFocus&) = delete;
 
+    void offer(AppActions& actions);
+
 private:
     void changed(bool on);
+    void setSwitch(const char* key, bool on);
+    void schedule();
     void perform();
 
-    const Defaults& defaults_;
+    Defaults& defaults_;
     StudyFocus& focus_;
     bool on_ = false;
     bool performedOn_ = false;
+    bool switchesChanged_ = false;
     bool scheduled_ = false;
 };
 

@@ -151,5 +151,45 @@ TEST(LinuxPresence, IdleTimeComesFromTheDesktopsIdleMonitorWithoutX) {
     EXPECT_EQ(presence.secondsSinceLastInput(), 312.5);
 }
 
+// GNOME's display configuration: its power-save mode as it stands at start, then as it changes,
+// is the displays' sleep and wake; a deeper sleep is no new event.
+TEST(LinuxPresence, TheDisplayConfigurationsPowerSaveModeIsTheDisplaysSleep) {
+    if (!std::getenv(kChildVariable)) {
+        testsupport::TemporaryFolder folder;
+        std::optional<testsupport::ChildProcess> bus;
+        const std::string address = startBus(folder, bus);
+        ASSERT_TRUE(address.starts_with("unix:")) << testsupport::readFile(folder.path() / "bus.log");
+        passesInChild("LinuxPresence.TheDisplayConfigurations*",
+                      {"DBUS_SESSION_BUS_ADDRESS=" + address, "DISPLAY=", "WAYLAND_DISPLAY="}, folder);
+        return;
+    }
+
+    testsupport::TemporaryFolder folder;
+    const std::string name = "org.gnome.Mutter.DisplayConfig";
+    const std::string path = "/org/gnome/Mutter/DisplayConfig";
+    testsupport::ChildProcess mock({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, name},
+                                   folder.path() / "mock.log");
+    const auto call = [&](const std::string& method, const std::string& arguments) {
+        return testsupport::runCommand("gdbus call --session --dest " + name + " --object-path " + path + " --method " +
+                                       method + " " + arguments + " 2>&1");
+    };
+    ASSERT_TRUE(waitFor([&] { return call("org.freedesktop.DBus.Mock.ClearCalls", "").has_value(); }, 20s))
+        << testsupport::readFile(folder.path() / "mock.log");
+    // Off before the program starts.
+    ASSERT_TRUE(call("org.freedesktop.DBus.Mock.AddProperty", "'' PowerSaveMode '<int32 3>'"));
+
+    LinuxPresence presence;
+    Events events;
+    presence.observe([&](Presence::Event event) { events.push_back(event); });
+    testsupport::iterateUntil([&] { return !events.empty(); }, 10s);
+    EXPECT_EQ(events, Events{Presence::Event::displaysSlept});
+
+    for (const char* mode : {"0", "1", "2", "0"})
+        ASSERT_TRUE(call("org.freedesktop.DBus.Properties.Set", name + " PowerSaveMode '<int32 " + mode + ">'"));
+    testsupport::iterateUntil([&] { return events.size() >= 4; }, 10s);
+    using enum Presence::Event;
+    EXPECT_EQ(events, (Events{displaysSlept, displaysWoke, displaysSlept, displaysWoke}));
+}
+
 }  // namespace
 }  // namespace talvor

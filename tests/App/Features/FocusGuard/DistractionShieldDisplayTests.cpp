@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "Platform/Linux/GioAppCatalog.h"
@@ -69,20 +72,36 @@ void installStandIns() {
     install(applications, "com.discordapp.Discord", "Discord", "discord", 0x5865f2ff);
 }
 
-TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    testsupport::ChildProcess windowManager({"openbox", "--sm-disable"}, folder.path() / "openbox.log");
-    ASSERT_TRUE(waitFor(
+// openbox on the test's display, once it manages it.
+bool startWindowManager(std::optional<testsupport::ChildProcess>& windowManager,
+                        const testsupport::TemporaryFolder& folder) {
+    windowManager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, folder.path() / "openbox.log");
+    return waitFor(
         [] {
             return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
                    std::string::npos;
         },
-        10s))
-        << testsupport::readFile(folder.path() / "openbox.log");
+        10s);
+}
 
+// The program's preferences: the blocked stand-in, the welcome seen, and `more` members.
+void writePreferences(const std::string& more) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(config && *config);
+    const std::string list = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(list.data()), list.size());
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"welcomeSeen": true, "shieldApps": {"base64": ")" << encoded << R"("})" << more
+                               << "}";
+    g_free(encoded);
+}
+
+TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    std::optional<testsupport::ChildProcess> windowManager;
+    ASSERT_TRUE(startWindowManager(windowManager, folder)) << testsupport::readFile(folder.path() / "openbox.log");
     installStandIns();
     const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
     testsupport::ChildProcess blockedApp({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"},
@@ -99,12 +118,7 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
         20s))
         << testsupport::readFile(folder.path() / "blocked.log");
 
-    const std::string list = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
-    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(list.data()), list.size());
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true, "shieldApps": {"base64": ")" << encoded << R"("}})";
-    g_free(encoded);
+    writePreferences("");
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     const auto properties = folder.path() / "properties.json";
     std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
@@ -141,6 +155,74 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     EXPECT_FALSE(minimised(*main)) << windowState(*main);
     EXPECT_EQ(blockedApp.wait(0ms), std::nullopt);
     EXPECT_EQ(openApp.wait(0ms), std::nullopt);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+}
+
+// Strict mode asks each window of the blocked application to close; a process of the student's
+// own user that ignores it gets SIGTERM 4 s after the first ask, one of another user never.
+TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnoresTheClose) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    std::optional<testsupport::ChildProcess> windowManager;
+    ASSERT_TRUE(startWindowManager(windowManager, folder)) << testsupport::readFile(folder.path() / "openbox.log");
+    installStandIns();
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    const auto ownLog = folder.path() / "own.log";
+    testsupport::ChildProcess own({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn", "stubborn"},
+                                  ownLog);
+    // As root (as CI runs), the same application started as another user, with a copy of the
+    // display's cookie that user may read.
+    const bool root = geteuid() == 0;
+    const auto otherLog = folder.path() / "other.log";
+    std::optional<testsupport::ChildProcess> other;
+    if (root) {
+        std::filesystem::permissions(folder.path(), std::filesystem::perms::all &
+                                                        ~std::filesystem::perms::others_write &
+                                                        ~std::filesystem::perms::group_write);
+        const char* authority = std::getenv("XAUTHORITY");
+        ASSERT_TRUE(authority && *authority);
+        const auto cookie = folder.path() / "xauthority";
+        std::filesystem::copy_file(authority, cookie, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(cookie, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+        other.emplace(
+            std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                                     standIn, "Another User Stand-in", "BlockedStandIn", "stubborn"},
+            otherLog, std::vector<std::string>{"XAUTHORITY=" + cookie.string(), "HOME=" + folder.path().string()});
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return testsupport::findWindow("Blocked Stand-in") &&
+                   (!root || testsupport::findWindow("Another User Stand-in"));
+        },
+        20s))
+        << testsupport::readFile(ownLog) << testsupport::readFile(otherLog);
+
+    writePreferences(R"(, "shieldStrict": true)");
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+
+    const auto said = [](const std::filesystem::path& log, const std::string& line) {
+        return testsupport::readFile(log).find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor([&] { return said(ownLog, "close asked"); }, 60s)) << testsupport::readFile(output);
+    const auto firstAsk = std::chrono::steady_clock::now();
+    EXPECT_EQ(own.wait(15s), 0) << testsupport::readFile(ownLog) << testsupport::readFile(output);
+    EXPECT_TRUE(said(ownLog, "terminated")) << testsupport::readFile(ownLog);
+    // Polled every 50 ms here: a little under the grace.
+    EXPECT_GE(std::chrono::steady_clock::now() - firstAsk, 3800ms);
+    if (root) {
+        EXPECT_TRUE(said(otherLog, "close asked")) << testsupport::readFile(otherLog);
+        // Past the shield's last ask, still running and never signalled.
+        EXPECT_EQ(other->wait(3s), std::nullopt);
+        EXPECT_FALSE(said(otherLog, "terminated")) << testsupport::readFile(otherLog);
+    }
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);

@@ -143,6 +143,23 @@ TEST(IdleWatcher, SleepAndLockPauseAtOnceFromTheLastInputAndASecondLockMovesNoth
     EXPECT_EQ(f.log.take()[1], stamp(1000, "web.evaluate " + IdleWatcher::removeScript(40)));
 }
 
+// The displays sleeping (at the desktop's timeout, or turned off by a key) is leaving now; their
+// waking is a check, as the machine's.
+TEST(IdleWatcher, TheDisplaysSleepingPausesAtOnceAndTheirWakingBringsThePrompt) {
+    IdleFixture f;
+    f.input(30);
+    f.at(90);
+    f.presence.send(Event::displaysSlept);
+    EXPECT_EQ(f.log.take(), Lines{stamp(90, kPause)});
+    f.post(kPaused);
+    f.at(400);
+    f.lastInput = 400;
+    f.presence.send(Event::displaysWoke);
+    EXPECT_EQ(f.log.take(), Lines{stamp(400, "note.show You were away for 6 min " + kPrompt)});
+    f.panel.press("Remove Away Time");
+    EXPECT_EQ(f.log.take()[1], stamp(400, "web.evaluate " + IdleWatcher::removeScript(60)));
+}
+
 TEST(IdleWatcher, NoAbsenceWithoutAFocusRunOnThisDeviceOrWithDetectionOff) {
     struct Case {
         const char* name;
@@ -165,6 +182,7 @@ TEST(IdleWatcher, NoAbsenceWithoutAFocusRunOnThisDeviceOrWithDetectionOff) {
         if (c.idleMinutes) f.page.defaults.values["idleMinutes"] = *c.idleMinutes;
         f.at(100);
         f.presence.send(Event::willSleep);
+        f.presence.send(Event::displaysSlept);
         f.presence.send(Event::screenLocked);
         f.at(3600);
         EXPECT_EQ(f.log.take(), Lines{});

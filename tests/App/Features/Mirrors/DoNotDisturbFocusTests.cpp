@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ namespace talvor {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The program's actions as the desktop starts them.
+struct RecordingActions final : AppActions {
+    void add(const std::string& name, Parameter parameter, std::function<void(Value value)> handler) override {
+        kinds[name] = parameter;
+        handlers[name] = std::move(handler);
+    }
+    std::map<std::string, Parameter> kinds;
+    std::map<std::string, std::function<void(Value value)>> handlers;
+};
 
 // Do Not Disturb as the test turns it.
 struct SwitchedDoNotDisturb final : DoNotDisturb {
@@ -47,7 +58,9 @@ struct Fixture {
         },
     }};
     DoNotDisturbFocus doNotDisturbFocus{doNotDisturb, defaults, focus};
+    RecordingActions actions;
 
+    Fixture() { doNotDisturbFocus.offer(actions); }
     Lines turn(bool on) {
         doNotDisturb.turn(on);
         loop.runUntilIdle();
@@ -79,6 +92,31 @@ TEST(DoNotDisturbFocus, AHundredTogglesInOneTurnPerformOnceAtMost) {
     for (int toggle = 0; toggle < 101; ++toggle) f.doNotDisturb.turn(toggle % 2 == 0);
     f.loop.runUntilIdle();
     EXPECT_EQ(f.log.take(), (Lines{"@0 page.evaluate openFocusMode()"}));
+}
+
+// The switches come from the program's actions; a Focus that is on takes them at once, and a
+// session is started only by a Focus turning on.
+TEST(DoNotDisturbFocus, TheActionsSetTheSwitchesAndAFocusThatIsOnTakesThem) {
+    Fixture f;
+    EXPECT_EQ(f.actions.kinds[DoNotDisturbFocus::kShowTodayAction], AppActions::Parameter::boolean);
+    EXPECT_EQ(f.actions.kinds[DoNotDisturbFocus::kStartSessionAction], AppActions::Parameter::boolean);
+    const auto act = [&](const char* action, AppActions::Value value) {
+        f.actions.handlers[action](std::move(value));
+        f.loop.runUntilIdle();
+        return f.log.take();
+    };
+
+    // Off: only kept.
+    EXPECT_EQ(act(DoNotDisturbFocus::kStartSessionAction, true), Lines{"@0 defaults.set focusFilterStartSession"});
+    EXPECT_EQ(f.turn(true), Lines{"@0 StudyTimer.startNextSession"});
+    EXPECT_EQ(act(DoNotDisturbFocus::kShowTodayAction, true),
+              (Lines{"@0 defaults.set focusFilterShowToday", "@0 page.evaluate openFocusMode()"}));
+    EXPECT_EQ(act(DoNotDisturbFocus::kShowTodayAction, false),
+              (Lines{"@0 defaults.set focusFilterShowToday", "@0 page.evaluate closeFocusMode()"}));
+    // A value of another kind never reaches the switches.
+    EXPECT_EQ(act(DoNotDisturbFocus::kShowTodayAction, std::string("true")), Lines{});
+    EXPECT_EQ(f.turn(false), Lines{});
+    EXPECT_FALSE(f.focus.active());
 }
 
 }  // namespace

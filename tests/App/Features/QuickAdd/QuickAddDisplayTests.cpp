@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -112,6 +114,62 @@ TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-empty"));
     ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
     EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s)) << stub.log();
+}
+
+// Opened by add highlighted text (Super+Alt+Q, nothing highlighted) and closed by Escape, the
+// panel brings back the application that was in front at the key, through the window manager
+// (openbox here): also when it was minimised meanwhile, where the window manager alone would
+// give the focus to the program's window.
+TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::ChildProcess windowManager({"openbox", "--sm-disable"}, folder.path() / "openbox.log");
+    ASSERT_TRUE(waitFor(
+        [] {
+            return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
+                   std::string::npos;
+        },
+        10s))
+        << testsupport::readFile(folder.path() / "openbox.log");
+    // The stand-in, installed by its desktop entry before the program reads them.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data && *data);
+    const auto applications = std::filesystem::path(data) / "applications";
+    std::filesystem::create_directories(applications);
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    std::ofstream(applications / "org.example.Open.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Open Stand-in\nExec=/usr/bin/python3 " << standIn
+        << " 'Open Stand-in' OpenStandIn\nStartupWMClass=OpenStandIn\n";
+    testsupport::ChildProcess app({"/usr/bin/python3", standIn, "Open Stand-in", "OpenStandIn"},
+                                  folder.path() / "app.log");
+    std::optional<unsigned long> front;
+    ASSERT_TRUE(waitFor([&] { return (front = testsupport::findWindow("Open Stand-in")).has_value(); }, 20s));
+
+    ProgramOnStub stub;
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    const auto main = testsupport::findWindow("Talvor Planner");
+    ASSERT_TRUE(main);
+    std::this_thread::sleep_for(1s);
+    const auto activate = [](unsigned long window) {
+        return testsupport::runCommand("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
+    };
+    const auto active = [] {
+        const auto found = testsupport::runCommand("xdotool getactivewindow 2>/dev/null");
+        return found && !found->empty() ? std::optional(std::stoul(*found)) : std::nullopt;
+    };
+    activate(*main);
+    activate(*front);
+    ASSERT_TRUE(waitFor([&] { return active() == front; }, 10s));
+
+    ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+q"));
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return active() == panel; }, 10s)) << stub.log();
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowminimize --sync " + std::to_string(*front)));
+    ASSERT_EQ(active(), panel);
+    ASSERT_TRUE(testsupport::runCommand("xdotool key Escape"));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return active() == front; }, 10s)) << stub.log();
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WebFixtureServer.h"
+
+// The idle watcher in the real program on a display without the X screen-saver extension (as
+// under Wayland): GNOME's idle monitor on the session bus, here python3-dbusmock, tells the idle
+// time.
+namespace talvor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool waitFor(const auto& done, std::chrono::milliseconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
+    return done();
+}
+
+TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAwayPrompt) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ASSERT_EQ(testsupport::runCommand("xdpyinfo -queryExtensions").value_or("").find("MIT-SCREEN-SAVER"),
+              std::string::npos)
+        << "the display must be started without the screen-saver extension";
+    testsupport::TemporaryFolder folder;
+
+    const std::string name = "org.gnome.Mutter.IdleMonitor";
+    const std::string path = "/org/gnome/Mutter/IdleMonitor/Core";
+    testsupport::ChildProcess monitor({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, name},
+                                      folder.path() / "monitor.log");
+    // The monitor answers `milliseconds` since the last input from now on.
+    const auto idleFor = [&](const std::string& milliseconds) {
+        return testsupport::runCommand("gdbus call --session --dest " + name + " --object-path " + path +
+                                       " --method org.freedesktop.DBus.Mock.AddMethod '' GetIdletime '' t 'ret = " +
+                                       milliseconds + "' 2>/dev/null")
+            .has_value();
+    };
+    // Away for 400 s, past the one-minute threshold.
+    ASSERT_TRUE(waitFor([&] { return idleFor("400000"); }, 20s))
+        << testsupport::readFile(folder.path() / "monitor.log");
+
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = fs::path(config) / "talvor-planner" / "defaults.json";
+    fs::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"welcomeSeen": true, "idleMinutes": 1})";
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
+    const auto output = folder.path() / "program.log";
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    const auto pauses = [&] {
+        const auto heads = server.heads();
+        return std::count_if(heads.begin(), heads.end(),
+                             [](const std::string& head) { return head.starts_with("GET /log?timerToggle() "); });
+    };
+
+    // The first poll finds the student away and pauses the page's timer.
+    ASSERT_TRUE(waitFor([&] { return pauses() == 1; }, 60s)) << testsupport::readFile(output);
+    // Back at the machine: the next poll sees the pause and input a moment ago, and asks.
+    ASSERT_TRUE(idleFor("1000"));
+    std::optional<unsigned long> prompt;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name '^You were away for '");
+            if (found && !found->empty()) prompt = std::stoul(*found);
+            return prompt.has_value();
+        },
+        30s))
+        << testsupport::readFile(output);
+    // 400 s before the pause, and at most two polls since.
+    EXPECT_EQ(testsupport::runCommand("xdotool getwindowname " + std::to_string(*prompt)), "You were away for 7 min\n");
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*prompt, "away-prompt-gnome-idle"));
+    EXPECT_EQ(testsupport::readFile(output).find("idle time reads 0"), std::string::npos);
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+}
+
+}  // namespace
+}  // namespace talvor
