@@ -26,31 +26,6 @@ bool isWellFormed(std::string_view url) {
     return true;
 }
 
-// The path of a "file:" URL as the desktop hands it over ("file:///a%20b" -> "/a b"), or none.
-std::optional<std::string> filePath(std::string_view url) {
-    constexpr std::string_view kFileScheme = "file://";
-    if (!url.starts_with(kFileScheme)) return std::nullopt;
-    const std::string_view encoded = url.substr(kFileScheme.size());
-    if (!encoded.starts_with('/')) return std::nullopt;  // a remote host
-    std::string path;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] != '%') {
-            path += encoded[i];
-            continue;
-        }
-        if (i + 2 >= encoded.size() || morvane::ascii::hexValue(encoded[i + 1]) < 0 ||
-            morvane::ascii::hexValue(encoded[i + 2]) < 0) {
-            return std::nullopt;
-        }
-        const char byte =
-            static_cast<char>(morvane::ascii::hexValue(encoded[i + 1]) * 16 + morvane::ascii::hexValue(encoded[i + 2]));
-        if (byte == '\0') return std::nullopt;
-        path += byte;
-        i += 2;
-    }
-    return path;
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop, Features features, Launch launch)
@@ -156,23 +131,21 @@ void AppDelegate::applyDockPolicy(bool activate) {
     if (shown && activate) launch_.activation->activate();
 }
 
-void AppDelegate::open(const std::vector<std::string>& urls) {
-    for (const std::string& url : urls) {
+void AppDelegate::open(const std::vector<Item>& items) {
+    for (const Item& item : items) {
+        if (const auto* file = std::get_if<std::filesystem::path>(&item)) {
+            services_.log(services_.files.isReadable(*file) ? "open file " + file->string()
+                                                            : "ignored a file that cannot be read: " + file->string());
+            continue;
+        }
+        const std::string& url = std::get<std::string>(item);
         if (url.starts_with(kScheme)) {
             services_.log(isWellFormed(url) ? "open " + url : "ignored a malformed URL: " + url);
-        } else if (url.starts_with("file:")) {
-            const std::optional<std::string> path = filePath(url);
-            if (!path) {
-                services_.log("ignored a malformed URL: " + url);
-            } else {
-                services_.log(services_.files.isReadable(*path) ? "open file " + *path
-                                                                : "ignored a file that cannot be read: " + *path);
-            }
         } else {
             services_.log("ignored " + url + ": neither a talvorplanner: URL nor a file");
         }
     }
-    inbound_.open(urls);
+    inbound_.open(items);
 }
 
 void AppDelegate::didBecomeActive() {

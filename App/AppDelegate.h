@@ -73,7 +73,7 @@ public:
     AppDelegate(Services services, DesktopSetup::Places desktop, Features features = {}, Launch launch = {});
 
     void didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) override;
-    void open(const std::vector<std::string>& urls) override;
+    void open(const std::vector<Item>& items) override;
     void reopen() override;
     // One of the program's windows took the focus while none had it: the page learns the
     // notification permission anew.

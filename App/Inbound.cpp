@@ -1,36 +1,19 @@
 #include "App/Inbound.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "App/Web/JSString.h"
+#include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/ASCII.h"
-#include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
+#include "Shared/TextRules.h"
 
 namespace talvor {
 
 namespace {
 
 constexpr std::string_view kScheme = "talvorplanner";
-
-// Percent-decoded text; none for a broken escape or bytes that are not UTF-8.
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        const int high = i + 1 < text.size() ? morvane::ascii::hexValue(text[i + 1]) : -1;
-        const int low = i + 2 < text.size() ? morvane::ascii::hexValue(text[i + 2]) : -1;
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!morvane::text::isWellFormedUTF8(out)) return std::nullopt;
-    return out;
-}
 
 // A URL as RFC 3986 splits it: "scheme:[//authority]path[?query][#fragment]".
 struct Parts {
@@ -123,9 +106,10 @@ std::map<std::string, std::string> queryTable(std::optional<std::string_view> qu
         const std::string_view item = rest.substr(0, amp);
         if (!item.empty()) {
             const std::size_t equals = item.find('=');
-            const auto name = percentDecoded(item.substr(0, equals));
-            const auto value = equals == std::string_view::npos ? std::optional<std::string>("")
-                                                                : percentDecoded(item.substr(equals + 1));
+            const auto name = morvane::WebURL::percentDecode(item.substr(0, equals));
+            const auto value = equals == std::string_view::npos
+                                   ? std::optional<std::string>("")
+                                   : morvane::WebURL::percentDecode(item.substr(equals + 1));
             if (!name || !value) return {};
             table.emplace(*name, *value);  // the first of a name wins
         }
@@ -140,39 +124,9 @@ std::optional<std::string> identifierOf(std::string_view path) {
     if (path.starts_with('/')) path.remove_prefix(1);
     path = path.substr(0, path.find('/'));
     if (path.empty()) return std::nullopt;
-    auto decoded = percentDecoded(path);
+    auto decoded = morvane::WebURL::percentDecode(path);
     if (!decoded || decoded->empty()) return std::nullopt;
     return decoded;
-}
-
-// The "file:" URL of an absolute path, each byte outside the unreserved ones and "/" escaped.
-std::string fileURL(const std::filesystem::path& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char c : path.string()) {
-        if (morvane::ascii::isAlphanumeric(c) || std::string_view("-._~/").find(c) != std::string_view::npos) {
-            url += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            url += '%';
-            url += kHex[byte >> 4];
-            url += kHex[byte & 15];
-        }
-    }
-    return url;
-}
-
-// The name an opened file gets: the last component of its URL's path, decoded, without its
-// extension ("file:/tmp/Notes.pdf", "file:///tmp/Notes.pdf" and "file://host/Notes.pdf" give
-// "Notes"); the empty text when it does not decode.
-std::string fileName(std::string_view url) {
-    url.remove_prefix(std::string_view("file:").size());
-    url = url.substr(0, url.find_first_of("?#"));
-    if (url.starts_with("//")) url.remove_prefix(std::min(url.find('/', 2), url.size()));
-    while (url.size() > 1 && url.ends_with('/')) url.remove_suffix(1);
-    const auto decoded = percentDecoded(url.substr(url.rfind('/') + 1));
-    if (!decoded || decoded->find('\0') != std::string::npos) return "";
-    return std::filesystem::path(*decoded).stem().string();
 }
 
 }  // namespace
@@ -180,42 +134,22 @@ std::string fileName(std::string_view url) {
 Inbound::Inbound(Hooks hooks) : hooks_(std::move(hooks)) {}
 
 std::optional<std::int64_t> Inbound::minutes(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
-    if (negative)
-        return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
-    return static_cast<std::int64_t>(magnitude);
+    return wholeNumber(text);
 }
 
-void Inbound::open(const std::vector<std::string>& urls) {
+void Inbound::open(const std::vector<ApplicationHandler::Item>& items) {
     std::vector<Attachment> files;
-    std::string text;
-    for (const std::string& url : urls) {
-        if (!url.starts_with("file:")) continue;
-        files.push_back({Attachment::Kind::file, url, ""});
-    }
-    if (!files.empty()) {
-        if (files.size() == 1) text = fileName(files[0].url);
-        hooks_.quickAdd(text, files, true);
-    }
-    for (const std::string& url : urls)
-        if (!url.starts_with("file:")) open(url);
+    for (const ApplicationHandler::Item& item : items)
+        if (const auto* file = std::get_if<std::filesystem::path>(&item))
+            files.push_back({Attachment::Kind::file, file->string(), ""});
+    // One file names the assignment after itself, without its extension.
+    if (!files.empty())
+        hooks_.quickAdd(files.size() == 1 ? std::filesystem::path(files[0].location).stem().string() : "", files, true);
+    for (const ApplicationHandler::Item& item : items)
+        if (const auto* url = std::get_if<std::string>(&item)) open(*url);
 }
 
 void Inbound::open(const std::string& url) {
-    if (url.starts_with("file:")) {
-        open(std::vector<std::string>{url});
-        return;
-    }
     const std::optional<Parts> parts = split(url);
     if (!parts || parts->scheme != kScheme) return;
     if (!parts->host) {
@@ -238,11 +172,11 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
     if (host == "assignment") {
         if (!identifier) return;
         hooks_.showMainWindow();
-        hooks_.web.openAssignment(*identifier);
+        page(PageDestinations::assignment(*identifier));
     } else if (host == "class") {
         if (!identifier) return;
         hooks_.showMainWindow();
-        pageCallAfterWait("navigate('class-view', " + jsString(*identifier) + ")");
+        page("navigate('class-view', " + jsString(*identifier) + ")");
     } else if (host == "ticked") {
         hooks_.processTicks();
         backgroundEnd();
@@ -272,7 +206,7 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
         backgroundEnd();
     } else if (host == "timer-open") {
         hooks_.showMainWindow();
-        pageCallAfterWait("openToolsModal()");
+        page(PageDestinations::kStudyTimer);
     } else if (host == "untick") {
         if (identifier) {
             hooks_.addUndo(*identifier);
@@ -281,13 +215,13 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
         backgroundEnd();
     } else if (host == "dashboard") {
         hooks_.showMainWindow();
-        pageCallAfterWait("navigate('dashboard')");
+        page(PageDestinations::kDashboard);
     } else if (host == "stats") {
         hooks_.showMainWindow();
-        pageCallAfterWait("navigate('stats')");
+        page("navigate('stats')");
     } else if (host == "schedule") {
         hooks_.showMainWindow();
-        pageCallAfterWait("navigate('calendar'); typeof setCalView === 'function' && setCalView('schedule')");
+        page("navigate('calendar'); typeof setCalView === 'function' && setCalView('schedule')");
     } else if (host == "add") {
         add(query);
     } else {
@@ -295,17 +229,13 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
     }
 }
 
-void Inbound::pageCallAfterWait(std::string script) {
-    auto call = [](WebController& web, std::string script) -> morvane::Task<void> {
-        co_await web.waitUntilReady(20);
-        if (web.webView() && web.state.get().kind == LoadState::Kind::ready) web.webView()->evaluate(script);
-    };
-    morvane::spawn(call(hooks_.web, std::move(script)));
+void Inbound::page(std::string script) {
+    morvane::spawn(hooks_.web.callWhenReady(std::move(script)));
 }
 
 void Inbound::timerCommand(std::string command, std::int64_t minutes) {
     auto run = [](Hooks& hooks, std::string command, std::int64_t minutes) -> morvane::Task<void> {
-        co_await hooks.web.waitUntilReady(20);
+        co_await hooks.web.waitUntilReady(WebController::kReadyWaitSeconds);
         if (command == "start") {
             hooks.timerStart(minutes);
             co_return;
@@ -337,7 +267,7 @@ void Inbound::add(const std::map<std::string, std::string>& query) {
     // Only what the share program left in the inbox: any other path would hand the page a file
     // of the user's that nobody chose to share.
     if (file && !file->empty() && insideInbox(*file)) {
-        attachments.push_back({Attachment::Kind::file, fileURL(*file), ""});
+        attachments.push_back({Attachment::Kind::file, *file, ""});
     } else if (const auto url = option("url")) {
         const auto parts = split(*url);
         if (parts && parts->scheme.starts_with("http"))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Web/WebController.h"
+#include "Platform/Application.h"
 #include "Platform/Defaults.h"
 #include "Platform/Files.h"
 #include "Platform/Log.h"
@@ -30,7 +31,7 @@ class Inbound {
 public:
     struct Attachment {
         enum class Kind { link, file } kind = Kind::link;
-        std::string url;  // a "file:" URL for a file
+        std::string location;  // a link's URL, a file's path
         std::string label;
         friend bool operator==(const Attachment&, const Attachment&) = default;
     };
@@ -59,8 +60,8 @@ public:
 
     explicit Inbound(Hooks hooks);
 
-    // The files among `urls` go to one quick-add panel; then each other URL is routed in order.
-    void open(const std::vector<std::string>& urls);
+    // The files among `items` go to one quick-add panel; then each URL is routed in order.
+    void open(const std::vector<ApplicationHandler::Item>& items);
     void open(const std::string& url);
 
     // Once at launch: removes each entry of the inbox older than a day (86400 s, strictly), a
@@ -77,7 +78,8 @@ public:
 private:
     void route(const std::string& host, const std::optional<std::string>& identifier,
                const std::map<std::string, std::string>& query, std::string_view path);
-    void pageCallAfterWait(std::string script);
+    // Shows a place of the page once it is ready.
+    void page(std::string script);
     void timerCommand(std::string command, std::int64_t minutes);
     void add(const std::map<std::string, std::string>& query);
     void backgroundEnd();

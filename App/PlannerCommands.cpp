@@ -1,6 +1,6 @@
 #include "App/PlannerCommands.h"
 
-#include "App/Web/PageCall.h"
+#include "App/Web/PageDestinations.h"
 
 namespace talvor {
 
@@ -46,7 +46,7 @@ const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
          }},
         {"View",
          {
-             {pageItem("dashboard", "Dashboard", "navigate('dashboard')"),
+             {pageItem("dashboard", "Dashboard", PageDestinations::kDashboard),
               pageItem("classes", "Classes", "navigate('classes')"),
               pageItem("assignments", "Assignments", "navigate('assignments')"),
               pageItem("calendar", "Calendar", "navigate('calendar')"),
@@ -56,7 +56,8 @@ const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
          }},
         {"Tools",
          {
-             {pageItem("search", "Search", "openSearch()"), pageItem("studyTimer", "Study Timer", "openToolsModal()"),
+             {pageItem("search", "Search", "openSearch()"),
+              pageItem("studyTimer", "Study Timer", PageDestinations::kStudyTimer),
               pageItem("reminders", "Reminders", "openRemindersModal()"),
               pageItem("planMyWeek", "Plan My Week", "planMyWeek()"),
               pageItem("recentlyDeleted", "Recently Deleted", "openTrash()")},
@@ -111,7 +112,7 @@ void PlannerCommands::activate(const std::string& action) {
     if (!item || !enabled(action)) return;
     if (item->script) {
         // A key can outrun the menu's enabled state: the page is asked only while it is ready.
-        evaluateWhenReady(web_, *item->script);
+        web_.callIfReady(*item->script);
     } else if (action == "about") {
         natives_.about();
     } else if (action == "checkForUpdates") {
@@ -145,8 +146,7 @@ void PlannerCommands::observe(std::function<void()> changed) {
 
 morvane::Task<void> openMacSettings(WebController& web, std::function<void()> showMainWindow) {
     showMainWindow();
-    co_await web.waitUntilReady(20);
-    evaluateWhenReady(web, "window.__plannerOpenMacSettings && window.__plannerOpenMacSettings()");
+    co_await web.callWhenReady("window.__plannerOpenMacSettings && window.__plannerOpenMacSettings()");
 }
 
 }  // namespace talvor

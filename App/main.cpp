@@ -48,6 +48,7 @@
 #include "App/Web/MimeExtensions.h"
 #include "App/Web/OpenedFiles.h"
 #include "App/Web/PageDesktopRows.h"
+#include "App/Web/PageDestinations.h"
 #include "App/Web/PageDialogs.h"
 #include "App/Web/PageNotifications.h"
 #include "App/Web/Printing.h"
@@ -358,10 +359,9 @@ struct Program {
             std::vector<PendingAttachment> pending;
             for (const Inbound::Attachment& attachment : attachments) {
                 if (attachment.kind == Inbound::Attachment::Kind::link) {
-                    pending.push_back({PendingAttachment::Link{attachment.url, attachment.label}});
-                } else if (gchar* path = g_filename_from_uri(attachment.url.c_str(), nullptr, nullptr)) {
-                    pending.push_back({PendingAttachment::File{path}});
-                    g_free(path);
+                    pending.push_back({PendingAttachment::Link{attachment.location, attachment.label}});
+                } else {
+                    pending.push_back({PendingAttachment::File{attachment.location}});
                 }
             }
             quickAdd.show(text, std::move(pending), existing);
@@ -599,13 +599,14 @@ struct Program {
     MacSettingsBridge settings{settingsServices()};
     // The intents as the program's actions, and the desktop's search over the search index.
     GioAppActions appActions{G_ACTION_MAP(gtk)};
-    DesktopSearch desktopSearch{{snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
-                                 [this](const std::string& id) { web.openAssignment(id); },
-                                 [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
-                                     const auto& snapshot = web.snapshot.get();
-                                     if (!snapshot) return std::nullopt;
-                                     return DueList::named(query, *snapshot, UserCalendar::current(systemClock));
-                                 }}};
+    DesktopSearch desktopSearch{
+        {snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
+         [this](const std::string& id) { morvane::spawn(web.callWhenReady(PageDestinations::assignment(id))); },
+         [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
+             const auto& snapshot = web.snapshot.get();
+             if (!snapshot) return std::nullopt;
+             return DueList::named(query, *snapshot, UserCalendar::current(systemClock));
+         }}};
     // GNOME's Do Not Disturb performs the "Set Study Focus" filter.
     GnomeDoNotDisturb doNotDisturb;
     DoNotDisturbFocus doNotDisturbFocus{doNotDisturb, defaults, snapshotFeatures.studyFocus};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Morvane/JSON/JSONObject.h"
@@ -19,9 +21,11 @@ public:
     // {"defaultLaunch": false} when the program was started to open URLs or files (by a
     // widget, a link or a file manager) rather than by the user as such, else true.
     virtual void didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) = 0;
-    // URLs to open, in the order given, in one call: the program's own scheme, any other the
-    // caller passed, and files as "file:" URLs. From the launch itself or from a later one.
-    virtual void open(const std::vector<std::string>& urls) = 0;
+    // One thing to open: a local file as its path, anything else as its URL (the program's own
+    // scheme, any other the caller passed).
+    using Item = std::variant<std::filesystem::path, std::string>;
+    // What to open, in the order given, in one call; from the launch itself or from a later one.
+    virtual void open(const std::vector<Item>& items) = 0;
     // A later launch with nothing to open: the user asks for the program again.
     virtual void reopen() = 0;
 };

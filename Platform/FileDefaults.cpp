@@ -74,14 +74,10 @@ FileDefaults::~FileDefaults() {
 void FileDefaults::load() {
     if (!files_.exists(file_)) return;
     if (const std::optional<std::string> text = files_.read(file_, kLimit)) {
-        try {
-            JSONValue parsed = morvane::JSONParser::parse(*text);
-            if (auto object = std::move(parsed).objectValue()) {
-                values_ = std::move(*object);
-                return;
-            }
-        } catch (const morvane::JSONParseError&) {
-            // set aside below
+        std::optional<JSONValue> parsed = morvane::JSONParser::parseOrNothing(*text);
+        if (auto object = parsed ? std::move(*parsed).objectValue() : std::nullopt) {
+            values_ = std::move(*object);
+            return;
         }
     }
     std::filesystem::path aside = file_;

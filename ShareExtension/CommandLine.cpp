@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "ShareExtension/ShareViewController.h"
 
 namespace talvor {
@@ -70,7 +71,7 @@ ShareCommandLine ShareCommandLine::parse(const std::vector<std::string>& argumen
             line.attachments.push_back({"public.url", argument});
         } else {
             const std::filesystem::path path = workingFolder / argument;  // an absolute argument stays
-            line.attachments.push_back({"public.file-url", fileURL(path.lexically_normal())});
+            line.attachments.push_back({"public.file-url", morvane::WebURL::fileURL(path.lexically_normal().native())});
         }
     }
     return line;
@@ -79,7 +80,7 @@ ShareCommandLine ShareCommandLine::parse(const std::vector<std::string>& argumen
 std::optional<std::string> ShareCommandLine::refusal() const {
     for (const Attachment& attachment : attachments) {
         const std::optional<std::filesystem::path> path =
-            attachment.type == "public.file-url" ? filePath(attachment.url) : std::nullopt;
+            attachment.type == "public.file-url" ? morvane::WebURL::filePath(attachment.url) : std::nullopt;
         struct stat status {};
         // Looked up, not opened: a FIFO named here is never waited on.
         if (!path || ::stat(path->c_str(), &status) != 0) continue;

@@ -10,6 +10,7 @@
 
 #include "Morvane/JSON/Character.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "Platform/UniformTypes.h"
 
 namespace talvor {
@@ -27,12 +28,12 @@ bool unreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-std::string percentEncoded(std::string_view bytes, bool keepSlash = false) {
+std::string percentEncoded(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
-        if (unreserved(c) || (keepSlash && c == '/')) {
+        if (unreserved(c)) {
             out += byte;
         } else {
             out += '%';
@@ -41,13 +42,6 @@ std::string percentEncoded(std::string_view bytes, bool keepSlash = false) {
         }
     }
     return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // The first `count` user-perceived characters.
@@ -131,29 +125,6 @@ std::optional<fs::path> shareSupportFolder(const char* dataHome, const std::opti
     return data / "Talvor Planner";
 }
 
-std::string fileURL(const fs::path& path) {
-    return "file://" + percentEncoded(path.native(), true);
-}
-
-std::optional<fs::path> filePath(std::string_view url) {
-    if (url.size() < 7 || morvane::text::toLower(url.substr(0, 7)) != "file://") return std::nullopt;
-    std::string_view rest = url.substr(7);
-    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
-    if (!rest.starts_with('/')) return std::nullopt;
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 && hexValue(rest[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
-            i += 2;
-        } else if (rest[i] == '?' || rest[i] == '#') {
-            break;
-        } else {
-            path += rest[i];
-        }
-    }
-    return fs::path(path);
-}
-
 std::optional<std::string> ShareViewController::url(const std::optional<SharedItem>& item) {
     if (!item) return std::nullopt;
     if (const auto* link = std::get_if<SharedURL>(&*item)) return link->text;
@@ -216,7 +187,7 @@ morvane::Task<void> ShareViewController::collect(std::string& text, std::optiona
                 const std::optional<SharedItem> loaded = co_await std::move(loading);
                 const std::optional<std::string> shared = url(loaded);
                 // A URL of another scheme names no file here: the link rule may take it.
-                const std::optional<fs::path> path = shared ? filePath(*shared) : std::nullopt;
+                const std::optional<fs::path> path = shared ? morvane::WebURL::filePath(*shared) : std::nullopt;
                 if (path) {
                     file = keep(*path);
                     continue;
@@ -226,7 +197,7 @@ morvane::Task<void> ShareViewController::collect(std::string& text, std::optiona
                 auto loading = provider->loadItem(kURLType);
                 const std::optional<SharedItem> loaded = co_await std::move(loading);
                 if (const std::optional<std::string> shared = url(loaded)) {
-                    if (const std::optional<fs::path> path = filePath(*shared)) {
+                    if (const std::optional<fs::path> path = morvane::WebURL::filePath(*shared)) {
                         if (!file) file = keep(*path);
                     } else {
                         link = *shared;

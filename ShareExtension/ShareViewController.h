@@ -67,8 +67,4 @@ private:
 [[nodiscard]] std::optional<std::filesystem::path> shareSupportFolder(const char* dataHome,
                                                                       const std::optional<std::filesystem::path>& home);
 
-// "file://" and the path, percent-encoded; and back (none for another scheme or a host).
-[[nodiscard]] std::string fileURL(const std::filesystem::path& path);
-[[nodiscard]] std::optional<std::filesystem::path> filePath(std::string_view url);
-
 }  // namespace talvor

@@ -8,35 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/PosixFiles.h"
+
 namespace talvor::SharedFolder {
 
 std::optional<std::string> readRegular(const std::filesystem::path& file, std::size_t limit) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    std::optional<std::string> content;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && static_cast<std::size_t>(status.st_size) <= limit) {
-        content.emplace();
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                content->append(buffer, static_cast<std::size_t>(got));
-                // A file that grows while it is read counts by what was read.
-                if (content->size() > limit) {
-                    content.reset();
-                    break;
-                }
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                content.reset();
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return content;
+    return PosixFiles().read(file, limit);
 }
 
 std::vector<std::string> names(const std::filesystem::path& folder) {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "App/Features/TimerCommands/StudyTimer.h"
-#include "App/Web/PageCall.h"
+#include "App/Web/WebController.h"
 #include "Shared/TextRules.h"
 
 namespace talvor {
@@ -110,7 +110,7 @@ void LengthPicker::drawn(double total) {
 }
 
 void LengthPicker::send(std::int64_t minutes, const std::string& kind) {
-    evaluateWhenReady(web_, "timerSet(" + std::to_string(minutes) + ", '" + kind + "')");
+    web_.callIfReady("timerSet(" + std::to_string(minutes) + ", '" + kind + "')");
 }
 
 }  // namespace talvor

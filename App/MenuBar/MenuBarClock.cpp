@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "App/Web/PageCall.h"
+#include "App/Web/WebController.h"
 #include "Platform/Clock.h"
 
 namespace talvor {
@@ -26,7 +26,7 @@ void MenuBarClock::tick() {
     if (nowMillis < timer.endAt) return;
     if (nudgedFor_ == timer.endAt) return;
     nudgedFor_ = timer.endAt;
-    evaluateWhenReady(web_, kTickScript);
+    web_.callIfReady(kTickScript);
 }
 
 }  // namespace talvor

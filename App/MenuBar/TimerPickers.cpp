@@ -1,7 +1,7 @@
 #include "App/MenuBar/TimerPickers.h"
 
 #include "App/Web/JSString.h"
-#include "App/Web/PageCall.h"
+#include "App/Web/WebController.h"
 #include "Morvane/JSON/Text.h"
 #include "Shared/HexColor.h"
 
@@ -45,11 +45,11 @@ std::string assignmentScript(std::string_view assignmentId) {
 }
 
 void setClass(WebController& web, std::string_view classId) {
-    evaluateWhenReady(web, classScript(classId));
+    web.callIfReady(classScript(classId));
 }
 
 void pickAssignment(WebController& web, std::string_view assignmentId) {
-    evaluateWhenReady(web, assignmentScript(assignmentId));
+    web.callIfReady(assignmentScript(assignmentId));
 }
 
 }  // namespace talvor::TimerPickers

@@ -1,6 +1,6 @@
 #include "App/MenuBar/TimerSection.h"
 
-#include "App/Web/PageCall.h"
+#include "App/Web/WebController.h"
 #include "Platform/Palette.h"
 
 namespace talvor::TimerSection {
@@ -46,25 +46,25 @@ View make(const PlannerSnapshot& snapshot, bool dark, bool showCustom) {
 bool pressMain(WebController& web, const PlannerSnapshot::Timer& timer, const Defaults& defaults,
                bool floatingTimerVisible) {
     if (timer.ringing) {
-        evaluateWhenReady(web, kStopAlarmScript);
+        web.callIfReady(kStopAlarmScript);
         return false;
     }
     const bool starts = is(timer.state, "ready");
-    evaluateWhenReady(web, kToggleScript);
+    web.callIfReady(kToggleScript);
     return starts && (defaults.boolValue("floatingTimerAutoShow").value_or(false) ||
                       defaults.boolValue("floatingTimerOpen").value_or(false) || floatingTimerVisible);
 }
 
 void pressMore(WebController& web) {
-    evaluateWhenReady(web, kMoreScript);
+    web.callIfReady(kMoreScript);
 }
 
 void pressEnd(WebController& web) {
-    evaluateWhenReady(web, kEndScript);
+    web.callIfReady(kEndScript);
 }
 
 void pressDiscard(WebController& web) {
-    evaluateWhenReady(web, kDiscardScript);
+    web.callIfReady(kDiscardScript);
 }
 
 }  // namespace talvor::TimerSection

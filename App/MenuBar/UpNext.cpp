@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "App/Web/JSString.h"
-#include "App/Web/PageCall.h"
+#include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/Text.h"
 #include "Platform/Clock.h"
 #include "Platform/Palette.h"
@@ -153,7 +153,7 @@ void UpNext::drawn(const PlannerSnapshot& snapshot) {
 
 void UpNext::markDone(const PlannerSnapshot::Item& item) {
     // Shown as done only when the page got the call.
-    if (!evaluateWhenReady(web_, "setCompleted(" + jsString(item.id) + ", true)")) {
+    if (!web_.callIfReady("setCompleted(" + jsString(item.id) + ", true)")) {
         beep_.beep();
         return;
     }
@@ -169,7 +169,7 @@ void UpNext::markDone(const PlannerSnapshot::Item& item) {
 }
 
 void UpNext::undo(const LastDone& shown) {
-    if (!evaluateWhenReady(web_, "setCompleted(" + jsString(shown.id) + ", false)")) {
+    if (!web_.callIfReady("setCompleted(" + jsString(shown.id) + ", false)")) {
         beep_.beep();
         return;
     }
@@ -181,7 +181,7 @@ void UpNext::undo(const LastDone& shown) {
 
 void UpNext::open(const PlannerSnapshot::Item& item) {
     windows_.showMainWindow();
-    evaluateWhenReady(web_, "openAssignmentModal(" + jsString(item.id) + ")");
+    web_.callIfReady(PageDestinations::assignment(item.id));
 }
 
 }  // namespace talvor

@@ -19,11 +19,8 @@ AppProperties AppProperties::load(const Files& files, const std::filesystem::pat
         log("cannot read the program's properties from " + file.string());
         return {};
     }
-    try {
-        if (auto values = morvane::JSONParser::parse(*text).objectValue()) return AppProperties(std::move(*values));
-    } catch (const morvane::JSONParseError&) {
-        // reported below
-    }
+    if (auto parsed = morvane::JSONParser::parseOrNothing(*text))
+        if (auto values = std::move(*parsed).objectValue()) return AppProperties(std::move(*values));
     log("the program's properties in " + file.string() + " are not a JSON object");
     return {};
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "Morvane/Logic/WebURL/WebURL.h"
+
 namespace talvor {
 
 namespace {
@@ -55,23 +57,9 @@ bool isQueryCharacter(unsigned char c) {
            std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// A query item as a browser reads it: a broken escape stays as written.
 std::string percentDecoded(std::string_view text) {
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
-            out += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return *morvane::WebURL::percentDecode(text, morvane::WebURL::BrokenEscape::keep);
 }
 
 GoogleSignIn::Failure badResponse(const std::string& message) {

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 
 #include "App/Web/Base64.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 
 namespace talvor {
 
@@ -19,21 +19,6 @@ bool ownFolder(const std::filesystem::path& folder) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
-std::string fileURL(const std::filesystem::path& file) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const unsigned char c : file.string()) {
-        if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 0x0F];
-        }
-    }
-    return url;
 }
 
 }  // namespace
@@ -95,7 +80,7 @@ morvane::Task<void> OpenedFiles::open(std::string url, WebView& page) {
     if (!folder) co_return;
     const std::filesystem::path file = *folder / fileName(fetched->mimeType);
     if (!writeFile(file, fetched->bytes)) co_return;
-    deps_.launcher.open(fileURL(file));
+    deps_.launcher.open(morvane::WebURL::fileURL(file.native()));
 }
 
 }  // namespace talvor

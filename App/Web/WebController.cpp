@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "App/Web/JSString.h"
 #include "App/Web/PageNotifications.h"
 #include "App/Web/ShortQuote.h"
 #include "Morvane/Runtime/OneShotEvent.h"
@@ -166,13 +165,15 @@ morvane::Task<bool> WebController::waitUntilReady(double seconds) {
     co_return usable();
 }
 
-void WebController::openAssignment(const std::string& assignmentId) {
-    auto open = [](WebController& host, std::string id) -> morvane::Task<void> {
-        co_await host.waitUntilReady(20);
-        if (host.view_ && host.state.get().kind == LoadState::Kind::ready)
-            host.view_->evaluate("openAssignmentModal(" + jsString(id) + ")");
-    };
-    morvane::spawn(open(*this, assignmentId));
+bool WebController::callIfReady(const std::string& script) {
+    if (!view_ || state.get().kind != LoadState::Kind::ready) return false;
+    view_->evaluate(script);
+    return true;
+}
+
+morvane::Task<bool> WebController::callWhenReady(std::string script) {
+    co_await waitUntilReady(kReadyWaitSeconds);
+    co_return callIfReady(script);
 }
 
 morvane::Task<void> WebController::refreshNotificationPermission() {

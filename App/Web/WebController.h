@@ -84,13 +84,19 @@ public:
     // Loads the site again; nothing before `start()`.
     void load();
 
+    // How long a call made for the user waits for the page to be usable.
+    static constexpr double kReadyWaitSeconds = 20;
+
     // True once the page is ready with a signed-in, unlocked, booted planner; false when
     // `seconds` pass first (a start, when needed, does not count).
     morvane::Task<bool> waitUntilReady(double seconds);
+    // The one door to the page for a script whose answer nobody reads: runs it now if the page
+    // is ready (signed in or not), else drops it, neither queued nor retried. Whether it ran.
+    bool callIfReady(const std::string& script);
+    // Waits up to kReadyWaitSeconds for a usable page, then calls as callIfReady does.
+    morvane::Task<bool> callWhenReady(std::string script);
     // The snapshot while the page is usable (ready, signed in, unlocked, booted), else none.
     [[nodiscard]] std::optional<PlannerSnapshot> readySnapshot() const;
-    // Waits up to 20 s, then opens the assignment if the page is ready (signed in or not).
-    void openAssignment(const std::string& assignmentId);
     morvane::Task<void> refreshNotificationPermission();
     // Lets a ready page upload its pending changes: at most 30 queries, 100 ms apart.
     morvane::Task<void> flushBeforeQuit();

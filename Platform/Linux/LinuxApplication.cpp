@@ -65,13 +65,18 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
     open_ = SignalConnection::connect<void(GApplication*, GFile**, gint, gchar*)>(
         application, "open", [this](GApplication*, GFile** files, gint count, gchar*) {
             if (!launched_) launchOnce(false);
-            std::vector<std::string> urls;
+            std::vector<ApplicationHandler::Item> items;
             for (gint i = 0; i < count; ++i) {
-                char* uri = g_file_get_uri(files[i]);
-                urls.emplace_back(uri);
-                g_free(uri);
+                if (char* path = g_file_get_path(files[i])) {
+                    items.emplace_back(std::filesystem::path(path));
+                    g_free(path);
+                } else {
+                    char* uri = g_file_get_uri(files[i]);
+                    items.emplace_back(std::string(uri));
+                    g_free(uri);
+                }
             }
-            handler_->open(urls);
+            handler_->open(items);
         });
     shutdownSignal_ = SignalConnection::connect<void(GApplication*)>(application, "shutdown", [this](GApplication*) {
         for (const guint source : quitSignals_) g_source_remove(source);

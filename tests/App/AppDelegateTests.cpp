@@ -209,34 +209,37 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
     shell.files.contents["/home/student/Notes on week 3.pdf"] = "%PDF";
     shell.files.contents["/home/student/locked.pdf"] = "%PDF";
     shell.files.unreadable.insert("/home/student/locked.pdf");
+    using std::filesystem::path;
+    using namespace std::string_literals;
     shell.delegate.open({
-        "talvorplanner://open/x",
-        "talvorplanner://class/a%20b%22?mins=5#top",
-        "file:///home/student/Notes%20on%20week%203.pdf",
-        "file:///home/student/locked.pdf",
-        "file:///home/student/missing.pdf",
-        "talvorplanner://class/%zz",
-        "talvorplanner://add?text=a b",
-        "talvorplanner:dashboard",
-        "https://example.com/",
-        "file:///home/student/a%00b",
+        "talvorplanner://open/x"s,
+        "talvorplanner://class/a%20b%22?mins=5#top"s,
+        path("/home/student/Notes on week 3.pdf"),
+        path("/home/student/locked.pdf"),
+        path("/home/student/missing.pdf"),
+        "talvorplanner://class/%zz"s,
+        "talvorplanner://add?text=a b"s,
+        "talvorplanner:dashboard"s,
+        "https://example.com/"s,
+        "file:///home/student/a%00b"s,
     });
-    EXPECT_EQ(shell.calls.take(), (Lines{
-                                      "@0 log open talvorplanner://open/x",
-                                      "@0 log open talvorplanner://class/a%20b%22?mins=5#top",
-                                      "@0 log open file /home/student/Notes on week 3.pdf",
-                                      "@0 log ignored a file that cannot be read: /home/student/locked.pdf",
-                                      "@0 log ignored a file that cannot be read: /home/student/missing.pdf",
-                                      "@0 log ignored a malformed URL: talvorplanner://class/%zz",
-                                      "@0 log ignored a malformed URL: talvorplanner://add?text=a b",
-                                      "@0 log open talvorplanner:dashboard",
-                                      "@0 log ignored https://example.com/: neither a talvorplanner: URL nor a file",
-                                      "@0 log ignored a malformed URL: file:///home/student/a%00b",
-                                      "@0 log not yet built: quick add",
-                                      "@0 windows.showMainWindow",
-                                      "@0 windows.showMainWindow",
-                                      "@0 windows.showMainWindow",
-                                  }));
+    EXPECT_EQ(shell.calls.take(),
+              (Lines{
+                  "@0 log open talvorplanner://open/x",
+                  "@0 log open talvorplanner://class/a%20b%22?mins=5#top",
+                  "@0 log open file /home/student/Notes on week 3.pdf",
+                  "@0 log ignored a file that cannot be read: /home/student/locked.pdf",
+                  "@0 log ignored a file that cannot be read: /home/student/missing.pdf",
+                  "@0 log ignored a malformed URL: talvorplanner://class/%zz",
+                  "@0 log ignored a malformed URL: talvorplanner://add?text=a b",
+                  "@0 log open talvorplanner:dashboard",
+                  "@0 log ignored https://example.com/: neither a talvorplanner: URL nor a file",
+                  "@0 log ignored file:///home/student/a%00b: neither a talvorplanner: URL nor a file",
+                  "@0 log not yet built: quick add",
+                  "@0 windows.showMainWindow",
+                  "@0 windows.showMainWindow",
+                  "@0 windows.showMainWindow",
+              }));
 }
 
 TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {

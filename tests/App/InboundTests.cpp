@@ -67,7 +67,7 @@ struct Router {
             [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments, bool existing) {
                 std::string line = "quickAdd '" + text + "'";
                 for (const auto& a : attachments)
-                    line += (a.kind == Inbound::Attachment::Kind::file ? " file " : " link ") + a.url +
+                    line += (a.kind == Inbound::Attachment::Kind::file ? " file " : " link ") + a.location +
                             (a.kind == Inbound::Attachment::Kind::link ? " '" + a.label + "'" : "");
                 log.add(line + (existing ? " existing" : ""));
             },
@@ -232,36 +232,38 @@ TEST(Inbound, MinutesAreASignThenDigitsOnly) {
 
 TEST(Inbound, AddAndOpenedFilesOpenTheQuickAddPanel) {
     struct Case {
-        std::vector<std::string> urls;
+        std::vector<ApplicationHandler::Item> items;
         Lines expected;
     };
+    using std::filesystem::path;
+    using namespace std::string_literals;
     const std::string inbox = "/home/s/.local/share/Talvor%20Planner/Inbox";
     const Case cases[] = {
-        {{"talvorplanner://add?text=Read%20ch.+3&text=second"}, {"@0 quickAdd 'Read ch.+3'"}},
+        {{"talvorplanner://add?text=Read%20ch.+3&text=second"s}, {"@0 quickAdd 'Read ch.+3'"}},
         {{"talvorplanner://add?text=t&file=" + inbox + "/x1/a%20b.pdf&url=https://x.test/"},
-         {"@0 quickAdd 't' file file:///home/s/.local/share/Talvor%20Planner/Inbox/x1/a%20b.pdf"}},
+         {"@0 quickAdd 't' file /home/s/.local/share/Talvor Planner/Inbox/x1/a b.pdf"}},
         // A file outside the inbox, or a link out of it, is dropped; the link goes on.
-        {{"talvorplanner://add?file=/home/s/notes.txt&url=https://x.test/a&label=A"},
+        {{"talvorplanner://add?file=/home/s/notes.txt&url=https://x.test/a&label=A"s},
          {"@0 quickAdd '' link https://x.test/a 'A'"}},
         {{"talvorplanner://add?file=" + inbox + "/x2/link"}, {"@0 quickAdd ''"}},
         {{"talvorplanner://add?file=" + inbox + "/../secret"}, {"@0 quickAdd ''"}},
         {{"talvorplanner://add?file=" + inbox}, {"@0 quickAdd ''"}},
-        {{"talvorplanner://add?file=&url=http://x.test/"}, {"@0 quickAdd '' link http://x.test/ ''"}},
-        {{"talvorplanner://add?url=ftp://x.test/f"}, {"@0 quickAdd ''"}},
-        {{"talvorplanner://add?url=HTTPS://x.test/"}, {"@0 quickAdd ''"}},
-        {{"talvorplanner://add?url=httpfoo:bar"}, {"@0 quickAdd '' link httpfoo:bar ''"}},
-        {{"file:///home/s/Notes%20on%20week%203.pdf"},
-         {"@0 quickAdd 'Notes on week 3' file file:///home/s/Notes%20on%20week%203.pdf existing"}},
-        {{"file:/tmp/Notes.pdf"}, {"@0 quickAdd 'Notes' file file:/tmp/Notes.pdf existing"}},
-        {{"file://localhost/tmp/Notes.pdf"}, {"@0 quickAdd 'Notes' file file://localhost/tmp/Notes.pdf existing"}},
-        {{"file:///tmp/x.tar.gz#p1"}, {"@0 quickAdd 'x.tar' file file:///tmp/x.tar.gz#p1 existing"}},
-        {{"file:///a/x.tar.gz", "talvorplanner://ticked", "file:///b/y"},
-         {"@0 quickAdd '' file file:///a/x.tar.gz file file:///b/y existing", "@0 ticks.process"}},
+        {{"talvorplanner://add?file=&url=http://x.test/"s}, {"@0 quickAdd '' link http://x.test/ ''"}},
+        {{"talvorplanner://add?url=ftp://x.test/f"s}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?url=HTTPS://x.test/"s}, {"@0 quickAdd ''"}},
+        {{"talvorplanner://add?url=httpfoo:bar"s}, {"@0 quickAdd '' link httpfoo:bar ''"}},
+        {{path("/home/s/Notes on week 3.pdf")},
+         {"@0 quickAdd 'Notes on week 3' file /home/s/Notes on week 3.pdf existing"}},
+        {{path("/tmp/x.tar.gz")}, {"@0 quickAdd 'x.tar' file /tmp/x.tar.gz existing"}},
+        // Files first, in one panel; a file: URL is no file, nor the program's.
+        {{path("/a/x.tar.gz"), "talvorplanner://ticked"s, path("/b/y"), "file:///c/z"s},
+         {"@0 quickAdd '' file /a/x.tar.gz file /b/y existing", "@0 ticks.process"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.urls.front());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
         Router r;
-        r.inbound.open(c.urls);
+        r.inbound.open(c.items);
         r.loop.runUntilIdle();
         EXPECT_EQ(r.log.take(), c.expected);
     }

@@ -92,7 +92,7 @@ TEST(ShareProgram, AFolderOrATooLargeFileIsRefused) {
         std::string said;
     } cases[] = {
         {{"Course"}, (work / "Course").string() + " is a folder; only files can be shared"},
-        {{"notes.pdf", fileURL(work / "Course")},
+        {{"notes.pdf", morvane::WebURL::fileURL((work / "Course").native())},
          (work / "Course").string() + " is a folder; only files can be shared"},
         {{program.data().string()}, program.data().string() + " is a folder; only files can be shared"},
         {{"big.pdf"}, (work / "big.pdf").string() + " is over the 25 MB limit"},

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "ShareExtension/ShareViewController.h"
 #include "tests/support/CallLog.h"
@@ -76,7 +77,7 @@ struct ShareFixture {
     }
     std::shared_ptr<testsupport::FakeProvider> fileProvider(const fs::path& path) {
         auto made = provider({"public.file-url"});
-        made->item = SharedItem(SharedURL{fileURL(path)});
+        made->item = SharedItem(SharedURL{morvane::WebURL::fileURL(path.native())});
         return made;
     }
     std::shared_ptr<testsupport::FakeProvider> linkProvider(const std::string& url) {

@@ -74,7 +74,8 @@ TEST(ShareViewController, CollectsOneTextOneFileAndOneLink) {
          }},
         {"a URL that names a file",
          [](ShareFixture& f) {
-             f.request.items = {{std::nullopt, std::nullopt, {f.linkProvider(fileURL(f.file("c d.txt")))}}};
+             f.request.items = {
+                 {std::nullopt, std::nullopt, {f.linkProvider(morvane::WebURL::fileURL(f.file("c d.txt").native()))}}};
              return Query{{"text", "c d"}, {"file", (f.inbox() / "F1" / "c d.txt").string()}};
          }},
         {"a jpeg image",

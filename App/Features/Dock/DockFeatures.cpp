@@ -4,7 +4,7 @@
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/TimerSection.h"
 #include "App/Services/MacSettings.h"
-#include "App/Web/PageCall.h"
+#include "App/Web/PageDestinations.h"
 
 namespace talvor {
 
@@ -59,7 +59,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
     }
     const PlannerSnapshot& s = *snapshot_;
     const PlannerSnapshot::Timer& timer = s.timer;
-    auto call = [&web](std::string script) { return [&web, script] { evaluateWhenReady(web, script); }; };
+    auto call = [&web](std::string script) { return [&web, script] { web.callIfReady(script); }; };
 
     if (timer.ringing) {
         items.push_back({"Stop Alarm", true, false, call(TimerSection::kStopAlarmScript)});
@@ -110,7 +110,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
         if (!due || !LocalTime::sameDay(*due, now)) continue;
         items.push_back({item.title, true, false, [show = services.showMainWindow, &web, id = std::string(item.id)] {
                              if (show) show();
-                             web.openAssignment(id);
+                             morvane::spawn(web.callWhenReady(PageDestinations::assignment(id)));
                          }});
         ++listed;
     }

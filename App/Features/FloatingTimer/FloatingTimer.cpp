@@ -13,16 +13,13 @@ namespace {
 std::optional<FloatingPanel::Point> savedOrigin(const Defaults& defaults) {
     const std::optional<std::string> text = defaults.text(FloatingTimer::kAutosaveName);
     if (!text) return std::nullopt;
-    try {
-        const morvane::JSONValue value = morvane::JSONParser::parse(*text);
-        const auto object = value.objectValue();
-        if (!object) return std::nullopt;
-        const auto x = (*object)["x"], y = (*object)["y"];
-        if (!x || !y || !x->numberValue() || !y->numberValue()) return std::nullopt;
-        return FloatingPanel::Point{*x->numberValue(), *y->numberValue()};
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const std::optional<morvane::JSONValue> value = morvane::JSONParser::parseOrNothing(*text);
+    if (!value) return std::nullopt;
+    const auto object = value->objectValue();
+    if (!object) return std::nullopt;
+    const auto x = (*object)["x"], y = (*object)["y"];
+    if (!x || !y || !x->numberValue() || !y->numberValue()) return std::nullopt;
+    return FloatingPanel::Point{*x->numberValue(), *y->numberValue()};
 }
 
 }  // namespace

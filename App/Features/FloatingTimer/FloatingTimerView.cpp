@@ -7,7 +7,7 @@
 #include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
 #include "App/Services/MacSettings.h"
-#include "App/Web/PageCall.h"
+#include "App/Web/PageDestinations.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Palette.h"
 
@@ -82,10 +82,6 @@ bool FloatingTimerView::showsRow() const {
     return MacSettings::floatingMusic(services_.defaults) == "row" && !musicApp().empty() && track_;
 }
 
-void FloatingTimerView::pageCall(const std::string& script) {
-    evaluateWhenReady(services_.web, script);
-}
-
 FloatingTimerCard FloatingTimerView::card(bool dark) {
     followMusicApp();
     FloatingTimerCard card;
@@ -129,7 +125,7 @@ FloatingTimerCard FloatingTimerView::card(bool dark) {
 
     card.time = timer.ringing ? "00:00" : StudyTimer::clockText(left);
     card.open = {"arrow.up.left.and.arrow.down.right", "Open the timer in Planner", [this] { openTimer(); }};
-    auto call = [this](const char* script) { return [this, script] { pageCall(script); }; };
+    auto call = [&web = services_.web](const char* script) { return [&web, script] { web.callIfReady(script); }; };
     if (timer.ringing) {
         card.main = {"bell.slash.fill", "Stop alarm", call(TimerSection::kStopAlarmScript)};
     } else if (is(timer.state, "running")) {
@@ -228,13 +224,7 @@ morvane::Task<void> FloatingTimerView::runCommand(FloatingTimerView* self, std::
 
 void FloatingTimerView::openTimer() {
     if (services_.showMainWindow) services_.showMainWindow();
-    morvane::spawn(openTimerWhenReady(services_.web));
-}
-
-morvane::Task<void> FloatingTimerView::openTimerWhenReady(WebController& web) {
-    const bool ready = co_await web.waitUntilReady(20);
-    (void)ready;
-    evaluateWhenReady(web, "openToolsModal()");
+    morvane::spawn(services_.web.callWhenReady(PageDestinations::kStudyTimer));
 }
 
 }  // namespace talvor

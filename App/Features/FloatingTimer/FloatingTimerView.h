@@ -70,11 +70,9 @@ private:
     static morvane::Task<void> pollMusic(FloatingTimerView* self, std::string key, std::shared_ptr<bool> cancelled);
     static morvane::Task<void> runCommand(FloatingTimerView* self, std::string key, std::string command,
                                           std::shared_ptr<bool> gone);
-    static morvane::Task<void> openTimerWhenReady(WebController& web);
     void followMusicApp();
     void setTrack(std::optional<StudyMusic::Track> track);
     [[nodiscard]] const PlannerSnapshot* usableSnapshot() const;
-    void pageCall(const std::string& script);
     [[nodiscard]] FloatingTimerCard::Song song(const StudyMusic::Track& track);
 
     Services services_;

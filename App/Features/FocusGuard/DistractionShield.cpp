@@ -9,7 +9,6 @@
 #include "App/Services/MacSettings.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONObject.h"
-#include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
@@ -35,16 +34,11 @@ bool allowedCharacters(const std::string& text) {
 std::vector<DistractionShield::BlockedApp> DistractionShield::apps(const Defaults& defaults) {
     const std::optional<Defaults::Data> data = defaults.data("shieldApps");
     if (!data) return {};
-    morvane::JSONValue list;
-    try {
-        list = morvane::JSONParser::parse(
-            morvane::text::decodeUTF8({reinterpret_cast<const char*>(data->data()), data->size()}));
-    } catch (const morvane::JSONParseError&) {
-        return {};
-    }
-    if (!list.arrayValue()) return {};
+    const std::optional<morvane::JSONValue> list = morvane::JSONParser::parseOrNothing(
+        morvane::text::decodeUTF8({reinterpret_cast<const char*>(data->data()), data->size()}));
+    if (!list || !list->arrayValue()) return {};
     std::vector<BlockedApp> apps;
-    for (const morvane::JSONValue& item : *list.arrayValue()) {
+    for (const morvane::JSONValue& item : *list->arrayValue()) {
         const auto object = item.objectValue();
         if (!object) return {};
         const auto bundleId = (*object)["bundleId"];

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "App/Services/MacSettings.h"
-#include "App/Web/PageCall.h"
+#include "App/Web/WebController.h"
 #include "Platform/Palette.h"
 
 namespace talvor {
@@ -103,7 +103,7 @@ void IdleWatcher::record() {
     const auto now = services_.clock.now();
     const auto idle = std::chrono::duration<double>(services_.presence.secondsSinceLastInput());
     away_ = Away{now - std::chrono::duration_cast<PlannerSnapshot::Instant::duration>(idle), now, false};
-    evaluateWhenReady(services_.web, kPauseScript);
+    services_.web.callIfReady(kPauseScript);
 }
 
 void IdleWatcher::leftNow() {
@@ -154,7 +154,7 @@ void IdleWatcher::finish(bool remove) {
     closePanel();
     const std::string script = remove ? removeScript(wholeSeconds(secondsBetween(away.start, away.pausedAt)))
                                       : keepScript(wholeSeconds(secondsBetween(away.pausedAt, services_.clock.now())));
-    evaluateWhenReady(services_.web, script);
+    services_.web.callIfReady(script);
 }
 
 void IdleWatcher::closePanel() {

@@ -2,6 +2,7 @@
 
 #include "App/Features/Intents/IntentError.h"
 #include "App/Web/JSString.h"
+#include "App/Web/PageDestinations.h"
 
 namespace talvor {
 
@@ -28,7 +29,7 @@ morvane::Task<std::string> AddAssignmentIntent::perform(IntentServices& services
 
 void OpenAssignmentIntent::perform(IntentServices& services) const {
     services.windows.showMainWindow();
-    services.web.openAssignment(assignment.id);
+    morvane::spawn(services.web.callWhenReady(PageDestinations::assignment(assignment.id)));
 }
 
 namespace {

@@ -63,7 +63,7 @@ std::string AssignmentEntity::subtitle(const UserCalendar& calendar) const {
 }
 
 morvane::Task<PlannerSnapshot> intentSnapshot(WebController& web) {
-    co_await web.waitUntilReady(20);
+    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
     std::optional<PlannerSnapshot> copy = web.snapshot.get();
     if (!copy || !copy->signedIn || copy->locked) throw IntentError::notReady();
     co_return std::move(*copy);
@@ -168,9 +168,7 @@ morvane::Task<std::vector<GoalEntity>> GoalQuery::suggestedEntities(IntentServic
 }
 
 void plainPageCall(WebController& web, const std::string& script) {
-    WebView* view = web.webView();
-    if (!view || web.state.get().kind != LoadState::Kind::ready) throw IntentError::notReady();
-    view->evaluate(script);
+    if (!web.callIfReady(script)) throw IntentError::notReady();
 }
 
 morvane::Task<std::optional<std::string>> pageCallText(WebController& web, std::string body,

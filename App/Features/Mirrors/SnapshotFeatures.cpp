@@ -9,11 +9,9 @@ namespace talvor {
 
 namespace {
 
-// A plain page call: only while the page is ready; nothing read back.
+// The consumers' plain page calls, through the web host's one door.
 std::function<void(const std::string&)> evaluateWhenReady(WebController& web) {
-    return [&web](const std::string& script) {
-        if (web.state.get().kind == LoadState::Kind::ready && web.webView()) web.webView()->evaluate(script);
-    };
+    return [&web](const std::string& script) { web.callIfReady(script); };
 }
 
 }  // namespace

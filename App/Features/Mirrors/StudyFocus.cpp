@@ -1,12 +1,14 @@
 #include "App/Features/Mirrors/StudyFocus.h"
 
+#include "App/Web/WebController.h"
+
 namespace talvor {
 
 morvane::Task<void> StudyFocus::apply(bool showToday, bool startSession) {
     startPending_ = startSession && !active_;
     active_ = showToday || startSession;
     showToday_ = showToday;
-    const bool ready = co_await page_.waitUntilReady(20);
+    const bool ready = co_await page_.waitUntilReady(WebController::kReadyWaitSeconds);
     if (ready) co_await sync();
 }
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "App/Features/Notifications/PageCall.h"
 #include "App/Web/JSString.h"
 
 namespace talvor {
@@ -26,7 +25,7 @@ morvane::Task<void> ExamConfidence::ask(Ask ask, bool notificationsOn, bool even
 }
 
 morvane::Task<void> ExamConfidence::answer(std::string examId, std::string topicId, std::string conf) {
-    co_await web_.waitUntilReady(20);
+    co_await web_.waitUntilReady(WebController::kReadyWaitSeconds);
     if (!web_.webView()) co_return;
     std::string body = "return window.__plannerExamConf(aid, tid, conf)";
     morvane::JSONObject arguments{{"aid", examId}, {"tid", topicId}, {"conf", conf}};
@@ -49,10 +48,9 @@ morvane::Task<void> ExamConfidence::answer(std::string examId, std::string topic
 
 morvane::Task<void> ExamConfidence::open(std::string examId) {
     windows_.showMainWindow();
-    co_await web_.waitUntilReady(20);
     const std::string exam = jsString(examId);
-    pageCall(web_, "if (typeof examModeOn === 'function' && examModeOn() && asgn(" + exam +
-                       ")) { navigate('exams'); examPick(" + exam + "); }");
+    co_await web_.callWhenReady("if (typeof examModeOn === 'function' && examModeOn() && asgn(" + exam +
+                                ")) { navigate('exams'); examPick(" + exam + "); }");
 }
 
 }  // namespace talvor

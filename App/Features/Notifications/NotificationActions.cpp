@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "App/Features/Notifications/KeepRunningNotice.h"
-#include "App/Features/Notifications/PageCall.h"
 #include "App/Web/JSString.h"
 
 namespace talvor {
@@ -59,8 +58,7 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
     const std::string& action = tap.action;
     if (action == "markDone") {
         if (!tap.assignmentId) co_return;
-        co_await web.waitUntilReady(20);
-        pageCall(web, markDoneScript(*tap.assignmentId));
+        co_await web.callWhenReady(markDoneScript(*tap.assignmentId));
     } else if (action == "remindLater") {
         Notifications::Request request{"later-" + (tap.assignmentId ? *tap.assignmentId : deps_.newUUID()),
                                        {tap.title, "", tap.body, true, tap.category, {}},
@@ -68,14 +66,11 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
         if (tap.assignmentId) request.content.userInfo.emplace("assignmentId", *tap.assignmentId);
         co_await deps_.centre.add(std::move(request));
     } else if (action == "stopAlarm") {
-        co_await web.waitUntilReady(20);
-        pageCall(web, kStopAlarmScript);
+        co_await web.callWhenReady(kStopAlarmScript);
     } else if (action == "addFive") {
-        co_await web.waitUntilReady(20);
-        pageCall(web, kAddFiveScript);
+        co_await web.callWhenReady(kAddFiveScript);
     } else if (action == "startBreak") {
-        co_await web.waitUntilReady(20);
-        pageCall(web, kStartBreakScript);
+        co_await web.callWhenReady(kStartBreakScript);
     } else if (action == "startSession") {
         if (!tap.sessionId) co_return;
         co_await startSession(*tap.sessionId);
@@ -95,13 +90,13 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
             co_return;
         }
         deps_.windows.showMainWindow();
-        if (tap.assignmentId) web.openAssignment(*tap.assignmentId);
+        if (tap.assignmentId) morvane::spawn(web.callWhenReady(PageDestinations::assignment(*tap.assignmentId)));
     }
 }
 
 morvane::Task<void> NotificationActions::startSession(std::string sessionId) {
     WebController& web = deps_.web;
-    co_await web.waitUntilReady(20);
+    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
     if (!web.webView()) co_return;
     // Made whatever the page's state: the page function answers for itself.
     std::string body = kStartSessionBody;
@@ -111,10 +106,10 @@ morvane::Task<void> NotificationActions::startSession(std::string sessionId) {
     const std::string& answer = *result.value->stringValue();
     if (answer == "busy") {
         deps_.windows.showMainWindow();
-        pageCall(web, kBusyScript);
+        web.callIfReady(kBusyScript);
     } else if (answer == "gone") {
         deps_.windows.showMainWindow();
-        pageCall(web, kGoneScript);
+        web.callIfReady(kGoneScript);
     }
 }
 

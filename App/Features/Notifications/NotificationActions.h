@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App/Features/Notifications/ExamConfidence.h"
+#include "App/Web/PageDestinations.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Notifications.h"
@@ -66,7 +67,7 @@ public:
     static constexpr const char* kBusyScript =
         "openToolsModal(); toast('A timer is already running. End or discard it first to start this session.', "
         "'info')";
-    static constexpr const char* kGoneScript = "navigate('dashboard')";
+    static constexpr const char* kGoneScript = PageDestinations::kDashboard;
 
 private:
     morvane::Task<void> startSession(std::string sessionId);

@@ -2,7 +2,7 @@
 
 // Notifications/: what is due (DueNotifications), classes (ClassReminders), study sessions
 // (SessionReminders) and the exam question (ExamConfidence); the buttons' answers
-// (NotificationActions, PageCall), the notice that the program keeps running after its window
+// (NotificationActions), the notice that the program keeps running after its window
 // closes (KeepRunningNotice), the daily reschedule (NotificationCycle) and local times
 // (LocalTime); this header makes them once.
 

@@ -50,7 +50,7 @@ void install(HotKeys& keys, Services services) {
 }
 
 morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minutes) {
-    co_await web.waitUntilReady(20);
+    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
     const std::optional<PlannerSnapshot>& snapshot = web.snapshot.get();
     if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting) co_return std::nullopt;
     if (!web.webView()) co_return std::nullopt;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "App/Web/PageCall.h"
+#include "App/Web/WebController.h"
 #include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -37,12 +37,12 @@ std::optional<TimerOutcome> toggle(WebController& web, PlannerSnapshot::Instant 
     if (!snapshot) return std::nullopt;
     const PlannerSnapshot::Timer timer = snapshot->timer;  // the page may post anew while we act
     if (timer.ringing) {
-        evaluateWhenReady(web, "timerStopAlarm()");
+        web.callIfReady("timerStopAlarm()");
         return TimerOutcome{"alarm", "Alarm stopped", std::nullopt};
     }
     const std::string left = clockText(snapshot->secondsLeft(now)) + " left";
     const std::optional<std::string> className = snapshot->className(timer.classId);
-    evaluateWhenReady(web, "timerToggle()");
+    web.callIfReady("timerToggle()");
     if (std::string_view(timer.state) == "running") return TimerOutcome{"pause.fill", "Paused", left};
     if (std::string_view(timer.state) == "paused") return TimerOutcome{"play.fill", "Resumed", left};
     std::string detail = clockText(wholeSeconds(timer.total));
@@ -55,12 +55,12 @@ std::optional<TimerOutcome> start(WebController& web, std::int64_t minutes) {
     const PlannerSnapshot* snapshot = readySnapshot(web);
     if (!snapshot || snapshot->timer.ringing || std::string_view(snapshot->timer.state) != "ready") return std::nullopt;
     if (minutes < 1 || minutes > 180) return std::nullopt;
-    evaluateWhenReady(web, presetScript(minutes, snapshot->presets));
+    web.callIfReady(presetScript(minutes, snapshot->presets));
     return TimerOutcome{"play.fill", "Timer started", clockText(minutes * 60)};
 }
 
 morvane::Task<std::optional<NextSessionStart>> startNextSession(WebController& web) {
-    co_await web.waitUntilReady(20);
+    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
     if (!readySnapshot(web) || !web.webView()) co_return std::nullopt;
     const WebView::Result answer =
         co_await web.webView()->call("return JSON.stringify(window.__plannerStartNextSession())", {});

@@ -8,6 +8,7 @@
 #include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 
 namespace morvane::AssignmentsLogic {
 namespace {
@@ -17,25 +18,6 @@ constexpr std::string_view kDriveDocumentHost = "docs.google.com";
 constexpr std::array<std::string_view, 4> kYouTubeHosts = {"youtube.com", "youtu.be", "m.youtube.com",
                                                            "music.youtube.com"};
 constexpr std::array<std::string_view, 6> kSpecialSchemes = {"http", "https", "ws", "wss", "ftp", "file"};
-
-// decodeURIComponent: none for a "%" without two hex digits or bytes that are not UTF-8.
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = ascii::hexValue(text[i + 1]);
-        const int low = ascii::hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    if (!text::isWellFormedUTF8(out)) return std::nullopt;
-    return out;
-}
 
 bool forbiddenHostCharacter(unsigned char c) {
     if (c < 0x20 || c == 0x7F) return true;
@@ -159,7 +141,7 @@ std::string urlHost(std::string_view address) {
     }
     if (host.empty()) return "";
     // 6. Percent-decoding and the characters no host may hold.
-    const std::string decoded = percentDecoded(host).value_or(std::string(host));
+    const std::string decoded = WebURL::percentDecode(host).value_or(std::string(host));
     if (!host.starts_with('[')) {
         for (const char c : decoded) {
             if (forbiddenHostCharacter(static_cast<unsigned char>(c))) return "";

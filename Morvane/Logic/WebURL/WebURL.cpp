@@ -166,6 +166,50 @@ std::string percentEncode(std::string_view text, const PercentEncodeSet& set) {
     return out;
 }
 
+std::optional<std::string> percentDecode(std::string_view text, BrokenEscape broken) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? ascii::hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? ascii::hexValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (text[i] == '%' && broken == BrokenEscape::fail) {
+            return std::nullopt;
+        } else {
+            out += text[i];
+        }
+    }
+    if (broken == BrokenEscape::fail && !text::isWellFormedUTF8(out)) return std::nullopt;
+    return out;
+}
+
+std::string fileURL(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : path) {
+        if (ascii::isAlphanumeric(c) || std::string_view("-._~/").find(c) != std::string_view::npos) {
+            url += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 15];
+        }
+    }
+    return url;
+}
+
+std::optional<std::string> filePath(std::string_view url) {
+    constexpr std::string_view kScheme = "file://";
+    if (url.size() < kScheme.size() || text::toLower(url.substr(0, kScheme.size())) != kScheme) return std::nullopt;
+    std::string_view rest = url.substr(kScheme.size());
+    if (rest.starts_with("localhost/")) rest.remove_prefix(std::string_view("localhost").size());
+    if (!rest.starts_with('/')) return std::nullopt;
+    return percentDecode(rest.substr(0, rest.find_first_of("?#")), BrokenEscape::keep);
+}
+
 std::string Parsed::href() const {
     std::size_t size = scheme.size() + username.size() + password.size() + host.size() + 16;
     for (const std::string& segment : path) size += segment.size() + 1;

@@ -9,7 +9,8 @@
 #include "Morvane/JSON/JS.h"
 
 // http and https addresses after the WHATWG URL Standard's basic parser (no base, no state
-// override), and the two normalisers of typed links and school-site addresses.
+// override), the two normalisers of typed links and school-site addresses, percent-decoding,
+// and the "file:" URL of a path and back: the tree's one home for URL text.
 namespace morvane::WebURL {
 
 // The ASCII characters that percent-encoding escapes; the C0 controls and every scalar above "~"
@@ -37,6 +38,22 @@ inline constexpr PercentEncodeSet fragmentSet{" \"<>`"};
 // Each scalar in the set as "%" and two upper-case hexadecimal digits per UTF-8 byte:
 // "a b|é" with the path set -> "a%20b%7C%C3%A9"; "%20" stays "%20".
 [[nodiscard]] std::string percentEncode(std::string_view text, const PercentEncodeSet& set);
+
+// How percentDecode reads a "%" that two hexadecimal digits do not follow. `fail` reads as
+// decodeURIComponent does: none for such a "%" or for decoded bytes that are not UTF-8. `keep`
+// reads as the URL Standard's percent-decode: such a "%" stays as written, the bytes as they are.
+enum class BrokenEscape { fail, keep };
+
+// "a%20b%C3%A9" -> "a b\u00E9"; "+" stays "+". With `keep` the result is never none.
+[[nodiscard]] std::optional<std::string> percentDecode(std::string_view text, BrokenEscape broken = BrokenEscape::fail);
+
+// The "file:" URL of an absolute path, each byte but the unreserved ones and "/" escaped:
+// "/tmp/a b" -> "file:///tmp/a%20b".
+[[nodiscard]] std::string fileURL(std::string_view path);
+// The path of a local "file:" URL (the scheme in any case, the host empty or "localhost"),
+// decoded with broken escapes kept, the query and fragment left out: "FILE://localhost/a%20b?x"
+// -> "/a b". None for another scheme or another host.
+[[nodiscard]] std::optional<std::string> filePath(std::string_view url);
 
 // A parsed address. Made directly, scheme and host are given and the rest may be left out:
 // Parsed{.scheme = "https", .host = "example.com", .path = {""}}.

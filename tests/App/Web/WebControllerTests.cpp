@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
@@ -217,7 +218,7 @@ TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
 
     // The assignment opens with its identifier as one string argument.
     f.log.take();
-    f.host.openAssignment("a\"b\\c\nd");
+    morvane::spawn(f.host.callWhenReady(PageDestinations::assignment("a\"b\\c\nd")));
     f.loop.runUntilIdle();
     EXPECT_EQ(f.log.take(), (std::vector<std::string>{R"j(@1400 web.evaluate openAssignmentModal("a\"b\\c\nd"))j"}));
 
@@ -384,7 +385,7 @@ TEST(WebController, NodeRunsEveryPageScriptOnTheStubPage) {
 
     f.view->loadEvent(Event::finished);
     for (const char* id : {"plain", "quo\"te's", "back\\slash", "line\nbreak", "sep\u2028arator", "</script>"}) {
-        f.host.openAssignment(id);
+        morvane::spawn(f.host.callWhenReady(PageDestinations::assignment(id)));
         f.loop.advance(MainLoop::Duration(20'000));
         add("evaluate", lastScript(f.log.take()), {JSONValue::Array{"openAssignmentModal", id}});
     }

@@ -132,6 +132,39 @@ TEST(WebURL, PercentEncode) {
     EXPECT_EQ(WebURL::percentEncode(std::string_view("\0\x1F\x7F~", 4), WebURL::fragmentSet), "%00%1F%7F~");
 }
 
+TEST(WebURL, PercentDecode) {
+    using WebURL::BrokenEscape;
+    struct Case {
+        std::string_view text;
+        std::optional<std::string> failing, keeping;
+    };
+    const Case cases[] = {
+        {"a%20b%C3%a9+c", "a b\u00E9+c", "a b\u00E9+c"},
+        {"", "", ""},
+        {"100%", std::nullopt, "100%"},
+        {"%4", std::nullopt, "%4"},
+        {"%zz1", std::nullopt, "%zz1"},
+        {"%FF", std::nullopt, "\xFF"},  // a byte that is not UTF-8
+        {"%2525", "%25", "%25"},        // decoded once
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WebURL::percentDecode(c.text), c.failing) << c.text;
+        EXPECT_EQ(WebURL::percentDecode(c.text, BrokenEscape::keep), c.keeping) << c.text;
+    }
+}
+
+TEST(WebURL, FileURLAndBack) {
+    EXPECT_EQ(WebURL::fileURL("/home/s/Notes on week 3 \u00E9%.pdf"),
+              "file:///home/s/Notes%20on%20week%203%20%C3%A9%25.pdf");
+    EXPECT_EQ(WebURL::fileURL("/a-b._~/c"), "file:///a-b._~/c");
+    for (const std::string path : {"/a b/%20#?.pdf", "/\xFF\x01", "/"})
+        EXPECT_EQ(WebURL::filePath(WebURL::fileURL(path)), path) << path;
+    EXPECT_EQ(WebURL::filePath("FILE://localhost/a%20b?x#y"), "/a b");
+    EXPECT_EQ(WebURL::filePath("file:///100%"), "/100%");
+    for (const char* other : {"file://host/a", "file:/a", "https://x/a", "file:", "fil"})
+        EXPECT_EQ(WebURL::filePath(other), std::nullopt) << other;
+}
+
 TEST(WebURL, Clean) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"  example.com/a b \n", "https://example.com/a%20b"},
