@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 namespace talvor {
@@ -13,7 +14,8 @@ public:
 
     // Whether the host offers controls besides widgets ("StudyTimerControl").
     [[nodiscard]] virtual bool offersControls() const = 0;
-    virtual void reloadTimelines(std::string_view kind) = 0;
+    // The kinds of one change are told at once: the host draws each once for it.
+    virtual void reloadTimelines(std::initializer_list<std::string_view> kinds) = 0;
     virtual void reloadControls(std::string_view kind) = 0;
 };
 

@@ -12,7 +12,11 @@ void HeadlessWidgetCenter::logReload(std::string_view what, std::string_view kin
     if (log_) log_("widgets: reloaded " + std::string(what) + std::string(kind) + " at " + morvane::jsNumberString(at));
 }
 
-void HeadlessWidgetCenter::reloadTimelines(std::string_view kind) {
+void HeadlessWidgetCenter::reloadTimelines(std::initializer_list<std::string_view> kinds) {
+    for (const std::string_view kind : kinds) reloadTimeline(kind);
+}
+
+void HeadlessWidgetCenter::reloadTimeline(std::string_view kind) {
     const WidgetContext context;
     const double now = environment_.now();
     if (kind == PlannerWidgets::kDueToday) {

@@ -21,7 +21,7 @@ public:
     HeadlessWidgetCenter(WidgetEnvironment environment, Log log);
 
     [[nodiscard]] bool offersControls() const override { return true; }
-    void reloadTimelines(std::string_view kind) override;
+    void reloadTimelines(std::initializer_list<std::string_view> kinds) override;
     void reloadControls(std::string_view kind) override;
 
     // The latest timeline of each widget; none before its first reload.
@@ -31,6 +31,7 @@ public:
     [[nodiscard]] const std::optional<Timeline<TimerEntry>>& studyTimer() const { return studyTimer_; }
 
 private:
+    void reloadTimeline(std::string_view kind);
     void logReload(std::string_view what, std::string_view kind, double at) const;
 
     WidgetEnvironment environment_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ranges>
 
 #include "Shared/LocalDays.h"
 #include "Widget/DueTodayWidgetBody.h"
@@ -75,14 +76,19 @@ void WidgetHost::show(std::vector<ShownWidget> widgets) {
     reloadAll();
 }
 
-void WidgetHost::reload(std::string_view kind) {
-    const bool shown =
-        std::any_of(shown_.begin(), shown_.end(), [&](const ShownWidget& widget) { return widget.kind == kind; });
-    if (!shown || feedIsDamaged()) return;
-    reloadKind(kind);
-    // Only that kind changed: the others keep their drawing, and a live countdown its second.
+void WidgetHost::reload(std::string_view kinds) {
+    std::vector<std::string_view> named;
+    for (const auto word : std::views::split(kinds, ' ')) {
+        const std::string_view kind(word.begin(), word.end());
+        const bool shown =
+            std::any_of(shown_.begin(), shown_.end(), [&](const ShownWidget& widget) { return widget.kind == kind; });
+        if (shown && std::find(named.begin(), named.end(), kind) == named.end()) named.push_back(kind);
+    }
+    if (named.empty() || feedIsDamaged()) return;
+    for (const std::string_view kind : named) reloadKind(kind);
+    // Only those kinds changed: the others keep their drawing, and a live countdown its second.
     for (const ShownWidget& widget : shown_) {
-        if (widget.kind != kind) continue;
+        if (std::find(named.begin(), named.end(), widget.kind) == named.end()) continue;
         const WidgetView view = this->view(widget);
         live_ = live_ || isLive(view.root);
         if (services_.draw) services_.draw(widget, view);
@@ -112,7 +118,7 @@ void WidgetHost::reloadAll() {
 }
 
 void WidgetHost::reloadKind(std::string_view kind) {
-    timelines_.reloadTimelines(kind);
+    timelines_.reloadTimelines({kind});
 }
 
 WidgetView WidgetHost::view(const ShownWidget& widget) const {

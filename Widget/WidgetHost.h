@@ -48,9 +48,10 @@ public:
 
     // Shows these widgets (kinds of ours only), reloading every kind shown.
     void show(std::vector<ShownWidget> widgets);
-    // A new timeline for the kind, as after the program asked or a button ran; other kinds,
-    // and kinds not shown, are left alone.
-    void reload(std::string_view kind);
+    // A new timeline for each kind named, as after the program asked or a button ran: one kind
+    // or several, separated by spaces, each drawn once. Other kinds, and kinds not shown, are
+    // left alone.
+    void reload(std::string_view kinds);
     // New timelines for every kind shown, as after the feed changed. A feed that is there but
     // cannot be read (not JSON, too large, not a plain file) is said once in `warn`, and the
     // widgets keep what they drew last; a feed that is gone gives the sign-in prompts.

@@ -67,7 +67,7 @@ struct Host {
           actions(G_ACTION_MAP(application)) {
         intents.registerIn(intentsHost);
         actions.add(WidgetHostBus::kReload, AppActions::Parameter::text, [this](const AppActions::Value& value) {
-            if (const auto* kind = std::get_if<std::string>(&value)) host.reload(*kind);
+            if (const auto* kinds = std::get_if<std::string>(&value)) host.reload(*kinds);
         });
         actions.add(WidgetHostBus::kReconfigure, AppActions::Parameter::none,
                     [this](const AppActions::Value&) { reconfigure(); });

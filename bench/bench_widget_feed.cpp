@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -32,7 +33,9 @@ public:
 class CountingWidgetCenter final : public talvor::WidgetCenter {
 public:
     [[nodiscard]] bool offersControls() const override { return true; }
-    void reloadTimelines(std::string_view kind) override { writes += kind == "DueToday"; }
+    void reloadTimelines(std::initializer_list<std::string_view> kinds) override {
+        writes += std::count(kinds.begin(), kinds.end(), "DueToday");
+    }
     void reloadControls(std::string_view) override {}
     std::int64_t writes = 0;
 };

@@ -33,8 +33,10 @@ bool WidgetHostBus::activate(const std::string& action, const std::optional<std:
     return taken;
 }
 
-void BusWidgetCenter::reloadTimelines(std::string_view kind) {
-    WidgetHostBus::activate(WidgetHostBus::kReload, std::string(kind), false);
+void BusWidgetCenter::reloadTimelines(std::initializer_list<std::string_view> kinds) {
+    std::string text;
+    for (const std::string_view kind : kinds) text.append(text.empty() ? "" : " ").append(kind);
+    WidgetHostBus::activate(WidgetHostBus::kReload, text, false);
 }
 
 }  // namespace talvor

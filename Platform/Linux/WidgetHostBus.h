@@ -13,7 +13,7 @@ namespace WidgetHostBus {
 
 inline constexpr const char* kApplicationId = "com.talvorplanner.TalvorPlanner.Widgets";
 inline constexpr const char* kObjectPath = "/com/talvorplanner/TalvorPlanner/Widgets";
-// "reload" (text: a kind) draws the kind anew from the files; "reconfigure" reads again which
+// "reload" (text: kinds, separated by spaces) draws those kinds anew from the files, each once; "reconfigure" reads again which
 // widgets show.
 inline constexpr const char* kReload = "reload";
 inline constexpr const char* kReconfigure = "reconfigure";
@@ -30,7 +30,7 @@ bool activate(const std::string& action, const std::optional<std::string>& param
 class BusWidgetCenter final : public WidgetCenter {
 public:
     [[nodiscard]] bool offersControls() const override { return false; }
-    void reloadTimelines(std::string_view kind) override;
+    void reloadTimelines(std::initializer_list<std::string_view> kinds) override;
     void reloadControls(std::string_view) override {}
 };
 

@@ -269,14 +269,14 @@ TEST(HeadlessWidgetCenter, AReloadRunsThatKindsProviderAndLogsItsInstant) {
     HeadlessWidgetCenter center(on.environment(), [&](const std::string& line) { log.push_back(line); });
     on.clock.set(1741790000.5);
     EXPECT_TRUE(center.offersControls());
-    center.reloadTimelines("DueToday");
+    center.reloadTimelines({"DueToday"});
     EXPECT_EQ(log, std::vector<std::string>{"widgets: reloaded DueToday at 1741790000.5"});
     ASSERT_TRUE(center.dueToday());
     EXPECT_EQ(center.dueToday()->entries.at(0).date, 1741790000.5);
     EXPECT_FALSE(center.schedule() || center.streak() || center.studyTimer());
 
     on.clock.set(1741790001);
-    for (const char* kind : {"Schedule", "StudyTimer", "Streak", "Clock"}) center.reloadTimelines(kind);
+    center.reloadTimelines({"Schedule", "StudyTimer", "Streak", "Clock"});
     center.reloadControls("StudyTimerControl");
     EXPECT_EQ(log, (std::vector<std::string>{
                        "widgets: reloaded DueToday at 1741790000.5", "widgets: reloaded Schedule at 1741790001",

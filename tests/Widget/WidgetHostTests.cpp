@@ -117,6 +117,33 @@ TEST(WidgetHost, FeedChangesAndTheProgramsReloadsDrawAtOnce) {
     EXPECT_EQ(b.draws.size(), before + 3);
 }
 
+// The program tells the kinds of one change in one reload: each kind shown is reloaded and
+// drawn once, a kind named twice or not shown is passed over, and the other kinds stay as drawn.
+TEST(WidgetHost, OneReloadOfSeveralKindsDrawsEachShownKindOnce) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = signedIn(start);
+    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"DueToday", F::systemMedium, 0, 0},
+                 {"Schedule", F::systemMedium, 0, 200},
+                 {"Streak", F::systemSmall, 0, 400}});
+    b.draws.clear();
+    b.reloads.clear();
+
+    b.host.reload("DueToday Schedule DueToday Clock");
+    std::vector<std::string> drawn;
+    for (const auto& draw : b.draws) drawn.push_back(draw.kind);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"DueToday", "Schedule"}));
+    const std::string at = " at " + std::to_string(static_cast<long long>(start));
+    EXPECT_EQ(b.reloads,
+              (std::vector<std::string>{"widgets: reloaded DueToday" + at, "widgets: reloaded Schedule" + at}));
+
+    b.host.reload("Clock");
+    b.host.reload("");
+    EXPECT_EQ(b.draws.size(), 2u);
+}
+
 // Garbage, an oversized file and a FIFO each leave the last drawing and say so once; a good
 // feed after them draws again.
 TEST(WidgetHost, AFeedThatCannotBeReadKeepsTheLastDrawing) {

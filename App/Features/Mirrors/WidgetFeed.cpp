@@ -144,13 +144,10 @@ void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot) {
 
     using namespace PlannerWidgets;
     WidgetCenter& widgets = services_.widgets;
-    if (listsChanged) {
-        widgets.reloadTimelines(kDueToday);
-        widgets.reloadTimelines(kSchedule);
-    }
-    if (streakChanged) widgets.reloadTimelines(kStreak);
+    if (listsChanged) widgets.reloadTimelines({kDueToday, kSchedule});
+    if (streakChanged) widgets.reloadTimelines({kStreak});
     if (timerChanged) {
-        widgets.reloadTimelines(kStudyTimer);
+        widgets.reloadTimelines({kStudyTimer});
         if (widgets.offersControls()) widgets.reloadControls(kStudyTimerControl);
     }
 }

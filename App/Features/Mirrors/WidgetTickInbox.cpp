@@ -97,7 +97,7 @@ morvane::Task<void> WidgetTickInbox::run() {
     }
     const double at = now();
     std::erase_if(markedAt_, [&](const auto& entry) { return at - entry.second >= 60; });
-    if (!sent.empty() || !undone.empty()) services_.widgets.reloadTimelines(PlannerWidgets::kDueToday);
+    if (!sent.empty() || !undone.empty()) services_.widgets.reloadTimelines({PlannerWidgets::kDueToday});
 }
 
 }  // namespace talvor

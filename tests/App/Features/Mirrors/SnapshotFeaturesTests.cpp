@@ -130,7 +130,9 @@ TEST(SnapshotFeatures, ABurstOfSnapshotsReachesTheFeedOnceWithEveryChange) {
     const auto reloads = [&](std::string_view kind) {
         for (std::string& line : f.log.take()) told.push_back(std::move(line));
         return std::ranges::count_if(told, [&](const std::string& line) {
-            return line.ends_with(" widgets.reloadTimelines " + std::string(kind));
+            // One reload may name several kinds: "widgets.reloadTimelines DueToday Schedule".
+            return line.find(" widgets.reloadTimelines ") != std::string::npos &&
+                   (line + " ").find(" " + std::string(kind) + " ") != std::string::npos;
         });
     };
     ASSERT_EQ(reloads("DueToday"), 1);

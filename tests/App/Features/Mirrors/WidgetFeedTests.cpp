@@ -154,6 +154,7 @@ struct Fixture {
     std::optional<WidgetData> file() const { return WidgetData::load(support); }
 };
 
+// The host told, one line a message: "DueToday Schedule" is one reload of both kinds.
 std::vector<std::string> reloads(std::initializer_list<const char*> kinds) {
     std::vector<std::string> out;
     for (const char* kind : kinds)
@@ -164,7 +165,7 @@ std::vector<std::string> reloads(std::initializer_list<const char*> kinds) {
 
 TEST(WidgetFeed, UpdateWritesAndReloadsOnlyWhatChanged) {
     Fixture f;
-    const auto all = reloads({"DueToday", "Schedule", "Streak", "StudyTimer", "StudyTimerControl"});
+    const auto all = reloads({"DueToday Schedule", "Streak", "StudyTimer", "StudyTimerControl"});
     const PlannerSnapshot first = snapshot({{"items", "[" + item("a", "2025-03-12") + "]"}});
     EXPECT_EQ(f.update(first), all);
     const auto written = f.file();
@@ -194,7 +195,7 @@ TEST(WidgetFeed, UpdateWritesAndReloadsOnlyWhatChanged) {
     PlannerSnapshot added = timer;
     added.items.push_back(added.items[0]);
     added.items.back().id = "b";
-    EXPECT_EQ(f.update(added), reloads({"DueToday", "Schedule"}));
+    EXPECT_EQ(f.update(added), reloads({"DueToday Schedule"}));
     EXPECT_EQ(f.update(std::nullopt), all);
     EXPECT_FALSE(f.file()->signedIn);
 }
@@ -203,11 +204,11 @@ TEST(WidgetFeed, UpdateWritesAndReloadsOnlyWhatChanged) {
 TEST(WidgetFeed, TheSameSnapshotMakesANewFeedOnTheNextDay) {
     Fixture f;
     const PlannerSnapshot first = snapshot({{"items", "[" + item("a", "2025-03-11T09:00:00") + "]"}});
-    EXPECT_EQ(f.update(first).size(), 5u);
+    EXPECT_EQ(f.update(first).size(), 4u);
     EXPECT_TRUE(f.update(first).empty());
     EXPECT_EQ(ids(f.file()->upcoming), std::vector<std::string>{"a"});
     f.clock.set(testsupport::wall(*testsupport::zone("America/New_York"), 2025, 3, 11, 0, 30));
-    EXPECT_EQ(f.update(first), reloads({"DueToday", "Schedule"}));
+    EXPECT_EQ(f.update(first), reloads({"DueToday Schedule"}));
     EXPECT_EQ(ids(f.file()->today), std::vector<std::string>{"a"});
     EXPECT_TRUE(f.file()->upcoming.empty());
 }
@@ -218,7 +219,7 @@ TEST(WidgetFeed, AFeedThatCannotBeWrittenWaitsForTheNextChange) {
     std::filesystem::create_directories(f.support.parent_path());
     std::ofstream(f.support) << "in the way";
     const PlannerSnapshot first = snapshot();
-    EXPECT_EQ(f.update(first).size(), 5u);
+    EXPECT_EQ(f.update(first).size(), 4u);
     std::filesystem::remove(f.support);
     EXPECT_TRUE(f.update(first).empty());
     EXPECT_FALSE(f.file());
@@ -234,7 +235,7 @@ TEST(WidgetFeed, WithoutControlsTheControlIsNotReloaded) {
     testsupport::RecordingWidgetCenter widgets(f.log, false);
     WidgetFeed feed({f.clock, widgets, f.support, testsupport::zone("UTC")});
     feed.update(snapshot());
-    EXPECT_EQ(f.log.take(), reloads({"DueToday", "Schedule", "Streak", "StudyTimer"}));
+    EXPECT_EQ(f.log.take(), reloads({"DueToday Schedule", "Streak", "StudyTimer"}));
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The display benchmark's side in the stand-in page (bench/display/run adds it to the page it
+// serves): tells the driver the page's load, then times round trips of the "planner" handler
+// with the page's own snapshot message, each awaited before the next:
+//   unchanged  the same snapshot again (the program decodes and compares it, nothing else)
+//   small      a snapshot of the sample planner with one title changed each time
+//   large      a snapshot of 1,000 items with one title changed each time
+// With "?idle" in the address it starts the timer instead and tells the driver when it runs.
+'use strict';
+
+(() => {
+  const handler = () => window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.planner;
+  const tell = (what, body) => fetch('/bench/' + what, { method: 'POST', body: JSON.stringify(body) }).catch(() => {});
+
+  // The stand-in page's snapshot (planner-stub.js posts the same fields).
+  function snapshot(state, items) {
+    return {
+      signedIn: true, locked: false, booting: false, classes: state.classes, dueToday: 2, next: [],
+      focusMins: 50, presets: [], items, schedule: state.schedule,
+      timer: {
+        state: 'ready', running: false, secs: 1500, total: 1500, endAt: 0, classId: '', sessionTitle: '',
+        kind: 'focus', ringing: false,
+      },
+    };
+  }
+
+  function manyItems(state, count) {
+    const items = [];
+    for (let i = 0; i < count; i++) {
+      const base = state.items[i % state.items.length];
+      items.push(Object.assign({}, base, { id: base.id + '-' + i, title: base.title + ' ' + i }));
+    }
+    return items;
+  }
+
+  // Milliseconds per round trip of `count` messages, the i-th made by message(i).
+  async function roundTrips(count, message) {
+    const post = handler();
+    await post.postMessage(message(-1));
+    const start = performance.now();
+    for (let i = 0; i < count; i++) await post.postMessage(message(i));
+    return (performance.now() - start) / count;
+  }
+
+  async function measure() {
+    const state = window.samplePlanner(new Date());
+    const send = (value) => ({ type: 'snapshot', data: JSON.stringify(value) });
+    const same = send(snapshot(state, state.items));
+    const unchanged = await roundTrips(1000, () => same);
+    const small = await roundTrips(1000, (i) => {
+      const items = state.items.map((item, n) => (n === 1 ? Object.assign({}, item, { title: 'Essay draft ' + i }) : item));
+      return send(snapshot(state, items));
+    });
+    const many = manyItems(state, 1000);
+    const large = await roundTrips(200, (i) => {
+      const items = many.slice();
+      items[500] = Object.assign({}, items[500], { title: 'Renamed ' + i });
+      return send(snapshot(state, items));
+    });
+    tell('result', { unchanged, small, large });
+  }
+
+  window.addEventListener('load', () => {
+    tell('load', { at: Date.now() });
+    if (!handler()) return tell('result', { error: 'no planner handler' });
+    // After the page's own first snapshot has been answered and what follows it has settled.
+    setTimeout(() => {
+      if (/[?&]idle(&|$)/.test(location.search)) {
+        window.timerToggle();
+        tell('result', { timer: 'running' });
+      } else {
+        measure().catch((error) => tell('result', { error: String(error) }));
+      }
+    }, 1000);
+  });
+})();
