@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +24,8 @@ namespace talvor {
 // window holds again without reloading.
 class GtkWindows final : public Windows, public MainWindowView {
 public:
-    explicit GtkWindows(GtkApplication* application);
+    // `styleSheet`: the window's (main-window.css).
+    GtkWindows(GtkApplication* application, std::filesystem::path styleSheet);
     ~GtkWindows() override;
 
     void showMainWindow() override;
@@ -55,6 +57,7 @@ private:
     void drawLoading(cairo_t* cairo, int width, int height) const;
 
     GtkApplication* application_;
+    std::filesystem::path styleSheet_;
     GObjectHandle<GtkWidget> webView_;
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     GtkWidget* band_ = nullptr;

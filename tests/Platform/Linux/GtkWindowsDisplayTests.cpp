@@ -44,7 +44,7 @@ TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     GtkApplication* application = gtk_application_new("com.talvorplanner.WindowsTest", G_APPLICATION_NON_UNIQUE);
     {
-        GtkWindows windows(application);
+        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
         int activations = 0;
         windows.setBecameActive([&] { ++activations; });
         // A panel, not the main window, is the first to take the focus.
