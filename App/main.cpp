@@ -253,12 +253,13 @@ std::filesystem::path downloadsFolder() {
 struct Program {
     Program(GtkApplication* application, const std::filesystem::path& executable, morvane::MainLoop& loop)
         : gtk(application),
+          resources(resourceFolder(executable)),
           folders(Folders::fromEnvironment()),
           launchedBefore(files.exists(folders.config / "defaults.json")),
           defaults(files, folders.config / "defaults.json", loop, writeLog),
-          properties(AppProperties::load(files, resourceFolder(executable) / "app-properties.json",
+          properties(AppProperties::load(files, resources / "app-properties.json",
                                          std::getenv("TALVOR_PLANNER_PROPERTIES"), writeLog)),
-          windows(application),
+          windows(application, resources / "main-window.css"),
           notificationServer(writeLog),
           notifications({notificationServer, files, folders.support / "notifications.json", systemClock, writeLog}),
           notificationFeatures({notifications, defaults, windows,
@@ -273,13 +274,13 @@ struct Program {
                    [this](const QuickAddPreview& preview) {
                        return QuickAddTexts{*zone, locale}.summary(preview);
                    }}),
-          web(withFeatures(webHost(application, resourceFolder(executable), files, defaults, properties, windows,
+          web(withFeatures(webHost(application, resources, files, defaults, properties, windows,
                                    [this](LinuxWebView& view) { viewMade(view); }))),
           activation(application),
           delegate({windows, web, files, processes, defaults, properties, writeLog},
-                   DesktopSetup::Places{executable, resourceFolder(executable), folders.data},
+                   DesktopSetup::Places{executable, resources, folders.data},
                    withSnapshotRoutes(withQuickAdd(delegateFeatures(folders))), launchSteps()),
-          icons(resourceFolder(executable) / "icons"),
+          icons(resources / "icons"),
           loginItem(g_get_user_config_dir(), executable) {
         windows.setBecameActive([this] { delegate.didBecomeActive(); });
         welcome.decide(launchedBefore);
@@ -468,6 +469,8 @@ struct Program {
     GtkApplication* gtk;
     // The wall clock every part reads, made first: some read it as they are made.
     SystemClock systemClock;
+    // The program's resources: its scripts, style sheets and icons.
+    std::filesystem::path resources;
     PosixFiles files;
     PosixProcesses processes;
     Folders folders;
@@ -508,7 +511,7 @@ struct Program {
     // and highlighted text's browser tab find nothing to act on.
     std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(
         kApplicationId, [this] { return windows.isActive(); }, writeLog)};
-    GtkQuickAddWindow quickAddWindow;
+    GtkQuickAddWindow quickAddWindow{resources / "quick-add.css"};
     PosixFileProbe fileProbe;
     QuickAddPanel quickAdd{
         {quickAddWindow, hotKeys,
@@ -534,7 +537,7 @@ struct Program {
     GtkNotePanel note;
     IdleWatcher idle{{web, defaults, presence, note, systemClock}};
     // The timer's hot keys and display, running late, and the one-second clock.
-    GtkHUDPanel hud;
+    GtkHUDPanel hud{resources / "timer-display.css"};
     GdkBeep beep;
     TimerHotKey timerHotKey{{web, hud, beep, systemClock}};
     MenuBarClock clock{web, systemClock};
@@ -556,7 +559,7 @@ struct Program {
     // timer is a real window.
     MprisPlayers players;
     StudyMusic music{players};
-    GtkFloatingPanel floatingPanel;
+    GtkFloatingPanel floatingPanel{resources / "floating-timer.css"};
     FloatingTimer floatingTimer{
         {floatingPanel, defaults, web, music, clock.now(), [this] { delegate.showMainWindow(); }, systemClock}};
     UnityLauncherEntry dockTile;
@@ -582,7 +585,7 @@ struct Program {
     // The Study Timer control above the panel's entry in the item's menu.
     TimerControlMenu timerControl{
         {web, systemClock, statusItem, *zone, locale, [this](const std::string& url) { delegate.open({url}); }}};
-    GtkMenuBarWindow panelWindow{icons};
+    GtkMenuBarWindow panelWindow{icons, resources / "menubar-panel.css"};
     AutostartLoginItem loginItem;
     MenuBarPanel panel{{web, panelWindow, windows, beep, defaults, loginItem, clock, *zone, locale, panelServices()}};
     std::function<void()> requestQuit;

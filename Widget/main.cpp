@@ -20,6 +20,7 @@
 #include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
+#include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/PosixFiles.h"
 #include "Shared/SharedFolder.h"
@@ -77,7 +78,7 @@ struct Host {
 
     ~Host() {
         if (monitor) {
-            g_signal_handlers_disconnect_by_data(monitor, this);
+            monitorChanged.disconnect();
             g_object_unref(monitor);
         }
     }
@@ -151,13 +152,12 @@ struct Host {
         monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
         g_object_unref(file);
         if (!monitor) return;
-        g_signal_connect(
-            monitor, "changed", G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, Host* self) {
+        monitorChanged = SignalConnection::connect<void(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent)>(
+            monitor, "changed", [this](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event) {
                 if (event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED)
                     return;  // a write still under way; its end comes as CHANGES_DONE
-                self->feedChanged();
-            }),
-            this);
+                feedChanged();
+            });
     }
 
     // One reload for the events of one change.
@@ -191,6 +191,7 @@ struct Host {
     WidgetHost host;
     GioAppActions actions;
     GFileMonitor* monitor = nullptr;
+    SignalConnection monitorChanged;
     bool reloadQueued = false;
     bool ending = false;
 };
@@ -251,12 +252,12 @@ int main(int argc, char** argv) {
     // One host: a second start finds the first on the bus and ends.
     GtkApplication* application = gtk_application_new(WidgetHostBus::kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
     std::unique_ptr<Host> host;
-    g_signal_connect(application, "startup", G_CALLBACK(+[](GApplication* app, std::unique_ptr<Host>* held) {
-                         g_application_hold(app);
-                         *held = std::make_unique<Host>(GTK_APPLICATION(app));
-                     }),
-                     &host);
-    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication*) {}), nullptr);
+    // The application is this function's own and ends with it.
+    SignalConnection::forObjectLifetime<void(GApplication*)>(application, "startup", [&host](GApplication* app) {
+        g_application_hold(app);
+        host = std::make_unique<Host>(GTK_APPLICATION(app));
+    });
+    SignalConnection::forObjectLifetime<void(GApplication*)>(application, "activate", [](GApplication*) {});
     const int status = g_application_run(G_APPLICATION(application), 1, argv);
     host.reset();
     g_object_unref(application);

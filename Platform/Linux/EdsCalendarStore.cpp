@@ -265,7 +265,7 @@ EdsCalendarStore::~EdsCalendarStore() {
     if (idle_) g_source_remove(idle_);
     sources_.clear();
     if (registry_) {
-        if (removedSignal_) g_signal_handler_disconnect(registry_, removedSignal_);
+        removed_.disconnect();
         // Releasing the registry runs the main loop until its thread ends, which must not
         // happen while the program around this store is being taken apart: later, if ever.
         g_idle_add(
@@ -294,14 +294,12 @@ morvane::Task<void> EdsCalendarStore::openRegistry() {
     }
     registry_ = registry;
     // A calendar deleted elsewhere is let go; a later call finds it gone.
-    removedSignal_ =
-        g_signal_connect(registry_, "source-removed", G_CALLBACK(+[](ESourceRegistry*, ESource* source, gpointer self) {
-                             const std::string uid = e_source_get_uid(source);
-                             auto& store = *static_cast<EdsCalendarStore*>(self);
-                             store.forget({Entity::events, uid});
-                             store.forget({Entity::reminders, uid});
-                         }),
-                         this);
+    removed_ = SignalConnection::connect<void(ESourceRegistry*, ESource*)>(
+        registry_, "source-removed", [this](ESourceRegistry*, ESource* source) {
+            const std::string uid = e_source_get_uid(source);
+            forget({Entity::events, uid});
+            forget({Entity::reminders, uid});
+        });
 }
 
 morvane::Task<CalendarStore::AccessAnswer> EdsCalendarStore::requestFullAccess(Entity) {

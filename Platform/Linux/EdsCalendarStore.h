@@ -11,6 +11,7 @@
 #include <unicode/timezone.h>
 
 #include "Platform/CalendarStore.h"
+#include "Platform/Linux/SignalConnection.h"
 
 typedef struct _GCancellable GCancellable;
 typedef struct _ESourceRegistry ESourceRegistry;
@@ -72,7 +73,7 @@ private:
     std::map<Key, std::shared_ptr<Source>> sources_;
     std::function<void()> changed_;
     unsigned idle_ = 0;
-    unsigned long removedSignal_ = 0;
+    SignalConnection removed_;
 };
 
 }  // namespace talvor

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
 
 namespace talvor {
 
@@ -73,14 +74,14 @@ std::optional<std::vector<AppCatalog::App>> GtkAppPicker::choose(const std::stri
         g_list_free(children);
     }
     // A click anywhere on a row ticks its box.
-    g_signal_connect(list, "row-activated", G_CALLBACK(+[](GtkListBox*, GtkListBoxRow* row, gpointer) {
-                         GtkWidget* box = gtk_bin_get_child(GTK_BIN(row));
-                         GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-                         GtkToggleButton* check = GTK_TOGGLE_BUTTON(children->data);
-                         g_list_free(children);
-                         gtk_toggle_button_set_active(check, !gtk_toggle_button_get_active(check));
-                     }),
-                     nullptr);
+    SignalConnection::forObjectLifetime<void(GtkListBox*, GtkListBoxRow*)>(
+        list, "row-activated", [](GtkListBox*, GtkListBoxRow* row) {
+            GtkWidget* box = gtk_bin_get_child(GTK_BIN(row));
+            GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+            GtkToggleButton* check = GTK_TOGGLE_BUTTON(children->data);
+            g_list_free(children);
+            gtk_toggle_button_set_active(check, !gtk_toggle_button_get_active(check));
+        });
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_widget_set_vexpand(scrolled, TRUE);

@@ -114,17 +114,25 @@ GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::strin
     }
     gtk_window_move(window, x, y);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
-    g_signal_connect(area_, "draw", G_CALLBACK(onDraw), this);
-    g_signal_connect(area_, "button-press-event", G_CALLBACK(onPress), this);
-    g_signal_connect(area_, "motion-notify-event", G_CALLBACK(onMotion), this);
-    g_signal_connect(area_, "button-release-event", G_CALLBACK(onRelease), this);
-    g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        area_, "draw", [this](GtkWidget* area, cairo_t* cr) { return onDraw(area, cr, this); }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
+        area_, "button-press-event",
+        [this](GtkWidget* area, GdkEventButton* event) { return onPress(area, event, this); }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventMotion*)>(
+        area_, "motion-notify-event",
+        [this](GtkWidget* area, GdkEventMotion* event) { return onMotion(area, event, this); }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
+        area_, "button-release-event",
+        [this](GtkWidget* area, GdkEventButton* event) { return onRelease(area, event, this); }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+        window_, "configure-event",
+        [this](GtkWidget* window, GdkEventConfigure* event) { return onConfigure(window, event, this); }));
     gtk_container_add(GTK_CONTAINER(window_), area_);
 }
 
 GtkDesktopWidget::~GtkDesktopWidget() {
-    g_signal_handlers_disconnect_by_data(area_, this);
-    g_signal_handlers_disconnect_by_data(window_, this);
+    signals_.clear();
     gtk_widget_destroy(window_);
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Platform/Linux/SignalConnection.h"
 #include "Platform/WidgetDrawing.h"
 
 namespace talvor {
@@ -53,6 +54,7 @@ private:
 
     GtkWidget* window_;
     GtkWidget* area_;
+    std::vector<SignalConnection> signals_;
     Events events_;
     double width_ = 0, height_ = 0;
     std::optional<Color> background_;

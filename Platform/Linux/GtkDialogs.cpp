@@ -1,7 +1,9 @@
 #include "Platform/Linux/GtkDialogs.h"
 
 #include <memory>
+
 #include "Morvane/Runtime/OneShotEvent.h"
+#include "Platform/Linux/SignalConnection.h"
 
 namespace talvor {
 
@@ -15,20 +17,16 @@ morvane::OneShotEvent<T> await(GtkWidget* dialog, Read read) {
         morvane::OneShotEvent<T> done;
         Read read;
     };
-    using Held = std::shared_ptr<Ending>;
     auto ending = std::make_shared<Ending>(Ending{{}, std::move(read)});
-    const GClosureNotify release = [](gpointer data, GClosure*) { delete static_cast<Held*>(data); };
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, gint response, gpointer data) {
-                              Ending& held = **static_cast<Held*>(data);
-                              held.done.complete(held.read(shown, response));
-                              gtk_widget_destroy(GTK_WIDGET(shown));
-                          }),
-                          new Held(ending), release, GConnectFlags(0));
-    g_signal_connect_data(dialog, "destroy", G_CALLBACK(+[](GtkWidget* shown, gpointer data) {
-                              Ending& held = **static_cast<Held*>(data);
-                              held.done.complete(held.read(GTK_DIALOG(shown), GTK_RESPONSE_DELETE_EVENT));
-                          }),
-                          new Held(ending), release, GConnectFlags(0));
+    // The dialog is destroyed once it answers: its handlers live as long as it does.
+    SignalConnection::forObjectLifetime<void(GtkDialog*, gint)>(
+        dialog, "response", [ending](GtkDialog* shown, gint response) {
+            ending->done.complete(ending->read(shown, response));
+            gtk_widget_destroy(GTK_WIDGET(shown));
+        });
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(dialog, "destroy", [ending](GtkWidget* shown) {
+        ending->done.complete(ending->read(GTK_DIALOG(shown), GTK_RESPONSE_DELETE_EVENT));
+    });
     gtk_widget_show_all(dialog);
     return ending->done;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 
 namespace talvor {
@@ -74,29 +75,23 @@ void GtkFloatingPanel::popUp(GtkWidget* button, const std::vector<FloatingTimerC
         GtkWidget* entry =
             item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
         gtk_widget_set_sensitive(entry, item.enabled);
-        if (item.action) {
-            // The menu goes with its items; each item's copy of the action goes with its handler.
-            auto* action = new std::function<void()>(item.action);
-            g_signal_connect_data(
-                entry, "activate",
-                G_CALLBACK(+[](GtkMenuItem*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
-                action, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-                GConnectFlags(0));
-        }
+        // The menu goes with its items; each item's copy of the action goes with the item.
+        if (item.action)
+            SignalConnection::forObjectLifetime<void(GtkMenuItem*)>(entry, "activate",
+                                                                    [action = item.action](GtkMenuItem*) { action(); });
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
     }
     gtk_widget_show_all(menu);
-    g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                         // Destroyed once the chosen item has run.
-                         g_idle_add_full(
-                             G_PRIORITY_DEFAULT_IDLE,
-                             +[](gpointer data) -> gboolean {
-                                 gtk_widget_destroy(GTK_WIDGET(data));
-                                 return G_SOURCE_REMOVE;
-                             },
-                             shell, nullptr);
-                     }),
-                     nullptr);
+    SignalConnection::forObjectLifetime<void(GtkMenuShell*)>(menu, "deactivate", [](GtkMenuShell* shell) {
+        // Destroyed once the chosen item has run.
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            +[](gpointer data) -> gboolean {
+                gtk_widget_destroy(GTK_WIDGET(data));
+                return G_SOURCE_REMOVE;
+            },
+            shell, nullptr);
+    });
     gtk_menu_popup_at_widget(GTK_MENU(menu), button, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
@@ -298,6 +293,7 @@ void GtkFloatingPanel::make() {
     }
     gtk_box_pack_start(GTK_BOX(w_.content), w_.row, FALSE, FALSE, 0);
 
+    addStyleSheet(styleSheet_);
     css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_.get()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -308,34 +304,19 @@ void GtkFloatingPanel::make() {
 void GtkFloatingPanel::applyStyle() {
     const Color& material = card_.dark ? kDarkMaterial : kLightMaterial;
     const Color& text = card_.dark ? kDarkText : kLightText;
-    const std::string secondary = rgba(text, 0.6);
-    char css[3072];
-    std::snprintf(css, sizeof css,
-                  ".talvor-floating { background: %s; }\n"
-                  ".talvor-card { background: %s; border: 1px solid %s; border-radius: %.0fpx; }\n"
-                  ".talvor-signin { font-size: 12px; color: %s; }\n"
-                  ".talvor-header { font-size: 13px; font-weight: 600; color: %s; }\n"
-                  ".talvor-song { font-size: 12px; color: %s; }\n"
-                  ".talvor-title { font-size: 15px; font-weight: 500; color: %s; }\n"
-                  ".talvor-classname { font-size: 12px; color: %s; }\n"
-                  ".talvor-time { font-size: 22px; font-feature-settings: \"tnum\"; color: %s; }\n"
-                  ".talvor-icon, .talvor-class { padding: 0; min-width: 26px; min-height: 26px; color: %s; "
-                  "background: none; border: none; box-shadow: none; }\n"
-                  ".talvor-class { min-width: 0; min-height: 0; }\n"
-                  ".talvor-main { min-width: 44px; min-height: 44px; padding: 0; border-radius: 22px; border: none; "
-                  "box-shadow: none; background: %s; color: white; }\n"
-                  ".talvor-art { background: %s; border-radius: 6px; color: %s; }\n"
-                  ".talvor-row-name { font-size: 12.5px; font-weight: 600; color: %s; }\n"
-                  ".talvor-row-artist { font-size: 11.5px; color: %s; }\n",
+    char values[1024];
+    std::snprintf(values, sizeof values,
+                  "@define-color talvor_floating_window %s;\n@define-color talvor_floating_card %s;\n"
+                  "@define-color talvor_floating_border %s;\n@define-color talvor_floating_text %s;\n"
+                  "@define-color talvor_floating_secondary %s;\n@define-color talvor_floating_accent %s;\n"
+                  "@define-color talvor_floating_art %s;\n.talvor-card { border-radius: %.0fpx; }\n",
                   composited_ ? "transparent" : rgba(material, 1).c_str(),
-                  rgba(material, composited_ ? 0.92 : 1).c_str(), rgba(text, 0.1).c_str(),
-                  composited_ ? card_.cornerRadius : 0.0, secondary.c_str(), secondary.c_str(), secondary.c_str(),
-                  rgba(text, 1).c_str(), secondary.c_str(), rgba(text, 1).c_str(), secondary.c_str(),
-                  rgba(card_.accent, 1).c_str(), rgba(text, 0.08).c_str(), secondary.c_str(), rgba(text, 1).c_str(),
-                  secondary.c_str());
-    if (loadedCSS_ == css) return;
-    loadedCSS_ = css;
-    gtk_css_provider_load_from_data(css_.get(), css, -1, nullptr);
+                  rgba(material, composited_ ? 0.92 : 1).c_str(), rgba(text, 0.1).c_str(), rgba(text, 1).c_str(),
+                  rgba(text, 0.6).c_str(), rgba(card_.accent, 1).c_str(), rgba(text, 0.08).c_str(),
+                  composited_ ? card_.cornerRadius : 0.0);
+    if (loadedCSS_ == values) return;
+    loadedCSS_ = values;
+    gtk_css_provider_load_from_data(css_.get(), values, -1, nullptr);
 }
 
 void GtkFloatingPanel::setContent(const FloatingTimerCard& card) {

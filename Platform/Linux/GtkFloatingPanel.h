@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -17,7 +19,8 @@ namespace talvor {
 // never takes a click or a drag away; every button and menu item runs the latest card's action.
 class GtkFloatingPanel final : public FloatingPanel {
 public:
-    GtkFloatingPanel() = default;
+    // `styleSheet`: the panel's (floating-timer.css).
+    explicit GtkFloatingPanel(std::filesystem::path styleSheet) : styleSheet_(std::move(styleSheet)) {}
     ~GtkFloatingPanel() override;
     GtkFloatingPanel(const GtkFloatingPanel&) = delete;
     GtkFloatingPanel& operator=(const GtkFloatingPanel&) = delete;
@@ -49,6 +52,7 @@ private:
     void popUp(GtkWidget* button, const std::vector<FloatingTimerCard::Item>& items);
     void applyStyle();
 
+    std::filesystem::path styleSheet_;
     GtkWidget* window_ = nullptr;  // GTK owns a toplevel until it is destroyed
     Widgets w_{};
     GObjectHandle<GtkCssProvider> css_;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 
 namespace talvor {
@@ -53,6 +54,7 @@ void GtkHUDPanel::make() {
             cairo_restore(cairo);
             return FALSE;  // the content draws on top
         });
+    addStyleSheet(styleSheet_);
     css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
     gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_.get()),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -62,15 +64,14 @@ HUDPanel::Size GtkHUDPanel::setContent(const TimerHUDView& view) {
     if (!window_) make();
     view_ = view;
     const Color& text = view.dark ? kDarkText : kLightText;
-    char css[1024];
-    std::snprintf(css, sizeof css,
-                  ".talvor-hud { background: transparent; }\n"
-                  ".talvor-hud-icon { color: %s; }\n"
-                  ".talvor-hud-title { font-size: %.0fpx; font-weight: 600; color: %s; }\n"
-                  ".talvor-hud-detail { font-size: %.0fpx; font-feature-settings: \"tnum\"; color: %s; }\n",
-                  rgba(view.iconColor, view.iconColor.opacity).c_str(), view.titlePoints, rgba(text, 1).c_str(),
-                  view.detailPoints, rgba(text, 0.6).c_str());
-    gtk_css_provider_load_from_data(css_.get(), css, -1, nullptr);
+    char values[512];
+    std::snprintf(values, sizeof values,
+                  "@define-color talvor_hud_icon %s;\n@define-color talvor_hud_text %s;\n"
+                  "@define-color talvor_hud_detail %s;\n"
+                  ".talvor-hud-title { font-size: %.0fpx; }\n.talvor-hud-detail { font-size: %.0fpx; }\n",
+                  rgba(view.iconColor, view.iconColor.opacity).c_str(), rgba(text, 1).c_str(), rgba(text, 0.6).c_str(),
+                  view.titlePoints, view.detailPoints);
+    gtk_css_provider_load_from_data(css_.get(), values, -1, nullptr);
 
     if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(window_))) gtk_widget_destroy(old);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(view.iconSpacing));

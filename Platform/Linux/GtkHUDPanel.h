@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "Platform/HUDPanel.h"
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
@@ -13,7 +16,8 @@ namespace talvor {
 // shape so that clicks reach the window beneath. Made on the first content, then kept.
 class GtkHUDPanel final : public HUDPanel {
 public:
-    GtkHUDPanel() = default;
+    // `styleSheet`: the display's (timer-display.css).
+    explicit GtkHUDPanel(std::filesystem::path styleSheet) : styleSheet_(std::move(styleSheet)) {}
     ~GtkHUDPanel() override;
     GtkHUDPanel(const GtkHUDPanel&) = delete;
     GtkHUDPanel& operator=(const GtkHUDPanel&) = delete;
@@ -33,6 +37,7 @@ public:
 private:
     void make();
 
+    std::filesystem::path styleSheet_;
     GtkWidget* window_ = nullptr;  // GTK owns a toplevel until it is destroyed
     GObjectHandle<GtkCssProvider> css_;
     SignalConnection draw_;

@@ -12,6 +12,7 @@
 
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 
 namespace talvor {
@@ -20,37 +21,6 @@ namespace {
 constexpr int kWidth = 300;
 constexpr double kFadeSeconds = 0.2;
 constexpr double kDialLineWidth = 7.56;
-
-const char* kStyle =
-    "window.menubar-panel { background: @theme_bg_color; }"
-    ".panel-message { padding: 24px; } .panel-message label { opacity: 0.65; }"
-    ".panel-timer { padding: 16px 16px 14px 16px; } .panel-upnext { padding: 10px 8px 8px 8px; }"
-    ".panel-footer { padding: 5px 8px; }"
-    ".panel-session-title { font-size: 12px; font-weight: 500; opacity: 0.65; margin-top: -4px; }"
-    "button.panel-filled, button.panel-tonal { border: none; box-shadow: none; background-image: none;"
-    "  border-radius: 7px; min-height: 30px; padding: 0 14px; font-size: 13px; font-weight: 500; }"
-    "button.panel-filled { color: white; font-weight: 600; }"
-    "button.panel-tonal { background-color: alpha(@theme_fg_color, 0.07); }"
-    "button.panel-tonal:active { background-color: alpha(@theme_fg_color, 0.13); }"
-    ".panel-lengths { background-color: alpha(@theme_fg_color, 0.06); border-radius: 14px; padding: 2px; }"
-    "button.panel-segment { border: none; box-shadow: none; background: none; border-radius: 12px;"
-    "  min-height: 24px; padding: 0 4px; font-size: 12px; font-weight: 500; font-feature-settings: \"tnum\"; }"
-    "button.panel-segment label { opacity: 0.6; } button.panel-segment:hover label { opacity: 1; }"
-    "button.panel-segment.selected { background-color: white; box-shadow: 0 0.5px 0.5px alpha(black, 0.12); }"
-    "button.panel-segment.selected label { opacity: 1; }"
-    "button.panel-picker { border: none; box-shadow: none; background: none; font-size: 12px; padding: 2px 8px; }"
-    "button.panel-picker:hover { background-color: alpha(@theme_fg_color, 0.06); }"
-    ".panel-secondary { opacity: 0.6; } .panel-caption { font-size: 11px; opacity: 0.6; }"
-    ".panel-count { font-size: 11px; font-weight: 600; }"
-    "button.panel-row { border: none; box-shadow: none; background: none; padding: 4px 6px; border-radius: 6px; }"
-    "button.panel-row:hover { background-color: alpha(@theme_fg_color, 0.06); }"
-    "button.panel-tick { border: none; box-shadow: none; background: none; padding: 2px; min-width: 0; }"
-    ".panel-undo { border-radius: 7px; padding: 4px 8px; }"
-    "button.panel-footer-icon { border: none; box-shadow: none; background: none; min-width: 28px;"
-    "  min-height: 22px; padding: 0; border-radius: 5px; }"
-    "button.panel-footer-icon image { opacity: 0.6; }"
-    "button.panel-footer-icon:hover { background-color: alpha(@theme_fg_color, 0.07); }"
-    "button.panel-footer-icon:hover image { opacity: 1; }";
 
 using panelLook::iconName;
 
@@ -127,17 +97,8 @@ void later(const std::weak_ptr<int>& alive, std::function<void()> action) {
 
 // Connects a widget's signal to a callable kept with the widget, run a turn later.
 void onSignal(GtkWidget* widget, const char* signal, const std::weak_ptr<int>& alive, std::function<void()> action) {
-    struct Kept {
-        std::weak_ptr<int> alive;
-        std::function<void()> action;
-    };
-    g_signal_connect_data(
-        widget, signal, G_CALLBACK(+[](GtkWidget*, gpointer data) {
-            auto* kept = static_cast<Kept*>(data);
-            later(kept->alive, kept->action);
-        }),
-        new Kept{alive, std::move(action)}, +[](gpointer data, GClosure*) { delete static_cast<Kept*>(data); },
-        GConnectFlags(0));
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(
+        widget, signal, [alive, action = std::move(action)](GtkWidget*) { later(alive, action); });
 }
 
 void onClicked(GtkWidget* button, const std::weak_ptr<int>& alive, std::function<void()> action) {
@@ -157,7 +118,8 @@ GtkWidget* iconButton(const std::string& symbol, const std::string& tooltip) {
 
 }  // namespace
 
-GtkMenuBarWindow::GtkMenuBarWindow(std::filesystem::path iconFolder) : iconFolder_(std::move(iconFolder)) {
+GtkMenuBarWindow::GtkMenuBarWindow(std::filesystem::path iconFolder, std::filesystem::path styleSheet)
+    : iconFolder_(std::move(iconFolder)), styleSheet_(std::move(styleSheet)) {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return;
     for (const char* property :
@@ -212,72 +174,62 @@ void GtkMenuBarWindow::make() {
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_widget_set_size_request(window_, kWidth, -1);
     addClass(window_, "menubar-panel");
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+    addStyleSheet(styleSheet_);
     if (!colours_) {
         colours_ = gtk_css_provider_new();
         gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(colours_),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     }
     addIconFolder(iconFolder_);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-    g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         auto* me = static_cast<GtkMenuBarWindow*>(self);
-                         if (me->events_.windowChanged) me->events_.windowChanged(me->id());
-                         // The appear animation: a fade over 0.2 s.
-                         if (me->box_) gtk_widget_set_opacity(me->box_, 0);
-                         me->fadeStart_ = g_get_monotonic_time();
-                         if (!me->fadeTick_) me->fadeTick_ = g_timeout_add(16, &fadeIn, me);
-                         if (me->events_.appeared) me->events_.appeared();
-                     }),
-                     this);
-    g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         auto* me = static_cast<GtkMenuBarWindow*>(self);
-                         me->box_ = nullptr;
-                         me->dial_ = nullptr;
-                         if (me->fadeTick_) g_source_remove(me->fadeTick_);
-                         me->fadeTick_ = 0;
-                         if (me->events_.windowChanged) me->events_.windowChanged(std::nullopt);
-                     }),
-                     this);
-    g_signal_connect(window_, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                         auto* me = static_cast<GtkMenuBarWindow*>(self);
-                         if (me->events_.becameKey) me->events_.becameKey(me->id());
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(window_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                         auto* me = static_cast<GtkMenuBarWindow*>(self);
-                         const WindowId window = me->id();
-                         // Like a menu-bar window: gone once the student works elsewhere, but
-                         // not while one of its own menus has the keyboard.
-                         if (me->menusOpen_ == 0) me->close();
-                         if (me->events_.resignedKey) me->events_.resignedKey(window);
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(window_, "key-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer self) -> gboolean {
-                         return static_cast<GtkMenuBarWindow*>(self)->keyPressed(key);
-                     }),
-                     this);
+    // The window is this object's own, destroyed with it at the latest: its handlers live as
+    // long as it does.
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(
+        window_, "delete-event", [](GtkWidget* window, GdkEvent*) { return gtk_widget_hide_on_delete(window); });
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "map", [this](GtkWidget*) {
+        if (events_.windowChanged) events_.windowChanged(id());
+        // The appear animation: a fade over 0.2 s.
+        if (box_) gtk_widget_set_opacity(box_, 0);
+        fadeStart_ = g_get_monotonic_time();
+        if (!fadeTick_) fadeTick_ = g_timeout_add(16, &fadeIn, this);
+        if (events_.appeared) events_.appeared();
+    });
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "destroy", [this](GtkWidget*) {
+        box_ = nullptr;
+        dial_ = nullptr;
+        if (fadeTick_) g_source_remove(fadeTick_);
+        fadeTick_ = 0;
+        if (events_.windowChanged) events_.windowChanged(std::nullopt);
+    });
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-in-event",
+                                                                         [this](GtkWidget*, GdkEvent*) -> gboolean {
+                                                                             if (events_.becameKey)
+                                                                                 events_.becameKey(id());
+                                                                             return FALSE;
+                                                                         });
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-out-event",
+                                                                         [this](GtkWidget*, GdkEvent*) -> gboolean {
+                                                                             const WindowId window = id();
+                                                                             // Like a menu-bar window: gone once the student works elsewhere, but not while one
+                                                                             // of its own menus has the keyboard.
+                                                                             if (!state_.menuOpen()) close();
+                                                                             if (events_.resignedKey)
+                                                                                 events_.resignedKey(window);
+                                                                             return FALSE;
+                                                                         });
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEventKey*)>(
+        window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean { return keyPressed(key); });
     box_ = GTK_WIDGET(g_object_new(panel_column_get_type(), "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
     gtk_container_add(GTK_CONTAINER(window_), box_);
     if (!minutes_) {
         minutes_ = gtk_entry_new();
         gtk_entry_set_placeholder_text(GTK_ENTRY(minutes_), "Minutes (1\u2013180)");
         gtk_entry_set_width_chars(GTK_ENTRY(minutes_), 10);
-        g_signal_connect(minutes_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer self) {
-                             auto* me = static_cast<GtkMenuBarWindow*>(self);
-                             if (me->setting_) return;
-                             later(me->alive_, [me, text = std::string(gtk_entry_get_text(GTK_ENTRY(editable)))] {
-                                 if (me->actions_.customMinutesChanged) me->actions_.customMinutesChanged(text);
-                             });
-                         }),
-                         this);
+        SignalConnection::forObjectLifetime<void(GtkEditable*)>(minutes_, "changed", [this](GtkEditable* editable) {
+            if (setting_) return;
+            later(alive_, [this, text = std::string(gtk_entry_get_text(GTK_ENTRY(editable)))] {
+                if (actions_.customMinutesChanged) actions_.customMinutesChanged(text);
+            });
+        });
         onActivated(minutes_, alive_, [this] {
             if (actions_.setCustom) actions_.setCustom();
         });
@@ -297,20 +249,15 @@ gboolean GtkMenuBarWindow::fadeIn(gpointer self) {
 }
 
 bool GtkMenuBarWindow::keyPressed(const GdkEventKey* key) {
-    const bool isReturn = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter;
-    const bool isEscape = key->keyval == GDK_KEY_Escape;
-    if (!isReturn && !isEscape) return false;
-    // Return in the minutes field is the field's own.
-    if (isReturn && minutes_ && gtk_widget_has_focus(minutes_)) return false;
-    if (!view_.timer) return false;
-    const std::vector<MenuBarPanelView::Button>& buttons = view_.timer->buttons;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        if ((isReturn && buttons[i].returnKey) || (isEscape && buttons[i].escapeKey)) {
-            if (actions_.press) actions_.press(i);
-            return true;
-        }
-    }
-    return false;
+    using Key = MenuBarWindowState::Key;
+    const Key pressed = key->keyval == GDK_KEY_Return || key->keyval == GDK_KEY_KP_Enter ? Key::enter
+                        : key->keyval == GDK_KEY_Escape                                  ? Key::escape
+                                                                                         : Key::other;
+    const std::optional<std::size_t> button =
+        MenuBarWindowState::buttonFor(pressed, view_, minutes_ && gtk_widget_has_focus(minutes_));
+    if (!button) return false;
+    if (actions_.press) actions_.press(*button);
+    return true;
 }
 
 void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
@@ -318,11 +265,7 @@ void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
     if (!window_) make();
     restyle();
     // A menu of the panel stays as it is while it shows; the panel catches up once it closes.
-    if (menusOpen_ > 0) {
-        stale_ = true;
-        return;
-    }
-    rebuild();
+    if (state_.drawsNow()) rebuild();
 }
 
 void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {
@@ -342,22 +285,23 @@ std::size_t GtkMenuBarWindow::upNextRoom() const {
 }
 
 void GtkMenuBarWindow::restyle() {
-    std::string text;
-    if (view_.timer) {
-        text += "button.panel-filled { background-color: " + rgba(view_.timer->tint) + "; }";
-        text += "button.panel-filled:active { background-color: " + rgba(view_.timer->tint, 0.85) + "; }";
-    }
-    text += ".panel-indigo { color: " + rgba(view_.indigo) + "; }";
-    text += ".panel-undo { background-color: " + rgba(view_.indigo, 0.12) + "; }";
-    if (appearance().dark)
-        text += "button.panel-segment.selected { background-color: alpha(white, 0.16); box-shadow: none; }";
+    // No button wears the tint without a timer; it is defined all the same.
+    const Color& tint = view_.timer ? view_.timer->tint : view_.indigo;
+    std::string text = "@define-color panel_tint " + rgba(tint) + ";\n";
+    text += "@define-color panel_tint_pressed " + rgba(tint, 0.85) + ";\n";
+    text += "@define-color panel_indigo " + rgba(view_.indigo) + ";\n";
+    text += "@define-color panel_undo " + rgba(view_.indigo, 0.12) + ";\n";
+    // The chosen length stands out in white on a light panel, lighter without a shadow on a dark one.
+    text += appearance().dark ? "@define-color panel_selected_segment alpha(white, 0.16);\n"
+                                "@define-color panel_selected_shadow transparent;\n"
+                              : "@define-color panel_selected_segment white;\n"
+                                "@define-color panel_selected_shadow alpha(black, 0.12);\n";
     if (text == coloursText_) return;
     coloursText_ = text;
     gtk_css_provider_load_from_data(colours_, text.c_str(), -1, nullptr);
 }
 
 void GtkMenuBarWindow::rebuild() {
-    stale_ = false;
     const bool minutesFocused = minutes_ && gtk_widget_has_focus(minutes_);
     if (GtkWidget* parent = gtk_widget_get_parent(minutes_)) gtk_container_remove(GTK_CONTAINER(parent), minutes_);
     GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
@@ -409,7 +353,8 @@ GtkWidget* GtkMenuBarWindow::timerSection(const MenuBarPanelView::Timer& timer) 
     dial_ = gtk_drawing_area_new();
     gtk_widget_set_size_request(dial_, static_cast<int>(timer.dialSize), static_cast<int>(timer.dialSize));
     gtk_widget_set_halign(dial_, GTK_ALIGN_CENTER);
-    g_signal_connect(dial_, "draw", G_CALLBACK(&drawDial), this);
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, cairo_t*)>(
+        dial_, "draw", [this](GtkWidget* area, cairo_t* cr) { return drawDial(area, cr); });
     gtk_box_pack_start(GTK_BOX(section), dial_, FALSE, FALSE, 0);
     if (timer.title) gtk_box_pack_start(GTK_BOX(section), label(*timer.title, "panel-session-title"), FALSE, FALSE, 0);
 
@@ -471,26 +416,18 @@ GtkWidget* GtkMenuBarWindow::popupButton(GtkWidget* content, GtkWidget* menu) {
     gtk_widget_show_all(menu);
     gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
     // While a menu of the panel shows, losing the keyboard to it does not close the panel.
-    g_signal_connect(menu, "show",
-                     G_CALLBACK(+[](GtkWidget*, gpointer self) { ++static_cast<GtkMenuBarWindow*>(self)->menusOpen_; }),
-                     this);
-    g_signal_connect(menu, "hide", G_CALLBACK(+[](GtkWidget*, gpointer self) {
-                         auto* me = static_cast<GtkMenuBarWindow*>(self);
-                         if (me->menusOpen_ > 0) --me->menusOpen_;
-                         if (me->menusOpen_ == 0 && me->stale_ && !me->catchUp_)
-                             me->catchUp_ = g_idle_add(
-                                 +[](gpointer self) -> gboolean {
-                                     auto* me = static_cast<GtkMenuBarWindow*>(self);
-                                     me->catchUp_ = 0;
-                                     if (me->menusOpen_ == 0 && me->stale_ && me->box_) {
-                                         me->stale_ = false;
-                                         me->rebuild();
-                                     }
-                                     return G_SOURCE_REMOVE;
-                                 },
-                                 me);
-                     }),
-                     this);
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(menu, "show", [this](GtkWidget*) { state_.menuShown(); });
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(menu, "hide", [this](GtkWidget*) {
+        if (!state_.menuHidden() || catchUp_) return;
+        catchUp_ = g_idle_add(
+            +[](gpointer self) -> gboolean {
+                auto* me = static_cast<GtkMenuBarWindow*>(self);
+                me->catchUp_ = 0;
+                if (me->box_ && me->state_.takeWaitingDrawing()) me->rebuild();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    });
     return button;
 }
 
@@ -675,17 +612,16 @@ GtkWidget* GtkMenuBarWindow::footer() {
     return row;
 }
 
-gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr, gpointer self) {
-    auto* me = static_cast<GtkMenuBarWindow*>(self);
-    if (!me->view_.timer) return FALSE;
-    const MenuBarPanelView::Timer& timer = me->view_.timer.value();
+gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr) const {
+    if (!view_.timer) return FALSE;
+    const MenuBarPanelView::Timer& timer = view_.timer.value();
     const MenuBarPanelView::Dial& dial = timer.dial;
     const double size = std::min(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area));
     const double centre = size / 2, radius = (size - kDialLineWidth) / 2;
     GdkRGBA fg{};
     gtk_style_context_get_color(gtk_widget_get_style_context(area), GTK_STATE_FLAG_NORMAL, &fg);
     // The ring brightens while it flashes.
-    const double raise = dial.flash ? (me->appearance().dark ? 0.18 : 0.12) : 0;
+    const double raise = dial.flash ? (appearance().dark ? 0.18 : 0.12) : 0;
     const Color& tint = timer.tint;
     const auto useTint = [&](double alpha) {
         cairo_set_source_rgba(cr, std::min(1.0, tint.red + raise), std::min(1.0, tint.green + raise),

@@ -10,6 +10,7 @@
 
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MenuBarWindow.h"
+#include "Platform/MenuBarWindowState.h"
 
 namespace talvor {
 
@@ -20,8 +21,9 @@ namespace talvor {
 // "panel-tonal", "panel-segment", "selected", "panel-row" …); the dial is drawn with cairo.
 class GtkMenuBarWindow final : public MenuBarWindow {
 public:
-    // `iconFolder` holds the program's own symbols (the cap of the message).
-    explicit GtkMenuBarWindow(std::filesystem::path iconFolder);
+    // `iconFolder` holds the program's own symbols (the cap of the message); `styleSheet` is the
+    // panel's (menubar-panel.css).
+    GtkMenuBarWindow(std::filesystem::path iconFolder, std::filesystem::path styleSheet);
     ~GtkMenuBarWindow() override;
     GtkMenuBarWindow(const GtkMenuBarWindow&) = delete;
     GtkMenuBarWindow& operator=(const GtkMenuBarWindow&) = delete;
@@ -51,11 +53,11 @@ private:
     GtkWidget* pickerButton(const MenuBarPanelView::Picker& picker);
     GtkWidget* customBlock(const MenuBarPanelView::Custom& custom);
     GtkWidget* popupButton(GtkWidget* label, GtkWidget* menu);
-    static gboolean drawDial(GtkWidget* area, cairo_t* cr, gpointer self);
+    gboolean drawDial(GtkWidget* area, cairo_t* cr) const;
     static gboolean fadeIn(gpointer self);
     bool keyPressed(const GdkEventKey* key);
 
-    std::filesystem::path iconFolder_;
+    std::filesystem::path iconFolder_, styleSheet_;
     GtkWidget* window_ = nullptr;  // weak: emptied when the window goes
     GtkWidget* box_ = nullptr;
     GtkWidget* dial_ = nullptr;
@@ -66,8 +68,7 @@ private:
     Events events_;
     MenuBarPanelView view_;
     bool setting_ = false;  // a field or switch set from the view, not by the student
-    int menusOpen_ = 0;     // a pop-up menu of the panel has the keyboard: the panel stays
-    bool stale_ = false;    // a drawing waits for the menu to close
+    MenuBarWindowState state_;
     guint catchUp_ = 0;
     gint64 fadeStart_ = 0;
     guint fadeTick_ = 0;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Linux/SignalConnection.h"
+
 namespace talvor {
 
 namespace {
@@ -32,13 +34,6 @@ GtkWidget* label(const std::string& text, double points, const char* extra) {
     gtk_label_set_xalign(GTK_LABEL(widget), 0);
     gtk_label_set_line_wrap(GTK_LABEL(widget), TRUE);
     return widget;
-}
-
-void runAction(GtkButton*, gpointer action) {
-    (*static_cast<std::function<void()>*>(action))();
-}
-void freeAction(gpointer action, GClosure*) {
-    delete static_cast<std::function<void()>*>(action);
 }
 
 }  // namespace
@@ -84,8 +79,9 @@ void GtkNotePanel::show(NoteView view) {
     GtkWidget* defaultButton = nullptr;
     for (NoteView::Button& button : view.buttons) {
         GtkWidget* widget = gtk_button_new_with_label(button.title.c_str());
-        g_signal_connect_data(widget, "clicked", G_CALLBACK(runAction),
-                              new std::function<void()>(std::move(button.action)), &freeAction, GConnectFlags(0));
+        // The button goes with the panel's content, and its action with it.
+        SignalConnection::forObjectLifetime<void(GtkButton*)>(
+            widget, "clicked", [action = std::move(button.action)](GtkButton*) { action(); });
         gtk_box_pack_start(GTK_BOX(row), widget, FALSE, FALSE, 0);
         gtk_widget_set_receives_default(widget, FALSE);
         if (button.isDefault) {

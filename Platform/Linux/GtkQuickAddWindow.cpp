@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/SignalConnection.h"
+#include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/QuickAddFlow.h"
 
@@ -16,18 +18,6 @@ namespace talvor {
 namespace {
 
 using panelLook::iconName;
-
-// An assignment row's identifier and title.
-using Pick = std::pair<std::string, std::string>;
-
-const char* kStyle =
-    "window.quick-add { background: @theme_bg_color; border-radius: 10px; }"
-    "window.quick-add.square { border-radius: 0; }"
-    ".quick-add-field { font-size: 18pt; border: none; box-shadow: none; background: transparent; }"
-    ".quick-add-chip { background: alpha(@theme_fg_color, 0.06); border-radius: 6px; padding: 3px 8px; }"
-    ".quick-add-title { font-weight: 600; }"
-    ".quick-add-failure { color: #d92d20; } .quick-add-done { color: #2e9e44; }"
-    ".quick-add-secondary { opacity: 0.6; }";
 
 void addClass(GtkWidget* widget, const char* name) {
     gtk_style_context_add_class(gtk_widget_get_style_context(widget), name);
@@ -122,43 +112,34 @@ void GtkQuickAddWindow::make() {
     } else {
         addClass(window_, "square");
     }
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
-    g_signal_connect(window_, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-                         auto* me = static_cast<GtkQuickAddWindow*>(self);
-                         if (me->resigned_) me->resigned_();
-                         return FALSE;
-                     }),
-                     this);
-    g_signal_connect(window_, "key-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer self) -> gboolean {
-                         auto* me = static_cast<GtkQuickAddWindow*>(self);
-                         if (key->keyval != GDK_KEY_Escape) return FALSE;
-                         if (me->actions_.cancel) me->actions_.cancel();
-                         return TRUE;
-                     }),
-                     this);
+    addStyleSheet(styleSheet_);
+    // The window and its widgets are this object's own, destroyed with it at the latest: their
+    // handlers live as long as they do.
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(
+        window_, "delete-event", [](GtkWidget* window, GdkEvent*) { return gtk_widget_hide_on_delete(window); });
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-out-event",
+                                                                         [this](GtkWidget*, GdkEvent*) -> gboolean {
+                                                                             if (resigned_) resigned_();
+                                                                             return FALSE;
+                                                                         });
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEventKey*)>(
+        window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean {
+            if (key->keyval != GDK_KEY_Escape) return FALSE;
+            if (actions_.cancel) actions_.cancel();
+            return TRUE;
+        });
     box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
     gtk_container_set_border_width(GTK_CONTAINER(box_), 18);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     entry_ = gtk_entry_new();
     gtk_entry_set_has_frame(GTK_ENTRY(entry_), FALSE);
     addClass(entry_, "quick-add-field");
-    g_signal_connect(entry_, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer self) {
-                         auto* me = static_cast<GtkQuickAddWindow*>(self);
-                         if (!me->setting_ && me->actions_.textChanged)
-                             me->actions_.textChanged(gtk_entry_get_text(GTK_ENTRY(editable)));
-                     }),
-                     this);
-    g_signal_connect(entry_, "activate", G_CALLBACK(+[](GtkEntry*, gpointer self) {
-                         auto* me = static_cast<GtkQuickAddWindow*>(self);
-                         if (me->actions_.submit) me->actions_.submit();
-                     }),
-                     this);
+    SignalConnection::forObjectLifetime<void(GtkEditable*)>(entry_, "changed", [this](GtkEditable* editable) {
+        if (!setting_ && actions_.textChanged) actions_.textChanged(gtk_entry_get_text(GTK_ENTRY(editable)));
+    });
+    SignalConnection::forObjectLifetime<void(GtkEntry*)>(entry_, "activate", [this](GtkEntry*) {
+        if (actions_.submit) actions_.submit();
+    });
     g_object_ref_sink(entry_);  // kept across drawings, so typing keeps its place
 }
 
@@ -192,11 +173,9 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
         gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(mode), "existing", "Add to existing");
         gtk_combo_box_set_active(GTK_COMBO_BOX(mode), view.existing ? 1 : 0);
         gtk_widget_set_sensitive(mode, view.header->modePickerEnabled);
-        g_signal_connect(mode, "changed", G_CALLBACK(+[](GtkComboBox* box, gpointer self) {
-                             auto* me = static_cast<GtkQuickAddWindow*>(self);
-                             if (me->actions_.modeChanged) me->actions_.modeChanged(gtk_combo_box_get_active(box) == 1);
-                         }),
-                         this);
+        SignalConnection::forObjectLifetime<void(GtkComboBox*)>(mode, "changed", [this](GtkComboBox* box) {
+            if (actions_.modeChanged) actions_.modeChanged(gtk_combo_box_get_active(box) == 1);
+        });
         gtk_box_pack_end(GTK_BOX(row), mode, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
         if (view.header->problem) {
@@ -217,12 +196,12 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
             GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
             gtk_box_pack_start(GTK_BOX(row), made, TRUE, TRUE, 0);
             GtkWidget* button = gtk_link_button_new_with_label("", "Open Settings");
-            g_signal_connect(button, "activate-link", G_CALLBACK(+[](GtkLinkButton*, gpointer self) -> gboolean {
-                                 auto* me = static_cast<GtkQuickAddWindow*>(self);
-                                 if (me->actions_.openSettings) me->actions_.openSettings();
-                                 return TRUE;
-                             }),
-                             this);
+            SignalConnection::forObjectLifetime<gboolean(GtkLinkButton*)>(button, "activate-link",
+                                                                          [this](GtkLinkButton*) -> gboolean {
+                                                                              if (actions_.openSettings)
+                                                                                  actions_.openSettings();
+                                                                              return TRUE;
+                                                                          });
             gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
             return row;
         }
@@ -233,12 +212,10 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
         search_ = gtk_search_entry_new();
         gtk_entry_set_placeholder_text(GTK_ENTRY(search_), "Search your assignments");
         gtk_entry_set_text(GTK_ENTRY(search_), view.search.c_str());
-        g_signal_connect(search_, "search-changed", G_CALLBACK(+[](GtkSearchEntry* entry, gpointer self) {
-                             auto* me = static_cast<GtkQuickAddWindow*>(self);
-                             if (me->actions_.searchChanged)
-                                 me->actions_.searchChanged(gtk_entry_get_text(GTK_ENTRY(entry)));
-                         }),
-                         this);
+        SignalConnection::forObjectLifetime<void(GtkSearchEntry*)>(
+            search_, "search-changed", [this](GtkSearchEntry* entry) {
+                if (actions_.searchChanged) actions_.searchChanged(gtk_entry_get_text(GTK_ENTRY(entry)));
+            });
         gtk_box_pack_start(GTK_BOX(box_), search_, FALSE, FALSE, 0);
         GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
         gtk_widget_set_size_request(scroll, -1, 220);
@@ -259,16 +236,11 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
             GtkWidget* button = gtk_button_new();
             gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
             gtk_container_add(GTK_CONTAINER(button), line);
-            auto* pick = new Pick(row.id, row.title);
-            g_object_set_data_full(G_OBJECT(button), "pick", pick,
-                                   [](gpointer data) { delete static_cast<Pick*>(data); });
-            g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* pressed, gpointer self) {
-                                 auto* me = static_cast<GtkQuickAddWindow*>(self);
-                                 auto* chosen = static_cast<Pick*>(g_object_get_data(G_OBJECT(pressed), "pick"));
-                                 if (me->actions_.pickAssignment)
-                                     me->actions_.pickAssignment(chosen->first, chosen->second);
-                             }),
-                             this);
+            SignalConnection::forObjectLifetime<void(GtkButton*)>(button, "clicked",
+                                                                  [this, id = row.id, title = row.title](GtkButton*) {
+                                                                      if (actions_.pickAssignment)
+                                                                          actions_.pickAssignment(id, title);
+                                                                  });
             gtk_box_pack_start(GTK_BOX(list), button, FALSE, FALSE, 0);
         }
         if (view.nothingMatches) {
@@ -307,14 +279,11 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
                 GtkWidget* popup = gtk_menu_new();
                 for (const auto& [id, name] : menu->items) {
                     GtkWidget* item = gtk_menu_item_new_with_label(name.c_str());
-                    g_object_set_data_full(G_OBJECT(item), "class", g_strdup(id.c_str()), g_free);
-                    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* chosen, gpointer self) {
-                                         auto* me = static_cast<GtkQuickAddWindow*>(self);
-                                         if (me->actions_.pickClass)
-                                             me->actions_.pickClass(static_cast<const char*>(
-                                                 g_object_get_data(G_OBJECT(chosen), "class")));
-                                     }),
-                                     this);
+                    SignalConnection::forObjectLifetime<void(GtkMenuItem*)>(item, "activate",
+                                                                            [this, id = id](GtkMenuItem*) {
+                                                                                if (actions_.pickClass)
+                                                                                    actions_.pickClass(id);
+                                                                            });
                     gtk_menu_shell_append(GTK_MENU_SHELL(popup), item);
                 }
                 gtk_widget_show_all(popup);

@@ -2,7 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "Platform/QuickAddWindow.h"
 
@@ -13,7 +15,8 @@ namespace talvor {
 // student does; the readback's chips are placed by QuickAddFlow.
 class GtkQuickAddWindow final : public QuickAddWindow {
 public:
-    GtkQuickAddWindow() = default;
+    // `styleSheet`: the panel's (quick-add.css).
+    explicit GtkQuickAddWindow(std::filesystem::path styleSheet) : styleSheet_(std::move(styleSheet)) {}
     ~GtkQuickAddWindow() override;
     GtkQuickAddWindow(const GtkQuickAddWindow&) = delete;
     GtkQuickAddWindow& operator=(const GtkQuickAddWindow&) = delete;
@@ -32,6 +35,7 @@ private:
     void make();
     void rebuild(const QuickAddView& view);
 
+    std::filesystem::path styleSheet_;
     GtkWidget* window_ = nullptr;
     GtkWidget* box_ = nullptr;
     GtkWidget* entry_ = nullptr;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/WindowFit.h"
 
@@ -44,16 +45,10 @@ bool themeIsDark(GtkSettings* settings, bool preferDark) {
     return preferDark || dark;
 }
 
-// The title bar keeps GTK's buttons and behaviour but none of its own paint: the band is.
-constexpr const char* kBandStyle =
-    "headerbar.talvor-band { background: none; border: none; box-shadow: none; min-height: 28px; padding: 0 6px; }"
-    "headerbar.talvor-band button { min-height: 20px; min-width: 20px; padding: 0; margin: 0; }"
-    "revealer.talvor-band-holder { background: none; border: none; box-shadow: none; min-height: 0; padding: 0; }";
-
 }  // namespace
 
-GtkWindows::GtkWindows(GtkApplication* application)
-    : application_(application), portal_([this] {
+GtkWindows::GtkWindows(GtkApplication* application, std::filesystem::path styleSheet)
+    : application_(application), styleSheet_(std::move(styleSheet)), portal_([this] {
           applyAppearance();
           if (desktopAppearanceChanged_) desktopAppearanceChanged_();
       }) {
@@ -118,14 +113,7 @@ void GtkWindows::makeMainWindow() {
     smallest.min_height = minimum.height;
     gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
 
-    static GtkCssProvider* style = [] {
-        GtkCssProvider* provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, kBandStyle, -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        return provider;
-    }();
-    (void)style;
+    addStyleSheet(styleSheet_);
     band_ = gtk_header_bar_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(band_), "talvor-band");
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), TRUE);
@@ -346,17 +334,11 @@ void GtkWindows::showWelcomeScreen() {
         return "rgba(" + std::to_string(int(c.red * 255)) + "," + std::to_string(int(c.green * 255)) + "," +
                std::to_string(int(c.blue * 255)) + "," + std::to_string(c.alpha) + ")";
     };
-    const std::string css = "#welcome-button { background: " + rgb(welcome_->buttonFill) +
-                            "; border: none; border-radius: 9px; box-shadow: none; }"
-                            "#welcome-button label { color: " +
-                            rgb(welcome_->buttonText) +
-                            "; font-size: 14px; font-weight: 500; }"
-                            // The keyboard's focus, drawn outside the button: inside, it would not show on the fill.
-                            "#welcome-button:focus { outline: 2px solid " +
-                            rgb(welcome_->buttonFill) + "; outline-offset: 3px; }";
-    static GtkCssProvider* buttonStyle = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(buttonStyle, css.c_str(), -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(buttonStyle),
+    const std::string colours = "@define-color talvor_welcome_fill " + rgb(welcome_->buttonFill) +
+                                ";\n@define-color talvor_welcome_text " + rgb(welcome_->buttonText) + ";\n";
+    static GtkCssProvider* buttonColours = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(buttonColours, colours.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(buttonColours),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_button_set_label(GTK_BUTTON(welcomeButton_), welcome_->button.c_str());
     gtk_widget_grab_default(welcomeButton_);

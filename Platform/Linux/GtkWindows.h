@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +27,8 @@ namespace talvor {
 // reloading.
 class GtkWindows final : public Windows, public MainWindowView {
 public:
-    explicit GtkWindows(GtkApplication* application);
+    // `styleSheet`: the window's (main-window.css).
+    GtkWindows(GtkApplication* application, std::filesystem::path styleSheet);
     ~GtkWindows() override;
 
     void showMainWindow() override;
@@ -66,6 +68,7 @@ private:
     static gboolean frameTick(GtkWidget* window, GdkFrameClock* clock, gpointer self);
 
     GtkApplication* application_;
+    std::filesystem::path styleSheet_;
     GObjectHandle<GtkWidget> webView_;
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     GtkWidget* band_ = nullptr;

@@ -13,7 +13,8 @@ namespace talvor {
 // `Handler` is the signal's handler type without the trailing user-data parameter. The
 // handler is disconnected when the value goes, unless the object went first; the callable is
 // destroyed with the connection. It must not throw: GLib's C frames lie between it and any
-// catch, so an exception ends the program.
+// catch, so an exception ends the program. `forObjectLifetime` connects one for the object's
+// whole life instead, with no value to keep.
 class SignalConnection {
 public:
     SignalConnection() noexcept = default;
@@ -35,6 +36,15 @@ public:
         connection.instance_.reset(new GWeakRef);
         g_weak_ref_init(connection.instance_.get(), instance);
         return connection;
+    }
+
+    // A handler that lives as long as the object by design (a widget's own parts, a menu's
+    // items): the callable goes when the object does, and nothing disconnects it before.
+    template <class Handler, class F>
+    static void forObjectLifetime(gpointer instance, const char* signal, F callable) {
+        using Call = Trampoline<Handler, F>;
+        g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Call::invoke), new F(std::move(callable)),
+                              &Call::release, GConnectFlags(0));
     }
 
     void disconnect() noexcept {

@@ -58,6 +58,7 @@ std::vector<std::uint32_t> rowAt(GtkWidget* window, int y) {
 TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::filesystem::path icons = iconFolder();
+    const std::filesystem::path resources(TALVOR_RESOURCES_DIR);
     const std::string title =
         "Organic Chemistry lab report on the synthesis of aspirin, with the full error analysis and discussion";
     MenuBarPanelView view;
@@ -72,14 +73,17 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     upNext.count = "1 due";
     upNext.rows = {{"a1", title, "Chemistry", std::nullopt, "Today", false, false}};
     view.upNext = upNext;
-    GtkMenuBarWindow panel(icons);
+    GtkMenuBarWindow panel(resources / "icons", resources / "menubar-panel.css");
     panel.setContent(view);
     panel.show();
     testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
-    // Laid out, and past the fade.
+    // Laid out, and past the fade (whose ticks a busy machine spaces out).
     testsupport::iterateUntil([&] { return gtk_widget_get_allocated_width(panel.window()) > 1; }, 10s);
-    testsupport::iterateUntil([] { return false; }, 500ms);
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
+    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, 10s);
+    EXPECT_EQ(gtk_widget_get_opacity(column), 1);
+    testsupport::iterateUntil([] { return false; }, 200ms);  // drawn
     EXPECT_EQ(gtk_widget_get_allocated_width(panel.window()), 300);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-long-title"));
 }

@@ -46,7 +46,7 @@ TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     GtkApplication* application = gtk_application_new("com.talvorplanner.WindowsTest", G_APPLICATION_NON_UNIQUE);
     {
-        GtkWindows windows(application);
+        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
         int activations = 0;
         windows.setBecameActive([&] { ++activations; });
         // A panel, not the main window, is the first to take the focus.
@@ -100,7 +100,7 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
     ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
     constexpr std::uint32_t kBand = 0xd02030, kButton = 0x0a0a0a, kTrack = 0xececf0, kPrimary = 0x4f46e5;
     {
-        GtkWindows windows(application);
+        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
         windows.setBand([](double width) { return std::vector<MainWindowView::Fill>{{0, width, rgb(kBand)}}; });
         MainWindowView::Loading loading{rgb(0xfafafb), rgb(kTrack), rgb(kPrimary), true, true, false, true, "Wait"};
         windows.showLoading(loading);

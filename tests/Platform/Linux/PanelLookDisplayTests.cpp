@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "Platform/Linux/GtkHUDPanel.h"
@@ -22,6 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const std::filesystem::path kResources(TALVOR_RESOURCES_DIR);
+
 // The top-left and top-right pixels of a window's first row.
 std::vector<std::uint32_t> topCorners(GtkWidget* window) {
     const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(window), 0);
@@ -35,7 +38,7 @@ TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
 
-    GtkHUDPanel hud;
+    GtkHUDPanel hud{kResources / "timer-display.css"};
     TimerHUDView view;
     view.icon = "play.fill";
     view.title = "Session started";
@@ -50,7 +53,7 @@ TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
     for (const std::uint32_t corner : topCorners(hud.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
     EXPECT_EQ(topCorners(hud.window()).size(), 2u);
 
-    GtkQuickAddWindow quickAdd;
+    GtkQuickAddWindow quickAdd{kResources / "quick-add.css"};
     quickAdd.setContent(QuickAddView{});
     quickAdd.moveTo(200, 400);
     quickAdd.present();
@@ -102,12 +105,12 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     {
-        GtkWindows windows(nullptr);
+        GtkWindows windows(nullptr, kResources / "main-window.css");
         windows.setAppearance(std::nullopt);
         EXPECT_TRUE(windows.desktopDark());
         EXPECT_TRUE(panelLook::isDark());
         // The hot keys' display as the timer shows it now.
-        GtkHUDPanel hud;
+        GtkHUDPanel hud{kResources / "timer-display.css"};
         TimerHUDView view;
         view.icon = "pause.fill";
         view.title = "Paused";
@@ -162,7 +165,7 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     {
-        GtkWindows windows(nullptr);
+        GtkWindows windows(nullptr, kResources / "main-window.css");
         int changes = 0;
         windows.setDesktopAppearanceObserver([&] { ++changes; });
         EXPECT_FALSE(windows.desktopDark());

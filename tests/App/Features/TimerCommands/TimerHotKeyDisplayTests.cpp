@@ -86,7 +86,7 @@ struct Host {
         .features = {},
         .openExternally = [](const std::string&) {},
     }};
-    GtkHUDPanel panel;
+    GtkHUDPanel panel{std::filesystem::path(TALVOR_RESOURCES_DIR) / "timer-display.css"};
     CountingBeep beep;
     Strings logLines;
     LinuxHotKeys keys{[this](const std::string& line) { logLines.push_back(line); }};

@@ -86,7 +86,7 @@ TEST(ReviewWeek, WeeklyGradeSnapshots) {
     // Twelve stored weeks: the new one drops the oldest.
     JSONObject snaps;
     for (int week = 0; week < 12; ++week) {
-        char key[16];
+        char key[32];  // room for any int: unoptimised, g++ cannot bound the week
         std::snprintf(key, sizeof key, "2024-%02d-01", week + 1);
         snaps.set(key, JSONObject{{"gpa", week}});
     }
