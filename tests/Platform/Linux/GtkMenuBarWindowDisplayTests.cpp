@@ -57,7 +57,6 @@ std::vector<std::uint32_t> rowAt(GtkWidget* window, int y) {
 
 TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    const std::filesystem::path icons = iconFolder();
     const std::filesystem::path resources(TALVOR_RESOURCES_DIR);
     const std::string title =
         "Organic Chemistry lab report on the synthesis of aspirin, with the full error analysis and discussion";
@@ -92,7 +91,7 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
 // shrinks to what it now holds, though the dial's tick asks for the same size again at once.
 TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    GtkMenuBarWindow panel(iconFolder());
+    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
     panel.setContent(ready());
     panel.show();
     testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
@@ -128,7 +127,7 @@ TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
     g_object_get(settings, "gtk-application-prefer-dark-theme", &was, nullptr);
     g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
     {
-        GtkMenuBarWindow panel(iconFolder());
+        GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
         EXPECT_TRUE(panel.appearance().dark);
         panel.setContent(ready());
         panel.show();

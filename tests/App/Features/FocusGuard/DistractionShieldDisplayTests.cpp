@@ -150,6 +150,22 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     EXPECT_TRUE(testsupport::waitUntilDrawn(*note, 10s));
     EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
 
+    // Allowed for five minutes from the note (the button before the focused "Back to Work"), the
+    // application comes back and stays.
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + std::to_string(*note) +
+                                        " key --clearmodifiers shift+Tab space"));
+    EXPECT_TRUE(waitFor(
+        [] {
+            return testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'")
+                .value_or("")
+                .empty();
+        },
+        10s));
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
+    EXPECT_TRUE(waitFor([&] { return !minimised(*blocked); }, 10s)) << windowState(*blocked);
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(minimised(*blocked)) << windowState(*blocked) << testsupport::readFile(output);
+
     // Neither the application not blocked nor the program itself was touched.
     EXPECT_FALSE(minimised(*open)) << windowState(*open);
     EXPECT_FALSE(minimised(*main)) << windowState(*main);
