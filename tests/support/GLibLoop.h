@@ -23,10 +23,12 @@ inline int iterationsUntil(const std::function<bool()>& done, std::chrono::milli
     return iterations;
 }
 
-// The same, answering whether `done` came before `limit`.
+// The same, answering whether `done` came before `limit`; `done` is asked no more often than
+// there (it may take what it reads, as a process's exit status).
 inline bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    iterationsUntil(done, limit);
-    return done();
+    bool met = false;
+    iterationsUntil([&] { return met = done(); }, limit);
+    return met;
 }
 
 }  // namespace testsupport
