@@ -16,6 +16,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 
 // Lock and unlock from logind's session, and idle time from the desktop's idle monitors, against
 // python3-dbusmock on a private bus that stands for the system or the session bus. GLib takes a
@@ -30,11 +31,7 @@ using Events = std::vector<Presence::Event>;
 
 constexpr const char* kChildVariable = "TALVOR_PRESENCE_CHILD";
 
-bool waitFor(const auto& done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
-    return done();
-}
+using testsupport::waitFor;
 
 std::optional<std::string> logind(const std::string& path, const std::string& method, const std::string& arguments) {
     return testsupport::runCommand("gdbus call --system --dest org.freedesktop.login1 --object-path " + path +

@@ -23,6 +23,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The distraction shield in the real program on a display that openbox manages (EWMH), with
@@ -32,11 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const auto& done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
-    return done();
-}
+using testsupport::waitFor;
 
 std::string windowState(unsigned long window) {
     return testsupport::runCommand("xprop -id " + std::to_string(window) + " _NET_WM_STATE").value_or("");
