@@ -174,8 +174,9 @@ TEST(ToolsSearch, OneKeystrokeOnASemesterIsFast) {
     for (int run = 0; run < kRuns; ++run) found += results(run % 2 ? "needle" : "a", data, context).items().size();
     const double perRun = 1000.0 * static_cast<double>(std::clock() - started) / CLOCKS_PER_SEC / kRuns;
     EXPECT_GT(found, 0u);
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers' bookkeeping of every allocation slows a keystroke down tenfold and more.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+    // The sanitizers' bookkeeping of every allocation, or a build without optimisation, slows a
+    // keystroke down tenfold and more.
     EXPECT_LT(perRun, 40.0);
 #else
     EXPECT_LT(perRun, 1.0);
