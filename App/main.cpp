@@ -48,7 +48,6 @@
 #include "App/Web/MimeExtensions.h"
 #include "App/Web/OpenedFiles.h"
 #include "App/Web/PageDesktopRows.h"
-#include "App/Web/PageDestinations.h"
 #include "App/Web/PageDialogs.h"
 #include "App/Web/PageNotifications.h"
 #include "App/Web/Printing.h"
@@ -602,14 +601,13 @@ struct Program {
     MacSettingsBridge settings{settingsServices()};
     // The intents as the program's actions, and the desktop's search over the search index.
     GioAppActions appActions{G_ACTION_MAP(gtk)};
-    DesktopSearch desktopSearch{
-        {snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
-         [this](const std::string& id) { morvane::spawn(web.callWhenReady(PageDestinations::assignment(id))); },
-         [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
-             const auto& snapshot = web.snapshot.get();
-             if (!snapshot) return std::nullopt;
-             return DueList::named(query, *snapshot, UserCalendar::current(systemClock));
-         }}};
+    DesktopSearch desktopSearch{{snapshotFeatures.searchIndex, defaults, [this] { delegate.showMainWindow(); },
+                                 [this](const std::string& id) { web.openAssignment(id); },
+                                 [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
+                                     const auto& snapshot = web.snapshot.get();
+                                     if (!snapshot) return std::nullopt;
+                                     return DueList::named(query, *snapshot, UserCalendar::current(systemClock));
+                                 }}};
     // GNOME's Do Not Disturb performs the "Set Study Focus" filter.
     GnomeDoNotDisturb doNotDisturb;
     DoNotDisturbFocus doNotDisturbFocus{doNotDisturb, defaults, snapshotFeatures.studyFocus};

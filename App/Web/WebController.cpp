@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "App/Web/PageDestinations.h"
 #include "App/Web/PageNotifications.h"
 #include "App/Web/ShortQuote.h"
 #include "Morvane/Runtime/OneShotEvent.h"
@@ -174,6 +175,10 @@ bool WebController::callIfReady(const std::string& script) {
 morvane::Task<bool> WebController::callWhenReady(std::string script) {
     co_await waitUntilReady(kReadyWaitSeconds);
     co_return callIfReady(script);
+}
+
+void WebController::openAssignment(const std::string& assignmentId) {
+    morvane::spawn(callWhenReady(PageDestinations::assignment(assignmentId)));
 }
 
 morvane::Task<void> WebController::refreshNotificationPermission() {

@@ -95,6 +95,8 @@ public:
     bool callIfReady(const std::string& script);
     // Waits up to kReadyWaitSeconds for a usable page, then calls as callIfReady does.
     morvane::Task<bool> callWhenReady(std::string script);
+    // Opens the assignment's page once the page is usable (as callWhenReady), on a task of its own.
+    void openAssignment(const std::string& assignmentId);
     // The snapshot while the page is usable (ready, signed in, unlocked, booted), else none.
     [[nodiscard]] std::optional<PlannerSnapshot> readySnapshot() const;
     morvane::Task<void> refreshNotificationPermission();

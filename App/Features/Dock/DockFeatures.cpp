@@ -4,7 +4,6 @@
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/TimerSection.h"
 #include "App/Services/MacSettings.h"
-#include "App/Web/PageDestinations.h"
 
 namespace talvor {
 
@@ -110,7 +109,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
         if (!due || !LocalTime::sameDay(*due, now)) continue;
         items.push_back({item.title, true, false, [show = services.showMainWindow, &web, id = std::string(item.id)] {
                              if (show) show();
-                             morvane::spawn(web.callWhenReady(PageDestinations::assignment(id)));
+                             web.openAssignment(id);
                          }});
         ++listed;
     }

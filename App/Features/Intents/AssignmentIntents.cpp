@@ -2,7 +2,6 @@
 
 #include "App/Features/Intents/IntentError.h"
 #include "App/Web/JSString.h"
-#include "App/Web/PageDestinations.h"
 
 namespace talvor {
 
@@ -29,7 +28,7 @@ morvane::Task<std::string> AddAssignmentIntent::perform(IntentServices& services
 
 void OpenAssignmentIntent::perform(IntentServices& services) const {
     services.windows.showMainWindow();
-    morvane::spawn(services.web.callWhenReady(PageDestinations::assignment(assignment.id)));
+    services.web.openAssignment(assignment.id);
 }
 
 namespace {

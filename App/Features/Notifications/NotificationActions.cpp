@@ -90,7 +90,7 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
             co_return;
         }
         deps_.windows.showMainWindow();
-        if (tap.assignmentId) morvane::spawn(web.callWhenReady(PageDestinations::assignment(*tap.assignmentId)));
+        if (tap.assignmentId) web.openAssignment(*tap.assignmentId);
     }
 }
 

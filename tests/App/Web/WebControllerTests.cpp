@@ -9,7 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
@@ -218,7 +217,7 @@ TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
 
     // The assignment opens with its identifier as one string argument.
     f.log.take();
-    morvane::spawn(f.host.callWhenReady(PageDestinations::assignment("a\"b\\c\nd")));
+    f.host.openAssignment("a\"b\\c\nd");
     f.loop.runUntilIdle();
     EXPECT_EQ(f.log.take(), (std::vector<std::string>{R"j(@1400 web.evaluate openAssignmentModal("a\"b\\c\nd"))j"}));
 
@@ -385,7 +384,7 @@ TEST(WebController, NodeRunsEveryPageScriptOnTheStubPage) {
 
     f.view->loadEvent(Event::finished);
     for (const char* id : {"plain", "quo\"te's", "back\\slash", "line\nbreak", "sep\u2028arator", "</script>"}) {
-        morvane::spawn(f.host.callWhenReady(PageDestinations::assignment(id)));
+        f.host.openAssignment(id);
         f.loop.advance(MainLoop::Duration(20'000));
         add("evaluate", lastScript(f.log.take()), {JSONValue::Array{"openAssignmentModal", id}});
     }
