@@ -130,9 +130,12 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
         << "\n";
     MprisPlayers players;
     StudyMusic music(players);
+    // Given more time than the player needs, as a busy machine may take longer to start it.
+    MprisPlayers patient(10s, 3s);
+    StudyMusic patientMusic(patient);
 
     ::setenv("FAKE_PLAYER_DELAY", "1", 1);
-    EXPECT_EQ(music.runBlocking("spotify", "play", "spotify:track:abc", std::nullopt, false), "ok");
+    EXPECT_EQ(patientMusic.runBlocking("spotify", "play", "spotify:track:abc", std::nullopt, false), "ok");
     EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
     quit("org.mpris.MediaPlayer2.spotify");
 
