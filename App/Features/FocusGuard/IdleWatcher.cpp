@@ -100,10 +100,11 @@ std::int64_t IdleWatcher::thresholdSeconds() const {
 }
 
 void IdleWatcher::record() {
+    // A page still loading cannot pause; the next poll or event tries again.
+    if (!services_.web.callIfReady(kPauseScript)) return;
     const auto now = services_.clock.now();
     const auto idle = std::chrono::duration<double>(services_.presence.secondsSinceLastInput());
     away_ = Away{now - std::chrono::duration_cast<PlannerSnapshot::Instant::duration>(idle), now, false};
-    services_.web.callIfReady(kPauseScript);
 }
 
 void IdleWatcher::leftNow() {

@@ -67,7 +67,7 @@ TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAw
     };
 
     // The first poll finds the student away and pauses the page's timer.
-    ASSERT_TRUE(waitFor([&] { return pauses() == 1; }, 60s)) << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor([&] { return pauses() == 1; }, 120s)) << testsupport::readFile(output);
     // Back at the machine: the next poll sees the pause and input a moment ago, and asks.
     ASSERT_TRUE(idleFor("1000"));
     std::optional<unsigned long> prompt;

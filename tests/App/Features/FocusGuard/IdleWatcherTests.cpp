@@ -107,6 +107,28 @@ TEST(IdleWatcher, PausesAtTheFirstPollPastTheThresholdThenPromptsOnReturn) {
               "timerSaveState(); timerRenderUI(); timerToggle(); }");
 }
 
+// A page still loading may already have posted a running timer; the pause it cannot take yet
+// is taken at the first poll once it can.
+TEST(IdleWatcher, APausePollWhileThePageLoadsIsTakenAtTheNextPollOnceLoaded) {
+    IdleFixture f;
+    f.page.web.load();
+    f.loop.runUntilIdle();
+    f.post(kRunning);
+    f.log.take();
+    // The page's own load retries log as well; only the pause matters here.
+    const auto pauses = [&] {
+        Lines found;
+        for (const auto& line : f.log.take())
+            if (line.ends_with(kPause)) found.push_back(line);
+        return found;
+    };
+    f.at(300);
+    EXPECT_EQ(pauses(), Lines{});
+    f.page.finishLoad();
+    f.at(310);
+    EXPECT_EQ(pauses(), Lines{stamp(310, kPause)});
+}
+
 TEST(IdleWatcher, CountItTakesThePausedSecondsRoundedHalfAway) {
     IdleFixture f;
     f.at(300);
