@@ -299,13 +299,18 @@ void WnckDesktopApplications::terminate(const RunningApplication& application) {
     if (local && ownedByThisUser(application.processId)) kill(static_cast<pid_t>(application.processId), SIGTERM);
 }
 
-void WnckDesktopApplications::send(WnckWindow* window) {
-    if (!window) return;
-    const std::string id = idOf(window);
-    const std::int64_t processId = processOf(window);
-    for (const Activation& observer : observers_)
-        observer(id.empty() ? std::nullopt : std::optional<std::string>(id),
-                 processId > 0 ? std::optional<std::int64_t>(processId) : std::nullopt);
+void WnckDesktopApplications::send(WnckWindow* window, bool launched) {
+    if (!window) {
+        front_.noWindowActive();
+        return;
+    }
+    const std::string name = idOf(window);
+    const std::int64_t process = processOf(window);
+    const auto id = name.empty() ? std::nullopt : std::optional<std::string>(name);
+    const auto processId = process > 0 ? std::optional<std::int64_t>(process) : std::nullopt;
+    // A launch is told apart from the front: the new window's activation, if it comes, tells again.
+    if (!launched && !front_.windowActivated(id, processId)) return;
+    for (const Activation& observer : observers_) observer(id, processId);
 }
 
 void WnckDesktopApplications::observeActivations(Activation observer) {
@@ -313,11 +318,11 @@ void WnckDesktopApplications::observeActivations(Activation observer) {
     if (!screen_ || observers_.size() > 1) return;
     activeChanged_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
         screen_, "active-window-changed",
-        [this](WnckScreen* screen, WnckWindow*) { send(wnck_screen_get_active_window(screen)); });
+        [this](WnckScreen* screen, WnckWindow*) { send(wnck_screen_get_active_window(screen), false); });
     applicationOpened_ = SignalConnection::connect<void(WnckScreen*, WnckApplication*)>(
         screen_, "application-opened", [this](WnckScreen*, WnckApplication* application) {
             GList* windows = wnck_application_get_windows(application);
-            if (windows) send(WNCK_WINDOW(windows->data));
+            if (windows) send(WNCK_WINDOW(windows->data), true);
         });
 }
 

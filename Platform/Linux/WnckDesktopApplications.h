@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include "Platform/DesktopApplications.h"
+#include "Platform/FrontApplication.h"
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/WindowApplication.h"
@@ -58,7 +59,8 @@ private:
     [[nodiscard]] std::vector<WnckWindow*> windowsOf(const RunningApplication& application) const;
     [[nodiscard]] std::optional<RunningApplication> applicationOf(std::int64_t processId, WnckWindow* active) const;
     [[nodiscard]] bool mine(const RunningApplication& application) const;
-    void send(WnckWindow* window);
+    // A launch always tells; an active window only when its application came to the front.
+    void send(WnckWindow* window, bool launched);
 
     std::string ownId_;
     GObjectHandle<WnckHandle> handle_;
@@ -71,6 +73,7 @@ private:
     // When each process was first asked to close its windows.
     std::map<std::int64_t, std::chrono::steady_clock::time_point> closeAsked_;
     std::vector<Activation> observers_;
+    FrontApplication front_;
     SignalConnection activeChanged_, applicationOpened_, windowClosed_, entriesChanged_;
 };
 
