@@ -70,4 +70,7 @@ struct UTF16Less {
     bool operator()(std::string_view a, std::string_view b) const { return compareUTF16(a, b) < 0; }
 };
 
+// For HTML text and attributes: "&" first, then "<", ">" and the double quote; single quotes stay.
+[[nodiscard]] std::string escapeHTML(std::string_view text);
+
 }  // namespace morvane::text

@@ -152,27 +152,7 @@ std::string typeLabel(JS::Operand assignment, const PlannerData& data) {
 }
 
 std::string esc(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return text::escapeHTML(text);
 }
 
 std::string fmtDur(double minutes) {

@@ -1,5 +1,6 @@
 #include "Morvane/Logic/StudyPlans/Explanations.h"
 
+#include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Estimates.h"
 #include "Morvane/Logic/StudyPlans/Durations.h"
 #include "Morvane/Logic/StudyPlans/StudySessions.h"
@@ -38,26 +39,7 @@ Explanation scheduledExplanation(JS::Operand parent, std::int64_t count, std::in
 
 std::string esc(JS::Operand value) {
     if (!value.get() || value.get()->isNull()) return "";
-    std::string out;
-    for (char c : JS::toString(value)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return text::escapeHTML(JS::toString(value));
 }
 
 }  // namespace morvane::StudyPlans
