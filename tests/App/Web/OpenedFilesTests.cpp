@@ -116,6 +116,7 @@ TEST(OpenedFiles, TheFetchedBytesLandInThePrivateFolderAndOpen) {
 
 TEST(OpenedFiles, AnswersOfTheWrongShapeWriteNothing) {
     const WebView::Result answers[] = {
+        answer(JSONValue::Array{"text/plain", "aGk="}),  // the right shape: written and opened
         {std::nullopt, std::string("TypeError: Load failed")},
         {},
         answer(JSONValue("aGk=")),
@@ -130,10 +131,12 @@ TEST(OpenedFiles, AnswersOfTheWrongShapeWriteNothing) {
         answer(JSONValue::Array{"text/plain", "aGl="}),  // bits past the last byte
         answer(JSONValue::Array{"text/plain", "aG-_"}),  // the URL-safe alphabet
     };
-    for (const auto& bad : answers) {
+    for (const auto& each : answers) {
+        SCOPED_TRACE(each.value ? each.value->description() : "none");
+        const bool right = &each == &answers[0];
         OpenFixture f;
-        EXPECT_EQ(f.open("blob:x", bad).size(), 1u) << (bad.value ? bad.value->description() : "none");
-        EXPECT_FALSE(fs::exists(f.folder()) && !fs::is_empty(f.folder()));
+        EXPECT_EQ(f.open("blob:x", each).size(), right ? 2u : 1u);
+        EXPECT_EQ(fs::exists(f.folder()) && !fs::is_empty(f.folder()), right);
     }
 }
 
