@@ -12,6 +12,7 @@
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/AskingView.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeShell.h"
@@ -78,7 +79,7 @@ struct OpenFixture {
     }
     Strings open(const std::string& url, WebView::Result answer) {
         page.answers.push_back(std::move(answer));
-        testsupport::runTask(loop, files.open(url, page));
+        testsupport::runTask(loop, files.open(url, testsupport::askingView(page)));
         Strings out;
         for (const std::string& line : log.take()) out.push_back(line.substr(line.find(' ') + 1));
         return out;
