@@ -129,14 +129,7 @@ void PlannerCommands::activate(const std::string& action) {
 }
 
 void PlannerCommands::reload() {
-    WebView* view = web_.webView();
-    if (!view) return;
-    if (web_.state.get().kind == LoadState::Kind::offline) {
-        // The failed page is not worth reloading: the site is asked for again.
-        web_.load();
-    } else {
-        view->reload();
-    }
+    web_.reload();
 }
 
 void PlannerCommands::observe(std::function<void()> changed) {

@@ -524,7 +524,12 @@ struct Program {
     GtkDialogs dialogs{[this] { return mainWindowOfView(); }};
     MimeExtensions mimeTypes = MimeExtensions::fromSystem();
     OpenedFiles openedFiles{{launcher, mimeTypes, openedFilesFolder, newUUID}};
-    PageDialogs pageDialogs{{dialogs, launcher, openedFiles, [this] { return web.webView(); }, downloadsFolder()}};
+    PageDialogs pageDialogs{{dialogs, launcher, openedFiles,
+                             [this](std::string body, morvane::JSONObject arguments) {
+                                 return web.askIfReady(std::move(body), std::move(arguments),
+                                                       WebController::Needs::anyPage);
+                             },
+                             downloadsFolder()}};
     std::optional<WebKitPageHooks> pageHooks;
     // "Check for Updates…" says who updates the program.
     HeadlessUpdater updater{defaults, [this](const std::string& text) {

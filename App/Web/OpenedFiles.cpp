@@ -70,11 +70,12 @@ bool OpenedFiles::writeFile(const std::filesystem::path& file, const std::string
     return ::close(fd) == 0 && written;
 }
 
-morvane::Task<void> OpenedFiles::open(std::string url, WebView& page) {
+morvane::Task<void> OpenedFiles::open(std::string url, AskPage page) {
     morvane::JSONObject arguments;
     arguments.set("u", url);
-    const WebView::Result answer = co_await page.call(std::string(kFetchScript), std::move(arguments));
-    const auto fetched = decode(answer);
+    const std::optional<WebView::Result> answer = co_await page(std::string(kFetchScript), std::move(arguments));
+    if (!answer) co_return;
+    const auto fetched = decode(*answer);
     if (!fetched) co_return;
     const auto folder = deps_.folder();
     if (!folder) co_return;

@@ -38,9 +38,14 @@ public:
         std::function<std::string()> newIdentifier;  // an upper-case hexadecimal UUID text
     };
 
+    // Asks the page: runs `body` with `arguments` as WebView::call does and gives the answer;
+    // none when there is no page to ask.
+    using AskPage =
+        std::function<morvane::Task<std::optional<WebView::Result>>(std::string body, morvane::JSONObject arguments)>;
+
     explicit OpenedFiles(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
-    morvane::Task<void> open(std::string url, WebView& page);
+    morvane::Task<void> open(std::string url, AskPage page);
 
     // The fetch script's answer: exactly two texts, the second strict Base64.
     [[nodiscard]] static std::optional<Fetched> decode(const WebView::Result& answer);

@@ -55,7 +55,7 @@ void PageDialogs::newWindow(std::optional<std::string> url) {
     if (scheme == "http" || scheme == "https" || scheme == "mailto") {
         deps_.launcher.open(*url);
     } else if (scheme == "blob" || scheme == "data") {
-        if (WebView* page = deps_.page()) morvane::spawn(deps_.openedFiles.open(*url, *page));
+        morvane::spawn(deps_.openedFiles.open(*url, deps_.page));
     }
 }
 

@@ -24,8 +24,8 @@ public:
         Dialogs& dialogs;
         Launcher& launcher;
         OpenedFiles& openedFiles;
-        // The page's web view, which fetches what it opens as files.
-        std::function<WebView*()> page;
+        // The page, which fetches what it opens as files: asked whatever it shows.
+        OpenedFiles::AskPage page;
         // The folder the save dialog opens in: the user's Downloads folder.
         std::filesystem::path downloads;
     };

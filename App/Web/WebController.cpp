@@ -91,6 +91,15 @@ void WebController::load() {
     request(WebView::CachePolicy::protocolDefault);
 }
 
+void WebController::reload() {
+    if (!view_) return;
+    // The failed page is not worth reloading: the site is asked for again.
+    if (state.get().kind == LoadState::Kind::offline)
+        load();
+    else
+        view_->reload();
+}
+
 void WebController::request(WebView::CachePolicy policy) {
     disarmTimeout();
     timeout_ = morvane::MainLoop::current().after(deps_.loadTimeout, [this] {
@@ -166,8 +175,12 @@ morvane::Task<bool> WebController::waitUntilReady(double seconds) {
     co_return usable();
 }
 
+bool WebController::callable(Needs needs) const {
+    return view_ && (needs == Needs::anyPage || state.get().kind == LoadState::Kind::ready);
+}
+
 bool WebController::callIfReady(const std::string& script) {
-    if (!view_ || state.get().kind != LoadState::Kind::ready) return false;
+    if (!callable(Needs::readyPage)) return false;
     view_->evaluate(script);
     return true;
 }
@@ -175,6 +188,18 @@ bool WebController::callIfReady(const std::string& script) {
 morvane::Task<bool> WebController::callWhenReady(std::string script) {
     co_await waitUntilReady(kReadyWaitSeconds);
     co_return callIfReady(script);
+}
+
+morvane::Task<std::optional<WebView::Result>> WebController::askIfReady(std::string body, morvane::JSONObject arguments,
+                                                                        Needs needs) {
+    if (!callable(needs)) co_return std::nullopt;
+    co_return co_await view_->call(std::move(body), std::move(arguments));
+}
+
+morvane::Task<std::optional<WebView::Result>> WebController::askWhenReady(std::string body,
+                                                                          morvane::JSONObject arguments, Needs needs) {
+    co_await waitUntilReady(kReadyWaitSeconds);
+    co_return co_await askIfReady(std::move(body), std::move(arguments), needs);
 }
 
 void WebController::openAssignment(const std::string& assignmentId) {

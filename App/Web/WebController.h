@@ -83,6 +83,9 @@ public:
     morvane::Task<void> start();
     // Loads the site again; nothing before `start()`.
     void load();
+    // The user's reload: the shown page again, or, offline, the site asked for anew; nothing
+    // before `start()`.
+    void reload();
 
     // How long a call made for the user waits for the page to be usable.
     static constexpr double kReadyWaitSeconds = 20;
@@ -95,6 +98,19 @@ public:
     bool callIfReady(const std::string& script);
     // Waits up to kReadyWaitSeconds for a usable page, then calls as callIfReady does.
     morvane::Task<bool> callWhenReady(std::string script);
+    // What a call that reads its answer needs of the page: the page ready (signed in or not), or
+    // only a built view, whatever it shows (for calls that answer for the page's state themselves).
+    enum class Needs { readyPage, anyPage };
+    // Whether a call with these needs would run now.
+    [[nodiscard]] bool callable(Needs needs) const;
+    // The one door to the page for a call whose answer is read: runs `body` with `arguments` as
+    // WebView::call does, now, if the page is as `needs` asks, and gives its answer; none, without
+    // calling, if not.
+    morvane::Task<std::optional<WebView::Result>> askIfReady(std::string body, morvane::JSONObject arguments,
+                                                             Needs needs = Needs::readyPage);
+    // Waits up to kReadyWaitSeconds for a usable page, then asks as askIfReady does.
+    morvane::Task<std::optional<WebView::Result>> askWhenReady(std::string body, morvane::JSONObject arguments,
+                                                               Needs needs = Needs::readyPage);
     // Opens the assignment's page once the page is usable (as callWhenReady), on a task of its own.
     void openAssignment(const std::string& assignmentId);
     // The snapshot while the page is usable (ready, signed in, unlocked, booted), else none.

@@ -124,17 +124,23 @@ TEST(FileDefaults, ADamagedFileIsSetAsideOnceAndTheProgramStartsWithTheDefaults)
 }
 
 // A file far larger than preferences ever are, or a FIFO in the file's place, is set aside
-// without being read: the start neither waits for a writer nor reads gigabytes.
+// without being read: the start neither waits for a writer nor reads gigabytes. A file of
+// 16 MB, the cap, is still read.
 TEST(FileDefaults, AHugeFileOrAFIFOIsSetAsideUnread) {
-    for (const bool fifo : {false, true}) {
-        SCOPED_TRACE(fifo ? "a FIFO" : "3 GB");
+    enum class Kind { atTheCap, huge, fifo };
+    for (const Kind kind : {Kind::atTheCap, Kind::huge, Kind::fifo}) {
+        SCOPED_TRACE(kind == Kind::fifo ? "a FIFO" : kind == Kind::huge ? "3 GB" : "16 MB");
         testsupport::TemporaryFolder folder;
         const fs::path file = folder.path() / "defaults.json";
-        if (fifo) {
+        if (kind == Kind::fifo) {
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-        } else {
+        } else if (kind == Kind::huge) {
             writeText(file, "{}");
             fs::resize_file(file, std::uintmax_t{3} << 30);  // sparse: no disk is taken
+        } else {
+            std::string text = "{\"showInDock\":true}";
+            text.resize(std::size_t{16} << 20, ' ');
+            writeText(file, text);
         }
         PosixFiles files;
         MainLoop loop(MainLoop::Clock::virtualTime);
@@ -142,11 +148,17 @@ TEST(FileDefaults, AHugeFileOrAFIFOIsSetAsideUnread) {
         const auto started = std::chrono::steady_clock::now();
         FileDefaults defaults(files, file, loop, [&](const std::string& line) { log.push_back(line); });
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        if (kind == Kind::atTheCap) {
+            EXPECT_EQ(defaults.boolValue("showInDock"), true);
+            EXPECT_EQ(log, std::vector<std::string>{});
+            EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"defaults.json"});
+            continue;
+        }
         EXPECT_FALSE(defaults.value("showInDock"));
         ASSERT_EQ(log.size(), 1u);
         EXPECT_NE(log[0].find("defaults.json.damaged"), std::string::npos) << log[0];
         EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"defaults.json.damaged"});
-        if (!fifo) {
+        if (kind == Kind::huge) {
             EXPECT_EQ(fs::file_size(folder.path() / "defaults.json.damaged"), std::uintmax_t{3} << 30);
         }
     }

@@ -240,17 +240,32 @@ TEST(ScheduledNotifications, ADamagedFileIsSetAside) {
         f.add(request("later-a", Interval{60}));
         EXPECT_EQ(f.pendingIds(), std::vector<std::string>{"later-a"});
     }
-    // Far more than waiting requests ever take, or unreadable: set aside all the same.
-    for (const bool huge : {true, false}) {
-        SCOPED_TRACE(huge ? "huge" : "unreadable");
+    // Far more than waiting requests ever take, or unreadable: set aside all the same; 16 MB,
+    // the cap, is still read.
+    const struct {
+        const char* name;
+        std::size_t size;
+        bool readable;
+        bool setAside;
+    } bounds[] = {
+        {"at the cap", 16 * 1024 * 1024, true, false},
+        {"huge", 16 * 1024 * 1024 + 1, true, true},
+        {"unreadable", 2, false, true},
+    };
+    for (const auto& c : bounds) {
+        SCOPED_TRACE(c.name);
         Fixture f;
-        const std::string text = huge ? std::string(16 * 1024 * 1024 + 1, ' ') : "[]";
+        std::string text = "[]";
+        text.resize(c.size, ' ');
         f.files.contents[f.file] = text;
-        if (!huge) f.files.unreadable.insert(f.file);
+        if (!c.readable) f.files.unreadable.insert(f.file);
         f.open();
-        EXPECT_EQ(f.files.contents.at("/support/notifications.json.damaged").size(), text.size());
-        EXPECT_FALSE(f.files.contents.contains(f.file));
-        EXPECT_EQ(f.logged.size(), 1u);
+        EXPECT_EQ(f.files.contents.contains("/support/notifications.json.damaged"), c.setAside);
+        if (c.setAside) {
+            EXPECT_EQ(f.files.contents.at("/support/notifications.json.damaged").size(), text.size());
+        }
+        EXPECT_EQ(f.files.contents.contains(f.file), !c.setAside);
+        EXPECT_EQ(f.logged.size(), c.setAside ? 1u : 0u);
     }
 }
 

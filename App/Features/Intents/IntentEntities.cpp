@@ -173,12 +173,12 @@ void plainPageCall(WebController& web, const std::string& script) {
 
 morvane::Task<std::optional<std::string>> pageCallText(WebController& web, std::string body,
                                                        morvane::JSONObject arguments) {
-    WebView* view = web.webView();
-    if (!view) throw IntentError::notReady();
-    WebView::Result answer = co_await view->call(std::move(body), std::move(arguments));
-    if (answer.error) throw PageCallError(*answer.error);
-    if (!answer.value) co_return std::nullopt;
-    auto text = answer.value->stringValue();
+    const std::optional<WebView::Result> answer =
+        co_await web.askIfReady(std::move(body), std::move(arguments), WebController::Needs::anyPage);
+    if (!answer) throw IntentError::notReady();
+    if (answer->error) throw PageCallError(*answer->error);
+    if (!answer->value) co_return std::nullopt;
+    auto text = answer->value->stringValue();
     if (!text) co_return std::nullopt;
     co_return std::string(*text);
 }

@@ -32,8 +32,8 @@ SnapshotFeatures::SnapshotFeatures(Services services)
                  }}),
       studyFocus(StudyFocus::Page{
           .waitUntilReady = [&web = services.web](double seconds) { return web.waitUntilReady(seconds); },
-          .hasWebView = [&web = services.web] { return web.webView() != nullptr; },
-          .call = [&web = services.web](std::string body) { return web.webView()->call(std::move(body), {}); },
+          .call = [&web = services.web](
+                      std::string body) { return web.askIfReady(std::move(body), {}, WebController::Needs::anyPage); },
           .evaluate = evaluateWhenReady(services.web),
           .startNextSession = services.startNextSession,
       }),

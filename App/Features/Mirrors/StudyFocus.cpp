@@ -28,14 +28,13 @@ morvane::Task<void> StudyFocus::syncTask(StudyFocus& focus) {
 morvane::Task<void> StudyFocus::sync() {
     if (applying_) co_return;
     applying_ = true;
-    if (!page_.hasWebView()) {
+    const std::optional<WebView::Result> answer = co_await page_.call(kFocusModeShown);
+    if (!answer) {
         applying_ = false;
         co_return;
     }
-    std::string question = kFocusModeShown;
-    const WebView::Result answer = co_await page_.call(std::move(question));
     // Anything but a Boolean true, a failure included, is a Focus Mode not shown.
-    const bool shown = answer.value && answer.value->boolValue().value_or(false);
+    const bool shown = answer->value && answer->value->boolValue().value_or(false);
     if (showToday_) {
         if (!shown && !openedFocusMode_) {
             page_.evaluate(kOpenFocusMode);

@@ -21,9 +21,9 @@ public:
     // The web host as the Focus uses it.
     struct Page {
         std::function<morvane::Task<bool>(double seconds)> waitUntilReady;
-        std::function<bool()> hasWebView;
-        // A call in the page's own world, awaited.
-        std::function<morvane::Task<WebView::Result>(std::string body)> call;
+        // A call in the page's own world, awaited, made whatever the page shows; none when there
+        // is no page to call yet.
+        std::function<morvane::Task<std::optional<WebView::Result>>(std::string body)> call;
         // A plain page call: evaluated only while the page is ready, nothing read back.
         std::function<void(const std::string& script)> evaluate;
         // Today's next planned session, through the page; its outcome is not read.

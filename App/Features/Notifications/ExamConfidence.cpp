@@ -25,13 +25,11 @@ morvane::Task<void> ExamConfidence::ask(Ask ask, bool notificationsOn, bool even
 }
 
 morvane::Task<void> ExamConfidence::answer(std::string examId, std::string topicId, std::string conf) {
-    co_await web_.waitUntilReady(WebController::kReadyWaitSeconds);
-    if (!web_.webView()) co_return;
-    std::string body = "return window.__plannerExamConf(aid, tid, conf)";
     morvane::JSONObject arguments{{"aid", examId}, {"tid", topicId}, {"conf", conf}};
-    const WebView::Result result = co_await web_.webView()->call(std::move(body), std::move(arguments));
-    if (result.error || !result.value) co_return;
-    const auto answer = result.value->objectValue();
+    const std::optional<WebView::Result> result = co_await web_.askWhenReady(
+        "return window.__plannerExamConf(aid, tid, conf)", std::move(arguments), WebController::Needs::anyPage);
+    if (!result || result->error || !result->value) co_return;
+    const auto answer = result->value->objectValue();
     if (!answer) co_return;
     const auto status = (*answer)["result"];
     const auto note = (*answer)["note"];

@@ -96,14 +96,12 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
 
 morvane::Task<void> NotificationActions::startSession(std::string sessionId) {
     WebController& web = deps_.web;
-    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
-    if (!web.webView()) co_return;
     // Made whatever the page's state: the page function answers for itself.
-    std::string body = kStartSessionBody;
     morvane::JSONObject arguments{{"sid", sessionId}};
-    const WebView::Result result = co_await web.webView()->call(std::move(body), std::move(arguments));
-    if (result.error || !result.value || !result.value->stringValue()) co_return;
-    const std::string& answer = *result.value->stringValue();
+    const std::optional<WebView::Result> result =
+        co_await web.askWhenReady(kStartSessionBody, std::move(arguments), WebController::Needs::anyPage);
+    if (!result || result->error || !result->value || !result->value->stringValue()) co_return;
+    const std::string& answer = *result->value->stringValue();
     if (answer == "busy") {
         deps_.windows.showMainWindow();
         web.callIfReady(kBusyScript);

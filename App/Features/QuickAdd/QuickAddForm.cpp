@@ -188,17 +188,13 @@ morvane::Task<void> QuickAddForm::parseAndStore(std::string raw) {
     changed();
 }
 
-bool QuickAddForm::pageReady() const {
-    return deps_.web.state.get().kind == LoadState::Kind::ready && deps_.web.webView();
-}
-
 morvane::Task<std::optional<QuickAddPreview>> QuickAddForm::parse(std::string raw) {
     auto self = shared_from_this();
-    if (!pageReady()) co_return std::nullopt;
     JSONObject arguments{{"raw", JSONValue(std::move(raw))}, {"pick", JSONValue(pickedClassId_.value_or(""))}};
-    const WebView::Result result = co_await deps_.web.webView()->call(QuickAddScripts::kParse, std::move(arguments));
-    if (result.error || !result.value) co_return std::nullopt;
-    const auto text = result.value->stringValue();
+    const std::optional<WebView::Result> result =
+        co_await deps_.web.askIfReady(QuickAddScripts::kParse, std::move(arguments));
+    if (!result || result->error || !result->value) co_return std::nullopt;
+    const auto text = result->value->stringValue();
     if (!text) co_return std::nullopt;
     co_return QuickAddPreview::decode(*text);
 }
@@ -387,15 +383,10 @@ morvane::Task<void> QuickAddForm::addTask(std::string line) {
         changed();
         co_return;
     }
-    WebView* view = deps_.web.webView();
-    if (!view) {
-        failure_ = "Planner couldn\u2019t add that.";
-        changed();
-        co_return;
-    }
     JSONObject arguments{{"raw", JSONValue(line)}, {"pick", JSONValue(pickedClassId_.value_or(""))}};
-    const WebView::Result answer = co_await view->call(QuickAddScripts::kAdd, std::move(arguments));
-    const std::optional<std::string> id = nonEmptyText(answer);
+    const std::optional<WebView::Result> answer =
+        co_await deps_.web.askIfReady(QuickAddScripts::kAdd, std::move(arguments), WebController::Needs::anyPage);
+    const std::optional<std::string> id = answer ? nonEmptyText(*answer) : std::nullopt;
     if (!id) {
         failure_ = "Planner couldn\u2019t add that.";
         changed();
@@ -460,14 +451,18 @@ morvane::Task<void> QuickAddForm::attachAll(std::string id, std::string doneMess
 morvane::Task<std::optional<std::string>> QuickAddForm::attach(const PendingAttachment& attachment,
                                                                const std::string& id) {
     auto self = shared_from_this();
-    WebView* view = deps_.web.webView();
-    if (!view) co_return "Planner isn\u2019t open.";
+    constexpr auto needs = WebController::Needs::anyPage;
+    const std::string closed = "Planner isn\u2019t open.";
+    // Told before any file is read.
+    if (!deps_.web.callable(needs)) co_return closed;
     const std::string name = attachment.label();
     if (const auto* link = attachment.link()) {
         JSONObject arguments{{"id", JSONValue(id)}, {"url", JSONValue(link->url)}, {"label", JSONValue(link->label)}};
-        const WebView::Result answer = co_await view->call(QuickAddScripts::kAttachLink, std::move(arguments));
-        if (answer.error) co_return "Planner couldn\u2019t add the link.";
-        co_return nonEmptyText(answer);
+        const std::optional<WebView::Result> answer =
+            co_await deps_.web.askIfReady(QuickAddScripts::kAttachLink, std::move(arguments), needs);
+        if (!answer) co_return closed;
+        if (answer->error) co_return "Planner couldn\u2019t add the link.";
+        co_return nonEmptyText(*answer);
     }
     if (auto problem = attachment.problem(deps_.files)) co_return problem;
     const std::optional<std::string> type = attachment.mimeType();
@@ -484,9 +479,11 @@ morvane::Task<std::optional<std::string>> QuickAddForm::attach(const PendingAtta
                          {"name", JSONValue(attachment.file()->path.filename().string())},
                          {"type", JSONValue(*type)},
                          {"b64", JSONValue(std::move(b64))}};
-    const WebView::Result answer = co_await view->call(QuickAddScripts::kAttachFile, std::move(arguments));
-    if (answer.error) co_return "Planner couldn\u2019t store " + name + ".";
-    co_return nonEmptyText(answer);
+    const std::optional<WebView::Result> answer =
+        co_await deps_.web.askIfReady(QuickAddScripts::kAttachFile, std::move(arguments), needs);
+    if (!answer) co_return closed;
+    if (answer->error) co_return "Planner couldn\u2019t store " + name + ".";
+    co_return nonEmptyText(*answer);
 }
 
 void QuickAddForm::finish(std::string message) {

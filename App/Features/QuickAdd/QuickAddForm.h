@@ -132,7 +132,6 @@ private:
     void finish(std::string message);
     [[nodiscard]] std::vector<std::string> problemsOf(bool onlyUndelivered) const;
     [[nodiscard]] bool delivered(std::size_t index) const;
-    [[nodiscard]] bool pageReady() const;
 
     Dependencies deps_;
     Input input_;

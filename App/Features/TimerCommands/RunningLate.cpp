@@ -53,11 +53,12 @@ morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minu
     co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
     const std::optional<PlannerSnapshot>& snapshot = web.snapshot.get();
     if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting) co_return std::nullopt;
-    if (!web.webView()) co_return std::nullopt;
+    // The snapshot vouched for the page: the call needs only the view.
     morvane::JSONObject arguments{{"mins", static_cast<double>(roundedMinutes(minutes))}};
-    const WebView::Result answer = co_await web.webView()->call(kScript, std::move(arguments));
-    if (answer.error || !answer.value || !answer.value->stringValue()) co_return std::nullopt;
-    std::optional<Outcome> outcome = Outcome::decode(*answer.value->stringValue());
+    const std::optional<WebView::Result> answer =
+        co_await web.askIfReady(kScript, std::move(arguments), WebController::Needs::anyPage);
+    if (!answer || answer->error || !answer->value || !answer->value->stringValue()) co_return std::nullopt;
+    std::optional<Outcome> outcome = Outcome::decode(*answer->value->stringValue());
     if (!outcome || std::string_view(outcome->result) == "missing") co_return std::nullopt;
     co_return outcome;
 }

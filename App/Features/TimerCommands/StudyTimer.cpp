@@ -61,11 +61,11 @@ std::optional<TimerOutcome> start(WebController& web, std::int64_t minutes) {
 
 morvane::Task<std::optional<NextSessionStart>> startNextSession(WebController& web) {
     co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
-    if (!readySnapshot(web) || !web.webView()) co_return std::nullopt;
-    const WebView::Result answer =
-        co_await web.webView()->call("return JSON.stringify(window.__plannerStartNextSession())", {});
-    if (answer.error || !answer.value || !answer.value->stringValue()) co_return std::nullopt;
-    co_return NextSessionStart::decode(*answer.value->stringValue());
+    if (!readySnapshot(web)) co_return std::nullopt;
+    const std::optional<WebView::Result> answer =
+        co_await web.askIfReady("return JSON.stringify(window.__plannerStartNextSession())", {});
+    if (!answer || answer->error || !answer->value || !answer->value->stringValue()) co_return std::nullopt;
+    co_return NextSessionStart::decode(*answer->value->stringValue());
 }
 
 std::string presetKind(std::int64_t mins, const std::vector<PlannerSnapshot::Preset>& presets) {

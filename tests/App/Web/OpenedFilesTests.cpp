@@ -12,6 +12,7 @@
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/AskingView.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeShell.h"
@@ -78,7 +79,7 @@ struct OpenFixture {
     }
     Strings open(const std::string& url, WebView::Result answer) {
         page.answers.push_back(std::move(answer));
-        testsupport::runTask(loop, files.open(url, page));
+        testsupport::runTask(loop, files.open(url, testsupport::askingView(page)));
         Strings out;
         for (const std::string& line : log.take()) out.push_back(line.substr(line.find(' ') + 1));
         return out;
@@ -116,6 +117,7 @@ TEST(OpenedFiles, TheFetchedBytesLandInThePrivateFolderAndOpen) {
 
 TEST(OpenedFiles, AnswersOfTheWrongShapeWriteNothing) {
     const WebView::Result answers[] = {
+        answer(JSONValue::Array{"text/plain", "aGk="}),  // the right shape: written and opened
         {std::nullopt, std::string("TypeError: Load failed")},
         {},
         answer(JSONValue("aGk=")),
@@ -130,10 +132,12 @@ TEST(OpenedFiles, AnswersOfTheWrongShapeWriteNothing) {
         answer(JSONValue::Array{"text/plain", "aGl="}),  // bits past the last byte
         answer(JSONValue::Array{"text/plain", "aG-_"}),  // the URL-safe alphabet
     };
-    for (const auto& bad : answers) {
+    for (const auto& each : answers) {
+        SCOPED_TRACE(each.value ? each.value->description() : "none");
+        const bool right = &each == &answers[0];
         OpenFixture f;
-        EXPECT_EQ(f.open("blob:x", bad).size(), 1u) << (bad.value ? bad.value->description() : "none");
-        EXPECT_FALSE(fs::exists(f.folder()) && !fs::is_empty(f.folder()));
+        EXPECT_EQ(f.open("blob:x", each).size(), right ? 2u : 1u);
+        EXPECT_EQ(fs::exists(f.folder()) && !fs::is_empty(f.folder()), right);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/AskingView.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeShell.h"
@@ -27,7 +28,7 @@ struct DialogsFixture {
     testsupport::FakeWebView view{log};
     MimeExtensions registry;
     OpenedFiles opened{{launcher, registry, [] { return std::nullopt; }, [] { return std::string("ABCDEF"); }}};
-    PageDialogs page{{dialogs, launcher, opened, [this] { return &view; }, "/home/u/Downloads"}};
+    PageDialogs page{{dialogs, launcher, opened, testsupport::askingView(view), "/home/u/Downloads"}};
 
     Strings calls() {
         Strings out;

@@ -255,6 +255,63 @@ TEST(WebController, OneStartWaitsFlushesAndWakeLock) {
                                                "@4400 web.load https://planner.test/"}));
 }
 
+// A call whose answer is read runs only on the page it needs: never before the view is built,
+// on any page for a call that answers for the page itself, else only on a ready one; the waiting
+// form first waits up to 20 s for a usable page.
+TEST(WebController, AnAskedCallRunsOnlyOnThePageItNeeds) {
+    using Needs = WebController::Needs;
+    enum class Page { none, loading, readySignedOut, usable };
+    struct Case {
+        const char* name;
+        Page page;
+        Needs needs;
+        bool waits;
+        std::vector<std::string> calls;
+        std::string answer;
+    };
+    const std::string call = R"(web.call return x {"x":1})";
+    const Case cases[] = {
+        {"a ready page", Page::readySignedOut, Needs::readyPage, false, {"@0 " + call}, R"("yes")"},
+        {"a loading page", Page::loading, Needs::readyPage, false, {}, "none"},
+        {"no view yet", Page::none, Needs::readyPage, false, {}, "none"},
+        {"any page, loading", Page::loading, Needs::anyPage, false, {"@0 " + call}, R"("yes")"},
+        {"any page, no view yet", Page::none, Needs::anyPage, false, {}, "none"},
+        {"waiting: a usable page at once", Page::usable, Needs::readyPage, true, {"@0 " + call}, R"("yes")"},
+        {"waiting: ready but never usable",
+         Page::readySignedOut,
+         Needs::readyPage,
+         true,
+         {"@20000 " + call},
+         R"("yes")"},
+        {"waiting: still loading", Page::loading, Needs::readyPage, true, {}, "none"},
+        {"waiting: any page, still loading", Page::loading, Needs::anyPage, true, {"@20000 " + call}, R"("yes")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFixture f;
+        if (c.page != Page::none) f.started();
+        if (c.page == Page::readySignedOut || c.page == Page::usable) f.view->loadEvent(Event::finished);
+        if (c.page == Page::usable) f.postSnapshot(kSignedIn);
+        if (f.view) f.view->answers.push_back({morvane::JSONValue("yes"), std::nullopt});
+        f.log.take();
+        std::optional<std::optional<WebView::Result>> got;
+        auto ask = [](WebController& host, const Case& c,
+                      std::optional<std::optional<WebView::Result>>& out) -> morvane::Task<void> {
+            morvane::JSONObject arguments{{"x", 1.0}};
+            if (c.waits)
+                out = co_await host.askWhenReady("return x", std::move(arguments), c.needs);
+            else
+                out = co_await host.askIfReady("return x", std::move(arguments), c.needs);
+        };
+        morvane::spawn(ask(f.host, c, got));
+        f.loop.runUntilIdle();
+        f.loop.advance(MainLoop::Duration(20'000));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(f.log.take(), c.calls);
+        EXPECT_EQ(*got ? (*got)->value->description() : "none", c.answer);
+    }
+}
+
 TEST(WebController, TheViewsPolicyQuestionsGoThroughTheNavigationPolicy) {
     using Decision = WebView::PolicyDecision;
     using Target = WebView::NavigationTarget;

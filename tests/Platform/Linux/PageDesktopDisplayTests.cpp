@@ -23,6 +23,7 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
+#include "tests/support/AskingView.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -108,7 +109,7 @@ struct PageDesktop {
     OpenedFiles opened{{launcher, registry,
                         [this] { return OpenedFiles::privateFolder(runtimeFolder.value_or(temporary.path()), "/"); },
                         [] { return std::string("5EED0042"); }}};
-    PageDialogs page{{dialogs, launcher, opened, [this] { return &web; }, temporary.path()}};
+    PageDialogs page{{dialogs, launcher, opened, testsupport::askingView(web), temporary.path()}};
     WebKitPageHooks hooks{WEBKIT_WEB_VIEW(web.widget()), page};
 
     PageDesktop() {

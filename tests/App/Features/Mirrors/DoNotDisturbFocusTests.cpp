@@ -43,8 +43,7 @@ struct Fixture {
     bool focusModeShown = false;
     StudyFocus focus{{
         .waitUntilReady = [](double) -> morvane::Task<bool> { co_return true; },
-        .hasWebView = [] { return true; },
-        .call = [this](std::string) -> morvane::Task<WebView::Result> {
+        .call = [this](std::string) -> morvane::Task<std::optional<WebView::Result>> {
             co_return WebView::Result{morvane::JSONValue(focusModeShown), std::nullopt};
         },
         .evaluate =

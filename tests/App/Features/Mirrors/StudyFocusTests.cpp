@@ -24,8 +24,7 @@ struct Fixture {
             log.add("page.waitUntilReady " + std::to_string(static_cast<int>(seconds)));
             co_return ready;
         },
-        .hasWebView = [] { return true; },
-        .call = [this](std::string) -> morvane::Task<WebView::Result> {
+        .call = [this](std::string) -> morvane::Task<std::optional<WebView::Result>> {
             log.add("page.call focus-mode?");
             WebView::Result answer{morvane::JSONValue(false), std::nullopt};
             if (!shown.empty()) {

@@ -465,11 +465,20 @@ TEST(MacSettingsBridge, ClearingAndUnknownNamesInRecordAndClear) {
     const JSONObject cleared = f.send(R"({"op":"clearShortcut","name":"quickAddSelection"})");
     EXPECT_EQ(SettingsFixture::member(*cleared["shortcuts"]->objectValue(), "quickAddSelection"), R"("")");
     EXPECT_EQ(f.log.take(), Lines{"@0 keys.remove quickAddSelection"});
-    for (const char* message : {R"({"op":"clearShortcut","name":"quickadd"})", R"({"op":"record","name":"x"})",
-                                R"({"op":"record"})", R"({"op":"clearShortcut","name":["quickAdd"]})"}) {
-        SCOPED_TRACE(message);
-        f.send(message);
-        EXPECT_EQ(f.log.take(), Lines{});
+    const struct {
+        const char* message;
+        Lines calls;
+    } cases[] = {
+        {R"({"op":"clearShortcut","name":"quickAdd"})", {"keys.remove quickAdd"}},  // a name it knows
+        {R"({"op":"clearShortcut","name":"quickadd"})", {}},
+        {R"({"op":"record","name":"x"})", {}},
+        {R"({"op":"record"})", {}},
+        {R"({"op":"clearShortcut","name":["quickAdd"]})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        f.send(c.message);
+        EXPECT_EQ(f.calls(), c.calls);
     }
 }
 
@@ -603,10 +612,20 @@ TEST(MacSettingsBridge, SiteSuggestionsLeaveOutBlockedSitesAndRemovalsStoreAlway
 TEST(MacSettingsBridge, AHugeIdIsRefusedUnread) {
     SettingsFixture f;
     const std::string huge(1 << 20, 'a');
-    for (const char* op : {"addApp", "removeApp", "removeSite"}) {
-        SCOPED_TRACE(op);
-        f.send(JSONValue(JSONObject{{"op", op}, {"id", huge}}).description());
-        EXPECT_EQ(f.log.take(), Lines{});
+    const struct {
+        const char* op;
+        std::string id;
+        Lines calls;
+    } cases[] = {
+        {"removeSite", "reddit.com", {"@0 defaults.set shieldSites"}},  // an id of a usual size is read
+        {"addApp", huge, {}},
+        {"removeApp", huge, {}},
+        {"removeSite", huge, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + std::to_string(c.id.size()));
+        f.send(JSONValue(JSONObject{{"op", c.op}, {"id", c.id}}).description());
+        EXPECT_EQ(f.log.take(), c.calls);
     }
     const JSONObject reply = f.send(JSONValue(JSONObject{{"op", "addSite"}, {"id", huge + ".com"}}).description());
     EXPECT_NE(SettingsFixture::member(reply, "siteError"), R"("")");
