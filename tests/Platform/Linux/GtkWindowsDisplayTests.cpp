@@ -120,12 +120,15 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         // Gone, it uncovers the loading screen, whose bar's highlight sweeps along the track.
         windows.hideWelcome();
         EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kButton) == 0; }));
+        // Looked at as often as a busy machine lets the loop run: three places at least.
         std::set<int> sweep;
-        for (int frame = 0; frame < 6; ++frame) {
-            if (const auto at = testsupport::firstPixelOf(window, kPrimary)) sweep.insert(at->first);
-            wait(90ms);
-        }
-        EXPECT_GE(sweep.size(), 3u);
+        EXPECT_TRUE(shows(
+            [&] {
+                if (const auto at = testsupport::firstPixelOf(window, kPrimary)) sweep.insert(at->first);
+                return sweep.size() >= 3;
+            },
+            10s))
+            << sweep.size();
         EXPECT_GT(testsupport::pixelsOf(window, kTrack), 0u);  // beside the highlight
         EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-loading-sweep"));
 
