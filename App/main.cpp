@@ -52,7 +52,11 @@ int main(int argc, char** argv) {
             ProgramFeatures& made = program.emplace(services.emplace(gtk, executable, loop));
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
-            services->startWidgetHost();
+            // The widgets' host starts once the page is asked for: the page comes first.
+            morvane::spawn([](ProgramFeatures& features, const ProgramServices& started) -> morvane::Task<void> {
+                co_await features.web.start();
+                started.startWidgetHost();
+            }(made, *services));
             return made.delegate;
         },
         [&] {

@@ -22,7 +22,9 @@ std::optional<std::string> textResource(const Files& files, const std::filesyste
 
 morvane::Task<WebController::NotificationStatus> notificationStatus() {
     // A notification server on the session bus shows what it is sent: that is the permission.
-    co_return co_await sessionBusNameHasOwner("org.freedesktop.Notifications")
+    // Asked without a wait for the loop, so that the web view is made and the page asked for
+    // in the turn that starts the web host.
+    co_return sessionBusNameHasOwnerNow("org.freedesktop.Notifications")
         ? WebController::NotificationStatus::authorized
         : WebController::NotificationStatus::notDetermined;
 }
