@@ -109,11 +109,12 @@ void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& u
     launch_.clearOldInbox();
     launch_.startUpdates();
     morvane::spawn(finishLaunching());
-    morvane::spawn(DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log));
 }
 
 morvane::Task<void> AppDelegate::finishLaunching() {
     co_await services_.web.start();
+    // The desktop's set-up waits until the page is asked for: a first launch runs processes.
+    morvane::spawn(DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log));
     launch_.startClock();
     processTicks_();
 }

@@ -238,12 +238,14 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     EXPECT_TRUE(agent->stringValue()->ends_with(std::string(" ") + WebController::kApplicationName))
         << *agent->stringValue();
     EXPECT_EQ(f.page("return window.__plannerNotificationPermission"), JSONValue("default"));
+    EXPECT_FALSE(sessionBusNameHasOwnerNow("org.freedesktop.Notifications"));
 
     // With the mock notification daemon on the bus, the refreshed permission is "granted".
     testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"},
                                      folder.path() / "dbusmock.log");
     ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); }, 20s))
         << testsupport::readFile(folder.path() / "dbusmock.log");
+    EXPECT_TRUE(sessionBusNameHasOwnerNow("org.freedesktop.Notifications"));
     f.run(f.host->refreshNotificationPermission());
     EXPECT_EQ(f.page("return window.stubLog.slice(-1)[0]"),
               JSONValue("__plannerSetNotificationPermission(\"granted\")"));

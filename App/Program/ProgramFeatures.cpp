@@ -1,0 +1,348 @@
+#include "App/Program/ProgramFeatures.h"
+
+#include <vector>
+
+#include "App/Features/FocusGuard/SelectionQuickAdd.h"
+#include "App/Features/Intents/DueIntents.h"
+#include "App/Features/Mirrors/SnapshotFanOut.h"
+#include "App/Features/QuickAdd/QuickAddTexts.h"
+#include "App/Features/TimerCommands/RunningLate.h"
+#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Inbound.h"
+#include "App/Web/GoogleOAuth.h"
+#include "App/Web/PageDesktopRows.h"
+#include "App/Web/SiteURL.h"
+#include "Platform/Linux/KeyNames.h"
+#include "Platform/Linux/MainWindowShowing.h"
+#include "Platform/ShortcutsTool.h"
+#include "Platform/UUID.h"
+
+namespace talvor {
+
+namespace {
+
+// A seam the program leaves empty says so at start, where its end-to-end test reads it.
+void logUnset(const std::vector<std::string>& names) {
+    for (const std::string& name : names) writeLog("not yet built: " + name);
+}
+
+// What the URL router hands on to the features of the program.
+AppDelegate::Features delegateFeatures(const Folders& folders) {
+    AppDelegate::Features features;
+    features.inbox = folders.support / "Inbox";
+    return features;
+}
+
+// Whether a window of this program has the focus: its panels (quick add, the notes) too, which
+// are not the application's windows.
+bool anyWindowActive() {
+    GList* windows = gtk_window_list_toplevels();
+    bool active = false;
+    for (GList* item = windows; item && !active; item = item->next)
+        active = gtk_window_is_active(GTK_WINDOW(item->data));
+    g_list_free(windows);
+    return active;
+}
+
+// The program's menus as the menu bar draws them.
+std::vector<GtkMenus::Menu> menuBar() {
+    std::vector<GtkMenus::Menu> menus;
+    for (const PlannerCommands::Menu& menu : PlannerCommands::menus()) {
+        GtkMenus::Menu drawn{menu.title, {}};
+        for (const PlannerCommands::Section& section : menu.sections) {
+            auto& items = drawn.sections.emplace_back();
+            for (const PlannerCommands::Item& item : section)
+                items.push_back({item.action, item.title, item.accelerator});
+        }
+        menus.push_back(std::move(drawn));
+    }
+    return menus;
+}
+
+void showAbout(GtkWindow* parent) {
+    gtk_show_about_dialog(parent, "program-name", "Talvor Planner", "version", TALVOR_VERSION, "logo-icon-name",
+                          "com.talvorplanner.TalvorPlanner", nullptr);
+}
+
+// The desktop's Downloads folder; without a name for it, the usual one in the home folder when
+// it is there, else the home folder: never the folder the program was started from.
+std::filesystem::path downloadsFolder() {
+    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return folder;
+    const std::filesystem::path usual = std::filesystem::path(g_get_home_dir()) / "Downloads";
+    std::error_code ignored;
+    return std::filesystem::is_directory(usual, ignored) ? usual : std::filesystem::path(g_get_home_dir());
+}
+
+}  // namespace
+
+ProgramFeatures::ProgramFeatures(ProgramServices& services)
+    : services(services),
+      notificationFeatures({services.notifications, services.defaults, services.windows,
+                            [application = services.gtk] { return mainWindowShowing(application); },
+                            services.systemClock,
+                            [this] {
+                                if (requestQuit) requestQuit();
+                            }}),
+      pageNotifications({services.notifications, services.defaults, [this] { notificationFeatures.due.reschedule(); },
+                         nullptr, "", newUUID, writeLog}),
+      printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
+      snapshotFeatures({web, services.defaults, services.processes, services.systemClock, services.calendarStore,
+                        services.widgetHost, services.folders.support, shortcutsTool(services.executable), writeLog,
+                        [this] { return startNextSession(); }}),
+      intents({web, services.windows, services.notifications, UserCalendar::current(services.systemClock),
+               [this] { return StudyTimer::startNextSession(web); },
+               [&services](const QuickAddPreview& preview) {
+                   return QuickAddTexts{*services.zone, services.locale}.summary(preview);
+               }}),
+      web(withFeatures(services.webHost([this](LinuxWebView& view) { viewMade(view); }))),
+      welcome(services.defaults),
+      mainWindow(web, services.windows, welcome),
+      quickAdd({services.quickAddWindow, services.hotKeys,
+                QuickAddForm::Dependencies{web, services.fileProbe, services.folders.support / "Inbox", *services.zone,
+                                           services.locale, services.systemClock},
+                nullptr, services.desktopApplications.get()}),
+      delegate(
+          {services.windows, web, services.files, services.processes, services.defaults, services.properties, writeLog},
+          DesktopSetup::Places{services.executable, services.resources, services.folders.data},
+          withSnapshotRoutes(withQuickAdd(delegateFeatures(services.folders))), launchSteps()),
+      pageDialogs({services.dialogs, services.launcher, services.openedFiles,
+                   [this](std::string body, morvane::JSONObject arguments) {
+                       return web.askIfReady(std::move(body), std::move(arguments), WebController::Needs::anyPage);
+                   },
+                   downloadsFolder()}),
+      updates(services.updater, services.defaults),
+      idle({web, services.defaults, services.presence, services.note, services.systemClock}),
+      timerHotKey({web, services.hud, services.beep, services.systemClock}),
+      clock(web, services.systemClock),
+      commands(web, updates,
+               PlannerCommands::Natives{
+                   .about = [&services] { showAbout(services.mainWindowOfView()); },
+                   .quit =
+                       [this] {
+                           if (requestQuit) requestQuit();
+                       },
+                   .showMainWindow = [this] { delegate.showMainWindow(); },
+                   .floatingTimer = [this] { floatingTimer.toggle(); },
+                   .log = writeLog,
+               }),
+      music(services.players),
+      floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
+                     [this] { delegate.showMainWindow(); }, services.systemClock}),
+      dock({
+          .tile = services.dockTile,
+          .defaults = services.defaults,
+          .web = web,
+          .clock = services.systemClock,
+          .showMainWindow = [this] { delegate.showMainWindow(); },
+          .quickAdd = [this] { quickAdd.show("", {}, false); },
+          .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
+          .hideFloatingTimer = [this] { floatingTimer.hide(); },
+          .showFloatingTimer = [this] { floatingTimer.show(); },
+          .startNextSession = [this] { return startNextSession(); },
+      }),
+      menuBarLabel(web, clock, services.statusItem, &openWindowBridge,
+                   [&services](const std::string& windowId) {
+                       if (windowId == "main") services.windows.showMainWindow();
+                   }),
+      timerControl({web, services.systemClock, services.statusItem, *services.zone, services.locale,
+                    [this](const std::string& url) { delegate.open({url}); }}),
+      panel({web, services.panelWindow, services.windows, services.beep, services.defaults, services.loginItem, clock,
+             *services.zone, services.locale, panelServices()}),
+      shield({web, services.defaults, *services.desktopApplications, services.scripts, services.shieldNote, clock.now(),
+              services.systemClock}),
+      settings(settingsServices()),
+      desktopSearch({snapshotFeatures.searchIndex, services.defaults, [this] { delegate.showMainWindow(); },
+                     [this](const std::string& id) { web.openAssignment(id); },
+                     [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
+                         const auto& snapshot = web.snapshot.get();
+                         if (!snapshot) return std::nullopt;
+                         return DueList::named(query, *snapshot, UserCalendar::current(this->services.systemClock));
+                     }}),
+      doNotDisturbFocus(services.doNotDisturb, services.defaults, snapshotFeatures.studyFocus) {
+    services.windows.setBecameActive([this] { delegate.didBecomeActive(); });
+    welcome.decide(services.launchedBefore);
+    menus.emplace(services.gtk, menuBar(),
+                  GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
+                                     [this](const std::string& action) { return commands.enabled(action); }});
+    commands.observe([this] {
+        if (menus) menus->refresh();
+    });
+    services.statusItem.setOpenPanel([this] { panel.open(); });
+    intents.offer(services.appActions);
+    doNotDisturbFocus.offer(services.appActions);
+
+    // Where no status item shows, the first close says that the program keeps running.
+    services.windows.setClosedByStudent(
+        [this] { notificationFeatures.keepRunning.windowClosed(this->services.statusItem.shown()); });
+}
+
+AppDelegate::Launch ProgramFeatures::launchSteps() {
+    return {
+        .activation = &services.activation,
+        .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
+        .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
+        .prepareWidgetTicks = [this] { snapshotFeatures.prepareTicks(); },
+        .registerHotKeys =
+            [this] {
+                quickAdd.install();
+                SelectionQuickAdd::install(
+                    services.hotKeys,
+                    {services.selection, services.pasteboard, services.keyboard, *services.desktopApplications,
+                     services.scripts, &anyWindowActive,
+                     [this] { return siteURL(services.defaults, services.properties); },
+                     [this](const std::string& text, std::vector<PendingAttachment> attachments,
+                            std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
+                         quickAdd.show(text, std::move(attachments), false, std::move(returnTo), hint);
+                     }});
+                timerHotKey.install(services.hotKeys);
+                RunningLate::install(services.hotKeys, {web, services.defaults, timerHotKey});
+            },
+        .installIdleWatcher = [this] { idle.install(); },
+        .installShield = [this] { shield.install(); },
+        // The desktop here has no Services menu to hold an entry.
+        .registerServices = [] {},
+        .clearOldInbox =
+            [this] {
+                Inbound::clearOldInbox(services.files, services.folders.support / "Inbox", services.systemClock.now(),
+                                       writeLog);
+            },
+        .startUpdates =
+            [this] {
+                updates.start();
+                if (menus) menus->refresh();
+            },
+        // The clock is made with the program and ticks from then on.
+        .startClock = [] {},
+    };
+}
+
+MenuBarPanel::Services ProgramFeatures::panelServices() {
+    MenuBarPanel::Services offered{
+        .applyDockPolicy = [this] { delegate.applyDockPolicy(true); },
+        .toggleFloatingTimer = [this] { floatingTimer.toggle(); },
+        .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
+        .openSettings = [this] { morvane::spawn(openMacSettings(web, [this] { delegate.showMainWindow(); })); },
+        // The updater answers in a dialog of its own: nothing else to bring forward first.
+        .checkForUpdates = [this] { updates.checkForUpdates([] {}); },
+        .quit =
+            [this] {
+                if (requestQuit) requestQuit();
+            },
+        // Showing the main window already brought the program forward on this desktop.
+        .activate = [] {},
+    };
+    logUnset(offered.unset());
+    return offered;
+}
+
+AppDelegate::Features ProgramFeatures::withQuickAdd(AppDelegate::Features features) {
+    features.quickAdd = [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments,
+                               bool existing) {
+        std::vector<PendingAttachment> pending;
+        for (const Inbound::Attachment& attachment : attachments) {
+            if (attachment.kind == Inbound::Attachment::Kind::link) {
+                pending.push_back({PendingAttachment::Link{attachment.location, attachment.label}});
+            } else {
+                pending.push_back({PendingAttachment::File{attachment.location}});
+            }
+        }
+        quickAdd.show(text, std::move(pending), existing);
+    };
+    return features;
+}
+
+AppDelegate::Features ProgramFeatures::withSnapshotRoutes(AppDelegate::Features features) {
+    features.processTicks = [this] { snapshotFeatures.tickInbox.process(); };
+    features.addUndo = [this](const std::string& assignmentId) {
+        snapshotFeatures.tickInbox.undos.insert(assignmentId);
+    };
+    features.timerToggle = [this] { StudyTimer::toggle(web, services.systemClock.now()); };
+    features.timerStart = [this](std::int64_t minutes) { StudyTimer::start(web, minutes); };
+    features.runningLate = [this](std::int64_t minutes) {
+        RunningLate::pushAndShow({web, services.defaults, timerHotKey}, minutes);
+    };
+    return features;
+}
+
+morvane::Task<void> ProgramFeatures::startNextSession() {
+    co_await StudyTimer::startNextSession(web);
+}
+
+WebController::Dependencies ProgramFeatures::withFeatures(WebController::Dependencies dependencies) {
+    // The dock, the floating timer and the shield are made after the web host, which
+    // reaches them only once snapshots arrive.
+    const SnapshotFanOut fanOut{
+        .dueNotifications = notificationFeatures.due,
+        .calendarMirror = snapshotFeatures.appleSync,
+        .sessionShortcuts = snapshotFeatures.sessionShortcuts,
+        .searchIndex = snapshotFeatures.spotlightIndex,
+        .widgetFeed = snapshotFeatures.widgetFeed,
+        .classReminders = notificationFeatures.classes,
+        .sessionReminders = notificationFeatures.sessions,
+        .goalShortcuts = intents.goalShortcuts,
+        .dockBadge = dock,
+        .floatingTimer = floatingTimer,
+        .distractionShield = shield,
+        .tickInbox = snapshotFeatures.tickInbox,
+        .focusMode = snapshotFeatures.studyFocus,
+    };
+    fanOut.connect(dependencies.features);
+    notificationFeatures.connect(dependencies.features);
+    addDesktopRows(dependencies.features, pageNotifications, printing);
+    dependencies.features.makeGoogleSignIn =
+        GoogleOAuth::factory(services.properties.text("GoogleOAuthClientID"),
+                             services.properties.text("GoogleOAuthClientSecret"), services.signInBrowser);
+    dependencies.features.music = [this](PageBridge::MusicRequest request) {
+        return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
+    };
+    dependencies.features.macSettings = [this](morvane::JSONObject message) {
+        return settingsMessage(std::move(message));
+    };
+    dependencies.features.pageGone = [this] { settings.pageGone(); };
+    return dependencies;
+}
+
+morvane::Task<WebView::Result> ProgramFeatures::settingsMessage(morvane::JSONObject message) {
+    // Awaited apart: g++ 12 destroys a co_await inside a braced initialiser twice.
+    morvane::JSONObject state = co_await settings.handle(std::move(message));
+    co_return WebView::Result{morvane::JSONValue(std::move(state)), std::nullopt};
+}
+
+MacSettingsBridge::Services ProgramFeatures::settingsServices() {
+    MacSettingsBridge::Effects effects;
+    effects.applyBadge = [this] { dock.applyBadge(); };
+    effects.updateSpotlight = [this] { snapshotFeatures.spotlightIndex.update(web.snapshot.get()); };
+    effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
+    effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };
+    effects.rescheduleClasses = [this] { notificationFeatures.classes.reschedule(); };
+    effects.canCheck = [this] { return updates.canCheck(); };
+    effects.automaticChecks = [this] { return services.updater.automaticallyChecks(); };
+    effects.setAutomaticChecks = [this](bool on) { services.updater.setAutomaticallyChecks(on); };
+    effects.checkForUpdates = [this] { updates.checkForUpdates([this] { services.windows.showMainWindow(); }); };
+    // The calendar mirror: its sources and error as the page shows them.
+    AppleSync& mirror = snapshotFeatures.appleSync;
+    effects.reloadSources = [&mirror] { mirror.reloadSources(); };
+    effects.syncSoon = [&mirror] { mirror.syncSoon(); };
+    effects.requestAccess = [&mirror](bool calendar) { return mirror.requestAccess(calendar); };
+    const auto sources = [](const std::vector<AppleSync::Source>& list) {
+        std::vector<MacSettingsBridge::Source> out;
+        for (const auto& source : list) out.push_back({source.id, source.title});
+        return out;
+    };
+    effects.calendars = [&mirror, sources] { return sources(mirror.calendars.get()); };
+    effects.reminderLists = [&mirror, sources] { return sources(mirror.reminderLists.get()); };
+    effects.appleError = [&mirror] { return mirror.lastError.get(); };
+    logUnset(effects.unset());
+    return {services.defaults,     services.hotKeys,
+            services.keyMonitor,   services.beep,
+            services.applications, services.appChooser,
+            kApplicationId,        [this] { return keynames::menuKeys(gtk_application_get_menubar(services.gtk)); },
+            TALVOR_VERSION,        TALVOR_BUILD,
+            std::move(effects)};
+}
+
+void ProgramFeatures::viewMade(LinuxWebView& view) {
+    pageHooks.emplace(WEBKIT_WEB_VIEW(view.widget()), pageDialogs);
+}
+
+}  // namespace talvor
