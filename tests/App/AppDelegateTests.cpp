@@ -86,14 +86,13 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 windows.showMainWindow",
+              (Lines{"@0 windows.showMainWindow", "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html",
                      "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
                      "@0 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
                      "@0 files.write /home/student/.local/share/applications/talvor-share.desktop",
                      "@0 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
-                     "x-scheme-handler/talvorplanner",
-                     "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html"}));
+                     "x-scheme-handler/talvorplanner"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
               "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
 
