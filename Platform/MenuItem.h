@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace talvor {
 
@@ -13,5 +15,13 @@ struct MenuItem {
     bool separator = false;
     std::function<void()> action;
 };
+
+// Whether two menus show the same entries (their actions aside): a menu that reads as before
+// need not be rebuilt where the desktop would see it.
+[[nodiscard]] inline bool readAlike(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const MenuItem& x, const MenuItem& y) {
+        return x.title == y.title && x.enabled == y.enabled && x.separator == y.separator;
+    });
+}
 
 }  // namespace talvor

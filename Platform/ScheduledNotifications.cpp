@@ -125,6 +125,7 @@ ScheduledNotifications::~ScheduledNotifications() {
     auto& loop = morvane::MainLoop::current();
     loop.cancel(minuteCheck_);
     if (timer_) loop.cancel(*timer_);
+    if (saveTimer_) save();  // what was waiting is kept
     deps_.server.setResponseHandler(nullptr);
 }
 
@@ -151,12 +152,12 @@ morvane::Task<void> ScheduledNotifications::add(Request request) {
         const double seconds = std::isfinite(interval->seconds) ? std::clamp(interval->seconds, 0.0, 1e11) : 0.0;
         fire = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
     } else {
-        save();
+        saveSoon();
         deps_.server.show(request);
         co_return;
     }
     if (fire) pending_.push_back({std::move(request), *fire});
-    save();
+    saveSoon();
     deliverDue();
 }
 
@@ -171,7 +172,7 @@ void ScheduledNotifications::removePending(std::vector<std::string> identifiers)
         return std::find(identifiers.begin(), identifiers.end(), entry.request.identifier) != identifiers.end();
     });
     if (removed == 0) return;
-    save();
+    saveSoon();
     arm();
 }
 
@@ -241,7 +242,16 @@ void ScheduledNotifications::load() {
     pending_ = std::move(entries);
 }
 
+void ScheduledNotifications::saveSoon() {
+    if (saveTimer_) return;
+    saveTimer_ = morvane::MainLoop::current().after(Milliseconds(0), [this] {
+        saveTimer_.reset();
+        save();
+    });
+}
+
 void ScheduledNotifications::save() {
+    if (saveTimer_) morvane::MainLoop::current().cancel(*std::exchange(saveTimer_, std::nullopt));
     JSONValue::Array list;
     for (const Entry& entry : pending_) list.push_back(encode(entry.request, entry.fire));
     std::string text;

@@ -72,12 +72,14 @@ private:
 
     void load();
     void save();
+    // Saves once the loop has run what is waiting: a plan's removals and additions are one write.
+    void saveSoon();
     void deliverDue();
     void arm();
 
     Dependencies deps_;
     std::vector<Entry> pending_;
-    std::optional<morvane::TimerId> timer_;
+    std::optional<morvane::TimerId> timer_, saveTimer_;
     morvane::TimerId minuteCheck_;
     ResponseHandler handler_;
 };

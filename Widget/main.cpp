@@ -160,13 +160,14 @@ struct Host {
             });
     }
 
-    // One reload for the events of one change.
+    // One reload for the events of one change, a moment after it: the planner's request for the
+    // kinds it changed, sent as it writes, comes first, and the host passes over a feed it read.
     void feedChanged() {
         if (reloadQueued) return;
         reloadQueued = true;
-        loop.post([this] {
+        loop.after(morvane::MainLoop::Duration(250), [this] {
             reloadQueued = false;
-            host.reloadAll();
+            host.feedReplaced();
         });
     }
 

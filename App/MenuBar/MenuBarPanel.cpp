@@ -209,7 +209,9 @@ void MenuBarPanel::redrawDial() {
 }
 
 void MenuBarPanel::scheduleDial() {
-    if (dialTimer_) return;
+    // Frames only for a panel on screen; its appearing starts them again.
+    const std::optional<MenuBarWindow::WindowId> panel = state_.panelWindow();
+    if (dialTimer_ || !panel || !window_.isVisible(*panel)) return;
     const PlannerSnapshot* snapshot = usableSnapshot();
     if (!snapshot) return;
     std::optional<morvane::MainLoop::Duration> every =
@@ -311,7 +313,10 @@ MenuBarPanelActions MenuBarPanel::actions() {
 
 MenuBarWindow::Events MenuBarPanel::events() {
     MenuBarWindow::Events e;
-    e.appeared = [this] { state_.appeared(); };
+    e.appeared = [this] {
+        state_.appeared();
+        scheduleDial();
+    };
     e.becameKey = [this](MenuBarWindow::WindowId window) { state_.becameKey(window); };
     e.resignedKey = [this](MenuBarWindow::WindowId window) { state_.resignedKey(window); };
     e.windowChanged = [this](std::optional<MenuBarWindow::WindowId> window) { state_.setPanelWindow(window); };

@@ -102,9 +102,16 @@ void PageBridge::snapshotMessage(const JSONObject& message) {
     if (fanOutPending_) return;
     told_ = std::move(replaced);
     fanOutPending_ = true;
-    morvane::MainLoop::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
+    morvane::MainLoop& loop = morvane::MainLoop::current();
+    auto run = [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired()) fanOut();
-    });
+    };
+    const morvane::MainLoop::Duration now = loop.now();
+    if (now >= restUntil_) {
+        loop.post(std::move(run));
+    } else {
+        loop.after(restUntil_ - now, std::move(run));
+    }
 }
 
 void PageBridge::fanOut() {
@@ -113,10 +120,14 @@ void PageBridge::fanOut() {
     const bool undone = held == told_;
     told_.reset();
     if (undone) return;
+    morvane::MainLoop& loop = morvane::MainLoop::current();
+    const morvane::MainLoop::Duration started = loop.now();
     snapshot_.tell();
     if (!siteOverridden())
         for (SnapshotConsumer* consumer : features_.consumers) consumer->update(held);
     if (features_.studyFocus) features_.studyFocus->update(held);
+    const morvane::MainLoop::Duration ended = loop.now();
+    restUntil_ = ended + kRest * (ended - started);
 }
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {

@@ -12,6 +12,7 @@
 #include "App/Web/Observed.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
@@ -31,7 +32,10 @@ public:
 // A changed snapshot is stored and answered at once; its readers and consumers are told on a
 // later turn of the main loop, once for a burst of snapshots, with the newest. Each consumer
 // compares that with what it saw last, so a change within the burst still reaches it unless a
-// later snapshot of the burst undid it.
+// later snapshot of the burst undid it. While the page posts snapshot after snapshot, telling
+// them takes at most a tenth of the loop: after a telling that took T, the next waits 9 T (a
+// change after a quiet spell is told on the next turn). The page's next message, which waits
+// for the loop, is otherwise held by every telling.
 class PageBridge {
 public:
     using Result = WebView::Result;
@@ -92,6 +96,8 @@ private:
     // the fan-out that follows, which skips a burst that came back to it.
     std::optional<PlannerSnapshot> told_;
     bool fanOutPending_ = false;
+    static constexpr int kRest = 9;
+    morvane::MainLoop::Duration restUntil_{0};                    // on the loop's clock: no telling before it
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted fan-out
 };
 

@@ -264,6 +264,9 @@ void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
     view_ = view;
     if (!window_) make();
     restyle();
+    // Off screen the panel is not drawn: a running timer changes its view every second.
+    hiddenView_ = !gtk_widget_get_visible(window_);
+    if (hiddenView_) return;
     // A menu of the panel stays as it is while it shows; the panel catches up once it closes.
     if (state_.drawsNow()) rebuild();
 }
@@ -691,6 +694,7 @@ gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr) const {
 void GtkMenuBarWindow::show() {
     if (!window_) make();
     if (!box_) return;
+    if (std::exchange(hiddenView_, false) && state_.drawsNow()) rebuild();
     gtk_widget_show_all(window_);
     // Top right of the work area, under the top bar.
     if (const std::optional<GdkRectangle> area = primaryWorkArea()) {

@@ -67,7 +67,8 @@ private:
     MenuBarPanelActions actions_;
     Events events_;
     MenuBarPanelView view_;
-    bool setting_ = false;  // a field or switch set from the view, not by the student
+    bool hiddenView_ = false;  // a view came while the panel was off screen: drawn when it shows
+    bool setting_ = false;     // a field or switch set from the view, not by the student
     MenuBarWindowState state_;
     guint catchUp_ = 0;
     gint64 fadeStart_ = 0;

@@ -89,6 +89,12 @@ void LinuxStatusItem::setText(const std::string& text) {
 }
 
 void LinuxStatusItem::setMenuItems(std::vector<MenuItem> items) {
+    // Entries that read as before stay (they reach the new actions by index): the desktop's
+    // copy of the menu changes only when the student would see a change.
+    if (readAlike(items, items_)) {
+        items_ = std::move(items);
+        return;
+    }
     // The old entries go, "Open Panel" stays last.
     for (Entry& entry : entries_) gtk_widget_destroy(entry.widget);
     entries_.clear();

@@ -67,6 +67,12 @@ void UnityLauncherEntry::menuChanged() {
 
 void UnityLauncherEntry::rebuild() {
     std::vector<MenuItem> items = source_ ? source_() : std::vector<MenuItem>{};
+    // A menu that reads as before keeps its entries (their activations reach the new actions by
+    // index): the desktop is sent a new layout only when the student would see one.
+    if (readAlike(items, items_)) {
+        items_ = std::move(items);
+        return;
+    }
     activations_.clear();
     GList* old = dbusmenu_menuitem_take_children(root_.get());
     g_list_free_full(old, g_object_unref);

@@ -1,5 +1,9 @@
 #include "App/Features/Dock/DockFeatures.h"
 
+#include <memory>
+
+#include <unicode/timezone.h>
+
 #include "App/Features/Notifications/LocalTime.h"
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/TimerSection.h"
@@ -102,11 +106,18 @@ std::vector<MenuItem> DockFeatures::menu() const {
     items.push_back(
         {s.dueToday == 1 ? "1 due today" : std::to_string(s.dueToday) + " due today", false, false, nullptr});
     const Instant now = services.clock.now();
+    // Today's bounds once, and one reader for every due date: the list may be long.
+    const std::optional<Instant> today = LocalTime::dayAt(now, 0, 0, 0), tomorrow = LocalTime::dayAt(now, 1, 0, 0);
+    const auto isToday = [&](Instant due) {
+        return today && tomorrow ? *today <= due && due < *tomorrow : LocalTime::sameDay(due, now);
+    };
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    PlannerSnapshot::DueReader dates(*zone);
     int listed = 0;
     for (const PlannerSnapshot::Item& item : s.items) {
         if (listed == 5) break;
-        const std::optional<Instant> due = PlannerSnapshot::parseDue(item.dueDate);
-        if (!due || !LocalTime::sameDay(*due, now)) continue;
+        const std::optional<Instant> due = dates.parse(item.dueDate);
+        if (!due || !isToday(*due)) continue;
         items.push_back({item.title, true, false, [show = services.showMainWindow, &web, id = std::string(item.id)] {
                              if (show) show();
                              web.openAssignment(id);

@@ -13,8 +13,7 @@ namespace talvor {
 
 namespace {
 
-std::string format(icu::DateFormat& formatter, const icu::TimeZone& zone, double seconds) {
-    formatter.setTimeZone(zone);
+std::string format(const icu::DateFormat& formatter, double seconds) {
     icu::UnicodeString text;
     formatter.format(seconds * 1000, text);
     std::string out;
@@ -25,17 +24,21 @@ std::string format(icu::DateFormat& formatter, const icu::TimeZone& zone, double
 }  // namespace
 
 std::string SpotlightIndex::dueText(double due, bool hasTime) const {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateFormat> date(
-        icu::DateFormat::createInstanceForSkeleton("EEEMMMd", services_.locale, status));
-    morvane::icusupport::check(status, "make the due date's format");
-    std::string text = "Due " + format(*date, *services_.zone, due);
-    if (hasTime) {
+    if (!dateFormat_) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateFormat> date(
+            icu::DateFormat::createInstanceForSkeleton("EEEMMMd", services_.locale, status));
+        morvane::icusupport::check(status, "make the due date's format");
         std::unique_ptr<icu::DateFormat> time(
             icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, services_.locale));
         if (!time) morvane::icusupport::missingData("the short time format", U_MISSING_RESOURCE_ERROR);
-        text += " at " + format(*time, *services_.zone, due);
+        date->setTimeZone(*services_.zone);
+        time->setTimeZone(*services_.zone);
+        dateFormat_ = std::move(date);
+        timeFormat_ = std::move(time);
     }
+    std::string text = "Due " + format(*dateFormat_, due);
+    if (hasTime) text += " at " + format(*timeFormat_, due);
     return text;
 }
 
@@ -64,14 +67,16 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
 
     const double now = since1970::seconds(services_.clock.now());
     std::vector<SearchIndex::Item> items;
+    items.reserve(snapshot->items.size());
+    PlannerSnapshot::DueReader dates(*services_.zone);
     for (const auto& item : snapshot->items) {
         SearchIndex::Item out{
             kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, now + kLifetime};
         const auto name = className(item.classId);
         std::string description;
-        if (const auto due = PlannerSnapshot::parseDue(item.dueDate, *services_.zone)) {
+        if (const auto due = dates.parse(item.dueDate)) {
             out.dueDate = since1970::seconds(*due);
-            description = dueText(*out.dueDate, item.hasTime(*services_.zone));
+            description = dueText(*out.dueDate, dates.hasTime(*due));
         }
         if (name) description += (description.empty() ? "" : " \u00B7 ") + *name;
         out.contentDescription = std::move(description);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
@@ -53,6 +54,8 @@ private:
                                        std::vector<SearchIndex::Item> items);
 
     Services services_;
+    // Made at the first due text: making a format costs as much as formatting hundreds of dates.
+    mutable std::unique_ptr<icu::DateFormat> dateFormat_, timeFormat_;
     std::string lastKey_;
     std::optional<morvane::TaskHandle<void>> work_;
 };

@@ -58,11 +58,18 @@ bool sameContent(const WidgetData& last, WidgetData& data) {
 
 }  // namespace
 
-WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, double now, const icu::TimeZone& zone) {
+WidgetData WidgetFeed::makeTimer(const std::optional<PlannerSnapshot>& snapshot, double now) {
     WidgetData data;
     data.updated = now;
     if (!snapshot || !snapshot->signedIn || snapshot->locked) return data;
     data.signedIn = true;
+    data.timer = timerOf(*snapshot);
+    return data;
+}
+
+WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, double now, const icu::TimeZone& zone) {
+    WidgetData data = makeTimer(snapshot, now);
+    if (!data.signedIn) return data;
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, zone);
 
     // The items by due time, ties in the page's order; only those the feed keeps are copied.
@@ -97,7 +104,6 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
                                   block.title, block.color, block.done, block.assignmentId, block.classId});
         data.schedule->push_back(std::move(out));
     }
-    data.timer = timerOf(*snapshot);
     data.streak = snapshot->streak;
     return data;
 }

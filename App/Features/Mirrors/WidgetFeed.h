@@ -37,6 +37,8 @@ public:
     // included, "upcoming" the first 10 after it, both by due time, ties in the page's order.
     [[nodiscard]] static WidgetData make(const std::optional<PlannerSnapshot>& snapshot, double now,
                                          const icu::TimeZone& zone);
+    // That feed with its timer only (no items, schedule or streak), for a reader of nothing else.
+    [[nodiscard]] static WidgetData makeTimer(const std::optional<PlannerSnapshot>& snapshot, double now);
 
     // The feed last built past the comparison, written or not.
     [[nodiscard]] const std::optional<WidgetData>& last() const { return last_; }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <set>
 #include <utility>
+
+#include <unicode/timezone.h>
 
 #include "App/Features/Notifications/LocalTime.h"
 #include "App/Services/MacSettings.h"
@@ -44,6 +47,7 @@ void DueNotifications::reschedule() {
         key += (first ? "" : ",") + id;
         first = false;
     }
+    if (cycle_.isLast(key)) return;
 
     std::vector<Notifications::Request> requests;
     for (const Planned& entry : planned) {
@@ -68,10 +72,12 @@ std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<
     const std::int64_t hour = untimedMinute / 60;
     const std::int64_t minute = untimedMinute % 60;
     std::vector<Planned> planned;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    PlannerSnapshot::DueReader dates(*zone);
     for (const PlannerSnapshot::Item& item : items) {
-        const auto due = PlannerSnapshot::parseDue(item.dueDate);
+        const auto due = dates.parse(item.dueDate);
         if (!due || *due <= now) continue;
-        const bool hasTime = item.hasTime();
+        const bool hasTime = dates.hasTime(*due);
         std::vector<std::optional<Instant>> candidates;
         if (hasTime) {
             // An extreme lead overflows nothing: the candidate it cannot form is left out.

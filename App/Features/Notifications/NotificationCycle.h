@@ -22,6 +22,8 @@ public:
     // Whether a cycle was started.
     bool run(std::string key, std::function<bool(const std::string& identifier)> stale,
              std::vector<Notifications::Request> requests);
+    // Whether `run` with this key would do nothing: a planner need not make its requests.
+    [[nodiscard]] bool isLast(const std::string& key) const { return lastKey_ == key; }
 
 private:
     Notifications& centre_;

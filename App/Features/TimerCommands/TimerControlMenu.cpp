@@ -38,7 +38,7 @@ std::vector<MenuItem> TimerControlMenu::items(const std::optional<WidgetData>& f
 
 void TimerControlMenu::refresh() {
     const double now = since1970::seconds(services_.clock.now());
-    const std::optional<WidgetData> feed = WidgetFeed::make(services_.web.snapshot.get(), now, services_.zone);
+    const std::optional<WidgetData> feed = WidgetFeed::makeTimer(services_.web.snapshot.get(), now);
     services_.item.setMenuItems(
         items(feed, StudyTimerControl::value(feed, services_.locale, services_.zone), services_.open));
 }
