@@ -100,8 +100,7 @@ bool WidgetHost::feedIsDamaged() {
     const std::filesystem::path feed = WidgetData::file(services_.environment.support);
     std::error_code error;
     const bool there = std::filesystem::symlink_status(feed, error).type() != std::filesystem::file_type::not_found;
-    read_ = there && !error ? WidgetData::load(services_.environment.support) : std::nullopt;
-    const bool damaged = there && !error && !read_;
+    const bool damaged = there && !error && !WidgetData::load(services_.environment.support);
     if (damaged && !damaged_ && services_.warn)
         services_.warn("widgets: " + feed.string() +
                        " is not a feed (not JSON, too large or not a plain file); the widgets keep their last drawing");
@@ -116,12 +115,6 @@ void WidgetHost::reloadAll() {
         if (std::find(kinds.begin(), kinds.end(), widget.kind) == kinds.end()) kinds.push_back(widget.kind);
     for (const std::string& kind : kinds) reloadKind(kind);
     drawAll();
-}
-
-void WidgetHost::feedReplaced() {
-    const std::optional<WidgetData> feed = WidgetData::load(services_.environment.support);
-    if (feed && read_ && *feed == *read_) return;
-    reloadAll();
 }
 
 void WidgetHost::reloadKind(std::string_view kind) {

@@ -56,10 +56,6 @@ public:
     // cannot be read (not JSON, too large, not a plain file) is said once in `warn`, and the
     // widgets keep what they drew last; a feed that is gone gives the sign-in prompts.
     void reloadAll();
-    // The feed's file was replaced (a watch saw it): `reloadAll`, unless the last reload read a
-    // feed equal to it. The planner asks for the kinds its change touched as it writes, so its
-    // own change is reloaded once.
-    void feedReplaced();
 
     [[nodiscard]] const std::vector<ShownWidget>& shown() const { return shown_; }
     // What the widget shows now: its timeline's latest entry not after now.
@@ -84,7 +80,6 @@ private:
     double day_ = 0;  // the start of the local day last drawn
     bool live_ = false;
     bool damaged_ = false;
-    std::optional<WidgetData> read_;  // the feed the last reload read, if it read one
     std::optional<morvane::TimerId> timer_;
 };
 

@@ -160,14 +160,13 @@ struct Host {
             });
     }
 
-    // One reload for the events of one change, a moment after it: the planner's request for the
-    // kinds it changed, sent as it writes, comes first, and the host passes over a feed it read.
+    // One reload for the events of one change.
     void feedChanged() {
         if (reloadQueued) return;
         reloadQueued = true;
-        loop.after(morvane::MainLoop::Duration(250), [this] {
+        loop.post([this] {
             reloadQueued = false;
-            host.feedReplaced();
+            host.reloadAll();
         });
     }
 

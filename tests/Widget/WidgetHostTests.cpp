@@ -144,36 +144,6 @@ TEST(WidgetHost, OneReloadOfSeveralKindsDrawsEachShownKindOnce) {
     EXPECT_EQ(b.draws.size(), 2u);
 }
 
-// The planner's change comes as a new feed and its request for the kinds it touched: the watch
-// that sees the feed replaced reloads nothing more. A feed that another hand replaced reloads
-// every kind shown.
-TEST(WidgetHost, TheWatchPassesOverAFeedTheLastReloadRead) {
-    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
-    HostBench b("America/New_York", start);
-    WidgetData feed = signedIn(start);
-    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
-    testsupport::writeFeed(b.support.path(), feed);
-    b.host.show({{"DueToday", F::systemMedium, 0, 0}, {"Schedule", F::systemMedium, 0, 200}});
-    b.draws.clear();
-    b.reloads.clear();
-
-    feed.today.push_back(testsupport::item("a2", start + 7200, "Essay draft"));
-    testsupport::writeFeed(b.support.path(), feed);
-    b.host.reload("DueToday Schedule");
-    b.host.feedReplaced();
-    EXPECT_EQ(b.reloads.size(), 2u);
-    EXPECT_EQ(b.draws.size(), 2u);
-
-    feed.today.pop_back();
-    testsupport::writeFeed(b.support.path(), feed);
-    b.host.feedReplaced();
-    EXPECT_EQ(b.reloads.size(), 4u);
-    ASSERT_EQ(b.draws.size(), 4u);
-    EXPECT_EQ(b.draws[2].view.find("Essay draft"), std::string::npos);
-    b.host.feedReplaced();
-    EXPECT_EQ(b.reloads.size(), 4u);
-}
-
 // Garbage, an oversized file and a FIFO each leave the last drawing and say so once; a good
 // feed after them draws again.
 TEST(WidgetHost, AFeedThatCannotBeReadKeepsTheLastDrawing) {
