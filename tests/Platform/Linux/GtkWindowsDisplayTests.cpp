@@ -110,7 +110,11 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         GList* made = gtk_application_get_windows(application);
         ASSERT_NE(made, nullptr);
         const unsigned long window = testsupport::xWindowOf(GTK_WIDGET(made->data));
-        ASSERT_TRUE(testsupport::waitUntilDrawn(window, 30s));
+        if (!testsupport::waitUntilDrawn(window, 30s)) {
+            // Seen once on a very loaded machine: what the window showed instead.
+            testsupport::saveScreenshot(window, "motion-not-drawn");
+            FAIL() << "not drawn: " << testsupport::runCommand("xwininfo -id " + std::to_string(window)).value_or("");
+        }
 
         // The welcome's button fades in with the heading, which rises into place.
         EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kButton) > 12'000; }))
