@@ -359,7 +359,7 @@ int compareUTF16(std::string_view a, std::string_view b) {
     return x < y ? -1 : 1;
 }
 
-std::string escapeHTML(std::string_view text) {
+std::string escapeHTML(std::string_view text, Quotes quotes) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
@@ -374,7 +374,7 @@ std::string escapeHTML(std::string_view text) {
                 out += "&gt;";
                 break;
             case '"':
-                out += "&quot;";
+                out += quotes == Quotes::escaped ? "&quot;" : "\"";
                 break;
             default:
                 out += c;

@@ -71,6 +71,8 @@ struct UTF16Less {
 };
 
 // For HTML text and attributes: "&" first, then "<", ">" and the double quote; single quotes stay.
-[[nodiscard]] std::string escapeHTML(std::string_view text);
+// Markup that only reads the first three (a notification's body) keeps its double quotes.
+enum class Quotes { escaped, kept };
+[[nodiscard]] std::string escapeHTML(std::string_view text, Quotes quotes = Quotes::escaped);
 
 }  // namespace morvane::text

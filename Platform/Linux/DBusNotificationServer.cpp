@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "Morvane/JSON/Text.h"
+
 namespace talvor {
 
 namespace {
@@ -30,28 +32,6 @@ std::string busText(std::string_view text) {
     std::string made(valid);
     g_free(valid);
     return made;
-}
-
-// The markup subset servers read: only these three characters mean something.
-std::string escapeMarkup(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 bool cancelled(const GError* error) {
@@ -137,7 +117,8 @@ GVariant* DBusNotificationServer::notifyParameters(const Notifications::Request&
                                                    std::uint32_t replaces, bool markup) {
     const Notifications::Content& content = request.content;
     std::string body = content.subtitle.empty() ? content.body : content.subtitle + "\n" + content.body;
-    if (markup) body = escapeMarkup(body);
+    // The markup subset servers read: only "&", "<" and ">" mean something.
+    if (markup) body = morvane::text::escapeHTML(body, morvane::text::Quotes::kept);
     GVariantBuilder actionList;
     g_variant_builder_init(&actionList, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&actionList, "s", Notifications::kDefaultAction.data());

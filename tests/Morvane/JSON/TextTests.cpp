@@ -97,5 +97,12 @@ TEST(Text, LowerCasesWithTheDefaultMapping) {
     EXPECT_EQ(text::toLower("\u03A3A\u03A3"), "\u03C3a\u03C2");            // final sigma
 }
 
+TEST(Text, EscapesForHTMLAmpersandFirstAndQuotesWhereAsked) {
+    EXPECT_EQ(text::escapeHTML("Tom & Jerry's \"<b>\""), "Tom &amp; Jerry's &quot;&lt;b&gt;&quot;");
+    EXPECT_EQ(text::escapeHTML("&lt;"), "&amp;lt;");
+    EXPECT_EQ(text::escapeHTML("Say \"<b>Bio</b> & Co\"", text::Quotes::kept),
+              "Say \"&lt;b&gt;Bio&lt;/b&gt; &amp; Co\"");
+}
+
 }  // namespace
 }  // namespace morvane
