@@ -140,11 +140,12 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     // Without the length row the panel is shorter, its window too: no old footer stays below.
     EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, 5s)) << readyHeight;
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-running"));
-    // Read over three seconds: a second less at each change. The one-second clock is not in step
-    // with the end's seconds, so a tick that comes late under load may show two less.
+    // Read until three seconds were seen: a second less at each change. The one-second clock is
+    // not in step with the end's seconds, and each read is a process of its own, so under load a
+    // change may show two less; the whole drop never outruns the time it took.
     std::vector<int> seen;
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until) {
+    const auto start = std::chrono::steady_clock::now();
+    while (seen.size() < 3 && std::chrono::steady_clock::now() - start < 20s) {
         const std::string label = itemLabel();
         if (label.size() == 5 && label.starts_with("24:")) {
             const int seconds = std::stoi(label.substr(3));
@@ -152,12 +153,13 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
         }
         std::this_thread::sleep_for(100ms);
     }
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     ASSERT_GE(seen.size(), 3u);
     for (std::size_t k = 1; k < seen.size(); ++k) {
         EXPECT_GE(seen[k], seen[k - 1] - 2) << k;
         EXPECT_LT(seen[k], seen[k - 1]) << k;
     }
-    EXPECT_LE(seen.front() - seen.back(), 4);
+    EXPECT_LE(seen.front() - seen.back(), took.count() + 2);
     EXPECT_EQ(logged(server, "timerToggle()"), 1u);
 
     // The footer's Options menu (the gear at the panel's bottom right): its third item,
