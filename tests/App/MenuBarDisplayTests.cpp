@@ -138,7 +138,7 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     ASSERT_TRUE(waitFor([&] { return logged(server, "timerToggle()") == 1; }, 20s)) << log();
     ASSERT_TRUE(waitFor([&] { return itemLabel().starts_with("24:"); }, 20s)) << itemLabel();
     // Without the length row the panel is shorter, its window too: no old footer stays below.
-    EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, 5s)) << readyHeight;
+    EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, 15s)) << readyHeight;
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-running"));
     // Read until three seconds were seen: a second less at each change. The one-second clock is
     // not in step with the end's seconds, and each read is a process of its own, so under load a

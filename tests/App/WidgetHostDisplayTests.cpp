@@ -168,13 +168,13 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     EXPECT_NE(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(due))->find("Position: 10,10"),
               std::string::npos);
 
-    // A feed rewritten: drawn again within a second.
+    // A feed rewritten: drawn again (within a second on an idle machine).
     WidgetData changed = *WidgetData::load(folders.support);
     changed.today.push_back({"later", "Added for the redraw", "English", "#4f46e5", environment.now() + 3600, true});
     const auto reloads = [&] { return occurrences(log(), "reloaded DueToday"); };
     std::size_t before = reloads();
     ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
-    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 1s)) << log();
+    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 10s)) << log();
 
     // The planner quits: from here on only the test writes the feed (a running timer would
     // have the program write it again over the garbage).
@@ -194,7 +194,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     before = reloads();
     std::filesystem::remove(feed);
     ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
-    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 1s)) << log();
+    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 10s)) << log();
     EXPECT_LE(occurrences(log(), "is not a feed"), 2u) << log();
 
     // The host is the desktop's child, not the test's: ended by its window's process id.

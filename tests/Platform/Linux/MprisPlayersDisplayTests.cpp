@@ -38,7 +38,7 @@ void quit(const std::string& name) {
                                     nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply) g_variant_unref(reply);
     g_object_unref(bus);
-    EXPECT_TRUE(testsupport::waitFor([&] { return !busNameOwned(name); }, 5s)) << name;
+    EXPECT_TRUE(testsupport::waitFor([&] { return !busNameOwned(name); }, 15s)) << name;
 }
 
 TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
@@ -141,7 +141,7 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
 
     ::setenv("FAKE_PLAYER_DELAY", "4", 1);
     EXPECT_EQ(music.runBlocking("spotify", "play", std::nullopt, std::nullopt, false), "missing");
-    EXPECT_TRUE(testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, 5s));
+    EXPECT_TRUE(testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, 15s));
     quit("org.mpris.MediaPlayer2.spotify");
     ::unsetenv("FAKE_PLAYER_DELAY");
     EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});

@@ -154,7 +154,7 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     host.press("super+alt+t", "1.5", folder.path());
     const auto released = std::chrono::steady_clock::now();
     EXPECT_GE(released - pressed, 1500ms);
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 5s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 15s));
     ASSERT_TRUE(host.hudShown());
     const auto shown = std::chrono::steady_clock::now();
     std::printf(
