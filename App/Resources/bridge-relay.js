@@ -9,8 +9,9 @@
   const maxRequestLength = 16 * 1024 * 1024;
   const maxQuoted = 64;
 
-  function reply(answer) {
-    document.dispatchEvent(new CustomEvent('talvor-bridge-reply', { detail: JSON.stringify(answer) }));
+  // A reply is "<id>:" and then "=" with the reply's JSON text (none: empty), or "!" with the error.
+  function reply(id, answer) {
+    document.dispatchEvent(new CustomEvent('talvor-bridge-reply', { detail: id + ':' + answer }));
   }
 
   // What an error quotes of the page's text.
@@ -18,30 +19,35 @@
     return text.length <= maxQuoted ? text : text.slice(0, maxQuoted) + '\u2026';
   }
 
+  // A request is "<id>:<the name as JSON>", a line break, and the message's JSON text (none: empty):
+  // the text, often a planner's whole state, crosses as it is, never quoted again.
   document.addEventListener('talvor-bridge-request', (event) => {
     const detail = event.detail;
     if (typeof detail !== 'string') return;
+    const number = /^(\d{1,15}):/.exec(detail.slice(0, 16));
+    if (!number) return;
+    const id = Number(number[1]);
     if (detail.length > maxRequestLength) {
-      // The page's side writes the number first: {"id":12,...
-      const id = /^\{"id":(\d{1,15}),/.exec(detail.slice(0, 32));
-      if (id) reply({ id: Number(id[1]), error: 'Bad message' });
+      reply(id, '!Bad message');
       return;
     }
-    let request;
+    const end = detail.indexOf('\n', number[0].length);
+    if (end < 0) return;
+    let name;
     try {
-      request = JSON.parse(detail);
+      name = JSON.parse(detail.slice(number[0].length, end));
     } catch (e) {
       return;
     }
-    if (typeof request !== 'object' || request === null || typeof request.name !== 'string') return;
-    const { id, name, text } = request;
+    if (typeof name !== 'string') return;
+    const text = end + 1 < detail.length ? detail.slice(end + 1) : null;
     const handler = window.webkit && window.webkit.messageHandlers[name];
     if (!handler || typeof handler.postMessage !== 'function') {
-      reply({ id, error: 'No handler for messages named ' + quoted(name) });
+      reply(id, '!No handler for messages named ' + quoted(name));
       return;
     }
-    handler.postMessage(typeof text === 'string' ? text : null).then(
-      (answer) => reply({ id, text: typeof answer === 'string' ? answer : null }),
-      (error) => reply({ id, error: error && error.message !== undefined ? String(error.message) : String(error) }));
+    handler.postMessage(text).then(
+      (answer) => reply(id, '=' + (typeof answer === 'string' ? answer : '')),
+      (error) => reply(id, '!' + (error && error.message !== undefined ? String(error.message) : String(error))));
   });
 })();

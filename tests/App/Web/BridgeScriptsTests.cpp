@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/TestData.h"
+
+namespace {
+
+// The page's side of the bridge and the program's relay, in two script worlds over one document:
+// each message's text and each answer arrive as they were sent; a message too long, unknown or
+// garbled is answered or ignored without reaching the program (tools/bridge_scripts_check.js).
+TEST(BridgeScripts, MessagesAndAnswersCrossTheWorldsUnchanged) {
+    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/bridge_scripts_check.js " +
+                                                std::string(TALVOR_RESOURCES_DIR) + " 2>&1");
+    EXPECT_EQ(answer.value_or("node did not run"), "ok 8\n");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#!/usr/bin/env node
+// Runs the page's side of the bridge (bridge.js) and the program's relay (bridge-relay.js) in two
+// script worlds over one document, as the web view does, with a stand-in for the program's
+// handler, and checks what each message becomes on the way there and back.
+// Prints "ok <count>" when every case holds, else each failure.
+// Usage: node bridge_scripts_check.js RESOURCES
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const vm = require('vm');
+
+const resources = process.argv[2];
+const pageScript = fs.readFileSync(path.join(resources, 'bridge.js'), 'utf8');
+const relayScript = fs.readFileSync(path.join(resources, 'bridge-relay.js'), 'utf8');
+
+// One page: the page's world and the relay's, sharing the document. `answer(text)` is the
+// program's handler "planner": it gets the message's JSON text (or null) and returns a promise.
+function page(answer) {
+  const document = new EventTarget();
+  const received = [];
+  const planner = {
+    postMessage(text) {
+      received.push(text);
+      return answer(text);
+    },
+  };
+  const relay = { document, CustomEvent, window: { webkit: { messageHandlers: { planner } } } };
+  vm.createContext(relay);
+  vm.runInContext(relayScript, relay);
+  const world = { document, CustomEvent, JSON, Promise, Proxy, Object, Map, Error };
+  world.window = world;
+  vm.createContext(world);
+  vm.runInContext(pageScript, world);
+  return { handlers: world.webkit.messageHandlers, received, document };
+}
+
+const outcome = (promise) =>
+  promise.then((value) => ({ value }), (error) => ({ error: error.message }));
+
+const cases = {
+  async aSnapshotCrossesAsItsTextAndTheAnswerComesBack() {
+    const { handlers, received } = page(async () => '{"saved":true,"note":"a\\nb"}');
+    const message = { type: 'snapshot', data: JSON.stringify({ items: [{ title: 'Say "hi"\n\u2028\\' }] }) };
+    const got = await outcome(handlers.planner.postMessage(message));
+    return [[received, got], [[JSON.stringify(message)], { value: { saved: true, note: 'a\nb' } }]];
+  },
+  async noAnswerIsNull() {
+    const { handlers } = page(async () => null);
+    return [await outcome(handlers.planner.postMessage({ type: 'chrome' })), { value: null }];
+  },
+  async theProgramsErrorRejects() {
+    const { handlers } = page(async () => {
+      throw new Error('Unknown message "x:y"');
+    });
+    return [await outcome(handlers.planner.postMessage({ type: 'x:y' })), { error: 'Unknown message "x:y"' }];
+  },
+  async aMessageJSONCannotHoldArrivesAsNone() {
+    const { handlers, received } = page(async () => 'true');
+    const cycle = {};
+    cycle.self = cycle;
+    await handlers.planner.postMessage(cycle);
+    await handlers.planner.postMessage(undefined);
+    return [received, [null, null]];
+  },
+  async anUnknownNameIsNamedBackWhateverItHolds() {
+    const { handlers, received } = page(async () => 'true');
+    const name = 'a:1\n{"b"}';
+    const got = await outcome(handlers[name].postMessage({}));
+    return [[got, received], [{ error: 'No handler for messages named ' + name }, []]];
+  },
+  async aRequestTooLongIsRefusedUnread() {
+    const { handlers, received } = page(async () => 'true');
+    const got = await outcome(handlers.planner.postMessage({ data: 'x'.repeat(16 * 1024 * 1024) }));
+    return [[got, received], [{ error: 'Bad message' }, []]];
+  },
+  async repliesOutOfOrderReachTheirOwnMessages() {
+    const { handlers } = page((text) => {
+      const { wait, n } = JSON.parse(text);
+      return new Promise((resolve) => setTimeout(() => resolve(String(n)), wait));
+    });
+    const answers = await Promise.all([30, 0, 15].map((wait, n) => handlers.planner.postMessage({ wait, n })));
+    return [answers, [0, 1, 2]];
+  },
+  async garbledRequestsAndRepliesAreIgnored() {
+    const { handlers, received, document } = page(async () => 'true');
+    const send = (type, detail) => document.dispatchEvent(new CustomEvent(type, { detail }));
+    for (const detail of [42, '', ':"planner"\n{}', '1:planner\n{}', '1:"planner"', '1:3\n{}', 'x:"planner"\n{}'])
+      send('talvor-bridge-request', detail);
+    for (const detail of [42, '', '7:=true', 'x:=1', ':=1']) send('talvor-bridge-reply', detail);
+    const got = await outcome(handlers.planner.postMessage({ after: true }));
+    return [[received, got], [['{"after":true}'], { value: true }]];
+  },
+};
+
+async function main() {
+  const failures = [];
+  for (const [name, run] of Object.entries(cases)) {
+    try {
+      const [got, wanted] = await run();
+      if (JSON.stringify(got) !== JSON.stringify(wanted))
+        failures.push(name + ': got ' + JSON.stringify(got) + ', wanted ' + JSON.stringify(wanted));
+    } catch (error) {
+      failures.push(name + ': threw ' + error.stack);
+    }
+  }
+  console.log(failures.length ? failures.join('\n') : 'ok ' + Object.keys(cases).length);
+}
+
+main();
