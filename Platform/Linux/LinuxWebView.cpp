@@ -129,6 +129,16 @@ LinuxWebView::LinuxWebView(const Setup& setup)
     };
     for (const std::string& source : setup.userScripts) add(source, nullptr);
     if (!setup.relayScript.empty()) add(setup.relayScript, kRelayWorld);
+    // Not drawn before its first page commits: WebKitGTK's first paint waits up to half a second
+    // at a time for a web process still starting, and holds the whole program meanwhile, the
+    // page's navigation too, which waits for this loop's policy. The loading screen covers it.
+    heldDraw_ = SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        GTK_WIDGET(view_.get()), "draw", [this](GtkWidget*, cairo_t*) -> gboolean { return !drawn_; });
+    firstCommit_ = SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        view_.get(), "load-changed", [this](WebKitWebView* view, WebKitLoadEvent event) {
+            if (event != WEBKIT_LOAD_COMMITTED || std::exchange(drawn_, true)) return;
+            gtk_widget_queue_draw(GTK_WIDGET(view));
+        });
 }
 
 LinuxWebView::~LinuxWebView() {

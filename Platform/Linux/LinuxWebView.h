@@ -54,6 +54,9 @@ private:
     SignalConnection processEnded_;
     SignalConnection decidePolicy_;
     SignalConnection compositedChanged_;
+    SignalConnection heldDraw_;
+    SignalConnection firstCommit_;
+    bool drawn_ = false;
     bool failedSinceStart_ = false;
     // A load asked for through `load` has not committed yet.
     bool loadAsked_ = false;

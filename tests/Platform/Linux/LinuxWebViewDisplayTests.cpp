@@ -151,5 +151,73 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     gtk_widget_destroy(window);
 }
 
+// A view put in a window already on screen, under a loading screen that draws each frame, its page
+// slow to come: each frame's paint of the view would wait for the web process, half a second at a
+// time, holding the loop (and the page's navigation, which the loop decides). The loop keeps
+// running, and the page is drawn once it comes.
+TEST(LinuxWebView, TheLoopKeepsRunningWhileThePageIsOnItsWayAndThePageIsDrawnWhenItComes) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    server.hold("/planner.html", 2000ms);
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Web view first paint test");
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_widget_show_all(window);
+    const unsigned long windowId = testsupport::xWindowOf(window);
+    LinuxWebView web({"Test/1.0", {}, ""});
+    Strings events;
+    web.setLoadObserver([&](WebView::LoadEvent event, const WebView::LoadFailure&) {
+        events.push_back(event == WebView::LoadEvent::finished ? "finished" : "other");
+    });
+    // Under a loading screen that draws each frame, as the program's does.
+    GtkWidget* overlay = gtk_overlay_new();
+    GtkWidget* loading = gtk_drawing_area_new();
+    gtk_widget_set_size_request(loading, 100, 100);
+    gtk_widget_set_halign(loading, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(loading, GTK_ALIGN_CENTER);
+    gtk_widget_add_tick_callback(
+        loading,
+        [](GtkWidget* widget, GdkFrameClock*, gpointer) -> gboolean {
+            gtk_widget_queue_draw(widget);
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr, nullptr);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), loading);
+    gtk_container_add(GTK_CONTAINER(window), overlay);
+    gtk_widget_show_all(overlay);
+    testsupport::iterateUntil([&] { return gtk_widget_get_mapped(loading); }, 10s);
+    gtk_container_add(GTK_CONTAINER(overlay), web.widget());
+    gtk_widget_show(web.widget());
+
+    // The time the loop stood still in waits long enough to be WebKit's.
+    using Clock = std::chrono::steady_clock;
+    struct Ticks {
+        Clock::time_point last = Clock::now();
+        Clock::duration stood{};
+    } ticks;
+    const guint ticking = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+            auto* ticks = static_cast<Ticks*>(data);
+            const Clock::time_point now = Clock::now();
+            if (now - ticks->last > 300ms) ticks->stood += now - ticks->last;
+            ticks->last = now;
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks);
+    web.load(server.url("/planner.html"));
+    testsupport::iterateUntil([&] { return !events.empty() && events.back() == "finished"; }, 60s);
+    g_source_remove(ticking);
+    EXPECT_EQ(events.back(), "finished");
+    EXPECT_LT(ticks.stood, 500ms);
+
+    ASSERT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return testsupport::pixelsOf(windowId, 0xf4f6fb) > 10000; }, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-first-paint"));
+    gtk_widget_destroy(window);
+}
+
 }  // namespace
 }  // namespace talvor
