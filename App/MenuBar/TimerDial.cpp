@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/MenuBar/CachedDateFormat.h"
 #include "Morvane/JSON/Text.h"
 #include "Platform/Clock.h"
 
@@ -33,14 +34,11 @@ std::int64_t roundedUp(double seconds) {
 }
 
 std::string shortTime(double millis, const icu::TimeZone& zone, const icu::Locale& locale) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    if (!format) return "";
-    format->setTimeZone(zone);
-    icu::UnicodeString text;
-    format->format(millis, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
+    // The dial asks each second, and each frame while it moves.
+    static thread_local CachedDateFormat format([](const icu::Locale& locale) {
+        return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    });
+    return format.format(millis, locale, zone);
 }
 
 }  // namespace

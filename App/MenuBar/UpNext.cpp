@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "App/MenuBar/CachedDateFormat.h"
 #include "App/Web/JSString.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/Text.h"
@@ -66,28 +67,23 @@ private:
     }
 
     std::string shortDate(double at) {
-        if (!format_) {
+        // The panel draws its list each second.
+        static thread_local CachedDateFormat format([](const icu::Locale& locale) -> std::unique_ptr<icu::DateFormat> {
             UErrorCode status = U_ZERO_ERROR;
             const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-                icu::DateTimePatternGenerator::createInstance(clock_.locale, status));
-            if (U_FAILURE(status)) return "";
+                icu::DateTimePatternGenerator::createInstance(locale, status));
+            if (U_FAILURE(status)) return nullptr;
             const icu::UnicodeString pattern = generator->getBestPattern("EEEMMMd", status);
-            auto format = std::make_unique<icu::SimpleDateFormat>(pattern, clock_.locale, status);
-            if (U_FAILURE(status)) return "";
-            format->setTimeZone(clock_.zone);
-            format_ = std::move(format);
-        }
-        icu::UnicodeString text;
-        format_->format(at, text);
-        std::string utf8;
-        text.toUTF8String(utf8);
-        return utf8;
+            auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+            if (U_FAILURE(status)) return nullptr;
+            return made;
+        });
+        return format.format(at, clock_.locale, clock_.zone);
     }
 
     const UpNext::Clock& clock_;
     std::unique_ptr<icu::Calendar> calendar_;
     std::optional<Day> today_, tomorrow_;
-    std::unique_ptr<icu::SimpleDateFormat> format_;
 };
 
 }  // namespace

@@ -282,9 +282,13 @@ std::size_t GtkMenuBarWindow::upNextRoom() const {
     // the rows with every part of the timer showing.
     constexpr int kRowHeight = 40;
     constexpr int kRest = 470;
+    // A closed panel's list is made each second too: the work area, a round trip to the X
+    // server, is read again only for a panel on screen.
+    if (room_ && !(window_ && gtk_widget_get_visible(window_))) return *room_;
     const std::optional<GdkRectangle> area = primaryWorkArea();
     const int height = area ? area->height : 768;
-    return static_cast<std::size_t>(std::max(1, (height - kRest) / kRowHeight));
+    room_ = static_cast<std::size_t>(std::max(1, (height - kRest) / kRowHeight));
+    return *room_;
 }
 
 void GtkMenuBarWindow::restyle() {
