@@ -69,7 +69,7 @@ private:
     MenuBarPanelView view_;
     bool hiddenView_ = false;  // a view came while the panel was off screen: drawn when it shows
     mutable std::optional<std::size_t> room_;
-    bool setting_ = false;     // a field or switch set from the view, not by the student
+    bool setting_ = false;  // a field or switch set from the view, not by the student
     MenuBarWindowState state_;
     guint catchUp_ = 0;
     gint64 fadeStart_ = 0;

@@ -36,8 +36,8 @@ TEST(CachedDateFormat, AnswersAsAFreshFormatWhateverTheLocaleAndZoneBefore) {
         const char* locale;
         const icu::TimeZone* zone;
     };
-    const Case cases[] = {{"en_US", utc.get()},   {"en_US", utc.get()},   {"en_US", tokyo.get()},
-                          {"de_DE", tokyo.get()}, {"en_US", &shifted},    {"en_US", utc.get()}};
+    const Case cases[] = {{"en_US", utc.get()},   {"en_US", utc.get()}, {"en_US", tokyo.get()},
+                          {"de_DE", tokyo.get()}, {"en_US", &shifted},  {"en_US", utc.get()}};
     CachedDateFormat kept(&shortTime);
     for (const Case& c : cases) {
         const icu::Locale locale(c.locale);
