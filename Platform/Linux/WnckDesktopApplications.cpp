@@ -1,6 +1,7 @@
 #include "Platform/Linux/WnckDesktopApplications.h"
 
 #define WNCK_I_KNOW_THIS_IS_UNSTABLE
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gio/gdesktopappinfo.h>
 #include <libwnck/libwnck.h>
@@ -111,6 +112,32 @@ bool onThisMachine(gulong window) {
     return gethostname(host, sizeof host - 1) == 0 && name == host;
 }
 
+// The active window as the X server has it now. libwnck learns of a change in an idle callback,
+// which a busy program runs only after a hot key's action: that action would name the window
+// that was active before.
+WnckWindow* activeWindowNow(WnckHandle* handle, WnckScreen* screen) {
+    WnckWindow* known = wnck_screen_get_active_window(screen);
+    Display* x = xDisplay();
+    if (!x) return known;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                                          False, XA_WINDOW, &type, &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    const bool read = status == Success && data && type == XA_WINDOW && format == 32 && count == 1;
+    const gulong active = read ? static_cast<gulong>(*reinterpret_cast<unsigned long*>(data)) : 0;
+    if (data) XFree(data);
+    if (!read) return known;
+    if (active == 0) return nullptr;
+    // A window too new for libwnck to know yet: what it knows.
+    WnckWindow* now = wnck_handle_get_window(handle, active);
+    return now ? now : known;
+}
+
 bool ownedByThisUser(std::int64_t processId) {
     struct stat status {};
     return stat(("/proc/" + std::to_string(processId)).c_str(), &status) == 0 && status.st_uid == getuid();
@@ -209,7 +236,7 @@ std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::in
 }
 
 std::optional<RunningApplication> WnckDesktopApplications::frontmost() const {
-    WnckWindow* active = screen_ ? wnck_screen_get_active_window(screen_) : nullptr;
+    WnckWindow* active = screen_ ? activeWindowNow(handle_.get(), screen_) : nullptr;
     if (!active) return std::nullopt;
     return applicationOf(processOf(active), active);
 }
