@@ -93,7 +93,10 @@ MenuBarPanel::MenuBarPanel(Dependencies dependencies)
         redraw();
     });
     web_.state.observe([this] { redraw(); });
-    clock_.now().observe([this] { redraw(); });
+    // Each second's drawing is for a panel on screen; opening it draws the time it opens at.
+    clock_.now().observe([this] {
+        if (onScreen()) redraw();
+    });
     redraw();
 }
 
@@ -210,14 +213,18 @@ void MenuBarPanel::redrawDial() {
 
 void MenuBarPanel::scheduleDial() {
     // Frames only for a panel on screen; its appearing starts them again.
-    const std::optional<MenuBarWindow::WindowId> panel = state_.panelWindow();
-    if (dialTimer_ || !panel || !window_.isVisible(*panel)) return;
+    if (dialTimer_ || !onScreen()) return;
     const PlannerSnapshot* snapshot = usableSnapshot();
     if (!snapshot) return;
     std::optional<morvane::MainLoop::Duration> every =
         TimerDialView::redrawInterval(snapshot->timer, window_.appearance().reduceMotion);
     if (!every && flash_.on()) every = kFrame;
     if (every) dialTimer_ = loop_.after(*every, [this] { redrawDial(); });
+}
+
+bool MenuBarPanel::onScreen() const {
+    const std::optional<MenuBarWindow::WindowId> panel = state_.panelWindow();
+    return panel && window_.isVisible(*panel);
 }
 
 void MenuBarPanel::redrawLater(morvane::MainLoop::Duration delay) {

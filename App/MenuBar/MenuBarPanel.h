@@ -75,6 +75,8 @@ private:
     void redraw();
     void redrawDial();
     void scheduleDial();
+    // The panel window is shown: a closed one is drawn when it opens.
+    [[nodiscard]] bool onScreen() const;
     void redrawLater(morvane::MainLoop::Duration delay);
     MenuBarPanelActions actions();
     MenuBarWindow::Events events();

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace talvor::panelLook {
 
@@ -78,13 +81,15 @@ bool isDark() {
     GtkSettings* settings = gtk_settings_get_default();
     if (!settings) return false;
     gboolean preferDark = FALSE;
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme, nullptr);
-    const bool darkTheme =
-        theme && (std::string_view(theme).ends_with("-dark") || std::string_view(theme).ends_with(":dark"));
-    g_free(theme);
-    if (preferDark || darkTheme) return true;
-    // A dark theme by another name ("Arc-Dark", "HighContrastInverse"): its windows' background.
+    gchar* name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name, nullptr);
+    const std::string theme = name ? name : "";
+    g_free(name);
+    if (preferDark || theme.ends_with("-dark") || theme.ends_with(":dark")) return true;
+    // A dark theme by another name ("Arc-Dark", "HighContrastInverse"): its windows' background,
+    // looked up once per theme since the panels ask on every drawing.
+    static std::optional<std::pair<std::string, bool>> known;
+    if (known && known->first == theme) return known->second;
     GtkStyleContext* context = gtk_style_context_new();
     GtkWidgetPath* path = gtk_widget_path_new();
     gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
@@ -92,9 +97,11 @@ bool isDark() {
     gtk_widget_path_unref(path);
     gtk_style_context_set_screen(context, gdk_screen_get_default());
     GdkRGBA background{};
-    const bool known = gtk_style_context_lookup_color(context, "theme_bg_color", &background);
+    const bool found = gtk_style_context_lookup_color(context, "theme_bg_color", &background);
     g_object_unref(context);
-    return known && 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue < 0.5;
+    const bool dark = found && 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue < 0.5;
+    known = std::pair{theme, dark};
+    return dark;
 }
 
 }  // namespace talvor::panelLook

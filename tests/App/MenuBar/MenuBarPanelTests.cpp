@@ -163,8 +163,8 @@ TEST(MenuBarPanel, TheUpdateItemFollowsThePlannerURLAndUpdateTest) {
         if (c.url) f.page.defaults.values["plannerURL"] = *c.url;
         if (c.test) f.page.defaults.values["updateTest"] = *c.test;
         EXPECT_EQ(MenuBarPanel::offersUpdates(f.page.defaults), c.offered);
-        // Read anew for each drawing: the next tick of the clock draws it.
-        f.loop.advance(MainLoop::Duration(1000));
+        // Read anew for each drawing: opening the panel draws it.
+        f.panel->open();
         EXPECT_EQ(f.shown().footer.updateItem, c.offered);
     }
 }
@@ -229,6 +229,25 @@ TEST(MenuBarPanel, LengthsAndTheCustomBlock) {
     EXPECT_EQ(f.log.take(), (Lines{"@0 web.evaluate timerSet(30, 'break')", "@0 panel.resignFocus"}));
     f.loop.runUntilIdle();  // the block closes a turn later
     EXPECT_FALSE(f.shown().timer->custom);
+}
+
+// The clock's each-second drawing is for a panel on screen: a closed one costs nothing while the
+// timer runs, and opening it shows the time it opens at.
+TEST(MenuBarPanel, AClosedPanelIsNotDrawnEachSecondAndOpensOnTheTimeNow) {
+    PanelFixture f;
+    f.page.ready(testsupport::plannerSnapshot({{"state", "running"}, {"running", true}, {"endAt", kNowMillis + 60e3}}));
+    const int drawings = f.window.drawings;
+    EXPECT_EQ(f.shown().timer->dial.time, "01:00");
+    f.loop.advance(MainLoop::Duration(3000));
+    EXPECT_EQ(f.window.drawings, drawings);
+    EXPECT_EQ(f.shown().timer->dial.time, "01:00");
+    f.panel->open();
+    EXPECT_EQ(f.shown().timer->dial.time, "00:57");
+    f.loop.advance(MainLoop::Duration(1000));
+    EXPECT_EQ(f.shown().timer->dial.time, "00:56");
+    f.window.close();
+    f.loop.advance(MainLoop::Duration(5000));
+    EXPECT_EQ(f.shown().timer->dial.time, "00:56");
 }
 
 TEST(MenuBarPanel, ATickedRowHidesAndItsUndoBarGoesWithoutAnotherSnapshot) {
