@@ -27,12 +27,22 @@ Instant instant(UDate millis) {
     return Instant(std::chrono::milliseconds(static_cast<std::int64_t>(millis)));
 }
 
+// A copy of one calendar made per thread, in the zone of the moment: making a calendar looks up
+// the locale's week data, which a planner's whole list of reminders would repeat per item.
 std::unique_ptr<icu::GregorianCalendar> calendarAt(Instant at) {
+    thread_local const std::unique_ptr<icu::GregorianCalendar> prototype = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::GregorianCalendar>(status);
+        if (U_FAILURE(status)) return std::unique_ptr<icu::GregorianCalendar>();
+        made->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+        made->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+        return made;
+    }();
+    if (!prototype) return nullptr;
+    std::unique_ptr<icu::GregorianCalendar> calendar(prototype->clone());
+    if (!calendar) return nullptr;
+    calendar->adoptTimeZone(icu::TimeZone::createDefault());
     UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(status);
-    if (U_FAILURE(status)) return nullptr;
-    calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     calendar->setTime(udate(at), status);
     return U_SUCCESS(status) ? std::move(calendar) : nullptr;
 }
