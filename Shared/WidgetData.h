@@ -109,6 +109,8 @@ struct WidgetData {
     // The widgets' side, built with the widget library. `load` reads the file once: none when
     // it is missing, not a regular file, over 8 MiB, not UTF-8 or not a whole feed.
     [[nodiscard]] static std::optional<WidgetData> load(const std::filesystem::path& support);
+    // The file's text as `load` reads it: none when it is missing, not a regular file or too large.
+    [[nodiscard]] static std::optional<std::string> text(const std::filesystem::path& support);
     // Upcoming items due before the next local midnight after `at` join the end of "today".
     [[nodiscard]] WidgetData regrouped(double at, const icu::TimeZone& zone) const;
     // Without the items of either list whose id is in `ids`.

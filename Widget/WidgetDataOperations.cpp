@@ -17,8 +17,12 @@ constexpr std::size_t kFeedLimit = 8 * 1024 * 1024;
 
 }  // namespace
 
+std::optional<std::string> WidgetData::text(const std::filesystem::path& support) {
+    return SharedFolder::readRegular(file(support), kFeedLimit);
+}
+
 std::optional<WidgetData> WidgetData::load(const std::filesystem::path& support) {
-    const auto bytes = SharedFolder::readRegular(file(support), kFeedLimit);
+    const auto bytes = text(support);
     if (!bytes || !morvane::text::isWellFormedUTF8(*bytes)) return std::nullopt;
     return read(*bytes);
 }

@@ -68,6 +68,7 @@ WidgetHost::WidgetHost(Services services)
 
 WidgetHost::~WidgetHost() {
     if (timer_) services_.loop.cancel(*timer_);
+    if (settle_) services_.loop.cancel(*settle_);
 }
 
 void WidgetHost::show(std::vector<ShownWidget> widgets) {
@@ -85,15 +86,43 @@ void WidgetHost::reload(std::string_view kinds) {
         if (shown && std::find(named.begin(), named.end(), kind) == named.end()) named.push_back(kind);
     }
     if (named.empty() || feedIsDamaged()) return;
-    for (const std::string_view kind : named) reloadKind(kind);
+    reloadShown(named);
+}
+
+void WidgetHost::feedChanged() {
+    if (settle_) return;
+    settle_ = services_.loop.after(kFeedSettle, [this] {
+        settle_.reset();
+        if (feedIsDamaged()) return;
+        const FeedStamp feed = feedStamp();
+        std::vector<std::string_view> stale;
+        for (const ShownWidget& widget : shown_) {
+            const auto read = read_.find(widget.kind);
+            const bool current = read != read_.end() && read->second == feed;
+            if (!current && std::find(stale.begin(), stale.end(), widget.kind) == stale.end())
+                stale.push_back(widget.kind);
+        }
+        if (!stale.empty()) reloadShown(stale);
+    });
+}
+
+void WidgetHost::reloadShown(const std::vector<std::string_view>& kinds) {
+    const FeedStamp feed = feedStamp();
+    for (const std::string_view kind : kinds) reloadKind(kind, feed);
     // Only those kinds changed: the others keep their drawing, and a live countdown its second.
     for (const ShownWidget& widget : shown_) {
-        if (std::find(named.begin(), named.end(), widget.kind) == named.end()) continue;
+        if (std::find(kinds.begin(), kinds.end(), widget.kind) == kinds.end()) continue;
         const WidgetView view = this->view(widget);
         live_ = live_ || isLive(view.root);
         if (services_.draw) services_.draw(widget, view);
     }
     schedule();
+}
+
+WidgetHost::FeedStamp WidgetHost::feedStamp() const {
+    const std::optional<std::string> text = WidgetData::text(services_.environment.support);
+    if (!text) return std::nullopt;
+    return std::hash<std::string>{}(*text);
 }
 
 bool WidgetHost::feedIsDamaged() {
@@ -113,12 +142,14 @@ void WidgetHost::reloadAll() {
     std::vector<std::string> kinds;
     for (const ShownWidget& widget : shown_)
         if (std::find(kinds.begin(), kinds.end(), widget.kind) == kinds.end()) kinds.push_back(widget.kind);
-    for (const std::string& kind : kinds) reloadKind(kind);
+    const FeedStamp feed = feedStamp();
+    for (const std::string& kind : kinds) reloadKind(kind, feed);
     drawAll();
 }
 
-void WidgetHost::reloadKind(std::string_view kind) {
+void WidgetHost::reloadKind(std::string_view kind, FeedStamp feed) {
     timelines_.reloadTimelines({kind});
+    read_.insert_or_assign(std::string(kind), feed);
 }
 
 WidgetView WidgetHost::view(const ShownWidget& widget) const {
@@ -211,7 +242,8 @@ void WidgetHost::wake() {
         if (reload && *reload <= now && std::find(due.begin(), due.end(), widget.kind) == due.end())
             due.push_back(widget.kind);
     }
-    for (const std::string& kind : due) reloadKind(kind);
+    const FeedStamp feed = feedStamp();
+    for (const std::string& kind : due) reloadKind(kind, feed);
     drawAll();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +58,11 @@ public:
     // cannot be read (not JSON, too large, not a plain file) is said once in `warn`, and the
     // widgets keep what they drew last; a feed that is gone gives the sign-in prompts.
     void reloadAll();
+    // The feed's file changed on disk. The program names the kinds its change touched in a
+    // reload of its own, before or just after the file's events: once it had `kFeedSettle` to
+    // do so, each kind shown that has not read the feed as it is now is reloaded, once.
+    void feedChanged();
+    static constexpr morvane::MainLoop::Duration kFeedSettle{200};
 
     [[nodiscard]] const std::vector<ShownWidget>& shown() const { return shown_; }
     // What the widget shows now: its timeline's latest entry not after now.
@@ -64,7 +71,12 @@ public:
     [[nodiscard]] std::optional<double> nextWake() const;
 
 private:
-    void reloadKind(std::string_view kind);
+    // The feed's text, hashed: what a kind's timeline was made from.
+    using FeedStamp = std::optional<std::size_t>;
+    [[nodiscard]] FeedStamp feedStamp() const;
+    void reloadKind(std::string_view kind, FeedStamp feed);
+    // Reloads and draws these kinds, which show.
+    void reloadShown(const std::vector<std::string_view>& kinds);
     // Whether the feed is there but cannot be read; said once per spell.
     [[nodiscard]] bool feedIsDamaged();
     void drawAll();
@@ -81,6 +93,8 @@ private:
     bool live_ = false;
     bool damaged_ = false;
     std::optional<morvane::TimerId> timer_;
+    std::optional<morvane::TimerId> settle_;
+    std::map<std::string, FeedStamp, std::less<>> read_;  // by kind
 };
 
 }  // namespace talvor

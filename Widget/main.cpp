@@ -156,18 +156,8 @@ struct Host {
             monitor, "changed", [this](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event) {
                 if (event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED)
                     return;  // a write still under way; its end comes as CHANGES_DONE
-                feedChanged();
+                host.feedChanged();
             });
-    }
-
-    // One reload for the events of one change.
-    void feedChanged() {
-        if (reloadQueued) return;
-        reloadQueued = true;
-        loop.post([this] {
-            reloadQueued = false;
-            host.reloadAll();
-        });
     }
 
     struct Shown {
@@ -192,7 +182,6 @@ struct Host {
     GioAppActions actions;
     GFileMonitor* monitor = nullptr;
     SignalConnection monitorChanged;
-    bool reloadQueued = false;
     bool ending = false;
 };
 

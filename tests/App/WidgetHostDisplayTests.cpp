@@ -193,6 +193,8 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     std::this_thread::sleep_for(500ms);
     before = reloads();
     std::filesystem::remove(feed);
+    // A feed other than the one drawn: the same one again would have nothing to reload.
+    changed.today.push_back({"after", "Added after the garbage", "English", "#4f46e5", environment.now() + 7200, true});
     ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
     EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 10s)) << log();
     EXPECT_LE(occurrences(log(), "is not a feed"), 2u) << log();

@@ -144,6 +144,53 @@ TEST(WidgetHost, OneReloadOfSeveralKindsDrawsEachShownKindOnce) {
     EXPECT_EQ(b.draws.size(), 2u);
 }
 
+// A change of the feed comes both as the file's events and as the program's reload naming the
+// kinds it touched, in either order: each kind shown reads the new feed once, the named ones
+// at once, the others when the events settle. Events of a feed the kinds have all read, or
+// several events of one change, reload nothing more; a change nobody names reloads every kind.
+TEST(WidgetHost, TheFeedsEventsAndTheProgramsReloadReadEachChangeOnce) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = signedIn(start);
+    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"DueToday", F::systemMedium, 0, 0}, {"Streak", F::systemSmall, 0, 200}});
+    const auto reloaded = [&] {
+        std::vector<std::string> kinds;
+        for (const std::string& line : b.reloads) kinds.push_back(line.substr(0, line.rfind(" at ")));
+        b.reloads.clear();
+        return kinds;
+    };
+    const auto settle = [&] { b.loop.advance(WidgetHost::kFeedSettle); };
+    using Lines = std::vector<std::string>;
+    reloaded();
+
+    for (const bool eventsFirst : {false, true}) {
+        feed.today.push_back(testsupport::item(eventsFirst ? "a3" : "a2", start + 7200, "Essay draft"));
+        testsupport::writeFeed(b.support.path(), feed);
+        if (eventsFirst) b.host.feedChanged();
+        b.host.reload("DueToday");
+        b.host.feedChanged();
+        b.host.feedChanged();
+        EXPECT_EQ(reloaded(), Lines{"widgets: reloaded DueToday"}) << eventsFirst;
+        settle();
+        EXPECT_EQ(reloaded(), Lines{"widgets: reloaded Streak"}) << eventsFirst;
+    }
+    // The same bytes again, and a change no reload names.
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.feedChanged();
+    settle();
+    EXPECT_EQ(reloaded(), Lines{});
+    feed.updated = start + 60;
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.feedChanged();
+    b.loop.advance(WidgetHost::kFeedSettle - morvane::MainLoop::Duration(1));
+    EXPECT_EQ(reloaded(), Lines{});
+    b.loop.advance(morvane::MainLoop::Duration(1));
+    EXPECT_EQ(reloaded(), (Lines{"widgets: reloaded DueToday", "widgets: reloaded Streak"}));
+    EXPECT_EQ(b.draws.back().kind, "Streak");
+}
+
 // Garbage, an oversized file and a FIFO each leave the last drawing and say so once; a good
 // feed after them draws again.
 TEST(WidgetHost, AFeedThatCannotBeReadKeepsTheLastDrawing) {
