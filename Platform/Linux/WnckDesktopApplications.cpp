@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "Platform/Linux/GObjectHandle.h"
 
@@ -55,24 +58,42 @@ Display* xDisplay() {
     return display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
 }
 
+// One property of a window, read under an X error trap (the window may be gone meanwhile): its
+// format, item count and bytes; none when it is not there, of another type, or longer than
+// `longs` 32-bit units.
+struct WindowProperty {
+    int format = 0;
+    unsigned long count = 0;
+    std::string bytes;
+};
+
+std::optional<WindowProperty> windowProperty(Display* x, ::Window window, const char* name, Atom type, long longs) {
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(x, window, XInternAtom(x, name, False), 0, longs, False, type, &actual,
+                                          &format, &count, &after, &data);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::optional<WindowProperty> read;
+    if (status == Success && data && actual == type && after == 0) {
+        // Xlib hands 32-bit items as longs.
+        const std::size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+        read = WindowProperty{format, count, std::string(reinterpret_cast<const char*>(data), count * unit)};
+    }
+    if (data) XFree(data);
+    return read;
+}
+
 // The toolkit's application id on the window, when set; a window gone meanwhile has none.
 std::string gtkApplicationId(gulong window) {
     Display* x = xDisplay();
     if (!x) return "";
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status =
-        XGetWindowProperty(x, window, XInternAtom(x, "_GTK_APPLICATION_ID", False), 0, kPropertyLongs, False,
-                           XInternAtom(x, "UTF8_STRING", False), &type, &format, &count, &after, &data);
-    gdk_x11_display_error_trap_pop_ignored(display);
-    std::string id;
-    if (status == Success && data && format == 8 && after == 0) id.assign(reinterpret_cast<char*>(data), count);
-    if (data) XFree(data);
-    return id;
+    const std::optional<WindowProperty> id =
+        windowProperty(x, window, "_GTK_APPLICATION_ID", XInternAtom(x, "UTF8_STRING", False), kPropertyLongs);
+    return id && id->format == 8 ? id->bytes : "";
 }
 
 // The sandbox's application id of a process that runs in one.
@@ -119,19 +140,11 @@ WnckWindow* activeWindowNow(WnckHandle* handle, WnckScreen* screen) {
     WnckWindow* known = wnck_screen_get_active_window(screen);
     Display* x = xDisplay();
     if (!x) return known;
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(x, DefaultRootWindow(x), XInternAtom(x, "_NET_ACTIVE_WINDOW", False), 0, 1,
-                                          False, XA_WINDOW, &type, &format, &count, &after, &data);
-    gdk_x11_display_error_trap_pop_ignored(display);
-    const bool read = status == Success && data && type == XA_WINDOW && format == 32 && count == 1;
-    const gulong active = read ? static_cast<gulong>(*reinterpret_cast<unsigned long*>(data)) : 0;
-    if (data) XFree(data);
-    if (!read) return known;
+    const std::optional<WindowProperty> read =
+        windowProperty(x, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    if (!read || read->format != 32 || read->count != 1) return known;
+    unsigned long active = 0;
+    std::memcpy(&active, read->bytes.data(), sizeof active);
     if (active == 0) return nullptr;
     // A window too new for libwnck to know yet: what it knows.
     WnckWindow* now = wnck_handle_get_window(handle, active);
