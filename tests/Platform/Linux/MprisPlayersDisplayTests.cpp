@@ -1,5 +1,6 @@
 #include "Platform/Linux/MprisPlayers.h"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -128,6 +129,15 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
         << "[Desktop Entry]\nType=Application\nName=Spotify\nExec=/usr/bin/python3 "
         << std::filesystem::weakly_canonical(testsupport::kFakeMprisPlayer).string() << " spotify " << log.string()
         << "\n";
+    // GIO learns of a new desktop entry from its folder's watch, on a thread of its own: a busy
+    // machine may not have read the event yet.
+    ASSERT_TRUE(testsupport::waitFor(
+        [] {
+            GDesktopAppInfo* entry = g_desktop_app_info_new("spotify.desktop");
+            if (entry) g_object_unref(entry);
+            return entry != nullptr;
+        },
+        10s));
     MprisPlayers players;
     StudyMusic music(players);
     // Given more time than the player needs, as a busy machine may take longer to start it.
