@@ -132,3 +132,8 @@ add_dependencies(talvor_display_tests talvor-widgets)
 add_test(NAME WidgetHostDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=WidgetHostDisplay.*)
 set_tests_properties(WidgetHostDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
+# all be loaded before the program's `main`, on every start.
+add_test(NAME ProgramLoadsCurlOnlyToTransfer
+         COMMAND sh -c "objdump -p \"$0\" | grep NEEDED && ! objdump -p \"$0\" | grep -q 'NEEDED.*libcurl'"
+                 $<TARGET_FILE:talvor-planner>)

@@ -1,11 +1,14 @@
 #include "Morvane/Cloud/HTTPClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "Morvane/Cloud/CloudError.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -99,70 +102,133 @@ struct OneWayBody {
     static int seek(void*, curl_off_t, int) { return CURL_SEEKFUNC_CANTSEEK; }
 };
 
+// libcurl, with the TLS, SSH, LDAP and RTMP libraries it brings, is loaded at the first
+// transfer instead of with the program: most starts make none, and loading them all before
+// `main` cost a desktop program's start tens of milliseconds.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_share_init) share_init;
+    decltype(&curl_share_setopt) share_setopt;
+    decltype(&curl_share_cleanup) share_cleanup;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+
+    // The library the build's headers were written for, set up once; none when it cannot be
+    // loaded, with why.
+    static const Curl* load(std::string& error) {
+        static std::string failure;
+        static const Curl* const loaded = bindAll(failure);
+        if (!loaded) error = failure;
+        return loaded;
+    }
+
+private:
+    static const Curl* bindAll(std::string& failure) {
+        // Never unloaded: its TLS library's state outlives any one transfer.
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!library) {
+            failure = dlerror();
+            return nullptr;
+        }
+        static Curl curl;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            if (!function && failure.empty()) failure = std::string("libcurl.so.4 has no ") + name;
+        };
+        bind(curl.global_init, "curl_global_init");
+        bind(curl.share_init, "curl_share_init");
+        bind(curl.share_setopt, "curl_share_setopt");
+        bind(curl.share_cleanup, "curl_share_cleanup");
+        bind(curl.easy_init, "curl_easy_init");
+        bind(curl.easy_setopt, "curl_easy_setopt");
+        bind(curl.easy_perform, "curl_easy_perform");
+        bind(curl.easy_getinfo, "curl_easy_getinfo");
+        bind(curl.easy_strerror, "curl_easy_strerror");
+        bind(curl.easy_cleanup, "curl_easy_cleanup");
+        bind(curl.slist_append, "curl_slist_append");
+        bind(curl.slist_free_all, "curl_slist_free_all");
+        if (!failure.empty()) return nullptr;
+        curl.global_init(CURL_GLOBAL_DEFAULT);
+        return &curl;
+    }
+};
+
 }  // namespace
 
 // One curl share of connections, name lookups and TLS sessions, locked per kind of data.
 class HTTPClient::Session {
 public:
-    Session() {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    Session() : lib_(Curl::load(loadError_)) {
+        if (!lib_) return;
+        share_ = lib_->share_init();
+        lib_->share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
+        lib_->share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
+        lib_->share_setopt(share_, CURLSHOPT_USERDATA, this);
+        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
-    ~Session() { curl_share_cleanup(share_); }
+    ~Session() {
+        if (lib_) lib_->share_cleanup(share_);
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
     // Blocking: runs on a worker thread.
     Transfer perform(const HTTPRequest& request, std::chrono::milliseconds timeout) {
         Transfer transfer;
-        CURL* easy = curl_easy_init();
+        if (!lib_) {
+            transfer.code = CURLE_FAILED_INIT;
+            transfer.error = loadError_;
+            return transfer;
+        }
+        CURL* easy = lib_->easy_init();
         std::array<char, CURL_ERROR_SIZE> error{};
         curl_slist* headers = nullptr;
         for (const auto& [name, value] : request.headers) {
-            headers = curl_slist_append(headers, (name + ": " + value).c_str());
+            headers = lib_->slist_append(headers, (name + ": " + value).c_str());
         }
         // curl would otherwise hold a large body back for a "100 Continue" that services do not send.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(easy, CURLOPT_SHARE, share_);
-        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error.data());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, appendHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        headers = lib_->slist_append(headers, "Expect:");
+        lib_->easy_setopt(easy, CURLOPT_SHARE, share_);
+        lib_->easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        lib_->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        lib_->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        lib_->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+        lib_->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib_->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        lib_->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        lib_->easy_setopt(easy, CURLOPT_ERRORBUFFER, error.data());
+        lib_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
+        lib_->easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        lib_->easy_setopt(easy, CURLOPT_HEADERFUNCTION, appendHeader);
+        lib_->easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         OneWayBody body{request.body ? std::string_view(*request.body) : std::string_view()};
         if (request.body) {
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, OneWayBody::read);
-            curl_easy_setopt(easy, CURLOPT_READDATA, &body);
-            curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, OneWayBody::seek);
+            lib_->easy_setopt(easy, CURLOPT_POST, 1L);
+            lib_->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+            lib_->easy_setopt(easy, CURLOPT_READFUNCTION, OneWayBody::read);
+            lib_->easy_setopt(easy, CURLOPT_READDATA, &body);
+            lib_->easy_setopt(easy, CURLOPT_SEEKFUNCTION, OneWayBody::seek);
         }
         if (request.method == "GET" && !request.body) {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            lib_->easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         } else if (request.method != "POST" || !request.body) {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            lib_->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        transfer.code = curl_easy_perform(easy);
+        transfer.code = lib_->easy_perform(easy);
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        lib_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         transfer.response.status = status;
-        transfer.error = error[0] != '\0' ? std::string(error.data()) : std::string(curl_easy_strerror(transfer.code));
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        transfer.error = error[0] != '\0' ? std::string(error.data()) : std::string(lib_->easy_strerror(transfer.code));
+        lib_->easy_cleanup(easy);
+        lib_->slist_free_all(headers);
         return transfer;
     }
 
@@ -175,6 +241,8 @@ private:
     }
 
     static constexpr std::size_t kKinds = CURL_LOCK_DATA_LAST;
+    std::string loadError_;
+    const Curl* lib_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, kKinds> mutexes_;
 };
