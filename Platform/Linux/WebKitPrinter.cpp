@@ -78,6 +78,25 @@ std::string fileNameOf(std::string title) {
 WebKitPrinter::WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder)
     : parent_(std::move(parent)), outputFolder_(std::move(outputFolder)), shared_(gtk_print_settings_new()) {
     if (!outputFolder_.empty()) return;
+    // Looking for printers loads GTK's print backends, a good part of the program's start: it
+    // waits until the start is over, or until the first document to print, whichever comes first.
+    learnSoon_ = g_timeout_add_seconds(
+        kLearnPrintersAfterSeconds,
+        [](gpointer self) -> gboolean {
+            static_cast<WebKitPrinter*>(self)->learnSoon_ = 0;
+            static_cast<WebKitPrinter*>(self)->learnPrinters();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+WebKitPrinter::~WebKitPrinter() {
+    if (learnSoon_) g_source_remove(learnSoon_);
+}
+
+void WebKitPrinter::learnPrinters() {
+    if (learning_ || !outputFolder_.empty()) return;
+    learning_ = true;
     // Learnt in the background: waiting would stall the program on a slow print server.
     gtk_enumerate_printers(
         [](GtkPrinter* printer, gpointer seen) -> gboolean {
@@ -92,6 +111,7 @@ WebKitPrinter::WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem
 std::shared_ptr<Printer::View> WebKitPrinter::load(const std::string& html, const std::string& baseURL,
                                                    const std::string& label, const Settings& settings,
                                                    std::function<void()> finished) {
+    learnPrinters();
     auto view = std::make_shared<OffscreenView>(settings, label, std::move(finished));
     webkit_web_view_load_html(view->webView(), html.c_str(), baseURL.c_str());
     return view;

@@ -20,12 +20,19 @@ namespace talvor {
 class WebKitPrinter final : public Printer {
 public:
     explicit WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder = {});
+    ~WebKitPrinter() override;
+    WebKitPrinter(const WebKitPrinter&) = delete;
+    WebKitPrinter& operator=(const WebKitPrinter&) = delete;
 
     std::shared_ptr<View> load(const std::string& html, const std::string& baseURL, const std::string& label,
                                const Settings& settings, std::function<void()> finished) override;
     void print(const std::shared_ptr<View>& view, const Settings& settings) override;
 
+    static constexpr guint kLearnPrintersAfterSeconds = 5;
+
 private:
+    void learnPrinters();
+
     std::function<GtkWindow*()> parent_;
     std::filesystem::path outputFolder_;
     int jobs_ = 0;
@@ -34,6 +41,8 @@ private:
     bool chosen_ = false;
     // Set by GTK's printer enumeration, which may end after this printer: shared with it.
     std::shared_ptr<bool> realPrinterSeen_ = std::make_shared<bool>(false);
+    bool learning_ = false;
+    guint learnSoon_ = 0;
 };
 
 }  // namespace talvor
