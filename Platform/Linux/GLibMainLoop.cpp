@@ -1,32 +1,38 @@
 #include "Platform/Linux/GLibMainLoop.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace talvor {
 
 struct GLibMainLoop::Source {
     GSource base;  // first: GLib allocates the whole struct and hands back its start
     morvane::MainLoop* loop;
-    // The loop's start on GLib's monotonic clock, in microseconds, rounded up so that a
-    // deadline is never taken to have come before the loop sees it due.
-    gint64 startMicros;
 
-    static gboolean prepare(GSource* base, gint* timeout) {
-        auto* source = reinterpret_cast<Source*>(base);
-        const std::optional<morvane::MainLoop::Duration> due = source->loop->nextDue();
-        // GLib compares the ready time with its clock, sets the poll's timeout from it and
-        // dispatches once it has passed; setting the same time again costs nothing.
-        gint64 ready = -1;
-        if (due) ready = due->count() == 0 ? 0 : source->startMicros + gint64(due->count()) * 1000;
-        g_source_set_ready_time(base, ready);
-        *timeout = -1;
-        return FALSE;
+    // Whether something is due now; else how long GLib may sleep. The wait goes back as the
+    // poll's timeout: a ready time set here would wake GLib from inside its own turn (it
+    // signals its context whenever that time changes), a second turn for each timer.
+    static bool due(const Source& source, gint& timeout) {
+        timeout = -1;
+        const std::optional<morvane::MainLoop::Duration> next = source.loop->nextDue();
+        if (!next) return false;
+        // Both clocks are whole milliseconds: a poll of the whole wait ends with the timer due.
+        const morvane::MainLoop::Duration wait = *next - source.loop->now();
+        if (next->count() == 0 || wait.count() <= 0) {
+            timeout = 0;
+            return true;
+        }
+        timeout = static_cast<gint>(std::min<morvane::MainLoop::Duration::rep>(wait.count(), G_MAXINT));
+        return false;
     }
 
-    // Work handed over from another thread while GLib slept: run it in this iteration.
+    static gboolean prepare(GSource* base, gint* timeout) { return due(*reinterpret_cast<Source*>(base), *timeout); }
+
+    // Work handed over from another thread while GLib slept, or a timer come due.
     static gboolean check(GSource* base) {
-        const std::optional<morvane::MainLoop::Duration> due = reinterpret_cast<Source*>(base)->loop->nextDue();
-        return due && due->count() == 0;
+        gint ignored = 0;
+        return due(*reinterpret_cast<Source*>(base), ignored);
     }
 
     static gboolean dispatch(GSource* base, GSourceFunc, gpointer) {
@@ -46,9 +52,6 @@ GLibMainLoop::GLibMainLoop(morvane::MainLoop& loop) : context_(g_main_context_re
     };
     auto* source = reinterpret_cast<Source*>(g_source_new(&functions, sizeof(Source)));
     source->loop = &loop;
-    // Read the loop's clock first: its whole milliseconds then lie at or before GLib's time.
-    const auto elapsed = loop.now();
-    source->startMicros = g_get_monotonic_time() - gint64(elapsed.count()) * 1000;
     g_source_set_name(&source->base, "talvor main loop");
     g_source_attach(&source->base, context_);
     source_ = source;

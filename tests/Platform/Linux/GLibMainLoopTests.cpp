@@ -95,6 +95,20 @@ TEST(GLibMainLoop, GtkSignalHandlersAndTimersTakeTurnsOnOneThread) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "signal"), 4);
 }
 
+// Each second's tick of a running timer is one turn of GLib's loop: the source tells GLib when
+// it is next due without waking GLib from inside GLib's own turn, which would cost each tick a
+// second turn with its polls and reads.
+TEST(GLibMainLoop, ATimerTickIsOneTurnOfGLibsLoop) {
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    int ticks = 0;
+    const morvane::TimerId tick = loop.every(20ms, [&] { ++ticks; });
+    const int iterations = iterationsUntil([&] { return ticks == 10; });
+    loop.cancel(tick);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_LE(iterations, 12);
+}
+
 Task<void> fetch(std::vector<std::string>& log, std::thread::id mainThread) {
     auto work = [mainThread] {
         std::this_thread::sleep_for(30ms);  // long enough for GLib to be asleep in its poll
