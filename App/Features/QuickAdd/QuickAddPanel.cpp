@@ -97,12 +97,14 @@ void QuickAddPanel::show(std::string text, std::vector<PendingAttachment> attach
 }
 
 void QuickAddPanel::close() {
-    deps_.window.orderOut();
     const std::optional<RunningApplication> returnTo = std::exchange(returnTo_, std::nullopt);
-    if (!returnTo || !deps_.applications) return;
-    // Unless it has ended meanwhile.
-    if (const auto running = deps_.applications->application(returnTo->processId); running && !running->terminated)
-        deps_.applications->activate(*running);
+    // The application, unless it has ended meanwhile, is activated before the panel goes: a
+    // window manager hands a vanishing window's focus on at once, and doing so after the
+    // activation would undo it.
+    if (returnTo && deps_.applications)
+        if (const auto running = deps_.applications->application(returnTo->processId); running && !running->terminated)
+            deps_.applications->activate(*running);
+    deps_.window.orderOut();
 }
 
 void QuickAddPanel::hotKey() {

@@ -161,9 +161,13 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
     activate(*front);
     ASSERT_TRUE(waitFor([&] { return active() == front; }, 10s));
 
-    ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+q"));
+    // A key that the X server gives no client now and then (with openbox, under load) is pressed again.
     std::optional<unsigned long> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
+    for (int press = 0; press < 3 && !panel; ++press) {
+        ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+q"));
+        waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 10s);
+    }
+    ASSERT_TRUE(panel) << stub.log();
     ASSERT_TRUE(waitFor([&] { return active() == panel; }, 10s)) << stub.log();
     ASSERT_TRUE(testsupport::runCommand("xdotool windowminimize --sync " + std::to_string(*front)));
     ASSERT_EQ(active(), panel);
