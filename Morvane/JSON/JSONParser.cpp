@@ -421,11 +421,12 @@ private:
         for (;;) {
             const std::size_t runStart = position_;
             const char* const first = reinterpret_cast<const char*>(bytes_);
-            position_ = std::size_t(skipJSONStringPlain(first + runStart, first + length_) - first);
+            bool ascii = true;
+            position_ = std::size_t(skipJSONStringPlain(first + runStart, first + length_, ascii) - first);
             if (position_ > runStart) {
                 flushSurrogate();
                 const std::string_view run(first + runStart, position_ - runStart);
-                if (text::isWellFormedUTF8(run)) {
+                if (ascii || text::isWellFormedUTF8(run)) {
                     result.append(run);
                 } else {
                     result += text::decodeUTF8(run);
@@ -442,6 +443,11 @@ private:
             ++position_;  // the backslash
             if (atEnd()) fail("unterminated escape", length_);
             const unsigned char escape = bytes_[position_++];
+            // Text written by JSON.stringify escapes little but quotes and backslashes.
+            if ((escape == '"' || escape == '\\') && !pendingHigh) {
+                result += char(escape);
+                continue;
+            }
             char16_t unit;
             switch (escape) {
                 case '"':

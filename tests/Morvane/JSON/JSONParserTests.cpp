@@ -113,6 +113,8 @@ TEST(JSONParser, ValuesOfEveryCase) {
         {"\"\\ud83d\\ude00\"", "\"\U0001F600\""},
         {"\"\\udc00\"", "\"\uFFFD\""},
         {"\"\\ud83d\\n\"", "\"\uFFFD\\n\""},
+        {"\"\\ud83d\\\"\\\\\"", "\"\uFFFD\\\"\\\\\""},               // a quote or backslash also ends the pair
+        {"\"\\\"\xC3\xA9\xFF\\\\\"", "\"\\\"\xC3\xA9\uFFFD\\\\\""},  // raw bytes after an escape
         {"\"\\ud83d\\ud83d\\ude00\"", "\"\uFFFD\U0001F600\""},
         {"\"\\ud83d\xF0\x9F\x98\x80\"", "\"\uFFFD\U0001F600\""},  // a raw character ends the escape pair
         {"\"a\xFF\x7F\"", "\"a\uFFFD\x7F\""},
