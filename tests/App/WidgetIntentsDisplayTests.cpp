@@ -88,8 +88,14 @@ TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
     EXPECT_TRUE(started);
     ASSERT_EQ(opener.tickFileAtOpen.size(), 2u);
     EXPECT_TRUE(opener.tickFileAtOpen.front()) << "the tick file comes before its URL";
-    testsupport::iterateUntil([&] { return log().find("talvorplanner://timer/start?mins=45") != std::string::npos; },
-                              30s);
+    // Each URL goes through a launch of its own, and the second launch may reach the program first.
+    testsupport::iterateUntil(
+        [&] {
+            const std::string text = log();
+            return text.find("talvorplanner://ticked") != std::string::npos &&
+                   text.find("talvorplanner://timer/start?mins=45") != std::string::npos;
+        },
+        30s);
     EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://ticked\n"), 1u) << log();
     EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://timer/start?mins=45\n"), 1u) << log();
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "widget-intents-handed-over"));
