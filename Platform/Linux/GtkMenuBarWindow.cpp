@@ -262,10 +262,11 @@ bool GtkMenuBarWindow::keyPressed(const GdkEventKey* key) {
 
 void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
     view_ = view;
-    if (!window_) make();
+    // Off screen the panel is not drawn: a running timer changes its view every second. Its
+    // window is made at its first showing, not at the program's start.
+    hiddenView_ = !window_ || !gtk_widget_get_visible(window_);
+    if (!window_) return;
     restyle();
-    // Off screen the panel is not drawn: a running timer changes its view every second.
-    hiddenView_ = !gtk_widget_get_visible(window_);
     if (hiddenView_) return;
     // A menu of the panel stays as it is while it shows; the panel catches up once it closes.
     if (state_.drawsNow()) rebuild();
@@ -696,7 +697,10 @@ gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr) const {
 }
 
 void GtkMenuBarWindow::show() {
-    if (!window_) make();
+    if (!window_) {
+        make();
+        restyle();
+    }
     if (!box_) return;
     if (std::exchange(hiddenView_, false) && state_.drawsNow()) rebuild();
     gtk_widget_show_all(window_);
