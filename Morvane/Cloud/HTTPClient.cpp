@@ -119,24 +119,23 @@ struct Curl {
     decltype(&curl_slist_append) slist_append;
     decltype(&curl_slist_free_all) slist_free_all;
 
-    // The library the build's headers were written for, set up once; none when it cannot be
-    // loaded, with why.
-    static const Curl* load(std::string& error) {
-        static std::string failure;
-        static const Curl* const loaded = bindAll(failure);
-        if (!loaded) error = failure;
+    struct Loaded {
+        const Curl* curl;
+        std::string error;  // why there is none
+    };
+    // The library the build's headers were written for, set up once.
+    static const Loaded& load() {
+        static const Loaded loaded = bindAll();
         return loaded;
     }
 
 private:
-    static const Curl* bindAll(std::string& failure) {
+    static Loaded bindAll() {
         // Never unloaded: its TLS library's state outlives any one transfer.
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!library) {
-            failure = dlerror();
-            return nullptr;
-        }
+        if (!library) return {nullptr, dlerror()};
         static Curl curl;
+        std::string failure;
         const auto bind = [&](auto& function, const char* name) {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
             if (!function && failure.empty()) failure = std::string("libcurl.so.4 has no ") + name;
@@ -153,9 +152,9 @@ private:
         bind(curl.easy_cleanup, "curl_easy_cleanup");
         bind(curl.slist_append, "curl_slist_append");
         bind(curl.slist_free_all, "curl_slist_free_all");
-        if (!failure.empty()) return nullptr;
+        if (!failure.empty()) return {nullptr, failure};
         curl.global_init(CURL_GLOBAL_DEFAULT);
-        return &curl;
+        return {&curl, ""};
     }
 };
 
@@ -164,7 +163,7 @@ private:
 // One curl share of connections, name lookups and TLS sessions, locked per kind of data.
 class HTTPClient::Session {
 public:
-    Session() : lib_(Curl::load(loadError_)) {
+    Session() : lib_(Curl::load().curl) {
         if (!lib_) return;
         share_ = lib_->share_init();
         lib_->share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
@@ -185,7 +184,7 @@ public:
         Transfer transfer;
         if (!lib_) {
             transfer.code = CURLE_FAILED_INIT;
-            transfer.error = loadError_;
+            transfer.error = Curl::load().error;
             return transfer;
         }
         CURL* easy = lib_->easy_init();
@@ -241,7 +240,6 @@ private:
     }
 
     static constexpr std::size_t kKinds = CURL_LOCK_DATA_LAST;
-    std::string loadError_;
     const Curl* lib_;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, kKinds> mutexes_;
