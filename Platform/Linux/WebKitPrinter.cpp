@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Linux/SignalConnection.h"
 
@@ -95,6 +96,7 @@ WebKitPrinter::~WebKitPrinter() {
 }
 
 void WebKitPrinter::learnPrinters() {
+    if (learnSoon_) g_source_remove(std::exchange(learnSoon_, 0));
     if (learning_ || !outputFolder_.empty()) return;
     learning_ = true;
     // Learnt in the background: waiting would stall the program on a slow print server.
