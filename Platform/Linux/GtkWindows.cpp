@@ -257,6 +257,14 @@ void GtkWindows::makeMainWindow() {
 
     // Unfolded before it is shown: a new window has its band at once.
     gtk_revealer_set_reveal_child(GTK_REVEALER(bandHolder_), bandHeight_ > 0);
+    // The offline screen and the welcome come in by their fades, which show them: left out of
+    // the window's first showing, their text and images are not laid out before the page is
+    // asked for.
+    for (GtkWidget* screen : {offlineBox_, welcomeBox_}) {
+        gtk_widget_show_all(screen);
+        gtk_widget_hide(screen);
+        gtk_widget_set_no_show_all(screen, TRUE);
+    }
     gtk_widget_show_all(mainWindow_);
     // A new window is not in full screen.
     if (fullScreenObserver_) fullScreenObserver_(gtk_widget_get_name(mainWindow_), false);
