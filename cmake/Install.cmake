@@ -14,6 +14,8 @@ file(WRITE ${TALVOR_BUILD_RESOURCES}/build-folder "Resources of a build folder: 
 # The programs.
 install(TARGETS talvor-planner talvor-share talvor-widgets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${TALVOR_APP_RESOURCES}/talvor-shortcuts DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The calendar module, found through the program's own path: lib/talvor-planner beside bin.
+install(TARGETS talvor-calendar LIBRARY DESTINATION lib/talvor-planner)
 
 # Their resources, found through the program's own path: share/talvor-planner beside bin. The
 # desktop file and the icon are there too, as the templates a program run from its build folder

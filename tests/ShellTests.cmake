@@ -26,11 +26,16 @@ gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 file(GLOB LINUX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/Linux/*Tests.cpp)
 list(FILTER LINUX_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
 add_executable(talvor_linux_tests ${LINUX_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp)
-target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
+target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux EdsCalendarStore ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest
+                      GTest::gtest_main)
+# The calendar module is loaded into it as into the program, which gives the module the core.
+set_target_properties(talvor_linux_tests PROPERTIES ENABLE_EXPORTS ON)
+add_dependencies(talvor_linux_tests talvor-calendar)
 target_compile_definitions(talvor_linux_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools")
+  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
+  TALVOR_CALENDAR_MODULE="$<TARGET_FILE:talvor-calendar>")
 gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
 # talvor_display_tests starts real windows, a real web view and the program itself on a
@@ -39,8 +44,8 @@ file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_
 add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp)
-target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest
-                      GTest::gtest_main)
+target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
+                      ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
 target_compile_definitions(talvor_display_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
@@ -137,3 +142,7 @@ set_tests_properties(WidgetHostDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SE
 add_test(NAME ProgramLoadsCurlOnlyToTransfer
          COMMAND sh -c "objdump -p \"$0\" | grep NEEDED && ! objdump -p \"$0\" | grep -q 'NEEDED.*libcurl'"
                  $<TARGET_FILE:talvor-planner>)
+# evolution-data-server's client libraries come with the calendar module, loaded after the start.
+add_test(NAME ProgramLoadsCalendarLibrariesAfterStart
+         COMMAND sh -c "objdump -p \"$0\" | grep NEEDED && ! objdump -p \"$0\" | grep -Eq 'NEEDED.*(libecal|libedataserver)' && objdump -p \"$1\" | grep -q 'NEEDED.*libecal'"
+                 $<TARGET_FILE:talvor-planner> $<TARGET_FILE:talvor-calendar>)

@@ -28,7 +28,6 @@
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/DBusNotificationServer.h"
-#include "Platform/Linux/EdsCalendarStore.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
 #include "Platform/Linux/GioAppActions.h"
@@ -52,6 +51,7 @@
 #include "Platform/Linux/LinuxPresence.h"
 #include "Platform/Linux/LinuxStatusItem.h"
 #include "Platform/Linux/LinuxWebView.h"
+#include "Platform/Linux/LoadedCalendarStore.h"
 #include "Platform/Linux/MprisPlayers.h"
 #include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitPrinter.h"
@@ -110,7 +110,8 @@ struct ProgramServices {
     GtkSignInWindow signInWindow{[this] { return mainWindowOfView(); }};
     LoopbackBrowserSession signInBrowser{signInListener, signInOpener, signInWindow};
     // The desktop's calendars and task lists, which the calendar mirror writes.
-    EdsCalendarStore calendarStore{std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault())};
+    LoadedCalendarStore calendarStore{LoadedCalendarStore::moduleOf(executable),
+                                      std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), writeLog};
     // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
     BusWidgetCenter widgetHost;
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};

@@ -1,0 +1,79 @@
+#include "Platform/Linux/LoadedCalendarStore.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace talvor {
+
+namespace {
+
+// Without the module: as the store answers where no registry runs. Reads are errors, never
+// "no such item", which would have the mirror forget its links and make every item again.
+class UnreachableCalendarStore final : public CalendarStore {
+public:
+    static constexpr const char* kText = HeadlessCalendarStore::kUnavailable;
+
+    morvane::Task<AccessAnswer> requestFullAccess(Entity) override { co_return AccessAnswer{false, kText}; }
+    [[nodiscard]] bool hasFullAccess(Entity) const override { return false; }
+    [[nodiscard]] std::vector<Calendar> calendars(Entity) const override { return {}; }
+    morvane::Task<Found<Event>> event(std::string) override { co_return Found<Event>{std::nullopt, kText}; }
+    morvane::Task<Found<Reminder>> reminder(std::string) override { co_return Found<Reminder>{std::nullopt, kText}; }
+    morvane::Task<Saved> saveEvent(Event) override { co_return Saved{std::nullopt, kText}; }
+    morvane::Task<bool> removeEvent(std::string) override { co_return false; }
+    morvane::Task<Saved> saveReminder(Reminder) override { co_return Saved{std::nullopt, kText}; }
+    morvane::Task<bool> removeReminder(std::string) override { co_return false; }
+    bool commit() override { return true; }
+    void setChangeHandler(std::function<void()>) override {}
+};
+
+}  // namespace
+
+LoadedCalendarStore::LoadedCalendarStore(std::filesystem::path module, std::shared_ptr<const icu::TimeZone> zone,
+                                         std::function<void(const std::string&)> log)
+    : module_(std::move(module)), zone_(std::move(zone)), log_(std::move(log)) {
+    timer_ = g_timeout_add_seconds(
+        kLoadSeconds,
+        +[](gpointer self) -> gboolean {
+            auto& me = *static_cast<LoadedCalendarStore*>(self);
+            me.timer_ = 0;
+            (void)me.store();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+LoadedCalendarStore::~LoadedCalendarStore() {
+    if (timer_) g_source_remove(timer_);
+}
+
+std::filesystem::path LoadedCalendarStore::moduleOf(const std::filesystem::path& executable) {
+    return executable.parent_path().parent_path() / "lib" / "talvor-planner" / "talvor-calendar.so";
+}
+
+void LoadedCalendarStore::setChangeHandler(std::function<void()> handler) {
+    changed_ = std::move(handler);
+    if (store_) store_->setChangeHandler(changed_);
+}
+
+CalendarStore& LoadedCalendarStore::store() const {
+    if (store_) return *store_;
+    if (timer_) g_source_remove(std::exchange(timer_, 0));
+    // Never unloaded: the store leaves work on the main loop (its registry's release) that runs
+    // the module's code after the store is gone.
+    void* library = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    const auto make = library ? reinterpret_cast<CalendarStoreFactory>(dlsym(library, kCalendarStoreFactory)) : nullptr;
+    if (make) {
+        store_.reset(make(&zone_));
+    } else {
+        const char* why = dlerror();
+        if (log_)
+            log_("the calendars are not reached: " + std::string(why ? why : "the calendar module makes no store"));
+        store_ = std::make_unique<UnreachableCalendarStore>();
+        unreachable_ = true;
+    }
+    store_->setChangeHandler(changed_);
+    return *store_;
+}
+
+}  // namespace talvor

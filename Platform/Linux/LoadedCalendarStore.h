@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+
+#include <unicode/timezone.h>
+
+#include "Platform/CalendarStore.h"
+
+namespace talvor {
+
+// What the calendar module gives: a new evolution-data-server store in the zone, the caller's.
+extern "C" {
+using CalendarStoreFactory = CalendarStore* (*)(const std::shared_ptr<const icu::TimeZone>* zone);
+}
+inline constexpr const char* kCalendarStoreFactory = "talvor_calendar_store_new";
+
+// The desktop's calendars and task lists through the calendar module, which holds
+// evolution-data-server's store and its client libraries (a dozen, with NSS, that would
+// otherwise all be loaded before the program's `main`). The module is loaded, and its store
+// made, at the first call, or `kLoadSeconds` after this is made: the store opens the source
+// registry as it is made, so that it is open when the mirror's first pass asks. A module that
+// cannot be loaded leaves the answers of a store no registry runs for (access refused with the
+// headless store's text, reads that are errors), and the reason in the log. Main loop only.
+class LoadedCalendarStore final : public CalendarStore {
+public:
+    static constexpr guint kLoadSeconds = 2;
+
+    LoadedCalendarStore(std::filesystem::path module, std::shared_ptr<const icu::TimeZone> zone,
+                        std::function<void(const std::string&)> log);
+    ~LoadedCalendarStore() override;
+    LoadedCalendarStore(const LoadedCalendarStore&) = delete;
+    LoadedCalendarStore& operator=(const LoadedCalendarStore&) = delete;
+
+    // The module's folder beside the program's bin folder, in the build tree as once installed.
+    [[nodiscard]] static std::filesystem::path moduleOf(const std::filesystem::path& executable);
+
+    morvane::Task<AccessAnswer> requestFullAccess(Entity entity) override { return store().requestFullAccess(entity); }
+    [[nodiscard]] bool hasFullAccess(Entity entity) const override { return store().hasFullAccess(entity); }
+    [[nodiscard]] std::vector<Calendar> calendars(Entity entity) const override { return store().calendars(entity); }
+    morvane::Task<Found<Event>> event(std::string id) override { return store().event(std::move(id)); }
+    morvane::Task<Found<Reminder>> reminder(std::string id) override { return store().reminder(std::move(id)); }
+    morvane::Task<Saved> saveEvent(Event event) override { return store().saveEvent(std::move(event)); }
+    morvane::Task<bool> removeEvent(std::string id) override { return store().removeEvent(std::move(id)); }
+    morvane::Task<Saved> saveReminder(Reminder reminder) override { return store().saveReminder(std::move(reminder)); }
+    morvane::Task<bool> removeReminder(std::string id) override { return store().removeReminder(std::move(id)); }
+    bool commit() override { return store().commit(); }
+    void setChangeHandler(std::function<void()> handler) override;
+
+    // Whether the module's store is in use, once loaded.
+    [[nodiscard]] bool loaded() const { return store_ != nullptr && !unreachable_; }
+
+private:
+    CalendarStore& store() const;
+
+    std::filesystem::path module_;
+    std::shared_ptr<const icu::TimeZone> zone_;
+    std::function<void(const std::string&)> log_;
+    std::function<void()> changed_;
+    mutable std::unique_ptr<CalendarStore> store_;
+    mutable bool unreachable_ = false;
+    mutable guint timer_ = 0;
+};
+
+}  // namespace talvor
