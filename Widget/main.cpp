@@ -16,6 +16,7 @@
 #include "Platform/FileDefaults.h"
 #include "Platform/Folders.h"
 #include "Platform/IntentsHost.h"
+#include "Platform/Linux/DetachedProcess.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioLauncher.h"
@@ -214,8 +215,7 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
     // A running host shows the change; with none running, an added widget starts one.
     if (!WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, true) &&
         line.action == WidgetsCommandLine::Action::add) {
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+        if (const auto error = startDetached(program)) writeLog(*error);
     }
     return 0;
 }

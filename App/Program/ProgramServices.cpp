@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "App/Web/SiteURL.h"
+#include "Platform/Linux/DetachedProcess.h"
 #include "Platform/Linux/SessionBus.h"
 #include "Platform/UUID.h"
 
@@ -92,13 +93,8 @@ WebController::Dependencies ProgramServices::webHost(std::function<void(LinuxWeb
 }
 
 void ProgramServices::startWidgetHost() const {
-    const std::string host = (executable.parent_path() / "talvor-widgets").string();
-    char* argv[] = {const_cast<char*>(host.c_str()), nullptr};
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-        writeLog(std::string("the widgets' host did not start: ") + error->message);
-        g_error_free(error);
-    }
+    if (const auto error = startDetached((executable.parent_path() / "talvor-widgets").string()))
+        writeLog("the widgets' host did not start: " + *error);
 }
 
 GtkWindow* ProgramServices::mainWindowOfView() const {
