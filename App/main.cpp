@@ -45,16 +45,17 @@ int main(int argc, char** argv) {
             .summary = "Opens the planner, or hands the running one a talvorplanner: link or files to add.",
         },
         [&](GtkApplication* gtk) -> ApplicationHandler& {
-            gtk_window_set_default_icon_name("com.talvorplanner.TalvorPlanner");
             // The welcome and the loading screen draw the program's own icon file: a first
             // launch from the build tree installs the desktop's copy only after they asked.
             addIconFolder(resources);
             ProgramFeatures& made = program.emplace(services.emplace(gtk, executable, loop));
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
-            // The widgets' host starts once the page is asked for: the page comes first.
+            // The windows' icon and the widgets' host come once the page is asked for: the page
+            // comes first. The icon is drawn from its SVG, which loads the SVG library (10 ms).
             morvane::spawn([](ProgramFeatures& features, const ProgramServices& started) -> morvane::Task<void> {
                 co_await features.web.start();
+                setProgramIcon(kApplicationId);
                 started.startWidgetHost();
             }(made, *services));
             return made.delegate;

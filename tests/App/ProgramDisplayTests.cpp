@@ -100,6 +100,11 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
         60s));
     EXPECT_EQ(occurrences(log(), " are damaged"), 1u) << log();
     EXPECT_TRUE(std::filesystem::exists(preferences.string() + ".damaged"));
+    // The window shows before its icon is drawn, and takes the icon once the page is asked for.
+    const std::string icon = "xprop -id " + std::to_string(*window) + " _NET_WM_ICON | head -c 100";
+    EXPECT_TRUE(waitFor(
+        [&] { return testsupport::runCommand(icon).value_or("").find("Icon (48 x 48)") != std::string::npos; }, 20s))
+        << testsupport::runCommand(icon).value_or("");
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-main-window"));
 
