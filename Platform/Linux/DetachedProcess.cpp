@@ -34,7 +34,8 @@ std::optional<std::string> startDetached(const std::string& program) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return std::string("cannot start ") + program + ": " + std::strerror(failed);
-    g_child_watch_add(child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
+    g_child_watch_add(
+        child, [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); }, nullptr);
     return std::nullopt;
 }
 

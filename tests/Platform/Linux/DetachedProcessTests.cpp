@@ -33,7 +33,7 @@ bool anyChild() {
     return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 || errno != ECHILD;
 }
 
-TEST(DetachedProcess, RunsWithNoneOfThisProcesssDescriptorsAndIsReapedWhenItEnds) {
+TEST(DetachedProcess, KeepsNoOtherDescriptorOfTheProgramAndIsReapedWhenItEnds) {
     testsupport::TemporaryFolder folder;
     const fs::path said = folder.path() / "said";
     // Open without close-on-exec, as a library might leave one: a fork and exec would hand it on.
