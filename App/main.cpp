@@ -51,10 +51,12 @@ int main(int argc, char** argv) {
             ProgramFeatures& made = program.emplace(services.emplace(gtk, executable, loop));
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
-            // The windows' icon and the widgets' host come once the page is asked for: the page
-            // comes first. The icon is drawn from its SVG, which loads the SVG library (10 ms).
-            morvane::spawn([](ProgramFeatures& features, const ProgramServices& started) -> morvane::Task<void> {
+            // The main window's furniture, the windows' icon and the widgets' host come once the
+            // page is asked for: the page comes first. The icon is drawn from its SVG, which
+            // loads the SVG library (10 ms).
+            morvane::spawn([](ProgramFeatures& features, ProgramServices& started) -> morvane::Task<void> {
                 co_await features.web.start();
+                started.windows.pageRequested();
                 setProgramIcon(kApplicationId);
                 started.startWidgetHost();
             }(made, *services));

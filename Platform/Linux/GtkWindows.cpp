@@ -94,9 +94,20 @@ gboolean GtkWindows::focusMoved(GSignalInvocationHint*, guint count, const GValu
 
 void GtkWindows::setWebView(GtkWidget* webView) {
     webView_ = GObjectHandle<GtkWidget>::retain(webView);
-    if (!overlay_) return;
-    gtk_container_add(GTK_CONTAINER(overlay_), webView);
-    gtk_widget_show(webView);
+    holdWebView();
+}
+
+void GtkWindows::pageRequested() {
+    if (std::exchange(pageRequested_, true) || !mainWindow_) return;
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), TRUE);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(mainWindow_), TRUE);
+    holdWebView();
+}
+
+void GtkWindows::holdWebView() {
+    if (!overlay_ || !webView_ || !pageRequested_ || gtk_widget_get_parent(webView_.get())) return;
+    gtk_container_add(GTK_CONTAINER(overlay_), webView_.get());
+    gtk_widget_show(webView_.get());
 }
 
 void GtkWindows::makeMainWindow() {
@@ -116,7 +127,7 @@ void GtkWindows::makeMainWindow() {
     addStyleSheet(styleSheet_);
     band_ = gtk_header_bar_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(band_), "talvor-band");
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), TRUE);
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), pageRequested_);
     gtk_header_bar_set_custom_title(GTK_HEADER_BAR(band_), gtk_label_new(nullptr));  // no title text
     // The band folds away upwards in full screen and unfolds as the window leaves it; GTK leaves
     // the motion out where the desktop turns animations off.
@@ -130,7 +141,6 @@ void GtkWindows::makeMainWindow() {
 
     overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(mainWindow_), overlay_);
-    if (webView_) gtk_container_add(GTK_CONTAINER(overlay_), webView_.get());
     loadingArea_ = gtk_drawing_area_new();
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), loadingArea_);
 
@@ -265,7 +275,9 @@ void GtkWindows::makeMainWindow() {
         gtk_widget_hide(screen);
         gtk_widget_set_no_show_all(screen, TRUE);
     }
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(mainWindow_), pageRequested_);
     gtk_widget_show_all(mainWindow_);
+    holdWebView();
     // A new window is not in full screen.
     if (fullScreenObserver_) fullScreenObserver_(gtk_widget_get_name(mainWindow_), false);
     motion_.windowMade(secondsNow());

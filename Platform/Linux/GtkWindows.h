@@ -35,6 +35,10 @@ public:
     void closeMainWindow() override;
     [[nodiscard]] bool isActive() const override;
     void setWebView(GtkWidget* webView);
+    // The menu bar, the window buttons and the web view join the main window once its page has
+    // been asked for: laid out at its first showing, their text and icons would hold the request
+    // back (15 ms), and the window draws its first frame after the request all the same.
+    void pageRequested();
     // Called when one of the program's windows takes the focus while none had it.
     void setBecameActive(std::function<void()> becameActive) { becameActive_ = std::move(becameActive); }
     // Called after the student closed the main window (its close button, or the desktop's).
@@ -60,6 +64,8 @@ public:
 private:
     enum class Screen { loading, offline, page };
     void makeMainWindow();
+    // Puts the web view in the main window once both are there and the page was asked for.
+    void holdWebView();
     void showScreen();
     void drawLoading(cairo_t* cairo, int width, int height);
     // Runs the screens' motion on the window's frame clock until it settles.
@@ -87,6 +93,7 @@ private:
     guint tick_ = 0;
     guint nextFrame_ = 0;            // an idle that asks for the next frame
     bool onScreen_ = false;          // the main window has been mapped since it was made
+    bool pageRequested_ = false;     // the page has been asked for once
     GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
     std::vector<SignalConnection> windowSignals_;
     static gboolean focusMoved(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self);
