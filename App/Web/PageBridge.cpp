@@ -96,7 +96,10 @@ void PageBridge::chromeMessage(const JSONObject& message) {
 void PageBridge::snapshotMessage(const JSONObject& message) {
     auto data = text(message, "data");
     if (!data) return;
+    // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
+    if (heldText_ && *data == *heldText_) return;
     std::optional<PlannerSnapshot> snapshot = PlannerSnapshot::decode(*data);
+    heldText_ = std::move(data);
     if (snapshot == snapshot_.get()) return;
     std::optional<PlannerSnapshot> replaced = snapshot_.exchange(std::move(snapshot));
     if (fanOutPending_) return;

@@ -33,8 +33,8 @@ public:
 // later turn of the main loop, once for a burst of snapshots, with the newest. Each consumer
 // compares that with what it saw last, so a change within the burst still reaches it unless a
 // later snapshot of the burst undid it. While the page posts snapshot after snapshot, telling
-// them takes at most a tenth of the loop: after a telling that took T, the next waits 9 T (a
-// change after a quiet spell is told on the next turn). The page's next message, which waits
+// them takes at most a twentieth of the loop: after a telling that took T, the next waits 19 T
+// (a change after a quiet spell is told on the next turn). The page's next message, which waits
 // for the loop, is otherwise held by every telling.
 class PageBridge {
 public:
@@ -96,7 +96,9 @@ private:
     // the fan-out that follows, which skips a burst that came back to it.
     std::optional<PlannerSnapshot> told_;
     bool fanOutPending_ = false;
-    static constexpr int kRest = 9;
+    // The text the held snapshot was decoded from (this bridge alone sets the snapshot).
+    std::optional<std::string> heldText_;
+    static constexpr int kRest = 19;
     morvane::MainLoop::Duration restUntil_{0};                    // on the loop's clock: no telling before it
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted fan-out
 };

@@ -159,6 +159,11 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
         {R"j({"type":"snapshot"})j", "value true", {}},
         {snapshotMessage(R"j({"signedIn":true})j"), "value true", told("none")},
         {snapshotMessage("null"), "value true", {}},
+        // Another text of the same snapshot changes nothing; a text seen before is read again.
+        {snapshotMessage(kSnapshot), "value true", told("3")},
+        {snapshotMessage(std::string(kSnapshot) + " "), "value true", {}},
+        {snapshotMessage(kSnapshot), "value true", {}},
+        {snapshotMessage(R"j({"signedIn":true})j"), "value true", told("none")},
         {R"j({"type":"examAsk","examId":"e1","topicId":""})j", "value false", {}},
         {R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", "value true", {"ExamConfidence.ask e1/t1 on"}},
         {R"j({"type":"wakeLock","on":1})j", "value true", {"setWakeLock false"}},
@@ -226,7 +231,7 @@ TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
 }
 
 // On the real clock: after a telling that took 20 ms, snapshots that come within the next
-// 180 ms are answered at once and told together, with the newest, once that rest is over.
+// 380 ms are answered at once and told together, with the newest, once that rest is over.
 TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
     morvane::MainLoop loop{morvane::MainLoop::Clock::real};
     CallLog log{loop};
@@ -258,7 +263,7 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
     post(1);
     EXPECT_EQ(replies, 1);
     EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
-    const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
     for (int n = 2; n <= 5; ++n) post(n);
     EXPECT_EQ(replies, 5);
     EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
