@@ -15,10 +15,12 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/LinuxApplication.h"
+#include "Platform/Linux/LinuxWebView.h"
 
 using namespace talvor;
 
 int main(int argc, char** argv) {
+    LinuxWebView::leaveCompositingOutWithoutCompositor();
     g_set_prgname("talvor-planner");
     g_set_application_name("Talvor Planner");
     std::error_code ignored;

@@ -1,7 +1,11 @@
 #include "Platform/Linux/LinuxWebView.h"
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
+
+#include <X11/Xlib.h>
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
@@ -106,6 +110,19 @@ void followCompositing(WebKitSettings* settings, GdkScreen* screen) {
 }
 
 }  // namespace
+
+void LinuxWebView::leaveCompositingOutWithoutCompositor() {
+    // Where GDK would take Wayland first, every surface is composited.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland) return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    // What gdk_screen_is_composited reads on X11, asked before GDK has a display.
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    const bool composited = XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) != None;
+    XCloseDisplay(display);
+    if (!composited) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+}
 
 LinuxWebView::LinuxWebView(const Setup& setup)
     : content_(webkit_user_content_manager_new()),

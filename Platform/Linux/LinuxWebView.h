@@ -31,6 +31,14 @@ public:
     static constexpr const char* kRelayWorld = "talvor-bridge";
     static constexpr std::size_t kNavigationsKept = 16;
 
+    // First thing in main, before any thread starts (it sets the environment): on an X display
+    // that no compositor owns, where each view is drawn without accelerated compositing, WebKit
+    // is told so before its first view, which spares it probing OpenGL (130 ms before the page
+    // can be asked for, and again in the web process). A compositor that comes later leaves it
+    // so until the program starts again; the web process and the programs started from this
+    // one inherit it.
+    static void leaveCompositingOutWithoutCompositor();
+
     explicit LinuxWebView(const Setup& setup);
     ~LinuxWebView() override;
 

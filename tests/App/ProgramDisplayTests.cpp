@@ -107,6 +107,10 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
         << testsupport::runCommand(icon).value_or("");
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-main-window"));
+    // No compositor owns this display: the page is drawn without accelerated compositing, and
+    // WebKit knew it before its first view, which would have probed OpenGL through GDK's GLX.
+    const std::string maps = testsupport::readFile("/proc/" + std::to_string(first.pid()) + "/maps");
+    EXPECT_EQ(maps.find("libGLX_mesa"), std::string::npos);
 
     // A second launch hands its URLs and files over and ends; the first logs each once and
     // ignores the bad ones.
