@@ -22,15 +22,33 @@ inline void addIconFolder(const std::filesystem::path& folder) {
 }
 
 // Makes the icon named `name` every window's, those already made included: GTK's default
-// reaches only the windows that show after it.
+// reaches only the windows that show after it. GTK lists a named icon's sizes from the theme's
+// folders only, so an icon found on the search path alone (a first launch from the build tree,
+// before the desktop has its copy) would give the windows none: that one is drawn at 48 px.
 inline void setProgramIcon(const char* name) {
-    gtk_window_set_default_icon_name(name);
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    gint* sizes = theme ? gtk_icon_theme_get_icon_sizes(theme, name) : nullptr;
+    const bool themed = sizes && sizes[0] != 0;
+    g_free(sizes);
+    GdkPixbuf* drawn =
+        themed || !theme ? nullptr : gtk_icon_theme_load_icon(theme, name, 48, GtkIconLookupFlags(0), nullptr);
+    if (drawn) {
+        gtk_window_set_default_icon(drawn);
+    } else {
+        gtk_window_set_default_icon_name(name);
+    }
     GList* windows = gtk_window_list_toplevels();
     for (GList* each = windows; each; each = each->next) {
         GtkWindow* window = GTK_WINDOW(each->data);
-        if (!gtk_window_get_icon_name(window) && !gtk_window_get_icon(window)) gtk_window_set_icon_name(window, name);
+        if (gtk_window_get_icon_name(window) || gtk_window_get_icon(window)) continue;
+        if (drawn) {
+            gtk_window_set_icon(window, drawn);
+        } else {
+            gtk_window_set_icon_name(window, name);
+        }
     }
     g_list_free(windows);
+    if (drawn) g_object_unref(drawn);
 }
 
 }  // namespace talvor
