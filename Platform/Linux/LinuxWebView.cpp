@@ -124,9 +124,21 @@ void LinuxWebView::leaveCompositingOutWithoutCompositor() {
     if (!composited) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 }
 
+WebKitWebView* LinuxWebView::newView(WebKitUserContentManager* content) {
+    [[maybe_unused]] static WebKitWebContext* const context = [] {
+        constexpr const char* kSwitch = "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR";
+        // Whoever started the program said otherwise: theirs holds, and stays for the children.
+        if (g_getenv(kSwitch)) return webkit_web_context_get_default();
+        g_setenv(kSwitch, "1", TRUE);
+        WebKitWebContext* made = webkit_web_context_get_default();
+        g_unsetenv(kSwitch);
+        return made;
+    }();
+    return WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+}
+
 LinuxWebView::LinuxWebView(const Setup& setup)
-    : content_(webkit_user_content_manager_new()),
-      view_(WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content_.get()))) {
+    : content_(webkit_user_content_manager_new()), view_(newView(content_.get())) {
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     const std::string agent = std::string(webkit_settings_get_user_agent(settings)) + " " + setup.applicationName;
     webkit_settings_set_user_agent(settings, agent.c_str());

@@ -39,6 +39,14 @@ public:
     // one inherit it.
     static void leaveCompositingOutWithoutCompositor();
 
+    // Every web view of the program is made here. WebKit's monitor of the system's memory would
+    // wake every 1 to 5 s for the program's life, reading /proc/meminfo a byte at a time so that
+    // the web processes drop their caches when the system runs short: the planner's one page
+    // keeps too little for that to be worth a wake while the program sits in the top bar. WebKit
+    // reads its switch once, as it makes its first web context; the switch is set only then, so
+    // the programs started from this one (a browser over WebKitGTK among them) keep theirs.
+    static WebKitWebView* newView(WebKitUserContentManager* content);
+
     explicit LinuxWebView(const Setup& setup);
     ~LinuxWebView() override;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/SignalConnection.h"
 
 namespace talvor {
@@ -16,7 +17,7 @@ class OffscreenView final : public Printer::View {
 public:
     OffscreenView(const Printer::Settings& settings, const std::string& label, std::function<void()> finished)
         : window_(gtk_offscreen_window_new()),
-          view_(GTK_WIDGET(webkit_web_view_new_with_user_content_manager(webkit_user_content_manager_new()))),
+          view_(GTK_WIDGET(LinuxWebView::newView(webkit_user_content_manager_new()))),
           label_(label) {
         gtk_widget_set_size_request(view_, settings.width, settings.height);
         gtk_container_add(GTK_CONTAINER(window_), view_);

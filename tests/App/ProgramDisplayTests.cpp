@@ -111,6 +111,19 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     // WebKit knew it before its first view, which would have probed OpenGL through GDK's GLX.
     const std::string maps = testsupport::readFile("/proc/" + std::to_string(first.pid()) + "/maps");
     EXPECT_EQ(maps.find("libGLX_mesa"), std::string::npos);
+    // WebKit's memory monitor does not wake the program, and the switch that leaves it out is
+    // not handed down: the web processes, started after it was read, have none.
+    const std::string pid = std::to_string(first.pid());
+    const std::string threads = testsupport::runCommand("cat /proc/" + pid + "/task/*/comm").value_or("");
+    EXPECT_NE(threads.find("gdbus"), std::string::npos) << threads;
+    EXPECT_EQ(threads.find("PressureMonitor"), std::string::npos) << threads;
+    const std::string children =
+        testsupport::runCommand("for child in $(pgrep -P " + pid +
+                                "); do printf '%s ' \"$(cat /proc/$child/comm)\"; "
+                                "tr '\\0' '\\n' < /proc/$child/environ | grep WEBKIT_DISABLE_MEMORY; done; true")
+            .value_or("");
+    EXPECT_NE(children.find("WebKitWebProces"), std::string::npos) << children;
+    EXPECT_EQ(children.find("WEBKIT_DISABLE_MEMORY"), std::string::npos) << children;
 
     // A second launch hands its URLs and files over and ends; the first logs each once and
     // ignores the bad ones.
