@@ -22,6 +22,7 @@
 #include "Shared/WidgetTicks.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NotificationDaemon.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -37,22 +38,11 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+using testsupport::kEventWait;
+using testsupport::percentEncoded;
+using testsupport::ProgramOnStub;
+using testsupport::stillAfter;
 using testsupport::waitFor;
-
-// Every byte outside the unreserved ones as %XX.
-std::string percentEncoded(const std::string& text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
 
 std::string iso(std::time_t seconds) {
     char text[32];
@@ -66,69 +56,11 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The program on the stub page, whose first state `stubState` (the changes stubUpdate takes,
-// as JSON) sets, with $XDG_DATA_HOME and $XDG_CONFIG_HOME in the test's folder and the
-// welcome screen seen.
-struct ProgramOnStub {
-    testsupport::WebFixtureServer server{testsupport::fixture("web")};
-    testsupport::TemporaryFolder folder;
-    std::vector<std::string> environment;
-    std::optional<testsupport::ChildProcess> program;
-
-    explicit ProgramOnStub(const std::string& stubState) {
-        fs::create_directories(data());
-        fs::create_directories(config() / "talvor-planner");
-        std::ofstream(config() / "talvor-planner" / "defaults.json") << R"({"welcomeSeen": true})";
-        const auto properties = folder.path() / "properties.json";
-        std::ofstream(properties) << R"({"PlannerURL": ")"
-                                  << server.url("/planner.html?stub=" + percentEncoded(stubState)) << R"("})";
-        environment = {"TALVOR_PLANNER_PROPERTIES=" + properties.string(), "XDG_DATA_HOME=" + data().string(),
-                       "XDG_CONFIG_HOME=" + config().string()};
-    }
-    ~ProgramOnStub() {
-        if (!program) return;
-        program->signal(SIGTERM);
-        program->wait(60s);
-    }
-    fs::path data() const { return folder.path() / "data"; }
-    fs::path config() const { return folder.path() / "config"; }
-    fs::path support() const { return data() / "Talvor Planner"; }
-    void start() {
-        program.emplace(std::vector<std::string>{TALVOR_PROGRAM}, folder.path() / "program.log", environment);
-    }
-    // The program's output and the calls the stub page told the server of.
-    std::string log() const {
-        std::string text = testsupport::readFile(folder.path() / "program.log");
-        for (const std::string& head : server.heads()) text += head.substr(0, head.find("\r\n")) + "\n";
-        return text;
-    }
-    // How many times the stub page told the server of this call (URI-encoded, as the page sends it).
-    std::size_t calls(const std::string& encoded) const {
-        const auto heads = server.heads();
-        return std::count_if(heads.begin(), heads.end(),
-                             [&](const std::string& head) { return head.starts_with("GET /log?" + encoded + " "); });
-    }
-    bool ready() const {
-        return waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s) &&
-               waitFor(
-                   [&] {
-                       const auto asked = server.requests();
-                       return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-                   },
-                   60s);
-    }
-    // A second launch of the program, handing its arguments over.
-    std::optional<int> launchWith(const std::string& argument) const {
-        testsupport::ChildProcess second({TALVOR_PROGRAM, argument}, folder.path() / "second.log", environment);
-        return second.wait(60s);
-    }
-};
-
 // The program wires every seam it builds: the settings page's effects, the panel's services and
 // the launch steps; one left empty says "not yet built" as the program starts.
 TEST(ProgramOnTheDesktop, LeavesNoSeamEmpty) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    ProgramOnStub stub("{}");
+    ProgramOnStub stub;
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     EXPECT_EQ(stub.log().find("not yet built"), std::string::npos) << stub.log();
@@ -138,9 +70,9 @@ TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::time_t now = std::time(nullptr);
     // i1 is overdue, so due today whatever the hour; i2 is due in two days.
-    ProgramOnStub stub(R"({"items": [{"id": "i1", "title": "Lab", "dueDate": ")" + iso(now - 3600) +
-                       R"(", "classId": "c1"}, {"id": "i2", "title": "Essay", "dueDate": ")" + iso(now + 2 * 86400) +
-                       R"(", "classId": "c1"}]})");
+    ProgramOnStub stub({.stubState = R"({"items": [{"id": "i1", "title": "Lab", "dueDate": ")" + iso(now - 3600) +
+                                     R"(", "classId": "c1"}, {"id": "i2", "title": "Essay", "dueDate": ")" +
+                                     iso(now + 2 * 86400) + R"(", "classId": "c1"}]})"});
     const WidgetTicks ticks(stub.support());
     ticks.prepare();
     std::ofstream(ticks.file("i1")) << WidgetTicks::Note{"Lab", double(now) - WidgetTicks::kReferenceDate}.json();
@@ -148,7 +80,7 @@ TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
 
-    ASSERT_TRUE(waitFor([&] { return WidgetData::load(stub.support()).has_value(); }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return WidgetData::load(stub.support()).has_value(); }, kEventWait)) << stub.log();
     const auto feed = WidgetData::load(stub.support());
     ASSERT_EQ(feed->today.size(), 1u);
     EXPECT_EQ(feed->today[0].id, "i1");
@@ -159,7 +91,7 @@ TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // The stub keeps listing i1, so the tick becomes a done note after the 5 s the page has.
-    ASSERT_TRUE(waitFor([&] { return fs::exists(ticks.doneFile("i1")); }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(ticks.doneFile("i1")); }, kEventWait)) << stub.log();
     EXPECT_FALSE(fs::exists(ticks.file("i1")));
     EXPECT_EQ(stub.calls("setCompleted(%22i1%22%2C%20true)"), 1u) << stub.log();
     // The reload goes to the widgets' host, which none runs here: nothing said on the program's
@@ -173,24 +105,28 @@ TEST(ProgramOnTheDesktop, AWidgetsTickReachesThePageAndTheFeedIsWritten) {
 TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ProgramOnStub stub(
-        R"({"presets": [{"mins": 10, "label": "Short Rest"}], "lateItems": ["a", "b"], "lateToasts": ["Moved 2 items"]})");
+        {.stubState =
+             R"({"presets": [{"mins": 10, "label": "Short Rest"}], "lateItems": ["a", "b"], "lateToasts": ["Moved 2 items"]})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
-    std::this_thread::sleep_for(1s);  // the page's snapshot reaches the program
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
 
     // 12 minutes round to 10; the page's toast is what the display says.
     EXPECT_EQ(stub.launchWith("talvorplanner://late?mins=12"), 0);
-    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(10)") == 1; }, 30s)) << stub.log();
-    EXPECT_TRUE(waitFor([&] { return stub.calls("toastAction(%22Moved%202%20items%22%2C%20%22Undo%22)") == 1; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(10)") == 1; }, kEventWait)) << stub.log();
+    EXPECT_TRUE(
+        waitFor([&] { return stub.calls("toastAction(%22Moved%202%20items%22%2C%20%22Undo%22)") == 1; }, kEventWait))
         << stub.log();
 
     // A 10-minute timer is a break by its preset's name.
     EXPECT_EQ(stub.launchWith("talvorplanner://timer/start?mins=10"), 0);
-    ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, 30s)) << stub.log();
-    EXPECT_EQ(stub.calls("timerSet(10%2C%20%22break%22)"), 1u) << stub.log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(stub.calls("timerToggle()"), 1u);
-    EXPECT_EQ(stub.calls("runningLate(10)"), 1u);
+    // The page tells the server of each call on a request of its own, which may come in any order.
+    const auto once = [&] {
+        return stub.calls("timerToggle()") == 1 && stub.calls("timerSet(10%2C%20%22break%22)") == 1 &&
+               stub.calls("runningLate(10)") == 1;
+    };
+    ASSERT_TRUE(waitFor(once, kEventWait)) << stub.log();
+    EXPECT_TRUE(stillAfter(500ms, once)) << stub.log();
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-timer-links"));
@@ -198,13 +134,11 @@ TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
 
 TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    ProgramOnStub stub(R"({"currentUser": {"uid": "u1"}, "pendingSyncMs": 1000})");
+    ProgramOnStub stub({.stubState = R"({"currentUser": {"uid": "u1"}, "pendingSyncMs": 1000})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
-    // The page has posted its state (the widget feed is written from it), so the program holds
-    // it as ready: a loaded machine takes longer than a second to get there.
-    ASSERT_TRUE(waitFor([&] { return fs::exists(WidgetData::file(stub.support())); }, 30s)) << stub.log();
-    std::this_thread::sleep_for(1s);
+    // The program has answered the page's state, so it holds the page as ready.
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
     const auto asked = std::chrono::steady_clock::now();
     stub.program->signal(SIGTERM);
     EXPECT_EQ(stub.program->wait(60s), 0) << stub.log();
@@ -227,7 +161,7 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
 // the file (which wins over the link). With the program not running, the share starts it.
 TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    ProgramOnStub stub("{}");
+    ProgramOnStub stub;
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     const fs::path applications = stub.data() / "applications";
@@ -240,7 +174,7 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
                                            "' xdg-mime query default x-scheme-handler/talvorplanner") ==
                        "com.talvorplanner.TalvorPlanner.desktop\n";
         },
-        30s))
+        kEventWait))
         << stub.log();
     EXPECT_NE(testsupport::readFile(applications / "talvor-share.desktop")
                   .find("Exec=" + (fs::path(TALVOR_PROGRAM).parent_path() / "talvor-share").string() + " %U\n"),
@@ -273,8 +207,9 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
 
     EXPECT_EQ(share("share.log"), 0) << testsupport::readFile(stub.folder.path() / "share.log");
     std::optional<unsigned long> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
-    ASSERT_TRUE(waitFor([&] { return parses() >= 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log();
+    ASSERT_TRUE(waitFor([&] { return parses() >= 1; }, kEventWait)) << stub.log();
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies()[0].filename(), "notes.pdf");
     EXPECT_EQ(
@@ -283,22 +218,21 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
                                     "&url=https%3A%2F%2Fexample.org%2Fx&label=Essay%20%26%3D%2B%23%0A%20%C3%A9\n"),
         1u)
         << stub.log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
+    testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "share-quick-add"));
 
-    stub.program->signal(SIGTERM);
-    ASSERT_EQ(stub.program->wait(60s), 0) << stub.log();
-    stub.program.reset();
-    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, 10s));
+    ASSERT_EQ(stub.quit(), 0) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, kEventWait));
 
     // Not running: the share's link starts the program, which opens quick add.
     const auto before = parses();
     EXPECT_EQ(share("share-starting.log"), 0) << testsupport::readFile(stub.folder.path() / "share-starting.log");
     std::optional<unsigned long> started;
-    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Talvor Planner")).has_value(); }, kEventWait))
         << testsupport::readFile(stub.folder.path() / "share-starting.log");
-    EXPECT_TRUE(waitFor([&] { return testsupport::findWindow("Quick Add").has_value() && parses() > before; }, 60s))
+    EXPECT_TRUE(
+        waitFor([&] { return testsupport::findWindow("Quick Add").has_value() && parses() > before; }, kEventWait))
         << testsupport::readFile(stub.folder.path() / "share-starting.log") << stub.log();
     EXPECT_EQ(copies().size(), 2u);
     // That program is the desktop's child, not the test's: it is ended by its window's process id.
@@ -315,7 +249,7 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
             const auto state = stat.find(") ");
             return state == std::string::npos || stat[state + 2] == 'Z';
         },
-        30s));
+        kEventWait));
 }
 
 // A due reminder reaches the session's notification server, its body escaped for the server's
@@ -328,8 +262,9 @@ TEST(ProgramOnTheDesktop, ADueReminderIsShownAndItsButtonActsInThePage) {
     testsupport::NotificationDaemon daemon(daemonLog, mock.path() / "daemon.out");
     // Due in 20 s: past the day's lead, so the reminder comes at the due minute.
     ProgramOnStub stub(
-        R"({"classes": [{"id": "c1", "name": "<b>Bio</b> & Co", "color": "#10B981"}], "items": [{"id": "a1", "title": "Essay", "dueDate": ")" +
-        iso(std::time(nullptr) + 20) + R"(", "classId": "c1"}]})");
+        {.stubState =
+             R"({"classes": [{"id": "c1", "name": "<b>Bio</b> & Co", "color": "#10B981"}], "items": [{"id": "a1", "title": "Essay", "dueDate": ")" +
+             iso(std::time(nullptr) + 20) + R"(", "classId": "c1"}]})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     auto notified = [&] {
@@ -337,7 +272,7 @@ TEST(ProgramOnTheDesktop, ADueReminderIsShownAndItsButtonActsInThePage) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return text;
     };
-    ASSERT_TRUE(waitFor([&] { return notified().find("Notify \"Talvor Planner\"") != std::string::npos; }, 60s))
+    ASSERT_TRUE(waitFor([&] { return notified().find("Notify \"Talvor Planner\"") != std::string::npos; }, kEventWait))
         << stub.log() << notified();
     const std::string notify = notified();
     EXPECT_NE(notify.find("\"Essay\""), std::string::npos) << notify;
@@ -350,13 +285,12 @@ TEST(ProgramOnTheDesktop, ADueReminderIsShownAndItsButtonActsInThePage) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     ASSERT_TRUE(bus) << (error ? error->message : "");
     testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "markDone");
-    ASSERT_TRUE(waitFor([&] { return stub.calls("setCompleted(%22a1%22%2C%20true)") == 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("setCompleted(%22a1%22%2C%20true)") == 1; }, kEventWait)) << stub.log();
     ASSERT_TRUE(g_dbus_connection_emit_signal(bus, nullptr, "/org/freedesktop/Notifications",
                                               "org.freedesktop.Notifications", "ActionInvoked",
                                               g_variant_new("(us)", 1u, "markDone"), nullptr));
     g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(stub.calls("setCompleted(%22a1%22%2C%20true)"), 1u) << stub.log();
+    EXPECT_TRUE(stillAfter(1s, [&] { return stub.calls("setCompleted(%22a1%22%2C%20true)") == 1; })) << stub.log();
     g_object_unref(bus);
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
@@ -371,9 +305,10 @@ TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
     testsupport::TemporaryFolder mock;
     const fs::path daemonLog = mock.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, mock.path() / "daemon.out");
-    ProgramOnStub stub(R"({"items": [{"id": "a1", "title": "Lab r\u00e9port", "dueDate": "", "classId": "c1"},
+    ProgramOnStub stub(
+        {.stubState = R"({"items": [{"id": "a1", "title": "Lab r\u00e9port", "dueDate": "", "classId": "c1"},
         {"id": "a2", "title": "Essay", "dueDate": "", "classId": ""}], "lateItems": ["a"],
-        "lateToasts": ["Moved 1 item"]})");
+        "lateToasts": ["Moved 1 item"]})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     const std::string gnome =
@@ -384,8 +319,8 @@ TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
         "gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
         "/com/talvorplanner/TalvorPlanner/KRunner --method org.kde.krunner1.";
     auto call = [](const std::string& command) { return testsupport::runCommand(command + " 2>&1"); };
-    ASSERT_TRUE(
-        waitFor([&] { return call(gnome + "GetInitialResultSet \"['LAB', 'report']\"") == "(['asgn-a1'],)\n"; }, 30s))
+    ASSERT_TRUE(waitFor([&] { return call(gnome + "GetInitialResultSet \"['LAB', 'report']\"") == "(['asgn-a1'],)\n"; },
+                        kEventWait))
         << stub.log();
     const auto metas = call(gnome + "GetResultMetas \"['asgn-a1', 'asgn-forged']\"");
     ASSERT_TRUE(metas);
@@ -399,31 +334,33 @@ TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
              "org.gnome.Shell.SearchProvider2.GetInitialResultSet string:lab"));
     EXPECT_EQ(call(gnome + "ActivateResult asgn-forged \"['x']\" 0"), "()\n");
     EXPECT_EQ(call(gnome + "ActivateResult asgn-a1 \"['lab']\" 0"), "()\n");
-    ASSERT_TRUE(waitFor([&] { return stub.calls("openAssignmentModal(%22a1%22)") == 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("openAssignmentModal(%22a1%22)") == 1; }, kEventWait)) << stub.log();
     const auto match = call(krunner + "Match essay");
     ASSERT_TRUE(match);
     EXPECT_NE(match->find("('asgn-a2', 'Essay', 'com.talvorplanner.TalvorPlanner', 30, 1.0"), std::string::npos)
         << *match;
     EXPECT_EQ(call(krunner + "Run asgn-a2 ''"), "()\n");
-    ASSERT_TRUE(waitFor([&] { return stub.calls("openAssignmentModal(%22a2%22)") == 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("openAssignmentModal(%22a2%22)") == 1; }, kEventWait)) << stub.log();
 
     // The actions: the page is asked once each, the answer is a notification.
     auto notified = [&] { return testsupport::readFile(daemonLog); };
     const std::string action = "gapplication action com.talvorplanner.TalvorPlanner ";
     EXPECT_TRUE(call(action + "running-late 15"));
-    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(15)") == 1; }, 30s)) << stub.log();
-    EXPECT_TRUE(waitFor([&] { return notified().find("\"Moved 1 item.\"") != std::string::npos; }, 30s)) << notified();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(15)") == 1; }, kEventWait)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return notified().find("\"Moved 1 item.\"") != std::string::npos; }, kEventWait))
+        << notified();
     EXPECT_TRUE(call(action + "running-late 30"));
-    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(30)") == 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("runningLate(30)") == 1; }, kEventWait)) << stub.log();
     EXPECT_TRUE(call(action + "mark-done \"'a2'\""));
-    ASSERT_TRUE(waitFor([&] { return stub.calls("setCompleted(%22a2%22%2C%20true)") == 1; }, 30s)) << stub.log();
-    EXPECT_TRUE(waitFor([&] { return notified().find("Marked \u201CEssay\u201D done.") != std::string::npos; }, 30s))
+    ASSERT_TRUE(waitFor([&] { return stub.calls("setCompleted(%22a2%22%2C%20true)") == 1; }, kEventWait)) << stub.log();
+    EXPECT_TRUE(
+        waitFor([&] { return notified().find("Marked \u201CEssay\u201D done.") != std::string::npos; }, kEventWait))
         << notified();
     EXPECT_FALSE(call(action + "running-late \"'soon'\""));
     EXPECT_FALSE(call(action + "mark-done 7"));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(stub.calls("openAssignmentModal(%22a1%22)"), 1u) << stub.log();
-    EXPECT_EQ(stub.calls("runningLate(15)"), 1u) << stub.log();
+    EXPECT_TRUE(stillAfter(500ms, [&] {
+        return stub.calls("openAssignmentModal(%22a1%22)") == 1 && stub.calls("runningLate(15)") == 1;
+    })) << stub.log();
     EXPECT_FALSE(stub.program->wait(0s)) << stub.log();
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
@@ -433,14 +370,13 @@ TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
 // Not running, the program is started by the bus for a search, from the service file its
 // first launch put in the data folder, and answers once its page has told it the planner.
 TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
-    ProgramOnStub stub(R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}]})");
+    ProgramOnStub stub(
+        {.stubState = R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}]})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     const fs::path service = stub.data() / "dbus-1/services/com.talvorplanner.TalvorPlanner.service";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, 30s)) << stub.log();
-    stub.program->signal(SIGTERM);
-    ASSERT_TRUE(stub.program->wait(60s)) << stub.log();
-    stub.program.reset();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, kEventWait)) << stub.log();
+    ASSERT_TRUE(stub.quit()) << stub.log();
 
     // A session bus of its own, whose daemon reads the services of the test's data folder.
     const fs::path busLog = stub.folder.path() / "bus.log";
@@ -453,7 +389,7 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
             address = text.substr(0, text.find('\n'));
             return text.find('\n') != std::string::npos;
         },
-        30s));
+        kEventWait));
     const std::string onBus = "DBUS_SESSION_BUS_ADDRESS='" + address + "' gdbus call --session ";
     const auto search = [&] {
         return testsupport::runCommand(onBus +
@@ -461,7 +397,7 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
                                        "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
                                        "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['lab']\" 2>&1");
     };
-    EXPECT_TRUE(waitFor([&] { return search() == "(['asgn-a1'],)\n"; }, 60s)) << testsupport::readFile(busLog);
+    EXPECT_TRUE(waitFor([&] { return search() == "(['asgn-a1'],)\n"; }, kEventWait)) << testsupport::readFile(busLog);
     const auto pid = testsupport::runCommand(onBus +
                                              "--dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
                                              "--method org.freedesktop.DBus.GetConnectionUnixProcessID "
@@ -469,7 +405,7 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
     ASSERT_TRUE(pid && pid->starts_with("(uint32 ")) << (pid ? *pid : "");
     const pid_t started = static_cast<pid_t>(std::stol(pid->substr(8)));
     ::kill(started, SIGTERM);
-    EXPECT_TRUE(waitFor([&] { return ::kill(started, 0) != 0; }, 60s));
+    EXPECT_TRUE(waitFor([&] { return ::kill(started, 0) != 0; }, kEventWait));
     bus.signal(SIGTERM);
     EXPECT_TRUE(bus.wait(30s));
 }

@@ -31,4 +31,10 @@ inline bool iterateUntil(const std::function<bool()>& done, std::chrono::millise
     return met;
 }
 
+// A moment of GLib's loop running: time passing for stillAfter and settleForScreenshot in a test
+// whose windows are its own.
+inline void loopMoment() {
+    iterationsUntil([] { return false; }, std::chrono::milliseconds(20));
+}
+
 }  // namespace testsupport

@@ -5,6 +5,15 @@
 
 namespace testsupport {
 
+// The one bound a display test waits for an event with: long enough that a loaded machine gets
+// there, short enough that a fault fails the test instead of its time-out.
+inline constexpr std::chrono::seconds kEventWait{60};
+
+// A moment of real time passing, between two looks at another process.
+inline void aMoment() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // Polls `done` until it holds or `limit` has passed: whether it held. For tests that watch
 // another process (the program, a display) where no event tells them.
 template <class F>
@@ -15,6 +24,27 @@ bool waitFor(F done, std::chrono::milliseconds limit, std::chrono::milliseconds 
         std::this_thread::sleep_for(step);
     }
     return true;
+}
+
+// Whether `holds` still holds once `duration` has passed, asked all along: the check that nothing
+// more happens (no second call, no window back), the one kind of wait on the clock a display
+// test makes besides settleForScreenshot. `pass` lets time pass (GLib's loop running, say).
+template <class F, class Pass = void (*)()>
+bool stillAfter(std::chrono::milliseconds duration, F holds, Pass pass = aMoment) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!holds()) return false;
+        pass();
+    }
+    return holds();
+}
+
+// Lets a window that has drawn finish what it animates (a fade, a caret) before its screenshot
+// is taken: the picture is for a person to look at, nothing is read from it.
+template <class Pass = void (*)()>
+void settleForScreenshot(std::chrono::milliseconds duration = std::chrono::milliseconds(500), Pass pass = aMoment) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) pass();
 }
 
 }  // namespace testsupport

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -27,63 +28,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using testsupport::kEventWait;
+using testsupport::ProgramOnStub;
 using testsupport::waitFor;
-
-struct ProgramOnStub {
-    testsupport::WebFixtureServer server{testsupport::fixture("web")};
-    testsupport::TemporaryFolder folder;
-    std::vector<std::string> environment;
-    std::optional<testsupport::ChildProcess> program;
-
-    ProgramOnStub() {
-        const auto properties = folder.path() / "properties.json";
-        std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-        environment = {"TALVOR_PLANNER_PROPERTIES=" + properties.string()};
-        program.emplace(std::vector<std::string>{TALVOR_PROGRAM}, folder.path() / "program.log", environment);
-    }
-    ~ProgramOnStub() {
-        program->signal(SIGTERM);
-        program->wait(60s);
-    }
-    std::string log() const {
-        std::string text = testsupport::readFile(folder.path() / "program.log");
-        for (const std::string& head : server.heads()) text += head.substr(0, head.find("\r\n")) + "\n";
-        return text;
-    }
-    // Whether the stub page told the server of this call.
-    bool called(const std::string& encoded) const { return calledLike("GET /log?" + encoded, encoded); }
-    bool calledLike(const std::string& start, const std::string& end = "") const {
-        const auto heads = server.heads();
-        return std::any_of(heads.begin(), heads.end(), [&](const std::string& head) {
-            const std::string line = head.substr(0, head.find(" HTTP/"));
-            return line.starts_with(start) && line.ends_with(end);
-        });
-    }
-    bool ready() {
-        return waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s) &&
-               waitFor(
-                   [&] {
-                       const auto asked = server.requests();
-                       return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-                   },
-                   60s);
-    }
-};
 
 TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ProgramOnStub stub;
+    stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
-    std::this_thread::sleep_for(2s);  // the page's snapshot reaches the program
-    testsupport::ChildProcess second(
-        {TALVOR_PROGRAM, "talvorplanner://add?text=Unit%203%20test&url=https%3A%2F%2Fexample.org%2Fa&label=Notes"},
-        stub.folder.path() / "second.log", stub.environment);
-    EXPECT_EQ(second.wait(60s), 0);
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    EXPECT_EQ(stub.launchWith("talvorplanner://add?text=Unit%203%20test&url=https%3A%2F%2Fexample.org%2Fa&label=Notes"),
+              0)
+        << stub.launchLog();
     std::optional<unsigned long> panel;
     ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
-    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Unit%203%20test%22)"); }, 30s)) << stub.log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 30s));
+    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Unit%203%20test%22)"); }, kEventWait)) << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
+    testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add"));
 
     const std::string id = std::to_string(*panel);
@@ -92,8 +54,8 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
     ASSERT_TRUE(waitFor([&] { return stub.called("__plannerQuickAdd(%22Unit%203%20test%22)"); }, 30s)) << stub.log();
     EXPECT_TRUE(waitFor(
         [&] {
-            return stub.calledLike("GET /log?__plannerAttachLink(%22a",
-                                   "%22%2C%20%22https%3A%2F%2Fexample.org%2Fa%22%2C%20%22Notes%22)");
+            return stub.callsLike("GET /log?__plannerAttachLink(%22a",
+                                  "%22%2C%20%22https%3A%2F%2Fexample.org%2Fa%22%2C%20%22Notes%22)") == 1;
         },
         30s));
     const auto added = std::chrono::steady_clock::now();
@@ -105,8 +67,9 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
 TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ProgramOnStub stub;
+    stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
     ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
     std::optional<unsigned long> panel;
     ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
@@ -145,11 +108,13 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
     std::optional<unsigned long> front;
     ASSERT_TRUE(waitFor([&] { return (front = testsupport::findWindow("Open Stand-in")).has_value(); }, 20s));
 
-    ProgramOnStub stub;
+    // The program reads the display's data folder, where the stand-in is installed.
+    ProgramOnStub stub({.ownFolders = false});
+    stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     const auto main = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(main);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
     const auto activate = [](unsigned long window) {
         return testsupport::runCommand("xdotool windowactivate --sync " + std::to_string(window) + " 2>/dev/null");
     };

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/WebFixtureServer.h"
+
+namespace testsupport {
+
+// Every byte outside the unreserved ones as %XX.
+inline std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
+}
+
+// The real program (the display tests' TALVOR_PROGRAM) on the stub planner page, which a server
+// of its own serves and whose calls it tells that server of: the test reads what the program
+// said, what the page was asked, and when the page's snapshot was answered. SIGTERM ends it
+// when the value goes.
+class ProgramOnStub {
+public:
+    struct Setup {
+        // The stub's first state: the changes `stubUpdate` takes, as JSON; none when empty.
+        std::string stubState{};
+        // More of the page's query, e.g. "chrome" or "timer=running&commands=commands.json".
+        std::string query{};
+        // Another site in place of the stub page (one that cannot be reached, say).
+        std::optional<std::string> site{};
+        // The folder the server serves.
+        std::filesystem::path root = fixture("web");
+        // The preferences the program finds (defaults.json); none leaves the file as it is.
+        std::optional<std::string> defaults = R"({"welcomeSeen": true})";
+        // $XDG_DATA_HOME and $XDG_CONFIG_HOME in the test's own folder; else the display's
+        // private ones (scripts/with-display), which the test's own process shares.
+        bool ownFolders = true;
+        // More "NAME=value" entries for the program's environment.
+        std::vector<std::string> environment{};
+    };
+
+    ProgramOnStub() : ProgramOnStub(Setup{}) {}
+    explicit ProgramOnStub(Setup setup) : server(setup.root), ownFolders_(setup.ownFolders) {
+        if (!ownFolders_) {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            const char* configured = std::getenv("XDG_CONFIG_HOME");
+            if (!data || !*data || !configured || !*configured)
+                throw std::runtime_error(
+                    "the display's private XDG folders are not set: run under scripts/with-display");
+            displayData_ = data;
+            displayConfig_ = configured;
+        }
+        std::filesystem::create_directories(data());
+        std::filesystem::create_directories(preferences().parent_path());
+        if (setup.defaults) std::ofstream(preferences()) << *setup.defaults;
+        std::string query = setup.query;
+        if (!setup.stubState.empty())
+            query += (query.empty() ? "" : "&") + std::string("stub=") + percentEncoded(setup.stubState);
+        const std::string site = setup.site.value_or(server.url("/planner.html" + (query.empty() ? "" : "?" + query)));
+        const auto properties = folder.path() / "properties.json";
+        std::ofstream(properties) << R"({"PlannerURL": ")" << site << R"("})";
+        environment = {"TALVOR_PLANNER_PROPERTIES=" + properties.string()};
+        if (ownFolders_)
+            environment.insert(environment.end(),
+                               {"XDG_DATA_HOME=" + data().string(), "XDG_CONFIG_HOME=" + config().string()});
+        environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
+    }
+    ~ProgramOnStub() {
+        if (!program) return;
+        program->signal(SIGTERM);
+        program->wait(std::chrono::seconds(60));
+    }
+    ProgramOnStub(const ProgramOnStub&) = delete;
+    ProgramOnStub& operator=(const ProgramOnStub&) = delete;
+
+    WebFixtureServer server;
+    TemporaryFolder folder;
+    // The program's environment beside the test's own, for the programs a test starts as the
+    // desktop would (a second launch, the share program).
+    std::vector<std::string> environment;
+    std::optional<ChildProcess> program;
+
+    std::filesystem::path data() const { return ownFolders_ ? folder.path() / "data" : displayData_; }
+    std::filesystem::path config() const { return ownFolders_ ? folder.path() / "config" : displayConfig_; }
+    std::filesystem::path support() const { return data() / "Talvor Planner"; }
+    std::filesystem::path preferences() const { return config() / "talvor-planner" / "defaults.json"; }
+    std::filesystem::path output() const { return folder.path() / "program.log"; }
+
+    void start() { program.emplace(std::vector<std::string>{TALVOR_PROGRAM}, output(), environment); }
+    // Asks the program to quit, as the session does: its exit status, or none when it did not
+    // end within a generous while.
+    std::optional<int> quit() {
+        program->signal(SIGTERM);
+        const auto status = program->wait(std::chrono::seconds(60));
+        program.reset();
+        return status;
+    }
+
+    // The program's output, then the calls the stub page told the server of.
+    std::string log() const {
+        std::string text = readFile(output());
+        for (const std::string& head : server.heads()) text += head.substr(0, head.find("\r\n")) + "\n";
+        return text;
+    }
+    // How many times the stub page told the server of this call (URI-encoded as the page sends
+    // it, e.g. "timerSet(10%2C%20%22break%22)").
+    std::size_t calls(const std::string& encoded) const { return callsLike("GET /log?" + encoded + " "); }
+    bool called(const std::string& encoded) const { return calls(encoded) > 0; }
+    // How many calls start with `start` (a whole request line's start, "GET /log?name(") and end
+    // with `end` before the protocol.
+    std::size_t callsLike(const std::string& start, const std::string& end = "") const {
+        const auto heads = server.heads();
+        return std::count_if(heads.begin(), heads.end(), [&](const std::string& head) {
+            const std::string line = head.substr(0, head.find(" HTTP/") + 1);
+            return line.starts_with(start) && line.ends_with(end + " ");
+        });
+    }
+    // How many times the page asked the server for `path` ("/planner.html").
+    std::size_t requests(const std::string& path) const {
+        const auto asked = server.requests();
+        return std::count(asked.begin(), asked.end(), path);
+    }
+    // How many of the page's snapshots the program has answered.
+    std::size_t snapshotsAnswered() const { return callsLike("GET /event?snapshot-answered "); }
+
+    // The program's main window once it shows, or none.
+    std::optional<unsigned long> mainWindow() const {
+        std::optional<unsigned long> window;
+        waitFor([&] { return (window = findWindow("Talvor Planner")).has_value(); }, kEventWait);
+        return window;
+    }
+    // Whether the main window shows and the stub page's script was asked for.
+    bool ready() const {
+        return mainWindow().has_value() && waitFor([&] { return requests("/planner-stub.js") > 0; }, kEventWait);
+    }
+    // Whether the program has answered the page's first snapshot: it holds the page's state.
+    bool holdsThePagesState() const {
+        return waitFor([&] { return snapshotsAnswered() > 0; }, kEventWait);
+    }
+
+    // A launch of the program beside this one, with these arguments; its exit status. Its
+    // output goes to <folder>/launch-<n>.log.
+    std::optional<int> launchWith(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{TALVOR_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ChildProcess launch(command, folder.path() / ("launch-" + std::to_string(++launches_) + ".log"), environment);
+        return launch.wait(std::chrono::seconds(60));
+    }
+    std::optional<int> launchWith(const std::string& argument) {
+        return launchWith(std::vector<std::string>{argument});
+    }
+    // The output of the last launch.
+    std::string launchLog() const { return readFile(folder.path() / ("launch-" + std::to_string(launches_) + ".log")); }
+
+private:
+    bool ownFolders_;
+    std::filesystem::path displayData_, displayConfig_;
+    int launches_ = 0;
+};
+
+}  // namespace testsupport
