@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -31,6 +32,7 @@ constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
 constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
 
+using testsupport::kEventWait;
 using testsupport::waitFor;
 
 std::string gdbus(const std::string& destination, const std::string& path, const std::string& method,
@@ -53,11 +55,12 @@ std::string itemLabel() {
     return open == std::string::npos || close == std::string::npos ? "" : answer.substr(open + 2, close - open - 2);
 }
 
-std::size_t logged(const testsupport::WebFixtureServer& server, const std::string& call) {
-    const std::string line = "GET /log?" + call + " ";
-    std::size_t count = 0;
-    for (const std::string& head : server.heads()) count += head.starts_with(line) ? 1 : 0;
-    return count;
+// The visible windows of a process, as xdotool lists them: a menu it pops up among them.
+std::size_t windowsOf(pid_t pid) {
+    const std::string found =
+        testsupport::runCommand("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null")
+            .value_or("");
+    return std::count(found.begin(), found.end(), '\n');
 }
 
 TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
@@ -75,17 +78,14 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
                              " " + text(""))
                 .starts_with("()");
         },
-        20s))
+        kEventWait))
         << testsupport::readFile(folder.path() / "watcher.out");
     gdbus(kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddProperty",
           text(kWatcher) + " " + text("IsStatusNotifierHostRegistered") + " \"<true>\"");
 
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const auto output = folder.path() / "program.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    testsupport::ProgramOnStub stub;
+    const auto log = [&] { return stub.log(); };
+    stub.start();
 
     // The item registers with the watcher, by its path.
     ASSERT_TRUE(waitFor(
@@ -93,10 +93,10 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
             return testsupport::readFile(watcherLog).find(std::string("RegisterStatusNotifierItem \"") + kItemPath) !=
                    std::string::npos;
         },
-        60s))
+        kEventWait))
         << log() << testsupport::readFile(watcherLog);
     // Once the page's snapshot is in, the label is the due count of the stub ("2").
-    ASSERT_TRUE(waitFor([&] { return itemLabel() == "2"; }, 60s)) << itemLabel() << "\n" << log();
+    ASSERT_TRUE(waitFor([&] { return itemLabel() == "2"; }, kEventWait)) << itemLabel() << "\n" << log();
 
     // The menu's one item, clicked as a host clicks it, maps the panel.
     const std::string menuPath = [&] {
@@ -115,11 +115,12 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     std::optional<unsigned long> panel;
     gdbus(kProgramName, menuPath, "com.canonical.dbusmenu.Event",
           std::to_string(id) + " " + text("clicked") + " \"<0>\" 0");
-    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, 20s))
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, kEventWait))
         << log();
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
     // Past the fade, on a machine the sanitizers slow down.
-    std::this_thread::sleep_for(1500ms);
+    testsupport::settleForScreenshot(1500ms);
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel"));
     // At the top right of the screen, 300 wide.
     const auto geometry = testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*panel));
@@ -135,24 +136,26 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
 
     // Return there is the main button: one toggle, and the label counts down each second.
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*panel) + " key Return");
-    ASSERT_TRUE(waitFor([&] { return logged(server, "timerToggle()") == 1; }, 20s)) << log();
-    ASSERT_TRUE(waitFor([&] { return itemLabel().starts_with("24:"); }, 20s)) << itemLabel();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, kEventWait)) << log();
+    ASSERT_TRUE(waitFor([&] { return itemLabel().starts_with("24:"); }, kEventWait)) << itemLabel();
     // Without the length row the panel is shorter, its window too: no old footer stays below.
-    EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, 15s)) << readyHeight;
+    EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, kEventWait)) << readyHeight;
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-running"));
     // Read until three seconds were seen: a second less at each change. The one-second clock is
     // not in step with the end's seconds, and each read is a process of its own, so under load a
     // change may show two less; the whole drop never outruns the time it took.
     std::vector<int> seen;
     const auto start = std::chrono::steady_clock::now();
-    while (seen.size() < 3 && std::chrono::steady_clock::now() - start < 20s) {
-        const std::string label = itemLabel();
-        if (label.size() == 5 && label.starts_with("24:")) {
-            const int seconds = std::stoi(label.substr(3));
-            if (seen.empty() || seen.back() != seconds) seen.push_back(seconds);
-        }
-        std::this_thread::sleep_for(100ms);
-    }
+    waitFor(
+        [&] {
+            const std::string label = itemLabel();
+            if (label.size() == 5 && label.starts_with("24:")) {
+                const int seconds = std::stoi(label.substr(3));
+                if (seen.empty() || seen.back() != seconds) seen.push_back(seconds);
+            }
+            return seen.size() >= 3;
+        },
+        kEventWait, 100ms);
     const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     ASSERT_GE(seen.size(), 3u);
     for (std::size_t k = 1; k < seen.size(); ++k) {
@@ -160,21 +163,22 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
         EXPECT_LT(seen[k], seen[k - 1]) << k;
     }
     EXPECT_LE(seen.front() - seen.back(), took.count() + 2);
-    EXPECT_EQ(logged(server, "timerToggle()"), 1u);
+    EXPECT_EQ(stub.calls("timerToggle()"), 1u);
 
     // The footer's Options menu (the gear at the panel's bottom right): its third item,
     // "Desktop Settings…", has the page open its desktop settings.
     const int height = panelHeight();
     ASSERT_GT(height, 0);
+    const std::size_t shown = windowsOf(stub.program->pid());
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*panel) + " 274 " +
                             std::to_string(height - 16) + " click 1");
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(waitFor([&] { return windowsOf(stub.program->pid()) > shown; }, kEventWait)) << log();
+    testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-options"));
     testsupport::runCommand("xdotool key Down Down Down Return");
-    EXPECT_TRUE(waitFor([&] { return logged(server, "__plannerOpenMacSettings()") == 1; }, 30s)) << log();
+    EXPECT_TRUE(waitFor([&] { return stub.calls("__plannerOpenMacSettings()") == 1; }, kEventWait)) << log();
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
 }
 
 }  // namespace

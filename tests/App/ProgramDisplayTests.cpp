@@ -18,6 +18,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -37,7 +38,8 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// Waits (in real time, up to `limit`) until `done`.
+using testsupport::kEventWait;
+using testsupport::stillAfter;
 using testsupport::waitFor;
 
 // The stub page's colours ("?chrome" makes it report them), as the band should paint them.
@@ -67,45 +69,31 @@ std::optional<unsigned long> focusedWindow() {
 
 TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    testsupport::TemporaryFolder folder;
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const std::vector<std::string> environment{"TALVOR_PLANNER_PROPERTIES=" + properties.string()};
-    const auto output = folder.path() / "first.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-
-    // Damaged preferences (in the private config folder of scripts/with-display) are set
-    // aside, said so once, and the program starts all the same.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"plannerURL": "http://127.0.0.1:1/", "showInDock": fal)";
-
+    // Damaged preferences are set aside, said so once, and the program starts all the same. The
+    // display's private folders (scripts/with-display), which the test's `xdg-mime` reads too.
+    testsupport::ProgramOnStub stub(
+        {.defaults = R"({"plannerURL": "http://127.0.0.1:1/", "showInDock": fal)", .ownFolders = false});
+    const auto log = [&] { return testsupport::readFile(stub.output()); };
+    const auto preferences = stub.preferences();
     const auto started = std::chrono::steady_clock::now();
-    testsupport::ChildProcess first({TALVOR_PROGRAM}, output, environment);
-    std::optional<unsigned long> window;
-    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
-        << log();
+    stub.start();
+    const testsupport::ChildProcess& first = *stub.program;
+    std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window) << log();
     const auto visible = std::chrono::steady_clock::now() - started;
     std::printf("main window visible %lld ms after the start\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(visible).count()));
     // The page is the stub, loaded from the properties file's address.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto asked = server.requests();
-            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-        },
-        60s));
+    ASSERT_TRUE(stub.ready()) << log();
     EXPECT_EQ(occurrences(log(), " are damaged"), 1u) << log();
     EXPECT_TRUE(std::filesystem::exists(preferences.string() + ".damaged"));
     // The window shows before its icon is drawn, and takes the icon once the page is asked for.
     const std::string icon = "xprop -id " + std::to_string(*window) + " _NET_WM_ICON | head -c 100";
-    EXPECT_TRUE(waitFor(
-        [&] { return testsupport::runCommand(icon).value_or("").find("Icon (48 x 48)") != std::string::npos; }, 20s))
+    EXPECT_TRUE(
+        waitFor([&] { return testsupport::runCommand(icon).value_or("").find("Icon (48 x 48)") != std::string::npos; },
+                kEventWait))
         << testsupport::runCommand(icon).value_or("");
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-main-window"));
     // No compositor owns this display: the page is drawn without accelerated compositing, and
     // WebKit knew it before its first view, which would have probed OpenGL through GDK's GLX.
@@ -127,46 +115,44 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
 
     // A second launch hands its URLs and files over and ends; the first logs each once and
     // ignores the bad ones.
-    const std::vector<std::string> handed{TALVOR_PROGRAM, "talvorplanner://open/x", "talvorplanner://class/%zz",
-                                          (folder.path() / "missing.pdf").string(), "talvorplanner://class/a%20b%22"};
-    testsupport::ChildProcess second(handed, folder.path() / "second.log", environment);
-    EXPECT_EQ(second.wait(60s), 0) << testsupport::readFile(folder.path() / "second.log");
-    ASSERT_TRUE(waitFor([&] { return log().find("missing.pdf") != std::string::npos; }, 20s)) << log();
+    const auto missing = stub.folder.path() / "missing.pdf";
+    EXPECT_EQ(stub.launchWith({"talvorplanner://open/x", "talvorplanner://class/%zz", missing.string(),
+                               "talvorplanner://class/a%20b%22"}),
+              0)
+        << stub.launchLog();
+    ASSERT_TRUE(waitFor([&] { return log().find("missing.pdf") != std::string::npos; }, kEventWait)) << log();
     EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://open/x\n"), 1u) << log();
     EXPECT_EQ(occurrences(log(), "talvor-planner: ignored a malformed URL: talvorplanner://class/%zz\n"), 1u) << log();
-    EXPECT_EQ(occurrences(log(), "talvor-planner: ignored a file that cannot be read: " +
-                                     (folder.path() / "missing.pdf").string() + "\n"),
-              1u)
+    EXPECT_EQ(occurrences(log(), "talvor-planner: ignored a file that cannot be read: " + missing.string() + "\n"), 1u)
         << log();
 
     // The class route waited for the page and navigated it once.
-    const std::string navigated = "GET /log?" + std::string("navigate(%22class-view%22%2C%20%22a%20b%5C%22%22)") + " ";
-    const auto heads = [&] {
-        std::size_t count = 0;
-        for (const std::string& head : server.heads()) count += head.starts_with(navigated) ? 1 : 0;
-        return count;
-    };
-    EXPECT_TRUE(waitFor([&] { return heads() == 1; }, 30s)) << log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(heads(), 1u);
+    const auto navigated = [&] { return stub.calls("navigate(%22class-view%22%2C%20%22a%20b%5C%22%22)"); };
+    EXPECT_TRUE(waitFor([&] { return navigated() == 1; }, kEventWait)) << log();
+    EXPECT_TRUE(stillAfter(500ms, [&] { return navigated() == 1; })) << stub.log();
 
     // With nothing to open, a later launch brings the first one's window forward: here over a
-    // window of the test's own that has the focus.
-    // The handed file brought up the quick-add panel, which takes the focus back only within
-    // 2 s of showing: past that, it leaves when the test's window takes it.
-    std::this_thread::sleep_for(2500ms);
+    // window of the test's own that has the focus. The handed file brought up the quick-add
+    // panel, closed here (as its Escape does) so that it takes no focus back.
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << log();
+    const std::string id = std::to_string(*panel);
+    testsupport::runCommand("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
+                            " && xdotool key Escape");
+    ASSERT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait)) << log();
     GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(other), "In front");
     gtk_window_set_default_size(GTK_WINDOW(other), 1600, 1000);
     gtk_widget_show_all(other);
     gtk_window_present(GTK_WINDOW(other));
     const unsigned long otherWindow = testsupport::xWindowOf(other);
-    testsupport::iterateUntil([&] { return focusedWindow() == otherWindow; }, 10s);
-    ASSERT_EQ(focusedWindow(), otherWindow);
-    testsupport::ChildProcess third({TALVOR_PROGRAM}, folder.path() / "third.log", environment);
-    EXPECT_EQ(third.wait(60s), 0) << testsupport::readFile(folder.path() / "third.log");
-    testsupport::iterateUntil([&] { return focusedWindow() == window; }, 20s);
-    EXPECT_EQ(focusedWindow(), window);
+    std::optional<unsigned long> focused;
+    testsupport::iterateUntil([&] { return (focused = focusedWindow()) == otherWindow; }, kEventWait);
+    ASSERT_EQ(focused, otherWindow);
+    EXPECT_EQ(stub.launchWith(std::vector<std::string>{}), 0) << stub.launchLog();
+    testsupport::iterateUntil([&] { return (focused = focusedWindow()) == window; }, kEventWait);
+    EXPECT_EQ(focused, window);
     const auto windows = testsupport::runCommand("xdotool search --onlyvisible --name '^Talvor Planner$'");
     EXPECT_EQ(windows, std::to_string(*window) + "\n");
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-raised"));
@@ -176,45 +162,40 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     EXPECT_EQ(testsupport::runCommand("xdg-mime query default x-scheme-handler/talvorplanner"),
               "com.talvorplanner.TalvorPlanner.desktop\n");
 
-    first.signal(SIGTERM);
-    EXPECT_EQ(first.wait(60s), 0) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
 }
 
 TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    testsupport::TemporaryFolder folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::remove(preferences);
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?chrome") << R"("})";
-    const auto output = folder.path() / "program.log";
-    // A data folder that cannot be made: the desktop never gets its copy of the icon, and the
-    // welcome draws the program's own.
-    std::ofstream(folder.path() / "not-a-folder") << "";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
-                                      {"TALVOR_PLANNER_PROPERTIES=" + properties.string(),
-                                       "XDG_DATA_HOME=" + (folder.path() / "not-a-folder" / "data").string()});
-    std::optional<unsigned long> window;
-    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
-        << testsupport::readFile(output);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto asked = server.requests();
-            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-        },
-        60s));
-    std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-welcome"));
-    // Its logo is the program's own icon: its blue fills about half of its 64 by 64 pixels.
-    EXPECT_GT(testsupport::pixelsOf(*window, kLogoBlue), 1000u);
-    // The welcome covers the band's strip too, the page's sidebar colour there included.
-    std::vector<std::uint32_t> band = testsupport::pixelRow(*window, 10);
+    // No preferences, and a data folder that cannot be made: the desktop never gets its copy of
+    // the icon, and the welcome draws the program's own.
+    testsupport::TemporaryFolder unmade;
+    std::ofstream(unmade.path() / "not-a-folder") << "";
+    testsupport::ProgramOnStub stub(
+        {.query = "chrome",
+         .defaults = std::nullopt,
+         .environment = {"XDG_DATA_HOME=" + (unmade.path() / "not-a-folder" / "data").string()}});
+    const auto output = stub.output();
+    const auto preferences = stub.preferences();
+    stub.start();
+    std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window) << stub.log();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    // Its logo is the program's own icon: its blue fills about half of its 64 by 64 pixels. The
+    // welcome covers the band's strip too, the page's sidebar colour there included.
+    std::size_t logo = 0;
+    std::vector<std::uint32_t> band;
+    const auto welcomed = [&] {
+        band = testsupport::pixelRow(*window, 10);
+        logo = testsupport::pixelsOf(*window, kLogoBlue);
+        return logo > 1000 && band.size() > 600 && band[120] == kLightScreen && band[600] == kLightScreen;
+    };
+    EXPECT_TRUE(waitFor(welcomed, kEventWait)) << stub.log();
+    EXPECT_GT(logo, 1000u);
     ASSERT_GT(band.size(), 600u);
     EXPECT_EQ(band[120], kLightScreen);
     EXPECT_EQ(band[600], kLightScreen);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-welcome"));
     // Return presses "Get started".
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " key Return");
     EXPECT_TRUE(waitFor(
@@ -224,13 +205,18 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
             return text.find("\"welcomeSeen\": true") != std::string::npos ||
                    text.find("\"welcomeSeen\":true") != std::string::npos;
         },
-        20s))
+        kEventWait))
         << testsupport::readFile(output);
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-ready"));
     // The band continues the page: its sidebar with the border line at its right end, then
     // its main background.
-    band = testsupport::pixelRow(*window, 10);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            band = testsupport::pixelRow(*window, 10);
+            return band.size() > 600 && band[120] == kStubSidebar && band[600] == kStubMain;
+        },
+        kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-ready"));
     ASSERT_GT(band.size(), 600u);
     EXPECT_EQ(band[120], kStubSidebar);
     EXPECT_EQ(band[600], kStubMain);
@@ -246,123 +232,83 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
     // Closed, the window leaves the program running; a link brings a new one holding the same
     // page, not loaded again.
     testsupport::closeWindow(*window);
-    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, 20s));
-    testsupport::ChildProcess link({TALVOR_PROGRAM, "talvorplanner://dashboard"}, folder.path() / "link.log",
-                                   {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    EXPECT_EQ(link.wait(60s), 0) << testsupport::readFile(folder.path() / "link.log");
-    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 30s))
-        << testsupport::readFile(output);
-    const auto navigated = [&] {
-        std::size_t count = 0;
-        for (const std::string& head : server.heads())
-            count += head.starts_with("GET /log?navigate(%22dashboard%22) ") ? 1 : 0;
-        return count;
-    };
-    EXPECT_TRUE(waitFor([&] { return navigated() == 1; }, 30s)) << testsupport::readFile(output);
-    const auto asked = server.requests();
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/planner.html"), 1);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, kEventWait));
+    EXPECT_EQ(stub.launchWith("talvorplanner://dashboard"), 0) << stub.launchLog();
+    window = stub.mainWindow();
+    ASSERT_TRUE(window) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return stub.calls("navigate(%22dashboard%22)") == 1; }, kEventWait)) << stub.log();
+    EXPECT_EQ(stub.requests("/planner.html"), 1u);
+    // The page's colours kept.
+    std::uint32_t main = 0;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            band = testsupport::pixelRow(*window, 10);
+            return band.size() > 600 && (main = band[600]) == kStubMain;
+        },
+        kEventWait))
+        << std::hex << main;
+    EXPECT_EQ(main, kStubMain);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-reopened"));
-    EXPECT_EQ(testsupport::pixelRow(*window, 10).at(600), kStubMain);  // the page's colours kept
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    server.hold("/planner.html", 2s);
-    // No welcome over the screens.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true})";
     const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
     struct Case {
-        std::string site;
+        std::optional<std::string> site;  // none: the stub page, held 2 s
         const char* screenshot;
     };
-    const Case cases[] = {{server.url("/planner.html?chrome"), "program-loading"},
+    const Case cases[] = {{std::nullopt, "program-loading"},
                           {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"},
                           // A port WebKit refuses to reach: it shows an empty page and reports no failure.
                           {"http://127.0.0.1:9/planner.html", "program-offline-restricted-port"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screenshot);
-        testsupport::TemporaryFolder folder;
-        const auto properties = folder.path() / "properties.json";
-        std::ofstream(properties) << R"({"PlannerURL": ")" << c.site << R"("})";
-        const auto output = folder.path() / "program.log";
-        testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
-                                          {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-        std::optional<unsigned long> window;
-        ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
-            << testsupport::readFile(output);
-        if (c.site.starts_with(server.url("/"))) {
+        // No welcome over the screens.
+        testsupport::ProgramOnStub stub({.query = "chrome", .site = c.site});
+        stub.server.hold("/planner.html", 2s);
+        stub.start();
+        const std::optional<unsigned long> window = stub.mainWindow();
+        ASSERT_TRUE(window) << stub.log();
+        std::vector<std::uint32_t> middle;
+        const auto middleShows = [&](std::uint32_t colour) {
+            return waitFor(
+                [&] {
+                    middle = testsupport::pixelRow(*window, 300);
+                    return middle.size() > 100 && middle[100] == colour;
+                },
+                kEventWait);
+        };
+        if (!c.site) {
             // The page held 2 s: its logo and bar are up from 0.6 s, then the page replaces them.
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    const auto asked = server.requests();
-                    return std::find(asked.begin(), asked.end(), "/planner.html") != asked.end();
-                },
-                60s));
-            std::this_thread::sleep_for(1200ms);
+            EXPECT_TRUE(middleShows(kLightScreen)) << stub.log();
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
-            const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
-            ASSERT_GT(middle.size(), 100u);
-            EXPECT_EQ(middle[100], kLightScreen);
-            ASSERT_TRUE(waitFor(
-                [&] {
-                    const auto asked = server.requests();
-                    return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-                },
-                60s));
-            // A loaded machine takes its while to finish the page.
-            EXPECT_TRUE(waitFor([&] { return testsupport::pixelRow(*window, 300).at(100) == kStubSidebar; }, 30s));
+            ASSERT_TRUE(stub.ready()) << stub.log();
+            EXPECT_TRUE(middleShows(kStubSidebar)) << stub.log();
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
         } else {
-            // The offline screen comes after two failures, over the window's own background; a
-            // loaded machine takes its while to see them.
-            EXPECT_TRUE(waitFor(
-                [&] {
-                    const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
-                    return middle.size() > 100 && middle[100] == kOfflineScreen;
-                },
-                30s));
+            // The offline screen comes after two failures, over the window's own background.
+            EXPECT_TRUE(middleShows(kOfflineScreen)) << stub.log();
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
         }
-        program.signal(SIGTERM);
-        EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+        EXPECT_EQ(stub.quit(), 0) << stub.log();
     }
 }
 
 // Presses keys: a ctest entry, and a display, of its own.
 TEST(MenuKeysDisplay, CtrlRReloadsThePage) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    testsupport::TemporaryFolder folder;
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    const auto pages = [&] {
-        const auto asked = server.requests();
-        return std::count(asked.begin(), asked.end(), "/planner.html");
-    };
-    std::optional<unsigned long> window;
-    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
-        << testsupport::readFile(output);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto asked = server.requests();
-            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-        },
-        60s));
-    EXPECT_EQ(pages(), 1);
+    testsupport::ProgramOnStub stub;
+    stub.start();
+    const auto pages = [&] { return stub.requests("/planner.html"); };
+    const std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window) << stub.log();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    EXPECT_EQ(pages(), 1u);
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*window) + " key ctrl+r");
-    EXPECT_TRUE(waitFor([&] { return pages() == 2; }, 20s)) << testsupport::readFile(output);
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_TRUE(waitFor([&] { return pages() == 2; }, kEventWait)) << stub.log();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 }  // namespace

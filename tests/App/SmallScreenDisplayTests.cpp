@@ -14,6 +14,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -32,9 +33,13 @@ std::string rootProperty(const char* name) {
 
 TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    // Its ctest entry asks scripts/with-display for the small screen: a run that asked and got
+    // another size fails. Run by hand on another display, it has nothing to look at.
+    const char* asked = std::getenv("TALVOR_DISPLAY_SIZE");
+    if (!asked || std::string(asked) != "1024x600") GTEST_SKIP() << "runs on a 1024x600 display: TALVOR_DISPLAY_SIZE";
     GdkRectangle monitor{};
     gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &monitor);
-    if (monitor.width != 1024 || monitor.height != 600) GTEST_SKIP() << "needs a 1024x600 display";
+    ASSERT_EQ(std::to_string(monitor.width) + "x" + std::to_string(monitor.height), "1024x600");
     testsupport::TemporaryFolder folder;
 
     // The window manager, then a top bar that reserves its height.
@@ -42,7 +47,7 @@ TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
     const auto managing = [] {
         return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
     };
-    testsupport::iterateUntil(managing, 20s);
+    testsupport::iterateUntil(managing, testsupport::kEventWait);
     ASSERT_TRUE(managing()) << testsupport::readFile(folder.path() / "openbox.log");
     GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(bar), "Top bar");
@@ -57,45 +62,50 @@ TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
                         reinterpret_cast<const guchar*>(strut), 12);
     gtk_widget_show_all(bar);
     testsupport::iterateUntil(
-        [] { return rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573") != std::string::npos; }, 20s);
+        [] { return rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573") != std::string::npos; },
+        testsupport::kEventWait);
     ASSERT_NE(rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573"), std::string::npos)
         << rootProperty("_NET_WORKAREA");
 
     // The program on the stub planner.
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true})";
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    testsupport::ProgramOnStub stub;
+    stub.start();
     std::optional<unsigned long> window;
-    testsupport::iterateUntil([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s);
-    ASSERT_TRUE(window) << testsupport::readFile(output);
+    testsupport::iterateUntil([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); },
+                              testsupport::kEventWait);
+    ASSERT_TRUE(window) << stub.log();
 
-    // Its smallest size is the work area's where 900x600 would not fit, and it lies within it.
-    const std::string hints =
-        testsupport::runCommand("xprop -id " + std::to_string(*window) + " WM_NORMAL_HINTS").value_or("");
+    // Its smallest size is the work area's where 900x600 would not fit, and it lies within it
+    // once the window manager has framed it (its frame extents set).
+    std::string hints;
+    testsupport::iterateUntil(
+        [&] {
+            hints = testsupport::runCommand("xprop -id " + std::to_string(*window) + " WM_NORMAL_HINTS").value_or("");
+            return hints.find("program specified minimum size:") != std::string::npos;
+        },
+        testsupport::kEventWait);
     EXPECT_NE(hints.find("program specified minimum size: 900 by 573"), std::string::npos) << hints;
-    testsupport::iterateUntil([] { return false; }, 2s);
-    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), *window);
-    ASSERT_TRUE(foreign);
     GdkRectangle frame{};
-    gdk_window_get_frame_extents(foreign, &frame);
-    g_object_unref(foreign);
+    const auto framed = [&] {
+        const std::string extents =
+            testsupport::runCommand("xprop -id " + std::to_string(*window) + " _NET_FRAME_EXTENTS").value_or("");
+        if (extents.find(" = ") == std::string::npos) return false;
+        GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), *window);
+        if (!foreign) return false;
+        gdk_window_get_frame_extents(foreign, &frame);
+        g_object_unref(foreign);
+        return frame.y >= 27 && frame.y + frame.height <= 600 && frame.x + frame.width <= 1024;
+    };
+    testsupport::iterateUntil(framed, testsupport::kEventWait);
     const std::string where = std::to_string(frame.x) + "," + std::to_string(frame.y) + " " +
                               std::to_string(frame.width) + "x" + std::to_string(frame.height);
     EXPECT_GE(frame.y, 27) << where;
     EXPECT_LE(frame.y + frame.height, 600) << where;
     EXPECT_LE(frame.x + frame.width, 1024) << where;
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "small-screen-main-window"));
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
     gtk_widget_destroy(bar);
 }
 

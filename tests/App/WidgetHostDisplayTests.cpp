@@ -24,6 +24,7 @@
 #include "Widget/WidgetLayout.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -45,20 +46,16 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using testsupport::kEventWait;
+using testsupport::stillAfter;
+using testsupport::waitFor;
 
 void screenshots(const std::string& look) {
     for (const char* title : kTitles) {
         const auto window = testsupport::findWindow(title);
         ASSERT_TRUE(window) << title;
-        EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s)) << title;
+        EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait)) << title;
+        testsupport::settleForScreenshot();
         std::string name = std::string("widget-") + title + "-" + look;
         std::replace(name.begin(), name.end(), ' ', '-');
         EXPECT_TRUE(testsupport::saveScreenshot(*window, name)) << title;
@@ -78,30 +75,27 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
         {"kind": "Streak", "family": "small", "x": 384, "y": 190},
         {"kind": "StudyTimer", "family": "medium", "x": 10, "y": 190}]})";
 
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    testsupport::TemporaryFolder folder;
+    // The display's folders, which the widgets' host started by the program reads too.
+    testsupport::ProgramOnStub stub({.query = "sample",
+                                     .ownFolders = false,
+                                     .environment = {"GTK_THEME=Adwaita", "G_MESSAGES_DEBUG=talvor-widgets"}});
+    const testsupport::TemporaryFolder& folder = stub.folder;
     testsupport::ChildProcess list({TALVOR_WIDGETS_PROGRAM, "--list"}, folder.path() / "list.log");
     EXPECT_EQ(list.wait(30s), 0);
     EXPECT_EQ(testsupport::readFile(folder.path() / "list.log"),
               "DueToday medium 10 10\nSchedule medium 384 10\nStreak small 384 190\nStudyTimer medium 10 190\n");
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?sample") << R"("})";
-    const auto output = folder.path() / "program.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-    auto program = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{TALVOR_PROGRAM}, output,
-        std::vector<std::string>{"TALVOR_PLANNER_PROPERTIES=" + properties.string(), "GTK_THEME=Adwaita",
-                                 "G_MESSAGES_DEBUG=talvor-widgets"});
+    const auto log = [&] { return testsupport::readFile(stub.output()); };
+    stub.start();
     const auto feed = WidgetData::file(folders.support);
     ASSERT_TRUE(waitFor(
         [&] {
             const auto written = WidgetData::load(folders.support);
             return written && written->signedIn && !written->today.empty();
         },
-        60s))
+        kEventWait))
         << log();
     for (const char* title : kTitles)
-        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, 60s)) << title << log();
+        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, kEventWait)) << title << log();
     // Drawn from the program's feed, not before it.
     const auto lastReload = [&] {
         const std::string text = log();
@@ -115,7 +109,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
                    ? static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9
                    : 1e300;
     };
-    ASSERT_TRUE(waitFor([&] { return lastReload() >= written(); }, 30s)) << log();
+    ASSERT_TRUE(waitFor([&] { return lastReload() >= written(); }, kEventWait)) << log();
 
     // The first tick button of Due Today, where the host lays it out.
     const auto zone = WidgetEnvironment::currentZone();
@@ -136,16 +130,10 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
                                         std::to_string(static_cast<int>(tick->x + tick->width / 2)) + " " +
                                         std::to_string(static_cast<int>(tick->y + tick->height / 2)) + " click 1"));
     const WidgetTicks ticks(folders.support);
-    const std::string completed = "GET /log?" + std::string("setCompleted(%22") + id + "%22%2C%20true)";
-    const auto completions = [&] {
-        std::size_t count = 0;
-        for (const std::string& head : server.heads()) count += head.starts_with(completed);
-        return count;
-    };
-    ASSERT_TRUE(waitFor([&] { return completions() >= 1; }, 60s)) << log();
+    const auto completions = [&] { return stub.calls("setCompleted(%22" + id + "%22%2C%20true)"); };
+    ASSERT_TRUE(waitFor([&] { return completions() >= 1; }, kEventWait)) << log();
     EXPECT_TRUE(std::filesystem::exists(ticks.file(id)) || std::filesystem::exists(ticks.doneFile(id)));
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(completions(), 1u);
+    EXPECT_TRUE(stillAfter(1s, [&] { return completions() == 1; })) << stub.log();
     EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://ticked\n"), 1u) << log();
 
     // The Study Timer's Start: the program's timer command, once.
@@ -160,65 +148,67 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(timerWindow) + " " +
                                         std::to_string(static_cast<int>(start->x + start->width / 2)) + " " +
                                         std::to_string(static_cast<int>(start->y + start->height / 2)) + " click 1"));
-    EXPECT_TRUE(waitFor([&] { return log().find("open talvorplanner://timer/on") != std::string::npos; }, 30s))
+    EXPECT_TRUE(waitFor([&] { return log().find("open talvorplanner://timer/on") != std::string::npos; }, kEventWait))
         << log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://timer/on\n"), 1u) << log();
+    EXPECT_TRUE(stillAfter(500ms, [&] {
+        return occurrences(log(), "talvor-planner: open talvorplanner://timer/on\n") == 1;
+    })) << log();
     // Where the preferences put them.
     EXPECT_NE(testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(due))->find("Position: 10,10"),
               std::string::npos);
 
-    // A feed rewritten: drawn again (within a second on an idle machine).
+    // A feed rewritten: drawn again (within a second on an idle machine), from the new feed.
     WidgetData changed = *WidgetData::load(folders.support);
-    changed.today.push_back({"later", "Added for the redraw", "English", "#4f46e5", environment.now() + 3600, true});
-    const auto reloads = [&] { return occurrences(log(), "reloaded DueToday"); };
-    std::size_t before = reloads();
-    ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
-    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 10s)) << log();
+    const auto rewrite = [&](const char* id, const char* title, double in) {
+        changed.today.push_back({id, title, "English", "#4f46e5", environment.now() + in, true});
+        EXPECT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
+        return waitFor([&] { return lastReload() >= written(); }, kEventWait);
+    };
+    EXPECT_TRUE(rewrite("later", "Added for the redraw", 3600)) << log();
 
     // The planner quits: from here on only the test writes the feed (a running timer would
     // have the program write it again over the garbage).
-    program->signal(SIGTERM);
-    EXPECT_EQ(program->wait(60s), 0) << log();
-    // Its last reload requests may still be on their way to the host.
-    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(stub.quit(), 0) << log();
 
-    // No feed: garbage, then a FIFO. Said (once each at most), the drawing kept, the host still
-    // answering.
-    before = reloads();
+    // No feed: garbage, then a FIFO, each after a feed. Said once each, the drawing kept, the
+    // host still answering: each feed after them is drawn.
+    const auto notAFeed = [&] { return occurrences(log(), "is not a feed"); };
     ASSERT_FALSE(SharedFolder::writeAtomically(feed, "{\"updated\": garbage"));
-    ASSERT_TRUE(waitFor([&] { return log().find("is not a feed") != std::string::npos; }, 5s)) << log();
+    ASSERT_TRUE(waitFor([&] { return notAFeed() == 1; }, kEventWait)) << log();
+    // A feed other than the one drawn: the same one again would have nothing to reload.
+    EXPECT_TRUE(rewrite("after", "Added after the garbage", 7200)) << log();
     std::filesystem::remove(feed);
     ASSERT_EQ(::mkfifo(feed.c_str(), 0600), 0);
-    std::this_thread::sleep_for(500ms);
-    before = reloads();
+    ASSERT_TRUE(waitFor([&] { return notAFeed() == 2; }, kEventWait)) << log();
     std::filesystem::remove(feed);
-    // A feed other than the one drawn: the same one again would have nothing to reload.
-    changed.today.push_back({"after", "Added after the garbage", "English", "#4f46e5", environment.now() + 7200, true});
-    ASSERT_FALSE(SharedFolder::writeAtomically(feed, changed.json()));
-    EXPECT_TRUE(waitFor([&] { return reloads() > before; }, 10s)) << log();
-    EXPECT_LE(occurrences(log(), "is not a feed"), 2u) << log();
+    EXPECT_TRUE(rewrite("last", "Added after the FIFO", 9000)) << log();
+    EXPECT_EQ(notAFeed(), 2u) << log();
 
     // The host is the desktop's child, not the test's: ended by its window's process id.
     const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(due));
     ASSERT_TRUE(pid && !pid->empty());
     // The widgets stay with the planner gone; its window no longer covers them.
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitFor([] { return !testsupport::findWindow("Talvor Planner"); }, kEventWait));
     screenshots("light");
     ASSERT_EQ(::kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Due Today"); }, 30s));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Due Today"); }, kEventWait));
 
     // Dark and at twice the scale, at the places kept: a host of its own.
     const auto hostOutput = folder.path() / "host.log";
     testsupport::ChildProcess host({TALVOR_WIDGETS_PROGRAM}, hostOutput, {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
     for (const char* title : kTitles)
-        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, 60s))
+        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, kEventWait))
             << title << testsupport::readFile(hostOutput);
-    std::this_thread::sleep_for(500ms);
     screenshots("dark-2x");
     // Dragged under a window manager: the place it comes to rest is kept.
     testsupport::ChildProcess manager({"openbox"}, folder.path() / "openbox.log");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitFor(
+        [] {
+            return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
+                   std::string::npos;
+        },
+        kEventWait))
+        << testsupport::readFile(folder.path() / "openbox.log");
     const auto streak = *testsupport::findWindow("Streak");
     const auto streakX = [&]() -> double {
         const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
@@ -230,7 +220,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
                                         " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
                                         "mousemove_relative 60 40 sleep 0.2 mouseup 1"));
-    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, 10s)) << testsupport::readFile(preferences);
+    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, kEventWait)) << testsupport::readFile(preferences);
 
     // A second host finds the first and ends.
     testsupport::ChildProcess second({TALVOR_WIDGETS_PROGRAM}, folder.path() / "second.log");

@@ -15,6 +15,7 @@
 #include "Widget/WidgetIntents.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -50,27 +51,27 @@ private:
 
 TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    testsupport::TemporaryFolder folder;
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const auto output = folder.path() / "program.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    // The display's folders, where the test's own GIO looks for the handler.
+    testsupport::ProgramOnStub stub({.ownFolders = false});
+    const auto log = [&] { return testsupport::readFile(stub.output()); };
+    stub.start();
     std::optional<unsigned long> window;
-    testsupport::iterateUntil([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s);
+    testsupport::iterateUntil([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); },
+                              testsupport::kEventWait);
     ASSERT_TRUE(window) << log();
     // The handler is the program's desktop file once its first launch has registered it.
+    std::optional<std::string> handler;
     testsupport::iterateUntil(
         [&] {
-            return testsupport::runCommand("xdg-mime query default x-scheme-handler/talvorplanner") ==
+            return (handler = testsupport::runCommand("xdg-mime query default x-scheme-handler/talvorplanner")) ==
                    "com.talvorplanner.TalvorPlanner.desktop\n";
         },
-        30s);
+        testsupport::kEventWait);
+    ASSERT_EQ(handler, "com.talvorplanner.TalvorPlanner.desktop\n") << log();
 
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glib(loop);
-    WidgetTicks ticks(folder.path());
+    WidgetTicks ticks(stub.folder.path());
     ticks.prepare();
     CheckingOpenURLService opener(ticks.file("hw-7"));
     SystemClock clock;
@@ -83,25 +84,25 @@ TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
         started = true;
     };
     morvane::spawn(perform());
-    testsupport::iterateUntil([&] { return started; }, 60s);
+    testsupport::iterateUntil([&] { return started; }, testsupport::kEventWait);
     EXPECT_TRUE(ticked);
-    EXPECT_TRUE(started);
+    ASSERT_TRUE(started);
     ASSERT_EQ(opener.tickFileAtOpen.size(), 2u);
     EXPECT_TRUE(opener.tickFileAtOpen.front()) << "the tick file comes before its URL";
     // Each URL goes through a launch of its own, and the second launch may reach the program first.
+    std::string text;
     testsupport::iterateUntil(
         [&] {
-            const std::string text = log();
+            text = log();
             return text.find("talvorplanner://ticked") != std::string::npos &&
                    text.find("talvorplanner://timer/start?mins=45") != std::string::npos;
         },
-        30s);
-    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://ticked\n"), 1u) << log();
-    EXPECT_EQ(occurrences(log(), "talvor-planner: open talvorplanner://timer/start?mins=45\n"), 1u) << log();
+        testsupport::kEventWait);
+    EXPECT_EQ(occurrences(text, "talvor-planner: open talvorplanner://ticked\n"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "talvor-planner: open talvorplanner://timer/start?mins=45\n"), 1u) << text;
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "widget-intents-handed-over"));
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
 }
 
 }  // namespace

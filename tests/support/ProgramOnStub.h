@@ -52,6 +52,9 @@ public:
         std::optional<std::string> site{};
         // The folder the server serves.
         std::filesystem::path root = fixture("web");
+        // The page reads commands from a file the test writes (`command`); the server then
+        // serves a copy of the stub's site in the test's folder.
+        bool commands = false;
         // The preferences the program finds (defaults.json); none leaves the file as it is.
         std::optional<std::string> defaults = R"({"welcomeSeen": true})";
         // $XDG_DATA_HOME and $XDG_CONFIG_HOME in the test's own folder; else the display's
@@ -62,7 +65,7 @@ public:
     };
 
     ProgramOnStub() : ProgramOnStub(Setup{}) {}
-    explicit ProgramOnStub(Setup setup) : server(setup.root), ownFolders_(setup.ownFolders) {
+    explicit ProgramOnStub(Setup setup) : server(siteOf(setup, folder)), ownFolders_(setup.ownFolders) {
         if (!ownFolders_) {
             const char* data = std::getenv("XDG_DATA_HOME");
             const char* configured = std::getenv("XDG_CONFIG_HOME");
@@ -76,6 +79,7 @@ public:
         std::filesystem::create_directories(preferences().parent_path());
         if (setup.defaults) std::ofstream(preferences()) << *setup.defaults;
         std::string query = setup.query;
+        if (setup.commands) query += (query.empty() ? "" : "&") + std::string("commands=commands.json");
         if (!setup.stubState.empty())
             query += (query.empty() ? "" : "&") + std::string("stub=") + percentEncoded(setup.stubState);
         const std::string site = setup.site.value_or(server.url("/planner.html" + (query.empty() ? "" : "?" + query)));
@@ -95,8 +99,8 @@ public:
     ProgramOnStub(const ProgramOnStub&) = delete;
     ProgramOnStub& operator=(const ProgramOnStub&) = delete;
 
-    WebFixtureServer server;
     TemporaryFolder folder;
+    WebFixtureServer server;
     // The program's environment beside the test's own, for the programs a test starts as the
     // desktop would (a second launch, the share program).
     std::vector<std::string> environment;
@@ -142,8 +146,10 @@ public:
         const auto asked = server.requests();
         return std::count(asked.begin(), asked.end(), path);
     }
+    // How many times the stub page told the server of this event ("snapshot-answered").
+    std::size_t events(const std::string& name) const { return callsLike("GET /event?" + name + " "); }
     // How many of the page's snapshots the program has answered.
-    std::size_t snapshotsAnswered() const { return callsLike("GET /event?snapshot-answered "); }
+    std::size_t snapshotsAnswered() const { return events("snapshot-answered"); }
 
     // The program's main window once it shows, or none.
     std::optional<unsigned long> mainWindow() const {
@@ -174,7 +180,35 @@ public:
     // The output of the last launch.
     std::string launchLog() const { return readFile(folder.path() / ("launch-" + std::to_string(launches_) + ".log")); }
 
+    // Has the page run a command (with Setup::commands): {"update": {...stubUpdate's changes}},
+    // {"music": {...}}, {"settings": {...}, "show": [...]}, as the members of a JSON object
+    // without its braces. Whether the page said it ran it; `pass` lets time pass meanwhile
+    // (GLib's loop running, say).
+    template <class Pass = void (*)()>
+    bool command(const std::string& members, Pass pass = aMoment) {
+        const auto next = folder.path() / "next.json";
+        const std::string seq = std::to_string(++commands_);
+        std::ofstream(next) << "{\"seq\": " << seq << ", " << members << "}";
+        std::filesystem::rename(next, folder.path() / "site" / "commands.json");
+        const auto giveUp = std::chrono::steady_clock::now() + kEventWait;
+        while (events("command-ran-" + seq) == 0) {
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+            pass();
+        }
+        return true;
+    }
+
 private:
+    static std::filesystem::path siteOf(const Setup& setup, const TemporaryFolder& folder) {
+        if (!setup.commands) return setup.root;
+        const auto site = folder.path() / "site";
+        std::filesystem::create_directories(site);
+        for (const auto& entry : std::filesystem::directory_iterator(setup.root))
+            std::filesystem::create_symlink(entry.path(), site / entry.path().filename());
+        return site;
+    }
+
+    int commands_ = 0;
     bool ownFolders_;
     std::filesystem::path displayData_, displayConfig_;
     int launches_ = 0;

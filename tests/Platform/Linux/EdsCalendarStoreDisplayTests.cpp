@@ -24,7 +24,9 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/GLibLoop.h"
 #include "tests/support/GLibTask.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -212,8 +214,9 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
         "BEGIN:VTODO\r\nUID:groceries\r\nSUMMARY:Groceries\r\nSTATUS:COMPLETED\r\nEND:VTODO\r\n");
     ASSERT_TRUE(e_cal_client_create_object_sync(tasks, foreign, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, nullptr));
     g_object_unref(foreign);
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_TRUE(page.empty());
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return page.empty(); }, testsupport::loopMoment))
+        << testing::PrintToString(page);
 
     // The student ticks the reminder off in a task app: the page completes the item, once.
     reminders = bySummary(tasks);
@@ -223,9 +226,11 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
     ASSERT_TRUE(
         e_cal_client_modify_object_sync(tasks, ticked, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
     for (auto& [title, component] : reminders) g_object_unref(component);
-    testsupport::iterateUntil([&] { return !page.empty(); }, 8s);
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_EQ(page, std::vector<std::string>{R"(setCompleted("i1", true))"});
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return !page.empty(); }, testsupport::kEventWait));
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return page == std::vector<std::string>{R"(setCompleted("i1", true))"}; },
+        testsupport::loopMoment))
+        << testing::PrintToString(page);
 
     // Both mirrors off: what the mirror made goes, the student's event stays.
     defaults.values["calendarSync"] = false;
@@ -320,8 +325,8 @@ TEST(EdsCalendarStore, ARegistryThatDiesForgetsNothing) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_TRUE(bus);
     stopService(bus, "org.gnome.evolution.dataserver.Sources5");
-    testsupport::iterateUntil([&] { return namesOnBus(bus, "org.gnome.evolution.dataserver.Sources5").empty(); }, 10s);
-    testsupport::iterateUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(testsupport::iterateUntil(
+        [&] { return namesOnBus(bus, "org.gnome.evolution.dataserver.Sources5").empty(); }, testsupport::kEventWait));
     const auto meanwhile = finish(store.event(*saved.id));
     EXPECT_TRUE(meanwhile.item || meanwhile.error);
 
@@ -348,29 +353,17 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
     const std::string listId = makeSource(registry, E_SOURCE_EXTENSION_TASK_LIST, "Coursework");
     const std::string examsId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Exams");
 
-    testsupport::TemporaryFolder folder;
-    const auto site = folder.path() / "site";
-    std::filesystem::create_directories(site);
-    for (const char* name : {"planner.html", "planner-stub.js"})
-        std::filesystem::create_symlink(testsupport::fixture("web") / name, site / name);
-    testsupport::WebFixtureServer server(site);
-    const auto fetches = [&] {
-        const auto asked = server.requests();
-        return std::count(asked.begin(), asked.end(), "/commands.json");
-    };
-    // The page keeps only the newest command: each waits until the page has read the file twice,
-    // once surely after it changed.
-    int seq = 0;
+    // The display's folders, where the private bus's calendar services keep theirs.
+    testsupport::ProgramOnStub stub({.commands = true, .ownFolders = false});
+    // The page keeps only the newest command: each waits until the page has run it. GLib's loop
+    // runs meanwhile: this test's stand-in for the factory answers there.
     const auto command = [&](const std::string& body) {
-        std::ofstream(folder.path() / "next.json") << "{\"seq\": " << ++seq << ", " << body << "}";
-        std::filesystem::rename(folder.path() / "next.json", site / "commands.json");
-        const auto before = fetches();
-        EXPECT_TRUE(testsupport::waitFor([&] { return fetches() >= before + 2; }, 20s));
+        EXPECT_TRUE(stub.command(body, testsupport::loopMoment)) << body;
     };
     // The page's settings replies, in order, as the page told the server.
     const auto replies = [&] {
         std::vector<std::string> out;
-        for (const auto& head : server.heads()) {
+        for (const auto& head : stub.server.heads()) {
             if (!head.starts_with("GET /log?settingsReply(")) continue;
             const std::string encoded = head.substr(9, head.find(' ', 9) - 9);
             char* text = g_uri_unescape_string(encoded.c_str(), nullptr);
@@ -396,17 +389,10 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
         return reply;
     };
 
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true})";
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
-    const auto output = folder.path() / "program.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    ASSERT_TRUE(testsupport::waitFor([&] { return fetches() > 0; }, 60s)) << log();
+    const auto log = [&] { return testsupport::readFile(stub.output()); };
+    stub.start();
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return stub.requests("/commands.json") > 0; }, testsupport::kEventWait))
+        << log();
 
     const std::string calendar = R"({"id":")" + calendarId + R"(","title":"Study"})";
     const std::string list = R"({"id":")" + listId + R"(","title":"Coursework"})";
@@ -486,8 +472,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
         << log();
     EXPECT_EQ(summaries(registry, examsId), (std::vector<std::string>{"Essay", "Lab", "Quiz"}));
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
     g_object_unref(registry);
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 
 // The program's windows on the test's display, with no window manager: the test hands the
 // focus around as one would.
@@ -31,15 +32,21 @@ GtkWidget* shownWindow(const char* title) {
                      }),
                      &onScreen);
     gtk_widget_show_all(window);
-    testsupport::iterateUntil([&] { return onScreen; }, 10s);
+    testsupport::iterateUntil([&] { return onScreen; }, testsupport::kEventWait);
     g_signal_handlers_disconnect_by_data(window, &onScreen);
     return window;
 }
 
-void focus(GtkWidget* window) {
+bool focus(GtkWidget* window) {
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(testsupport::xWindowOf(window)));
-    testsupport::iterateUntil([&] { return gtk_window_is_active(GTK_WINDOW(window)); }, 10s);
-    testsupport::iterateUntil([] { return false; }, 300ms);  // the focus settles
+    return testsupport::iterateUntil([&] { return gtk_window_is_active(GTK_WINDOW(window)) != FALSE; },
+                                     testsupport::kEventWait);
+}
+
+// Whether the activations stay `count` while the focus settles.
+bool stillActivated(const int& activations, int count) {
+    return testsupport::stillAfter(
+        300ms, [&] { return activations == count; }, testsupport::loopMoment);
 }
 
 TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
@@ -51,19 +58,19 @@ TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
         windows.setBecameActive([&] { ++activations; });
         // A panel, not the main window, is the first to take the focus.
         GtkWidget* panel = shownWindow("Panel");
-        focus(panel);
-        EXPECT_EQ(activations, 1);
+        ASSERT_TRUE(focus(panel));
+        EXPECT_TRUE(stillActivated(activations, 1)) << activations;
         // From one of the program's windows to another: still the one activation.
         GtkWidget* another = shownWindow("Another");
-        focus(another);
-        EXPECT_EQ(activations, 1);
+        ASSERT_TRUE(focus(another));
+        EXPECT_TRUE(stillActivated(activations, 1)) << activations;
         // The focus leaves the program, then comes back.
         gtk_widget_destroy(another);
         gtk_widget_destroy(panel);
-        testsupport::iterateUntil([] { return false; }, 300ms);
+        EXPECT_TRUE(stillActivated(activations, 1)) << activations;
         GtkWidget* back = shownWindow("Back");
-        focus(back);
-        EXPECT_EQ(activations, 2);
+        ASSERT_TRUE(focus(back));
+        EXPECT_TRUE(stillActivated(activations, 2)) << activations;
         gtk_widget_destroy(back);
     }
     g_object_unref(application);
@@ -73,21 +80,47 @@ MainWindowView::Color rgb(std::uint32_t colour) {
     return {(colour >> 16 & 0xff) / 255.0, (colour >> 8 & 0xff) / 255.0, (colour & 0xff) / 255.0, 1};
 }
 
-void wait(std::chrono::milliseconds time) {
-    testsupport::iterateUntil([] { return false; }, time);
+// Runs the loop until what the window shows meets `done` (looked at every tenth of a second, a
+// screenful at a time), or a generous while has passed: whether it did.
+template <class F>
+bool shows(F done) {
+    auto looked = std::chrono::steady_clock::now() - 100ms;
+    return testsupport::iterateUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - looked < 100ms) return false;
+            looked = now;
+            return done();
+        },
+        testsupport::kEventWait);
 }
 
-// Runs the loop until what the window shows meets `done` (looked at every tenth of a second, a
-// screenful at a time), or `limit` has passed: whether it did.
-template <class F>
-bool shows(F done, std::chrono::milliseconds limit = 3s) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= giveUp) return false;
-        wait(100ms);
+// How many times GTK has drawn a window: the event a test that reads its pixels waits for.
+class Draws {
+public:
+    explicit Draws(GtkWidget* window) : window_(window) {
+        handler_ = g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+                                        ++*static_cast<int*>(count);
+                                        return FALSE;
+                                    }),
+                                    &count_);
     }
-    return true;
-}
+    ~Draws() { g_signal_handler_disconnect(window_, handler_); }
+    Draws(const Draws&) = delete;
+    Draws& operator=(const Draws&) = delete;
+
+    int count() const { return count_; }
+    // Runs the loop until GTK has drawn the window `more` times from now: whether it has.
+    bool awaitMore(int more) const {
+        const int until = count_ + more;
+        return testsupport::iterateUntil([&] { return count_ >= until; }, testsupport::kEventWait);
+    }
+
+private:
+    GtkWidget* window_;
+    gulong handler_ = 0;
+    int count_ = 0;
+};
 
 // The welcome, the loading screen and the band as the main window moves them on its frame clock,
 // with the desktop's animations on and then off: each comes to rest where it is going.
@@ -107,13 +140,18 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         MainWindowView::Welcome welcome{rgb(0xfafafb), rgb(kButton), rgb(0xffffff), "Your plan", "Get started", true};
         windows.showWelcome(welcome, [] {});
         windows.showMainWindow();
+        // Drawn in a later turn of the loop, on the window's frame clock.
         GList* made = gtk_application_get_windows(application);
         ASSERT_NE(made, nullptr);
+        const Draws draws(GTK_WIDGET(made->data));
         const unsigned long window = testsupport::xWindowOf(GTK_WIDGET(made->data));
-        if (!testsupport::waitUntilDrawn(window, 30s)) {
-            // Seen once on a very loaded machine: what the window showed instead.
+        // GTK draws it, then the X server shows what it drew.
+        const bool drawnByGtk = draws.awaitMore(1);
+        if (!drawnByGtk || !testsupport::waitUntilDrawn(window, testsupport::kEventWait)) {
+            // Seen on a very loaded machine: what the window showed instead.
             testsupport::saveScreenshot(window, "motion-not-drawn");
-            FAIL() << "not drawn: " << testsupport::runCommand("xwininfo -id " + std::to_string(window)).value_or("");
+            FAIL() << "not drawn (" << draws.count() << " draws by GTK): "
+                   << testsupport::runCommand("xwininfo -id " + std::to_string(window)).value_or("");
         }
 
         // The welcome's button fades in with the heading, which rises into place.
@@ -126,13 +164,10 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kButton) == 0; }));
         // Looked at as often as a busy machine lets the loop run: three places at least.
         std::set<int> sweep;
-        EXPECT_TRUE(shows(
-            [&] {
-                if (const auto at = testsupport::firstPixelOf(window, kPrimary)) sweep.insert(at->first);
-                return sweep.size() >= 3;
-            },
-            10s))
-            << sweep.size();
+        EXPECT_TRUE(shows([&] {
+            if (const auto at = testsupport::firstPixelOf(window, kPrimary)) sweep.insert(at->first);
+            return sweep.size() >= 3;
+        })) << sweep.size();
         EXPECT_GT(testsupport::pixelsOf(window, kTrack), 0u);  // beside the highlight
         EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-loading-sweep"));
 
@@ -151,7 +186,8 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         loading.moving = false;
         windows.showLoading(loading);
         windows.setBandHeight(0);
-        wait(100ms);
+        // At once: in the first frame GTK draws after the change.
+        ASSERT_TRUE(draws.awaitMore(1)) << draws.count();
         EXPECT_EQ(testsupport::pixelsOf(window, kPrimary), 0u);
         EXPECT_EQ(testsupport::pixelsOf(window, kTrack), 0u);  // all under the half-seen bar
         EXPECT_EQ(testsupport::pixelsOf(window, kBand), 0u);

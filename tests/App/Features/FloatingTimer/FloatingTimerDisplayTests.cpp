@@ -15,6 +15,7 @@
 #include "tests/support/DbusmenuLayout.h"
 #include "tests/support/FakeMprisPlayer.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -30,47 +31,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using testsupport::kEventWait;
+using testsupport::stillAfter;
 using testsupport::waitFor;
 
 TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    const auto site = folder.path() / "site";
-    std::filesystem::create_directories(site);
-    for (const char* name : {"planner.html", "planner-stub.js"})
-        std::filesystem::create_symlink(testsupport::fixture("web") / name, site / name);
-    const auto commands = site / "commands.json";
-    int seq = 0;
-    auto command = [&](const std::string& body) {
-        std::ofstream(folder.path() / "next.json") << "{\"seq\": " << ++seq << ", " << body << "}";
-        std::filesystem::rename(folder.path() / "next.json", commands);
-    };
-    testsupport::WebFixtureServer server(site);
-    const auto times = [&](const std::string& call) {
-        const std::string head = "GET /log?" + call + " ";
-        const auto heads = server.heads();
-        return std::count_if(heads.begin(), heads.end(), [&](const std::string& h) { return h.starts_with(head); });
-    };
-    const auto logged = [&](const std::string& call) { return times(call) > 0; };
-
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})";
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
-    testsupport::FakeMprisPlayer spotify(folder.path(), "spotify");
-    const auto output = folder.path() / "program.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto asked = server.requests();
-            return std::count(asked.begin(), asked.end(), "/commands.json") > 0;
-        },
-        60s))
-        << log();
+    testsupport::ProgramOnStub stub(
+        {.commands = true,
+         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})"});
+    const auto times = [&](const std::string& call) { return stub.calls(call); };
+    const auto logged = [&](const std::string& call) { return stub.called(call); };
+    const auto log = [&] { return stub.log(); };
+    testsupport::FakeMprisPlayer spotify(stub.folder.path(), "spotify");
+    stub.start();
+    ASSERT_TRUE(stub.holdsThePagesState()) << log();
     EXPECT_FALSE(testsupport::findWindow("Floating Timer"));
 
     // Ready to running, Spotify chosen for the timer: the card maps 20 points in from the right
@@ -80,38 +55,41 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch() + 25min)
                            .count();
-    command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
-            std::to_string(endAt) + "}}");
+    ASSERT_TRUE(
+        stub.command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
+                     std::to_string(endAt) + "}}"))
+        << log();
     std::optional<unsigned long> card;
-    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, 30s)) << log();
+    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, kEventWait))
+        << log();
     const std::string geometry = "Window " + std::to_string(*card) + "\n  Position: 1220,48 (screen: 0)\n  Geometry: ";
     EXPECT_TRUE(waitFor(
         [&] {
             return testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card)) ==
                    geometry + "360x160\n";
         },
-        20s))
+        kEventWait))
         << log();
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, 10s));
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, kEventWait));
+    testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer"));
 
     // The row's last button skips the song, once.
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 335 136 click 1");
-    EXPECT_TRUE(waitFor([&] { return testsupport::fileLines(spotify.log).size() >= 1; }, 20s)) << log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(spotify.calls(), std::vector<std::string>{"Next"});
+    EXPECT_TRUE(waitFor([&] { return testsupport::fileLines(spotify.log).size() >= 1; }, kEventWait)) << log();
+    EXPECT_TRUE(stillAfter(500ms, [&] { return spotify.calls() == std::vector<std::string>{"Next"}; }))
+        << testsupport::readFile(spotify.log);
 
     // Its main button, right of the time: the timer pauses.
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 286 73 click 1");
-    EXPECT_TRUE(waitFor([&] { return logged("timerToggle()"); }, 20s)) << log();
+    EXPECT_TRUE(waitFor([&] { return logged("timerToggle()"); }, kEventWait)) << log();
 
     // Back to ready: the card goes.
-    command(R"("update": {"timer": {"state": "ready", "running": false}})");
-    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Floating Timer"); }, 20s)) << log();
+    ASSERT_TRUE(stub.command(R"("update": {"timer": {"state": "ready", "running": false}})")) << log();
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Floating Timer"); }, kEventWait)) << log();
 
     // The status item's menu as the top bar's host reads it: a preset length starts a run.
-    command(R"("update": {"presets": [{"mins": 50, "label": "Long"}]})");
+    ASSERT_TRUE(stub.command(R"("update": {"presets": [{"mins": 50, "label": "Long"}]})")) << log();
     GDBusConnection* host = testsupport::separateSessionConnection();
     std::string owner;
     if (GVariant* reply =
@@ -132,7 +110,7 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
             g_variant_unref(layout);
             return entries.size() > 2 && entries[2] == "50 min";
         },
-        20s))
+        kEventWait))
         << log();
     EXPECT_EQ(entries,
               (std::vector<std::string>{"Start \u00B7 25 min (disabled)", "Start", "50 min", "-", "Open Panel"}));
@@ -144,17 +122,16 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
         if (reply) g_variant_unref(reply);
     }
     g_object_unref(host);
-    EXPECT_TRUE(waitFor([&] { return logged("timerSet(50%2C%20%22focus%22)"); }, 20s)) << log();
-    EXPECT_TRUE(waitFor([&] { return times("timerToggle()") == toggles + 1; }, 20s)) << log();
+    EXPECT_TRUE(waitFor([&] { return logged("timerSet(50%2C%20%22focus%22)"); }, kEventWait)) << log();
+    EXPECT_TRUE(waitFor([&] { return times("timerToggle()") == toggles + 1; }, kEventWait)) << log();
     EXPECT_EQ(times("timerSet(50%2C%20%22focus%22)"), 1);
 
     // The page asks for music: the player plays.
-    command(R"("music": {"app": "spotify", "action": "play"})");
-    EXPECT_TRUE(waitFor([&] { return logged("musicReply(%22ok%22)"); }, 20s)) << log();
+    ASSERT_TRUE(stub.command(R"("music": {"app": "spotify", "action": "play"})")) << log();
+    EXPECT_TRUE(waitFor([&] { return logged("musicReply(%22ok%22)"); }, kEventWait)) << log();
     EXPECT_EQ(spotify.calls(), std::vector<std::string>{"Play"});
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
 }
 
 }  // namespace

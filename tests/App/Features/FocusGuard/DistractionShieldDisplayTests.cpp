@@ -20,6 +20,7 @@
 #include "Platform/Linux/GtkAppPicker.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -33,6 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using testsupport::kEventWait;
+using testsupport::stillAfter;
 using testsupport::waitFor;
 
 std::string windowState(unsigned long window) {
@@ -82,16 +85,19 @@ bool startWindowManager(std::optional<testsupport::ChildProcess>& windowManager,
 }
 
 // The program's preferences: the blocked stand-in, the welcome seen, and `more` members.
-void writePreferences(const std::string& more) {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
+std::string preferences(const std::string& more) {
     const std::string list = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
     gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(list.data()), list.size());
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true, "shieldApps": {"base64": ")" << encoded << R"("})" << more
-                               << "}";
+    const std::string text =
+        R"({"welcomeSeen": true, "shieldApps": {"base64": ")" + std::string(encoded) + R"("})" + more + "}";
     g_free(encoded);
+    return text;
+}
+
+// The program on a page whose focus run is under way, reading the display's data folder, where
+// the stand-ins are installed.
+testsupport::ProgramOnStub::Setup onAFocusRun(const std::string& more) {
+    return {.query = "timer=running", .defaults = preferences(more), .ownFolders = false};
 }
 
 TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
@@ -115,18 +121,14 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
         20s))
         << testsupport::readFile(folder.path() / "blocked.log");
 
-    writePreferences("");
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    std::optional<unsigned long> main;
-    ASSERT_TRUE(waitFor([&] { return (main = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
-        << testsupport::readFile(output);
+    testsupport::ProgramOnStub stub(onAFocusRun(""));
+    stub.start();
+    const auto output = stub.output();
+    const std::optional<unsigned long> main = stub.mainWindow();
+    ASSERT_TRUE(main) << stub.log();
 
     // The run is under way from the page's first snapshot: the sweep minimises what runs.
-    ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, 60s))
+    ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait))
         << windowState(*blocked) << testsupport::readFile(output);
 
     // Brought back by the student, it is minimised again, and the note says why. A window
@@ -143,8 +145,8 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
             3s);
     }
     ASSERT_TRUE(note.has_value()) << windowState(*blocked) << testsupport::readFile(output);
-    EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, 10s)) << windowState(*blocked);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*note, 10s));
+    EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait)) << windowState(*blocked);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
 
     // Allowed for five minutes from the note (the button before the focused "Back to Work"), the
@@ -159,9 +161,9 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
         },
         10s));
     ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
-    EXPECT_TRUE(waitFor([&] { return !minimised(*blocked); }, 10s)) << windowState(*blocked);
-    std::this_thread::sleep_for(3s);
-    EXPECT_FALSE(minimised(*blocked)) << windowState(*blocked) << testsupport::readFile(output);
+    EXPECT_TRUE(waitFor([&] { return !minimised(*blocked); }, kEventWait)) << windowState(*blocked);
+    EXPECT_TRUE(stillAfter(3s, [&] { return !minimised(*blocked); }))
+        << windowState(*blocked) << testsupport::readFile(output);
 
     // Neither the application not blocked nor the program itself was touched.
     EXPECT_FALSE(minimised(*open)) << windowState(*open);
@@ -169,8 +171,7 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     EXPECT_EQ(blockedApp.wait(0ms), std::nullopt);
     EXPECT_EQ(openApp.wait(0ms), std::nullopt);
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 // Strict mode asks each window of the blocked application to close; a process of the student's
@@ -214,17 +215,14 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
         20s))
         << testsupport::readFile(ownLog) << testsupport::readFile(otherLog);
 
-    writePreferences(R"(, "shieldStrict": true)");
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    testsupport::ProgramOnStub stub(onAFocusRun(R"(, "shieldStrict": true)"));
+    stub.start();
+    const auto output = stub.output();
 
     const auto said = [](const std::filesystem::path& log, const std::string& line) {
         return testsupport::readFile(log).find(line) != std::string::npos;
     };
-    ASSERT_TRUE(waitFor([&] { return said(ownLog, "close asked"); }, 60s)) << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor([&] { return said(ownLog, "close asked"); }, kEventWait)) << testsupport::readFile(output);
     const auto firstAsk = std::chrono::steady_clock::now();
     EXPECT_EQ(own.wait(15s), 0) << testsupport::readFile(ownLog) << testsupport::readFile(output);
     EXPECT_TRUE(said(ownLog, "terminated")) << testsupport::readFile(ownLog);
@@ -237,8 +235,7 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
         EXPECT_FALSE(said(otherLog, "terminated")) << testsupport::readFile(otherLog);
     }
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 // The chooser lists the installed applications with their icons and answers the ones ticked;
@@ -264,7 +261,7 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
         if (!dialog) return false;
         const auto id = testsupport::xWindowOf(GTK_WIDGET(dialog));
         testsupport::waitUntilDrawn(id, 5s);
-        testsupport::iterateUntil([] { return false; }, 300ms);
+        testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         looked = testsupport::saveScreenshot(id, "shield-chooser").has_value();
         // Tick the blocked stand-in by its id; the other stays unticked.
         std::vector<GtkWidget*> pending{GTK_WIDGET(dialog)};

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testsupport::kEventWait;
 using testsupport::waitFor;
 
 TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAwayPrompt) {
@@ -47,24 +49,14 @@ TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAw
             .has_value();
     };
     // Away for 400 s, past the one-minute threshold.
-    ASSERT_TRUE(waitFor([&] { return idleFor("400000"); }, 20s))
+    ASSERT_TRUE(waitFor([&] { return idleFor("400000"); }, kEventWait))
         << testsupport::readFile(folder.path() / "monitor.log");
 
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = fs::path(config) / "talvor-planner" / "defaults.json";
-    fs::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true, "idleMinutes": 1})";
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    const auto pauses = [&] {
-        const auto heads = server.heads();
-        return std::count_if(heads.begin(), heads.end(),
-                             [](const std::string& head) { return head.starts_with("GET /log?timerToggle() "); });
-    };
+    testsupport::ProgramOnStub stub(
+        {.query = "timer=running", .defaults = R"({"welcomeSeen": true, "idleMinutes": 1})"});
+    stub.start();
+    const auto output = stub.output();
+    const auto pauses = [&] { return stub.calls("timerToggle()"); };
 
     // The first poll finds the student away and pauses the page's timer.
     ASSERT_TRUE(waitFor([&] { return pauses() == 1; }, 120s)) << testsupport::readFile(output);
@@ -77,16 +69,15 @@ TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAw
             if (found && !found->empty()) prompt = std::stoul(*found);
             return prompt.has_value();
         },
-        30s))
+        kEventWait))
         << testsupport::readFile(output);
     // 400 s before the pause, and at most two polls since.
     EXPECT_EQ(testsupport::runCommand("xdotool getwindowname " + std::to_string(*prompt)), "You were away for 7 min\n");
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*prompt, "away-prompt-gnome-idle"));
     EXPECT_EQ(testsupport::readFile(output).find("idle time reads 0"), std::string::npos);
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Platform/Linux/LinuxPresence.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -82,9 +83,9 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     testsupport::iterateUntil([&] { return received.has_value(); }, 10s);
     EXPECT_EQ(received, "Essay draft Monday at 8am");
     EXPECT_EQ(hint, std::nullopt);
-    testsupport::iterateUntil([] { return false; }, 300ms);
     const auto id = testsupport::xWindowOf(window);
-    testsupport::waitUntilDrawn(id, 5s);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(id, testsupport::kEventWait));
+    testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(id, "selection-quick-add"));
     gtk_widget_destroy(window);
 }
@@ -99,11 +100,17 @@ TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignals
     presence.observe([&](Presence::Event event) { events.push_back(event); });
 
     EXPECT_EQ(runTool({"xdotool", "mousemove", "10", "10"}, folder.path() / "move.log"), 0);
-    testsupport::iterateUntil([] { return false; }, 2100ms);
-    EXPECT_GE(presence.secondsSinceLastInput(), 2.0);
+    const auto moved = std::chrono::steady_clock::now();
+    double idle = 0;
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return (idle = presence.secondsSinceLastInput()) >= 2.0; },
+                                          testsupport::kEventWait))
+        << idle;
+    // Never more than the time since the move.
+    EXPECT_GE(std::chrono::steady_clock::now() - moved, 1900ms) << idle;
     EXPECT_EQ(runTool({"xdotool", "mousemove", "200", "120"}, folder.path() / "move.log"), 0);
-    testsupport::iterateUntil([] { return false; }, 100ms);
-    EXPECT_LT(presence.secondsSinceLastInput(), 0.5);
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return (idle = presence.secondsSinceLastInput()) < 0.5; },
+                                          testsupport::kEventWait))
+        << idle;
 
     for (const char* active : {"true", "false"})
         EXPECT_EQ(runTool({"gdbus", "emit", "--session", "--object-path", "/org/freedesktop/ScreenSaver", "--signal",
@@ -122,16 +129,20 @@ TEST(SelectionQuickAddDisplay, TheAwayPromptIsANoteAboveOtherWindows) {
     GtkNotePanel panel;
     bool removed = false;
     panel.show(AwayPrompt{7, [&] { removed = true; }, [] {}}.view());
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    GList* toplevels = gtk_window_list_toplevels();
     GtkWidget* note = nullptr;
-    for (GList* item = toplevels; item; item = item->next)
-        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) note = GTK_WIDGET(item->data);
-    g_list_free(toplevels);
+    testsupport::iterateUntil(
+        [&] {
+            GList* toplevels = gtk_window_list_toplevels();
+            for (GList* item = toplevels; item; item = item->next)
+                if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) note = GTK_WIDGET(item->data);
+            g_list_free(toplevels);
+            return note != nullptr;
+        },
+        testsupport::kEventWait);
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(gtk_window_get_decorated(GTK_WINDOW(note)));
     EXPECT_TRUE(gtk_window_get_focus_on_map(GTK_WINDOW(note)) == FALSE);
-    testsupport::waitUntilDrawn(testsupport::xWindowOf(note), 5s);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(note), testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(note), "away-prompt"));
     // Return answers the default button, "Remove Away Time".
     GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(note));
@@ -146,36 +157,13 @@ TEST(SelectionQuickAddDisplay, TheAwayPromptIsANoteAboveOtherWindows) {
 // the pause, brings up the prompt.
 TEST(SelectionQuickAddDisplay, TheProgramPausesAFocusRunAMinuteAwayAndAsksOnReturn) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    testsupport::TemporaryFolder folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"idleMinutes": 1, "welcomeSeen": true})";
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?timer=running") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    const auto calls = [&](const std::string& call) {
-        std::size_t count = 0;
-        for (const std::string& head : server.heads()) count += head.starts_with("GET /log?" + call + " ") ? 1 : 0;
-        return count;
-    };
-    const auto waitFor = [](auto done, std::chrono::milliseconds limit) {
-        const auto giveUp = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(50ms);
-        return done();
-    };
-    ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s))
-        << testsupport::readFile(output);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            for (const std::string& path : server.requests())
-                if (path == "/planner-stub.js") return true;
-            return false;
-        },
-        60s));
+    testsupport::ProgramOnStub stub(
+        {.query = "timer=running", .defaults = R"({"idleMinutes": 1, "welcomeSeen": true})"});
+    stub.start();
+    const auto output = stub.output();
+    const auto calls = [&](const std::string& call) { return stub.calls(call); };
+    using testsupport::waitFor;
+    ASSERT_TRUE(stub.ready()) << stub.log();
 
     // The last input, from which the minute counts.
     ASSERT_EQ(testsupport::runCommand("xdotool mousemove 5 5 && echo moved"), "moved\n");
@@ -187,21 +175,24 @@ TEST(SelectionQuickAddDisplay, TheProgramPausesAFocusRunAMinuteAwayAndAsksOnRetu
     EXPECT_GE(paused, 59s);
     EXPECT_LE(paused, 80s);
 
-    // Back at the machine: input every second until a poll finds it under 5 s old.
+    // Back at the machine: input each second, as a student's, until a poll finds it under 5 s old.
     std::optional<unsigned long> prompt;
-    for (int move = 0; move < 30 && !prompt; ++move) {
-        testsupport::runCommand("xdotool mousemove " + std::to_string(20 + move * 7) + " 40");
-        std::this_thread::sleep_for(1s);
-        const auto found = testsupport::runCommand("xdotool search --onlyvisible --name '^You were away for 1 min$'");
-        if (found && !found->empty()) prompt = std::stoul(*found);
-    }
-    ASSERT_TRUE(prompt.has_value()) << testsupport::readFile(output);
+    int move = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            testsupport::runCommand("xdotool mousemove " + std::to_string(20 + ++move % 100 * 7) + " 40");
+            const auto found =
+                testsupport::runCommand("xdotool search --onlyvisible --name '^You were away for 1 min$'");
+            if (found && !found->empty()) prompt = std::stoul(*found);
+            return prompt.has_value();
+        },
+        testsupport::kEventWait, 1s))
+        << testsupport::readFile(output);
     EXPECT_EQ(calls("timerToggle()"), 1u);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*prompt, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*prompt, "program-away-prompt"));
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 }  // namespace

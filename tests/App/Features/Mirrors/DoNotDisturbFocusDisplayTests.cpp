@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -26,35 +27,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using testsupport::kEventWait;
+using testsupport::stillAfter;
 using testsupport::waitFor;
 
 TEST(DoNotDisturbFocusDisplay, TheActionsSwitchIsPerformedWhenDoNotDisturbTurnsOnAndEndedWhenItTurnsOff) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = fs::path(config) / "talvor-planner" / "defaults.json";
-    fs::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"welcomeSeen": true})";
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program(
-        {TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string(), "GSETTINGS_BACKEND=keyfile"});
-    const auto calls = [&](const std::string& call) {
-        const auto heads = server.heads();
-        return std::count_if(heads.begin(), heads.end(),
-                             [&](const std::string& head) { return head.starts_with("GET /log?" + call + " "); });
-    };
-    ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Talvor Planner").has_value(); }, 60s))
-        << testsupport::readFile(output);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto asked = server.requests();
-            return std::find(asked.begin(), asked.end(), "/planner-stub.js") != asked.end();
-        },
-        60s));
+    // The settings file is the display's, which `gsettings` here writes too.
+    testsupport::ProgramOnStub stub({.ownFolders = false, .environment = {"GSETTINGS_BACKEND=keyfile"}});
+    stub.start();
+    const auto output = stub.output();
+    const auto preferences = stub.preferences();
+    const auto calls = [&](const std::string& call) { return stub.calls(call); };
+    ASSERT_TRUE(stub.ready()) << stub.log();
 
     // "Show only today", as the student sets it.
     ASSERT_TRUE(waitFor(
@@ -63,10 +48,11 @@ TEST(DoNotDisturbFocusDisplay, TheActionsSwitchIsPerformedWhenDoNotDisturbTurnsO
                        "gapplication action com.talvorplanner.TalvorPlanner study-focus-show-today true 2>&1")
                 .has_value();
         },
-        30s))
+        kEventWait))
         << testsupport::readFile(output);
-    ASSERT_TRUE(waitFor(
-        [&] { return testsupport::readFile(preferences).find("focusFilterShowToday") != std::string::npos; }, 10s))
+    ASSERT_TRUE(
+        waitFor([&] { return testsupport::readFile(preferences).find("focusFilterShowToday") != std::string::npos; },
+                kEventWait))
         << testsupport::readFile(preferences);
 
     const auto doNotDisturb = [](bool on) {
@@ -76,15 +62,13 @@ TEST(DoNotDisturbFocusDisplay, TheActionsSwitchIsPerformedWhenDoNotDisturbTurnsO
             .has_value();
     };
     ASSERT_TRUE(doNotDisturb(true));
-    ASSERT_TRUE(waitFor([&] { return calls("openFocusMode()") == 1; }, 30s)) << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor([&] { return calls("openFocusMode()") == 1; }, kEventWait)) << testsupport::readFile(output);
     ASSERT_TRUE(doNotDisturb(false));
-    ASSERT_TRUE(waitFor([&] { return calls("closeFocusMode()") == 1; }, 30s)) << testsupport::readFile(output);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(calls("openFocusMode()"), 1);
-    EXPECT_EQ(calls("closeFocusMode()"), 1);
+    ASSERT_TRUE(waitFor([&] { return calls("closeFocusMode()") == 1; }, kEventWait)) << stub.log();
+    EXPECT_TRUE(stillAfter(500ms, [&] { return calls("openFocusMode()") == 1 && calls("closeFocusMode()") == 1; }))
+        << stub.log();
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 }  // namespace
