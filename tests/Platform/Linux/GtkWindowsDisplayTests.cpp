@@ -43,10 +43,11 @@ bool focus(GtkWidget* window) {
                                      testsupport::kEventWait);
 }
 
-// Whether the activations stay `count` while the focus settles.
+// Whether the activations come to `count` and stay there while the focus settles.
 bool stillActivated(const int& activations, int count) {
-    return testsupport::stillAfter(
-        300ms, [&] { return activations == count; }, testsupport::loopMoment);
+    const auto counted = [&] { return activations == count; };
+    return testsupport::iterateUntil(counted, testsupport::kEventWait) &&
+           testsupport::stillAfter(300ms, counted, testsupport::loopMoment);
 }
 
 TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {

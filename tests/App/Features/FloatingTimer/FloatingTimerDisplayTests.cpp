@@ -77,8 +77,11 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     // The row's last button skips the song, once.
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 335 136 click 1");
     EXPECT_TRUE(waitFor([&] { return testsupport::fileLines(spotify.log).size() >= 1; }, kEventWait)) << log();
-    EXPECT_TRUE(stillAfter(500ms, [&] { return spotify.calls() == std::vector<std::string>{"Next"}; }))
-        << testsupport::readFile(spotify.log);
+    std::vector<std::string> taken;
+    EXPECT_TRUE(stillAfter(500ms, [&] {
+        for (std::string& call : spotify.calls()) taken.push_back(std::move(call));
+        return taken == std::vector<std::string>{"Next"};
+    })) << testing::PrintToString(taken);
 
     // Its main button, right of the time: the timer pauses.
     testsupport::runCommand("xdotool mousemove --window " + std::to_string(*card) + " 286 73 click 1");
