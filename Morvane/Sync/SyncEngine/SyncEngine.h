@@ -49,7 +49,16 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
 public:
     enum class Status { idle, syncing, synced, error, offline };
     enum class LoadResult { ok, locked, gone, empty, unreachable, error };
-    enum class Event { syncingOfflineChanges, workingOffline, updatedFromAnotherDevice, needsUnlock, accountGone };
+    enum class Event {
+        syncingOfflineChanges,
+        workingOffline,
+        updatedFromAnotherDevice,
+        needsUnlock,
+        accountGone,
+        // The cloud's planner is no longer encrypted, though this device holds the key: it keeps
+        // its key and its planner and uploads nothing until encryption is turned off here too.
+        encryptionOffElsewhere
+    };
 
     // Thrown by unlock and changePassphrase.
     class UnlockError : public std::exception {
@@ -153,7 +162,8 @@ public:
     // Throws UnlockError.
     [[nodiscard]] Task<void> unlock(std::string secret, bool recovery);
     [[nodiscard]] Task<void> changePassphrase(std::string passphrase);
-    // True when encryption is off in the cloud and here; never throws.
+    // True when encryption is off in the cloud and here; never throws. The one way to go on
+    // syncing after encryptionOffElsewhere: what the cloud now holds is then merged and sent plain.
     [[nodiscard]] Task<bool> disableEncryption();
     void forgetDevice();
     // The derivation rounds of new key records (tests lower it).
@@ -267,6 +277,28 @@ private:
     [[nodiscard]] bool overwritesCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) const;
     // What lastError says when the cloud lost its key record while fields were still sealed.
     [[nodiscard]] static CloudError recordLostError();
+    // A document key's field text as this device and the cloud last agreed on it, if known.
+    using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
+    // The engine's bases, or at start-up the stored ones.
+    [[nodiscard]] AgreedText agreedTexts() const;
+    [[nodiscard]] AgreedText storedTexts() const;
+    // Whether a read takes encryption down under this device while it holds the key: the record
+    // the cloud had agreed to is gone and nothing is sealed any more, as another device leaves it
+    // when it switches off, or a plain "settings" names more keys plain. A device cannot tell a
+    // forger from a student who switched off elsewhere, so neither ends encryption here.
+    [[nodiscard]] bool turnedOffElsewhere(const std::unordered_map<std::string, JSONValue>& fields) const;
+    [[nodiscard]] bool turnedOffElsewhere(const std::unordered_map<std::string, JSONValue>& fields,
+                                          const std::optional<std::string>& agreedCrypto,
+                                          const AgreedText& agreed) const;
+    // The keys agreed sealed whose field a writer without the key unsealed (SyncFields::unsealed):
+    // their plain value is not taken in, and the flush writes them sealed again.
+    [[nodiscard]] std::vector<std::string> unvouchedKeys(const std::unordered_map<std::string, JSONValue>& fields,
+                                                         const AgreedText& agreed) const;
+    // Keeps key, record and planner, uploads nothing and says so, until the student turns
+    // encryption off here or the cloud is sealed under the record again.
+    void holdForSwitchOff();
+    void endHold();
+    [[nodiscard]] static CloudError offElsewhereError();
     // Takes the cloud's "crypto" field (or its absence) as the agreed record, unless it is to be overwritten.
     void agreeToCloudRecord(const std::unordered_map<std::string, JSONValue>& fields);
     void afterApply(const std::vector<std::string>& keys, bool fromSave);
@@ -420,6 +452,8 @@ private:
         std::optional<RemoteDocument> lockedDoc;
         std::optional<SymmetricKey> oldKey;
         bool lockedMid = false;
+        // Held by holdForSwitchOff.
+        bool offElsewhere = false;
         std::uint32_t keyIterations = PlannerCrypto::defaultIterations;
     } crypto_;
 

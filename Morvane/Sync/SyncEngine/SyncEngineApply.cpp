@@ -77,6 +77,62 @@ CloudError SyncEngine::recordLostError() {
                               "encryption stays on and this device writes the record back.");
 }
 
+SyncEngine::AgreedText SyncEngine::agreedTexts() const {
+    return [this](std::string_view key) -> std::optional<std::string> {
+        const auto base = base_.bases.find(std::string(key));
+        if (base == base_.bases.end() || base_.noBase.contains(base->first)) return std::nullopt;
+        return base->second.raw;
+    };
+}
+
+SyncEngine::AgreedText SyncEngine::storedTexts() const {
+    return [this](std::string_view key) { return store_->base(key); };
+}
+
+bool SyncEngine::turnedOffElsewhere(const std::unordered_map<std::string, JSONValue>& fields) const {
+    return turnedOffElsewhere(fields, base_.baseCrypto, agreedTexts());
+}
+
+bool SyncEngine::turnedOffElsewhere(const std::unordered_map<std::string, JSONValue>& fields,
+                                    const std::optional<std::string>& agreedCrypto, const AgreedText& agreed) const {
+    if (!isEncrypted() || !crypto_.record->isUsable()) return false;
+    const auto crypto = fields.find("crypto");
+    // A record made here that the cloud never took is no record gone.
+    const bool recordGone = (crypto == fields.end() || !JS::truthy(crypto->second)) && agreedCrypto &&
+                            *agreedCrypto != syncStable(JSONValue());
+    if (recordGone && !SyncFields::anySealed(fields)) return true;
+    return SyncFields::unsealed(fields, agreed, data_.plainKeys(), *crypto_.masterKey).newPlainKeys;
+}
+
+std::vector<std::string> SyncEngine::unvouchedKeys(const std::unordered_map<std::string, JSONValue>& fields,
+                                                   const AgreedText& agreed) const {
+    if (!isEncrypted()) return {};
+    return SyncFields::unsealed(fields, agreed, data_.plainKeys(), *crypto_.masterKey).keys;
+}
+
+CloudError SyncEngine::offElsewhereError() {
+    return CloudError::server(0,
+                              "Encryption of the synced planner was turned off elsewhere, or its encrypted data was "
+                              "replaced. This device keeps its key and your planner and uploads nothing: turn "
+                              "encryption off here too to go on syncing, or turn it back on.");
+}
+
+void SyncEngine::holdForSwitchOff() {
+    tasks_.retry.cancel();
+    notify("retryTask");
+    setStatus(Status::error);
+    setLastError(offElsewhereError());
+    if (crypto_.offElsewhere) return;
+    assign(crypto_.offElsewhere, true, "offElsewhere");
+    raise(Event::encryptionOffElsewhere);
+}
+
+void SyncEngine::endHold() {
+    if (!crypto_.offElsewhere) return;
+    assign(crypto_.offElsewhere, false, "offElsewhere");
+    if (lastError_ == offElsewhereError()) setLastError(std::nullopt);
+}
+
 void SyncEngine::agreeToCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) {
     // A garbled or lost record never becomes the base: a restart would take it for the last good one.
     if (overwritesCloudRecord(fields)) return;
@@ -92,10 +148,17 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
         std::optional<CryptoRecord> record = recordInForce(*crypto, crypto_.record);
         if (candidate && keyOpens(document, *candidate)) {
             assign(crypto_.masterKey, candidate, "masterKey");
+            // Checked before the cloud's record is taken: the one held here stays with the hold.
+            if (turnedOffElsewhere(document.fields)) {
+                holdForSwitchOff();
+                return false;
+            }
             assign(crypto_.record, std::move(record), "cryptoRecord");
             agreeToCloudRecord(document.fields);
+            endHold();
             return true;
         }
+        endHold();
         clear(crypto_.masterKey, "masterKey");
         assign(crypto_.record, std::move(record), "cryptoRecord");
         assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
@@ -109,9 +172,16 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
         return false;
     }
     if (!docHasData(fields)) {
+        endHold();
         accountGone();
         return false;
     }
+    // What another device leaves when it switches encryption off, and what a forger can write.
+    if (turnedOffElsewhere(*fields)) {
+        holdForSwitchOff();
+        return false;
+    }
+    endHold();
     // A record gone while fields are still sealed is no switch-off: dropping the key here would
     // send the planner up in the clear with the next flush.
     if (SyncFields::anySealed(*fields) && (crypto_.record || crypto_.masterKey)) {

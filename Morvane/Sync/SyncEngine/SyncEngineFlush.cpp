@@ -138,13 +138,17 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     // A garbled or lost record is no change to take in: the one in force goes over it.
     const bool garbled = document.exists && overwritesCloudRecord(document.fields);
     if (document.exists) {
-        const bool changed = dropCrypto ? !baseIsRemote
+        // Switching off here over a record already gone elsewhere: the student said so on this device.
+        const bool changed = dropCrypto ? !baseIsRemote && JS::truthy(remoteCrypto)
                                         : (JS::truthy(remoteCrypto) && !crypto_.masterKey) ||
                                               (crypto_.masterKey && !crypto_.record) ||
                                               (remoteText != localText && !baseIsRemote && !garbled);
-        if (changed) throw FlushAbort::cryptoChanged(document);
+        if (changed || (!dropCrypto && turnedOffElsewhere(document.fields))) throw FlushAbort::cryptoChanged(document);
     }
 
+    // What a writer without the key unsealed is neither merged in nor left plain.
+    const std::vector<std::string> unvouched =
+        document.exists && !dropCrypto ? unvouchedKeys(document.fields, agreedTexts()) : std::vector<std::string>();
     Flush flush;
     FlushResult& result = flush.result;
     std::vector<std::string> plain;
@@ -164,7 +168,9 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
         const bool inNoBase = base_.noBase.contains(name);
 
         std::optional<JSONValue> remote;
-        if (rawText && base && !inNoBase && text::equal(*rawText, base->raw)) {
+        if (base && std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end()) {
+            remote = base->val;
+        } else if (rawText && base && !inNoBase && text::equal(*rawText, base->raw)) {
             remote = base->val;  // unchanged since last agreed: neither opened nor parsed
         } else if (rawText) {
             try {
@@ -289,6 +295,7 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     if (result.docExists) assign(life_.hadDoc, true, "hadDoc");
     setBaseCrypto(result.cryptoText);
     flush_.cryptoAborts = 0;
+    endHold();
 
     std::vector<std::string> changed;
     bool rebased = false;

@@ -1,6 +1,8 @@
 // Copies of the cloud document fetched by the owner: the newest waits, one apply at a time
 // merges each changed key into what the student is editing.
 
+#include <algorithm>
+
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
@@ -54,6 +56,11 @@ Task<void> SyncEngine::runQueuedApply(std::weak_ptr<SyncEngine> weak) {
 
 void SyncEngine::applyRemote(const RemoteDocument& document) {
     if (!canReachCloud()) return;
+    // Nothing of such a copy is taken in: the flush stops the uploads and says why. While they
+    // are stopped, a copy that looks sound again lets a flush find out whether to go on.
+    const bool offElsewhere = turnedOffElsewhere(document.fields);
+    if (offElsewhere != crypto_.offElsewhere) requestFlush();
+    if (offElsewhere || crypto_.offElsewhere) return;
     const BasesBatch batch(*this);
     assign(serverSeen_, true, "serverSeen");
     assign(life_.hadDoc, true, "hadDoc");
@@ -71,7 +78,11 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     settleInDoubt(document);
 
     std::vector<std::string> changed;
-    bool needFlush = false;
+    // A plain value over a sealed one is sealed again at once; a field gone may only be missing
+    // from a copy older than this device's last commit, and the next flush writes it anyway.
+    const std::vector<std::string> unvouched = unvouchedKeys(document.fields, agreedTexts());
+    bool needFlush = std::any_of(unvouched.begin(), unvouched.end(),
+                                 [&](const std::string& key) { return document.field(key).has_value(); });
     struct PlanVersions {
         std::optional<JSONValue> base, local, remote;
     };
@@ -79,7 +90,7 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);
         const auto remote = document.field(key);
-        if (!remote) continue;
+        if (!remote || std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end()) continue;
         std::optional<Base> base;
         if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
         const bool inNoBase = base_.noBase.contains(name);
@@ -144,6 +155,8 @@ Task<void> SyncEngine::poll() {
         co_return;
     }
     receiveRead(std::move(*document), stamp);
+    // Only a flush ends the hold, and the word of it.
+    if (crypto_.offElsewhere) co_return;
     setLastError(std::nullopt);
     const bool pending = hasUnsentChanges();
     if (!pending) assign(lastSynced_, std::optional<double>(now()), "lastSynced");

@@ -181,6 +181,36 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             co_return LoadResult::locked;
         }
     }
+    // A record gone from a planner this device last synced encrypted, or what was sealed now
+    // plain: the device keeps its key and its planner and waits for its student, as while running.
+    const auto offElsewhere = [&] {
+        return docHasData(fields) && turnedOffElsewhere(*fields, store_->baseCrypto(), storedTexts());
+    };
+    if (!crypto_.record && crypto_.oldKey && !JS::truthy(crypto)) {
+        if (std::optional<CryptoRecord> last = storedRecord(); last && last->isUsable()) {
+            assign(crypto_.record, std::move(last), "cryptoRecord");
+            assign(crypto_.masterKey, crypto_.oldKey, "masterKey");
+            if (!offElsewhere()) {
+                clear(crypto_.record, "cryptoRecord");
+                clear(crypto_.masterKey, "masterKey");
+            }
+        }
+    }
+    if (offElsewhere()) {
+        clear(crypto_.oldKey, "oldKey");
+        // The record this device last synced stays in force, not whatever the cloud holds now.
+        if (std::optional<CryptoRecord> last = storedRecord(); last && last->isUsable()) {
+            assign(crypto_.record, std::move(last), "cryptoRecord");
+        }
+        const std::optional<PlannerData> snapshot = life_.pendingAtStart ? std::nullopt : life_.bootSnap;
+        restoreSyncBase(nullptr, std::nullopt, snapshot ? &*snapshot : nullptr);
+        holdForSwitchOff();
+        markReady();
+        co_return LoadResult::error;
+    }
+    // What a writer without the key unsealed is read as it was last agreed, and sealed again.
+    const std::vector<std::string> unvouched =
+        fields ? unvouchedKeys(*fields, storedTexts()) : std::vector<std::string>();
     const auto forgetPlainDeviceKey = [this] {
         if (crypto_.record || !crypto_.oldKey) return;
         store_->clearDeviceKey();
@@ -225,7 +255,15 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     }
     std::optional<Boot> boot;
     if (local) boot = Boot{*life_.bootSnap, std::move(*local)};
-    applyRemoteDoc(document.fields, boot);
+    if (unvouched.empty()) {
+        applyRemoteDoc(document.fields, boot);
+        co_return LoadResult::ok;
+    }
+    Fields agreed = document.fields;
+    for (const std::string& key : unvouched) agreed.insert_or_assign(key, JSONValue(*store_->base(key)));
+    applyRemoteDoc(agreed, boot);
+    saveLocally(false, true);
+    requestFlush();
     co_return LoadResult::ok;
 }
 

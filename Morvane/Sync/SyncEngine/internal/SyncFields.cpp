@@ -1,5 +1,7 @@
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
+#include <algorithm>
+
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -97,6 +99,44 @@ const std::string* firstSealed(const Fields& fields) {
 
 bool anySealed(const Fields& fields) {
     return firstSealed(fields) != nullptr;
+}
+
+Unsealed unsealed(const Fields& fields, const AgreedText& agreed, const std::vector<std::string>& localPlain,
+                  const SymmetricKey& key) {
+    const auto sealedText = [](const JSONValue& field) {
+        return field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue());
+    };
+    const auto names = [](const std::vector<std::string>& list, std::string_view key) {
+        return std::any_of(list.begin(), list.end(), [&](const std::string& name) { return text::equal(name, key); });
+    };
+    Unsealed result;
+    std::vector<std::string> trusted = localPlain;
+    const std::optional<std::string> agreedSettings = agreed("settings");
+    const auto settings = fields.find("settings");
+    if (settings != fields.end() && sealedText(settings->second)) {
+        const std::vector<std::string> vouched = plainKeys(open(*settings->second.stringValue(), key));
+        trusted.insert(trusted.end(), vouched.begin(), vouched.end());
+    } else {
+        const std::vector<std::string> before =
+            plainKeys(agreedSettings ? open(*agreedSettings, key) : std::optional<JSONValue>());
+        trusted.insert(trusted.end(), before.begin(), before.end());
+        const bool keptPlain = agreedSettings && !PlannerCrypto::isEncrypted(*agreedSettings);
+        if (keptPlain && settings != fields.end() && JS::truthy(settings->second) && settings->second.stringValue()) {
+            for (const std::string& name : plainKeys(open(*settings->second.stringValue(), std::nullopt))) {
+                if (!names(trusted, name) && !PlannerData::alwaysPlainKeys().contains(name)) result.newPlainKeys = true;
+            }
+        }
+    }
+    for (std::string_view name : PlannerData::keys) {
+        if (PlannerData::alwaysPlainKeys().contains(name)) continue;
+        const std::optional<std::string> text = agreed(name);
+        if (!text || !PlannerCrypto::isEncrypted(*text)) continue;
+        const auto field = fields.find(std::string(name));
+        if (field != fields.end() && sealedText(field->second)) continue;
+        const bool plain = field != fields.end() && JS::truthy(field->second) && field->second.stringValue();
+        if (!plain || !names(trusted, name)) result.keys.emplace_back(name);
+    }
+    return result;
 }
 
 bool keyOpens(const Fields& fields, const SymmetricKey& key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,23 @@ public:
 // Whether some document key's field is an "ENC1:" text: the document is still sealed,
 // whatever its "crypto" field says.
 [[nodiscard]] bool anySealed(const Fields& fields);
+
+// The text a key's field held when this device and the cloud last agreed, if known.
+using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
+
+// What a read would unseal of what was agreed sealed. Only someone without the key writes so,
+// unless a student says so in a sealed "settings" that the key opens, or on this device
+// (`localPlain`): a plain "settings" proves nothing, anyone holding the account's token can
+// write one.
+struct Unsealed {
+    // Keys agreed sealed whose field is no longer a sealed text (plain, garbled or gone), and
+    // that nothing trusted names plain.
+    std::vector<std::string> keys;
+    // A "settings" kept plain names a key plain that neither the agreed one nor this device's did.
+    bool newPlainKeys = false;
+};
+[[nodiscard]] Unsealed unsealed(const Fields& fields, const AgreedText& agreed,
+                                const std::vector<std::string>& localPlain, const SymmetricKey& key);
 
 // Whether the key opens the document: the first document key (in document order) whose field
 // is an "ENC1:" text must decrypt and parse as JSON; only that one is tried. No envelope: true.

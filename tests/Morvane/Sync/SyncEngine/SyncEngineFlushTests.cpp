@@ -282,16 +282,17 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
          true,
          {Event::accountGone},
          std::nullopt},
+        // A switch-off elsewhere, or a forger's: key, record and base stay, nothing is sent.
         {"no record, data, engine encrypted",
          true,
-         {{"classes", JSONValue("[]")}},
+         {{"classes", JSONValue("[]")}, {"reminders", JSONValue("[]")}},
+         false,
+         true,
+         false,
          true,
          true,
-         false,
-         false,
-         false,
-         {},
-         "null"},
+         {Event::encryptionOffElsewhere},
+         syncStable(sealing().record.json())},
         // Fields still sealed: only another writer removes a record and leaves them so. The key
         // and the record stay, and stay the base: the next flush writes the record back.
         {"no record, sealed data, engine encrypted",

@@ -772,8 +772,9 @@ TEST(SyncEngineLive, APartTooLargeToStoreIsNamedAndHeldWhileTheRestSyncs) {
 
 // The key record removed or set to null by another writer while every field is still sealed is
 // no switch-off: the fields stay sealed, the record comes back with the next flush and the
-// device says so, also after a restart; a new device still needs the passphrase. What a device
-// that really switches encryption off leaves behind still turns it off.
+// device says so, also after a restart; a new device still needs the passphrase. What the web
+// page leaves when it switches encryption off stops the device until its student turns
+// encryption off there too.
 TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwitchOffEndsEncryption) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     Phone a(loop, "A"), b(loop, "B");
@@ -855,21 +856,29 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     EXPECT_EQ(b.open(), LoadResult::locked);
     EXPECT_TRUE(b.engine->isLocked());
 
-    // What a device that switches encryption off leaves: every field plain, no record.
+    // What the web page's switch-off leaves: every field plain, encryption "off", no record.
     const std::optional<SymmetricKey> key = a.store->loadDeviceKey();
     FieldWrites plain{{"crypto", FieldWrite::deleteField()}};
     for (const auto& [name, field] : runTask(loop, observer.get()).fields) {
         if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
-        plain.emplace(name, FieldWrite::value(
-                                JSONValue(compact(*SyncFields::decode(OptionalRef<const JSONValue>(&field), key)))));
+        JSONValue value = *SyncFields::decode(OptionalRef<const JSONValue>(&field), key);
+        if (name == "settings") value.mutableObject()->set("encryption", JSONValue("off"));
+        plain.emplace(name, FieldWrite::value(JSONValue(compact(value))));
     }
     runTask(loop, observer.patch(plain));
+    const RemoteDocument off = runTask(loop, observer.get());
     runTask(loop, a.engine->poll());
     loop.advance(3s);
-    EXPECT_FALSE(a.engine->isEncrypted());
-    EXPECT_FALSE(a.store->loadDeviceKey());
     addAssignment();
     flushSettles();
+    EXPECT_TRUE(a.engine->isEncrypted());
+    EXPECT_TRUE(a.store->loadDeviceKey());
+    EXPECT_TRUE(runTask(loop, observer.get()) == off) << "nothing sent before the student here says so";
+    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
+    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+    flushSettles();
+    EXPECT_FALSE(a.engine->isEncrypted());
+    EXPECT_FALSE(a.store->loadDeviceKey());
     EXPECT_TRUE(a.quiet()) << lastErrorText();
     const RemoteDocument cloud = runTask(loop, observer.get());
     EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
@@ -877,6 +886,169 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
         SyncFields::decode(OptionalRef<const JSONValue>(&cloud.fields.at("assignments")), std::nullopt);
     ASSERT_TRUE(assignments && assignments->arrayValue());
     EXPECT_EQ(assignments->arrayValue()->size(), 4u);
+}
+
+// An account whose planner device A synced encrypted, with two assignments, and a writer that
+// holds the account's token and nothing more.
+struct EncryptedAccount {
+    explicit EncryptedAccount(MainLoop& loop, const std::string& name) : loop(loop), a(loop, "A") {
+        email = testsupport::freshEmail(name);
+        a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
+        forger = std::make_unique<FirestoreREST>(
+            testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort), a.uid,
+            a.tokens);
+        EXPECT_EQ(a.open(), LoadResult::empty);
+        addAssignment();
+        addAssignment();
+        loop.advance(3s);
+        (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
+        loop.advance(3s);
+        EXPECT_TRUE(a.quiet());
+        EXPECT_TRUE(a.engine->isEncrypted());
+        key = a.store->loadDeviceKey();
+    }
+    void addAssignment() {
+        a.engine->mutate([&](PlannerData& data) {
+            JSONValue::Array list = arrayOf(data, "assignments");
+            list.emplace_back(JSONObject{{"id", "a" + std::to_string(++added)}, {"title", "Essay draft"}});
+            data.set("assignments", JSONValue(std::move(list)));
+        });
+    }
+    // Held: its key, its planner, the word of it, and nothing sent since the cloud read `left`.
+    void expectHeld(const RemoteDocument& left, int assignments) {
+        const RemoteDocument now = runTask(loop, forger->get());
+        EXPECT_TRUE(now == left) << "something was sent";
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_EQ(a.store->loadDeviceKey(), key);
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
+        ASSERT_TRUE(a.engine->lastError());
+        EXPECT_NE(std::string(a.engine->lastError()->what()).find("turned off elsewhere"), std::string::npos);
+        EXPECT_EQ(arrayOf(a.engine->data(), "assignments").size(), std::size_t(assignments));
+        EXPECT_TRUE(a.engine->hasUnsentChanges());
+    }
+
+    MainLoop& loop;
+    Phone a;
+    std::string email;
+    std::unique_ptr<FirestoreREST> forger;
+    std::optional<SymmetricKey> key;
+    int added = 0;
+};
+
+// The forger cannot seal, so it can only leave what a switch-off elsewhere leaves: no record
+// and plain fields. The device that holds the key sends none of its planner up readable, not
+// even an edit it held while the network was down, and keeps what it has.
+TEST(SyncEngineLive, AForgedSwitchOffSendsNothingUp) {
+    using Forge = std::function<FieldWrites(const RemoteDocument&)>;
+    const Forge removeAndWriteSettings = [](const RemoteDocument& cloud) {
+        FieldWrites writes{{"crypto", FieldWrite::deleteField()}};
+        for (const auto& [name, field] : cloud.fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
+                writes.emplace(name, FieldWrite::deleteField());
+        }
+        writes.insert_or_assign("settings", FieldWrite::value(JSONValue(R"({"theme":"forged"})")));
+        return writes;
+    };
+    const Forge plainEmptyValues = [](const RemoteDocument& cloud) {
+        FieldWrites writes{{"crypto", FieldWrite::deleteField()}};
+        for (const auto& [name, field] : cloud.fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) {
+                const bool object = name == "settings" || name == "plan" || name == "focus";
+                writes.emplace(name, FieldWrite::value(JSONValue(object ? "{}" : "[]")));
+            }
+        }
+        return writes;
+    };
+    const struct {
+        const char* name;
+        Forge forge;
+        bool outage;
+    } forgeries[] = {
+        {"record and sealed fields removed, settings written plain", removeAndWriteSettings, false},
+        {"sealed fields replaced with plain empty values", plainEmptyValues, false},
+        {"an edit held through an outage", removeAndWriteSettings, true},
+    };
+    for (const auto& forgery : forgeries) {
+        SCOPED_TRACE(forgery.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "forged");
+        Phone& a = account.a;
+        ASSERT_TRUE(a.quiet());
+        if (forgery.outage) {
+            a.docs.setFaultPlan({1, "", 0, 1.0, 0, 0});
+            account.addAssignment();
+            loop.advance(3s);
+            EXPECT_EQ(a.engine->status(), Status::offline);
+        }
+        runTask(loop, account.forger->patch(forgery.forge(runTask(loop, account.forger->get()))));
+        const RemoteDocument forged = runTask(loop, account.forger->get());
+        if (forgery.outage) {
+            a.docs.stopFaults();
+            loop.advance(30s);
+        }
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        account.addAssignment();
+        loop.advance(3s);
+        runTask(loop, a.engine->poll());
+        loop.advance(3min);
+        account.expectHeld(forged, forgery.outage ? 4 : 3);
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_EQ(a.open(), LoadResult::error);
+        loop.advance(30s);
+        EXPECT_TRUE(runTask(loop, account.forger->get()) == forged) << "sent after a restart";
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_EQ(arrayOf(a.engine->data(), "assignments").size(), std::size_t(forgery.outage ? 4 : 3));
+    }
+}
+
+// A real switch-off on another device stops this one, which sends nothing until its student
+// turns encryption off here too; then its edit goes up, merged with what the other left.
+TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsItOffToo) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    EncryptedAccount account(loop, "elsewhere");
+    Phone& a = account.a;
+    Phone b(loop, "B");
+    b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+    ASSERT_EQ(b.open(), LoadResult::locked);
+    runTask(loop, b.engine->unlock("first passphrase", false));
+    loop.advance(3s);
+    b.engine->mutate([](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"from", "b"}})); });
+    loop.advance(3s);
+    ASSERT_TRUE(b.quiet());
+    EXPECT_TRUE(runTask(loop, b.engine->disableEncryption()));
+    loop.advance(3s);
+    ASSERT_TRUE(b.quiet());
+    const RemoteDocument off = runTask(loop, account.forger->get());
+
+    runTask(loop, a.engine->poll());
+    loop.advance(3s);
+    account.addAssignment();
+    loop.advance(3s);
+    runTask(loop, a.engine->poll());
+    loop.advance(1min);
+    account.expectHeld(off, 3);
+
+    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+    loop.advance(3s);
+    EXPECT_TRUE(a.quiet());
+    EXPECT_FALSE(a.engine->isEncrypted());
+    EXPECT_FALSE(a.store->loadDeviceKey());
+    EXPECT_EQ(a.engine->lastError(), std::nullopt);
+    const RemoteDocument cloud = runTask(loop, account.forger->get());
+    EXPECT_FALSE(cloud.fields.contains("crypto"));
+    for (const auto& [name, field] : cloud.fields) {
+        EXPECT_FALSE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+    }
+    const auto assignments =
+        SyncFields::decode(OptionalRef<const JSONValue>(&cloud.fields.at("assignments")), std::nullopt);
+    ASSERT_TRUE(assignments && assignments->arrayValue());
+    EXPECT_EQ(assignments->arrayValue()->size(), 3u);
+    EXPECT_EQ(*cloud.fields.at("notes").stringValue(), R"({"from":"b"})");
+    runTask(loop, b.engine->poll());
+    loop.advance(3s);
+    EXPECT_EQ(arrayOf(b.engine->data(), "assignments").size(), 3u);
+    EXPECT_TRUE(b.quiet());
 }
 
 // Seeds: TALVOR_SYNC_SEED picks the first, TALVOR_SYNC_RUNS how many runs of each kind (2);

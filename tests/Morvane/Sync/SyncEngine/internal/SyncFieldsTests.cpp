@@ -1,6 +1,7 @@
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 #include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,79 @@ TEST(SyncFields, PlannerDataIsATruthyDocumentKeyOtherThanSubscriptions) {
         EXPECT_EQ(SyncFields::hasPlannerData(&c.fields), c.expected);
     }
     EXPECT_FALSE(SyncFields::hasPlannerData(nullptr));
+}
+
+// Agreed: "notes" and "settings" sealed, "classes" plain because the sealed settings name it.
+TEST(SyncFields, WhatUnsealsAgreedFieldsAndWhatPeersMayWritePlain) {
+    const auto seal = [](std::string_view text, const SymmetricKey& with = key()) {
+        return JSONValue(PlannerCrypto::encryptField(text, with));
+    };
+    const std::map<std::string, std::string, std::less<>> agreed = {
+        {"notes", *seal("{}").stringValue()},
+        {"settings", *seal(R"({"plainKeys":["classes"]})").stringValue()},
+        {"classes", "[]"},
+    };
+    const SyncFields::AgreedText agreedText = [&](std::string_view name) -> std::optional<std::string> {
+        const auto found = agreed.find(name);
+        return found == agreed.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    using Fields = SyncFields::Fields;
+    const Fields sound = {
+        {"notes", seal("{}")}, {"settings", seal(R"({"plainKeys":["classes"]})")}, {"classes", JSONValue("[]")}};
+    const auto with = [&](std::initializer_list<std::pair<const std::string, std::optional<JSONValue>>> changes) {
+        Fields fields = sound;
+        for (const auto& [name, value] : changes) {
+            if (value) {
+                fields.insert_or_assign(name, *value);
+            } else {
+                fields.erase(name);
+            }
+        }
+        return fields;
+    };
+    const struct {
+        const char* name;
+        Fields fields;
+        std::vector<std::string> localPlain;
+        bool unseals;
+    } cases[] = {
+        {"as agreed", sound, {}, false},
+        {"sealed anew, plain key changed, subscriptions plain",
+         with({{"notes", seal(R"({"n":1})")},
+               {"classes", JSONValue(R"([{"id":"c"}])")},
+               {"pushSubscriptions", JSONValue("[]")}}),
+         {},
+         false},
+        {"a sealed field plain", with({{"notes", JSONValue("{}")}}), {}, true},
+        {"a sealed field removed", with({{"notes", std::nullopt}}), {}, true},
+        {"a sealed field falsy", with({{"notes", JSONValue("")}}), {}, true},
+        {"the settings plain", with({{"settings", JSONValue(R"({"plainKeys":["classes"]})")}}), {}, true},
+        {"named plain by a sealed settings",
+         with({{"notes", JSONValue("{}")}, {"settings", seal(R"({"plainKeys":["classes","notes"]})")}}),
+         {},
+         false},
+        {"named plain by a settings sealed under another key",
+         with({{"notes", JSONValue("{}")}, {"settings", seal(R"({"plainKeys":["notes"]})", SymmetricKey::generate())}}),
+         {},
+         true},
+        {"named plain on this device", with({{"notes", JSONValue("{}")}}), {"notes"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!SyncFields::unsealed(c.fields, agreedText, c.localPlain, key()).keys.empty(), c.unseals);
+    }
+
+    // A settings that the student keeps plain cannot name more keys plain than were agreed.
+    const std::map<std::string, std::string, std::less<>> plainSettings = {
+        {"notes", *seal("{}").stringValue()}, {"settings", R"({"plainKeys":["settings"]})"}};
+    const SyncFields::AgreedText plainAgreed = [&](std::string_view name) -> std::optional<std::string> {
+        const auto found = plainSettings.find(name);
+        return found == plainSettings.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    const Fields same = {{"notes", seal("{}")}, {"settings", JSONValue(R"({"plainKeys":["settings"],"theme":"x"})")}};
+    EXPECT_FALSE(SyncFields::unsealed(same, plainAgreed, {"settings"}, key()).newPlainKeys);
+    const Fields more = {{"notes", seal("{}")}, {"settings", JSONValue(R"({"plainKeys":["settings","notes"]})")}};
+    EXPECT_TRUE(SyncFields::unsealed(more, plainAgreed, {"settings"}, key()).newPlainKeys);
 }
 
 TEST(SyncFields, OnlyTheFirstEnvelopeDecidesWhetherAKeyOpens) {
