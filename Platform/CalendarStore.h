@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,8 +11,9 @@
 namespace talvor {
 
 // The desktop's store of calendars and reminder lists, as the planner's mirror uses it. Items
-// are read, saved and removed one call at a time, each of which may wait on the store without
-// holding the loop; a store whose writes wait for one commit makes them there. Main loop only.
+// are read, saved and removed one at a time or many in one call (the answers in the order
+// asked, each item's its own), each call of which may wait on the store without holding the
+// loop; a store whose writes wait for one commit makes them there. Main loop only.
 class CalendarStore {
 public:
     enum class Entity { events, reminders };
@@ -57,6 +59,9 @@ public:
     };
 
     virtual ~CalendarStore() = default;
+    // Starts what the store needs and waits until it can answer; reads and writes wait for it
+    // themselves. A store that needs nothing started answers at once.
+    virtual morvane::Task<void> prepare() { co_return; }
     virtual morvane::Task<AccessAnswer> requestFullAccess(Entity entity) = 0;
     [[nodiscard]] virtual bool hasFullAccess(Entity entity) const = 0;
     [[nodiscard]] virtual std::vector<Calendar> calendars(Entity entity) const = 0;
@@ -70,6 +75,60 @@ public:
     virtual bool commit() = 0;
     // Called on the main loop whenever the store changed.
     virtual void setChangeHandler(std::function<void()> handler) = 0;
+
+    // Many at once; these ask one at a time unless the store does better.
+    virtual morvane::Task<std::vector<Found<Event>>> events(std::vector<std::string> ids) {
+        std::vector<Found<Event>> out;
+        for (auto& one : ids) {
+            auto answer = co_await event(std::move(one));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
+    virtual morvane::Task<std::vector<Found<Reminder>>> reminders(std::vector<std::string> ids) {
+        std::vector<Found<Reminder>> out;
+        for (auto& one : ids) {
+            auto answer = co_await reminder(std::move(one));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
+    virtual morvane::Task<std::vector<Saved>> saveEvents(std::vector<Event> items) {
+        std::vector<Saved> out;
+        for (auto& one : items) {
+            auto answer = co_await saveEvent(std::move(one));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
+    virtual morvane::Task<std::vector<bool>> removeEvents(std::vector<std::string> ids) {
+        std::vector<bool> out;
+        for (auto& one : ids) {
+            auto answer = co_await removeEvent(std::move(one));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
+    virtual morvane::Task<std::vector<Saved>> saveReminders(std::vector<Reminder> items) {
+        std::vector<Saved> out;
+        for (auto& one : items) {
+            auto answer = co_await saveReminder(std::move(one));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
+    virtual morvane::Task<std::vector<bool>> removeReminders(std::vector<std::string> ids) {
+        std::vector<bool> out;
+        for (auto& one : ids) {
+            auto answer = co_await removeReminder(std::move(one));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
+    // A number that stays the same while nothing but this store's own writes changed what it
+    // holds, so that what was compared before need not be read again; none when the store
+    // cannot tell.
+    [[nodiscard]] virtual std::optional<std::uint64_t> revision() const { return std::nullopt; }
 };
 
 // Where the desktop runs no store of calendars and reminders: none to show, and every request

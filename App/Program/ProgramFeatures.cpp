@@ -321,7 +321,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     effects.checkForUpdates = [this] { updates.checkForUpdates([this] { services.windows.showMainWindow(); }); };
     // The calendar mirror: its sources and error as the page shows them.
     AppleSync& mirror = snapshotFeatures.appleSync;
-    effects.reloadSources = [&mirror] { mirror.reloadSources(); };
+    effects.reloadSources = [&mirror] { return mirror.loadSources(); };
     effects.syncSoon = [&mirror] { mirror.syncSoon(); };
     effects.requestAccess = [&mirror](bool calendar) { return mirror.requestAccess(calendar); };
     const auto sources = [](const std::vector<AppleSync::Source>& list) {

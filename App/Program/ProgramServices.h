@@ -110,8 +110,13 @@ struct ProgramServices {
     GtkSignInWindow signInWindow{[this] { return mainWindowOfView(); }};
     LoopbackBrowserSession signInBrowser{signInListener, signInOpener, signInWindow};
     // The desktop's calendars and task lists, which the calendar mirror writes.
+    // Loaded ahead only for a mirror that is on; the settings page's list loads it when asked.
     LoadedCalendarStore calendarStore{LoadedCalendarStore::moduleOf(executable),
-                                      std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), writeLog};
+                                      std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), writeLog,
+                                      [this] {
+                                          return defaults.boolValue("calendarSync").value_or(false) ||
+                                                 defaults.boolValue("remindersSync").value_or(false);
+                                      }};
     // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
     BusWidgetCenter widgetHost;
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};

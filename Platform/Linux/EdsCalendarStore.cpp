@@ -4,6 +4,7 @@
 #include <libedataserver/libedataserver.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <unicode/gregocal.h>
 
@@ -238,7 +239,7 @@ struct EdsCalendarStore::Source {
     morvane::OneShotEvent<> filled;
     std::vector<SignalConnection> signals;
 
-    // Takes the components in; true when a task list's reminder changed in what the mirror reads.
+    // Takes the components in; true when one changed in what the mirror reads.
     bool take(const GSList* list, const icu::TimeZone& zone) {
         bool differs = false;
         for (const GSList* at = list; at; at = at->next) {
@@ -246,8 +247,9 @@ struct EdsCalendarStore::Source {
             const char* id = i_cal_component_get_uid(component);
             if (!id || isInstance(component)) continue;
             auto& held = components[id];
-            if (entity == Entity::reminders &&
-                (!held || !(reminderOf(held.get(), uid, zone) == reminderOf(component, uid, zone))))
+            if (!held ||
+                (entity == Entity::reminders ? !(reminderOf(held.get(), uid, zone) == reminderOf(component, uid, zone))
+                                             : !(eventOf(held.get(), uid, zone) == eventOf(component, uid, zone))))
                 differs = true;
             held = GObjectHandle<ICalComponent>(i_cal_component_clone(component));
         }
@@ -256,9 +258,7 @@ struct EdsCalendarStore::Source {
 };
 
 EdsCalendarStore::EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone)
-    : zone_(std::move(zone)), cancellable_(g_cancellable_new()) {
-    opening_ = morvane::spawn(openRegistry());
-}
+    : zone_(std::move(zone)), cancellable_(g_cancellable_new()) {}
 
 EdsCalendarStore::~EdsCalendarStore() {
     g_cancellable_cancel(cancellable_);
@@ -293,6 +293,7 @@ morvane::Task<void> EdsCalendarStore::openRegistry() {
         co_return;
     }
     registry_ = registry;
+    ++revision_;
     // A calendar deleted elsewhere is let go; a later call finds it gone.
     removed_ = SignalConnection::connect<void(ESourceRegistry*, ESource*)>(
         registry_, "source-removed", [this](ESourceRegistry*, ESource* source) {
@@ -300,6 +301,12 @@ morvane::Task<void> EdsCalendarStore::openRegistry() {
             forget({Entity::events, uid});
             forget({Entity::reminders, uid});
         });
+}
+
+morvane::Task<void> EdsCalendarStore::prepare() {
+    if (registry_) co_return;
+    if (!opening_) opening_ = morvane::spawn(openRegistry());
+    if (!opening_->isDone()) co_await *opening_;
 }
 
 morvane::Task<CalendarStore::AccessAnswer> EdsCalendarStore::requestFullAccess(Entity) {
@@ -337,7 +344,7 @@ std::vector<CalendarStore::Calendar> EdsCalendarStore::calendars(Entity entity) 
 }
 
 void EdsCalendarStore::forget(const Key& key) {
-    sources_.erase(key);
+    if (sources_.erase(key)) ++revision_;
 }
 
 void EdsCalendarStore::noteChange() {
@@ -360,6 +367,7 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
         const std::string failure = co_await ready;
         co_return failure.empty() ? Opened{source, ""} : Opened{nullptr, failure};
     }
+    if (!registry_) co_await prepare();
     if (!registry_) co_return Opened{nullptr, HeadlessCalendarStore::kUnavailable};
     ESource* esource = e_source_registry_ref_source(registry_, uid.c_str());
     if (!esource || !e_source_has_extension(esource, extensionOf(entity))) {
@@ -391,7 +399,7 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
     source->signals.push_back(SignalConnection::connect<void(EClient*)>(
         client, "backend-died", [this, key, weak = std::weak_ptr<Source>(source)](EClient*) {
             const auto found = sources_.find(key);
-            if (found != sources_.end() && found->second == weak.lock()) sources_.erase(found);
+            if (found != sources_.end() && found->second == weak.lock()) forget(key);
         }));
 
     auto [viewMade, viewData] = awaitedResult();
@@ -403,7 +411,9 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
     source->view = GObjectHandle<ECalClientView>(view);
     Source* held = source.get();
     const auto taken = [this, held](ECalClientView*, const GSList* list) {
-        if (held->take(list, *zone_) && held->filled.isComplete()) noteChange();
+        if (!held->take(list, *zone_) || !held->filled.isComplete()) return;
+        ++revision_;
+        if (held->entity == Entity::reminders) noteChange();
     };
     source->signals.push_back(
         SignalConnection::connect<void(ECalClientView*, const GSList*)>(view, "objects-added", taken));
@@ -417,7 +427,9 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
                 if (e_cal_component_id_get_rid(id)) continue;
                 gone = held->components.erase(e_cal_component_id_get_uid(id)) > 0 || gone;
             }
-            if (gone && held->entity == Entity::reminders && held->filled.isComplete()) noteChange();
+            if (!gone || !held->filled.isComplete()) return;
+            ++revision_;
+            if (held->entity == Entity::reminders) noteChange();
         }));
     source->signals.push_back(SignalConnection::connect<void(ECalClientView*, const GError*)>(
         view, "complete", [held](ECalClientView*, const GError*) { held->filled.complete(); }));
@@ -429,130 +441,371 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
     co_return Opened{source, ""};
 }
 
+morvane::Task<std::vector<EdsCalendarStore::Lookup>> EdsCalendarStore::lookUp(Entity entity,
+                                                                              std::vector<std::string> ids) {
+    std::vector<Lookup> out(ids.size());
+    std::map<std::string, Opened> opened;
+    for (std::size_t at = 0; at < ids.size(); ++at) {
+        const auto parts = splitId(ids[at]);
+        if (!parts) continue;
+        auto source = opened.find(parts->first);
+        if (source == opened.end()) {
+            Opened answer = co_await open(entity, parts->first);
+            source = opened.emplace(parts->first, std::move(answer)).first;
+        }
+        Lookup& lookup = out[at];
+        lookup.sourceUid = parts->first;
+        if (!source->second.source) {
+            if (!source->second.gone) lookup.error = source->second.error;
+            continue;
+        }
+        const auto& components = source->second.source->components;
+        if (const auto found = components.find(parts->second); found != components.end())
+            lookup.component = found->second;
+    }
+    co_return out;
+}
+
+morvane::Task<std::vector<CalendarStore::Found<CalendarStore::Event>>> EdsCalendarStore::events(
+    std::vector<std::string> ids) {
+    const auto lookups = co_await lookUp(Entity::events, std::move(ids));
+    std::vector<Found<Event>> out;
+    out.reserve(lookups.size());
+    for (const Lookup& lookup : lookups)
+        out.push_back(lookup.component ? Found<Event>{eventOf(lookup.component.get(), lookup.sourceUid, *zone_), {}}
+                                       : Found<Event>{std::nullopt, lookup.error});
+    co_return out;
+}
+
+morvane::Task<std::vector<CalendarStore::Found<CalendarStore::Reminder>>> EdsCalendarStore::reminders(
+    std::vector<std::string> ids) {
+    const auto lookups = co_await lookUp(Entity::reminders, std::move(ids));
+    std::vector<Found<Reminder>> out;
+    out.reserve(lookups.size());
+    for (const Lookup& lookup : lookups)
+        out.push_back(lookup.component
+                          ? Found<Reminder>{reminderOf(lookup.component.get(), lookup.sourceUid, *zone_), {}}
+                          : Found<Reminder>{std::nullopt, lookup.error});
+    co_return out;
+}
+
 morvane::Task<CalendarStore::Found<CalendarStore::Event>> EdsCalendarStore::event(std::string id) {
-    const auto parts = splitId(id);
-    if (!parts) co_return Found<Event>{};
-    const Opened opened = co_await open(Entity::events, parts->first);
-    if (!opened.source) co_return opened.gone ? Found<Event>{} : Found<Event>{std::nullopt, opened.error};
-    const auto found = opened.source->components.find(parts->second);
-    if (found == opened.source->components.end()) co_return Found<Event>{};
-    co_return Found<Event>{eventOf(found->second.get(), parts->first, *zone_), std::nullopt};
+    std::vector<std::string> ids{std::move(id)};
+    auto found = co_await events(std::move(ids));
+    co_return std::move(found.front());
 }
 
 morvane::Task<CalendarStore::Found<CalendarStore::Reminder>> EdsCalendarStore::reminder(std::string id) {
-    const auto parts = splitId(id);
-    if (!parts) co_return Found<Reminder>{};
-    const Opened opened = co_await open(Entity::reminders, parts->first);
-    if (!opened.source) co_return opened.gone ? Found<Reminder>{} : Found<Reminder>{std::nullopt, opened.error};
-    const auto found = opened.source->components.find(parts->second);
-    if (found == opened.source->components.end()) co_return Found<Reminder>{};
-    co_return Found<Reminder>{reminderOf(found->second.get(), parts->first, *zone_), std::nullopt};
+    std::vector<std::string> ids{std::move(id)};
+    auto found = co_await reminders(std::move(ids));
+    co_return std::move(found.front());
 }
 
-morvane::Task<CalendarStore::Saved> EdsCalendarStore::write(Entity entity, std::string sourceUid, std::string oldId,
-                                                            ICalComponent* component) {
-    const GObjectHandle<ICalComponent> owned(component);
-    const Opened opened = co_await open(entity, sourceUid);
-    if (!opened.source) co_return Saved{std::nullopt, opened.error};
-    const std::string uid = i_cal_component_get_uid(component);
-    auto& components = opened.source->components;
-    const bool replaces = components.contains(uid);
-    // Held before the call, so the view's report of this write is no change from outside.
-    std::optional<GObjectHandle<ICalComponent>> before;
-    if (replaces) before = components[uid];
-    components[uid] = GObjectHandle<ICalComponent>(i_cal_component_clone(component));
+namespace {
 
-    auto [done, data] = awaitedResult();
-    ECalClient* client = opened.source->client.get();
-    if (replaces)
-        e_cal_client_modify_object(client, component, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, cancellable_,
-                                   &finished, data);
-    else
-        e_cal_client_create_object(client, component, E_CAL_OPERATION_FLAG_NONE, cancellable_, &finished, data);
-    const Result result = co_await done;
-    GError* error = nullptr;
-    const bool ok = replaces ? e_cal_client_modify_object_finish(client, result.get(), &error)
-                             : e_cal_client_create_object_finish(client, result.get(), nullptr, &error);
-    if (!ok) {
-        if (before)
-            components[uid] = *before;
-        else
-            components.erase(uid);
-        co_return Saved{std::nullopt, messageOf(error)};
+// The chunks of one call to the calendar factory: as many items as it saves at once well, and a
+// bound on the text a call carries over the bus.
+constexpr std::size_t kChunkItems = 500;
+constexpr std::size_t kChunkBytes = 8 * 1024 * 1024;
+
+std::size_t sizeOf(ICalComponent* component) {
+    std::size_t size = 256;
+    for (const char* text : {i_cal_component_get_summary(component), i_cal_component_get_description(component)})
+        if (text) size += std::strlen(text);
+    return size;
+}
+
+// [begin, end) ranges of the items, in order.
+std::vector<std::pair<std::size_t, std::size_t>> chunksOf(const std::vector<std::size_t>& sizes) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t begin = 0, bytes = 0;
+    for (std::size_t at = 0; at < sizes.size(); ++at) {
+        if (at > begin && (at - begin == kChunkItems || bytes + sizes[at] > kChunkBytes)) {
+            out.emplace_back(begin, at);
+            begin = at;
+            bytes = 0;
+        }
+        bytes += sizes[at];
     }
-    // Moved to another calendar or list: the old copy goes.
-    const std::string id = sourceUid + "/" + uid;
-    if (!oldId.empty() && oldId != id) (void)co_await remove(entity, oldId);
-    co_return Saved{id, std::nullopt};
+    if (begin < sizes.size()) out.emplace_back(begin, sizes.size());
+    return out;
 }
 
-morvane::Task<bool> EdsCalendarStore::remove(Entity entity, std::string id) {
-    const auto parts = splitId(id);
-    if (!parts) co_return false;
-    const Opened opened = co_await open(entity, parts->first);
-    if (!opened.source) co_return false;
-    ECalClient* client = opened.source->client.get();
-    auto [done, data] = awaitedResult();
-    e_cal_client_remove_object(client, parts->second.c_str(), nullptr, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
-                               cancellable_, &finished, data);
-    const Result result = co_await done;
-    GError* error = nullptr;
-    if (!e_cal_client_remove_object_finish(client, result.get(), &error)) {
+// The factory's failure text of a finished call, none when it succeeded.
+using Failure = std::optional<std::string>;
+
+const std::vector<ICalComponent*> noComponents;
+const std::vector<std::string> noUids;
+
+Failure failureOf(gboolean ok, GError* error) {
+    if (ok) {
         g_clear_error(&error);
-        co_return false;
+        return std::nullopt;
     }
-    opened.source->components.erase(parts->second);
-    co_return true;
+    return messageOf(error);
+}
+
+}  // namespace
+
+morvane::Task<std::optional<std::string>> EdsCalendarStore::call(ECalClient* client, Call kind,
+                                                                 std::vector<ICalComponent*> components,
+                                                                 std::vector<std::string> uids) {
+    auto [done, data] = awaitedResult();
+    GSList* list = nullptr;
+    if (kind == Call::remove) {
+        for (auto at = uids.rbegin(); at != uids.rend(); ++at)
+            list = g_slist_prepend(list, e_cal_component_id_new(at->c_str(), nullptr));
+        e_cal_client_remove_objects(client, list, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, cancellable_, &finished,
+                                    data);
+        g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(e_cal_component_id_free));
+    } else if (kind == Call::fetch) {
+        e_cal_client_get_object(client, uids.front().c_str(), nullptr, cancellable_, &finished, data);
+    } else {
+        for (auto at = components.rbegin(); at != components.rend(); ++at) list = g_slist_prepend(list, *at);
+        if (kind == Call::create)
+            e_cal_client_create_objects(client, list, E_CAL_OPERATION_FLAG_NONE, cancellable_, &finished, data);
+        else
+            e_cal_client_modify_objects(client, list, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, cancellable_,
+                                        &finished, data);
+        g_slist_free(list);
+    }
+    const Result result = co_await done;
+    GError* error = nullptr;
+    switch (kind) {
+        case Call::create: {
+            GSList* made = nullptr;
+            const gboolean ok = e_cal_client_create_objects_finish(client, result.get(), &made, &error);
+            g_slist_free_full(made, g_free);
+            co_return failureOf(ok, error);
+        }
+        case Call::modify: {
+            const gboolean ok = e_cal_client_modify_objects_finish(client, result.get(), &error);
+            co_return failureOf(ok, error);
+        }
+        case Call::remove: {
+            const gboolean ok = e_cal_client_remove_objects_finish(client, result.get(), &error);
+            co_return failureOf(ok, error);
+        }
+        case Call::fetch: {
+            ICalComponent* found = nullptr;
+            const gboolean ok = e_cal_client_get_object_finish(client, result.get(), &found, &error);
+            if (found) g_object_unref(found);
+            co_return failureOf(ok, error);
+        }
+    }
+    co_return std::nullopt;
+}
+
+morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::writeAll(Entity entity, std::vector<Draft> drafts) {
+    std::vector<Saved> out(drafts.size());
+    // The drafts of each source, in order.
+    std::map<std::string, std::vector<std::size_t>> bySource;
+    for (std::size_t at = 0; at < drafts.size(); ++at) {
+        if (drafts[at].error)
+            out[at].error = drafts[at].error;
+        else
+            bySource[drafts[at].sourceUid].push_back(at);
+    }
+    std::vector<std::string> moved;
+    for (const auto& [sourceUid, indexes] : bySource) {
+        const Opened opened = co_await open(entity, sourceUid);
+        if (!opened.source) {
+            for (const std::size_t at : indexes) out[at].error = opened.error;
+            continue;
+        }
+        const std::shared_ptr<Source> source = opened.source;
+        ECalClient* client = source->client.get();
+        auto& components = source->components;
+        // New components and replaced ones go in calls of their own kind.
+        std::vector<std::size_t> byKind[2], sizes[2];
+        for (const std::size_t at : indexes) {
+            const int replaces = components.contains(drafts[at].uid) ? 1 : 0;
+            byKind[replaces].push_back(at);
+            sizes[replaces].push_back(sizeOf(drafts[at].component.get()));
+        }
+        for (int replaces = 0; replaces < 2; ++replaces) {
+            const Call kind = replaces ? Call::modify : Call::create;
+            const std::vector<std::size_t>& chosen = byKind[replaces];
+            const auto chunks = chunksOf(sizes[replaces]);
+            for (const auto& [begin, end] : chunks) {
+                // Held before the call, so the view's report of this write is no change from outside.
+                std::map<std::string, std::optional<GObjectHandle<ICalComponent>>> before;
+                std::vector<ICalComponent*> list;
+                for (std::size_t at = begin; at < end; ++at) {
+                    const Draft& draft = drafts[chosen[at]];
+                    auto& held = components[draft.uid];
+                    before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
+                    held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
+                    list.push_back(draft.component.get());
+                }
+                const Failure failure = co_await call(client, kind, std::move(list), noUids);
+                if (!failure) {
+                    for (std::size_t at = begin; at < end; ++at)
+                        out[chosen[at]].id = sourceUid + "/" + drafts[chosen[at]].uid;
+                    continue;
+                }
+                // What of the chunk was written is not told: each item again on its own. A
+                // component of this store's own UID that is there now was made by this call.
+                for (std::size_t at = begin; at < end; ++at) {
+                    const Draft& draft = drafts[chosen[at]];
+                    std::optional<std::string> one;
+                    std::vector<ICalComponent*> single{draft.component.get()};
+                    std::vector<std::string> uid{draft.uid};
+                    Call again = Call::modify;
+                    if (kind == Call::create) {
+                        const Failure missing = co_await call(client, Call::fetch, noComponents, std::move(uid));
+                        if (missing) again = Call::create;
+                    }
+                    one = co_await call(client, again, std::move(single), noUids);
+                    if (!one) {
+                        out[chosen[at]].id = sourceUid + "/" + draft.uid;
+                        continue;
+                    }
+                    out[chosen[at]].error = one;
+                    const auto& was = before.at(draft.uid);
+                    if (was)
+                        components[draft.uid] = *was;
+                    else
+                        components.erase(draft.uid);
+                }
+            }
+        }
+        for (const std::size_t at : indexes)
+            if (out[at].id && !drafts[at].oldId.empty() && drafts[at].oldId != *out[at].id)
+                moved.push_back(drafts[at].oldId);
+    }
+    // Moved to another calendar or list: the old copies go.
+    if (!moved.empty()) (void)co_await removeAll(entity, std::move(moved));
+    co_return out;
+}
+
+morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std::vector<std::string> ids) {
+    std::vector<bool> out(ids.size(), false);
+    std::map<std::string, std::vector<std::size_t>> bySource;
+    for (std::size_t at = 0; at < ids.size(); ++at)
+        if (const auto parts = splitId(ids[at])) bySource[parts->first].push_back(at);
+    for (const auto& [sourceUid, indexes] : bySource) {
+        const Opened opened = co_await open(entity, sourceUid);
+        if (!opened.source) continue;
+        const std::shared_ptr<Source> source = opened.source;
+        ECalClient* client = source->client.get();
+        const std::vector<std::size_t> sizes(indexes.size(), 256);
+        const auto chunks = chunksOf(sizes);
+        for (const auto& [begin, end] : chunks) {
+            // Let go before the call, so the view's report of it is no change from outside.
+            std::map<std::string, GObjectHandle<ICalComponent>> before;
+            std::vector<std::string> uids;
+            for (std::size_t at = begin; at < end; ++at) {
+                std::string uid = splitId(ids[indexes[at]])->second;
+                if (const auto held = source->components.find(uid); held != source->components.end()) {
+                    before.emplace(uid, held->second);
+                    source->components.erase(held);
+                }
+                uids.push_back(std::move(uid));
+            }
+            const Failure failure = co_await call(client, Call::remove, noComponents, uids);
+            if (!failure) {
+                for (std::size_t at = begin; at < end; ++at) out[indexes[at]] = true;
+                continue;
+            }
+            // One that is not there fails the whole call: each on its own, to tell which.
+            for (std::size_t at = begin; at < end; ++at) {
+                const std::string& uid = uids[at - begin];
+                std::vector<std::string> single{uid};
+                const Failure one = co_await call(client, Call::remove, noComponents, std::move(single));
+                out[indexes[at]] = !one;
+                if (one)
+                    if (const auto held = before.find(uid); held != before.end())
+                        source->components.emplace(uid, held->second);
+            }
+        }
+    }
+    co_return out;
 }
 
 // A new component for a new item or one moving to another calendar; the held one, changed,
 // for one staying where it is.
+template <class Item, class Apply>
+morvane::Task<std::vector<EdsCalendarStore::Draft>> EdsCalendarStore::drafts(Entity entity, std::vector<Item> items,
+                                                                             Apply apply) {
+    std::vector<Draft> out(items.size());
+    std::map<std::string, Opened> opened;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const Item& item = items[at];
+        Draft& draft = out[at];
+        if (!item.calendarId) {
+            draft.error = entity == Entity::events ? "No calendar was chosen." : "No list was chosen.";
+            continue;
+        }
+        draft.sourceUid = *item.calendarId;
+        draft.oldId = item.id;
+        ICalComponent* component = nullptr;
+        if (const auto parts = splitId(item.id); parts && parts->first == *item.calendarId) {
+            auto source = opened.find(parts->first);
+            if (source == opened.end()) {
+                Opened answer = co_await open(entity, parts->first);
+                source = opened.emplace(parts->first, std::move(answer)).first;
+            }
+            if (source->second.source)
+                if (const auto found = source->second.source->components.find(parts->second);
+                    found != source->second.source->components.end())
+                    component = i_cal_component_clone(found->second.get());
+        }
+        if (!component) {
+            component = entity == Entity::events ? i_cal_component_new_vevent() : i_cal_component_new_vtodo();
+            gchar* uid = e_util_generate_uid();
+            i_cal_component_set_uid(component, uid);
+            g_free(uid);
+        }
+        apply(component, item);
+        draft.uid = i_cal_component_get_uid(component);
+        draft.component = GObjectHandle<ICalComponent>(component);
+    }
+    co_return out;
+}
+
+morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::saveEvents(std::vector<Event> items) {
+    const auto apply = [this](ICalComponent* component, const Event& event) { applyEvent(component, event, *zone_); };
+    auto made = co_await drafts(Entity::events, std::move(items), apply);
+    co_return co_await writeAll(Entity::events, std::move(made));
+}
+
+morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::saveReminders(std::vector<Reminder> items) {
+    const auto apply = [](ICalComponent* component, const Reminder& reminder) { applyReminder(component, reminder); };
+    auto made = co_await drafts(Entity::reminders, std::move(items), apply);
+    co_return co_await writeAll(Entity::reminders, std::move(made));
+}
+
+morvane::Task<std::vector<bool>> EdsCalendarStore::removeEvents(std::vector<std::string> ids) {
+    co_return co_await removeAll(Entity::events, std::move(ids));
+}
+
+morvane::Task<std::vector<bool>> EdsCalendarStore::removeReminders(std::vector<std::string> ids) {
+    co_return co_await removeAll(Entity::reminders, std::move(ids));
+}
+
 morvane::Task<CalendarStore::Saved> EdsCalendarStore::saveEvent(Event event) {
-    if (!event.calendarId) co_return Saved{std::nullopt, "No calendar was chosen."};
-    ICalComponent* component = nullptr;
-    if (const auto parts = splitId(event.id); parts && parts->first == *event.calendarId) {
-        const Opened opened = co_await open(Entity::events, parts->first);
-        if (opened.source)
-            if (const auto found = opened.source->components.find(parts->second);
-                found != opened.source->components.end())
-                component = i_cal_component_clone(found->second.get());
-    }
-    if (!component) {
-        component = i_cal_component_new_vevent();
-        gchar* uid = e_util_generate_uid();
-        i_cal_component_set_uid(component, uid);
-        g_free(uid);
-    }
-    applyEvent(component, event, *zone_);
-    co_return co_await write(Entity::events, *event.calendarId, event.id, component);
+    std::vector<Event> one{std::move(event)};
+    auto saved = co_await saveEvents(std::move(one));
+    co_return std::move(saved.front());
 }
 
 morvane::Task<bool> EdsCalendarStore::removeEvent(std::string id) {
-    co_return co_await remove(Entity::events, std::move(id));
+    std::vector<std::string> one{std::move(id)};
+    const auto removed = co_await removeEvents(std::move(one));
+    co_return removed.front();
 }
 
 morvane::Task<CalendarStore::Saved> EdsCalendarStore::saveReminder(Reminder reminder) {
-    if (!reminder.calendarId) co_return Saved{std::nullopt, "No list was chosen."};
-    ICalComponent* component = nullptr;
-    if (const auto parts = splitId(reminder.id); parts && parts->first == *reminder.calendarId) {
-        const Opened opened = co_await open(Entity::reminders, parts->first);
-        if (opened.source)
-            if (const auto found = opened.source->components.find(parts->second);
-                found != opened.source->components.end())
-                component = i_cal_component_clone(found->second.get());
-    }
-    if (!component) {
-        component = i_cal_component_new_vtodo();
-        gchar* uid = e_util_generate_uid();
-        i_cal_component_set_uid(component, uid);
-        g_free(uid);
-    }
-    applyReminder(component, reminder);
-    co_return co_await write(Entity::reminders, *reminder.calendarId, reminder.id, component);
+    std::vector<Reminder> one{std::move(reminder)};
+    auto saved = co_await saveReminders(std::move(one));
+    co_return std::move(saved.front());
 }
 
 morvane::Task<bool> EdsCalendarStore::removeReminder(std::string id) {
-    co_return co_await remove(Entity::reminders, std::move(id));
+    std::vector<std::string> one{std::move(id)};
+    const auto removed = co_await removeReminders(std::move(one));
+    co_return removed.front();
 }
 
 }  // namespace talvor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,8 +12,10 @@
 #include <unicode/timezone.h>
 
 #include "Platform/CalendarStore.h"
+#include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 
+typedef struct _ECalClient ECalClient;
 typedef struct _GCancellable GCancellable;
 typedef struct _ESourceRegistry ESourceRegistry;
 typedef struct _ICalComponent ICalComponent;
@@ -25,8 +28,10 @@ namespace talvor {
 // opened makes its reads errors; only one the registry no longer holds has lost its items.
 // Item identifiers are the source's UID, "/", then the component's UID. Each source in use is
 // opened once, with a view that keeps its components in memory: reads wait only for that, and
-// every save or removal is one call to the calendar factory, so nothing is left for the
-// commit. A change to a task list that this store did not write calls the change handler.
+// saves and removals are calls to the calendar factory of many items each (the local backend
+// writes its whole file once a call), so nothing is left for the commit. A change to a task
+// list that this store did not write calls the change handler; any change it did not write
+// moves the revision on. The source registry is started at the first call that needs it.
 // Main loop only.
 class EdsCalendarStore final : public CalendarStore {
 public:
@@ -35,6 +40,7 @@ public:
     EdsCalendarStore(const EdsCalendarStore&) = delete;
     EdsCalendarStore& operator=(const EdsCalendarStore&) = delete;
 
+    morvane::Task<void> prepare() override;
     morvane::Task<AccessAnswer> requestFullAccess(Entity entity) override;
     [[nodiscard]] bool hasFullAccess(Entity entity) const override;
     [[nodiscard]] std::vector<Calendar> calendars(Entity entity) const override;
@@ -46,6 +52,13 @@ public:
     morvane::Task<bool> removeReminder(std::string id) override;
     bool commit() override { return true; }
     void setChangeHandler(std::function<void()> handler) override { changed_ = std::move(handler); }
+    morvane::Task<std::vector<Found<Event>>> events(std::vector<std::string> ids) override;
+    morvane::Task<std::vector<Found<Reminder>>> reminders(std::vector<std::string> ids) override;
+    morvane::Task<std::vector<Saved>> saveEvents(std::vector<Event> items) override;
+    morvane::Task<std::vector<bool>> removeEvents(std::vector<std::string> ids) override;
+    morvane::Task<std::vector<Saved>> saveReminders(std::vector<Reminder> items) override;
+    morvane::Task<std::vector<bool>> removeReminders(std::vector<std::string> ids) override;
+    [[nodiscard]] std::optional<std::uint64_t> revision() const override { return revision_; }
 
     struct Source;
 
@@ -58,11 +71,33 @@ private:
         std::string error;
         bool gone = false;
     };
+    // An item looked up: its component, none when gone, or why its source could not be opened.
+    struct Lookup {
+        GObjectHandle<ICalComponent> component;
+        std::string sourceUid;
+        std::optional<std::string> error;
+    };
+    // A component to write into a source, new or replacing the one of its UID there; `oldId`
+    // the item it was, which goes once the component is written into another source.
+    struct Draft {
+        std::string sourceUid, uid, oldId;
+        GObjectHandle<ICalComponent> component;
+        std::optional<std::string> error;
+    };
+    enum class Call { create, modify, remove, fetch };
+
     morvane::Task<void> openRegistry();
     morvane::Task<Opened> open(Entity entity, std::string uid);
-    // Writes the component (new, or replacing the one of that UID) into the source.
-    morvane::Task<Saved> write(Entity entity, std::string sourceUid, std::string oldId, ICalComponent* component);
-    morvane::Task<bool> remove(Entity entity, std::string id);
+    morvane::Task<std::vector<Lookup>> lookUp(Entity entity, std::vector<std::string> ids);
+    template <class Item, class Apply>
+    morvane::Task<std::vector<Draft>> drafts(Entity entity, std::vector<Item> items, Apply apply);
+    morvane::Task<std::vector<Saved>> writeAll(Entity entity, std::vector<Draft> drafts);
+    morvane::Task<std::vector<bool>> removeAll(Entity entity, std::vector<std::string> ids);
+    // One call to the factory: the components to create or modify, or the UIDs to remove or
+    // fetch (one); its failure text, none when it succeeded.
+    morvane::Task<std::optional<std::string>> call(ECalClient* client, Call kind,
+                                                   std::vector<ICalComponent*> components,
+                                                   std::vector<std::string> uids);
     void forget(const Key& key);
     void noteChange();
 
@@ -73,6 +108,7 @@ private:
     std::map<Key, std::shared_ptr<Source>> sources_;
     std::function<void()> changed_;
     unsigned idle_ = 0;
+    std::uint64_t revision_ = 0;
     SignalConnection removed_;
 };
 

@@ -30,14 +30,14 @@ public:
 }  // namespace
 
 LoadedCalendarStore::LoadedCalendarStore(std::filesystem::path module, std::shared_ptr<const icu::TimeZone> zone,
-                                         std::function<void(const std::string&)> log)
-    : module_(std::move(module)), zone_(std::move(zone)), log_(std::move(log)) {
+                                         std::function<void(const std::string&)> log, std::function<bool()> preload)
+    : module_(std::move(module)), zone_(std::move(zone)), log_(std::move(log)), preload_(std::move(preload)) {
     timer_ = g_timeout_add_seconds(
         kLoadSeconds,
         +[](gpointer self) -> gboolean {
             auto& me = *static_cast<LoadedCalendarStore*>(self);
             me.timer_ = 0;
-            (void)me.store();
+            if (me.preload_ && me.preload_()) (void)me.store();
             return G_SOURCE_REMOVE;
         },
         this);

@@ -194,6 +194,11 @@ std::optional<std::string> AppleSync::target(const char* enabled, const char* id
     return std::nullopt;
 }
 
+morvane::Task<void> AppleSync::loadSources() {
+    co_await services_.store.prepare();
+    reloadSources();
+}
+
 morvane::Task<void> AppleSync::sync() {
     if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty())
         co_return;
@@ -202,121 +207,249 @@ morvane::Task<void> AppleSync::sync() {
     useLinks(planner.account);
     const icu::TimeZone& zone = *services_.zone;
     CalendarStore& store = services_.store;
+    const Defaults& defaults = services_.defaults;
+    const bool storeWanted = defaults.boolValue("calendarSync").value_or(false) ||
+                             defaults.boolValue("remindersSync").value_or(false) || !links_.events.empty() ||
+                             !links_.reminders.empty();
+    if (storeWanted) co_await store.prepare();
 
     std::map<std::string, std::string> classNames;
     for (const auto& c : planner.classes) classNames.emplace(c.id, c.name);
     std::map<std::string, const PlannerSnapshot::Item*> items;
     for (const auto& item : planner.items) items.emplace(item.id, &item);
     std::set<std::string> doneIds(planner.doneIds.begin(), planner.doneIds.end());
-    const auto notes = [&](const PlannerSnapshot::Item& item) {
-        const auto found = classNames.find(item.classId);
-        return found == classNames.end() ? std::string("Talvor Planner") : found->second + " \u00B7 Talvor Planner";
-    };
+    std::map<std::string, Input> inputs;
+    for (const auto& [itemId, item] : items) {
+        const auto found = classNames.find(item->classId);
+        inputs.emplace_hint(inputs.end(), itemId,
+                            Input{item->title, item->dueDate,
+                                  found == classNames.end() ? std::string("Talvor Planner")
+                                                            : found->second + " \u00B7 Talvor Planner"});
+    }
 
     const auto calendar = target("calendarSync", "calendarId", Entity::events);
-    for (const auto& [itemId, eventId] : std::map(links_.events)) {
-        if (calendar && items.contains(itemId)) continue;
-        const auto existing = co_await store.event(eventId);
-        // A store that cannot tell keeps the link, for a later pass to try again.
-        if (existing.error) continue;
-        if (existing.item) (void)co_await store.removeEvent(eventId);
-        links_.events.erase(itemId);
-    }
-    if (calendar) {
-        for (const auto& [itemId, item] : items) {
-            const auto due = PlannerSnapshot::parseDue(item->dueDate, zone);
-            if (!due) continue;
-            CalendarStore::Found<CalendarStore::Event> found;
-            if (const auto link = links_.events.find(itemId); link != links_.events.end())
-                found = co_await store.event(link->second);
-            // Not known to be gone: a new event now would be a second one.
-            if (found.error) {
-                lastError.set(found.error);
+    const auto list = target("remindersSync", "remindersListId", Entity::reminders);
+    const std::optional<std::uint64_t> revision = storeWanted ? store.revision() : std::nullopt;
+    // What the last settled pass left is still in the store as it left it: only what differs
+    // from its items needs reading.
+    const Settled* before = settled_ && revision && settled_->revision == *revision &&
+                                    settled_->account == static_cast<const std::string&>(planner.account) &&
+                                    settled_->calendar == calendar && settled_->list == list
+                                ? &*settled_
+                                : nullptr;
+    if (before && before->inputs == inputs && before->doneIds == doneIds) co_return;
+    const auto changed = [&](const std::string& itemId) {
+        if (!before) return true;
+        const auto was = before->inputs.find(itemId);
+        return was == before->inputs.end() || !(was->second == inputs.at(itemId));
+    };
+    // False once something is left for a later pass to try again.
+    bool settles = true;
+
+    std::vector<std::string> goneItems, goneIds;
+    for (const auto& [itemId, eventId] : links_.events)
+        if (!calendar || !items.contains(itemId)) {
+            goneItems.push_back(itemId);
+            goneIds.push_back(eventId);
+        }
+    if (!goneIds.empty()) {
+        const auto found = co_await store.events(goneIds);
+        std::vector<std::string> removals;
+        for (std::size_t at = 0; at < goneIds.size(); ++at) {
+            // A store that cannot tell keeps the link, for a later pass to try again.
+            if (at >= found.size() || found[at].error) {
+                settles = false;
                 continue;
             }
-            CalendarStore::Event event = found.item.value_or(CalendarStore::Event{});
-            const bool hasTime = item->hasTime(zone);
+            if (found[at].item) removals.push_back(goneIds[at]);
+            links_.events.erase(goneItems[at]);
+        }
+        if (!removals.empty()) (void)co_await store.removeEvents(std::move(removals));
+    }
+    if (calendar) {
+        PlannerSnapshot::DueReader reader(zone);
+        struct Visit {
+            std::string itemId;
+            double start, end;
+            bool hasTime;
+            std::optional<std::size_t> read;  // where the linked event's answer is
+        };
+        std::vector<Visit> visits;
+        std::vector<std::string> linked;
+        for (const auto& [itemId, item] : items) {
+            if (!changed(itemId)) continue;
+            const auto due = reader.parse(item->dueDate);
+            if (!due) continue;
+            const bool hasTime = reader.hasTime(*due);
             const double start = hasTime ? seconds(*due) - 1800 : LocalDays::startOfDay(seconds(*due), zone);
-            const double end = hasTime ? seconds(*due) : start + 86400;
-            const bool timesMatch = hasTime ? !event.allDay && event.start == start && event.end == end
-                                            : event.allDay && event.start && sameDay(*event.start, start, zone);
-            if (event.calendarId == calendar && event.title && morvane::text::equal(*event.title, item->title) &&
-                timesMatch && event.notes && morvane::text::equal(*event.notes, notes(*item)))
+            Visit visit{itemId, start, hasTime ? seconds(*due) : start + 86400, hasTime, std::nullopt};
+            if (const auto link = links_.events.find(itemId); link != links_.events.end()) {
+                visit.read = linked.size();
+                linked.push_back(link->second);
+            }
+            visits.push_back(std::move(visit));
+        }
+        std::vector<CalendarStore::Found<CalendarStore::Event>> found;
+        if (!linked.empty()) found = co_await store.events(std::move(linked));
+        std::vector<CalendarStore::Event> saves;
+        std::vector<std::string> savedItems;
+        for (const Visit& visit : visits) {
+            CalendarStore::Found<CalendarStore::Event> answer;
+            if (visit.read)
+                answer = *visit.read < found.size()
+                             ? found[*visit.read]
+                             : CalendarStore::Found<CalendarStore::Event>{std::nullopt, "The calendar did not answer."};
+            // Not known to be gone: a new event now would be a second one.
+            if (answer.error) {
+                lastError.set(answer.error);
+                settles = false;
+                continue;
+            }
+            const Input& input = inputs.at(visit.itemId);
+            CalendarStore::Event event = answer.item.value_or(CalendarStore::Event{});
+            const bool timesMatch = visit.hasTime
+                                        ? !event.allDay && event.start == visit.start && event.end == visit.end
+                                        : event.allDay && event.start && sameDay(*event.start, visit.start, zone);
+            if (event.calendarId == calendar && event.title && morvane::text::equal(*event.title, input.title) &&
+                timesMatch && event.notes && morvane::text::equal(*event.notes, input.notes))
                 continue;
             event.calendarId = calendar;
-            event.title = item->title;
-            event.allDay = !hasTime;
-            event.start = start;
-            event.end = end;
-            event.notes = notes(*item);
-            const auto saved = co_await store.saveEvent(event);
-            if (saved.error)
-                lastError.set(saved.error);
-            else if (saved.id)
-                links_.events[itemId] = *saved.id;
-            else
-                links_.events.erase(itemId);
+            event.title = input.title;
+            event.allDay = !visit.hasTime;
+            event.start = visit.start;
+            event.end = visit.end;
+            event.notes = input.notes;
+            saves.push_back(std::move(event));
+            savedItems.push_back(visit.itemId);
+        }
+        if (!saves.empty()) {
+            const auto saved = co_await store.saveEvents(std::move(saves));
+            for (std::size_t at = 0; at < savedItems.size(); ++at) {
+                if (at >= saved.size() || saved[at].error) {
+                    lastError.set(at < saved.size() ? saved[at].error : "The calendar did not answer.");
+                    settles = false;
+                } else if (saved[at].id) {
+                    links_.events[savedItems[at]] = *saved[at].id;
+                } else {
+                    links_.events.erase(savedItems[at]);
+                }
+            }
         }
     }
 
-    const auto list = target("remindersSync", "remindersListId", Entity::reminders);
-    for (const auto& [itemId, reminderId] : std::map(links_.reminders)) {
+    std::vector<std::string> leftItems, leftIds;
+    for (const auto& [itemId, reminderId] : links_.reminders) {
         if (list && items.contains(itemId)) continue;
-        auto found = co_await store.reminder(reminderId);
-        if (found.error) continue;
-        auto& reminder = found.item;
-        if (!reminder) {
-            links_.reminders.erase(itemId);
-            links_.doneByPlanner.erase(itemId);
-        } else if (list && doneIds.contains(itemId)) {
-            if (!reminder->completed) {
-                reminder->completed = true;
-                (void)co_await store.saveReminder(*reminder);
+        // Left alone by the settled pass already, for the same reason.
+        if (before && !before->inputs.contains(itemId) && before->doneIds.contains(itemId) == doneIds.contains(itemId))
+            continue;
+        leftItems.push_back(itemId);
+        leftIds.push_back(reminderId);
+    }
+    if (!leftIds.empty()) {
+        auto found = co_await store.reminders(leftIds);
+        std::vector<CalendarStore::Reminder> completions;
+        std::vector<std::string> removals;
+        for (std::size_t at = 0; at < leftIds.size(); ++at) {
+            const std::string& itemId = leftItems[at];
+            if (at >= found.size() || found[at].error) {
+                settles = false;
+                continue;
             }
-            links_.doneByPlanner.insert(itemId);
-        } else {
-            (void)co_await store.removeReminder(reminderId);
-            links_.reminders.erase(itemId);
-            links_.doneByPlanner.erase(itemId);
+            auto& reminder = found[at].item;
+            if (!reminder) {
+                links_.reminders.erase(itemId);
+                links_.doneByPlanner.erase(itemId);
+            } else if (list && doneIds.contains(itemId)) {
+                if (!reminder->completed) {
+                    reminder->completed = true;
+                    completions.push_back(std::move(*reminder));
+                }
+                links_.doneByPlanner.insert(itemId);
+            } else {
+                removals.push_back(leftIds[at]);
+                links_.reminders.erase(itemId);
+                links_.doneByPlanner.erase(itemId);
+            }
         }
+        if (!completions.empty()) {
+            const std::size_t asked = completions.size();
+            const auto saved = co_await store.saveReminders(std::move(completions));
+            if (saved.size() < asked ||
+                std::any_of(saved.begin(), saved.end(), [](const auto& s) { return bool(s.error); }))
+                settles = false;
+        }
+        if (!removals.empty()) (void)co_await store.removeReminders(std::move(removals));
     }
     if (list) {
+        PlannerSnapshot::DueReader reader(zone);
+        std::vector<std::string> visits, linked;
+        std::vector<std::optional<std::size_t>> reads;
         for (const auto& [itemId, item] : items) {
+            if (!changed(itemId)) continue;
+            visits.push_back(itemId);
             const auto link = links_.reminders.find(itemId);
-            CalendarStore::Found<CalendarStore::Reminder> found;
-            if (link != links_.reminders.end()) found = co_await store.reminder(link->second);
-            if (found.error) {
-                lastError.set(found.error);
+            reads.push_back(link == links_.reminders.end() ? std::nullopt : std::optional(linked.size()));
+            if (link != links_.reminders.end()) linked.push_back(link->second);
+        }
+        std::vector<CalendarStore::Found<CalendarStore::Reminder>> found;
+        if (!linked.empty()) found = co_await store.reminders(std::move(linked));
+        std::vector<CalendarStore::Reminder> saves;
+        std::vector<std::string> savedItems;
+        for (std::size_t at = 0; at < visits.size(); ++at) {
+            const std::string& itemId = visits[at];
+            CalendarStore::Found<CalendarStore::Reminder> answer;
+            if (reads[at])
+                answer = *reads[at] < found.size()
+                             ? found[*reads[at]]
+                             : CalendarStore::Found<CalendarStore::Reminder>{std::nullopt, "The list did not answer."};
+            if (answer.error) {
+                lastError.set(answer.error);
+                settles = false;
                 continue;
             }
-            CalendarStore::Reminder reminder = found.item.value_or(CalendarStore::Reminder{});
-            if (reminder.completed && !links_.doneByPlanner.contains(itemId) && link != links_.reminders.end()) {
-                // Ticked off outside the planner.
+            CalendarStore::Reminder reminder = answer.item.value_or(CalendarStore::Reminder{});
+            if (reminder.completed && !links_.doneByPlanner.contains(itemId) && reads[at]) {
+                // Ticked off outside the planner: told again at every pass while the page lists it.
                 services_.evaluate("setCompleted(" + jsString(itemId) + ", true)");
+                settles = false;
                 continue;
             }
             links_.doneByPlanner.erase(itemId);
+            const Input& input = inputs.at(itemId);
             std::optional<CalendarStore::DueComponents> due;
-            if (const auto parsed = PlannerSnapshot::parseDue(item->dueDate, zone))
-                due = dueComponents(seconds(*parsed), item->hasTime(zone), zone);
-            if (reminder.calendarId == list && reminder.title && morvane::text::equal(*reminder.title, item->title) &&
-                reminder.due == due && reminder.notes && morvane::text::equal(*reminder.notes, notes(*item)) &&
+            if (const auto parsed = reader.parse(input.dueDate))
+                due = dueComponents(seconds(*parsed), reader.hasTime(*parsed), zone);
+            if (reminder.calendarId == list && reminder.title && morvane::text::equal(*reminder.title, input.title) &&
+                reminder.due == due && reminder.notes && morvane::text::equal(*reminder.notes, input.notes) &&
                 !reminder.completed)
                 continue;
             reminder.calendarId = list;
-            reminder.title = item->title;
+            reminder.title = input.title;
             reminder.due = due;
-            reminder.notes = notes(*item);
+            reminder.notes = input.notes;
             reminder.completed = false;
-            const auto saved = co_await store.saveReminder(reminder);
-            if (saved.error)
-                lastError.set(saved.error);
-            else if (saved.id)
-                links_.reminders[itemId] = *saved.id;
+            saves.push_back(std::move(reminder));
+            savedItems.push_back(itemId);
+        }
+        if (!saves.empty()) {
+            const auto saved = co_await store.saveReminders(std::move(saves));
+            for (std::size_t at = 0; at < savedItems.size(); ++at) {
+                if (at >= saved.size() || saved[at].error) {
+                    lastError.set(at < saved.size() ? saved[at].error : "The list did not answer.");
+                    settles = false;
+                } else if (saved[at].id) {
+                    links_.reminders[savedItems[at]] = *saved[at].id;
+                }
+            }
         }
     }
     (void)store.commit();
     links_.save(services_.support, planner.account);
+    if (settles && revision)
+        settled_ = Settled{planner.account, calendar, list, *revision, std::move(inputs), std::move(doneIds)};
+    else
+        settled_.reset();
 }
 
 morvane::Task<void> AppleSync::remindersChanged() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,7 +29,10 @@ namespace talvor {
 // the last call of `syncSoon`. The store's calls may wait without holding the loop, so passes and
 // the store's change handler take turns: one asked for while another runs follows it. A link
 // whose item the store cannot read (as against one it says is gone) is kept for a later pass.
-// Main loop only.
+// A pass reads and writes in batches, and after a pass that left nothing to try again, one
+// over the same targets while the store reports no change of its own looks only at the items
+// that differ from what that pass mirrored. The store is started only when a mirror is on,
+// links are left to clean up, or the settings page asks for its sources. Main loop only.
 class AppleSync final : public SnapshotConsumer {
 public:
     struct Source {
@@ -64,6 +68,8 @@ public:
     void update(const std::optional<PlannerSnapshot>& snapshot) override;
     morvane::Task<void> requestAccess(bool calendar);
     void reloadSources();
+    // `reloadSources` once the store can answer, which this starts.
+    morvane::Task<void> loadSources();
     void syncSoon();
 
     Observed<std::vector<Source>> calendars, reminderLists;
@@ -73,6 +79,9 @@ public:
     [[nodiscard]] const Links& links() const { return links_; }
 
 private:
+    // The mirror's benchmark runs passes without the delay.
+    friend class MirrorBench;
+
     static morvane::Task<void> delayedPass(AppleSync& sync);
     // Runs the passes and change checks asked for, one after the other, until none is left.
     static morvane::Task<void> work(AppleSync& sync);
@@ -83,8 +92,23 @@ private:
     [[nodiscard]] std::optional<std::string> target(const char* enabled, const char* id,
                                                     CalendarStore::Entity entity) const;
 
+    // What an item's mirror is made from.
+    struct Input {
+        std::string title, dueDate, notes;
+        friend bool operator==(const Input&, const Input&) = default;
+    };
+    // What a pass that left nothing to try again mirrored, and the store's revision at its start.
+    struct Settled {
+        std::string account;
+        std::optional<std::string> calendar, list;
+        std::uint64_t revision = 0;
+        std::map<std::string, Input> inputs;
+        std::set<std::string> doneIds;
+    };
+
     Services services_;
     Links links_;
+    std::optional<Settled> settled_;
     std::optional<std::string> linksAccount_;
     std::optional<morvane::TaskHandle<void>> pending_;
     bool working_ = false, passWanted_ = false, changeWanted_ = false;

@@ -106,7 +106,7 @@ morvane::Task<JSONObject> MacSettingsBridge::handle(JSONObject message) {
     const std::optional<std::string> name = textMember(message, "name");
 
     if (op == "state") {
-        if (services_.effects.reloadSources) services_.effects.reloadSources();
+        if (services_.effects.reloadSources) co_await services_.effects.reloadSources();
         if (services_.effects.availableShortcuts) sessionShortcuts_ = co_await services_.effects.availableShortcuts();
     } else if (op == "set") {
         if (auto key = textMember(message, "key")) co_await set(*key, message["value"]);

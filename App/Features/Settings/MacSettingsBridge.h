@@ -36,8 +36,9 @@ public:
     // What a setting changes elsewhere, and what the state shows of other features. Each may
     // be left empty: the effect is then skipped and the state shows the empty value.
     struct Effects {
-        // The calendar mirror.
-        std::function<void()> reloadSources, syncSoon;
+        // The calendar mirror; its sources are reloaded once the store can answer.
+        std::function<morvane::Task<void>()> reloadSources;
+        std::function<void()> syncSoon;
         std::function<morvane::Task<void>(bool calendar)> requestAccess;
         std::function<std::vector<Source>()> calendars, reminderLists;
         std::function<std::optional<std::string>()> appleError;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,62 @@ TEST(EdsCalendarStore, OddTitlesAreWrittenAndReadBackAsTheyAre) {
               "a\x01"
               "b\tc\nd;e,f\\g:h");
     EXPECT_EQ(kept[1], std::string(1024 * 1024, 'x'));
+    g_object_unref(registry);
+}
+
+// Many items a call: more than one call's worth made at once; a removal that names one item that
+// is not there fails as a whole at the factory, and each of the others is still removed. The
+// store's own writes leave its revision as it was; another program's moves it on.
+TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Batch");
+    EdsCalendarStore store(testsupport::zone("UTC"));
+    ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
+    std::vector<CalendarStore::Event> events;
+    for (int i = 0; i < 1200; ++i) {
+        CalendarStore::Event event;
+        event.calendarId = calendarId;
+        event.title = "E" + std::to_string(i);
+        event.notes = "Talvor Planner";
+        event.start = 1'800'000'000 + i * 3600;
+        event.end = *event.start + 1800;
+        events.push_back(event);
+    }
+    const auto saved = finish(store.saveEvents(events));
+    ASSERT_EQ(saved.size(), events.size());
+    std::set<std::string> ids;
+    for (const auto& one : saved) {
+        ASSERT_TRUE(one.id) << one.error.value_or("");
+        ids.insert(*one.id);
+    }
+    EXPECT_EQ(ids.size(), events.size());
+    EXPECT_EQ(summaries(registry, calendarId).size(), events.size());
+    const auto read = finish(store.events({*saved[0].id, *saved[1199].id, calendarId + "/none"}));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].item->title, "E0");
+    EXPECT_EQ(read[1].item->start, 1'800'000'000 + 1199 * 3600);
+    EXPECT_FALSE(read[2].item || read[2].error);
+
+    std::vector<std::string> removals;
+    for (int i = 0; i < 10; ++i) removals.push_back(*saved[i].id);
+    removals.push_back(calendarId + "/not-there");
+    const auto removed = finish(store.removeEvents(removals));
+    EXPECT_EQ(removed, std::vector<bool>({true, true, true, true, true, true, true, true, true, true, false}));
+    EXPECT_EQ(summaries(registry, calendarId).size(), events.size() - 10);
+
+    // Still after the view has told of this store's own writes.
+    const auto revision = store.revision();
+    testsupport::iterateUntil([] { return false; }, 500ms);
+    EXPECT_EQ(store.revision(), revision);
+    ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[500].id->substr(calendarId.size() + 1).c_str(), nullptr,
+                                                E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return store.revision() != revision; }, 10s));
+    g_object_unref(other);
     g_object_unref(registry);
 }
 

@@ -88,12 +88,18 @@ TEST(LoadedCalendarStore, TheModuleIsLoadedAtTheFirstCallAndItsStoreAnswers) {
     });
 }
 
-// Untouched, it loads the module by itself, so that the registry is open when first asked.
-TEST(LoadedCalendarStore, TheModuleIsLoadedSecondsAfterTheStart) {
+// Untouched, it loads the module by itself only while a mirror is on, so that the module is in
+// by the mirror's first pass; else nothing loads it until the store is needed, a commit of
+// nothing and the revision included.
+TEST(LoadedCalendarStore, TheModuleIsLoadedSecondsAfterTheStartOnlyForAMirrorThatIsOn) {
     withoutSessionBus([] {
-        LoadedCalendarStore store(TALVOR_CALENDAR_MODULE, testsupport::zone("UTC"), nullptr);
-        EXPECT_TRUE(testsupport::iterateUntil([&] { return store.loaded(); },
+        LoadedCalendarStore off(TALVOR_CALENDAR_MODULE, testsupport::zone("UTC"), nullptr, [] { return false; });
+        LoadedCalendarStore on(TALVOR_CALENDAR_MODULE, testsupport::zone("UTC"), nullptr, [] { return true; });
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return on.loaded(); },
                                               std::chrono::seconds(LoadedCalendarStore::kLoadSeconds + 3)));
+        EXPECT_TRUE(off.commit());
+        EXPECT_FALSE(off.revision());
+        EXPECT_FALSE(off.loaded());
     });
 }
 

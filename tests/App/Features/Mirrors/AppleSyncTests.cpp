@@ -34,6 +34,9 @@ public:
     std::function<void()> changed;
     // Every call fails with this while it is set, as a store whose service is down does.
     std::optional<std::string> unreachable;
+    // The store's revision, which a test moves on for a change made outside; none: it cannot tell.
+    std::optional<std::uint64_t> changes;
+    int reads = 0;
 
     morvane::Task<AccessAnswer> requestFullAccess(Entity) override {
         co_return answer.value_or(AccessAnswer{true, {}});
@@ -44,11 +47,13 @@ public:
         return {{"list", "Planner"}};
     }
     morvane::Task<Found<Event>> event(std::string id) override {
+        ++reads;
         if (unreachable) co_return Found<Event>{std::nullopt, unreachable};
         const auto found = events.find(id);
         co_return Found<Event>{found == events.end() ? std::nullopt : std::optional(found->second), std::nullopt};
     }
     morvane::Task<Found<Reminder>> reminder(std::string id) override {
+        ++reads;
         if (unreachable) co_return Found<Reminder>{std::nullopt, unreachable};
         const auto found = reminders.find(id);
         co_return Found<Reminder>{found == reminders.end() ? std::nullopt : std::optional(found->second), std::nullopt};
@@ -83,6 +88,7 @@ public:
         return true;
     }
     void setChangeHandler(std::function<void()> handler) override { changed = std::move(handler); }
+    [[nodiscard]] std::optional<std::uint64_t> revision() const override { return changes; }
 
 private:
     testsupport::CallLog& log_;
@@ -269,6 +275,68 @@ TEST(AppleSync, AnUnreachableStoreKeepsTheLinksAndMakesNoSecondCopy) {
     EXPECT_EQ(f.pass(snapshot), (std::vector<std::string>{"@7500 store.removeEvent e1", "@7500 store.removeReminder r2",
                                                           "@7500 store.commit"}));
     EXPECT_TRUE(f.store.events.empty() && f.store.reminders.empty());
+}
+
+// While the store reports no change of its own, a pass after one that left nothing to try again
+// reads and writes only the items that differ, and one over the same items does nothing at all.
+TEST(AppleSync, AfterASettledPassOnlyWhatDiffersIsReadAgain) {
+    Fixture f;
+    f.store.changes = 1;
+    PlannerSnapshot snapshot = planner({{"i1", "Lab", "2025-03-10T15:00:00", "c"},
+                                        {"i2", "Essay", "2025-03-11T23:59:00", "x"},
+                                        {"i3", "Quiz", "2025-03-12T09:00:00", "c"}});
+    EXPECT_EQ(f.pass(snapshot).size(), 7u);
+    f.store.reads = 0;
+    EXPECT_TRUE(f.pass(snapshot).empty());
+    EXPECT_EQ(f.store.reads, 0);
+
+    snapshot.items[0].title = "Lab report";
+    EXPECT_EQ(f.pass(snapshot),
+              (std::vector<std::string>{"@5500 store.saveEvent e1 Lab report", "@5500 store.saveReminder r4 Lab report",
+                                        "@5500 store.commit"}));
+    EXPECT_EQ(f.store.reads, 2);
+    // A class renamed changes the notes of its items only.
+    snapshot.classes[0].name = "Biology";
+    f.store.reads = 0;
+    EXPECT_EQ(f.pass(snapshot).size(), 5u);
+    EXPECT_EQ(f.store.reads, 4);
+    EXPECT_EQ(f.store.events.at("e3").notes, "Biology \u00B7 Talvor Planner");
+
+    // Changed outside: everything is compared again, and what was changed is put back.
+    f.store.events.at("e2").title = "Moved";
+    f.store.changes = 2;
+    f.store.reads = 0;
+    EXPECT_EQ(f.pass(snapshot), (std::vector<std::string>{"@9500 store.saveEvent e2 Essay", "@9500 store.commit"}));
+    EXPECT_EQ(f.store.reads, 6);
+
+    // A pass that could not write leaves it to the next one, though nothing else changed.
+    f.store.unreachable = "The calendar factory is not running.";
+    snapshot.items[1].title = "Essay draft";
+    EXPECT_EQ(f.pass(snapshot), std::vector<std::string>{"@11500 store.commit"});
+    f.store.unreachable.reset();
+    EXPECT_EQ(f.pass(snapshot),
+              (std::vector<std::string>{"@13500 store.saveEvent e2 Essay draft",
+                                        "@13500 store.saveReminder r5 Essay draft", "@13500 store.commit"}));
+
+    // A reminder ticked off outside is told to the page at every pass while the page lists it.
+    f.store.reminders.at("r6").completed = true;
+    f.store.changes = 3;
+    for (const int at : {15500, 17500})
+        EXPECT_EQ(f.pass(snapshot),
+                  (std::vector<std::string>{"@" + std::to_string(at) + R"( page.evaluate setCompleted("i3", true))",
+                                            "@" + std::to_string(at) + " store.commit"}));
+
+    // Done in the planner, then gone from it altogether.
+    snapshot.items.pop_back();
+    snapshot.doneIds.emplace_back("i3");
+    f.store.reminders.at("r6").completed = false;
+    f.store.changes = 4;
+    EXPECT_EQ(f.pass(snapshot),
+              (std::vector<std::string>{"@19500 store.removeEvent e3", "@19500 store.saveReminder r6 Quiz completed",
+                                        "@19500 store.commit"}));
+    EXPECT_TRUE(f.pass(snapshot).empty());
+    snapshot.doneIds.clear();
+    EXPECT_EQ(f.pass(snapshot), (std::vector<std::string>{"@23500 store.removeReminder r6", "@23500 store.commit"}));
 }
 
 TEST(AppleSync, NoPassWithoutASignedInUnlockedAccount) {

@@ -52,7 +52,10 @@ struct SettingsFixture {
     void make() {
         auto effect = [this](std::string name) { return [this, name] { log.add("effect." + name); }; };
         MacSettingsBridge::Effects effects{
-            .reloadSources = effect("reloadSources"),
+            .reloadSources = [this]() -> morvane::Task<void> {
+                log.add("effect.reloadSources");
+                co_return;
+            },
             .syncSoon = effect("syncSoon"),
             .requestAccess = [this](bool calendar) -> morvane::Task<void> {
                 log.add(std::string("effect.requestAccess ") + (calendar ? "calendar" : "reminders"));
@@ -646,7 +649,8 @@ TEST(ShieldSettings, SuggestedSitesAreBareDomainsAsTheShieldWritesThem) {
 TEST(MacSettingsBridge, EffectsNameThoseLeftEmpty) {
     MacSettingsBridge::Effects effects;
     EXPECT_EQ(effects.unset().size(), 15u);
-    effects.reloadSources = effects.syncSoon = effects.applyBadge = effects.rescheduleDue = effects.rescheduleClasses =
+    effects.reloadSources = []() -> morvane::Task<void> { co_return; };
+    effects.syncSoon = effects.applyBadge = effects.rescheduleDue = effects.rescheduleClasses =
         effects.checkForUpdates = [] {};
     effects.requestAccess = [](bool) -> morvane::Task<void> { co_return; };
     effects.calendars = effects.reminderLists = [] { return std::vector<MacSettingsBridge::Source>{}; };

@@ -1,0 +1,321 @@
+// The calendar mirror's passes against evolution-data-server at three sizes of the planner: the
+// first pass, a pass over the same snapshot, one with one title changed, and one that removes
+// everything. Run by bench/mirror/run on a private session bus, which starts a private
+// evolution-data-server over private XDG folders.
+//
+//   talvor-mirror-bench [--one-at-a-time] [--chunk N] [SIZE...]   (sizes 100 1000 10000)
+//
+// --one-at-a-time: every read, save and removal its own call, and no revision, as the mirror was
+// before it wrote in batches; --chunk N: batches of at most N items.
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "App/Features/Mirrors/AppleSync.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Linux/EdsCalendarStore.h"
+#include "Platform/Linux/GLibMainLoop.h"
+
+namespace talvor {
+
+class MirrorBench {
+public:
+    static morvane::Task<void> pass(AppleSync& sync, bool& done) {
+        co_await sync.sync();
+        done = true;
+    }
+};
+
+namespace {
+
+class MemoryDefaults final : public Defaults {
+public:
+    std::map<std::string, Value, std::less<>> values;
+    [[nodiscard]] std::optional<Value> value(std::string_view key) const override {
+        const auto found = values.find(key);
+        return found == values.end() ? std::nullopt : std::optional<Value>(found->second);
+    }
+    void set(std::string_view key, Value value) override {
+        values.insert_or_assign(std::string(key), std::move(value));
+    }
+    void remove(std::string_view key) override {
+        if (const auto found = values.find(key); found != values.end()) values.erase(found);
+    }
+};
+
+// The store as the benchmark asks for it: batches cut to `chunk` items, or every item on its own.
+class ShapedStore final : public CalendarStore {
+public:
+    ShapedStore(CalendarStore& inner, std::size_t chunk, bool oneAtATime)
+        : inner_(inner), chunk_(chunk), oneAtATime_(oneAtATime) {}
+
+    morvane::Task<void> prepare() override { return inner_.prepare(); }
+    morvane::Task<AccessAnswer> requestFullAccess(Entity entity) override { return inner_.requestFullAccess(entity); }
+    [[nodiscard]] bool hasFullAccess(Entity entity) const override { return inner_.hasFullAccess(entity); }
+    [[nodiscard]] std::vector<Calendar> calendars(Entity entity) const override { return inner_.calendars(entity); }
+    morvane::Task<Found<Event>> event(std::string id) override { return inner_.event(std::move(id)); }
+    morvane::Task<Found<Reminder>> reminder(std::string id) override { return inner_.reminder(std::move(id)); }
+    morvane::Task<Saved> saveEvent(Event event) override { return inner_.saveEvent(std::move(event)); }
+    morvane::Task<bool> removeEvent(std::string id) override { return inner_.removeEvent(std::move(id)); }
+    morvane::Task<Saved> saveReminder(Reminder reminder) override { return inner_.saveReminder(std::move(reminder)); }
+    morvane::Task<bool> removeReminder(std::string id) override { return inner_.removeReminder(std::move(id)); }
+    bool commit() override { return inner_.commit(); }
+    void setChangeHandler(std::function<void()> handler) override { inner_.setChangeHandler(std::move(handler)); }
+    [[nodiscard]] std::optional<std::uint64_t> revision() const override {
+        return oneAtATime_ ? std::nullopt : inner_.revision();
+    }
+
+    morvane::Task<std::vector<Found<Event>>> events(std::vector<std::string> ids) override {
+        if (oneAtATime_) return CalendarStore::events(std::move(ids));
+        return inner_.events(std::move(ids));
+    }
+    morvane::Task<std::vector<Found<Reminder>>> reminders(std::vector<std::string> ids) override {
+        if (oneAtATime_) return CalendarStore::reminders(std::move(ids));
+        return inner_.reminders(std::move(ids));
+    }
+    morvane::Task<std::vector<Saved>> saveEvents(std::vector<Event> items) override {
+        if (oneAtATime_) return CalendarStore::saveEvents(std::move(items));
+        return cut<Saved>(std::move(items),
+                          [this](std::vector<Event> part) { return inner_.saveEvents(std::move(part)); });
+    }
+    morvane::Task<std::vector<bool>> removeEvents(std::vector<std::string> ids) override {
+        if (oneAtATime_) return CalendarStore::removeEvents(std::move(ids));
+        return cut<bool>(std::move(ids),
+                         [this](std::vector<std::string> part) { return inner_.removeEvents(std::move(part)); });
+    }
+    morvane::Task<std::vector<Saved>> saveReminders(std::vector<Reminder> items) override {
+        if (oneAtATime_) return CalendarStore::saveReminders(std::move(items));
+        return cut<Saved>(std::move(items),
+                          [this](std::vector<Reminder> part) { return inner_.saveReminders(std::move(part)); });
+    }
+    morvane::Task<std::vector<bool>> removeReminders(std::vector<std::string> ids) override {
+        if (oneAtATime_) return CalendarStore::removeReminders(std::move(ids));
+        return cut<bool>(std::move(ids),
+                         [this](std::vector<std::string> part) { return inner_.removeReminders(std::move(part)); });
+    }
+
+private:
+    template <class Answer, class Item, class Call>
+    morvane::Task<std::vector<Answer>> cut(std::vector<Item> items, Call call) {
+        std::vector<Answer> out;
+        for (std::size_t begin = 0; begin < items.size(); begin += chunk_) {
+            std::vector<Item> part(
+                std::make_move_iterator(items.begin() + long(begin)),
+                std::make_move_iterator(items.begin() + long(std::min(items.size(), begin + chunk_))));
+            auto answers = co_await call(std::move(part));
+            out.insert(out.end(), std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
+        }
+        co_return out;
+    }
+
+    CalendarStore& inner_;
+    std::size_t chunk_;
+    bool oneAtATime_;
+};
+
+std::string makeSource(ESourceRegistry* registry, const char* extension, const std::string& name) {
+    ESource* source = e_source_new(nullptr, nullptr, nullptr);
+    e_source_set_parent(source, "local-stub");
+    e_source_set_display_name(source, name.c_str());
+    e_source_backend_set_backend_name(static_cast<ESourceBackend*>(e_source_get_extension(source, extension)), "local");
+    GError* error = nullptr;
+    if (!e_source_registry_commit_source_sync(registry, source, nullptr, &error)) {
+        std::fprintf(stderr, "no source: %s\n", error ? error->message : "");
+        std::exit(1);
+    }
+    std::string uid = e_source_get_uid(source);
+    g_object_unref(source);
+    return uid;
+}
+
+PlannerSnapshot planner(std::size_t size) {
+    PlannerSnapshot snapshot;
+    snapshot.signedIn = true;
+    snapshot.account = "student";
+    for (int c = 0; c < 8; ++c)
+        snapshot.classes.push_back({"c" + std::to_string(c), "Class " + std::to_string(c), "#10B981"});
+    for (std::size_t i = 0; i < size; ++i) {
+        char due[32];
+        // Over a year; every third due by the end of its day.
+        std::snprintf(due, sizeof due, "2025-%02zu-%02zuT%s", 1 + i % 12, 1 + i % 28,
+                      i % 3 == 0 ? "23:59:00" : "14:00:00");
+        snapshot.items.push_back(
+            {"item-" + std::to_string(i), "Assignment " + std::to_string(i), due, "c" + std::to_string(i % 8)});
+    }
+    return snapshot;
+}
+
+double seconds(const timespec& t) {
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double clockSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return seconds(t);
+}
+
+// CPU seconds of evolution-data-server's calendar factory and its backends' processes.
+double storeSeconds() {
+    double total = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc) return 0;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        if (!line.substr(open + 1, close - open - 1).starts_with("evolution-calen")) continue;
+        // Fields after the name: state is the 3rd field; utime and stime the 14th and 15th.
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int at = 3; at <= 15 && rest >> field; ++at) {
+            if (at == 14) utime = std::stod(field);
+            if (at == 15) stime = std::stod(field);
+        }
+        total += (utime + stime) / tick;
+    }
+    closedir(proc);
+    return total;
+}
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+struct Cost {
+    double wall = 0, main = 0, process = 0, store = 0;
+};
+
+// Runs GLib's loop until `done`.
+void iterate(const std::function<bool()>& done) {
+    while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+Cost measure(AppleSync& sync) {
+    const double store0 = storeSeconds();
+    const double wall0 = clockSeconds(CLOCK_MONOTONIC), main0 = clockSeconds(CLOCK_THREAD_CPUTIME_ID),
+                 process0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    bool done = false;
+    morvane::spawn(MirrorBench::pass(sync, done));
+    iterate([&] { return done; });
+    Cost cost{clockSeconds(CLOCK_MONOTONIC) - wall0, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0,
+              clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0, 0};
+    // What the factory does after answering (its file written later) counts too.
+    const double settle = clockSeconds(CLOCK_MONOTONIC) + 1.0;
+    const guint tick = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    iterate([&] { return clockSeconds(CLOCK_MONOTONIC) >= settle; });
+    g_source_remove(tick);
+    cost.store = storeSeconds() - store0;
+    return cost;
+}
+
+}  // namespace
+}  // namespace talvor
+
+int main(int argc, char** argv) {
+    using namespace talvor;
+    std::vector<std::size_t> sizes;
+    std::size_t chunk = 100000;
+    bool oneAtATime = false;
+    for (int at = 1; at < argc; ++at) {
+        if (std::strcmp(argv[at], "--one-at-a-time") == 0)
+            oneAtATime = true;
+        else if (std::strcmp(argv[at], "--chunk") == 0 && at + 1 < argc)
+            chunk = std::stoul(argv[++at]);
+        else
+            sizes.push_back(std::stoul(argv[at]));
+    }
+    if (sizes.empty()) sizes = {100, 1000, 10000};
+
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        std::fprintf(stderr, "no registry: %s\n", error ? error->message : "");
+        return 1;
+    }
+    const std::shared_ptr<const icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
+    EdsCalendarStore eds(zone);
+    ShapedStore store(eds, chunk, oneAtATime);
+    const auto support = std::filesystem::temp_directory_path() / ("talvor-mirror-bench-" + std::to_string(getpid()));
+    std::printf("mirror benchmark: %s, load average %s\n",
+                oneAtATime ? "one item a call" : ("batches of up to " + std::to_string(chunk)).c_str(),
+                loadAverage().c_str());
+    std::printf("%6s  %-10s %9s %9s %9s %9s %10s\n", "items", "pass", "wall s", "main s", "ours s", "store s",
+                "wall us/item");
+    std::map<std::string, std::vector<Cost>> byPass;
+    for (const std::size_t size : sizes) {
+        MemoryDefaults defaults;
+        defaults.values = {
+            {"calendarSync", true},
+            {"calendarId", makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Bench " + std::to_string(size))},
+            {"remindersSync", true},
+            {"remindersListId", makeSource(registry, E_SOURCE_EXTENSION_TASK_LIST, "Bench " + std::to_string(size))}};
+        std::filesystem::create_directories(support / std::to_string(size));
+        AppleSync sync({defaults, store, support / std::to_string(size), zone, [](const std::string&) {}});
+        bool granted = false;
+        auto ask = [](AppleSync& sync, bool& granted) -> morvane::Task<void> {
+            co_await sync.requestAccess(true);
+            granted = true;
+        };
+        morvane::spawn(ask(sync, granted));
+        iterate([&] { return granted; });
+
+        PlannerSnapshot snapshot = planner(size);
+        const auto run = [&](const char* name, const PlannerSnapshot& what) {
+            sync.snapshot = what;
+            const Cost cost = measure(sync);
+            byPass[name].push_back(cost);
+            std::printf("%6zu  %-10s %9.3f %9.3f %9.3f %9.3f %10.1f\n", size, name, cost.wall, cost.main, cost.process,
+                        cost.store, cost.wall / double(size) * 1e6);
+            std::fflush(stdout);
+        };
+        run("first", snapshot);
+        if (sync.links().events.size() != size || sync.links().reminders.size() != size || sync.lastError.get())
+            std::fprintf(stderr, "first pass incomplete: %zu events, %zu reminders, %s\n", sync.links().events.size(),
+                         sync.links().reminders.size(), sync.lastError.get().value_or("").c_str());
+        run("unchanged", snapshot);
+        snapshot.items[size / 2].title += " (revised)";
+        run("one change", snapshot);
+        run("remove all", planner(0));
+        if (!sync.links().events.empty() || !sync.links().reminders.empty())
+            std::fprintf(stderr, "remove all left links\n");
+    }
+    std::printf("growth per tenfold items (wall; our process's CPU; the factory's CPU):\n");
+    for (const auto& [name, costs] : byPass)
+        for (std::size_t at = 1; at < costs.size(); ++at)
+            std::printf("  %-10s %6zu -> %6zu: %6.1fx  %6.1fx  %6.1fx\n", name.c_str(), sizes[at - 1], sizes[at],
+                        costs[at].wall / costs[at - 1].wall, costs[at].process / costs[at - 1].process,
+                        costs[at].store / std::max(costs[at - 1].store, 1e-3));
+    std::printf("load average at the end %s\n", loadAverage().c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(support, ignored);
+    g_object_unref(registry);
+    return 0;
+}
