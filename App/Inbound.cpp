@@ -284,10 +284,7 @@ void Inbound::backgroundEnd() {
 
 void Inbound::clearOldInbox(Files& files, const std::filesystem::path& inbox, std::chrono::system_clock::time_point now,
                             const Log& log) {
-    if (files.isLink(inbox)) {
-        log("the inbox " + inbox.string() + " is a link; it is not cleaned up");
-        return;
-    }
+    if (leftAloneAsLink(files, inbox, "the inbox", log)) return;
     const std::optional<std::vector<Files::Entry>> entries = files.list(inbox);
     if (!entries) return;
     for (const Files::Entry& entry : *entries) {

@@ -8,7 +8,8 @@
 namespace talvor {
 
 // A sign-in page in the student's own browser. The provider sends the browser back to an
-// address of the program's; the session ends at that first return.
+// address of the program's; the session ends at the first return that the caller accepts
+// (another program may send one of its own first).
 class BrowserSession {
 public:
     struct Outcome {
@@ -20,8 +21,10 @@ public:
     };
 
     virtual ~BrowserSession() = default;
-    // `pageURL` makes the sign-in page's address from the address the browser is to come back to.
-    virtual morvane::Task<Outcome> authenticate(std::function<std::string(const std::string& redirectURI)> pageURL) = 0;
+    // `pageURL` makes the sign-in page's address from the address the browser is to come back to;
+    // `isReturn` tells, from a return's whole address, whether it answers this sign-in.
+    virtual morvane::Task<Outcome> authenticate(std::function<std::string(const std::string& redirectURI)> pageURL,
+                                                std::function<bool(const std::string& url)> isReturn) = 0;
     // Shows the session under way to the student again.
     virtual void bringForward() = 0;
 };

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Log.h"
+
 namespace talvor {
 
 // The file system as the shell's features use it. Nothing here throws: a failure is an
@@ -45,5 +47,15 @@ public:
     // Removes the entry with everything inside it. A link goes itself; what it leads to stays.
     [[nodiscard]] virtual std::error_code removeAll(const std::filesystem::path& path) = 0;
 };
+
+// The program clears only folders of its own: one that is itself a link leads to a place that is
+// not the program's to clear. Whether `folder` is such a link, which `log` (when set) is told in
+// one line naming it `what`.
+[[nodiscard]] inline bool leftAloneAsLink(const Files& files, const std::filesystem::path& folder,
+                                          std::string_view what, const Log& log) {
+    if (!files.isLink(folder)) return false;
+    if (log) log(std::string(what) + " " + folder.string() + " is a link; it is not cleaned up");
+    return true;
+}
 
 }  // namespace talvor

@@ -56,6 +56,19 @@ bool isLive(const ViewNode& node) {
     return std::any_of(node.children.begin(), node.children.end(), isLive);
 }
 
+// What a widget shows in place of its view after one of its buttons failed.
+WidgetView failureView(const std::string& words) {
+    using nodes::text;
+    ViewNode said = text(words, "system 13 semibold");
+    said.lineLimit = 2;
+    WidgetView view;
+    view.root =
+        nodes::stack(ViewNode::Kind::vstack, "leading", 6,
+                     {std::move(said), text("Nothing was changed. Try again in a moment.", "caption", "secondary")});
+    view.root.fillsWidth = view.root.fillsHeight = true;
+    return view;
+}
+
 bool isOurs(std::string_view kind) {
     return kind == PlannerWidgets::kDueToday || kind == PlannerWidgets::kSchedule || kind == PlannerWidgets::kStreak ||
            kind == PlannerWidgets::kStudyTimer;
@@ -152,8 +165,22 @@ void WidgetHost::reloadKind(std::string_view kind, FeedStamp feed) {
     read_.insert_or_assign(std::string(kind), feed);
 }
 
+void WidgetHost::intentFailed(std::string_view kind, std::string_view intent) {
+    const auto shown =
+        std::find_if(shown_.begin(), shown_.end(), [&](const ShownWidget& widget) { return widget.kind == kind; });
+    if (shown == shown_.end()) return;
+    const std::string words = intent == "TickOffIntent"    ? "Couldn\u2019t tick that off"
+                              : intent == "UndoTickIntent" ? "Couldn\u2019t undo the tick"
+                                                           : "That didn\u2019t work";
+    failures_.insert_or_assign(std::string(kind), Failure{words, services_.environment.now() + kFailureShown});
+    if (services_.draw) services_.draw(*shown, view(*shown));
+    schedule();
+}
+
 WidgetView WidgetHost::view(const ShownWidget& widget) const {
     const double now = services_.environment.now();
+    if (const auto failure = failures_.find(widget.kind); failure != failures_.end() && now < failure->second.until)
+        return failureView(failure->second.words);
     const icu::TimeZone& zone = *services_.environment.zone;
     const double height = familySize(widget.family).height - 2 * kWidgetMargin;
     if (widget.kind == PlannerWidgets::kDueToday) {
@@ -201,6 +228,8 @@ std::optional<double> WidgetHost::nextWake() const {
             if (date > now) wake = std::min(wake, date);
         if (const std::optional<double> reload = reloadDate(widget.kind)) wake = std::min(wake, std::max(*reload, now));
     }
+    for (const auto& [kind, failure] : failures_)
+        if (failure.until > now) wake = std::min(wake, failure.until);
     return wake;
 }
 
@@ -232,6 +261,7 @@ void WidgetHost::schedule() {
 
 void WidgetHost::wake() {
     const double now = services_.environment.now();
+    std::erase_if(failures_, [&](const auto& entry) { return entry.second.until <= now; });
     if (LocalDays::startOfDay(now, *services_.environment.zone) != day_) {
         reloadAll();
         return;

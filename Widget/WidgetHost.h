@@ -63,6 +63,10 @@ public:
     // do so, each kind shown that has not read the feed as it is now is reloaded, once.
     void feedChanged();
     static constexpr morvane::MainLoop::Duration kFeedSettle{200};
+    // A button's intent failed (a tick that could not be written): the kind shows, for
+    // `kFailureShown` seconds, that nothing was done, in place of its view; then its view again.
+    void intentFailed(std::string_view kind, std::string_view intent);
+    static constexpr double kFailureShown = 8;
 
     [[nodiscard]] const std::vector<ShownWidget>& shown() const { return shown_; }
     // What the widget shows now: its timeline's latest entry not after now.
@@ -95,6 +99,12 @@ private:
     std::optional<morvane::TimerId> timer_;
     std::optional<morvane::TimerId> settle_;
     std::map<std::string, FeedStamp, std::less<>> read_;  // by kind
+    // By kind: what failed, and until when (seconds since 1970) it shows.
+    struct Failure {
+        std::string words;
+        double until = 0;
+    };
+    std::map<std::string, Failure, std::less<>> failures_;
 };
 
 }  // namespace talvor

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "Platform/FileDefaults.h"
+#include "Platform/FileLock.h"
 #include "Widget/PlannerWidgets.h"
 #include "Widget/WidgetLayout.h"
 
@@ -54,6 +56,19 @@ std::vector<WidgetFamily> WidgetPreferences::families(std::string_view kind) {
     if (kind == PlannerWidgets::kDueToday) return {F::systemMedium, F::systemSmall, F::systemLarge};
     if (kind == PlannerWidgets::kSchedule) return {F::systemMedium, F::systemSmall, F::systemLarge};
     return {F::systemSmall, F::systemMedium};
+}
+
+void WidgetPreferences::change(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop, const Log& log,
+                               const std::function<void(WidgetPreferences&)>& change) {
+    std::filesystem::path lockFile = file;
+    lockFile += ".lock";
+    const Log said = log ? log : Log([](const std::string&) {});
+    const std::optional<FileLock> lock = FileLock::acquire(lockFile, kLockWait);
+    if (!lock) said("the widgets' preferences stayed locked; " + file.string() + " is changed without the lock");
+    FileDefaults defaults(files, file, loop, said);
+    WidgetPreferences preferences(defaults);
+    change(preferences);
+    defaults.save();
 }
 
 std::vector<ShownWidget> WidgetPreferences::widgets() const {

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Defaults.h"
+#include "Platform/Files.h"
+#include "Platform/Log.h"
 #include "Widget/WidgetHost.h"
 
 namespace talvor {
@@ -16,6 +21,14 @@ namespace talvor {
 class WidgetPreferences {
 public:
     explicit WidgetPreferences(Defaults& defaults) : defaults_(defaults) {}
+
+    // Changes the preferences file as one of its writers (the command line, the host's drags, a
+    // second host): under a lock on the file's ".lock" beside it, the file is read afresh, changed
+    // and written, so that no writer loses another's change. Without the lock after a second
+    // (a writer stuck), it is still read afresh just before the write, and `log` says so.
+    static void change(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop, const Log& log,
+                       const std::function<void(WidgetPreferences&)>& change);
+    static constexpr std::chrono::seconds kLockWait{1};
 
     [[nodiscard]] std::vector<ShownWidget> widgets() const;
     // Adds the kind, or changes its family when it is already there.

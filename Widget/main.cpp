@@ -113,7 +113,11 @@ struct Host {
                 gtk, displayName(kind), static_cast<int>(widget.x), static_cast<int>(widget.y),
                 GtkDesktopWidget::Events{
                     .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
-                    .moved = [this, kind](int x, int y) { WidgetPreferences(*defaults).moved(kind, x, y); },
+                    .moved =
+                        [this, kind](int x, int y) {
+                            WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
+                                                      [&](WidgetPreferences& p) { p.moved(kind, x, y); });
+                        },
                 });
             found = windows.emplace(kind, Shown{std::move(window), {}}).first;
         }
@@ -136,12 +140,16 @@ struct Host {
     }
 
     morvane::Task<void> run(std::string kind, ViewIntent intent) {
+        bool failed = false;
         try {
             const IntentOutcome outcome = co_await intentsHost.perform(intent.name, intent.values);
             (void)outcome;
         } catch (const std::exception& error) {
             writeLog(intent.name + " failed: " + error.what());
+            failed = true;
         }
+        // A tick that could not be written says so on the widget, rather than nothing at all.
+        if (failed) host.intentFailed(kind, intent.name);
         host.reload(kind);
     }
 
@@ -191,19 +199,23 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     PosixFiles files;
     const Folders folders = Folders::fromEnvironment();
-    FileDefaults defaults(files, preferencesFile(folders), loop, writeLog);
-    WidgetPreferences preferences(defaults);
+    bool removed = false;
     switch (line.action) {
-        case WidgetsCommandLine::Action::list:
-            for (const ShownWidget& widget : preferences.widgets())
+        case WidgetsCommandLine::Action::list: {
+            FileDefaults defaults(files, preferencesFile(folders), loop, writeLog);
+            for (const ShownWidget& widget : WidgetPreferences(defaults).widgets())
                 std::printf("%s %s %g %g\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
                             widget.x, widget.y);
             return 0;
+        }
         case WidgetsCommandLine::Action::add:
-            preferences.add(line.kind, line.family);
+            WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
+                                      [&](WidgetPreferences& p) { p.add(line.kind, line.family); });
             break;
         case WidgetsCommandLine::Action::remove:
-            if (!preferences.remove(line.kind)) {
+            WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
+                                      [&](WidgetPreferences& p) { removed = p.remove(line.kind); });
+            if (!removed) {
                 std::fprintf(stderr, "talvor-widgets: the %s widget is not shown\n", line.kind.c_str());
                 return 1;
             }
@@ -211,7 +223,6 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
         default:
             return 2;
     }
-    defaults.save();
     // A running host shows the change; with none running, an added widget starts one.
     if (!WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, true) &&
         line.action == WidgetsCommandLine::Action::add) {

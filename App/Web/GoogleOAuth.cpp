@@ -150,10 +150,17 @@ morvane::Task<GoogleSignIn::Result> GoogleOAuth::signIn() {
     const std::string verifier = deps_.random(64);
     const std::string state = deps_.random(24);
     std::string redirectURI;
-    const BrowserSession::Outcome outcome = co_await deps_.browser.authenticate([&](const std::string& redirect) {
+    // Named, not temporaries of the co_await: g++ 12 copies such a lambda's captures bytewise.
+    std::function<std::string(const std::string&)> pageURL = [&](const std::string& redirect) {
         redirectURI = redirect;
         return authorizationURL(deps_.provider, *client, redirectURI, codeChallenge(verifier), state);
-    });
+    };
+    // Only a return with this sign-in's state ends the wait: a forged one cannot end it first.
+    std::function<bool(const std::string&)> isReturn = [state](const std::string& url) {
+        return queryItem(url, "state") == state;
+    };
+    const BrowserSession::Outcome outcome =
+        co_await deps_.browser.authenticate(std::move(pageURL), std::move(isReturn));
     switch (outcome.kind) {
         case BrowserSession::Outcome::Kind::callback:
             break;

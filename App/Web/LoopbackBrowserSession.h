@@ -10,8 +10,9 @@
 namespace talvor {
 
 // The sign-in page in the student's default browser, which the provider sends back to a
-// one-request listener on the loopback (RFC 8252, section 7.3). The program's own window says
-// to continue in the browser; its Cancel, or no answer within the time limit, cancels.
+// listener on the loopback (RFC 8252, section 7.3) that waits for the one return the caller
+// accepts. The program's own window says to continue in the browser; its Cancel, or no
+// accepted return within the time limit, cancels.
 class LoopbackBrowserSession final : public BrowserSession {
 public:
     static constexpr const char* kPath = "/oauthredirect";
@@ -20,7 +21,8 @@ public:
     LoopbackBrowserSession(LoopbackListener& listener, DefaultBrowser& browser, SignInWindow& window)
         : listener_(listener), browser_(browser), window_(window) {}
 
-    morvane::Task<Outcome> authenticate(std::function<std::string(const std::string& redirectURI)> pageURL) override;
+    morvane::Task<Outcome> authenticate(std::function<std::string(const std::string& redirectURI)> pageURL,
+                                        std::function<bool(const std::string& url)> isReturn) override;
     void bringForward() override;
 
 private:

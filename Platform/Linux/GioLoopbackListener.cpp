@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <list>
 #include <utility>
 
 #include "Platform/Linux/GObjectHandle.h"
@@ -28,51 +30,112 @@ std::string response(const char* status, const std::string& body) {
 
 }  // namespace
 
+// One connection: its head read, then one answer written and the connection closed. Exactly
+// one read or write is under way from its start to its end; that operation's completion owns a
+// reference, and the last one closes the connection.
+struct GioLoopbackListener::Exchange : std::enable_shared_from_this<Exchange> {
+    std::weak_ptr<Service> service;
+    GObjectHandle<GSocketConnection> connection;
+    GObjectHandle<GCancellable> cancellable{g_cancellable_new()};
+    guint deadline = 0;
+    bool answering = false;
+    bool ended = false;
+    std::string head;
+    char buffer[2048];
+    std::string answer;
+
+    Exchange(std::weak_ptr<Service> service, GSocketConnection* connection)
+        : service(std::move(service)), connection(GObjectHandle<GSocketConnection>::retain(connection)) {}
+
+    void start();
+    void readMore();
+    void respond();
+    // Cancels what is under way; its completion closes the connection.
+    void end();
+    // From the last completion.
+    void finish();
+    void forget();
+};
+
 struct GioLoopbackListener::Service {
     GObjectHandle<GSocketService> socket;
     SignalConnection incoming;
     std::string path;
-    std::function<void(std::string)> received;
+    std::function<bool(const std::string&)> received;
+    // Oldest first.
+    std::list<std::shared_ptr<Exchange>> open;
 
     void stop() {
         incoming.disconnect();
-        if (!socket) return;
-        g_socket_service_stop(socket.get());
-        g_socket_listener_close(G_SOCKET_LISTENER(socket.get()));
-        socket = {};
+        received = nullptr;
+        if (socket) {
+            g_socket_service_stop(socket.get());
+            g_socket_listener_close(G_SOCKET_LISTENER(socket.get()));
+            socket = {};
+        }
+        // An answer being written ends by itself, within its time.
+        for (const auto& exchange : std::list(open))
+            if (!exchange->answering) exchange->end();
+    }
+
+    void accept(GSocketConnection* connection, const std::weak_ptr<Service>& self) {
+        open.push_back(std::make_shared<Exchange>(self, connection));
+        const std::shared_ptr<Exchange> added = open.back();
+        if (open.size() > kMostOpen) {
+            const auto reading = std::find_if(open.begin(), open.end(), [](const auto& e) { return !e->answering; });
+            (reading != open.end() ? *reading : open.front())->end();
+        }
+        added->start();
     }
 };
 
 namespace {
 
-// One connection: its head read, then one answer written and the connection closed.
-struct Exchange {
-    std::weak_ptr<GioLoopbackListener::Service> service;
-    GObjectHandle<GSocketConnection> connection;
-    std::string head;
-    char buffer[2048];
-    std::string answer;
+using Held = std::shared_ptr<GioLoopbackListener::Exchange>;
 
-    void readMore();
-    void respond();
-};
-
-void Exchange::readMore() {
-    g_input_stream_read_async(
-        g_io_stream_get_input_stream(G_IO_STREAM(connection.get())), buffer, sizeof buffer, G_PRIORITY_DEFAULT, nullptr,
-        [](GObject* stream, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Exchange> self(static_cast<Exchange*>(data));
-            const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, nullptr);
-            if (count <= 0) return;
-            self->head.append(self->buffer, static_cast<std::size_t>(count));
-            if (self->head.find("\r\n\r\n") == std::string::npos && self->head.size() < kLongestHead)
-                return self.release()->readMore();
-            self.release()->respond();
-        },
-        this);
+// What an operation's completion is given: a reference of its own.
+gpointer hold(GioLoopbackListener::Exchange& exchange) {
+    return new Held(exchange.shared_from_this());
 }
 
-void Exchange::respond() {
+}  // namespace
+
+void GioLoopbackListener::Exchange::start() {
+    deadline = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::chrono::milliseconds(kHeadTime).count()),
+        [](gpointer data) -> gboolean {
+            if (const Held self = static_cast<std::weak_ptr<Exchange>*>(data)->lock()) {
+                self->deadline = 0;
+                self->end();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<Exchange>(weak_from_this()),
+        [](gpointer data) { delete static_cast<std::weak_ptr<Exchange>*>(data); });
+    readMore();
+}
+
+void GioLoopbackListener::Exchange::readMore() {
+    g_input_stream_read_async(
+        g_io_stream_get_input_stream(G_IO_STREAM(connection.get())), buffer, sizeof buffer, G_PRIORITY_DEFAULT,
+        cancellable.get(),
+        [](GObject* stream, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<Held> held(static_cast<Held*>(data));
+            Exchange& self = **held;
+            GError* error = nullptr;
+            const gssize count = g_input_stream_read_finish(G_INPUT_STREAM(stream), result, &error);
+            if (error) g_error_free(error);
+            if (count <= 0 || self.ended) return self.finish();
+            self.head.append(self.buffer, static_cast<std::size_t>(count));
+            if (self.head.find("\r\n\r\n") == std::string::npos && self.head.size() < kLongestHead)
+                return self.readMore();
+            self.respond();
+        },
+        hold(*this));
+}
+
+void GioLoopbackListener::Exchange::respond() {
+    answering = true;
     // "GET /path?query HTTP/1.1": only the service's path is its answer.
     const std::string line = head.substr(0, head.find("\r\n"));
     const std::size_t space = line.find(' ');
@@ -80,27 +143,47 @@ void Exchange::respond() {
     const std::string method = line.substr(0, space);
     const std::string target = end == std::string::npos ? "" : line.substr(space + 1, end - space - 1);
     const std::string path = target.substr(0, target.find('?'));
-    auto held = service.lock();
-    if (method == "GET" && held && held->socket && path == held->path) {
-        answer = response("200 OK", kClosePage);
-        auto received = std::move(held->received);
-        held->stop();
-        if (received) received(target);
+    const std::shared_ptr<Service> held = service.lock();
+    if (method == "GET" && held && held->socket && held->received && path == held->path) {
+        // A copy: the caller may close the listener from inside.
+        const auto received = held->received;
+        if (received(target)) {
+            answer = response("200 OK", kClosePage);
+            held->stop();
+        } else {
+            answer = response("400 Bad Request", "");
+        }
     } else {
         answer = response("404 Not Found", "");
     }
     g_output_stream_write_all_async(
         g_io_stream_get_output_stream(G_IO_STREAM(connection.get())), answer.data(), answer.size(), G_PRIORITY_DEFAULT,
-        nullptr,
+        cancellable.get(),
         [](GObject* stream, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Exchange> self(static_cast<Exchange*>(data));
+            const std::unique_ptr<Held> held(static_cast<Held*>(data));
             g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, nullptr, nullptr);
-            g_io_stream_close(G_IO_STREAM(self->connection.get()), nullptr, nullptr);
+            (*held)->finish();
         },
-        this);
+        hold(*this));
 }
 
-}  // namespace
+void GioLoopbackListener::Exchange::end() {
+    if (ended) return;
+    ended = true;
+    forget();
+    g_cancellable_cancel(cancellable.get());
+}
+
+void GioLoopbackListener::Exchange::finish() {
+    ended = true;
+    forget();
+    g_io_stream_close(G_IO_STREAM(connection.get()), nullptr, nullptr);
+}
+
+void GioLoopbackListener::Exchange::forget() {
+    if (deadline != 0) g_source_remove(std::exchange(deadline, 0u));
+    if (const auto held = service.lock()) held->open.remove(shared_from_this());
+}
 
 GioLoopbackListener::GioLoopbackListener() : service_(std::make_shared<Service>()) {}
 
@@ -108,7 +191,8 @@ GioLoopbackListener::~GioLoopbackListener() {
     close();
 }
 
-std::optional<int> GioLoopbackListener::listen(std::string path, std::function<void(std::string target)> received) {
+std::optional<int> GioLoopbackListener::listen(std::string path,
+                                               std::function<bool(const std::string& target)> received) {
     close();
     GObjectHandle<GSocketService> socket(g_socket_service_new());
     GObjectHandle<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
@@ -124,8 +208,7 @@ std::optional<int> GioLoopbackListener::listen(std::string path, std::function<v
     service_->incoming = SignalConnection::connect<gboolean(GSocketService*, GSocketConnection*, GObject*)>(
         socket.get(), "incoming",
         [weak = std::weak_ptr(service_)](GSocketService*, GSocketConnection* connection, GObject*) -> gboolean {
-            auto* exchange = new Exchange{weak, GObjectHandle<GSocketConnection>::retain(connection), {}, {}, {}};
-            exchange->readMore();
+            if (const auto service = weak.lock()) service->accept(connection, weak);
             return TRUE;
         });
     service_->socket = std::move(socket);
@@ -135,7 +218,6 @@ std::optional<int> GioLoopbackListener::listen(std::string path, std::function<v
 
 void GioLoopbackListener::close() {
     service_->stop();
-    service_->received = nullptr;
 }
 
 }  // namespace talvor

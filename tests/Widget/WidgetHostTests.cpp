@@ -83,6 +83,39 @@ TEST(WidgetHost, RedrawsAtTheNextEntryDate) {
     EXPECT_EQ(b.reloads.size(), 1u);
 }
 
+// A button whose intent failed (a tick the Ticked folder would not take) says so on its widget
+// for eight seconds, through reloads, and the widget then shows its view again; a kind that does
+// not show is left alone.
+TEST(WidgetHost, AFailedIntentShowsOnItsWidgetForEightSeconds) {
+    const double start = testsupport::wall(*testsupport::zone("America/New_York"), 2025, 12, 15, 12, 0);
+    HostBench b("America/New_York", start);
+    WidgetData feed = signedIn(start);
+    feed.today = {testsupport::item("a1", start + 3600, "Lab report")};
+    testsupport::writeFeed(b.support.path(), feed);
+    b.host.show({{"DueToday", F::systemMedium, 0, 0}});
+    ASSERT_EQ(b.draws.size(), 1u);
+    b.host.intentFailed("Schedule", "TickOffIntent");
+    EXPECT_EQ(b.draws.size(), 1u);
+
+    b.host.intentFailed("DueToday", "TickOffIntent");
+    ASSERT_EQ(b.draws.size(), 2u);
+    EXPECT_NE(b.draws[1].view.find("Couldn\u2019t tick that off"), std::string::npos) << b.draws[1].view;
+    EXPECT_EQ(b.draws[1].view.find("Lab report"), std::string::npos) << b.draws[1].view;
+    EXPECT_EQ(b.host.nextWake(), start + 8);
+    b.host.reload("DueToday");  // as after the button's run
+    ASSERT_EQ(b.draws.size(), 3u);
+    EXPECT_NE(b.draws[2].view.find("Couldn\u2019t tick that off"), std::string::npos);
+    b.advanceTo(start + 7.9);
+    EXPECT_EQ(b.draws.size(), 3u);
+    b.advanceTo(start + 8);
+    ASSERT_EQ(b.draws.size(), 4u);
+    EXPECT_NE(b.draws[3].view.find("Lab report"), std::string::npos) << b.draws[3].view;
+    EXPECT_EQ(b.draws[3].view.find("Couldn\u2019t"), std::string::npos);
+
+    b.host.intentFailed("DueToday", "UndoTickIntent");
+    EXPECT_NE(b.draws.back().view.find("Couldn\u2019t undo the tick"), std::string::npos);
+}
+
 // A running countdown is drawn every second; the feed's change and the program's reload each
 // draw at once, the reload only for a kind that shows.
 TEST(WidgetHost, FeedChangesAndTheProgramsReloadsDrawAtOnce) {

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "Platform/FileDefaults.h"
+#include "Platform/PosixFiles.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include "Widget/WidgetsCommandLine.h"
 
@@ -23,6 +29,63 @@ public:
     void remove(std::string_view key) override { values.erase(std::string(key)); }
     std::map<std::string, Value> values;
 };
+
+// The command line's --add while the host shows what it read before, then a drag in the host:
+// each change is made to the file as it is at that moment, so neither is lost.
+TEST(WidgetPreferences, ChangesFromSeveralWritersAreAllKept) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "talvor-widgets" / "widgets.json";
+    PosixFiles files;
+    std::vector<std::string> logged;
+    const Log log = [&](const std::string& line) { logged.push_back(line); };
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    WidgetPreferences::change(files, file, loop, log, [](WidgetPreferences& p) { p.add("DueToday", F::systemMedium); });
+    FileDefaults hostsCopy(files, file, loop, log);  // what the host read at its start
+    WidgetPreferences::change(files, file, loop, log, [](WidgetPreferences& p) { p.add("Streak", F::systemSmall); });
+    WidgetPreferences::change(files, file, loop, log, [](WidgetPreferences& p) { p.moved("DueToday", 300, 40); });
+    FileDefaults now(files, file, loop, log);
+    EXPECT_EQ(WidgetPreferences(now).widgets(),
+              (std::vector<ShownWidget>{{"DueToday", F::systemMedium, 300, 40}, {"Streak", F::systemSmall, 24, 210}}));
+    EXPECT_EQ(WidgetPreferences(hostsCopy).widgets().size(), 1u);
+    EXPECT_EQ(logged, std::vector<std::string>{});
+}
+
+// Two writers at once, each changing its own widget a hundred times: with the lock, every last
+// change of each is in the file.
+TEST(WidgetPreferences, WritersAtOnceTakeTurnsUnderTheLock) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "widgets.json";
+    {
+        PosixFiles files;
+        morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+        WidgetPreferences::change(files, file, loop, nullptr, [](WidgetPreferences& p) {
+            p.add("DueToday", F::systemMedium);
+            p.add("StudyTimer", F::systemSmall);
+        });
+    }
+    std::mutex mutex;
+    std::vector<std::string> logged;
+    const auto writer = [&](std::string kind) {
+        PosixFiles files;
+        morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+        const Log log = [&](const std::string& line) {
+            const std::lock_guard hold(mutex);
+            logged.push_back(line);
+        };
+        for (int x = 1; x <= 100; ++x)
+            WidgetPreferences::change(files, file, loop, log, [&](WidgetPreferences& p) { p.moved(kind, x, x); });
+    };
+    std::thread first(writer, "DueToday"), second(writer, "StudyTimer");
+    first.join();
+    second.join();
+    PosixFiles files;
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    FileDefaults defaults(files, file, loop, [](const std::string&) {});
+    EXPECT_EQ(
+        WidgetPreferences(defaults).widgets(),
+        (std::vector<ShownWidget>{{"DueToday", F::systemMedium, 100, 100}, {"StudyTimer", F::systemSmall, 100, 100}}));
+    EXPECT_EQ(logged, std::vector<std::string>{});
+}
 
 TEST(WidgetPreferences, AddMoveRemoveAndSkipWhatThisHostDoesNotKnow) {
     MemoryDefaults defaults;

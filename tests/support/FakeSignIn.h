@@ -12,13 +12,13 @@
 
 namespace testsupport {
 
-// The browser sign-in's listener: the test sends its one request with `arrive`.
+// The browser sign-in's listener: the test sends requests to its path with `arrive`.
 class FakeLoopbackListener final : public talvor::LoopbackListener {
 public:
     explicit FakeLoopbackListener(CallLog& log) : log_(log) {}
     std::optional<int> port = 4711;  // none: nothing can listen
 
-    std::optional<int> listen(std::string path, std::function<void(std::string target)> received) override {
+    std::optional<int> listen(std::string path, std::function<bool(const std::string& target)> received) override {
         log_.add("listener.listen " + path);
         if (port) received_ = std::move(received);
         return port;
@@ -27,13 +27,19 @@ public:
         log_.add("listener.close");
         received_ = nullptr;
     }
-    void arrive(const std::string& target) {
-        if (auto received = std::exchange(received_, nullptr)) received(target);
+    // "200" when accepted (the listener then stops), "400" when refused, "closed" when nothing listens.
+    std::string arrive(const std::string& target) {
+        if (!received_) return "closed";
+        // A copy: the caller may close the listener from inside.
+        const auto received = received_;
+        if (!received(target)) return "400";
+        received_ = nullptr;
+        return "200";
     }
 
 private:
     CallLog& log_;
-    std::function<void(std::string)> received_;
+    std::function<bool(const std::string&)> received_;
 };
 
 // The default browser: opens at once, or fails to.

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """A media player on the session bus for the music controls' tests.
 
-    fake_mpris_player.py NAME LOG [--delay SECONDS] [--deny] [--silent] [--odd] [--huge]
+    fake_mpris_player.py NAME LOG [--delay SECONDS] [--deny] [--silent] [--odd] [--huge] [--long MIB]
 
 FAKE_PLAYER_DELAY in the environment gives the delay when --delay does not (a player started
 through its desktop entry). Owns org.mpris.MediaPlayer2.NAME after DELAY seconds and writes each call it gets to LOG, one
 line each, reads left out ("Next", "OpenUri spotify:album:x", "Shuffle true", "ActivatePlaylist /p/1"). It
 plays "Deep Focus" by "Nils" with artwork; its one playlist is "Evening". --deny refuses every
 call as the bus refuses a caller; --silent never answers;
---odd reports values of the wrong types; --huge a title of 1 MiB. Quit ends it.
+--odd reports values of the wrong types; --huge a title of 1 MiB; --long a title and an artist of
+MIB MiB each. Quit ends it.
 """
 import argparse
 import os
@@ -111,6 +112,7 @@ def main():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--odd", action="store_true")
     parser.add_argument("--huge", action="store_true")
+    parser.add_argument("--long", type=int, default=0)
     args = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
     time.sleep(args.delay)
@@ -124,6 +126,9 @@ def main():
             signature="sv")
     if args.huge:
         player.props["Metadata"]["xesam:title"] = "x" * (1 << 20)
+    if args.long:
+        player.props["Metadata"]["xesam:title"] = "T" * (args.long << 20)
+        player.props["Metadata"]["xesam:artist"] = dbus.Array(["A" * (args.long << 20)], signature="s")
     name = dbus.service.BusName("org.mpris.MediaPlayer2." + args.name, bus)
     loop.run()
     del player, name

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "App/Web/ShortQuote.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "Shared/TextRules.h"
 
@@ -59,7 +60,9 @@ bool StudyMusic::isSpotifyURI(std::string_view uri) {
 
 std::optional<StudyMusic::Track> StudyMusic::track(std::string_view app, const MusicPlayers::Status& status) {
     if (status.stopped || status.title.empty()) return std::nullopt;
-    Track track{status.playing, status.title, status.artist, std::nullopt};
+    // A player may report megabytes; the strip shows a line, and nothing past it is laid out.
+    Track track{status.playing, shortQuote(status.title, kLongestText), shortQuote(status.artist, kLongestText),
+                std::nullopt};
     if (app == "spotify" && morvane::WebURL::parse(status.artURL)) track.art = status.artURL;
     return track;
 }

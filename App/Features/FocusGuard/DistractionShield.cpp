@@ -318,8 +318,11 @@ void DistractionShield::hide(const RunningApplication& app, int attempt) {
 
 void DistractionShield::quit(const RunningApplication& app, int attempt) {
     const std::optional<RunningApplication> now = services_.applications.application(app.processId);
-    if (!now || now->terminated || attempt >= kQuitAttempts || !focusing()) return;
+    if (!now || now->terminated || !focusing()) return;
     if (allowed(now->id)) return;
+    // One that outlived every request to quit is hidden, as it would be without strict mode,
+    // rather than left in front for the rest of the period.
+    if (attempt >= kQuitAttempts) return hide(*now, 0);
     services_.applications.terminate(*now);
     std::weak_ptr<DistractionShield*> weak = self_;
     loop_.after(kNextQuit, [weak, app = *now, attempt] {

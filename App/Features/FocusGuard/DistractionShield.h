@@ -44,7 +44,8 @@ struct ShieldNote {
 // Keeps chosen applications and sites out of the way while the page's timer runs a focus
 // period: a blocked application that comes to the front is hidden (strict: asked to quit) with
 // a note offering five minutes, one already running is swept when the period begins, and a
-// blocked site in a supported browser's front tab gives way to a countdown page. Learns the
+// blocked site in a supported browser's front tab gives way to a countdown page. In strict mode
+// an application still running after its last request to quit is hidden. Learns the
 // timer only from snapshots; changes nothing in the planner. Main loop only.
 //
 // On Linux no browser lets another program read or rewrite its tab: over the headless script

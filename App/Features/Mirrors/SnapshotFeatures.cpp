@@ -29,7 +29,8 @@ SnapshotFeatures::SnapshotFeatures(Services services)
                      .waitUntilReady = [&web = services.web](double seconds) { return web.waitUntilReady(seconds); },
                      .snapshot = [&web = services.web] { return web.snapshot.get(); },
                      .evaluate = evaluateWhenReady(services.web),
-                 }}),
+                 },
+                 services.log}),
       studyFocus(StudyFocus::Page{
           .waitUntilReady = [&web = services.web](double seconds) { return web.waitUntilReady(seconds); },
           .call = [&web = services.web](

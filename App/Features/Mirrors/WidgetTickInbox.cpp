@@ -32,8 +32,15 @@ double WidgetTickInbox::now() const {
     return since1970::seconds(services_.clock.now());
 }
 
+bool WidgetTickInbox::folderIsLink() {
+    if (!leftAloneAsLink(files_, ticks_.folder(), "the widget tick folder", saidLink_ ? Log() : services_.log))
+        return false;
+    saidLink_ = true;
+    return true;
+}
+
 void WidgetTickInbox::process() {
-    if (services_.defaults.text("plannerURL")) return;
+    if (services_.defaults.text("plannerURL") || folderIsLink()) return;
     if (busy_) {
         again_ = true;
         return;
@@ -57,7 +64,8 @@ morvane::Task<void> WidgetTickInbox::run() {
     const bool ready = co_await services_.page.waitUntilReady(30);
     if (!ready) co_return;
     const auto snapshot = services_.page.snapshot();
-    if (!snapshot) co_return;
+    // The folder may have become a link while the page was awaited.
+    if (!snapshot || folderIsLink()) co_return;
 
     std::vector<std::string> undone;
     for (const std::string& id : std::exchange(undos, {})) {

@@ -12,6 +12,8 @@
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
+#include "Platform/Log.h"
+#include "Platform/PosixFiles.h"
 #include "Platform/WidgetCenter.h"
 #include "Shared/WidgetTicks.h"
 
@@ -38,6 +40,8 @@ public:
         WidgetCenter& widgets;
         std::filesystem::path support;
         Page page;
+        // Told once when the tick folder is a link, which the inbox then leaves alone.
+        Log log = nullptr;
     };
 
     explicit WidgetTickInbox(Services services) : services_(std::move(services)), ticks_(services_.support) {}
@@ -45,7 +49,7 @@ public:
     // Each new snapshot is a reason to look.
     void update(const std::optional<PlannerSnapshot>&) override { process(); }
     // Sweeps old done notes and starts a run when ticks or undos wait; nothing at all while the
-    // site is overridden ("plannerURL" holds any text).
+    // site is overridden ("plannerURL" holds any text) or the tick folder is a link.
     void process();
 
     // "setCompleted(\"ID\", true)": the page call that marks an item done or open again.
@@ -58,9 +62,14 @@ private:
     static morvane::Task<void> runThenFollowUp(WidgetTickInbox& inbox);
     morvane::Task<void> run();
     [[nodiscard]] double now() const;
+    // Whether the tick folder is a link, said in the log the first time only.
+    [[nodiscard]] bool folderIsLink();
 
     Services services_;
     WidgetTicks ticks_;
+    // The tick files lie where the widgets write them, on this computer's own file system.
+    PosixFiles files_;
+    bool saidLink_ = false;
     bool busy_ = false;
     bool again_ = false;
     // When a run marked each id done, seconds since 1970.

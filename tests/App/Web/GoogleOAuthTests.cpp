@@ -28,8 +28,13 @@ public:
     // Builds the callback from what was asked, for the right state.
     std::function<std::string(const std::string& url)> callback;
 
-    morvane::Task<Outcome> authenticate(std::function<std::string(const std::string&)> pageURL) override {
+    // What the sign-in accepts as its return.
+    std::function<bool(const std::string&)> accepts;
+
+    morvane::Task<Outcome> authenticate(std::function<std::string(const std::string&)> pageURL,
+                                        std::function<bool(const std::string&)> isReturn) override {
         asked = {pageURL(kRedirect)};
+        accepts = std::move(isReturn);
         Outcome answer = outcome;
         if (callback) answer.url = callback(asked[0]);
         co_return answer;
@@ -271,6 +276,28 @@ TEST(GoogleOAuth, EachWayItCanEndGivesItsAnswer) {
         EXPECT_EQ(f.sent.size(), c.requests);
         EXPECT_EQ(f.browser.asked.empty(), !GoogleOAuth::clientID(c.property));
     }
+}
+
+// The browser session waits on past any return that is not this sign-in's: only its state,
+// as the first "state" item, is accepted.
+TEST(GoogleOAuth, OnlyAReturnWithItsOwnStateEndsTheWait) {
+    SignInFixture f;
+    f.answerWith(std::string("state=") + kState + "&code=c");
+    f.endpoint = [] { return morvane::HTTPResponse{200, {}, R"({"id_token":"ID"})"}; };
+    EXPECT_EQ(described(f.run()), "tokens ID ");
+    ASSERT_TRUE(f.browser.accepts);
+    const std::pair<std::string, bool> cases[] = {
+        {std::string("?state=") + kState + "&code=c", true},
+        {"?code=c&state=%53t4te_-x", true},
+        {std::string("?state=") + kState, true},  // the provider's error comes back with it too
+        {"?state=other&code=c", false},
+        {"?code=c", false},
+        {"?state=&code=c", false},
+        {std::string("?state=other&state=") + kState, false},
+        {"", false},
+    };
+    for (const auto& [query, accepted] : cases)
+        EXPECT_EQ(f.browser.accepts(std::string(kRedirect) + query), accepted) << query;
 }
 
 // The token request through the core's HTTP client against a loopback endpoint: refusals keep

@@ -28,7 +28,8 @@ struct SessionFixture {
     // Starts a session whose page address is the redirect address given, after "page?".
     std::optional<BrowserSession::Outcome>& start() {
         auto run = [](BrowserSession& session, std::optional<BrowserSession::Outcome>& out) -> morvane::Task<void> {
-            out = co_await session.authenticate([](const std::string& redirect) { return "page?" + redirect; });
+            out = co_await session.authenticate([](const std::string& redirect) { return "page?" + redirect; },
+                                                [](const std::string& url) { return url.ends_with("state=S"); });
         };
         morvane::spawn(run(session, outcome));
         loop.runUntilIdle();
@@ -47,11 +48,18 @@ TEST(LoopbackBrowserSession, TheBrowserComesBackToTheLoopback) {
     EXPECT_FALSE(f.start());
     EXPECT_EQ(f.browser.opened, "page?http://127.0.0.1:4711/oauthredirect");
     EXPECT_EQ(f.calls(), (std::vector<std::string>{"listener.listen /oauthredirect", "browser.open", "window.show"}));
-    f.listener.arrive("/oauthredirect?state=S&code=4%2Fc");
+    // Another program's requests, whole addresses the caller does not accept, are refused and
+    // the session waits on.
+    EXPECT_EQ(f.listener.arrive("/oauthredirect?code=4%2Fc&state=forged"), "400");
+    EXPECT_EQ(f.listener.arrive("/oauthredirect"), "400");
+    f.loop.runUntilIdle();
+    EXPECT_FALSE(f.outcome);
+    EXPECT_TRUE(f.calls().empty());
+    EXPECT_EQ(f.listener.arrive("/oauthredirect?code=4%2Fc&state=S"), "200");
     f.loop.runUntilIdle();
     ASSERT_TRUE(f.outcome);
     EXPECT_EQ(f.outcome->kind, Kind::callback);
-    EXPECT_EQ(f.outcome->url, "http://127.0.0.1:4711/oauthredirect?state=S&code=4%2Fc");
+    EXPECT_EQ(f.outcome->url, "http://127.0.0.1:4711/oauthredirect?code=4%2Fc&state=S");
     EXPECT_EQ(f.calls(), (std::vector<std::string>{"listener.close", "window.close"}));
     // The time limit went with it.
     f.loop.advance(std::chrono::minutes(10));
@@ -70,7 +78,7 @@ TEST(LoopbackBrowserSession, CancelTheTimeLimitAndASecondAskEachEndAsTheyShould)
         EXPECT_EQ(f.outcome->kind, Kind::cancelled);
         EXPECT_EQ(f.calls(), (std::vector<std::string>{"listener.close", "window.close"}));
         // A late request finds the listener closed.
-        f.listener.arrive("/oauthredirect?code=c");
+        EXPECT_EQ(f.listener.arrive("/oauthredirect?state=S"), "closed");
     }
     {
         SCOPED_TRACE("no answer in five minutes");
@@ -91,7 +99,7 @@ TEST(LoopbackBrowserSession, CancelTheTimeLimitAndASecondAskEachEndAsTheyShould)
         f.session.bringForward();
         std::optional<BrowserSession::Outcome> second;
         auto run = [](BrowserSession& session, std::optional<BrowserSession::Outcome>& out) -> morvane::Task<void> {
-            out = co_await session.authenticate([](const std::string&) { return "other"; });
+            out = co_await session.authenticate([](const std::string&) { return "other"; }, nullptr);
         };
         morvane::spawn(run(f.session, second));
         f.loop.runUntilIdle();
@@ -137,9 +145,20 @@ TEST(LoopbackBrowserSession, GoogleSignInEndsAsTheStudentAndTheProviderDecide) {
              f.listener.arrive("/oauthredirect?state=" + state + "&code=4%2Fc");
          },
          morvane::HTTPResponse{200, {}, R"({"id_token":"ID"})"}, "tokens ID"},
-        {"another state",
-         [](SessionFixture& f, const std::string&) { f.listener.arrive("/oauthredirect?state=forged&code=c"); },
-         std::nullopt, "failed " + bad + "State mismatch."},
+        {"a forged return, then the provider's",
+         [](SessionFixture& f, const std::string& state) {
+             EXPECT_EQ(f.listener.arrive("/oauthredirect?state=forged&code=c"), "400");
+             EXPECT_EQ(f.listener.arrive("/oauthredirect?code=c"), "400");
+             f.loop.advance(std::chrono::minutes(4));
+             EXPECT_EQ(f.listener.arrive("/oauthredirect?state=" + state + "&code=4%2Fc"), "200");
+         },
+         morvane::HTTPResponse{200, {}, R"({"id_token":"ID"})"}, "tokens ID"},
+        {"only forged returns, until the time limit",
+         [](SessionFixture& f, const std::string&) {
+             EXPECT_EQ(f.listener.arrive("/oauthredirect?state=forged&code=c"), "400");
+             f.loop.advance(std::chrono::minutes(5));
+         },
+         std::nullopt, "cancelled"},
         {"cancelled", [](SessionFixture& f, const std::string&) { f.window.pressCancel(); }, std::nullopt, "cancelled"},
         {"timed out", [](SessionFixture& f, const std::string&) { f.loop.advance(std::chrono::minutes(5)); },
          std::nullopt, "cancelled"},

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "App/Web/GoogleOAuth.h"
 #include "App/Web/LoopbackBrowserSession.h"
 #include "Morvane/JSON/JSONValue.h"
@@ -30,6 +32,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeSignIn.h"
 #include "tests/support/FaultProxy.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/RecordingConsumers.h"
@@ -459,6 +462,131 @@ TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
         "code=4%2Fcode&client_id=1234%2Dtest%2Eapps%2Egoogleusercontent%2Ecom&code_verifier="))
         << asked[1].body;
     EXPECT_EQ(GoogleOAuth::queryItem("?" + asked[1].body, "redirect_uri"), redirect);
+}
+
+// Another local program opens 1,000 connections to the sign-in's loopback port and sends
+// nothing, then a return with another state, then one with none: the listener holds only a few
+// connections at a time (the process stays far from its 1,024 descriptors), refuses both
+// returns with 400 and waits on, and the browser's real return then signs in. When the sign-in
+// ends, every connection left open is closed.
+TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
+    testsupport::TemporaryFolder folder;
+    MainLoop loop{MainLoop::Clock::real};
+    GLibMainLoop glib{loop};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaultBrowser opener{log};
+    testsupport::FakeSignInWindow window{log};
+    testsupport::WebFixtureServer upstream{testsupport::fixture("web")};
+    testsupport::FaultProxy provider(upstream.port());
+    provider.script(testsupport::FaultProxy::Step::answer(200, R"({"id_token":"eyJ.student.sig"})"), "/token");
+    // The descriptors of a session's usual limit, for this test only.
+    struct DescriptorLimit {
+        rlimit before{};
+        DescriptorLimit() {
+            EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+            rlimit lower = before;
+            lower.rlim_cur = std::min<rlim_t>(before.rlim_cur, 1024);
+            EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+        }
+        ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &before); }
+    } descriptorLimit;
+    const auto openDescriptors = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+
+    GioLoopbackListener listener;
+    LoopbackBrowserSession browser(listener, opener, window);
+    GoogleOAuth signIn({"1234-test.apps.googleusercontent.com", browser, GoogleOAuth::tokenSender(),
+                        GoogleOAuth::Provider{"http://" + provider.host(), "http://" + provider.host()}});
+    auto result = morvane::spawn(signIn.signIn());
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return !opener.opened.empty(); }, 10s));
+    const std::string redirect = *GoogleOAuth::queryItem(opener.opened, "redirect_uri");
+    const std::string state = *GoogleOAuth::queryItem(opener.opened, "state");
+    const std::string port = redirect.substr(redirect.rfind(':') + 1, redirect.find('/', 7) - redirect.rfind(':') - 1);
+    const auto descriptors = openDescriptors();
+
+    // The idle connections, from a process of their own; it says how many the listener closed.
+    const auto flood = folder.path() / "flood.py";
+    std::ofstream(flood)
+        << "import selectors, socket, sys, time\n"
+           "port = int(sys.argv[1])\n"
+           "socks = []\n"
+           "for _ in range(1000):\n"
+           "    s = socket.socket()\n"
+           "    s.setblocking(False)\n"
+           "    s.connect_ex(('127.0.0.1', port))\n"
+           "    socks.append(s)\n"
+           "pending = selectors.DefaultSelector()\n"
+           "for s in socks: pending.register(s, selectors.EVENT_WRITE)\n"
+           "connected, give_up = 0, time.time() + 60\n"
+           "while connected < len(socks) and time.time() < give_up:\n"
+           "    for key, _ in pending.select(1):\n"
+           "        pending.unregister(key.fileobj)\n"
+           "        if key.fileobj.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0: connected += 1\n"
+           "print('opened', connected, flush=True)\n"
+           "live = selectors.DefaultSelector()\n"
+           "for s in socks: live.register(s, selectors.EVENT_READ)\n"
+           "closed, give_up = 0, time.time() + 120\n"
+           "while closed < len(socks) and time.time() < give_up:\n"
+           "    for key, _ in live.select(1):\n"
+           "        try: data = key.fileobj.recv(1)\n"
+           "        except OSError: data = b''\n"
+           "        if not data:\n"
+           "            live.unregister(key.fileobj)\n"
+           "            closed += 1\n"
+           "print('closed', closed, flush=True)\n";
+    const auto floodLog = folder.path() / "flood.log";
+    testsupport::ChildProcess idle({"/usr/bin/python3", flood.string(), port}, floodLog);
+    const auto said = [](const std::filesystem::path& file, const std::string& line) {
+        return testsupport::readFile(file).find(line + "\n") != std::string::npos;
+    };
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return said(floodLog, "opened 1000"); }, 90s))
+        << testsupport::readFile(floodLog);
+    EXPECT_LE(openDescriptors(), descriptors + static_cast<long>(GioLoopbackListener::kMostOpen) + 4);
+    EXPECT_FALSE(result.isDone());
+
+    // A request to the loopback as a browser sends it: its status and body, from a process of
+    // its own while the loop serves.
+    int asked = 0;
+    const auto request = [&](const std::string& query) {
+        const auto out = folder.path() / ("request-" + std::to_string(++asked) + ".log");
+        testsupport::ChildProcess client({"/usr/bin/python3", "-c",
+                                          "import sys, urllib.request, urllib.error\n"
+                                          "try:\n"
+                                          "    answer = urllib.request.urlopen(sys.argv[1], timeout=30)\n"
+                                          "    print(answer.status, answer.read().decode())\n"
+                                          "except urllib.error.HTTPError as error:\n"
+                                          "    print(error.code)\n",
+                                          redirect + query},
+                                         out);
+        std::optional<int> status;
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return (status = client.wait(0ms)).has_value(); }, 60s));
+        return testsupport::readFile(out);
+    };
+    EXPECT_EQ(request("?state=forged&code=4%2Fforged"), "400\n");
+    EXPECT_EQ(request("?code=4%2Fforged"), "400\n");
+    EXPECT_FALSE(result.isDone());
+    const std::string returned = request("?state=" + state + "&code=4%2Fcode");
+    EXPECT_TRUE(returned.starts_with("200 ")) << returned;
+    EXPECT_NE(returned.find("You can close this tab"), std::string::npos) << returned;
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return result.isDone(); }, 30s));
+    std::optional<GoogleSignIn::Result> signedIn;
+    auto take = [](morvane::TaskHandle<GoogleSignIn::Result> done,
+                   std::optional<GoogleSignIn::Result>& into) -> Task<void> { into = co_await done; };
+    const auto took = morvane::spawn(take(result, signedIn));
+    testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
+    ASSERT_TRUE(signedIn);
+    const auto* tokens = std::get_if<GoogleSignIn::Tokens>(&*signedIn);
+    ASSERT_TRUE(tokens) << std::get<GoogleSignIn::Failure>(*signedIn).description;
+    EXPECT_EQ(tokens->idToken, "eyJ.student.sig");
+    std::vector<std::string> codes;
+    for (const auto& entry : provider.log())
+        if (entry.path() == "/token") codes.push_back(*GoogleOAuth::queryItem("?" + entry.body, "code"));
+    EXPECT_EQ(codes, std::vector<std::string>{"4/code"});
+
+    // The sign-in over, nothing of the flood stays open in the program.
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return said(floodLog, "closed 1000"); }, 60s))
+        << testsupport::readFile(floodLog);
+    EXPECT_EQ(idle.wait(10s), 0);
+    EXPECT_LE(openDescriptors(), descriptors + 2);
 }
 
 TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {

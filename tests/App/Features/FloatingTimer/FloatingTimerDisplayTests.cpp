@@ -137,5 +137,81 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 
+// A player whose title and artist are 10 MiB each: the strip shows the start of each, and the
+// program's loop answers a call on the bus within 100 ms all the while the card polls it.
+TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    const auto site = folder.path() / "site";
+    std::filesystem::create_directories(site);
+    for (const char* name : {"planner.html", "planner-stub.js"})
+        std::filesystem::create_symlink(testsupport::fixture("web") / name, site / name);
+    testsupport::WebFixtureServer server(site);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config && *config);
+    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})";
+    const auto properties = folder.path() / "properties.json";
+    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
+    testsupport::FakeMprisPlayer spotify(folder.path(), "spotify", {"--long", "10"});
+    const auto output = folder.path() / "program.log";
+    const auto log = [&] { return testsupport::readFile(output); };
+    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto asked = server.requests();
+            return std::count(asked.begin(), asked.end(), "/commands.json") > 0;
+        },
+        60s))
+        << log();
+    const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch() + 25min)
+                           .count();
+    std::ofstream(folder.path() / "next.json")
+        << R"({"seq": 1, "update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )"
+        << endAt << "}}}";
+    std::filesystem::rename(folder.path() / "next.json", site / "commands.json");
+    std::optional<unsigned long> card;
+    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, 30s)) << log();
+    // 160 high once the song shows in its row.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card))
+                .value_or("")
+                .ends_with("Geometry: 360x160\n");
+        },
+        20s))
+        << log();
+
+    // Three polls of the player and more, each call to the program timed.
+    GDBusConnection* bus = testsupport::separateSessionConnection();
+    ASSERT_TRUE(bus);
+    std::chrono::steady_clock::duration longest{};
+    int calls = 0;
+    const auto until = std::chrono::steady_clock::now() + 7s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto asked = std::chrono::steady_clock::now();
+        GVariant* reply = g_dbus_connection_call_sync(bus, "com.talvorplanner.TalvorPlanner",
+                                                      "/com/talvorplanner/TalvorPlanner", "org.gtk.Actions", "List",
+                                                      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+        ++calls;
+        EXPECT_TRUE(reply) << log();
+        if (!reply) break;
+        g_variant_unref(reply);
+        std::this_thread::sleep_for(20ms);
+    }
+    g_object_unref(bus);
+    std::printf("%d calls, the longest answered in %lld ms\n", calls,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+    EXPECT_LT(longest, 100ms);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, 10s));
+    EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer-long-title"));
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait(60s), 0) << log();
+}
+
 }  // namespace
 }  // namespace talvor

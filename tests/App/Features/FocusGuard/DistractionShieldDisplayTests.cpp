@@ -1,3 +1,4 @@
+#include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -175,7 +176,8 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
 }
 
 // Strict mode asks each window of the blocked application to close; a process of the student's
-// own user that ignores it gets SIGTERM 4 s after the first ask, one of another user never.
+// own user that ignores it gets SIGTERM 4 s after the first ask, one of another user never. One
+// that outlives the close and the signal alike is minimised, as gentle mode would have it.
 TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnoresTheClose) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
@@ -186,6 +188,8 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
     const auto ownLog = folder.path() / "own.log";
     testsupport::ChildProcess own({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn", "stubborn"},
                                   ownLog);
+    const auto deafLog = folder.path() / "deaf.log";
+    testsupport::ChildProcess deaf({"/usr/bin/python3", standIn, "Deaf Stand-in", "BlockedStandIn", "deaf"}, deafLog);
     // As root (as CI runs), the same application started as another user, with a copy of the
     // display's cookie that user may read.
     const bool root = geteuid() == 0;
@@ -207,10 +211,12 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
                                      standIn, "Another User Stand-in", "BlockedStandIn", "stubborn"},
             otherLog, std::vector<std::string>{"XAUTHORITY=" + cookie.string(), "HOME=" + folder.path().string()});
     }
+    std::optional<unsigned long> deafWindow, otherWindow;
     ASSERT_TRUE(waitFor(
         [&] {
-            return testsupport::findWindow("Blocked Stand-in") &&
-                   (!root || testsupport::findWindow("Another User Stand-in"));
+            deafWindow = testsupport::findWindow("Deaf Stand-in");
+            otherWindow = testsupport::findWindow("Another User Stand-in");
+            return testsupport::findWindow("Blocked Stand-in") && deafWindow && (!root || otherWindow);
         },
         20s))
         << testsupport::readFile(ownLog) << testsupport::readFile(otherLog);
@@ -234,6 +240,14 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
         EXPECT_EQ(other->wait(3s), std::nullopt);
         EXPECT_FALSE(said(otherLog, "terminated")) << testsupport::readFile(otherLog);
     }
+
+    // The deaf one took the close and the signal and runs on: minimised.
+    EXPECT_TRUE(waitFor([&] { return said(deafLog, "SIGTERM ignored"); }, 30s)) << testsupport::readFile(deafLog);
+    EXPECT_TRUE(waitFor([&] { return minimised(*deafWindow); }, 30s))
+        << windowState(*deafWindow) << testsupport::readFile(output);
+    EXPECT_EQ(deaf.wait(0ms), std::nullopt);
+    if (root) EXPECT_TRUE(waitFor([&] { return minimised(*otherWindow); }, 30s)) << windowState(*otherWindow);
+    EXPECT_TRUE(testsupport::saveScreenshot(GDK_ROOT_WINDOW(), "shield-strict-minimised"));
 
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }

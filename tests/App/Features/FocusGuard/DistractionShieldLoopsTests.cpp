@@ -110,20 +110,23 @@ TEST(DistractionShieldLoops, ABlockedAppBroughtForwardIsHiddenUpTo15TimesWithOne
                                "@6100 app.hide com.example.game", "@12000 note.close"}));
 }
 
-TEST(DistractionShieldLoops, StrictModeAsksToQuitAtOnceThenEveryHalfSecondUpTo10Times) {
+TEST(DistractionShieldLoops, StrictModeAsksToQuitAtOnceThenEveryHalfSecondUpTo10TimesThenHides) {
     ShieldFixture f(true);
     f.post(kRunning);
     auto game = f.workspace.launch("com.example.game");
+    game->hidesOnRequest = true;  // but never quits
     f.workspace.activate(game);
     f.at(5000);
     EXPECT_EQ(f.take(), joined({"@0 app.terminate com.example.game",
                                 std::string("@0 ") + kTitle +
                                     "Game is closed until it ends (25:00 left). | [5 More Minutes] [Back to Work*]"},
                                requests("app.terminate com.example.game", 500, 500, 9)));
-
-    // One that quits on the first request is asked once.
+    // Still running half a second after the tenth request: hidden as the gentle mode hides.
     f.at(6000);
-    f.take();
+    EXPECT_EQ(f.take(), (Lines{"@5100 app.hide com.example.game", "@6000 note.close"}));
+    EXPECT_TRUE(f.workspace.application(game->processId)->hidden);
+
+    // One that quits on the first request is asked once, and never hidden.
     auto chat = f.workspace.launch("org.chat");
     chat->quitsOnRequest = true;
     f.workspace.activate(chat);
@@ -217,6 +220,20 @@ TEST(DistractionShieldLoops, LoopsStopWhenTheFocusPeriodEndsAndPausingClosesTheN
     f.post(kBreak);
     f.at(9000);
     EXPECT_EQ(f.take(), Lines{"@5100 app.hide com.example.game"});
+}
+
+// A focus period that ends before the last request to quit leaves the application as it is.
+TEST(DistractionShieldLoops, StrictModeHidesNothingOnceTheFocusPeriodHasEnded) {
+    ShieldFixture f(true);
+    f.post(kRunning);
+    auto stubborn = f.workspace.launch("com.example.game");
+    f.workspace.activate(stubborn);
+    f.at(4600);
+    f.take();
+    f.post(kPaused);
+    f.at(10'000);
+    EXPECT_EQ(f.take(), Lines{"@4600 note.close"});
+    EXPECT_FALSE(f.workspace.application(stubborn->processId)->hidden);
 }
 
 TEST(DistractionShieldLoops, EnteringRunningSweepsTheRunningBlockedAppsAndResetsAllowances) {

@@ -71,7 +71,8 @@ struct Fixture {
     testsupport::RecordingWidgetCenter widgets{log};
     testsupport::TemporaryFolder support;
     FakePage page{log, loop};
-    WidgetTickInbox inbox{{defaults, clock, widgets, support.path(), page.page()}};
+    WidgetTickInbox inbox{{defaults, clock, widgets, support.path(), page.page(),
+                           [this](const std::string& line) { log.add("log " + line); }}};
     WidgetTicks ticks{support.path()};
 
     Fixture() { ticks.prepare(); }
@@ -178,6 +179,38 @@ TEST(WidgetTickInbox, NothingWhileTheSiteIsOverriddenNorWhileThePageIsNotReady) 
     EXPECT_EQ(f.log.take(), std::vector<std::string>{"@1000 page.waitUntilReady 30"});
     EXPECT_FALSE(f.exists(f.ticks.doneFile("old")));
     EXPECT_EQ(f.ticks.pending(), std::vector<std::string>{"i1"});
+}
+
+// A tick folder that is a link leads to files that are not the planner's: none is swept, sent,
+// dropped or renamed, at launch or at any later snapshot, and the log says so once.
+TEST(WidgetTickInbox, ATickFolderThatIsALinkIsLeftAlone) {
+    Fixture f;
+    const std::filesystem::path elsewhere = f.support.path() / "Documents";
+    std::filesystem::rename(f.ticks.folder(), elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, f.ticks.folder());
+    f.page.snapshot = listing({"i1"});
+    f.tick("old", 61, true);
+    f.tick("i1");
+    f.tick("unlisted");
+    std::ofstream(elsewhere / "done-notes.txt") << "mine";
+    const auto before = f.ticks.names();
+    ASSERT_EQ(before.size(), 4u);
+    f.inbox.process();  // at launch
+    f.inbox.process();  // a snapshot
+    f.loop.advance(std::chrono::seconds(10));
+    EXPECT_EQ(f.log.take(), std::vector<std::string>{"@0 log the widget tick folder " + f.ticks.folder().string() +
+                                                     " is a link; it is not cleaned up"});
+    EXPECT_EQ(f.ticks.names(), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(f.ticks.folder()));
+
+    // Back to a folder of its own, the ticks waiting there are handled.
+    std::filesystem::remove(f.ticks.folder());
+    std::filesystem::rename(elsewhere, f.ticks.folder());
+    f.inbox.process();
+    f.loop.advance(std::chrono::seconds(10));
+    EXPECT_FALSE(f.exists(f.ticks.doneFile("old")));
+    EXPECT_TRUE(f.exists(f.ticks.doneFile("i1")));
+    EXPECT_FALSE(f.exists(f.ticks.file("unlisted")));
 }
 
 TEST(WidgetTickInbox, AFailedRenameLeavesNeitherFile) {
