@@ -118,10 +118,13 @@ set_tests_properties(IdleWatcherDisplay PROPERTIES LABELS slow TIMEOUT 300
 add_test(NAME DoNotDisturbFocusDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
          $<TARGET_FILE:talvor_display_tests> --gtest_filter=DoNotDisturbFocusDisplay.*)
 set_tests_properties(DoNotDisturbFocusDisplay PROPERTIES LABELS slow TIMEOUT 300)
-# The program's desktop files, its KRunner plugin's among them, as the desktop reads them.
-add_test(NAME DesktopFilesValidate COMMAND desktop-file-validate
-         ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
-         ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop)
+# The program's desktop files, its KRunner plugin's and the share entry's among them, as the
+# desktop reads them. Hints fail too: one names a program listed in two menu sections.
+add_test(NAME DesktopFilesValidate
+         COMMAND sh -c "said=$(desktop-file-validate \"$@\") || { echo \"$said\"; exit 1; }; echo \"$said\"; [ -z \"$said\" ]" sh
+                 ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
+                 ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop
+                 ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop)
 # The calendar mirror against a private evolution-data-server, which the private bus starts.
 add_test(NAME CalendarStoreDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=EdsCalendarStore.*)
