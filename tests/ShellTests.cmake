@@ -35,6 +35,7 @@ target_compile_definitions(talvor_linux_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
+  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
   TALVOR_CALENDAR_MODULE="$<TARGET_FILE:talvor-calendar>")
 gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
