@@ -23,6 +23,7 @@
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
+#include "Platform/Linux/WorkArea.h"
 #include "Platform/PosixFiles.h"
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
@@ -186,6 +187,12 @@ struct Host {
     bool ending = false;
 };
 
+// The display's work area, where a new widget's first place goes; none without a display.
+std::optional<WidgetPreferences::Area> workArea() {
+    if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+    return primaryWorkAreaAs<WidgetPreferences::Area>();
+}
+
 // --add, --remove, --list: the preferences file changed in place, and a running host told.
 int edit(const WidgetsCommandLine& line, const std::string& program) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
@@ -200,7 +207,7 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
                             widget.x, widget.y);
             return 0;
         case WidgetsCommandLine::Action::add:
-            preferences.add(line.kind, line.family);
+            preferences.add(line.kind, line.family, workArea());
             break;
         case WidgetsCommandLine::Action::remove:
             if (!preferences.remove(line.kind)) {

@@ -62,7 +62,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:WidgetPlacesDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest")
 # The main window's motion registers an application of its own, which GLib refuses in a process
 # where the menus' test registered one before: a process of its own.
 add_test(NAME MainWindowMotionDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
@@ -141,6 +141,10 @@ add_dependencies(talvor_display_tests talvor-widgets)
 add_test(NAME WidgetHostDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=WidgetHostDisplay.*)
 set_tests_properties(WidgetHostDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
+add_test(NAME WidgetPlacesDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=WidgetPlacesDisplay.*)
+set_tests_properties(WidgetPlacesDisplay PROPERTIES LABELS slow TIMEOUT 300 ENVIRONMENT TALVOR_DISPLAY_SIZE=1440x900)
 # libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
 # all be loaded before the program's `main`, on every start.
 add_test(NAME ProgramLoadsCurlOnlyToTransfer
