@@ -22,6 +22,42 @@ std::string folded(std::string_view name) {
     return out;
 }
 
+std::pair<double, double> belowTheLowest(const std::vector<ShownWidget>& placed) {
+    double y = kFirstPlace;
+    for (const ShownWidget& widget : placed) y = std::max(y, widget.y + familySize(widget.family).height + kGap);
+    return {kFirstPlace, y};
+}
+
+// The places worth trying are the area's top left and the spots just right of and just below
+// each widget placed; tried column by column, left to right, each from the top down.
+std::pair<double, double> firstPlace(const std::vector<ShownWidget>& placed, WidgetFamily family,
+                                     const WidgetPreferences::Area& area) {
+    const WidgetSize size = familySize(family);
+    std::vector<double> xs{area.x + kFirstPlace}, ys{area.y + kFirstPlace};
+    for (const ShownWidget& widget : placed) {
+        const WidgetSize other = familySize(widget.family);
+        xs.push_back(widget.x + other.width + kGap);
+        ys.push_back(widget.y + other.height + kGap);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    const auto fits = [&](double x, double y) {
+        // The same margin on every side of the area.
+        if (x < area.x + kFirstPlace || y < area.y + kFirstPlace) return false;
+        if (x + size.width > area.x + area.width - kFirstPlace) return false;
+        if (y + size.height > area.y + area.height - kFirstPlace) return false;
+        return std::none_of(placed.begin(), placed.end(), [&](const ShownWidget& widget) {
+            const WidgetSize other = familySize(widget.family);
+            return x < widget.x + other.width + kGap && widget.x < x + size.width + kGap &&
+                   y < widget.y + other.height + kGap && widget.y < y + size.height + kGap;
+        });
+    };
+    for (const double x : xs)
+        for (const double y : ys)
+            if (fits(x, y)) return {x, y};
+    return {area.x + kFirstPlace, area.y + kFirstPlace};
+}
+
 }  // namespace
 
 std::optional<WidgetFamily> WidgetPreferences::family(std::string_view name) {
@@ -108,16 +144,14 @@ void WidgetPreferences::save(const std::vector<ShownWidget>& widgets) {
     defaults_.set(kKey, std::move(list));
 }
 
-void WidgetPreferences::add(std::string_view kind, WidgetFamily family) {
+void WidgetPreferences::add(std::string_view kind, WidgetFamily family, std::optional<Area> area) {
     std::vector<ShownWidget> list = widgets();
     const auto found = std::find_if(list.begin(), list.end(), [&](const ShownWidget& w) { return w.kind == kind; });
     if (found != list.end()) {
         found->family = family;
     } else {
-        // A new widget goes below the lowest one, from the top left.
-        double y = kFirstPlace;
-        for (const ShownWidget& widget : list) y = std::max(y, widget.y + familySize(widget.family).height + kGap);
-        list.push_back({std::string(kind), family, kFirstPlace, y});
+        const auto [x, y] = area ? firstPlace(list, family, *area) : belowTheLowest(list);
+        list.push_back({std::string(kind), family, x, y});
     }
     save(list);
 }

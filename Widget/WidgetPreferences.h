@@ -30,9 +30,17 @@ public:
                        const std::function<void(WidgetPreferences&)>& change);
     static constexpr std::chrono::seconds kLockWait{1};
 
+    // Where the desktop leaves room for windows (the screen less its panels), in its points.
+    struct Area {
+        double x = 0, y = 0, width = 0, height = 0;
+    };
+
     [[nodiscard]] std::vector<ShownWidget> widgets() const;
-    // Adds the kind, or changes its family when it is already there.
-    void add(std::string_view kind, WidgetFamily family);
+    // Adds the kind, or changes its family when it is already there. A new widget's first place
+    // lies within the area, down a column from its top left and then down the next column to
+    // the right, clear of every widget already placed; on an area too full for it, at the area's
+    // top left. Without an area, below the lowest widget.
+    void add(std::string_view kind, WidgetFamily family, std::optional<Area> area = std::nullopt);
     // Whether the kind was there.
     bool remove(std::string_view kind);
     void moved(std::string_view kind, double x, double y);

@@ -23,6 +23,7 @@
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
+#include "Platform/Linux/WorkArea.h"
 #include "Platform/PosixFiles.h"
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
@@ -194,6 +195,12 @@ struct Host {
     bool ending = false;
 };
 
+// The display's work area, where a new widget's first place goes; none without a display.
+std::optional<WidgetPreferences::Area> workArea() {
+    if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+    return primaryWorkAreaAs<WidgetPreferences::Area>();
+}
+
 // --add, --remove, --list: the preferences file changed in place, and a running host told.
 int edit(const WidgetsCommandLine& line, const std::string& program) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
@@ -210,7 +217,7 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
         }
         case WidgetsCommandLine::Action::add:
             WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
-                                      [&](WidgetPreferences& p) { p.add(line.kind, line.family); });
+                                      [&](WidgetPreferences& p) { p.add(line.kind, line.family, workArea()); });
             break;
         case WidgetsCommandLine::Action::remove:
             WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,

@@ -35,6 +35,7 @@ target_compile_definitions(talvor_linux_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
   TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
   TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
+  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
   TALVOR_CALENDAR_MODULE="$<TARGET_FILE:talvor-calendar>")
 gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
@@ -61,7 +62,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:WidgetPlacesDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest")
 # The main window's motion registers an application of its own, which GLib refuses in a process
 # where the menus' test registered one before: a process of its own.
 add_test(NAME MainWindowMotionDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
@@ -118,10 +119,13 @@ set_tests_properties(IdleWatcherDisplay PROPERTIES LABELS slow TIMEOUT 300
 add_test(NAME DoNotDisturbFocusDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
          $<TARGET_FILE:talvor_display_tests> --gtest_filter=DoNotDisturbFocusDisplay.*)
 set_tests_properties(DoNotDisturbFocusDisplay PROPERTIES LABELS slow TIMEOUT 300)
-# The program's desktop files, its KRunner plugin's among them, as the desktop reads them.
-add_test(NAME DesktopFilesValidate COMMAND desktop-file-validate
-         ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
-         ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop)
+# The program's desktop files, its KRunner plugin's and the share entry's among them, as the
+# desktop reads them. Hints fail too: one names a program listed in two menu sections.
+add_test(NAME DesktopFilesValidate
+         COMMAND sh -c "said=$(desktop-file-validate \"$@\") || { echo \"$said\"; exit 1; }; echo \"$said\"; [ -z \"$said\" ]" sh
+                 ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
+                 ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop
+                 ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop)
 # The calendar mirror against a private evolution-data-server, which the private bus starts.
 add_test(NAME CalendarStoreDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=EdsCalendarStore.*)
@@ -137,6 +141,10 @@ add_dependencies(talvor_display_tests talvor-widgets)
 add_test(NAME WidgetHostDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
          --gtest_filter=WidgetHostDisplay.*)
 set_tests_properties(WidgetHostDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
+# The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
+add_test(NAME WidgetPlacesDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+         --gtest_filter=WidgetPlacesDisplay.*)
+set_tests_properties(WidgetPlacesDisplay PROPERTIES LABELS slow TIMEOUT 300 ENVIRONMENT TALVOR_DISPLAY_SIZE=1440x900)
 # libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
 # all be loaded before the program's `main`, on every start.
 add_test(NAME ProgramLoadsCurlOnlyToTransfer

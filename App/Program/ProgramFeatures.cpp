@@ -157,7 +157,8 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                          const auto& snapshot = web.snapshot.get();
                          if (!snapshot) return std::nullopt;
                          return DueList::named(query, *snapshot, UserCalendar::current(this->services.systemClock));
-                     }}),
+                     },
+                     std::bind_front(&SpotlightIndex::shownDescription, &snapshotFeatures.spotlightIndex)}),
       doNotDisturbFocus(services.doNotDisturb, services.defaults, snapshotFeatures.studyFocus) {
     services.windows.setBecameActive([this] { delegate.didBecomeActive(); });
     welcome.decide(services.launchedBefore);

@@ -13,7 +13,6 @@ namespace {
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kApplicationName = "Talvor Planner";
-constexpr const char* kIcon = "talvor-planner";
 constexpr const char* kSound = "message-new-instant";
 constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -134,8 +133,8 @@ GVariant* DBusNotificationServer::notifyParameters(const Notifications::Request&
         g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(kSound));
     else
         g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(TRUE));
-    return g_variant_new("(susssasa{sv}i)", kApplicationName, replaces, kIcon, busText(content.title).c_str(),
-                         busText(body).c_str(), &actionList, &hints, -1);
+    return g_variant_new("(susssasa{sv}i)", kApplicationName, replaces, DBusNotificationServer::kIcon,
+                         busText(content.title).c_str(), busText(body).c_str(), &actionList, &hints, -1);
 }
 
 void DBusNotificationServer::appeared(const char* owner) {

@@ -17,7 +17,7 @@ namespace talvor {
 
 // The session's notification server (org.freedesktop.Notifications) over GDBus. Each request
 // is one Notify call: the program's name, the id of the notification it replaces, the icon
-// "talvor-planner", the title, the subtitle as the body's first line, the actions ("default",
+// (the program's own, installed under its application id), the title, the subtitle as the body's first line, the actions ("default",
 // then the category's buttons), the hints "desktop-entry" and "sound-name" or
 // "suppress-sound", and the server's own time-out. Bodies are escaped where the server reads
 // markup.
@@ -31,6 +31,7 @@ class DBusNotificationServer final : public NotificationServer {
 public:
     static constexpr const char* kBusName = "org.freedesktop.Notifications";
     static constexpr const char* kDesktopEntry = "com.talvorplanner.TalvorPlanner";
+    static constexpr const char* kIcon = kDesktopEntry;
 
     // The session bus; a program without one shows nothing and says so once.
     explicit DBusNotificationServer(Log log);

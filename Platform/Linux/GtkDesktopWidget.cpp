@@ -35,7 +35,8 @@ void setUp(PangoLayout* layout, const std::string& text, const FontSpec& font, d
     }
 }
 
-// The desktop's names for the widgets' symbols; the few drawn here have none.
+// The desktop's names for the widgets' symbols; those drawn here have none (the themes' only
+// fire is a weather icon's sun).
 const char* iconName(std::string_view symbol) {
     static constexpr std::pair<std::string_view, const char*> kIcons[] = {
         {"timer", "preferences-system-time-symbolic"},
@@ -46,7 +47,6 @@ const char* iconName(std::string_view symbol) {
         {"book", "accessories-dictionary-symbolic"},
         {"graduationcap.fill", "accessories-dictionary-symbolic"},
         {"snowflake", "weather-snow-symbolic"},
-        {"flame.fill", "weather-clear-symbolic"},
     };
     for (const auto& [name, icon] : kIcons)
         if (name == symbol) return icon;
@@ -61,6 +61,33 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
     cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
+}
+
+// A flame filling the square of side `side` at x, y: a tongue bent to one side, its tip at the
+// top, with a smaller flame cut out of its foot.
+void flame(cairo_t* cr, double x, double y, double side) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, side, side);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 0.52, 0.02);
+    cairo_curve_to(cr, 0.58, 0.22, 0.86, 0.36, 0.86, 0.64);
+    cairo_curve_to(cr, 0.86, 0.85, 0.70, 0.98, 0.50, 0.98);
+    cairo_curve_to(cr, 0.30, 0.98, 0.14, 0.85, 0.14, 0.64);
+    cairo_curve_to(cr, 0.14, 0.48, 0.22, 0.38, 0.30, 0.28);
+    cairo_curve_to(cr, 0.31, 0.38, 0.35, 0.45, 0.41, 0.48);
+    cairo_curve_to(cr, 0.40, 0.30, 0.45, 0.14, 0.52, 0.02);
+    cairo_close_path(cr);
+    cairo_move_to(cr, 0.50, 0.56);
+    cairo_curve_to(cr, 0.55, 0.66, 0.66, 0.72, 0.66, 0.82);
+    cairo_curve_to(cr, 0.66, 0.90, 0.59, 0.94, 0.50, 0.94);
+    cairo_curve_to(cr, 0.41, 0.94, 0.34, 0.90, 0.34, 0.82);
+    cairo_curve_to(cr, 0.34, 0.72, 0.45, 0.66, 0.50, 0.56);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }
 
 void checkmark(cairo_t* cr, double x, double y, double w, double h, double lineWidth) {
@@ -106,11 +133,13 @@ GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::strin
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_skip_pager_hint(window, TRUE);
     gtk_window_set_accept_focus(window, FALSE);
-    // Rounded corners where a compositor can show through them.
+    // Rounded corners where a compositor can show through them; elsewhere the window takes the
+    // card's outline as its shape (`reshape`).
     GdkScreen* screen = gtk_widget_get_screen(window_);
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && gdk_screen_is_composited(screen)) {
         gtk_widget_set_visual(window_, visual);
         gtk_widget_set_app_paintable(window_, TRUE);
+        translucent_ = true;
     }
     gtk_window_move(window, x, y);
     gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
@@ -128,6 +157,8 @@ GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::strin
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
         window_, "configure-event",
         [this](GtkWidget* window, GdkEventConfigure* event) { return onConfigure(window, event, this); }));
+    signals_.push_back(
+        SignalConnection::connect<void(GdkScreen*)>(screen, "composited-changed", [this](GdkScreen*) { reshape(); }));
     gtk_container_add(GTK_CONTAINER(window_), area_);
 }
 
@@ -146,9 +177,31 @@ void GtkDesktopWidget::draw(double width, double height, std::optional<Color> ba
     if (resized) {
         gtk_widget_set_size_request(area_, static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
         gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+        reshape();
     }
     gtk_widget_show_all(window_);
     gtk_widget_queue_draw(area_);
+}
+
+void GtkDesktopWidget::reshape() {
+    if (translucent_ && gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
+        gtk_widget_shape_combine_region(window_, nullptr);
+        return;
+    }
+    // Without a compositor nothing shows through the corners a card leaves clear (they would be
+    // black): the window is cut to the card's outline instead, input and all.
+    const int width = static_cast<int>(std::ceil(width_)), height = static_cast<int>(std::ceil(height_));
+    if (width <= 0 || height <= 0) return;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, width, height);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    roundedRect(cr, 0, 0, width_, height_, kCornerRadius);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_region_t* outline = gdk_cairo_region_create_from_surface(mask);
+    gtk_widget_shape_combine_region(window_, outline);
+    cairo_region_destroy(outline);
+    cairo_surface_destroy(mask);
 }
 
 gboolean GtkDesktopWidget::onDraw(GtkWidget*, cairo_t* cr, GtkDesktopWidget* self) {
@@ -209,6 +262,10 @@ void GtkDesktopWidget::paint(cairo_t* cr) {
                 } else if (piece.text == "checkmark") {
                     source();
                     checkmark(cr, x, y, w, h, side * 0.14);
+                } else if (piece.text == "flame.fill") {
+                    source();
+                    const double drawn = side * 0.85;
+                    flame(cr, x + (w - drawn) / 2, y + (h - drawn) / 2, drawn);
                 } else if (const char* icon = iconName(piece.text)) {
                     const int pixels = std::max(1, static_cast<int>(std::lround(side * 0.85)));
                     GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(gtk_icon_theme_get_default(), icon, pixels,

@@ -26,7 +26,8 @@ private:
 };
 
 // One widget on the desktop: an undecorated window below the others, on every workspace, out of
-// the task bar and the pager, drawing placed pieces in the theme's light or dark look. A click
+// the task bar and the pager, drawing placed pieces in the theme's light or dark look on a card
+// with rounded corners (where no compositor runs, the window is shaped to the card). A click
 // is reported where it landed; a press that moves drags the window, and where it comes to rest
 // is reported.
 class GtkDesktopWidget {
@@ -51,6 +52,8 @@ private:
     static gboolean onRelease(GtkWidget* area, GdkEventButton* event, GtkDesktopWidget* self);
     static gboolean onConfigure(GtkWidget* window, GdkEventConfigure* event, GtkDesktopWidget* self);
     void paint(cairo_t* cr);
+    // The window's shape: the card's outline unless a compositor shows its clear corners.
+    void reshape();
 
     GtkWidget* window_;
     GtkWidget* area_;
@@ -61,6 +64,7 @@ private:
     std::vector<DrawnPiece> pieces_;
     std::optional<std::pair<double, double>> press_;  // where the press began, on the screen
     bool dragging_ = false;
+    bool translucent_ = false;  // drawn with an alpha channel
     int x_, y_;
 };
 

@@ -118,6 +118,75 @@ TEST(WidgetPreferences, AddMoveRemoveAndSkipWhatThisHostDoesNotKnow) {
     EXPECT_EQ(preferences.widgets(), (std::vector<ShownWidget>{{"Streak", F::systemSmall, 0, 0}}));
 }
 
+// First places on screens as students have them: never over another widget, within the work
+// area, a second column once the first is full.
+TEST(WidgetPreferences, FirstPlacesStayClearOfEachOtherAndOnTheWorkArea) {
+    using Area = WidgetPreferences::Area;
+    struct Added {
+        const char* kind;
+        F family;
+    };
+    const Added four[] = {{"DueToday", F::systemLarge},
+                          {"Schedule", F::systemLarge},
+                          {"Streak", F::systemSmall},
+                          {"StudyTimer", F::systemMedium}};
+    const struct Case {
+        const char* name;
+        Area area;
+        std::vector<ShownWidget> before;  // already there, as the student left them
+        std::vector<Added> added;
+        std::vector<ShownWidget> after;
+    } cases[] = {
+        {"1440x900 under a top bar",
+         {0, 27, 1440, 873},
+         {},
+         {std::begin(four), std::end(four)},
+         {{"DueToday", F::systemLarge, 24, 51},
+          {"Schedule", F::systemLarge, 24, 449},
+          {"Streak", F::systemSmall, 404, 51},
+          {"StudyTimer", F::systemMedium, 404, 237}}},
+        {"1024x600 under a top bar, medium ones",
+         {0, 27, 1024, 573},
+         {},
+         {{"DueToday", F::systemMedium},
+          {"Schedule", F::systemMedium},
+          {"Streak", F::systemSmall},
+          {"StudyTimer", F::systemSmall}},
+         {{"DueToday", F::systemMedium, 24, 51},
+          {"Schedule", F::systemMedium, 24, 237},
+          {"Streak", F::systemSmall, 404, 51},
+          {"StudyTimer", F::systemSmall, 404, 237}}},
+        {"a dock on the left",
+         {64, 0, 1376, 900},
+         {},
+         {{"Streak", F::systemSmall}},
+         {{"Streak", F::systemSmall, 88, 24}}},
+        {"a widget moved into the first place",
+         {0, 0, 1600, 1000},
+         {{"Streak", F::systemSmall, 30, 60}},
+         {{"DueToday", F::systemMedium}, {"Schedule", F::systemLarge}},
+         {{"Streak", F::systemSmall, 30, 60},
+          {"DueToday", F::systemMedium, 24, 246},
+          {"Schedule", F::systemLarge, 24, 432}}},
+        {"no room left: the top left",
+         {0, 0, 420, 420},
+         {{"Schedule", F::systemLarge, 24, 24}},
+         {{"Streak", F::systemSmall}},
+         {{"Schedule", F::systemLarge, 24, 24}, {"Streak", F::systemSmall, 24, 24}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryDefaults defaults;
+        WidgetPreferences preferences(defaults);
+        for (const ShownWidget& widget : c.before) {
+            preferences.add(widget.kind, widget.family);
+            preferences.moved(widget.kind, widget.x, widget.y);
+        }
+        for (const Added& added : c.added) preferences.add(added.kind, added.family, c.area);
+        EXPECT_EQ(preferences.widgets(), c.after);
+    }
+}
+
 TEST(WidgetsCommandLine, AddRemoveListAndMistakes) {
     using A = WidgetsCommandLine::Action;
     struct Case {

@@ -57,7 +57,8 @@ morvane::Task<IntentAnswer> runWhatsDue(IntentServices& services, WhatsDueIntent
     const WhatsDueIntent intent{span};
     DueAnswer due = co_await intent.perform(services);
     IntentAnswer answer{std::move(due.dialog), {}};
-    for (const AssignmentEntity& entity : due.entities) answer.value.push_back(entity.display(services.calendar));
+    // Beside a span named by its days, the record says its own day the same way.
+    for (const AssignmentEntity& entity : due.entities) answer.value.push_back(entity.display(services.calendar, true));
     co_return answer;
 }
 

@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "App/Features/Intents/IntentError.h"
+#include "App/Services/NearDays.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {
@@ -52,12 +53,13 @@ AssignmentEntity AssignmentEntity::from(const PlannerSnapshot& snapshot, const P
             PlannerSnapshot::parseDue(item.dueDate, *calendar.zone)};
 }
 
-std::string AssignmentEntity::subtitle(const UserCalendar& calendar) const {
+std::string AssignmentEntity::subtitle(const UserCalendar& calendar, bool nearDays) const {
     std::string text;
     if (className) text = *className;
     if (due) {
         if (className) text += " \u00B7 ";
-        text += "Due " + dueText(*due, calendar);
+        const auto near = nearDays ? nearDueWords(*due, calendar.clock.now(), *calendar.zone) : std::nullopt;
+        text += near ? *near : "Due " + dueText(*due, calendar);
     }
     return text;
 }

@@ -33,10 +33,11 @@ struct AssignmentEntity {
     static AssignmentEntity from(const PlannerSnapshot& snapshot, const PlannerSnapshot::Item& item,
                                  const UserCalendar& calendar);
     // The class name (an empty one counts), then "Due " + "Tue, Mar 4" in the user's locale
-    // and zone, joined by " · "; the empty text with neither.
-    [[nodiscard]] std::string subtitle(const UserCalendar& calendar) const;
-    [[nodiscard]] IntentEntityValue display(const UserCalendar& calendar) const {
-        return {kTypeName, id, title, subtitle(calendar)};
+    // and zone, joined by " · "; the empty text with neither. With `nearDays`, a due date on
+    // today or tomorrow reads "Due today" or "Due tomorrow".
+    [[nodiscard]] std::string subtitle(const UserCalendar& calendar, bool nearDays = false) const;
+    [[nodiscard]] IntentEntityValue display(const UserCalendar& calendar, bool nearDays = false) const {
+        return {kTypeName, id, title, subtitle(calendar, nearDays)};
     }
 };
 

@@ -72,6 +72,10 @@ morvane::Task<std::string> IntentFeatures::answer(Action action, AppActions::Val
     }
     const IntentOutcome outcome = co_await host.perform(action.intent, std::move(values));
     std::string answer = outcome.text;
+    // A dialog names the records it answers with after its colon ("2 things are due today: A
+    // and B."); the lines below name each once, with its class and day.
+    if (const std::size_t colon = answer.find(": "); !outcome.value.empty() && colon != std::string::npos)
+        answer.resize(colon + 1);
     for (const IntentEntityValue& record : outcome.value) {
         answer += (answer.empty() ? "" : "\n") + record.title;
         if (record.subtitle && !record.subtitle->empty()) answer += " \u00B7 " + *record.subtitle;

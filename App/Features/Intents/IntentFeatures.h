@@ -41,7 +41,8 @@ public:
     void offer(AppActions& actions);
 
     // What the action comes to as the notification's text: the dialog (with the records it
-    // lists, one a line), the failure's sentence, or what is missing; empty for nothing to say.
+    // answers with one a line, in place of the dialog's own list of them), the failure's
+    // sentence, or what is missing; empty for nothing to say.
     morvane::Task<std::string> answer(Action action, AppActions::Value value);
 
     IntentsHost host;

@@ -83,7 +83,8 @@ std::vector<SearchProvider::Meta> DesktopSearch::metas(const std::vector<std::st
     for (const std::string& id : ids) {
         if (out.size() == kMaxResults) break;
         if (const auto found = items.find(id); found != items.end())
-            out.push_back({id, found->second.title, found->second.contentDescription});
+            out.push_back({id, found->second.title,
+                           services_.describe ? services_.describe(found->second) : found->second.contentDescription});
     }
     return out;
 }

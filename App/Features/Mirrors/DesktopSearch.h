@@ -32,6 +32,8 @@ public:
         std::function<void(const std::string& assignmentId)> openAssignment;
         // The items of the list a folded query names (its words joined by one space), or none.
         std::function<std::optional<std::vector<PlannerSnapshot::Item>>(std::string_view query)> namedList;
+        // What a result says under its title; none: its description as indexed.
+        std::function<std::string(const SearchIndex::Item& item)> describe = {};
     };
 
     explicit DesktopSearch(Services services) : services_(std::move(services)) {}

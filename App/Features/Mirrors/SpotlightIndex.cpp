@@ -6,6 +6,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 
+#include "App/Services/NearDays.h"
 #include "Morvane/ICUSupport.h"
 #include "Platform/Clock.h"
 
@@ -40,6 +41,17 @@ std::string SpotlightIndex::dueText(double due, bool hasTime) const {
     std::string text = "Due " + format(*dateFormat_, due);
     if (hasTime) text += " at " + format(*timeFormat_, due);
     return text;
+}
+
+std::string SpotlightIndex::shownDescription(const SearchIndex::Item& item) const {
+    if (!item.dueDate) return item.contentDescription;
+    const auto due = Clock::Instant(
+        std::chrono::duration_cast<Clock::Instant::duration>(std::chrono::duration<double>(*item.dueDate)));
+    const std::optional<std::string> near = nearDueWords(due, services_.clock.now(), *services_.zone);
+    // The date as the description was made, followed by its time and class.
+    const std::string dated = dueText(*item.dueDate, false);
+    if (!near || !item.contentDescription.starts_with(dated)) return item.contentDescription;
+    return *near + item.contentDescription.substr(dated.size());
 }
 
 void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {

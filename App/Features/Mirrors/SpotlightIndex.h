@@ -44,6 +44,10 @@ public:
     [[nodiscard]] static std::optional<std::string> assignmentId(const SearchIndex::Activity& activity);
     // "Due Tue, Oct 14 at 3:00 PM" in the locale; the time only for a due date with one.
     [[nodiscard]] std::string dueText(double due, bool hasTime) const;
+    // What a result of the desktop's search says under its title: the item's description, read
+    // now, so that a due date on today or tomorrow says "Due today" or "Due tomorrow" (the index
+    // keeps the date, which searches match).
+    [[nodiscard]] std::string shownDescription(const SearchIndex::Item& item) const;
 
     // "" after launch, "off" once cleared, else the lines "id|title|dueDate|className".
     [[nodiscard]] const std::string& lastKey() const { return lastKey_; }

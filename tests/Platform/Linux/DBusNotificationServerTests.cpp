@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace {
 
 struct Sent {
     std::uint32_t replaces;
-    std::string title, body;
+    std::string icon, title, body;
     std::vector<std::string> actions;
     bool soundName, suppressSound;
 };
@@ -19,11 +20,12 @@ Sent sent(const Notifications::Request& request, std::uint32_t replaces, bool ma
     GVariant* parameters = g_variant_ref_sink(DBusNotificationServer::notifyParameters(
         request, {{"markDone", "Mark Done"}, {"remindLater", "Remind Me in 1 Hour"}}, replaces, markup));
     Sent out{};
-    const gchar *title = nullptr, *body = nullptr;
+    const gchar *icon = nullptr, *title = nullptr, *body = nullptr;
     GVariantIter* actions = nullptr;
     GVariant* hints = nullptr;
-    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", nullptr, &out.replaces, nullptr, &title, &body, &actions, &hints,
+    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", nullptr, &out.replaces, &icon, &title, &body, &actions, &hints,
                   nullptr);
+    out.icon = icon;
     out.title = title;
     out.body = body;
     const gchar* action = nullptr;
@@ -47,6 +49,9 @@ TEST(DBusNotificationServer, WritesEachRequestAsTheServerReadsIt) {
         "exam-note-e1", {std::string("Cel\0ls", 6), "Biology", "<b>Bio</b> & Co", false, "DUE", {}}, {}};
     const Sent markup = sent(request, 7, true);
     EXPECT_EQ(markup.replaces, 7u);
+    // An icon the theme holds: the one installed under the application id.
+    EXPECT_EQ(markup.icon, "com.talvorplanner.TalvorPlanner");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(TALVOR_RESOURCES_DIR) + "/" + markup.icon + ".svg"));
     EXPECT_EQ(markup.title, "Cel\xEF\xBF\xBDls");
     EXPECT_EQ(markup.body, "Biology\n&lt;b&gt;Bio&lt;/b&gt; &amp; Co");
     EXPECT_EQ(markup.actions, (std::vector<std::string>{"default", "Open", "markDone", "Mark Done", "remindLater",

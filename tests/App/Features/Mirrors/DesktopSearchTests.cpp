@@ -29,7 +29,8 @@ struct Fixture {
     UserCalendar calendar{clock, testsupport::zone("America/New_York"), icu::Locale("en_US")};
     DesktopSearch search{{index, defaults, [this] { log.add("showMainWindow"); },
                           [this](const std::string& id) { log.add("openAssignment " + id); },
-                          [this](std::string_view query) { return DueList::named(query, current, calendar); }}};
+                          [this](std::string_view query) { return DueList::named(query, current, calendar); },
+                          [this](const SearchIndex::Item& item) { return spotlight.shownDescription(item); }}};
 
     Fixture() {
         PlannerSnapshot snapshot;
@@ -133,6 +134,33 @@ TEST(DesktopSearch, MetasCarryTitleAndDescriptionAndActivationOpensKnownIdsOnly)
     EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 showMainWindow", "@0 openAssignment a1"}));
     f.search.launchSearch({"lab"});
     EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 showMainWindow"}));
+}
+
+// Results due today or tomorrow say so, read when they are shown: the index is not rebuilt at
+// midnight. Searches still match the date.
+TEST(DesktopSearch, ResultsSayTodayAndTomorrowWhenShown) {
+    Fixture f;
+    const std::vector<std::string> ids{"asgn-a1", "asgn-a2"};
+    const auto descriptions = [&] {
+        std::vector<std::string> out;
+        for (const SearchProvider::Meta& meta : f.search.metas(ids)) out.push_back(meta.description);
+        return out;
+    };
+    const struct {
+        double at;  // New York: 2025-10-14 12:00, 23:59:59, 2025-10-15 00:00, 2025-10-16 00:00
+        std::vector<std::string> descriptions;
+    } cases[] = {
+        {1760457600, {"Due today at 3:00\u202FPM \u00B7 Ch\u00E9mistry", "Due tomorrow \u00B7 History"}},
+        {1760500799, {"Due today at 3:00\u202FPM \u00B7 Ch\u00E9mistry", "Due tomorrow \u00B7 History"}},
+        {1760500800, {"Due Tue, Oct 14 at 3:00\u202FPM \u00B7 Ch\u00E9mistry", "Due today \u00B7 History"}},
+        {1760587200, {"Due Tue, Oct 14 at 3:00\u202FPM \u00B7 Ch\u00E9mistry", "Due Wed, Oct 15 \u00B7 History"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        f.clock.set(c.at);
+        EXPECT_EQ(descriptions(), c.descriptions);
+        EXPECT_EQ(f.search.results({"oct", "15"}), std::vector<std::string>{"asgn-a2"});
+    }
 }
 
 TEST(DesktopSearch, TheSettingOffOrSigningOutFindsNothing) {
