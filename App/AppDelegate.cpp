@@ -94,10 +94,12 @@ void AppDelegate::closeMainWindow() {
 }
 
 void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) {
-    services_.windows.showMainWindow();
+    const bool defaultLaunch = isDefaultLaunch(userInfo);
+    // A launch for a link, a search or an action leaves the window to what it opens: the page
+    // loads hidden all the same, for the intents and the search.
+    if (defaultLaunch) services_.windows.showMainWindow();
     launch_.takeNotificationResponses();
     launch_.registerNotificationActions();
-    const bool defaultLaunch = isDefaultLaunch(userInfo);
     launchedForLink_ = !defaultLaunch;
     // A launch in the background never brings the program forward.
     applyDockPolicy(defaultLaunch);

@@ -17,10 +17,11 @@
 
 namespace talvor {
 
-// The program's answers to the desktop's application events. At launch it shows the main
-// window, whatever the launch was for, runs the launch steps in their order (the last, after
-// the web host has started, in a task of its own), and once the page is asked for makes sure
-// the desktop knows the program. Opened URLs and files are each logged as one line, the
+// The program's answers to the desktop's application events. A plain launch shows the main
+// window; one made to open links or files, or by the session bus for a search or an action,
+// stays in the background until something it opens shows a window. Either way it runs the
+// launch steps in their order (the last, after the web host has started, in a task of its
+// own), and once the page is asked for makes sure the desktop knows the program. Opened URLs and files are each logged as one line, the
 // malformed, the unreadable and the foreign ones as ignored; the URL router will take the
 // rest. A later launch with nothing to open brings the main window forward.
 class AppDelegate final : public ApplicationHandler {

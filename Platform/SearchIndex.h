@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,21 +35,47 @@ public:
     virtual morvane::Task<bool> index(std::vector<Item> items) = 0;
 };
 
-// Linux has no index the program can feed: the items are kept in memory, and nothing asks.
+// Linux has no index the program can feed: the items are kept here, told to `changed` after each
+// change so that they outlive the program, and asked by the program's own search.
 class MemorySearchIndex final : public SearchIndex {
 public:
+    using Items = std::map<std::string, Item>;
+    explicit MemorySearchIndex(std::function<void(const Items& items)> changed = {}) : changed_(std::move(changed)) {}
+
     morvane::Task<bool> deleteDomain(std::string domain) override {
         std::erase_if(items_, [&](const auto& entry) { return entry.second.domainIdentifier == domain; });
+        wasChanged();
         co_return true;
     }
     morvane::Task<bool> index(std::vector<Item> items) override {
         for (Item& item : items) items_.insert_or_assign(item.uniqueIdentifier, std::move(item));
+        wasChanged();
         co_return true;
     }
-    [[nodiscard]] const std::map<std::string, Item>& items() const { return items_; }
+    // What an earlier run left, before anything changed here; none: nothing was left.
+    void restore(std::optional<Items> items) {
+        if (!items) return;
+        items_ = std::move(*items);
+        ready_ = true;
+        ++generation_;
+    }
+    [[nodiscard]] const Items& items() const { return items_; }
+    // Whether the items are what the program last indexed: restored, or changed since the start.
+    [[nodiscard]] bool ready() const { return ready_; }
+    // Counts the changes, for a reader that keeps something made from the items.
+    [[nodiscard]] std::uint64_t generation() const { return generation_; }
 
 private:
-    std::map<std::string, Item> items_;
+    void wasChanged() {
+        ready_ = true;
+        ++generation_;
+        if (changed_) changed_(items_);
+    }
+
+    Items items_;
+    std::function<void(const Items& items)> changed_;
+    bool ready_ = false;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace talvor

@@ -15,8 +15,12 @@ public:
     };
 
     virtual ~SearchProvider() = default;
-    // Every term must match; the best results first, a bounded number of them.
-    [[nodiscard]] virtual std::vector<std::string> results(const std::vector<std::string>& terms) const = 0;
+    // Every term must match; the best results first, a bounded number of them. A new search.
+    [[nodiscard]] virtual std::vector<std::string> results(const std::vector<std::string>& terms) = 0;
+    // The search refined: the results among `previous`, or afresh where `previous` may have
+    // missed what the program knows now.
+    [[nodiscard]] virtual std::vector<std::string> subresults(const std::vector<std::string>& previous,
+                                                              const std::vector<std::string>& terms) = 0;
     // Ids the program does not know are left out.
     [[nodiscard]] virtual std::vector<Meta> metas(const std::vector<std::string>& ids) const = 0;
     // Opens the result; false when the id is not one of the program's.

@@ -93,7 +93,8 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                [this] { return StudyTimer::startNextSession(web); },
                [&services](const QuickAddPreview& preview) {
                    return QuickAddTexts{*services.zone, services.locale}.summary(preview);
-               }}),
+               },
+               writeLog}),
       web(withFeatures(services.webHost([this](LinuxWebView& view) { viewMade(view); }))),
       welcome(services.defaults),
       mainWindow(web, services.windows, welcome),

@@ -170,6 +170,8 @@ morvane::Task<bool> WebController::waitUntilReady(double seconds) {
     const Duration deadline = loop.now() + Duration(static_cast<std::int64_t>(seconds * 1000));
     while (loop.now() < deadline) {
         if (usable()) co_return true;
+        // The offline screen waits for the student's Try Again: a caller learns at once.
+        if (state.get().kind == LoadState::Kind::offline) co_return false;
         co_await pause(Duration(200));
     }
     co_return usable();

@@ -91,7 +91,8 @@ public:
     static constexpr double kReadyWaitSeconds = 20;
 
     // True once the page is ready with a signed-in, unlocked, booted planner; false when
-    // `seconds` pass first (a start, when needed, does not count).
+    // `seconds` pass first (a start, when needed, does not count), or at once while the page
+    // is offline.
     morvane::Task<bool> waitUntilReady(double seconds);
     // The one door to the page for a script whose answer nobody reads: runs it now if the page
     // is ready (signed in or not), else drops it, neither queued nor retried. Whether it ran.

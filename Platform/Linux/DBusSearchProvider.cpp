@@ -82,11 +82,7 @@ void gnomeCall(SearchProvider& provider, const gchar* method, GVariant* paramete
     } else if (name == "GetSubsearchResultSet") {
         GVariant* previous = g_variant_get_child_value(parameters, 0);
         GVariant* terms = g_variant_get_child_value(parameters, 1);
-        const std::vector<std::string> before = strings(previous);
-        std::vector<std::string> results = provider.results(strings(terms));
-        std::erase_if(results, [&](const std::string& id) {
-            return std::find(before.begin(), before.end(), id) == before.end();
-        });
+        const std::vector<std::string> results = provider.subresults(strings(previous), strings(terms));
         g_variant_unref(previous);
         g_variant_unref(terms);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", stringArray(results)));
@@ -150,7 +146,10 @@ void krunnerCall(SearchProvider& provider, const gchar* method, GVariant* parame
 // Answers while the program is not yet made, or already gone.
 class NoResults final : public SearchProvider {
 public:
-    std::vector<std::string> results(const std::vector<std::string>&) const override { return {}; }
+    std::vector<std::string> results(const std::vector<std::string>&) override { return {}; }
+    std::vector<std::string> subresults(const std::vector<std::string>&, const std::vector<std::string>&) override {
+        return {};
+    }
     std::vector<Meta> metas(const std::vector<std::string>&) const override { return {}; }
     bool activate(const std::string&) override { return false; }
     void launchSearch(const std::vector<std::string>&) override {}

@@ -5,10 +5,11 @@
 namespace talvor {
 
 void GioAppActions::add(const std::string& name, Parameter parameter, std::function<void(Value value)> handler) {
-    const GVariantType* type = parameter == Parameter::integer   ? G_VARIANT_TYPE_INT32
-                               : parameter == Parameter::text    ? G_VARIANT_TYPE_STRING
-                               : parameter == Parameter::boolean ? G_VARIANT_TYPE_BOOLEAN
-                                                                 : nullptr;
+    const GVariantType* type = parameter == Parameter::integer          ? G_VARIANT_TYPE_INT32
+                               : parameter == Parameter::text           ? G_VARIANT_TYPE_STRING
+                               : parameter == Parameter::boolean        ? G_VARIANT_TYPE_BOOLEAN
+                               : parameter == Parameter::integerAndText ? G_VARIANT_TYPE("(is)")
+                                                                        : nullptr;
     GObjectHandle<GSimpleAction> action(g_simple_action_new(name.c_str(), type));
     activations_.push_back(SignalConnection::connect<void(GSimpleAction*, GVariant*)>(
         action.get(), "activate", [handler = std::move(handler)](GSimpleAction*, GVariant* given) {
@@ -20,6 +21,12 @@ void GioAppActions::add(const std::string& name, Parameter parameter, std::funct
                 value = std::string(g_variant_get_string(given, nullptr));
             if (given && g_variant_is_of_type(given, G_VARIANT_TYPE_BOOLEAN))
                 value = g_variant_get_boolean(given) != FALSE;
+            if (given && g_variant_is_of_type(given, G_VARIANT_TYPE("(is)"))) {
+                gint32 number = 0;
+                const gchar* text = nullptr;
+                g_variant_get(given, "(i&s)", &number, &text);
+                value = std::pair<std::int64_t, std::string>{number, text};
+            }
             handler(std::move(value));
         }));
     g_action_map_add_action(map_, G_ACTION(action.get()));

@@ -12,8 +12,8 @@
 namespace talvor {
 
 // The actions of the program's GApplication, exported on the session bus with it; an integer
-// parameter is a GVariant "i", a text one an "s", a boolean one a "b". Lives as long as the
-// application.
+// parameter is a GVariant "i", a text one an "s", a boolean one a "b", an integer and a text
+// "(is)". Lives as long as the application.
 class GioAppActions final : public AppActions {
 public:
     explicit GioAppActions(GActionMap* map) : map_(map) {}

@@ -39,6 +39,7 @@ bool GnomeDoNotDisturb::on() const {
 }
 
 void GnomeDoNotDisturb::observe(std::function<void(bool on)> observer) {
+    if (on_) observer(true);
     observers_.push_back(std::move(observer));
 }
 

@@ -12,8 +12,8 @@
 namespace talvor {
 
 // GNOME's Do Not Disturb: on while "show-banners" of org.gnome.desktop.notifications is false.
-// Desktops without that schema never turn it on. Only changes are told, not repeats of a
-// state. Main loop only.
+// Desktops without that schema never turn it on. An observer learns at once that it is on
+// already; after that only changes are told, not repeats of a state. Main loop only.
 class GnomeDoNotDisturb final : public DoNotDisturb {
 public:
     // `backend`: where the settings are kept; none: the desktop's own.

@@ -9,6 +9,17 @@
 
 namespace talvor {
 
+namespace {
+
+// dbusmenu reads "_" as the mark of a mnemonic: a title shows each of its own as "__".
+std::string withoutMnemonic(const std::string& title) {
+    std::string out;
+    for (const char c : title) out += c == '_' ? std::string("__") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
 UnityLauncherEntry::UnityLauncherEntry()
     : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)),
       server_(dbusmenu_server_new(kMenuPath)),
@@ -82,7 +93,8 @@ void UnityLauncherEntry::rebuild() {
         if (item.separator) {
             dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_TYPE, DBUSMENU_CLIENT_TYPES_SEPARATOR);
         } else {
-            dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_LABEL, item.title.c_str());
+            dbusmenu_menuitem_property_set(entry.get(), DBUSMENU_MENUITEM_PROP_LABEL,
+                                           withoutMnemonic(item.title).c_str());
             dbusmenu_menuitem_property_set_bool(entry.get(), DBUSMENU_MENUITEM_PROP_ENABLED, item.enabled);
             activations_.push_back(SignalConnection::connect<void(DbusmenuMenuitem*, guint)>(
                 entry.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, [this, index](DbusmenuMenuitem*, guint) {

@@ -70,13 +70,14 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
               "[Desktop Entry]\nName=Talvor Planner\nExec=/opt/talvor/bin/talvor-planner "
               "%U\nMimeType=x-scheme-handler/talvorplanner;\n");
 
-    // The next launch finds everything in place: it reads and changes nothing.
+    // The next launch finds everything in place: it reads and changes nothing; made for a link,
+    // it shows no window of its own.
     AppDelegate again{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
                        [&](const std::string& line) { shell.calls.add("log " + line); }},
                       kPlaces};
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
-    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()), (Lines{"@1000 windows.showMainWindow"}));
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()), Lines{});
 }
 
 TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
@@ -104,8 +105,7 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@1000 windows.showMainWindow",
-                     "@1000 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
+              (Lines{"@1000 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
 }
 
 TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
@@ -346,6 +346,9 @@ TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackgrou
         const Lines calls = shell.launch();
         const bool activated = std::find(calls.begin(), calls.end(), "@0 activation.activate") != calls.end();
         EXPECT_EQ(activated, !c.launchedForLink);
+        // A launch for a link, a search or an action maps no window until something it opens does.
+        const bool shown = std::find(calls.begin(), calls.end(), "@0 windows.showMainWindow") != calls.end();
+        EXPECT_EQ(shown, !c.launchedForLink);
         EXPECT_NE(std::find(calls.begin(), calls.end(), "@0 activation.policy regular"), calls.end());
     }
 }

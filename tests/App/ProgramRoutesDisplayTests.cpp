@@ -367,47 +367,126 @@ TEST(ProgramOnTheDesktop, DesktopSearchAndActionsReachThePage) {
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-desktop-search"));
 }
 
-// Not running, the program is started by the bus for a search, from the service file its
-// first launch put in the data folder, and answers once its page has told it the planner.
-TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
-    ProgramOnStub stub(
-        {.stubState = R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}]})"});
+// A session bus of its own, whose daemon reads the D-Bus services of the stub's data folder and
+// starts the program from there; ended, with the program it started, when the value goes.
+struct ServiceBus {
+    const ProgramOnStub& stub;
+    std::optional<testsupport::ChildProcess> daemon;
+    std::string address;
+
+    explicit ServiceBus(const ProgramOnStub& stub, const std::string& name) : stub(stub) {
+        const fs::path log = stub.folder.path() / (name + "-bus.log");
+        daemon.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"}, log,
+                       stub.environment);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                const std::string text = testsupport::readFile(log);
+                address = text.substr(0, text.find('\n'));
+                return text.find('\n') != std::string::npos;
+            },
+            30s));
+    }
+    ~ServiceBus() {
+        if (const auto started = program()) {
+            ::kill(*started, SIGTERM);
+            EXPECT_TRUE(waitFor([&] { return ::kill(*started, 0) != 0; }, 60s));
+        }
+        daemon->signal(SIGTERM);
+        EXPECT_TRUE(daemon->wait(30s));
+    }
+    // A shell command run on this bus, its output and errors together.
+    std::optional<std::string> run(const std::string& command) const {
+        return testsupport::runCommand("DBUS_SESSION_BUS_ADDRESS='" + address + "' " + command + " 2>&1");
+    }
+    // The process the bus started for the program's name.
+    std::optional<pid_t> program() const {
+        const auto pid =
+            run("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                "--method org.freedesktop.DBus.GetConnectionUnixProcessID com.talvorplanner.TalvorPlanner");
+        if (!pid || !pid->starts_with("(uint32 ")) return std::nullopt;
+        return static_cast<pid_t>(std::stol(pid->substr(8)));
+    }
+    // How many times the stub page was loaded, by any run.
+    std::size_t pageLoads() const {
+        const auto asked = stub.server.requests();
+        return std::count(asked.begin(), asked.end(), "/planner-stub.js");
+    }
+};
+
+// A first run of the program, which leaves its D-Bus service and its search index in the data
+// folder, then ends.
+void runOnce(ProgramOnStub& stub) {
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     const fs::path service = stub.data() / "dbus-1/services/com.talvorplanner.TalvorPlanner.service";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, kEventWait)) << stub.log();
-    ASSERT_TRUE(stub.quit()) << stub.log();
-
-    // A session bus of its own, whose daemon reads the services of the test's data folder.
-    const fs::path busLog = stub.folder.path() / "bus.log";
-    testsupport::ChildProcess bus({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, busLog,
-                                  stub.environment);
-    std::string address;
+    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, 30s)) << stub.log();
     ASSERT_TRUE(waitFor(
         [&] {
-            const std::string text = testsupport::readFile(busLog);
-            address = text.substr(0, text.find('\n'));
-            return text.find('\n') != std::string::npos;
+            const fs::path index = stub.support() / "search.json";
+            return fs::exists(index) && testsupport::readFile(index).find("asgn-a1") != std::string::npos;
         },
-        kEventWait));
-    const std::string onBus = "DBUS_SESSION_BUS_ADDRESS='" + address + "' gdbus call --session ";
-    const auto search = [&] {
-        return testsupport::runCommand(onBus +
-                                       "--dest com.talvorplanner.TalvorPlanner --object-path "
-                                       "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
-                                       "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['lab']\" 2>&1");
-    };
-    EXPECT_TRUE(waitFor([&] { return search() == "(['asgn-a1'],)\n"; }, kEventWait)) << testsupport::readFile(busLog);
-    const auto pid = testsupport::runCommand(onBus +
-                                             "--dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-                                             "--method org.freedesktop.DBus.GetConnectionUnixProcessID "
-                                             "com.talvorplanner.TalvorPlanner 2>&1");
-    ASSERT_TRUE(pid && pid->starts_with("(uint32 ")) << (pid ? *pid : "");
-    const pid_t started = static_cast<pid_t>(std::stol(pid->substr(8)));
-    ::kill(started, SIGTERM);
-    EXPECT_TRUE(waitFor([&] { return ::kill(started, 0) != 0; }, kEventWait));
-    bus.signal(SIGTERM);
-    EXPECT_TRUE(bus.wait(30s));
+        30s))
+        << stub.log();
+    ASSERT_TRUE(stub.quit()) << stub.log();
+}
+
+// Not running, the program is started by the bus for a search, from the service file its first
+// launch put in the data folder: it answers the first call from what that run indexed, and
+// stays in the background, its page loaded hidden, mapping no window.
+TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
+    ProgramOnStub stub(
+        {.stubState = R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}]})"});
+    runOnce(stub);
+    ServiceBus bus(stub, "search");
+    const std::size_t loadsBefore = bus.pageLoads();
+    EXPECT_EQ(bus.run("gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
+                      "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
+                      "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['lab']\""),
+              "(['asgn-a1'],)\n")
+        << stub.log();
+    ASSERT_TRUE(waitFor([&] { return bus.pageLoads() > loadsBefore; }, 60s)) << stub.log();
+    EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();
+    EXPECT_TRUE(bus.program());
+}
+
+// Not running, the program is started by the bus for an action: the study session of a chosen
+// length for a class reaches the page, and no window is mapped.
+TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForAnActionInTheBackground) {
+    ProgramOnStub stub({.stubState = R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}],
+        "classes": [{"id": "c1", "name": "Biology", "color": "#10B981"}]})"});
+    runOnce(stub);
+    ServiceBus bus(stub, "action");
+    const fs::path daemonLog = stub.folder.path() / "daemon.log";
+    testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-l",
+                                      daemonLog.string(), "-p", R"({"capabilities": "body actions body-markup"})"},
+                                     stub.folder.path() / "daemon.out", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address});
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return bus.run(
+                       "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                       "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)\n";
+        },
+        30s));
+    EXPECT_TRUE(bus.run("gapplication action com.talvorplanner.TalvorPlanner start-study-session-for \"(45, 'c1')\""));
+    ASSERT_TRUE(waitFor([&] { return stub.calls("timerSet(45%2C%20%22focus%22)") == 1; }, 60s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, 30s)) << stub.log();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return testsupport::readFile(daemonLog).find("Started 45 minutes of study for Biology.") !=
+                   std::string::npos;
+        },
+        30s))
+        << testsupport::readFile(daemonLog);
+    EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();
+    // Out of range, the action changes nothing in the page.
+    EXPECT_TRUE(bus.run("gapplication action com.talvorplanner.TalvorPlanner start-study-session-for \"(0, '')\""));
+    EXPECT_TRUE(waitFor(
+        [&] { return testsupport::readFile(daemonLog).find("Minutes: 0 is outside 1-180.") != std::string::npos; },
+        30s))
+        << testsupport::readFile(daemonLog);
+    EXPECT_EQ(stub.calls("timerSet(45%2C%20%22focus%22)"), 1u);
+    EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();
+    daemon.signal(SIGTERM);
 }
 
 }  // namespace

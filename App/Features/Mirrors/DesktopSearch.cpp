@@ -1,5 +1,7 @@
 #include "App/Features/Mirrors/DesktopSearch.h"
 
+#include <algorithm>
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -29,7 +31,36 @@ bool DesktopSearch::on() const {
     return MacSettings::spotlight(services_.defaults);
 }
 
-std::vector<std::string> DesktopSearch::results(const std::vector<std::string>& terms) const {
+std::vector<std::string> DesktopSearch::results(const std::vector<std::string>& terms) {
+    answeredUnready_ = !services_.index.ready();
+    return search(terms);
+}
+
+std::vector<std::string> DesktopSearch::subresults(const std::vector<std::string>& previous,
+                                                   const std::vector<std::string>& terms) {
+    std::vector<std::string> found = search(terms);
+    if (answeredUnready_) return found;
+    std::erase_if(found, [&](const std::string& id) {
+        return std::find(previous.begin(), previous.end(), id) == previous.end();
+    });
+    return found;
+}
+
+const std::vector<DesktopSearch::Folded>& DesktopSearch::folded() {
+    const MemorySearchIndex& index = services_.index;
+    if (foldedGeneration_ == index.generation()) return folded_;
+    folded_.clear();
+    for (const auto& [id, item] : index.items()) {
+        if (item.domainIdentifier != SpotlightIndex::kDomain) continue;
+        std::string rest = folded(item.contentDescription);
+        for (const std::string& keyword : item.keywords) rest += '\n' + folded(keyword);
+        folded_.push_back({id, folded(item.title), std::move(rest)});
+    }
+    foldedGeneration_ = index.generation();
+    return folded_;
+}
+
+std::vector<std::string> DesktopSearch::search(const std::vector<std::string>& terms) {
     if (!on() || terms.empty() || terms.size() > kMaxTerms) return {};
     std::vector<std::string> wanted;
     for (const std::string& term : terms) {
@@ -38,23 +69,20 @@ std::vector<std::string> DesktopSearch::results(const std::vector<std::string>& 
     }
     if (wanted.empty()) return {};
     if (auto named = namedResults(wanted)) return *std::move(named);
-    const auto matchesAll = [&](const std::string& haystack) {
+    // Every term in the title, or every term in the title and the rest together.
+    const auto matchesAll = [&](const std::string& title, const std::string* rest) {
         for (const std::string& term : wanted)
-            if (haystack.find(term) == std::string::npos) return false;
+            if (title.find(term) == std::string::npos && (!rest || rest->find(term) == std::string::npos)) return false;
         return true;
     };
     // Items whose title alone matches come first.
     std::vector<std::string> byTitle, byText;
-    for (const auto& [id, item] : services_.index.items()) {
-        if (item.domainIdentifier != SpotlightIndex::kDomain) continue;
-        std::string text = folded(item.title);
-        if (matchesAll(text)) {
-            byTitle.push_back(id);
-            continue;
+    for (const Folded& item : folded()) {
+        if (matchesAll(item.title, nullptr)) {
+            byTitle.push_back(item.id);
+        } else if (matchesAll(item.title, &item.rest)) {
+            byText.push_back(item.id);
         }
-        text += '\n' + folded(item.contentDescription);
-        for (const std::string& keyword : item.keywords) text += '\n' + folded(keyword);
-        if (matchesAll(text)) byText.push_back(id);
     }
     byTitle.insert(byTitle.end(), byText.begin(), byText.end());
     if (byTitle.size() > kMaxResults) byTitle.resize(kMaxResults);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,7 +18,10 @@ namespace talvor {
 // in its title, its description (due text, class) or its keywords, ignoring case and accents
 // ("resume" finds "Résumé"). A query that names a list ("due today", "due tomorrow",
 // "overdue") answers that list's items, earliest first. Nothing while "spotlight" is off.
-// Opening a result shows the main window and opens the assignment in the page. Main loop only.
+// Opening a result shows the main window and opens the assignment in the page. The index answers
+// at once, whatever the page is doing: its texts are folded once per change of the index. A
+// refinement filters the search's first answer, unless that answer came before the index held
+// what the program last indexed: then it searches afresh. Main loop only.
 class DesktopSearch final : public SearchProvider {
 public:
     // Beyond these a query matches nothing: no title is that long, nobody types that much.
@@ -38,7 +42,9 @@ public:
 
     explicit DesktopSearch(Services services) : services_(std::move(services)) {}
 
-    [[nodiscard]] std::vector<std::string> results(const std::vector<std::string>& terms) const override;
+    [[nodiscard]] std::vector<std::string> results(const std::vector<std::string>& terms) override;
+    [[nodiscard]] std::vector<std::string> subresults(const std::vector<std::string>& previous,
+                                                      const std::vector<std::string>& terms) override;
     [[nodiscard]] std::vector<Meta> metas(const std::vector<std::string>& ids) const override;
     bool activate(const std::string& id) override;
     void launchSearch(const std::vector<std::string>& terms) override;
@@ -47,10 +53,20 @@ public:
     [[nodiscard]] static std::string folded(const std::string& text);
 
 private:
+    // An item's texts as a search compares them.
+    struct Folded {
+        std::string id, title, rest;
+    };
+    [[nodiscard]] std::vector<std::string> search(const std::vector<std::string>& terms);
+    const std::vector<Folded>& folded();
     [[nodiscard]] bool on() const;
     [[nodiscard]] std::optional<std::vector<std::string>> namedResults(const std::vector<std::string>& words) const;
 
     Services services_;
+    std::vector<Folded> folded_;
+    std::optional<std::uint64_t> foldedGeneration_;
+    // The search's first answer came before the index was ready.
+    bool answeredUnready_ = false;
 };
 
 }  // namespace talvor

@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 
+#include "App/Features/Mirrors/SearchIndexFile.h"
 #include "Shared/WidgetTicks.h"
 #include "Widget/WidgetTimeline.h"
 
@@ -18,6 +19,9 @@ std::function<void(const std::string&)> evaluateWhenReady(WebController& web) {
 
 SnapshotFeatures::SnapshotFeatures(Services services)
     : widgets(services.widgets),
+      searchIndex([support = services.support](const MemorySearchIndex::Items& items) {
+          SearchIndexFile::save(support, items);
+      }),
       appleSync({services.defaults, services.calendarStore, services.support, WidgetEnvironment::currentZone(),
                  evaluateWhenReady(services.web)}),
       sessionShortcuts({services.defaults, services.processes, services.shortcutsTool}),
@@ -38,7 +42,9 @@ SnapshotFeatures::SnapshotFeatures(Services services)
           .evaluate = evaluateWhenReady(services.web),
           .startNextSession = services.startNextSession,
       }),
-      support_(services.support) {}
+      support_(services.support) {
+    searchIndex.restore(SearchIndexFile::load(support_, since1970::seconds(services.clock.now()), services.log));
+}
 
 void SnapshotFeatures::prepareTicks() {
     WidgetTicks(support_).prepare();

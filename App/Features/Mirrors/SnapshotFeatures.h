@@ -54,6 +54,7 @@ public:
     void prepareTicks();
 
     WidgetCenter& widgets;
+    // Kept in the support folder from one run to the next.
     MemorySearchIndex searchIndex;
     AppleSync appleSync;
     SessionShortcuts sessionShortcuts;

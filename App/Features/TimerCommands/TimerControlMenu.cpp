@@ -1,5 +1,6 @@
 #include "App/Features/TimerCommands/TimerControlMenu.h"
 
+#include <limits>
 #include <string_view>
 
 #include "App/Features/Mirrors/WidgetFeed.h"
@@ -29,7 +30,9 @@ std::vector<MenuItem> TimerControlMenu::items(const std::optional<WidgetData>& f
     const std::string_view state(timer.state);
     if (timer.ringing || state == "running" || state == "paused") return items;
     for (const std::int64_t minutes : timer.presets) {
-        if (minutes * 60 == wholeSeconds(timer.total)) continue;
+        // A preset is the page's number: one past a 64-bit count of seconds is no run's length.
+        constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max() / 60;
+        if (minutes <= kMost && minutes >= -kMost && minutes * 60 == wholeSeconds(timer.total)) continue;
         items.push_back(
             {std::to_string(minutes) + " min", true, false, opens("start?mins=" + std::to_string(minutes))});
     }

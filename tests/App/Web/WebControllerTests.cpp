@@ -169,6 +169,27 @@ TEST(WebController, LoadStatesFollowTheEventsOfTheMainPage) {
     }
 }
 
+// An offline page waits for the student's Try Again: a wait for it answers false at once,
+// whether it began before the page went offline or after; a later usable page answers true.
+TEST(WebController, AWaitForAnOfflinePageAnswersAtOnce) {
+    HostFixture f;
+    f.started();
+    std::optional<bool> before, after;
+    auto wait = [](WebController& host, std::optional<bool>& out) -> morvane::Task<void> {
+        out = co_await host.waitUntilReady(WebController::kReadyWaitSeconds);
+    };
+    morvane::spawn(wait(f.host, before));
+    f.loop.advance(MainLoop::Duration(1000));
+    f.view->loadEvent(Event::failed, {Domain::other, false, "no site"});
+    f.loop.advance(MainLoop::Duration(200));
+    EXPECT_EQ(before, false);
+    const auto began = f.loop.now();
+    morvane::spawn(wait(f.host, after));
+    f.loop.runUntilIdle();
+    EXPECT_EQ(after, false);
+    EXPECT_EQ(f.loop.now(), began);
+}
+
 TEST(WebController, TheBridgeHearsWhenThePageIsReplacedOrItsProcessEnds) {
     HostFixture f;
     f.hearPageGone = true;

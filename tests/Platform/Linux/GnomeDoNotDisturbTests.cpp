@@ -48,5 +48,34 @@ TEST(GnomeDoNotDisturb, ShowBannersOffIsDoNotDisturbAndOnlyChangesAreTold) {
     EXPECT_FALSE(doNotDisturb.on());
 }
 
+// On before anyone asks, as when the student kept it on from yesterday: an observer learns it at
+// once, and a later one too; off, nobody is told anything until it changes.
+TEST(GnomeDoNotDisturb, AnObserverLearnsThatItIsOnAlready) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.notifications", TRUE) : nullptr;
+    if (!schema) GTEST_SKIP() << "GNOME's notification settings are not installed";
+    g_settings_schema_unref(schema);
+
+    GObjectHandle<GSettingsBackend> backend(g_memory_settings_backend_new());
+    GObjectHandle<GSettings> panel(g_settings_new_with_backend("org.gnome.desktop.notifications", backend.get()));
+    {
+        GnomeDoNotDisturb doNotDisturb(backend.get());
+        std::vector<bool> told;
+        doNotDisturb.observe([&](bool on) { told.push_back(on); });
+        EXPECT_TRUE(told.empty());
+    }
+    g_settings_set_boolean(panel.get(), "show-banners", FALSE);
+    GnomeDoNotDisturb doNotDisturb(backend.get());
+    std::vector<bool> first, second;
+    doNotDisturb.observe([&](bool on) { first.push_back(on); });
+    doNotDisturb.observe([&](bool on) { second.push_back(on); });
+    EXPECT_EQ(first, std::vector<bool>{true});
+    EXPECT_EQ(second, std::vector<bool>{true});
+    g_settings_set_boolean(panel.get(), "show-banners", TRUE);
+    testsupport::iterateUntil([] { return false; }, 50ms);
+    EXPECT_EQ(first, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace talvor

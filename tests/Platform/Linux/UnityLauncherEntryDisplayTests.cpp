@@ -104,6 +104,19 @@ TEST(UnityLauncherEntryDisplay, TheBadgeGoesOutOncePerChangeAndToALauncherThatCo
     g_bus_unown_name(owner);
 }
 
+// dbusmenu takes "_" for a mnemonic's mark: a title's own underscores reach the dock doubled,
+// so that it shows them.
+TEST(UnityLauncherEntryDisplay, UnderscoresInTitlesAreShownNotTakenForMnemonics) {
+    Dock dock;
+    UnityLauncherEntry entry;
+    entry.setMenuSource([] { return std::vector<MenuItem>{{"Start \u201Clab_report_2\u201D", true, false, nullptr}}; });
+    GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string owner = g_dbus_connection_get_unique_name(own);
+    g_object_unref(own);
+    std::vector<int> ids;
+    EXPECT_EQ(dock.layout(owner, ids), Lines{"Start \u201Clab__report__2\u201D"});
+}
+
 morvane::Task<void> nothing() {
     co_return;
 }

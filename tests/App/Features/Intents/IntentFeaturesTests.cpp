@@ -60,11 +60,12 @@ std::string lateCall(int minutes) {
 TEST(IntentFeatures, EveryHandStartedIntentIsAnActionWithItsOneParameter) {
     Fixture f;
     using P = AppActions::Parameter;
-    EXPECT_EQ(f.actions.names,
-              (std::vector<std::string>{"start-study-session", "start-next-session", "whats-due-today",
-                                        "whats-due-tomorrow", "whats-due-this-week", "add-assignment", "running-late",
-                                        "mark-done", "mark-goal-done", "open-assignment"}));
+    EXPECT_EQ(f.actions.names, (std::vector<std::string>{"start-study-session", "start-study-session-for",
+                                                         "start-next-session", "whats-due-today", "whats-due-tomorrow",
+                                                         "whats-due-this-week", "add-assignment", "running-late",
+                                                         "mark-done", "mark-goal-done", "open-assignment"}));
     EXPECT_EQ(f.actions.kinds["start-study-session"], P::none);
+    EXPECT_EQ(f.actions.kinds["start-study-session-for"], P::integerAndText);
     EXPECT_EQ(f.actions.kinds["running-late"], P::integer);
     EXPECT_EQ(f.actions.kinds["add-assignment"], P::text);
     EXPECT_EQ(f.actions.kinds["mark-done"], P::text);
@@ -103,24 +104,112 @@ TEST(IntentFeatures, RunningLateAnswersAsANotificationWithFifteenUnlessGiven) {
     EXPECT_EQ(f.performHere("RunningLateIntent", {{"minutes", std::int64_t{300}}}).kind, IntentOutcome::Kind::refused);
 }
 
+// An id the desktop hands over names a record open, done or gone since, or one the page never
+// listed: each answers the intent's own sentence under the title last seen; opening needs no
+// signed-in planner and never fails.
 TEST(IntentFeatures, ActionAnswersForIdsTheDesktopHandsOver) {
-    {
+    struct Case {
+        const char* name;
+        bool ready;
+        std::string action, id;
+        std::string answer;
+        std::vector<std::string> calls;  // of the page and the windows, in order
+    };
+    const Case cases[] = {
+        {"open",
+         true,
+         "mark-done",
+         "a1",
+         "Marked \u201CEssay\u201D done.",
+         {R"(web.evaluate setCompleted("a1", true))"}},
+        {"done since: the title it had", true, "mark-done", "a2", "\u201CLab\u201D is already done.", {}},
+        {"done before the launch: its id", true, "mark-done", "old", "\u201Cold\u201D is already done.", {}},
+        {"never listed", true, "mark-done", "nope", "Planner couldn\u2019t find \u201Cnope\u201D.", {}},
+        {"signed out", false, "mark-done", "a1", kNotReady, {}},
+        {"open while signed out", false, "open-assignment", "a2", "", {"windows.showMainWindow"}},
+        {"open an id the page never listed",
+         true,
+         "open-assignment",
+         "zz",
+         "",
+         {"windows.showMainWindow", R"(web.evaluate openAssignmentModal("zz"))"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Fixture f;
-        f.plannerReady();
-        EXPECT_EQ(f.answer("mark-done", std::string("nope")), "Which assignment?");
-        EXPECT_EQ(f.answer("mark-goal-done", std::string("a1")), "Which goal?");
-        EXPECT_EQ(f.answer("whats-due-today").find("Essay") != std::string::npos, true) << f.answer("whats-due-today");
+        if (c.ready) {
+            f.plannerReady();
+            // Lab done since: gone from the items, among the done ones.
+            PlannerSnapshot snapshot = *f.web.snapshot.get();
+            snapshot.items.pop_back();
+            snapshot.doneIds = {"a2", "old"};
+            f.web.snapshot.set(snapshot);
+        }
         f.log.take();
-        f.answer("open-assignment", std::string("a2"));
-        const auto lines = f.log.take();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_NE(lines.front().find("showMainWindow"), std::string::npos) << lines.front();
+        EXPECT_EQ(f.answer(c.action, c.id), c.answer);
+        f.loop.advance(std::chrono::seconds(21));
+        std::vector<std::string> calls;
+        for (const std::string& line : f.log.take()) calls.push_back(line.substr(line.find(' ') + 1));
+        EXPECT_EQ(calls, c.calls);
     }
-    {
-        Fixture f;  // the page never ready
-        EXPECT_EQ(f.answer("mark-done", std::string("a1")), kNotReady);
-        EXPECT_EQ(f.answer("running-late", std::int64_t{15}), kNotReady);
-    }
+    Fixture f;
+    f.plannerReady();
+    f.view->answers = {WebView::Result{morvane::JSONValue(R"({"result":"gone"})"), {}}};
+    EXPECT_EQ(f.answer("mark-goal-done", std::string("g9")), "Planner couldn\u2019t find that goal.");
+}
+
+// The valued study session: its minutes and class, checked as the intent's parameters are.
+TEST(IntentFeatures, AStudySessionForMinutesAndAClass) {
+    using Pair = std::pair<std::int64_t, std::string>;
+    Fixture f;
+    f.plannerReady();
+    PlannerSnapshot snapshot = *f.web.snapshot.get();
+    snapshot.classes = {{"c1", "Biology", "#10B981"}};
+    snapshot.focusMins = 25;
+    f.web.snapshot.set(snapshot);
+    f.log.take();
+    EXPECT_EQ(f.answer("start-study-session-for", Pair{45, "c1"}), "Started 45 minutes of study for Biology.");
+    EXPECT_EQ(f.log.take(),
+              (std::vector<std::string>{"@0 web.evaluate timerSet(45, 'focus')",
+                                        R"(@0 web.evaluate _timerClassId = "c1" || null; timerSaveState())",
+                                        "@0 web.evaluate timerToggle()"}));
+    EXPECT_EQ(f.answer("start-study-session-for", Pair{30, ""}), "Started 30 minutes of study.");
+    EXPECT_EQ(f.answer("start-study-session", {}), "Started 25 minutes of study.");
+    f.log.take();
+    EXPECT_EQ(f.answer("start-study-session-for", Pair{181, ""}), "Minutes: 181 is outside 1-180.");
+    EXPECT_EQ(f.answer("start-study-session-for", Pair{0, "c1"}), "Minutes: 0 is outside 1-180.");
+    EXPECT_EQ(f.answer("start-study-session-for", Pair{45, "c9"}), "Planner couldn\u2019t find that class.");
+    EXPECT_EQ(f.log.take(), std::vector<std::string>{});
+}
+
+// Actions before the page is ready: a flood keeps the newest few waiting, says once what it
+// dropped, and each notification echoes at most a bounded part of what the action carried.
+TEST(IntentFeatures, WaitingActionsAreBoundedAndTheirAnswersCut) {
+    Fixture f;
+    std::vector<std::string> logged;
+    IntentFeatures intents{{f.web, f.windows, f.notifications, f.calendar(), f.startNextSession(),
+                            [](const QuickAddPreview& preview) { return preview.title.value_or(""); },
+                            [&](const std::string& line) { logged.push_back(line); }}};
+    RecordingActions actions;
+    intents.offer(actions);
+    for (int action = 0; action < 1000; ++action) actions.handlers["running-late"](std::int64_t{15 + action % 10});
+    f.loop.advance(std::chrono::seconds(60));
+    std::size_t notified = 0;
+    for (const std::string& line : f.log.take()) notified += line.find("notifications.add") != std::string::npos;
+    EXPECT_EQ(notified, 2 * IntentFeatures::kMaxWaiting);
+    EXPECT_EQ(logged, std::vector<std::string>{"dropped 984 actions that waited behind newer ones"});
+
+    f.plannerReady();
+    const std::string line(10 << 20, 'x');
+    f.view->answers = {
+        WebView::Result{morvane::JSONValue(R"({"ok":true,"hasClass":true,"title":")" + line + R"("})"), {}}};
+    actions.handlers["add-assignment"](line);
+    f.loop.runUntilIdle();
+    std::string body;
+    for (const std::string& call : f.log.take())
+        if (call.find("notifications.add") != std::string::npos) body = call;
+    EXPECT_FALSE(body.empty());
+    EXPECT_LT(body.size(), 2 * IntentFeatures::kLongestAnswer);
 }
 
 // The notification names each item once, on a line with its class and, today and tomorrow,

@@ -177,5 +177,33 @@ TEST(DesktopSearch, TheSettingOffOrSigningOutFindsNothing) {
     f.log.take();
 }
 
+// A search that started the program before the index held anything: its refinement searches
+// afresh once the page has filled it, where filtering the empty first answer would find nothing
+// for the rest of the search; a search begun on a ready index is filtered as before, and sees
+// each change of the index.
+TEST(DesktopSearch, ARefinementOfAnAnswerFromBeforeTheIndexWasReadySearchesAfresh) {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::SteppedClock clock{1760000000};
+    MemorySearchIndex index;
+    SpotlightIndex spotlight{{defaults, clock, index, testsupport::zone("America/New_York"), icu::Locale("en_US")}};
+    DesktopSearch search{{index, defaults, [] {}, [](const std::string&) {}, nullptr}};
+    EXPECT_TRUE(search.results({"la"}).empty());
+    PlannerSnapshot snapshot;
+    snapshot.signedIn = true;
+    snapshot.items = {{"a1", "Lab report", "2025-10-14T15:00:00", ""}, {"a2", "Latin", "", ""}};
+    spotlight.update(snapshot);
+    loop.runUntilIdle();
+    EXPECT_EQ(search.subresults({}, {"lab"}), std::vector<std::string>{"asgn-a1"});
+
+    EXPECT_EQ(search.results({"la"}), (std::vector<std::string>{"asgn-a1", "asgn-a2"}));
+    EXPECT_EQ(search.subresults({"asgn-a2"}, {"la"}), std::vector<std::string>{"asgn-a2"});
+    snapshot.items.push_back({"a3", "Lab safety", "", ""});
+    spotlight.update(snapshot);
+    loop.runUntilIdle();
+    EXPECT_EQ(search.results({"lab"}), (std::vector<std::string>{"asgn-a1", "asgn-a3"}));
+}
+
 }  // namespace
 }  // namespace talvor

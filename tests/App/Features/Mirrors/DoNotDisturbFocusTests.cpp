@@ -29,7 +29,11 @@ struct RecordingActions final : AppActions {
 // Do Not Disturb as the test turns it.
 struct SwitchedDoNotDisturb final : DoNotDisturb {
     std::vector<std::function<void(bool)>> observers;
-    void observe(std::function<void(bool)> observer) override { observers.push_back(std::move(observer)); }
+    bool onAlready = false;
+    void observe(std::function<void(bool)> observer) override {
+        if (onAlready) observer(true);
+        observers.push_back(std::move(observer));
+    }
     void turn(bool on) {
         for (const auto& observer : observers) observer(on);
     }
@@ -91,6 +95,22 @@ TEST(DoNotDisturbFocus, AHundredTogglesInOneTurnPerformOnceAtMost) {
     for (int toggle = 0; toggle < 101; ++toggle) f.doNotDisturb.turn(toggle % 2 == 0);
     f.loop.runUntilIdle();
     EXPECT_EQ(f.log.take(), (Lines{"@0 page.evaluate openFocusMode()"}));
+}
+
+// A quiet kept from yesterday: the program launched into it performs the filter once, and Do
+// Not Disturb told on again changes nothing.
+TEST(DoNotDisturbFocus, AFocusOnAtLaunchIsPerformedOnce) {
+    Fixture f;
+    f.defaults.values["focusFilterShowToday"] = true;
+    SwitchedDoNotDisturb kept;
+    kept.onAlready = true;
+    DoNotDisturbFocus launched(kept, f.defaults, f.focus);
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), (Lines{"@0 page.evaluate openFocusMode()"}));
+    kept.turn(true);
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.log.take(), Lines{});
+    EXPECT_TRUE(f.focus.active());
 }
 
 // The switches come from the program's actions; a Focus that is on takes them at once, and a

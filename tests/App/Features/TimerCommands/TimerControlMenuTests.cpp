@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,24 @@ TEST(TimerControlMenu, TheControlsValueThenStartOrPauseThenThePresets) {
     Lines opened;
     EXPECT_EQ(described(TimerControlMenu::items(std::nullopt, {false, "Sign in"}, [](const std::string&) {}), opened),
               Lines{"Sign in (off)"});
+}
+
+// Presets are the page's numbers: those whose seconds leave 64 bits are offered as they are and
+// never multiplied past the range (the sanitizer build stops on that).
+TEST(TimerControlMenu, PresetsOutsideTheRangeOfSecondsAreOfferedAsTheyAre) {
+    WidgetData feed;
+    feed.signedIn = true;
+    feed.timer.emplace();
+    feed.timer->state = std::string("ready");
+    feed.timer->total = 1500;
+    feed.timer->presets = {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(), 25};
+    Lines opened;
+    const auto items =
+        TimerControlMenu::items(feed, {false, "Start"}, [&](const std::string& url) { opened.push_back(url); });
+    EXPECT_EQ(described(items, opened),
+              (Lines{"Start (off)", "Start -> talvorplanner://timer/on",
+                     "9223372036854775807 min -> talvorplanner://timer/start?mins=9223372036854775807",
+                     "-9223372036854775808 min -> talvorplanner://timer/start?mins=-9223372036854775808"}));
 }
 
 // The status item's entries follow each snapshot.
