@@ -31,6 +31,7 @@ void MainWindowMotion::showLoading(const MainWindowView::Loading& loading, doubl
         moving_ = false;
     }
     screen_ = Screen::loading;
+    ground_.jump(1);
     loading_.to(opacity(loading.shown), now, loading.shown ? kLoadingAppears : kScreenLeaves);
     bar_.to(opacity(loading.barShown), now, kBarAppears);
     hint_.to(opacity(loading.slow), now, kHintAppears);
@@ -41,12 +42,14 @@ void MainWindowMotion::showLoading(const MainWindowView::Loading& loading, doubl
 
 void MainWindowMotion::showOffline(double now) {
     screen_ = Screen::offline;
+    ground_.to(0, now, kScreenLeaves);
     loading_.to(0, now, kScreenLeaves);
     offline_.to(1, now, kScreenLeaves);
 }
 
 void MainWindowMotion::showPage(double now) {
     screen_ = Screen::page;
+    ground_.to(0, now, kScreenLeaves);
     loading_.to(0, now, kScreenLeaves);
     offline_.to(0, now, kScreenLeaves);
 }
@@ -64,7 +67,8 @@ void MainWindowMotion::hideWelcome(double now) {
 }
 
 void MainWindowMotion::windowMade(double now) {
-    for (motion::Transition* screen : {&loading_, &bar_, &hint_, &offline_, &welcome_}) screen->jump(screen->target());
+    for (motion::Transition* screen : {&ground_, &loading_, &bar_, &hint_, &offline_, &welcome_})
+        screen->jump(screen->target());
     if (welcome_.target() == 1) enterWelcome(now);
 }
 
@@ -75,6 +79,7 @@ void MainWindowMotion::enterWelcome(double now) {
 
 MainWindowMotion::Frame MainWindowMotion::at(double now) const {
     Frame frame;
+    frame.ground = ground_.at(now);
     frame.loading = loading_.at(now);
     frame.bar = bar_.at(now);
     frame.hint = hint_.at(now);
@@ -93,7 +98,7 @@ bool MainWindowMotion::settled(double now) const {
     // The loading screen moves for as long as it is seen, fading in and out included; unseen
     // (its first 0.4 s) it asks for no frames.
     if (moving_ && (loading_.target() > 0 || !loading_.settled(now))) return false;
-    for (const motion::Transition* each : {&loading_, &bar_, &hint_, &offline_, &welcome_, &welcomeContent_})
+    for (const motion::Transition* each : {&ground_, &loading_, &bar_, &hint_, &offline_, &welcome_, &welcomeContent_})
         if (!each->settled(now)) return false;
     return true;
 }

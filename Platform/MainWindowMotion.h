@@ -17,8 +17,10 @@ public:
     static constexpr double kTrack = 56, kHighlight = 22.4;  // the progress bar's and its highlight's widths
 
     struct Frame {
-        // Opacities, 0 to 1.
-        double loading = 0, bar = 0, hint = 0, offline = 0, welcome = 0, welcomeContent = 0;
+        // Opacities, 0 to 1. `ground`: the loading screen's background, there from the screen's
+        // first frame (the window's first, at the start), under its logo, bar and hint, which
+        // come in with `loading`.
+        double ground = 0, loading = 0, bar = 0, hint = 0, offline = 0, welcome = 0, welcomeContent = 0;
         double logoScale = 1;
         // Where the bar's highlight starts, from the track's left end: from just before it to
         // just past its right end.
@@ -46,7 +48,7 @@ private:
     void enterWelcome(double now);
 
     Screen screen_ = Screen::loading;
-    motion::Transition loading_, bar_, hint_, offline_, welcome_, welcomeContent_;
+    motion::Transition ground_, loading_, bar_, hint_, offline_, welcome_, welcomeContent_;
     bool moving_ = false;  // the logo breathes and the highlight sweeps
     double movingSince_ = 0;
     bool rises_ = true;

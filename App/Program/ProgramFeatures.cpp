@@ -345,6 +345,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
 
 void ProgramFeatures::viewMade(LinuxWebView& view) {
     pageHooks.emplace(WEBKIT_WEB_VIEW(view.widget()), pageDialogs);
+    services.printer.followPrints(WEBKIT_WEB_VIEW(view.widget()));
 }
 
 }  // namespace talvor

@@ -49,7 +49,10 @@ morvane::Task<Dialogs::Answer> GtkDialogs::alert(Alert alert) {
     GtkWidget* dialog =
         gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", alert.message.c_str());
-    for (std::size_t i = 0; i < alert.buttons.size(); ++i)
+    // Named as the program's windows are: a window manager shows it in the title bar.
+    gtk_window_set_title(GTK_WINDOW(dialog), g_get_application_name());
+    // GTK lays the affirmative button last, at the right: the first, the default, goes there.
+    for (std::size_t i = alert.buttons.size(); i-- > 0;)
         gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<gint>(i));
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     GtkWidget* entry = nullptr;

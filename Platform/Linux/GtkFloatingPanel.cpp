@@ -115,6 +115,7 @@ void GtkFloatingPanel::make() {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && composited_)
         gtk_widget_set_visual(window_, visual);
     gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-floating");
+    panelLook::addEdge(window_);
     gtk_window_move(window, 0, 0);
 
     // The card's background takes the presses that start a drag.

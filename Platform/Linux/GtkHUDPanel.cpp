@@ -36,6 +36,7 @@ void GtkHUDPanel::make() {
     composited_ = visual && gdk_screen_is_composited(screen);
     if (composited_) gtk_widget_set_visual(window_, visual);
     gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-hud");
+    panelLook::addEdge(window_);
     // No input region: clicks fall through to the window beneath.
     cairo_region_t* nothing = cairo_region_create();
     gtk_widget_input_shape_combine_region(window_, nothing);

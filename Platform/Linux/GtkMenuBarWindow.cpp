@@ -174,6 +174,7 @@ void GtkMenuBarWindow::make() {
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_widget_set_size_request(window_, kWidth, -1);
     addClass(window_, "menubar-panel");
+    panelLook::addEdge(window_);
     addStyleSheet(styleSheet_);
     if (!colours_) {
         colours_ = gtk_css_provider_new();
@@ -648,15 +649,25 @@ gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr) const {
     // The centre, sized from the dial: caption, time and end line, or the check and "Session
     // complete" while the alarm rings.
     PangoLayout* layout = gtk_widget_create_pango_layout(area, nullptr);
-    const auto measure = [&](const std::string& value, const char* family, double points, PangoWeight weight) {
+    // Inside the ring, with three line widths of room on either side: a longer line wraps,
+    // centred, and the time, which keeps to one line, shrinks to as little as 0.6 of its size.
+    const double room = std::max(1.0, size - 6 * kDialLineWidth);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    const auto measure = [&](const std::string& value, const char* family, double points, PangoWeight weight,
+                             bool shrinks) {
         PangoFontDescription* font = pango_font_description_from_string(family);
-        pango_font_description_set_absolute_size(font, points * PANGO_SCALE);
         pango_font_description_set_weight(font, weight);
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
+        pango_layout_set_width(layout, shrinks ? -1 : int(room * PANGO_SCALE));
         pango_layout_set_text(layout, value.c_str(), -1);
         int width = 0, height = 0;
-        pango_layout_get_pixel_size(layout, &width, &height);
+        for (const double scale : {1.0, 0.9, 0.8, 0.7, 0.6}) {
+            pango_font_description_set_absolute_size(font, points * scale * PANGO_SCALE);
+            pango_layout_set_font_description(layout, font);
+            pango_layout_get_pixel_size(layout, &width, &height);
+            if (!shrinks || width <= room) break;
+        }
+        pango_font_description_free(font);
         return std::pair<double, double>(width, height);
     };
     struct Line {
@@ -665,30 +676,32 @@ gboolean GtkMenuBarWindow::drawDial(GtkWidget* area, cairo_t* cr) const {
         double points;
         PangoWeight weight;
         double alpha;
-        bool tinted;
+        bool tinted, shrinks;
     };
     std::vector<Line> lines;
     double spacing = 2;
     if (dial.complete) {
         spacing = 6;
-        lines = {{"\u2714", "Sans", size * 0.15, PANGO_WEIGHT_BOLD, 1, true},
-                 {"Session complete", "Sans", std::max(12.0, size * 0.088), PANGO_WEIGHT_SEMIBOLD, 1, false}};
+        lines = {{"\u2714", "Sans", size * 0.15, PANGO_WEIGHT_BOLD, 1, true, false},
+                 {"Session complete", "Sans", std::max(12.0, size * 0.088), PANGO_WEIGHT_SEMIBOLD, 1, false, false}};
     } else {
-        lines = {{dial.caption, "Sans", std::max(10.0, size * 0.074), PANGO_WEIGHT_MEDIUM, 0.6, false},
-                 {dial.time, "Monospace", size * 0.25, PANGO_WEIGHT_MEDIUM, 1, false},
+        lines = {{dial.caption, "Sans", std::max(10.0, size * 0.074), PANGO_WEIGHT_MEDIUM, 0.6, false, false},
+                 {dial.time, "Monospace", size * 0.25, PANGO_WEIGHT_MEDIUM, 1, false, true},
                  {dial.ends.value_or(" "), "Sans", std::max(10.0, size * 0.07), PANGO_WEIGHT_NORMAL,
-                  dial.ends ? 0.6 : 0, false}};
+                  dial.ends ? 0.6 : 0, false, false}};
     }
     double total = spacing * (lines.size() - 1);
-    for (const Line& line : lines) total += measure(line.text, line.family, line.points, line.weight).second;
+    for (const Line& line : lines)
+        total += measure(line.text, line.family, line.points, line.weight, line.shrinks).second;
     double y = centre - total / 2;
     for (const Line& line : lines) {
-        const auto [width, height] = measure(line.text, line.family, line.points, line.weight);
+        const auto [width, height] = measure(line.text, line.family, line.points, line.weight, line.shrinks);
         if (line.tinted)
             useTint(1);
         else
             cairo_set_source_rgba(cr, fg.red, fg.green, fg.blue, line.alpha);
-        cairo_move_to(cr, centre - width / 2, y);
+        // A wrapping layout is `room` wide and centres its lines in it.
+        cairo_move_to(cr, line.shrinks ? centre - width / 2 : centre - room / 2, y);
         pango_cairo_show_layout(cr, layout);
         y += height + spacing;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/SignalConnection.h"
 
 namespace talvor {
@@ -56,6 +57,7 @@ void GtkNotePanel::show(NoteView view) {
     gtk_window_set_skip_taskbar_hint(window, TRUE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
     gtk_window_set_resizable(window, FALSE);
+    panelLook::addEdge(window_);
 
     const int spacing = static_cast<int>(view.spacing);
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, spacing);

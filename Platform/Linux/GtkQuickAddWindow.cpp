@@ -112,6 +112,7 @@ void GtkQuickAddWindow::make() {
     } else {
         addClass(window_, "square");
     }
+    panelLook::addEdge(window_);
     addStyleSheet(styleSheet_);
     // The window and its widgets are this object's own, destroyed with it at the latest: their
     // handlers live as long as they do.

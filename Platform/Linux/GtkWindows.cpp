@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/Linux/DesktopTheme.h"
 #include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/WindowFit.h"
@@ -37,14 +38,6 @@ void setOpacity(GtkWidget* widget, double opacity) {
     gtk_widget_set_visible(widget, opacity > 0);
 }
 
-bool themeIsDark(GtkSettings* settings, bool preferDark) {
-    gchar* theme = nullptr;
-    g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-    const bool dark = theme && std::string_view(theme).ends_with("-dark");
-    g_free(theme);
-    return preferDark || dark;
-}
-
 }  // namespace
 
 GtkWindows::GtkWindows(GtkApplication* application, std::filesystem::path styleSheet)
@@ -52,8 +45,16 @@ GtkWindows::GtkWindows(GtkApplication* application, std::filesystem::path styleS
           applyAppearance();
           if (desktopAppearanceChanged_) desktopAppearanceChanged_();
       }) {
-    // The desktop's dark style, from GTK's own setting or the portal's, from the start.
+    // The desktop's look, from the portal's colour scheme or GTK's theme, from the start; and
+    // followed as the desktop changes its theme.
     applyAppearance();
+    if (GtkSettings* settings = gtk_settings_get_default())
+        themeSignal_ = SignalConnection::connect<void(GObject*, GParamSpec*)>(settings, "notify::gtk-theme-name",
+                                                                              [this](GObject*, GParamSpec*) {
+                                                                                  applyAppearance();
+                                                                                  if (desktopAppearanceChanged_)
+                                                                                      desktopAppearanceChanged_();
+                                                                              });
     // Every window of the program counts, the panels' too, which are no windows of the
     // application's: a window's focus change is seen wherever it happens, and a window that
     // goes with the focus tells no focus change.
@@ -64,6 +65,9 @@ GtkWindows::GtkWindows(GtkApplication* application, std::filesystem::path styleS
 }
 
 GtkWindows::~GtkWindows() {
+    // Its portal goes with it.
+    desktopTheme::setPortalDark(std::nullopt);
+    desktopTheme::setForced(std::nullopt);
     if (nextFrame_) g_source_remove(nextFrame_);
     for (const auto& [signal, hook] : focusHooks_) g_signal_remove_emission_hook(signal, hook);
     if (focusCheck_) g_source_remove(focusCheck_);
@@ -209,6 +213,17 @@ void GtkWindows::makeMainWindow() {
             if (closedByStudent_) closedByStudent_();
             return TRUE;
         }));
+    // The welcome covers the window and holds its one control: Tab stays there, showing the
+    // keyboard's focus at once, instead of going on to what lies hidden under it.
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventKey*)>(
+        mainWindow_, "key-press-event", [this](GtkWidget* window, GdkEventKey* key) -> gboolean {
+            if (!welcome_ ||
+                (key->keyval != GDK_KEY_Tab && key->keyval != GDK_KEY_ISO_Left_Tab && key->keyval != GDK_KEY_KP_Tab))
+                return FALSE;
+            gtk_widget_grab_focus(welcomeButton_);
+            gtk_window_set_focus_visible(GTK_WINDOW(window), TRUE);
+            return TRUE;
+        }));
     // The band goes in full screen: this window's own state, as the desktop reports it.
     windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
         mainWindow_, "window-state-event", [this](GtkWidget* window, GdkEventWindowState* event) -> gboolean {
@@ -301,27 +316,13 @@ void GtkWindows::setAppearance(std::optional<bool> dark) {
 }
 
 void GtkWindows::applyAppearance() {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return;
-    const bool dark = forcedDark_.value_or(desktopPrefersDark(settings));
-    gboolean now = FALSE;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
-    if (bool(now) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark), nullptr);
+    desktopTheme::setPortalDark(portal_.dark());
+    desktopTheme::setForced(forcedDark_);
+    desktopTheme::apply();
 }
 
 bool GtkWindows::desktopDark() const {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return false;
-    return themeIsDark(settings, desktopPrefersDark(settings));
-}
-
-bool GtkWindows::desktopPrefersDark(GtkSettings* settings) const {
-    if (!settingPrefersDark_) {
-        gboolean preferDark = FALSE;
-        g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-        settingPrefersDark_ = preferDark;
-    }
-    return *settingPrefersDark_ || portal_.prefersDark();
+    return desktopTheme::desktopDark();
 }
 
 void GtkWindows::showWelcome(const Welcome& welcome, std::function<void()> dismiss) {
@@ -465,15 +466,15 @@ gboolean GtkWindows::frameTick(GtkWidget*, GdkFrameClock* clock, gpointer self) 
 void GtkWindows::applyFrame(double now) {
     const MainWindowMotion::Frame last = frame_;
     frame_ = motion_.at(now);
-    setOpacity(loadingArea_, frame_.loading);
+    setOpacity(loadingArea_, frame_.ground);
     setOpacity(offlineBox_, frame_.offline);
     setOpacity(welcomeBox_, frame_.welcome);
     gtk_widget_set_opacity(welcomeHeading_, frame_.welcomeContent);
     gtk_widget_set_opacity(welcomeButton_, frame_.welcomeContent);
     // Centred in its space, the heading moves down by half its top margin.
     gtk_widget_set_margin_top(welcomeHeading_, int(std::lround(2 * frame_.headingDrop)));
-    if (frame_.loading == 0) return;
-    if (frame_.bar != last.bar || frame_.hint != last.hint) {
+    if (frame_.ground == 0) return;
+    if (frame_.loading != last.loading || frame_.bar != last.bar || frame_.hint != last.hint) {
         gtk_widget_queue_draw(loadingArea_);
         return;
     }
@@ -487,6 +488,9 @@ void GtkWindows::applyFrame(double now) {
 void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
     setSource(cairo, loading_.background);
     cairo_paint(cairo);
+    if (frame_.loading == 0) return;
+    // What stands on the ground comes in together.
+    cairo_push_group(cairo);
     // The logo (72), 24 apart, the bar (3): centred as one stack.
     const double top = (height - 99) / 2.0;
     const double centre = width / 2.0;
@@ -539,6 +543,8 @@ void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
         pango_cairo_show_layout(cairo, layout);
         g_object_unref(layout);
     }
+    cairo_pop_group_to_source(cairo);
+    cairo_paint_with_alpha(cairo, frame_.loading);
 }
 
 }  // namespace talvor

@@ -112,12 +112,11 @@ private:
     void showWelcomeScreen();
     std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreenObserver_;
     double bandHeight_ = 28;
-    // The desktop's own dark preference: GTK's setting as it was before the program first set
-    // it, or the portal's colour scheme, followed as it changes.
-    [[nodiscard]] bool desktopPrefersDark(GtkSettings* settings) const;
+    // Hands the portal's colour scheme and the page's forced look to the program's one rule
+    // (desktopTheme), which GTK's dark-variant setting then follows.
     void applyAppearance();
-    mutable std::optional<bool> settingPrefersDark_;
     std::optional<bool> forcedDark_;
+    SignalConnection themeSignal_;
     std::function<void()> desktopAppearanceChanged_;
     PortalColorScheme portal_;
 };

@@ -4,9 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
-#include <utility>
+
+#include "Platform/Linux/DesktopTheme.h"
 
 namespace talvor::panelLook {
 
@@ -77,31 +77,31 @@ void roundedRectangle(cairo_t* cairo, double width, double height, double radius
     cairo_close_path(cairo);
 }
 
+void addEdge(GtkWidget* window) {
+    if (gdk_screen_is_composited(gtk_widget_get_screen(window))) return;
+    g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cairo) -> gboolean {
+                               GtkStyleContext* style = gtk_widget_get_style_context(widget);
+                               GdkRGBA edge{};
+                               // Adwaita's and most themes' name for it; else faint text.
+                               if (!gtk_style_context_lookup_color(style, "borders", &edge) &&
+                                   !gtk_style_context_lookup_color(style, "unfocused_borders", &edge)) {
+                                   gtk_style_context_get_color(style, GTK_STATE_FLAG_NORMAL, &edge);
+                                   edge.alpha *= 0.25;
+                               }
+                               cairo_save(cairo);
+                               cairo_set_source_rgba(cairo, edge.red, edge.green, edge.blue, edge.alpha);
+                               cairo_set_line_width(cairo, 1);
+                               cairo_rectangle(cairo, 0.5, 0.5, gtk_widget_get_allocated_width(widget) - 1,
+                                               gtk_widget_get_allocated_height(widget) - 1);
+                               cairo_stroke(cairo);
+                               cairo_restore(cairo);
+                               return FALSE;
+                           }),
+                           nullptr);
+}
+
 bool isDark() {
-    GtkSettings* settings = gtk_settings_get_default();
-    if (!settings) return false;
-    gboolean preferDark = FALSE;
-    gchar* name = nullptr;
-    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &name, nullptr);
-    const std::string theme = name ? name : "";
-    g_free(name);
-    if (preferDark || theme.ends_with("-dark") || theme.ends_with(":dark")) return true;
-    // A dark theme by another name ("Arc-Dark", "HighContrastInverse"): its windows' background,
-    // looked up once per theme since the panels ask on every drawing.
-    static std::optional<std::pair<std::string, bool>> known;
-    if (known && known->first == theme) return known->second;
-    GtkStyleContext* context = gtk_style_context_new();
-    GtkWidgetPath* path = gtk_widget_path_new();
-    gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
-    gtk_style_context_set_path(context, path);
-    gtk_widget_path_unref(path);
-    gtk_style_context_set_screen(context, gdk_screen_get_default());
-    GdkRGBA background{};
-    const bool found = gtk_style_context_lookup_color(context, "theme_bg_color", &background);
-    g_object_unref(context);
-    const bool dark = found && 0.2126 * background.red + 0.7152 * background.green + 0.0722 * background.blue < 0.5;
-    known = std::pair{theme, dark};
-    return dark;
+    return desktopTheme::isDark();
 }
 
 }  // namespace talvor::panelLook

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <gtk/gtk.h>
 
 #include <string>
 #include <string_view>
@@ -21,7 +22,11 @@ inline constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
 // "rgba(r, g, b, a)" for a style sheet.
 [[nodiscard]] std::string rgba(const Color& color, double opacity);
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius);
-// The desktop prefers a dark look, or its theme is a dark one (by its name or by its colours).
+// Draws a one-pixel edge in the theme's border colour round a panel's window, over what it
+// holds, where no compositor shows its shadow: without one a panel would read as part of the
+// page behind it. For the window's life.
+void addEdge(GtkWidget* window);
+// The look the program's windows wear (desktopTheme::isDark).
 [[nodiscard]] bool isDark();
 
 }  // namespace talvor::panelLook

@@ -14,14 +14,16 @@ constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
 
 // A value as the portal gives it, within one variant or two (ReadOne's and Read's answers).
-bool isDark(GVariant* value) {
+std::optional<bool> scheme(GVariant* value) {
     GVariant* inner = g_variant_ref(value);
     while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
         GVariant* unwrapped = g_variant_get_variant(inner);
         g_variant_unref(inner);
         inner = unwrapped;
     }
-    const bool dark = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(inner) == 1;
+    std::optional<bool> dark;
+    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(inner) == 1) dark = true;
+    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(inner) == 2) dark = false;
     g_variant_unref(inner);
     return dark;
 }
@@ -40,7 +42,7 @@ PortalColorScheme::PortalColorScheme(std::function<void()> changed)
                                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
     if (!reply) return;
     GVariant* value = g_variant_get_child_value(reply, 0);
-    dark_ = isDark(value);
+    dark_ = scheme(value);
     g_variant_unref(value);
     g_variant_unref(reply);
 }
@@ -57,7 +59,7 @@ void PortalColorScheme::settingChanged(GDBusConnection*, const gchar*, const gch
     GVariant* value = nullptr;
     g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
     auto* me = static_cast<PortalColorScheme*>(self);
-    const bool dark = isDark(value);
+    const std::optional<bool> dark = scheme(value);
     g_variant_unref(value);
     if (std::string_view(space) != kNamespace || std::string_view(key) != kKey || dark == me->dark_) return;
     me->dark_ = dark;

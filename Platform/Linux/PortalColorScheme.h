@@ -3,15 +3,16 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <optional>
 
 #include "Platform/Linux/GObjectHandle.h"
 
 namespace talvor {
 
-// The desktop portal's colour scheme ("color-scheme" of org.freedesktop.appearance, 1 when
-// dark is preferred), which GNOME and KDE set for their dark style and GTK 3 does not follow by
-// itself: read once, then followed through the portal's SettingChanged signal, on which
-// `changed` runs. Without a running portal it is never dark. Main loop only.
+// The desktop portal's colour scheme ("color-scheme" of org.freedesktop.appearance: 1 when
+// dark is preferred, 2 light, 0 no preference), which GNOME and KDE set for their style and GTK 3
+// does not follow by itself: read once, then followed through the portal's SettingChanged
+// signal, on which `changed` runs. Main loop only.
 class PortalColorScheme {
 public:
     explicit PortalColorScheme(std::function<void()> changed);
@@ -19,7 +20,8 @@ public:
     PortalColorScheme(const PortalColorScheme&) = delete;
     PortalColorScheme& operator=(const PortalColorScheme&) = delete;
 
-    [[nodiscard]] bool prefersDark() const { return dark_; }
+    // Dark or light; none without a running portal or without a preference.
+    [[nodiscard]] std::optional<bool> dark() const { return dark_; }
 
 private:
     static void settingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -28,7 +30,7 @@ private:
     std::function<void()> changed_;
     GObjectHandle<GDBusConnection> bus_;
     guint subscription_ = 0;
-    bool dark_ = false;
+    std::optional<bool> dark_;
 };
 
 }  // namespace talvor

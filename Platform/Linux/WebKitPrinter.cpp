@@ -122,24 +122,39 @@ std::shared_ptr<Printer::View> WebKitPrinter::load(const std::string& html, cons
 
 void WebKitPrinter::print(const std::shared_ptr<View>& view, const Settings& settings) {
     auto* offscreen = static_cast<OffscreenView*>(view.get());
-    auto* job =
-        new Job{GObjectHandle<WebKitPrintOperation>(webkit_print_operation_new(offscreen->webView())), view, {}};
+    run(GObjectHandle<WebKitPrintOperation>(webkit_print_operation_new(offscreen->webView())), view, offscreen->label(),
+        &settings);
+}
+
+void WebKitPrinter::followPrints(WebKitWebView* page) {
+    pagePrint_ = SignalConnection::connect<gboolean(WebKitWebView*, WebKitPrintOperation*)>(
+        page, "print", [this](WebKitWebView* view, WebKitPrintOperation* operation) -> gboolean {
+            const char* title = webkit_web_view_get_title(view);
+            run(GObjectHandle<WebKitPrintOperation>::retain(operation), nullptr,
+                title && *title ? title : "Talvor Planner", nullptr);
+            return TRUE;  // WebKit's own dialog would offer no printer to print to
+        });
+}
+
+void WebKitPrinter::run(GObjectHandle<WebKitPrintOperation> held, std::shared_ptr<View> view, const std::string& label,
+                        const Settings* settings) {
+    auto* job = new Job{std::move(held), std::move(view), {}};
     WebKitPrintOperation* operation = job->operation.get();
-
     const GObjectHandle<GtkPrintSettings> printSettings(gtk_print_settings_copy(shared_.get()));
-    GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-    gtk_print_settings_set_paper_size(printSettings.get(), a4);
-    const GObjectHandle<GtkPageSetup> page(gtk_page_setup_new());
-    gtk_page_setup_set_paper_size(page.get(), a4);
-    gtk_paper_size_free(a4);
-    gtk_page_setup_set_top_margin(page.get(), settings.margin, GTK_UNIT_POINTS);
-    gtk_page_setup_set_bottom_margin(page.get(), settings.margin, GTK_UNIT_POINTS);
-    gtk_page_setup_set_left_margin(page.get(), settings.margin, GTK_UNIT_POINTS);
-    gtk_page_setup_set_right_margin(page.get(), settings.margin, GTK_UNIT_POINTS);
-    // GTK names a print job after the document; the title names the file printed to.
-    gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, settings.jobTitle.c_str());
-    webkit_print_operation_set_page_setup(operation, page.get());
-
+    if (settings) {
+        GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+        gtk_print_settings_set_paper_size(printSettings.get(), a4);
+        const GObjectHandle<GtkPageSetup> page(gtk_page_setup_new());
+        gtk_page_setup_set_paper_size(page.get(), a4);
+        gtk_paper_size_free(a4);
+        gtk_page_setup_set_top_margin(page.get(), settings->margin, GTK_UNIT_POINTS);
+        gtk_page_setup_set_bottom_margin(page.get(), settings->margin, GTK_UNIT_POINTS);
+        gtk_page_setup_set_left_margin(page.get(), settings->margin, GTK_UNIT_POINTS);
+        gtk_page_setup_set_right_margin(page.get(), settings->margin, GTK_UNIT_POINTS);
+        // GTK names a print job after the document; the title names the file printed to.
+        gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_BASENAME, settings->jobTitle.c_str());
+        webkit_print_operation_set_page_setup(operation, page.get());
+    }
     job->finished =
         SignalConnection::connect<void(WebKitPrintOperation*)>(operation, "finished", [job](WebKitPrintOperation*) {
             g_idle_add(
@@ -161,7 +176,7 @@ void WebKitPrinter::print(const std::shared_ptr<View>& view, const Settings& set
         return;
     }
     if (!chosen_ && !*realPrinterSeen_) {
-        const std::string file = (documentsFolder() / fileNameOf(offscreen->label())).string();
+        const std::string file = (documentsFolder() / fileNameOf(label)).string();
         if (char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr)) {
             gtk_print_settings_set_printer(printSettings.get(), "Print to File");
             gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");

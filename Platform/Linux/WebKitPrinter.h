@@ -5,8 +5,10 @@
 #include <memory>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/SignalConnection.h"
 #include "Platform/Printer.h"
 
 namespace talvor {
@@ -27,11 +29,16 @@ public:
     std::shared_ptr<View> load(const std::string& html, const std::string& baseURL, const std::string& label,
                                const Settings& settings, std::function<void()> finished) override;
     void print(const std::shared_ptr<View>& view, const Settings& settings) override;
+    // The page's own window.print() goes through the same dialog, with the same printer offered.
+    void followPrints(WebKitWebView* page);
 
     static constexpr guint kLearnPrintersAfterSeconds = 5;
 
 private:
     void learnPrinters();
+    // `settings`: the page setup of a document the program loaded; none keeps the page's own.
+    void run(GObjectHandle<WebKitPrintOperation> operation, std::shared_ptr<View> view, const std::string& label,
+             const Settings* settings);
 
     std::function<GtkWindow*()> parent_;
     std::filesystem::path outputFolder_;
@@ -43,6 +50,7 @@ private:
     std::shared_ptr<bool> realPrinterSeen_ = std::make_shared<bool>(false);
     bool learning_ = false;
     guint learnSoon_ = 0;
+    SignalConnection pagePrint_;
 };
 
 }  // namespace talvor

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +91,97 @@ TEST(Program, InADarkThemeTheOfflineBandIsDarkAndAClosedWindowSaysItKeepsRunning
     stub.program.reset();
     EXPECT_EQ(notified().find(running), notified().rfind(running)) << notified();
     g_object_unref(bus);
+}
+
+// Each way a desktop asks for a dark look gives a dark welcome with light text and a dark quick
+// add: the portal's style, GTK_THEME, a dark theme chosen in settings.ini, and the dark variant
+// asked for there.
+TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        std::string settings;  // settings.ini's lines
+        bool portal;
+    };
+    const Case cases[] = {
+        {"portal", {}, "", true},
+        {"gtk-theme-env", {"GTK_THEME=Adwaita:dark"}, "", false},
+        {"settings-theme", {}, "gtk-theme-name=Adwaita-dark", false},
+        {"settings-prefer-dark", {}, "gtk-application-prefer-dark-theme=true", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryFolder folder;
+        const auto config = folder.path() / "config", data = folder.path() / "data";
+        std::filesystem::create_directories(config / "gtk-3.0");
+        // The dark theme as distributions package it, under the name desktops choose it by.
+        std::filesystem::create_directories(data / "themes" / "Adwaita-dark" / "gtk-3.0");
+        std::ofstream(data / "themes" / "Adwaita-dark" / "gtk-3.0" / "gtk.css")
+            << R"(@import url("resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained-dark.css");)";
+        if (!c.settings.empty())
+            std::ofstream(config / "gtk-3.0" / "settings.ini") << "[Settings]\n" << c.settings << "\n";
+        std::optional<testsupport::ChildProcess> portal;
+        if (c.portal) {
+            portal.emplace(std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session",
+                                                    "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                                    "org.freedesktop.portal.Settings"},
+                           folder.path() / "portal.out");
+            const std::string darkStyle =
+                "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path "
+                "/org/freedesktop/portal/desktop --method org.freedesktop.DBus.Mock.AddMethod "
+                "org.freedesktop.portal.Settings ReadOne ss v 'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
+            ASSERT_TRUE(testsupport::waitFor(
+                [&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s));
+        }
+        const auto properties = folder.path() / "properties.json";
+        std::ofstream(properties) << R"({"PlannerURL": "http://127.0.0.1:9/planner.html"})";
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("TALVOR_PLANNER_PROPERTIES=" + properties.string());
+        environment.push_back("XDG_CONFIG_HOME=" + config.string());
+        environment.push_back("XDG_DATA_HOME=" + data.string());
+        const auto output = folder.path() / "program.log";
+        testsupport::ChildProcess program({TALVOR_PROGRAM}, output, environment);
+        std::optional<unsigned long> window;
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+            << testsupport::readFile(output);
+        // The welcome's dark ground, with its light title on it once it has come in.
+        constexpr std::uint32_t kDarkGround = 0x0a0a0d;
+        const auto light = [&] {
+            std::size_t count = 0;
+            for (int y = 250; y < 450; y += 2)
+                for (const std::uint32_t pixel : testsupport::pixelRow(*window, y))
+                    count += ((pixel >> 16) & 0xff) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
+            return count;
+        };
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] {
+                const std::vector<std::uint32_t> row = testsupport::pixelRow(*window, 100);
+                return row.size() > 100 && row[100] == kDarkGround && light() > 200;
+            },
+            30s))
+            << testsupport::readFile(output);
+        EXPECT_TRUE(testsupport::saveScreenshot(*window, std::string("dark-welcome-") + c.name));
+        // Quick add, brought up by a link, wears the same look.
+        testsupport::ChildProcess link({TALVOR_PROGRAM, "talvorplanner://add"}, folder.path() / "link.log",
+                                       environment);
+        EXPECT_EQ(link.wait(60s), 0);
+        std::optional<unsigned long> quickAdd;
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return (quickAdd = testsupport::findWindow("Quick Add")).has_value(); }, 30s))
+            << testsupport::readFile(output);
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] {
+                // Drawn (an unpainted window is black too), on a dark ground.
+                const std::vector<std::uint32_t> row = testsupport::pixelRow(*quickAdd, 10);
+                return row.size() > 20 && row[10] != 0 && isDark(row[10]);
+            },
+            30s));
+        EXPECT_TRUE(testsupport::saveScreenshot(*quickAdd, std::string("dark-quick-add-") + c.name));
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    }
 }
 
 }  // namespace

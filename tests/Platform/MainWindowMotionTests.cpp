@@ -60,6 +60,25 @@ TEST(MainWindowMotion, TheLoadingScreenFadesInBreathesAndSweepsUntilItGoes) {
     EXPECT_TRUE(motion.settled(107.25));
 }
 
+// The loading screen's ground is there from its first frame, the window's first at the start:
+// only what stands on it waits its 0.4 s. It goes with the screen, from the offline one too.
+TEST(MainWindowMotion, TheLoadingScreensGroundIsThereFromItsFirstFrame) {
+    MainWindowMotion motion;
+    motion.showLoading(flags(false, false, false, true), 10);
+    motion.windowMade(10);
+    EXPECT_EQ(motion.at(10).ground, 1);
+    EXPECT_EQ(motion.at(10).loading, 0);
+    EXPECT_TRUE(motion.settled(10.1));  // nothing moves on it yet
+    motion.showPage(11);
+    EXPECT_NEAR(motion.at(11.125).ground, 1 - motion::kEaseOut.at(0.5), 1e-9);
+    EXPECT_EQ(motion.at(11.25).ground, 0);
+    motion.showLoading(flags(false, false, false, true), 12);
+    EXPECT_EQ(motion.at(12).ground, 1);
+    motion.showOffline(13);
+    EXPECT_EQ(motion.at(13.25).ground, 0);
+    EXPECT_TRUE(motion.settled(13.25));
+}
+
 TEST(MainWindowMotion, WithoutMotionTheLoadingScreenOnlyFades) {
     MainWindowMotion motion = loadingFrom(0, false);
     for (double now : {0.0, 0.35, 0.7, 1.0, 2.2}) {

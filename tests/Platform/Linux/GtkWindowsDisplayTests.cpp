@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +78,42 @@ TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
     g_object_unref(application);
 }
 
+// The welcome holds the keyboard's focus: the first Tab shows its ring on "Get started", with
+// the band's buttons, the menu bar and a page under it that could take the focus.
+TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkApplication* application = gtk_application_new("com.talvorplanner.FocusTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+    {
+        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWidget* page = gtk_entry_new();  // stands for the web view
+        windows.setWebView(page);
+        MainWindowView::Welcome welcome{{0.98, 0.98, 0.98, 1}, {0.04, 0.04, 0.04, 1}, {1, 1, 1, 1},
+                                        "Your plan",           "Get started",         true};
+        windows.showWelcome(welcome, [] {});
+        windows.showMainWindow();
+        windows.pageRequested();
+        GList* made = gtk_application_get_windows(application);
+        ASSERT_NE(made, nullptr);
+        GtkWindow* window = GTK_WINDOW(made->data);
+        testsupport::iterateUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }, 10s);
+        focus(GTK_WIDGET(window));
+        GtkWidget* button = gtk_window_get_focus(window);
+        ASSERT_TRUE(button && GTK_IS_BUTTON(button));
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Get started");
+        testsupport::runCommand("xdotool key Tab");
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return gtk_window_get_focus_visible(window); }, 10s));
+        EXPECT_EQ(gtk_window_get_focus(window), button);
+        testsupport::iterateUntil([] { return false; }, 300ms);  // drawn
+        EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(GTK_WIDGET(window)), "welcome-focus"));
+        // Shift-Tab too: still on the button after it.
+        testsupport::runCommand("xdotool key shift+Tab");
+        testsupport::iterateUntil([] { return false; }, 300ms);
+        EXPECT_EQ(gtk_window_get_focus(window), button);
+    }
+    g_object_unref(application);
+}
+
 MainWindowView::Color rgb(std::uint32_t colour) {
     return {(colour >> 16 & 0xff) / 255.0, (colour >> 8 & 0xff) / 255.0, (colour & 0xff) / 255.0, 1};
 }
@@ -122,6 +159,56 @@ private:
     gulong handler_ = 0;
     int count_ = 0;
 };
+
+// The window's first frame at the start is the loading screen's ground, over a page that has
+// drawn nothing yet (WebKit's view shows black until its first frame comes): its logo and bar
+// wait their 0.4 s, the ground does not.
+TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkApplication* application = gtk_application_new("com.talvorplanner.FirstFrameTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+    constexpr std::uint32_t kGround = 0x0a0a0d;
+    {
+        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWidget* page = gtk_drawing_area_new();
+        g_signal_connect(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo) -> gboolean {
+                             cairo_set_source_rgb(cairo, 0, 0, 0);
+                             cairo_paint(cairo);
+                             return TRUE;
+                         }),
+                         nullptr);
+        windows.setWebView(page);
+        windows.setBand([](double width) { return std::vector<MainWindowView::Fill>{{0, width, rgb(kGround)}}; });
+        // As the program starts: the screen up, nothing on it yet.
+        windows.showLoading({rgb(kGround), rgb(0x28282f), rgb(0x8b86ff), false, false, false, true, "Wait"});
+        windows.showMainWindow();
+        windows.pageRequested();
+        GList* made = gtk_application_get_windows(application);
+        ASSERT_NE(made, nullptr);
+        GtkWidget* window = GTK_WIDGET(made->data);
+        gint64 mapped = 0, drawn = 0;
+        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer at) -> gboolean {
+                             *static_cast<gint64*>(at) = g_get_monotonic_time();
+                             return FALSE;
+                         }),
+                         &mapped);
+        g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer at) -> gboolean {
+                                   gint64& first = *static_cast<gint64*>(at);
+                                   if (!first) first = g_get_monotonic_time();
+                                   return FALSE;
+                               }),
+                               &drawn);
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return mapped && drawn; }, 30s));
+        // What the first frame put there, before anything else can have moved.
+        const std::vector<std::uint32_t> middle = testsupport::pixelRow(testsupport::xWindowOf(window), 400);
+        EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(window), "first-frame"));
+        ASSERT_GT(middle.size(), 1000u);
+        EXPECT_EQ(middle[100], kGround) << std::hex << middle[100];
+        EXPECT_EQ(middle[1000], kGround) << std::hex << middle[1000];
+        std::printf("first frame %.1f ms after the map\n", (drawn - mapped) / 1000.0);
+    }
+    g_object_unref(application);
+}
 
 // The welcome, the loading screen and the band as the main window moves them on its frame clock,
 // with the desktop's animations on and then off: each comes to rest where it is going.

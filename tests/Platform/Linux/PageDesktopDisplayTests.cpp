@@ -170,6 +170,21 @@ TEST(PageDesktop, ScriptDialogsFileInputsAndNewWindowsOnARealPage) {
     EXPECT_FALSE(alerted.error);
 
     const std::string confirm = "return confirm('Delete this class?')";
+    // Titled as the program is, with OK, the affirmative answer, last: right of Cancel.
+    f.withDialog(confirm, [](GtkWidget* dialog) {
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), g_get_application_name());
+        GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 0);
+        GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 1);
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(ok)), "OK");
+        EXPECT_TRUE(screenshot(dialog, "page-confirm"));
+        int okX = 0, cancelX = 0;
+        gtk_widget_translate_coordinates(ok, dialog, 0, 0, &okX, nullptr);
+        gtk_widget_translate_coordinates(cancel, dialog, 0, 0, &cancelX, nullptr);
+        EXPECT_GT(okX, cancelX);
+        EXPECT_EQ(gtk_window_get_default_widget(GTK_WINDOW(dialog)), ok);
+        respond(dialog, 0);
+    });
     EXPECT_EQ(f.withDialog(confirm, [](GtkWidget* d) { respond(d, 0); }).value, JSONValue(true));
     EXPECT_EQ(f.withDialog(confirm, [](GtkWidget* d) { respond(d, 1); }).value, JSONValue(false));
     EXPECT_EQ(f.withDialog(confirm, [](GtkWidget* d) { respond(d, GTK_RESPONSE_DELETE_EVENT); }).value,
@@ -367,6 +382,50 @@ TEST(PageDesktop, DataWindowsOpenInTheDefaultApplication) {
     EXPECT_EQ(contentOf(received.path() / "got.txt"), "Week 12 reading list");
 }
 
+// What a print dialog showed, looked at from its own loop, which then cancels it.
+struct PrintWatch {
+    GtkWidget* parent;
+    std::string screenshot;
+    int shownTicks = 0;
+    bool transient = false, saved = false, cancelled = false, printable = false;
+    std::string printer, file;
+};
+
+gboolean watchPrintDialog(gpointer data) {
+    auto& seen = *static_cast<PrintWatch*>(data);
+    GtkWidget* dialog = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item && !dialog; item = item->next)
+        if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, g_type_from_name("GtkPrintUnixDialog")) &&
+            gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            dialog = GTK_WIDGET(item->data);
+    g_list_free(windows);
+    // A second to draw, then the picture, then Cancel.
+    if (!dialog || ++seen.shownTicks < 10) return G_SOURCE_CONTINUE;
+    seen.transient = gtk_window_get_transient_for(GTK_WINDOW(dialog)) == GTK_WINDOW(seen.parent);
+    GObject* printer = nullptr;
+    GtkPrintSettings* settings = nullptr;
+    g_object_get(dialog, "selected-printer", &printer, "print-settings", &settings, nullptr);
+    if (printer) {
+        gchar* name = nullptr;
+        g_object_get(printer, "name", &name, nullptr);
+        seen.printer = name ? name : "";
+        g_free(name);
+        g_object_unref(printer);
+    }
+    if (settings) {
+        const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+        seen.file = uri ? uri : "";
+        g_object_unref(settings);
+    }
+    GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    seen.printable = print && gtk_widget_is_sensitive(print);
+    seen.saved = testsupport::saveScreenshot(testsupport::xWindowOf(dialog), seen.screenshot).has_value();
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    seen.cancelled = true;
+    return G_SOURCE_REMOVE;
+}
+
 // The print setup the user sees: GTK's print dialog, modal to the main window. It runs its own
 // loop, in which the test looks at it and cancels it.
 TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
@@ -378,56 +437,46 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
     gtk_widget_show_all(window);
     WebKitPrinter printer([&] { return GTK_WINDOW(window); });
     Printing printing(printer, [] { return std::string("http://127.0.0.1/"); });
-    struct Watch {
-        GtkWidget* parent;
-        int shownTicks = 0;
-        bool transient = false, saved = false, cancelled = false;
-        std::string printer, file;
-    } watch{window, 0, false, false, false, {}, {}};
-    const guint source = g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-            auto& seen = *static_cast<Watch*>(data);
-            GtkWidget* dialog = nullptr;
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* item = windows; item && !dialog; item = item->next)
-                if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, g_type_from_name("GtkPrintUnixDialog")) &&
-                    gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                    dialog = GTK_WIDGET(item->data);
-            g_list_free(windows);
-            // A second to draw, then the picture, then Cancel.
-            if (!dialog || ++seen.shownTicks < 10) return G_SOURCE_CONTINUE;
-            seen.transient = gtk_window_get_transient_for(GTK_WINDOW(dialog)) == GTK_WINDOW(seen.parent);
-            GObject* printer = nullptr;
-            GtkPrintSettings* settings = nullptr;
-            g_object_get(dialog, "selected-printer", &printer, "print-settings", &settings, nullptr);
-            if (printer) {
-                gchar* name = nullptr;
-                g_object_get(printer, "name", &name, nullptr);
-                seen.printer = name ? name : "";
-                g_free(name);
-                g_object_unref(printer);
-            }
-            if (settings) {
-                const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
-                seen.file = uri ? uri : "";
-                g_object_unref(settings);
-            }
-            seen.saved = testsupport::saveScreenshot(testsupport::xWindowOf(dialog), "page-print-setup").has_value();
-            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-            seen.cancelled = true;
-            return G_SOURCE_REMOVE;
-        },
-        &watch);
+    PrintWatch watch{window, "page-print-setup", 0, false, false, false, false, {}, {}};
+    const guint source = g_timeout_add(100, &watchPrintDialog, &watch);
     printing.printHTML("<h1>Week 12</h1><p>Essay due Friday</p>", "Week");
     testsupport::iterateUntil([&] { return watch.cancelled; }, 60s);
     if (!watch.cancelled) g_source_remove(source);
     EXPECT_TRUE(watch.cancelled);
     EXPECT_TRUE(watch.transient);
     EXPECT_TRUE(watch.saved);
+    EXPECT_TRUE(watch.printable);
     // No printer but the file: it is chosen, and the file is named after the document.
     EXPECT_EQ(watch.printer, "Print to File");
     EXPECT_TRUE(watch.file.ends_with("/Week.pdf")) << watch.file;
+    gtk_widget_destroy(window);
+}
+
+// The page's own window.print() gets the same dialog, with a printer to print to: WebKit's
+// would offer none and grey its Print out.
+TEST(PageDesktop, ThePagesOwnPrintOffersAPrinter) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
+    WebKitWebView* page = LinuxWebView::newView(webkit_user_content_manager_new());
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page));
+    gtk_widget_show_all(window);
+    WebKitPrinter printer([&] { return GTK_WINDOW(window); });
+    printer.followPrints(page);
+    PrintWatch watch{window, "page-window-print", 0, false, false, false, false, {}, {}};
+    const guint source = g_timeout_add(100, &watchPrintDialog, &watch);
+    webkit_web_view_load_html(page,
+                              "<title>Reading list</title><h1>Week 12</h1>"
+                              "<script>addEventListener('load', () => setTimeout(() => print(), 0))</script>",
+                              "http://127.0.0.1/");
+    testsupport::iterateUntil([&] { return watch.cancelled; }, 60s);
+    if (!watch.cancelled) g_source_remove(source);
+    EXPECT_TRUE(watch.cancelled);
+    EXPECT_TRUE(watch.transient);
+    EXPECT_TRUE(watch.saved);
+    EXPECT_TRUE(watch.printable);
+    EXPECT_EQ(watch.printer, "Print to File");
+    EXPECT_TRUE(watch.file.ends_with(".pdf")) << watch.file;
     gtk_widget_destroy(window);
 }
 

@@ -1,0 +1,32 @@
+#include "Platform/DarkLook.h"
+
+#include <cctype>
+
+namespace talvor {
+
+namespace {
+
+double luminance(const Color& color) {
+    return 0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue;
+}
+
+bool namedDark(std::string_view name) {
+    if (name.size() < 5) return false;
+    const char separator = name[name.size() - 5];
+    if (separator != '-' && separator != ':' && separator != '_') return false;
+    std::string_view word = name.substr(name.size() - 4);
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != "dark"[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+bool DarkLook::isDark() const {
+    if (portalDark) return *portalDark;
+    if (themeBackground) return luminance(*themeBackground) < 0.5;
+    if (themeText) return luminance(*themeText) > 0.5;
+    return namedDark(themeName);
+}
+
+}  // namespace talvor

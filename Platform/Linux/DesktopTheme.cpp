@@ -1,0 +1,128 @@
+#include "Platform/Linux/DesktopTheme.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "Platform/DarkLook.h"
+
+namespace talvor::desktopTheme {
+
+namespace {
+
+struct State {
+    std::optional<bool> portalDark, forced;
+    // The dark-variant setting as the desktop has it (settings.ini), told apart from what the
+    // program wrote there itself.
+    bool desktopPrefersDark = false;
+    std::optional<bool> written;
+};
+
+State& state() {
+    static State state;
+    return state;
+}
+
+bool settingPrefersDark(GtkSettings* settings) {
+    gboolean preferDark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    State& s = state();
+    // Changed since the program last wrote it, or never written: the desktop's own.
+    if (!s.written || *s.written != bool(preferDark)) {
+        s.desktopPrefersDark = preferDark;
+        s.written.reset();
+    }
+    return s.desktopPrefersDark;
+}
+
+Color color(const GdkRGBA& rgba) {
+    return {rgba.red, rgba.green, rgba.blue, rgba.alpha};
+}
+
+struct ThemeColours {
+    std::optional<Color> background, text;
+};
+
+// The colours of a theme as GTK loads it by name, falling back as GTK does to the theme without
+// the variant and then to its default; looked up once per theme, since panels ask on every drawing.
+const ThemeColours& coloursOf(const std::string& name, const std::string& variant) {
+    static std::map<std::pair<std::string, std::string>, ThemeColours> known;
+    const auto key = std::pair{name, variant};
+    if (const auto found = known.find(key); found != known.end()) return found->second;
+    ThemeColours colours;
+    if (GtkCssProvider* theme = gtk_css_provider_get_named(name.c_str(), variant.empty() ? nullptr : variant.c_str())) {
+        GtkStyleContext* context = gtk_style_context_new();
+        GtkWidgetPath* path = gtk_widget_path_new();
+        gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+        gtk_style_context_set_path(context, path);
+        gtk_widget_path_unref(path);
+        // Over the theme GTK has loaded now (the program's dark-variant setting applied), below
+        // the program's own style sheets.
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(theme), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+        GdkRGBA rgba{};
+        if (gtk_style_context_lookup_color(context, "theme_bg_color", &rgba)) colours.background = color(rgba);
+        if (gtk_style_context_lookup_color(context, "theme_fg_color", &rgba)) colours.text = color(rgba);
+        g_object_unref(context);
+    }
+    return known.emplace(key, colours).first->second;
+}
+
+}  // namespace
+
+void setPortalDark(std::optional<bool> dark) {
+    state().portalDark = dark;
+}
+
+void setForced(std::optional<bool> dark) {
+    state().forced = dark;
+}
+
+bool desktopDark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    DarkLook look;
+    look.portalDark = state().portalDark;
+    if (!settings) return look.isDark();
+    // GTK reads its theme from GTK_THEME first ("name" or "name:variant"), else from its setting
+    // with the dark variant the desktop asks for.
+    std::string name, variant;
+    if (const char* chosen = std::getenv("GTK_THEME"); chosen && *chosen) {
+        name = chosen;
+        if (const auto colon = name.find(':'); colon != std::string::npos) {
+            variant = name.substr(colon + 1);
+            name.resize(colon);
+        }
+    } else {
+        gchar* setting = nullptr;
+        g_object_get(settings, "gtk-theme-name", &setting, nullptr);
+        name = setting && *setting ? setting : "Adwaita";
+        g_free(setting);
+        if (settingPrefersDark(settings)) variant = "dark";
+    }
+    const std::string named = variant.empty() ? name : name + ":" + variant;
+    look.themeName = named;
+    if (!look.portalDark) {
+        const ThemeColours& colours = coloursOf(name, variant);
+        look.themeBackground = colours.background;
+        look.themeText = colours.text;
+    }
+    return look.isDark();
+}
+
+bool isDark() {
+    return state().forced.value_or(desktopDark());
+}
+
+void apply() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    const bool dark = isDark();
+    gboolean now = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
+    state().written = dark;
+    if (bool(now) != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", gboolean(dark), nullptr);
+}
+
+}  // namespace talvor::desktopTheme
