@@ -155,7 +155,7 @@ Task<void> SyncEngine::poll() {
         co_return;
     }
     receiveRead(std::move(*document), stamp);
-    // Only a flush ends the hold, and the word of it.
+    // While held, a read is no success: the word stays until the hold ends.
     if (crypto_.offElsewhere) co_return;
     setLastError(std::nullopt);
     const bool pending = hasUnsentChanges();

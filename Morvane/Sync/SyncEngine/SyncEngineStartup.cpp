@@ -181,8 +181,9 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             co_return LoadResult::locked;
         }
     }
-    // A record gone from a planner this device last synced encrypted, or what was sealed now
-    // plain: the device keeps its key and its planner and waits for its student, as while running.
+    // The record gone from a planner this device last synced encrypted, with nothing sealed left,
+    // or a plain settings naming more keys plain: the device keeps its key and its planner and
+    // waits for its student, as while running.
     const auto offElsewhere = [&] {
         return docHasData(fields) && turnedOffElsewhere(*fields, store_->baseCrypto(), storedTexts());
     };
