@@ -281,6 +281,8 @@ void GtkFloatingPanel::make() {
     gtk_widget_set_valign(names, GTK_ALIGN_CENTER);
     w_.rowName = label("talvor-row-name");
     w_.rowArtist = label("talvor-row-artist");
+    // A long title is cut at the card's edge: it never widens the card.
+    for (GtkWidget* line : {w_.rowName, w_.rowArtist}) gtk_label_set_max_width_chars(GTK_LABEL(line), 12);
     gtk_box_pack_start(GTK_BOX(names), w_.rowName, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(names), w_.rowArtist, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(w_.row), names, TRUE, TRUE, 0);

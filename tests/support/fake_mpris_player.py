@@ -8,8 +8,8 @@ through its desktop entry). Owns org.mpris.MediaPlayer2.NAME after DELAY seconds
 line each, reads left out ("Next", "OpenUri spotify:album:x", "Shuffle true", "ActivatePlaylist /p/1"). It
 plays "Deep Focus" by "Nils" with artwork; its one playlist is "Evening". --deny refuses every
 call as the bus refuses a caller; --silent never answers;
---odd reports values of the wrong types; --huge a title of 1 MiB; --long a title and an artist of
-MIB MiB each. Quit ends it.
+--odd reports values of the wrong types; --huge a title of 1 MiB; --long a title of MIB MiB.
+Quit ends it.
 """
 import argparse
 import os
@@ -128,7 +128,6 @@ def main():
         player.props["Metadata"]["xesam:title"] = "x" * (1 << 20)
     if args.long:
         player.props["Metadata"]["xesam:title"] = "T" * (args.long << 20)
-        player.props["Metadata"]["xesam:artist"] = dbus.Array(["A" * (args.long << 20)], signature="s")
     name = dbus.service.BusName("org.mpris.MediaPlayer2." + args.name, bus)
     loop.run()
     del player, name

@@ -468,7 +468,7 @@ TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
 // nothing, then a return with another state, then one with none: the listener holds only a few
 // connections at a time (the process stays far from its 1,024 descriptors), refuses both
 // returns with 400 and waits on, and the browser's real return then signs in. When the sign-in
-// ends, every connection left open is closed.
+// ends, every connection it still held is closed.
 TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
     testsupport::TemporaryFolder folder;
     MainLoop loop{MainLoop::Clock::real};
@@ -522,17 +522,7 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
            "        pending.unregister(key.fileobj)\n"
            "        if key.fileobj.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0: connected += 1\n"
            "print('opened', connected, flush=True)\n"
-           "live = selectors.DefaultSelector()\n"
-           "for s in socks: live.register(s, selectors.EVENT_READ)\n"
-           "closed, give_up = 0, time.time() + 120\n"
-           "while closed < len(socks) and time.time() < give_up:\n"
-           "    for key, _ in live.select(1):\n"
-           "        try: data = key.fileobj.recv(1)\n"
-           "        except OSError: data = b''\n"
-           "        if not data:\n"
-           "            live.unregister(key.fileobj)\n"
-           "            closed += 1\n"
-           "print('closed', closed, flush=True)\n";
+           "time.sleep(600)\n";
     const auto floodLog = folder.path() / "flood.log";
     testsupport::ChildProcess idle({"/usr/bin/python3", flood.string(), port}, floodLog);
     const auto said = [](const std::filesystem::path& file, const std::string& line) {
@@ -582,11 +572,12 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
         if (entry.path() == "/token") codes.push_back(*GoogleOAuth::queryItem("?" + entry.body, "code"));
     EXPECT_EQ(codes, std::vector<std::string>{"4/code"});
 
-    // The sign-in over, nothing of the flood stays open in the program.
-    EXPECT_TRUE(testsupport::iterateUntil([&] { return said(floodLog, "closed 1000"); }, 60s))
-        << testsupport::readFile(floodLog);
-    EXPECT_EQ(idle.wait(10s), 0);
-    EXPECT_LE(openDescriptors(), descriptors + 2);
+    // The sign-in over, nothing of the flood stays open in the program, though the flood holds
+    // its end of every connection still.
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return openDescriptors() <= descriptors + 2; }, 10s))
+        << openDescriptors() << " descriptors open, " << descriptors
+        << " before the flood (the token request keeps two)";
+    EXPECT_FALSE(idle.wait(0ms));
 }
 
 TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {

@@ -1,4 +1,3 @@
-#include <gdk/gdkx.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -246,8 +245,15 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
     EXPECT_TRUE(waitFor([&] { return minimised(*deafWindow); }, 30s))
         << windowState(*deafWindow) << testsupport::readFile(output);
     EXPECT_EQ(deaf.wait(0ms), std::nullopt);
-    if (root) EXPECT_TRUE(waitFor([&] { return minimised(*otherWindow); }, 30s)) << windowState(*otherWindow);
-    EXPECT_TRUE(testsupport::saveScreenshot(GDK_ROOT_WINDOW(), "shield-strict-minimised"));
+    if (root) {
+        EXPECT_TRUE(waitFor([&] { return minimised(*otherWindow); }, 30s)) << windowState(*otherWindow);
+    }
+    // The whole screen: openbox's root window.
+    const std::string screen = testsupport::runCommand("xwininfo -root").value_or("");
+    const std::size_t id = screen.find("Window id: ");
+    ASSERT_NE(id, std::string::npos) << screen;
+    EXPECT_TRUE(
+        testsupport::saveScreenshot(std::stoul(screen.substr(id + 11), nullptr, 16), "shield-strict-minimised"));
 
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
