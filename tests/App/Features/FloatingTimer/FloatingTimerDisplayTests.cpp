@@ -9,7 +9,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DbusmenuLayout.h"
@@ -141,39 +140,23 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
 // the program's loop answers calls on the bus all the while the card polls the player.
 TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    const auto site = folder.path() / "site";
-    std::filesystem::create_directories(site);
-    for (const char* name : {"planner.html", "planner-stub.js"})
-        std::filesystem::create_symlink(testsupport::fixture("web") / name, site / name);
-    testsupport::WebFixtureServer server(site);
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(config && *config);
-    const auto preferences = std::filesystem::path(config) / "talvor-planner" / "defaults.json";
-    std::filesystem::create_directories(preferences.parent_path());
-    std::ofstream(preferences) << R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})";
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html?commands=commands.json") << R"("})";
-    testsupport::FakeMprisPlayer spotify(folder.path(), "spotify", {"--long", "10"});
-    const auto output = folder.path() / "program.log";
-    const auto log = [&] { return testsupport::readFile(output); };
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output, {"TALVOR_PLANNER_PROPERTIES=" + properties.string()});
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto asked = server.requests();
-            return std::count(asked.begin(), asked.end(), "/commands.json") > 0;
-        },
-        60s))
-        << log();
+    testsupport::ProgramOnStub stub(
+        {.commands = true,
+         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})"});
+    const auto log = [&] { return stub.log(); };
+    testsupport::FakeMprisPlayer spotify(stub.folder.path(), "spotify", {"--long", "10"});
+    stub.start();
+    ASSERT_TRUE(stub.holdsThePagesState()) << log();
     const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch() + 25min)
                            .count();
-    std::ofstream(folder.path() / "next.json")
-        << R"({"seq": 1, "update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )"
-        << endAt << "}}}";
-    std::filesystem::rename(folder.path() / "next.json", site / "commands.json");
+    ASSERT_TRUE(
+        stub.command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
+                     std::to_string(endAt) + "}}"))
+        << log();
     std::optional<unsigned long> card;
-    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, 30s)) << log();
+    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, kEventWait))
+        << log();
     // 160 high once the song shows in its row.
     std::string geometry;
     ASSERT_TRUE(waitFor(
@@ -181,7 +164,7 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
             geometry = testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*card)).value_or("");
             return geometry.ends_with("Geometry: 360x160\n");
         },
-        20s))
+        kEventWait))
         << geometry << log();
 
     // Three polls of the player and more, each call to the program timed.
@@ -189,8 +172,8 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     ASSERT_TRUE(bus);
     std::chrono::steady_clock::duration longest{}, longestPing{};
     int calls = 0;
-    const auto until = std::chrono::steady_clock::now() + 7s;
-    while (std::chrono::steady_clock::now() < until) {
+    // The loop keeps answering for as long as the card polls the player three times and more.
+    EXPECT_TRUE(testsupport::stillAfter(7s, [&] {
         const auto pinged = std::chrono::steady_clock::now();
         if (GVariant* pong =
                 g_dbus_connection_call_sync(bus, "com.talvorplanner.TalvorPlanner", "/", "org.freedesktop.DBus.Peer",
@@ -203,11 +186,10 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
                                                       nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         longest = std::max(longest, std::chrono::steady_clock::now() - asked);
         ++calls;
-        EXPECT_TRUE(reply) << log();
-        if (!reply) break;
+        if (!reply) return false;
         g_variant_unref(reply);
-        std::this_thread::sleep_for(20ms);
-    }
+        return true;
+    })) << log();
     g_object_unref(bus);
     std::printf("%d calls, the longest answered in %lld ms, the longest ping %lld ms\n", calls,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()),
@@ -216,11 +198,11 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     // bus thread answers without its loop, waits hundreds of milliseconds on a busy machine), so
     // a call's time bounds the loop's pauses only loosely; a laid-out title froze it for seconds.
     EXPECT_LT(longest, longestPing + 2s);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, kEventWait));
+    testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer-long-title"));
 
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
 }
 
 }  // namespace
