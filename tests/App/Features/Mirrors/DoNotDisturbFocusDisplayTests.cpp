@@ -75,35 +75,21 @@ TEST(DoNotDisturbFocusDisplay, TheActionsSwitchIsPerformedWhenDoNotDisturbTurnsO
 // filter once its page is ready, as a change would, and once only.
 TEST(DoNotDisturbFocusDisplay, DoNotDisturbOnBeforeTheLaunchIsPerformedOnce) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    const fs::path config = folder.path() / "config";
-    fs::create_directories(config / "talvor-planner");
-    std::ofstream(config / "talvor-planner" / "defaults.json")
-        << R"({"welcomeSeen": true, "focusFilterShowToday": true})";
-    const std::string settings = "GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + config.string() + "' ";
-    ASSERT_TRUE(testsupport::runCommand(settings + "gsettings set org.gnome.desktop.notifications show-banners false"));
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    const auto properties = folder.path() / "properties.json";
-    std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-    const auto output = folder.path() / "program.log";
-    testsupport::ChildProcess program({TALVOR_PROGRAM}, output,
-                                      {"TALVOR_PLANNER_PROPERTIES=" + properties.string(), "GSETTINGS_BACKEND=keyfile",
-                                       "XDG_CONFIG_HOME=" + config.string()});
-    const auto calls = [&](const std::string& call) {
-        const auto heads = server.heads();
-        return std::count_if(heads.begin(), heads.end(),
-                             [&](const std::string& head) { return head.starts_with("GET /log?" + call + " "); });
-    };
-    ASSERT_TRUE(waitFor([&] { return calls("openFocusMode()") == 1; }, 60s)) << testsupport::readFile(output);
-    // Still after: the page's later snapshots open nothing more.
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(calls("openFocusMode()"), 1);
-    const auto window = testsupport::findWindow("Talvor Planner");
+    testsupport::ProgramOnStub stub({.defaults = R"({"welcomeSeen": true, "focusFilterShowToday": true})",
+                                     .environment = {"GSETTINGS_BACKEND=keyfile"}});
+    ASSERT_TRUE(testsupport::runCommand("GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME='" + stub.config().string() +
+                                        "' gsettings set org.gnome.desktop.notifications show-banners false"));
+    stub.start();
+    const auto calls = [&](const std::string& call) { return stub.calls(call); };
+    ASSERT_TRUE(waitFor([&] { return calls("openFocusMode()") == 1; }, kEventWait)) << stub.log();
+    // The page's later snapshots open nothing more.
+    EXPECT_TRUE(stillAfter(500ms, [&] { return calls("openFocusMode()") == 1; })) << stub.log();
+    const auto window = stub.mainWindow();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
+    testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-focus-at-launch"));
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
 }  // namespace
