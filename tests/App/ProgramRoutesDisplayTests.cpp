@@ -292,14 +292,15 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     stub.program.reset();
     ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, 10s));
 
-    // Not running: the share's link starts the program, which opens quick add.
+    // Not running: the share's link starts the program, which opens quick add and no other window.
     const auto before = parses();
     EXPECT_EQ(share("share-starting.log"), 0) << testsupport::readFile(stub.folder.path() / "share-starting.log");
     std::optional<unsigned long> started;
-    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
+    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Quick Add")).has_value(); }, 60s))
         << testsupport::readFile(stub.folder.path() / "share-starting.log");
-    EXPECT_TRUE(waitFor([&] { return testsupport::findWindow("Quick Add").has_value() && parses() > before; }, 60s))
+    EXPECT_TRUE(waitFor([&] { return parses() > before; }, 60s))
         << testsupport::readFile(stub.folder.path() / "share-starting.log") << stub.log();
+    EXPECT_FALSE(testsupport::findWindow("Talvor Planner"));
     EXPECT_EQ(copies().size(), 2u);
     // That program is the desktop's child, not the test's: it is ended by its window's process id.
     const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(*started));
