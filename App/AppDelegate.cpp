@@ -65,7 +65,6 @@ Inbound::Hooks AppDelegate::inboundHooks(Features features) {
         .web = services_.web,
         .defaults = services_.defaults,
         .showMainWindow = [this] { showMainWindow(); },
-        .closeMainWindow = [this] { closeMainWindow(); },
         .isActive = [this] { return services_.windows.isActive(); },
         .launchedForLink = launchedForLink_,
         .processTicks = orLog(std::move(features.processTicks), "tick inbox"),

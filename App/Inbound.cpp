@@ -279,7 +279,6 @@ void Inbound::add(const std::map<std::string, std::string>& query) {
 void Inbound::backgroundEnd() {
     if (!hooks_.launchedForLink || hooks_.isActive()) return;
     hooks_.launchedForLink = false;
-    hooks_.closeMainWindow();
 }
 
 void Inbound::clearOldInbox(Files& files, const std::filesystem::path& inbox, std::chrono::system_clock::time_point now,

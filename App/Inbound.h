@@ -41,9 +41,10 @@ public:
         WebController& web;
         const Defaults& defaults;
         std::function<void()> showMainWindow;
-        std::function<void()> closeMainWindow;
         std::function<bool()> isActive;
         // Set at a launch made to open URLs or files; cleared by the window and by a background end.
+        // Such a launch shows no window of its own, so a background end closes none: a window
+        // open then was opened by something the student asked for.
         bool& launchedForLink;
         std::function<void()> processTicks;
         std::function<void(const std::string& assignmentId)> addUndo;

@@ -19,7 +19,8 @@ public:
 
     // Once, first of all, with what the desktop tells of the launch, if anything: on Linux
     // {"defaultLaunch": false} when the program was started to open URLs or files (by a
-    // widget, a link or a file manager) rather than by the user as such, else true.
+    // widget, a link or a file manager) or by the session bus (for a search or an action)
+    // rather than by the user as such, else true.
     virtual void didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) = 0;
     // One thing to open: a local file as its path, anything else as its URL (the program's own
     // scheme, any other the caller passed).

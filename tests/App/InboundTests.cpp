@@ -55,7 +55,6 @@ struct Router {
         .web = web.host,
         .defaults = defaults,
         .showMainWindow = [this] { log.add("window.show"); },
-        .closeMainWindow = [this] { log.add("window.close"); },
         .isActive = [this] { return active; },
         .launchedForLink = launchedForLink,
         .processTicks = [this] { log.add("ticks.process"); },
@@ -269,7 +268,8 @@ TEST(Inbound, AddAndOpenedFilesOpenTheQuickAddPanel) {
     }
 }
 
-TEST(Inbound, ABackgroundRouteClosesTheWindowOfALaunchMadeForItOnce) {
+// The launch showed no window; one open now was opened for the student, and stays.
+TEST(Inbound, ABackgroundRouteEndsALaunchMadeForItAndClosesNoWindow) {
     Router r;
     r.launchedForLink = true;
     r.active = true;
@@ -279,7 +279,7 @@ TEST(Inbound, ABackgroundRouteClosesTheWindowOfALaunchMadeForItOnce) {
     r.inbound.open(std::string("talvorplanner://timer/start?mins=5"));
     r.inbound.open(std::string("talvorplanner://untick/a"));
     EXPECT_FALSE(r.launchedForLink);
-    EXPECT_EQ(r.log.take(), (Lines{"@0 ticks.process", "@0 window.close", "@0 ticks.undo a", "@0 ticks.process"}));
+    EXPECT_EQ(r.log.take(), (Lines{"@0 ticks.process", "@0 ticks.undo a", "@0 ticks.process"}));
     // Routes that show a view leave the flag alone here; the window itself clears it.
     r.launchedForLink = true;
     r.inbound.open(std::string("talvorplanner://add?text=x"));

@@ -225,15 +225,15 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     ASSERT_EQ(stub.quit(), 0) << stub.log();
     ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner"); }, kEventWait));
 
-    // Not running: the share's link starts the program, which opens quick add.
+    // Not running: the share's link starts the program, which opens quick add and no other window.
     const auto before = parses();
     EXPECT_EQ(share("share-starting.log"), 0) << testsupport::readFile(stub.folder.path() / "share-starting.log");
     std::optional<unsigned long> started;
-    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Talvor Planner")).has_value(); }, kEventWait))
+    ASSERT_TRUE(waitFor([&] { return (started = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
         << testsupport::readFile(stub.folder.path() / "share-starting.log");
-    EXPECT_TRUE(
-        waitFor([&] { return testsupport::findWindow("Quick Add").has_value() && parses() > before; }, kEventWait))
+    EXPECT_TRUE(waitFor([&] { return parses() > before; }, kEventWait))
         << testsupport::readFile(stub.folder.path() / "share-starting.log") << stub.log();
+    EXPECT_FALSE(testsupport::findWindow("Talvor Planner"));
     EXPECT_EQ(copies().size(), 2u);
     // That program is the desktop's child, not the test's: it is ended by its window's process id.
     const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(*started));

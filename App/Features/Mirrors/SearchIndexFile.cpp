@@ -68,8 +68,9 @@ std::optional<MemorySearchIndex::Items> load(const std::filesystem::path& suppor
     if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found)
         return std::nullopt;
     const auto damaged = [&]() -> std::optional<MemorySearchIndex::Items> {
-        log(path.string() + " is not a search index (not JSON, too large or not a plain file); the search finds "
-                            "nothing until the page is back");
+        log(path.string() +
+            " is not a search index (not JSON, too large or not a plain file); the search finds "
+            "nothing until the page is back");
         return std::nullopt;
     };
     const std::optional<std::string> bytes = SharedFolder::readRegular(path, kLimit);
