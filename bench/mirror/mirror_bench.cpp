@@ -224,11 +224,19 @@ Cost measure(AppleSync& sync) {
     iterate([&] { return done; });
     Cost cost{clockSeconds(CLOCK_MONOTONIC) - wall0, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0,
               clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0, 0};
-    // What the factory does after answering (its file written later) counts too.
-    const double settle = clockSeconds(CLOCK_MONOTONIC) + 1.0;
+    // What the factory does after answering (its file written later, the view told) counts too,
+    // and is over before the next pass: until its time stands still for a second.
     const guint tick = g_timeout_add(
-        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    iterate([&] { return clockSeconds(CLOCK_MONOTONIC) >= settle; });
+        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    double still = clockSeconds(CLOCK_MONOTONIC), seen = storeSeconds();
+    iterate([&] {
+        const double now = clockSeconds(CLOCK_MONOTONIC), store = storeSeconds();
+        if (store != seen) {
+            seen = store;
+            still = now;
+        }
+        return now - still >= 1.0;
+    });
     g_source_remove(tick);
     cost.store = storeSeconds() - store0;
     return cost;
