@@ -15,8 +15,8 @@ namespace talvor {
 // none of the main view's scripts or handlers) inside an off-screen window, then GTK's print
 // dialog, modal to the window `parent` gives. With `outputFolder`, each job is written without
 // a dialog as "print-<n>.pdf" there (the tests' form). Until the user has chosen a printer, and
-// while no real printer is known, the dialog offers printing to a PDF named after the document in
-// the Documents folder. Main loop only.
+// while no real printer is known (they are looked for from the first document on), the dialog
+// offers printing to a PDF named after the document in the Documents folder. Main loop only.
 class WebKitPrinter final : public Printer {
 public:
     explicit WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder = {});
@@ -27,8 +27,6 @@ public:
     std::shared_ptr<View> load(const std::string& html, const std::string& baseURL, const std::string& label,
                                const Settings& settings, std::function<void()> finished) override;
     void print(const std::shared_ptr<View>& view, const Settings& settings) override;
-
-    static constexpr guint kLearnPrintersAfterSeconds = 5;
 
 private:
     void learnPrinters();
@@ -42,7 +40,6 @@ private:
     // Set by GTK's printer enumeration, which may end after this printer: shared with it.
     std::shared_ptr<bool> realPrinterSeen_ = std::make_shared<bool>(false);
     bool learning_ = false;
-    guint learnSoon_ = 0;
 };
 
 }  // namespace talvor

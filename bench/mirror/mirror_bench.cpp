@@ -1,6 +1,8 @@
 // The calendar mirror's passes against evolution-data-server at three sizes of the planner: the
 // first pass, a pass over the same snapshot, one with one title changed, and one that removes
-// everything. Run by bench/mirror/run on a private session bus, which starts a private
+// everything. Each pass's wall time ends with the pass; its CPU times (the main thread's, the
+// whole process's, the calendar factory's) include what follows it until both processes are
+// still, as the view's news of the pass's writes. Run by bench/mirror/run on a private session bus, which starts a private
 // evolution-data-server over private XDG folders.
 //
 //   talvor-mirror-bench [--one-at-a-time] [--chunk N] [SIZE...]   (sizes 100 1000 10000)
@@ -222,22 +224,28 @@ Cost measure(AppleSync& sync) {
     bool done = false;
     morvane::spawn(MirrorBench::pass(sync, done));
     iterate([&] { return done; });
-    Cost cost{clockSeconds(CLOCK_MONOTONIC) - wall0, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0,
-              clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0, 0};
+    const double wall = clockSeconds(CLOCK_MONOTONIC) - wall0;
     // What the factory does after answering (its file written later, the view told) counts too,
-    // and is over before the next pass: until its time stands still for a second.
+    // and is over before the next pass, as is this process's share of it (the view's news): until
+    // neither takes more than 5 ms in a second, the looking itself left out.
     const guint tick = g_timeout_add(
         100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    double still = clockSeconds(CLOCK_MONOTONIC), seen = storeSeconds();
+    double since = clockSeconds(CLOCK_MONOTONIC), store = storeSeconds();
+    double looking = 0, ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     iterate([&] {
-        const double now = clockSeconds(CLOCK_MONOTONIC), store = storeSeconds();
-        if (store != seen) {
-            seen = store;
-            still = now;
-        }
-        return now - still >= 1.0;
+        const double now = clockSeconds(CLOCK_MONOTONIC);
+        if (now - since < 1.0) return false;
+        const double oursNow = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), storeNow = storeSeconds();
+        const bool still = storeNow - store <= 0.005 && oursNow - ours <= 0.005;
+        since = now;
+        store = storeNow;
+        ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        looking += ours - oursNow;
+        return still;
     });
     g_source_remove(tick);
+    Cost cost{wall, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0 - looking,
+              clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - looking, 0};
     cost.store = storeSeconds() - store0;
     return cost;
 }
