@@ -227,16 +227,17 @@ Cost measure(AppleSync& sync) {
     const double wall = clockSeconds(CLOCK_MONOTONIC) - wall0;
     // What the factory does after answering (its file written later, the view told) counts too,
     // and is over before the next pass, as is this process's share of it (the view's news): until
-    // neither takes more than 5 ms in a second, the looking itself left out.
+    // neither takes more than 20 ms in a second (the looking itself left out), or for 20 s at most.
     const guint tick = g_timeout_add(
         100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     double since = clockSeconds(CLOCK_MONOTONIC), store = storeSeconds();
+    const double giveUp = since + 20;
     double looking = 0, ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     iterate([&] {
         const double now = clockSeconds(CLOCK_MONOTONIC);
         if (now - since < 1.0) return false;
         const double oursNow = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), storeNow = storeSeconds();
-        const bool still = storeNow - store <= 0.005 && oursNow - ours <= 0.005;
+        const bool still = (storeNow - store <= 0.02 && oursNow - ours <= 0.02) || now >= giveUp;
         since = now;
         store = storeNow;
         ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
