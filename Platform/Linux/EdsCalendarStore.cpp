@@ -3,6 +3,7 @@
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -257,8 +258,8 @@ struct EdsCalendarStore::Source {
     }
 };
 
-EdsCalendarStore::EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone)
-    : zone_(std::move(zone)), cancellable_(g_cancellable_new()) {}
+EdsCalendarStore::EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone, std::size_t chunkItems)
+    : zone_(std::move(zone)), chunkItems_(std::max<std::size_t>(chunkItems, 1)), cancellable_(g_cancellable_new()) {}
 
 EdsCalendarStore::~EdsCalendarStore() {
     g_cancellable_cancel(cancellable_);
@@ -503,9 +504,8 @@ morvane::Task<CalendarStore::Found<CalendarStore::Reminder>> EdsCalendarStore::r
 
 namespace {
 
-// The chunks of one call to the calendar factory: as many items as it saves at once well, and a
-// bound on the text a call carries over the bus.
-constexpr std::size_t kChunkItems = 500;
+// A bound on the text one call to the calendar factory carries over the bus, well below the
+// bus's limit of a message.
 constexpr std::size_t kChunkBytes = 8 * 1024 * 1024;
 
 std::size_t sizeOf(ICalComponent* component) {
@@ -515,12 +515,12 @@ std::size_t sizeOf(ICalComponent* component) {
     return size;
 }
 
-// [begin, end) ranges of the items, in order.
-std::vector<std::pair<std::size_t, std::size_t>> chunksOf(const std::vector<std::size_t>& sizes) {
+// [begin, end) ranges of the items, in order, at most `items` in each.
+std::vector<std::pair<std::size_t, std::size_t>> chunksOf(const std::vector<std::size_t>& sizes, std::size_t items) {
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t begin = 0, bytes = 0;
     for (std::size_t at = 0; at < sizes.size(); ++at) {
-        if (at > begin && (at - begin == kChunkItems || bytes + sizes[at] > kChunkBytes)) {
+        if (at > begin && (at - begin == items || bytes + sizes[at] > kChunkBytes)) {
             out.emplace_back(begin, at);
             begin = at;
             bytes = 0;
@@ -626,7 +626,7 @@ morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::writeAll(Enti
         for (int replaces = 0; replaces < 2; ++replaces) {
             const Call kind = replaces ? Call::modify : Call::create;
             const std::vector<std::size_t>& chosen = byKind[replaces];
-            const auto chunks = chunksOf(sizes[replaces]);
+            const auto chunks = chunksOf(sizes[replaces], chunkItems_);
             for (const auto& [begin, end] : chunks) {
                 // Held before the call, so the view's report of this write is no change from outside.
                 std::map<std::string, std::optional<GObjectHandle<ICalComponent>>> before;
@@ -690,7 +690,7 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
         const std::shared_ptr<Source> source = opened.source;
         ECalClient* client = source->client.get();
         const std::vector<std::size_t> sizes(indexes.size(), 256);
-        const auto chunks = chunksOf(sizes);
+        const auto chunks = chunksOf(sizes, chunkItems_);
         for (const auto& [begin, end] : chunks) {
             // Let go before the call, so the view's report of it is no change from outside.
             std::map<std::string, GObjectHandle<ICalComponent>> before;

@@ -35,7 +35,12 @@ namespace talvor {
 // Main loop only.
 class EdsCalendarStore final : public CalendarStore {
 public:
-    explicit EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone);
+    // The local backend writes its whole file once a call, so a calendar of n items written k at
+    // a time costs n^2/k: as many a call as the bus carries well (10,000 items of the mirror, at
+    // 5,000 a call, took half the factory's time of 500 a call).
+    static constexpr std::size_t kChunkItems = 5000;
+
+    explicit EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone, std::size_t chunkItems = kChunkItems);
     ~EdsCalendarStore() override;
     EdsCalendarStore(const EdsCalendarStore&) = delete;
     EdsCalendarStore& operator=(const EdsCalendarStore&) = delete;
@@ -102,6 +107,7 @@ private:
     void noteChange();
 
     std::shared_ptr<const icu::TimeZone> zone_;
+    std::size_t chunkItems_;
     GCancellable* cancellable_;
     ESourceRegistry* registry_ = nullptr;
     std::optional<morvane::TaskHandle<void>> opening_;

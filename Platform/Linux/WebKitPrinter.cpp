@@ -78,26 +78,14 @@ std::string fileNameOf(std::string title) {
 }  // namespace
 
 WebKitPrinter::WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder)
-    : parent_(std::move(parent)), outputFolder_(std::move(outputFolder)), shared_(gtk_print_settings_new()) {
-    if (!outputFolder_.empty()) return;
-    // Looking for printers loads GTK's print backends, a good part of the program's start: it
-    // waits until the start is over, or until the first document to print, whichever comes first.
-    learnSoon_ = g_timeout_add_seconds(
-        kLearnPrintersAfterSeconds,
-        [](gpointer self) -> gboolean {
-            static_cast<WebKitPrinter*>(self)->learnSoon_ = 0;
-            static_cast<WebKitPrinter*>(self)->learnPrinters();
-            return G_SOURCE_REMOVE;
-        },
-        this);
-}
+    : parent_(std::move(parent)), outputFolder_(std::move(outputFolder)), shared_(gtk_print_settings_new()) {}
 
-WebKitPrinter::~WebKitPrinter() {
-    if (learnSoon_) g_source_remove(learnSoon_);
-}
+WebKitPrinter::~WebKitPrinter() = default;
 
+// Looking for printers loads GTK's print backends, whose CUPS backend starts the desktop's
+// keyring (it watches for it, for print servers' passwords): at the first document to print,
+// whose dialog loads them anyway, never at the program's start.
 void WebKitPrinter::learnPrinters() {
-    if (learnSoon_) g_source_remove(std::exchange(learnSoon_, 0));
     if (learning_ || !outputFolder_.empty()) return;
     learning_ = true;
     // Learnt in the background: waiting would stall the program on a slow print server.
@@ -129,6 +117,7 @@ void WebKitPrinter::print(const std::shared_ptr<View>& view, const Settings& set
 void WebKitPrinter::followPrints(WebKitWebView* page) {
     pagePrint_ = SignalConnection::connect<gboolean(WebKitWebView*, WebKitPrintOperation*)>(
         page, "print", [this](WebKitWebView* view, WebKitPrintOperation* operation) -> gboolean {
+            learnPrinters();
             const char* title = webkit_web_view_get_title(view);
             run(GObjectHandle<WebKitPrintOperation>::retain(operation), nullptr,
                 title && *title ? title : "Talvor Planner", nullptr);

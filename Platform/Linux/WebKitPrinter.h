@@ -17,8 +17,8 @@ namespace talvor {
 // none of the main view's scripts or handlers) inside an off-screen window, then GTK's print
 // dialog, modal to the window `parent` gives. With `outputFolder`, each job is written without
 // a dialog as "print-<n>.pdf" there (the tests' form). Until the user has chosen a printer, and
-// while no real printer is known, the dialog offers printing to a PDF named after the document in
-// the Documents folder. Main loop only.
+// while no real printer is known (they are looked for from the first document on), the dialog
+// offers printing to a PDF named after the document in the Documents folder. Main loop only.
 class WebKitPrinter final : public Printer {
 public:
     explicit WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder = {});
@@ -31,8 +31,6 @@ public:
     void print(const std::shared_ptr<View>& view, const Settings& settings) override;
     // The page's own window.print() goes through the same dialog, with the same printer offered.
     void followPrints(WebKitWebView* page);
-
-    static constexpr guint kLearnPrintersAfterSeconds = 5;
 
 private:
     void learnPrinters();
@@ -49,7 +47,6 @@ private:
     // Set by GTK's printer enumeration, which may end after this printer: shared with it.
     std::shared_ptr<bool> realPrinterSeen_ = std::make_shared<bool>(false);
     bool learning_ = false;
-    guint learnSoon_ = 0;
     SignalConnection pagePrint_;
 };
 

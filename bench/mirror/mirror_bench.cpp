@@ -1,6 +1,8 @@
 // The calendar mirror's passes against evolution-data-server at three sizes of the planner: the
 // first pass, a pass over the same snapshot, one with one title changed, and one that removes
-// everything. Run by bench/mirror/run on a private session bus, which starts a private
+// everything. Each pass's wall time ends with the pass; its CPU times (the main thread's, the
+// whole process's, the calendar factory's) include what follows it until both processes are
+// still, as the view's news of the pass's writes. Run by bench/mirror/run on a private session bus, which starts a private
 // evolution-data-server over private XDG folders.
 //
 //   talvor-mirror-bench [--one-at-a-time] [--chunk N] [SIZE...]   (sizes 100 1000 10000)
@@ -222,14 +224,29 @@ Cost measure(AppleSync& sync) {
     bool done = false;
     morvane::spawn(MirrorBench::pass(sync, done));
     iterate([&] { return done; });
-    Cost cost{clockSeconds(CLOCK_MONOTONIC) - wall0, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0,
-              clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0, 0};
-    // What the factory does after answering (its file written later) counts too.
-    const double settle = clockSeconds(CLOCK_MONOTONIC) + 1.0;
+    const double wall = clockSeconds(CLOCK_MONOTONIC) - wall0;
+    // What the factory does after answering (its file written later, the view told) counts too,
+    // and is over before the next pass, as is this process's share of it (the view's news): until
+    // neither takes more than 20 ms in a second (the looking itself left out), or for 20 s at most.
     const guint tick = g_timeout_add(
-        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    iterate([&] { return clockSeconds(CLOCK_MONOTONIC) >= settle; });
+        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    double since = clockSeconds(CLOCK_MONOTONIC), store = storeSeconds();
+    const double giveUp = since + 20;
+    double looking = 0, ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    iterate([&] {
+        const double now = clockSeconds(CLOCK_MONOTONIC);
+        if (now - since < 1.0) return false;
+        const double oursNow = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), storeNow = storeSeconds();
+        const bool still = (storeNow - store <= 0.02 && oursNow - ours <= 0.02) || now >= giveUp;
+        since = now;
+        store = storeNow;
+        ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        looking += ours - oursNow;
+        return still;
+    });
     g_source_remove(tick);
+    Cost cost{wall, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0 - looking,
+              clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - looking, 0};
     cost.store = storeSeconds() - store0;
     return cost;
 }

@@ -200,18 +200,38 @@ morvane::Task<void> AppleSync::loadSources() {
 }
 
 morvane::Task<void> AppleSync::sync() {
-    if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty())
-        co_return;
-    // The snapshot of the pass's start, though a newer one may come while the store is waited on.
-    const PlannerSnapshot planner = *snapshot;
-    useLinks(planner.account);
-    const icu::TimeZone& zone = *services_.zone;
+    const auto usable = [](const std::optional<PlannerSnapshot>& s) {
+        return s && s->signedIn && !s->locked && !s->booting && !s->account.empty();
+    };
+    if (!usable(snapshot)) co_return;
+    useLinks(snapshot->account);
     CalendarStore& store = services_.store;
     const Defaults& defaults = services_.defaults;
     const bool storeWanted = defaults.boolValue("calendarSync").value_or(false) ||
                              defaults.boolValue("remindersSync").value_or(false) || !links_.events.empty() ||
                              !links_.reminders.empty();
-    if (storeWanted) co_await store.prepare();
+    if (storeWanted) {
+        co_await store.prepare();
+        // A newer snapshot may have come while the store started.
+        if (!usable(snapshot)) co_return;
+        useLinks(snapshot->account);
+    }
+    const auto calendar = target("calendarSync", "calendarId", Entity::events);
+    const auto list = target("remindersSync", "remindersListId", Entity::reminders);
+    const std::optional<std::uint64_t> revision = storeWanted ? store.revision() : std::nullopt;
+    // What the last settled pass left is still in the store as it left it: only what differs
+    // from its items needs reading, and nothing when none does.
+    const Settled* before = settled_ && revision && settled_->revision == *revision &&
+                                    settled_->account == static_cast<const std::string&>(snapshot->account) &&
+                                    settled_->calendar == calendar && settled_->list == list
+                                ? &*settled_
+                                : nullptr;
+    if (before && snapshot->items == before->items && snapshot->classes == before->classes &&
+        snapshot->doneIds == before->doneList)
+        co_return;
+    // The snapshot of the pass's start, though a newer one may come while the store is waited on.
+    const PlannerSnapshot planner = *snapshot;
+    const icu::TimeZone& zone = *services_.zone;
 
     std::map<std::string, std::string> classNames;
     for (const auto& c : planner.classes) classNames.emplace(c.id, c.name);
@@ -227,17 +247,13 @@ morvane::Task<void> AppleSync::sync() {
                                                             : found->second + " \u00B7 Talvor Planner"});
     }
 
-    const auto calendar = target("calendarSync", "calendarId", Entity::events);
-    const auto list = target("remindersSync", "remindersListId", Entity::reminders);
-    const std::optional<std::uint64_t> revision = storeWanted ? store.revision() : std::nullopt;
-    // What the last settled pass left is still in the store as it left it: only what differs
-    // from its items needs reading.
-    const Settled* before = settled_ && revision && settled_->revision == *revision &&
-                                    settled_->account == static_cast<const std::string&>(planner.account) &&
-                                    settled_->calendar == calendar && settled_->list == list
-                                ? &*settled_
-                                : nullptr;
-    if (before && before->inputs == inputs && before->doneIds == doneIds) co_return;
+    // Changed only where the mirror does not look (a class's colour): the same, told cheaply next time.
+    if (before && before->inputs == inputs && before->doneIds == doneIds) {
+        settled_->items = planner.items;
+        settled_->classes = planner.classes;
+        settled_->doneList = planner.doneIds;
+        co_return;
+    }
     const auto changed = [&](const std::string& itemId) {
         if (!before) return true;
         const auto was = before->inputs.find(itemId);
@@ -447,7 +463,9 @@ morvane::Task<void> AppleSync::sync() {
     (void)store.commit();
     links_.save(services_.support, planner.account);
     if (settles && revision)
-        settled_ = Settled{planner.account, calendar, list, *revision, std::move(inputs), std::move(doneIds)};
+        settled_ =
+            Settled{planner.account, calendar,        list,           *revision, std::move(inputs), std::move(doneIds),
+                    planner.items,   planner.classes, planner.doneIds};
     else
         settled_.reset();
 }

@@ -104,6 +104,10 @@ private:
         std::uint64_t revision = 0;
         std::map<std::string, Input> inputs;
         std::set<std::string> doneIds;
+        // The snapshot's parts it came from, as they were: the same again is told without a copy.
+        std::vector<PlannerSnapshot::Item> items;
+        std::vector<PlannerSnapshot::Class> classes;
+        std::vector<PlannerSnapshot::Text> doneList;
     };
 
     Services services_;

@@ -303,9 +303,9 @@ TEST(EdsCalendarStore, OddTitlesAreWrittenAndReadBackAsTheyAre) {
     g_object_unref(registry);
 }
 
-// Many items a call: more than one call's worth made at once; a removal that names one item that
-// is not there fails as a whole at the factory, and each of the others is still removed. The
-// store's own writes leave its revision as it was; another program's moves it on.
+// Many items a call: more than one call's worth (100 here) made at once; a removal that names
+// one item that is not there fails as a whole at the factory, and each of the others is still
+// removed. The store's own writes leave its revision as it was; another program's moves it on.
 TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glib(loop);
@@ -313,10 +313,10 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
     ASSERT_TRUE(registry) << (error ? error->message : "");
     const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Batch");
-    EdsCalendarStore store(testsupport::zone("UTC"));
+    EdsCalendarStore store(testsupport::zone("UTC"), 100);
     ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
     std::vector<CalendarStore::Event> events;
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 250; ++i) {
         CalendarStore::Event event;
         event.calendarId = calendarId;
         event.title = "E" + std::to_string(i);
@@ -334,10 +334,10 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     }
     EXPECT_EQ(ids.size(), events.size());
     EXPECT_EQ(summaries(registry, calendarId).size(), events.size());
-    const auto read = finish(store.events({*saved[0].id, *saved[1199].id, calendarId + "/none"}));
+    const auto read = finish(store.events({*saved[0].id, *saved[249].id, calendarId + "/none"}));
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].item->title, "E0");
-    EXPECT_EQ(read[1].item->start, 1'800'000'000 + 1199 * 3600);
+    EXPECT_EQ(read[1].item->start, 1'800'000'000 + 249 * 3600);
     EXPECT_FALSE(read[2].item || read[2].error);
 
     std::vector<std::string> removals;
@@ -352,7 +352,7 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     testsupport::iterateUntil([] { return false; }, 500ms);
     EXPECT_EQ(store.revision(), revision);
     ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
-    ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[500].id->substr(calendarId.size() + 1).c_str(), nullptr,
+    ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[200].id->substr(calendarId.size() + 1).c_str(), nullptr,
                                                 E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
     EXPECT_TRUE(testsupport::iterateUntil([&] { return store.revision() != revision; }, 10s));
     g_object_unref(other);

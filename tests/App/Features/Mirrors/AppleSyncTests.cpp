@@ -337,6 +337,12 @@ TEST(AppleSync, AfterASettledPassOnlyWhatDiffersIsReadAgain) {
     EXPECT_TRUE(f.pass(snapshot).empty());
     snapshot.doneIds.clear();
     EXPECT_EQ(f.pass(snapshot), (std::vector<std::string>{"@23500 store.removeReminder r6", "@23500 store.commit"}));
+    // A class's colour is nothing the mirror writes.
+    f.store.reads = 0;
+    snapshot.classes[0].color = "#000000";
+    EXPECT_TRUE(f.pass(snapshot).empty());
+    EXPECT_TRUE(f.pass(snapshot).empty());
+    EXPECT_EQ(f.store.reads, 0);
 }
 
 TEST(AppleSync, NoPassWithoutASignedInUnlockedAccount) {
