@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StatusNotifierHost.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -26,6 +27,9 @@ namespace talvor {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
 
 bool isDark(std::uint32_t pixel) {
     return ((pixel >> 16) & 0xff) < 0x80 && ((pixel >> 8) & 0xff) < 0x80 && (pixel & 0xff) < 0x80;
@@ -102,7 +106,7 @@ std::size_t lightPixels(unsigned long window, int top, int bottom) {
 }
 
 // Each way a desktop asks for a dark look gives a dark welcome with light text, a dark menu bar
-// over the ready page and a dark quick add with light text: the portal's style, GTK_THEME, a
+// over the ready page, a dark top bar's panel and a dark quick add with light text: the portal's style, GTK_THEME, a
 // dark theme chosen in settings.ini, and the dark variant asked for there.
 TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
@@ -143,6 +147,9 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
             ASSERT_TRUE(testsupport::waitFor(
                 [&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s));
         }
+        // A top bar for the program's item, whose menu opens the panel.
+        testsupport::StatusNotifierWatcher watcher(folder.path());
+        ASSERT_TRUE(watcher.ready()) << watcher.log();
         const auto properties = folder.path() / "properties.json";
         std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
         std::vector<std::string> environment = c.environment;
@@ -179,6 +186,25 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
         testsupport::waitFor([] { return false; }, 500ms);  // settled
         EXPECT_TRUE(testsupport::saveScreenshot(*window, std::string("dark-ready-") + c.name));
         EXPECT_TRUE(isDark(menuBar().at(900))) << std::hex << menuBar().at(900);
+
+        // The top bar's panel, opened from the item's menu: dark, its words and Start light.
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"); }, 60s))
+            << watcher.log();
+        std::optional<unsigned long> panel;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, 30s))
+            << testsupport::readFile(output);
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] {
+                const std::vector<std::uint32_t> row = testsupport::pixelRow(*panel, 6);
+                return row.size() == 300 && row[6] != 0 && isDark(row[6]) && isDark(row[293]) &&
+                       lightPixels(*panel, 0, 400) > 100;
+            },
+            30s))
+            << testsupport::readFile(output);
+        testsupport::waitFor([] { return false; }, 500ms);  // past the fade
+        EXPECT_TRUE(testsupport::saveScreenshot(*panel, std::string("dark-panel-") + c.name));
 
         // Quick add, brought up by a link with a line to add, wears the same look: a dark ground
         // inside its edge, the line in light text on it.
