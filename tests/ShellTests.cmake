@@ -62,7 +62,7 @@ add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-displa
          --gtest_filter=TimerHotKeyDisplay.*)
 # The tests that press keys wait on timings a loaded machine stretches: they run alone.
 set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:WidgetPlacesDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest:GtkWindows.TheFirstFrameIsTheLoadingScreensGround:GtkWindows.TheWelcomesFocusShowsOnTheFirstTab")
+set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:WidgetPlacesDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest:GtkWindows.TheFirstFrameIsTheLoadingScreensGround:GtkWindows.TheWelcomesFocusShowsOnTheFirstTab:Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd")
 # The main window's motion registers an application of its own, which GLib refuses in a process
 # where the menus' test registered one before: a process of its own.
 add_test(NAME MainWindowMotionDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
@@ -73,6 +73,11 @@ set_tests_properties(MainWindowMotionDisplay PROPERTIES LABELS slow TIMEOUT 120)
 add_test(NAME MainWindowFirstFrameDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
          $<TARGET_FILE:talvor_display_tests> --gtest_filter=GtkWindows.TheFirstFrameIsTheLoadingScreensGround)
 set_tests_properties(MainWindowFirstFrameDisplay PROPERTIES LABELS slow TIMEOUT 120)
+# The program started four times, each in a dark theme chosen another way, keys pressed: a
+# process and a display of its own.
+add_test(NAME DarkThemeWaysDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+         $<TARGET_FILE:talvor_display_tests> --gtest_filter=Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd)
+set_tests_properties(DarkThemeWaysDisplay PROPERTIES LABELS slow TIMEOUT 600)
 add_test(NAME WelcomeFocusDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
          $<TARGET_FILE:talvor_display_tests> --gtest_filter=GtkWindows.TheWelcomesFocusShowsOnTheFirstTab)
 set_tests_properties(WelcomeFocusDisplay PROPERTIES LABELS slow TIMEOUT 120 RUN_SERIAL TRUE)

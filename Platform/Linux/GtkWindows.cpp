@@ -270,6 +270,9 @@ void GtkWindows::makeMainWindow() {
             return FALSE;
         }));
 
+    // After the toolkit's own realize (a run-first signal), which made the window.
+    windowSignals_.push_back(SignalConnection::connect<void(GtkWidget*)>(mainWindow_, "realize",
+                                                                         [this](GtkWidget*) { paintWindowGround(); }));
     // The screens' motion starts afresh once the window is on screen, not while it is being made.
     onScreen_ = false;
     windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEvent*)>(
@@ -398,7 +401,22 @@ void GtkWindows::showLoading(const Loading& loading) {
     screen_ = Screen::loading;
     loading_ = loading;
     motion_.showLoading(loading, secondsNow());
+    paintWindowGround();
     showScreen();
+}
+
+void GtkWindows::paintWindowGround() {
+    GdkWindow* window = mainWindow_ ? gtk_widget_get_window(mainWindow_) : nullptr;
+    // An opaque window only: a translucent one (a compositor's, for its shadows) is the
+    // compositor's to show, and shows nothing until it is drawn.
+    if (!window || loading_.background.alpha < 1 ||
+        gdk_window_get_visual(window) != gdk_screen_get_system_visual(gdk_window_get_screen(window)))
+        return;
+    const GdkRGBA ground{loading_.background.red, loading_.background.green, loading_.background.blue, 1};
+    // GDK's only way to the window's own background, which the toolkit itself no longer sets.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(window, &ground);
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void GtkWindows::showOffline(const Offline& offline, std::function<void()> tryAgain) {

@@ -68,6 +68,9 @@ private:
     void holdWebView();
     void showScreen();
     void drawLoading(cairo_t* cairo, int width, int height);
+    // The loading screen's background as the main window's own, which the display paints the
+    // moment it maps the window, before the toolkit has laid out or drawn anything.
+    void paintWindowGround();
     // Runs the screens' motion on the window's frame clock until it settles.
     void animate();
     void applyFrame(double now);

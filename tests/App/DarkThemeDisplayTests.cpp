@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -15,9 +16,11 @@
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StatusNotifierHost.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/WebFixtureServer.h"
 
 // The real program in GTK's dark theme, on a site it cannot reach, on a display with neither a
 // status-notifier host nor a tray.
@@ -29,6 +32,9 @@ using testsupport::kEventWait;
 
 // The dark loading screen's background, which the offline screen's retries bring back for a while.
 constexpr std::uint32_t kDarkLoadingScreen = 0x0A0A0D;
+
+constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
+constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
 
 bool isDark(std::uint32_t pixel) {
     return ((pixel >> 16) & 0xff) < 0x80 && ((pixel >> 8) & 0xff) < 0x80 && (pixel & 0xff) < 0x80;
@@ -93,9 +99,18 @@ TEST(Program, InADarkThemeTheOfflineBandIsDarkAndAClosedWindowSaysItKeepsRunning
     g_object_unref(bus);
 }
 
-// Each way a desktop asks for a dark look gives a dark welcome with light text and a dark quick
-// add: the portal's style, GTK_THEME, a dark theme chosen in settings.ini, and the dark variant
-// asked for there.
+// How many pixels of every other row of a window's rows [top, bottom) are near white.
+std::size_t lightPixels(unsigned long window, int top, int bottom) {
+    std::size_t count = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (const std::uint32_t pixel : testsupport::pixelRow(window, y))
+            count += ((pixel >> 16) & 0xff) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
+    return count;
+}
+
+// Each way a desktop asks for a dark look gives a dark welcome with light text, a dark menu bar
+// over the ready page, a dark top bar's panel and a dark quick add with light text: the portal's style, GTK_THEME, a
+// dark theme chosen in settings.ini, and the dark variant asked for there.
 TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     struct Case {
@@ -110,6 +125,7 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
         {"settings-theme", {}, "gtk-theme-name=Adwaita-dark", false},
         {"settings-prefer-dark", {}, "gtk-application-prefer-dark-theme=true", false},
     };
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TemporaryFolder folder;
@@ -134,8 +150,11 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
             ASSERT_TRUE(testsupport::waitFor(
                 [&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s));
         }
+        // A top bar for the program's item, whose menu opens the panel.
+        testsupport::StatusNotifierWatcher watcher(folder.path());
+        ASSERT_TRUE(watcher.ready()) << watcher.log();
         const auto properties = folder.path() / "properties.json";
-        std::ofstream(properties) << R"({"PlannerURL": "http://127.0.0.1:9/planner.html"})";
+        std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
         std::vector<std::string> environment = c.environment;
         environment.push_back("TALVOR_PLANNER_PROPERTIES=" + properties.string());
         environment.push_back("XDG_CONFIG_HOME=" + config.string());
@@ -148,36 +167,76 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
             << testsupport::readFile(output);
         // The welcome's dark ground, with its light title on it once it has come in.
         constexpr std::uint32_t kDarkGround = 0x0a0a0d;
-        const auto light = [&] {
-            std::size_t count = 0;
-            for (int y = 250; y < 450; y += 2)
-                for (const std::uint32_t pixel : testsupport::pixelRow(*window, y))
-                    count += ((pixel >> 16) & 0xff) > 0xc0 && ((pixel >> 8) & 0xff) > 0xc0 && (pixel & 0xff) > 0xc0;
-            return count;
-        };
         EXPECT_TRUE(testsupport::waitFor(
             [&] {
                 const std::vector<std::uint32_t> row = testsupport::pixelRow(*window, 100);
-                return row.size() > 100 && row[100] == kDarkGround && light() > 200;
+                return row.size() > 100 && row[100] == kDarkGround && lightPixels(*window, 420, 480) > 200;
             },
             30s))
             << testsupport::readFile(output);
         EXPECT_TRUE(testsupport::saveScreenshot(*window, std::string("dark-welcome-") + c.name));
-        // Quick add, brought up by a link, wears the same look.
-        testsupport::ChildProcess link({TALVOR_PROGRAM, "talvorplanner://add"}, folder.path() / "link.log",
-                                       environment);
+        // The menu bar, under the band, right of its menus.
+        const auto menuBar = [&] { return testsupport::pixelRow(*window, 44); };
+        EXPECT_TRUE(isDark(menuBar().at(900))) << std::hex << menuBar().at(900);
+
+        // Past the welcome, the page: the stub's light sidebar under a dark menu bar (the band
+        // takes the page's own colours).
+        const std::string id = std::to_string(*window);
+        testsupport::runCommand("xdotool windowfocus --sync " + id + " key Return");
+        constexpr std::uint32_t kSidebar = 0xeef0ff;
+        EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::pixelRow(*window, 600).at(100) == kSidebar; }, 60s))
+            << testsupport::readFile(output);
+        testsupport::waitFor([] { return false; }, 500ms);  // settled
+        EXPECT_TRUE(testsupport::saveScreenshot(*window, std::string("dark-ready-") + c.name));
+        EXPECT_TRUE(isDark(menuBar().at(900))) << std::hex << menuBar().at(900);
+
+        // The top bar's panel, opened from the item's menu: dark, its words and Start light.
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"); }, 60s))
+            << watcher.log();
+        std::optional<unsigned long> panel;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, 30s))
+            << testsupport::readFile(output);
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] {
+                const std::vector<std::uint32_t> row = testsupport::pixelRow(*panel, 6);
+                return row.size() == 300 && row[6] != 0 && isDark(row[6]) && isDark(row[293]) &&
+                       lightPixels(*panel, 0, 400) > 100;
+            },
+            30s))
+            << testsupport::readFile(output);
+        testsupport::waitFor([] { return false; }, 500ms);  // past the fade
+        EXPECT_TRUE(testsupport::saveScreenshot(*panel, std::string("dark-panel-") + c.name));
+
+        // Quick add, brought up by a link with a line to add, wears the same look: a dark ground
+        // inside its edge, the line in light text on it.
+        testsupport::ChildProcess link({TALVOR_PROGRAM, "talvorplanner://add?text=Read%20chapter%20four"},
+                                       folder.path() / "link.log", environment);
         EXPECT_EQ(link.wait(60s), 0);
         std::optional<unsigned long> quickAdd;
         ASSERT_TRUE(
             testsupport::waitFor([&] { return (quickAdd = testsupport::findWindow("Quick Add")).has_value(); }, 30s))
             << testsupport::readFile(output);
+        // Once the page has parsed the line, the panel grows by its row of chips.
+        const auto parsed = [&] {
+            const std::vector<std::string> heads = server.heads();
+            return std::any_of(heads.begin(), heads.end(), [](const std::string& head) {
+                return head.starts_with("GET /log?quickAddParse(%22Read%20chapter%20four%22)");
+            });
+        };
+        EXPECT_TRUE(testsupport::waitFor(parsed, 30s)) << testsupport::readFile(output);
         EXPECT_TRUE(testsupport::waitFor(
             [&] {
-                // Drawn (an unpainted window is black too), on a dark ground.
-                const std::vector<std::uint32_t> row = testsupport::pixelRow(*quickAdd, 10);
-                return row.size() > 20 && row[10] != 0 && isDark(row[10]);
+                // Its ground at either end of its first row: a window not yet drawn shows what lies
+                // under it (the light page), or black where nothing does.
+                const std::vector<std::uint32_t> row = testsupport::pixelRow(*quickAdd, 8);
+                return row.size() > 100 && row[8] != 0 && isDark(row[8]) && isDark(row[row.size() - 9]) &&
+                       lightPixels(*quickAdd, 16, 56) > 60;
             },
-            30s));
+            30s))
+            << testsupport::readFile(output);
+        testsupport::waitFor([] { return false; }, 300ms);  // settled
         EXPECT_TRUE(testsupport::saveScreenshot(*quickAdd, std::string("dark-quick-add-") + c.name));
         program.signal(SIGTERM);
         EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);

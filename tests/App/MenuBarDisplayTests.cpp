@@ -14,6 +14,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StatusNotifierHost.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -28,29 +29,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
 constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
 
+using testsupport::gdbusCall;
+using testsupport::gdbusText;
 using testsupport::kEventWait;
 using testsupport::waitFor;
 
-std::string gdbus(const std::string& destination, const std::string& path, const std::string& method,
-                  const std::string& arguments) {
-    return testsupport::runCommand("gdbus call --session --dest " + destination + " --object-path " + path +
-                                   " --method " + method + " " + arguments + " 2>&1")
-        .value_or("");
-}
-
-// A text argument for gdbus, as a GVariant string literal through the shell.
-std::string text(const std::string& value) {
-    return "\"'" + value + "'\"";
-}
-
 // The item's label as the watcher's host reads it, e.g. "24:59".
 std::string itemLabel() {
-    const std::string answer = gdbus(kProgramName, kItemPath, "org.freedesktop.DBus.Properties.Get",
-                                     text("org.kde.StatusNotifierItem") + " " + text("XAyatanaLabel"));
+    const std::string answer = gdbusCall(kProgramName, kItemPath, "org.freedesktop.DBus.Properties.Get",
+                                         gdbusText("org.kde.StatusNotifierItem") + " " + gdbusText("XAyatanaLabel"));
     const auto open = answer.find("<'"), close = answer.find("'>");
     return open == std::string::npos || close == std::string::npos ? "" : answer.substr(open + 2, close - open - 2);
 }
@@ -67,54 +57,21 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
     // The watcher: answers RegisterStatusNotifierItem and logs it.
-    const auto watcherLog = folder.path() / "watcher.log";
-    testsupport::ChildProcess watcher({"/usr/bin/python3", "-m", "dbusmock", "--session", "-l", watcherLog.string(),
-                                       kWatcher, "/StatusNotifierWatcher", kWatcher},
-                                      folder.path() / "watcher.out");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return gdbus(kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddMethod",
-                         text(kWatcher) + " " + text("RegisterStatusNotifierItem") + " " + text("s") + " " + text("") +
-                             " " + text(""))
-                .starts_with("()");
-        },
-        kEventWait))
-        << testsupport::readFile(folder.path() / "watcher.out");
-    gdbus(kWatcher, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddProperty",
-          text(kWatcher) + " " + text("IsStatusNotifierHostRegistered") + " \"<true>\"");
+    testsupport::StatusNotifierWatcher watcher(folder.path());
+    ASSERT_TRUE(watcher.ready()) << watcher.log();
 
     testsupport::ProgramOnStub stub;
     const auto log = [&] { return stub.log(); };
     stub.start();
 
     // The item registers with the watcher, by its path.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return testsupport::readFile(watcherLog).find(std::string("RegisterStatusNotifierItem \"") + kItemPath) !=
-                   std::string::npos;
-        },
-        kEventWait))
-        << log() << testsupport::readFile(watcherLog);
+    ASSERT_TRUE(waitFor([&] { return watcher.registered(kItemPath); }, kEventWait)) << log() << watcher.log();
     // Once the page's snapshot is in, the label is the due count of the stub ("2").
     ASSERT_TRUE(waitFor([&] { return itemLabel() == "2"; }, kEventWait)) << itemLabel() << "\n" << log();
 
     // The menu's one item, clicked as a host clicks it, maps the panel.
-    const std::string menuPath = [&] {
-        const std::string answer = gdbus(kProgramName, kItemPath, "org.freedesktop.DBus.Properties.Get",
-                                         text("org.kde.StatusNotifierItem") + " " + text("Menu"));
-        const auto open = answer.find("'/"), close = answer.find("'", open + 1);
-        return open == std::string::npos ? std::string() : answer.substr(open + 1, close - open - 1);
-    }();
-    ASSERT_FALSE(menuPath.empty());
-    const std::string layout = gdbus(kProgramName, menuPath, "com.canonical.dbusmenu.GetLayout", "-- 0 -1 \"[]\"");
-    const auto label = layout.find("'label': <'Open Panel'>");
-    ASSERT_NE(label, std::string::npos) << layout;
-    // The entry's identifier opens its tuple: "(<id>, {... 'label': <'Open Panel'> ...".
-    const auto entry = layout.rfind("(", label);
-    const int id = std::stoi(layout.substr(entry + 1));
     std::optional<unsigned long> panel;
-    gdbus(kProgramName, menuPath, "com.canonical.dbusmenu.Event",
-          std::to_string(id) + " " + text("clicked") + " \"<0>\" 0");
+    ASSERT_TRUE(testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"));
     ASSERT_TRUE(
         waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, kEventWait))
         << log();

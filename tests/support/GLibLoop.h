@@ -9,11 +9,13 @@ namespace testsupport {
 
 // Runs GLib's loop, blocking in its poll as GTK's does, until `done` or `limit`; the number of
 // iterations it took. A timer wakes the loop now and then, so that a fault fails the test
-// instead of hanging it.
+// instead of hanging it. It wakes the poll only: at the lowest priority, it never stands before
+// GTK's drawing (GLib runs only the most urgent of the sources ready), which it would for good
+// where `done` takes longer than its period, as a screen read on a busy machine does.
 inline int iterationsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto giveUp = std::chrono::steady_clock::now() + limit;
-    const guint guard = g_timeout_add(
-        100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint guard = g_timeout_add_full(
+        G_PRIORITY_LOW, 100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     int iterations = 0;
     while (!done() && std::chrono::steady_clock::now() < giveUp) {
         g_main_context_iteration(nullptr, TRUE);

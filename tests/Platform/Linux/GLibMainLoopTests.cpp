@@ -211,6 +211,27 @@ TEST(GLibMainLoop, TimersFromEveryKindOfCallerRunOnTimeWithNoOtherWakeUp) {
     EXPECT_LT(iterations, 200);
 }
 
+// The tests' own wait: a check slower than its wake-up timer (a screen read on a busy machine)
+// still lets GTK draw, whose sources are less urgent than the default.
+TEST(GLibLoop, ASlowCheckLeavesRoomForLessUrgentWork) {
+    bool drawn = false;
+    const guint redraw = g_idle_add_full(
+        GDK_PRIORITY_REDRAW,
+        [](gpointer drawn) -> gboolean {
+            *static_cast<bool*>(drawn) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &drawn, nullptr);
+    const bool met = testsupport::iterateUntil(
+        [&] {
+            std::this_thread::sleep_for(150ms);
+            return drawn;
+        },
+        3s);
+    if (!drawn) g_source_remove(redraw);
+    EXPECT_TRUE(met);
+}
+
 TEST(SignalConnection, OutlivingItsObjectIsHarmless) {
     int calls = 0;
     SignalConnection connection;

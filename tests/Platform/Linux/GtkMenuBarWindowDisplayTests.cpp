@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,6 +117,65 @@ TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
     EXPECT_EQ(xHeight(panel.window()), natural);
     EXPECT_EQ(gtk_widget_get_allocated_height(panel.window()), natural);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-after-start"));
+}
+
+// While the alarm rings, the check and "Session complete" sit inside the dial's ring: in every
+// row of the dial, whatever the centre draws lies between the ring's two strokes, clear of them.
+TEST(GtkMenuBarWindow, SessionCompleteStaysInsideTheRing) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    constexpr std::uint32_t kRing = 0x20a040;  // no other part of this panel wears it
+    MenuBarPanelView view;
+    view.indigo = {0.31, 0.27, 0.9, 1};
+    MenuBarPanelView::Timer timer;
+    timer.tint = {0x20 / 255.0, 0xa0 / 255.0, 0x40 / 255.0, 1};
+    timer.dial.complete = true;
+    timer.dial.trackOpacity = 1;
+    timer.buttons = {{"Stop", "", "Stop the alarm", true, true, false}};
+    view.timer = timer;
+    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
+    panel.setContent(view);
+    panel.show();
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
+    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, 10s);
+    testsupport::iterateUntil([] { return false; }, 300ms);  // drawn
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-complete"));
+    // The words are dark grey, which neither the green ring nor its blending into the light
+    // ground makes.
+    const auto text = [](std::uint32_t pixel) {
+        const int red = int(pixel >> 16), green = int((pixel >> 8) & 0xff), blue = int(pixel & 0xff);
+        return red < 0x90 && green < 0x90 && blue < 0x90 && std::abs(red - green) < 0x20;
+    };
+    int ringRows = 0, centreRows = 0;
+    // The dial: the rows from its top down to the first without the ring (the button below is
+    // filled with the tint too).
+    for (int y = 0; y < xHeight(panel.window()); ++y) {
+        const std::vector<std::uint32_t> row = rowAt(panel.window(), y);
+        const auto first = std::find(row.begin(), row.end(), kRing);
+        if (first == row.end()) {
+            if (ringRows > 0) break;
+            continue;
+        }
+        ++ringRows;
+        const auto last = std::find(row.rbegin(), row.rend(), kRing).base() - 1;
+        // Between the strokes: from the end of the left one to the start of the right one.
+        auto inner = first;
+        while (inner != last && *inner == kRing) ++inner;
+        auto innerEnd = last;
+        while (innerEnd != inner && *innerEnd == kRing) --innerEnd;
+        bool words = false;
+        for (auto at = row.begin(); at != row.end(); ++at) {
+            if (!text(*at)) continue;
+            words = true;
+            EXPECT_TRUE(at >= inner + 2 && at <= innerEnd - 2)
+                << "row " << y << ": the words at " << (at - row.begin()) << ", the ring inside from "
+                << (inner - row.begin()) << " to " << (innerEnd - row.begin());
+        }
+        centreRows += words;
+    }
+    EXPECT_GT(ringRows, 100);   // the dial, 148 high
+    EXPECT_GT(centreRows, 20);  // two lines of words
 }
 
 // In the dark theme the chosen length's pill is a light tint on the dark panel, not the light

@@ -162,7 +162,8 @@ private:
 
 // The window's first frame at the start is the loading screen's ground, over a page that has
 // drawn nothing yet (WebKit's view shows black until its first frame comes): its logo and bar
-// wait their 0.4 s, the ground does not.
+// wait their 0.4 s, the ground does not. The ground is there the moment the window is mapped,
+// before the toolkit has laid out or drawn anything, and the first frame drawn keeps it.
 TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     GtkApplication* application = gtk_application_new("com.talvorplanner.FirstFrameTest", G_APPLICATION_NON_UNIQUE);
@@ -186,26 +187,37 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
         GList* made = gtk_application_get_windows(application);
         ASSERT_NE(made, nullptr);
         GtkWidget* window = GTK_WIDGET(made->data);
-        gint64 mapped = 0, drawn = 0;
-        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer at) -> gboolean {
-                             *static_cast<gint64*>(at) = g_get_monotonic_time();
+        struct Seen {
+            gint64 mapped = 0, drawn = 0;
+            std::vector<std::uint32_t> atMap;  // the middle row, as the map left it
+            bool drawnAtMap = false;
+        } seen;
+        g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer at) -> gboolean {
+                             auto& seen = *static_cast<Seen*>(at);
+                             seen.mapped = g_get_monotonic_time();
+                             seen.drawnAtMap = seen.drawn != 0;
+                             seen.atMap = testsupport::pixelRow(testsupport::xWindowOf(window), 400);
                              return FALSE;
                          }),
-                         &mapped);
+                         &seen);
         g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer at) -> gboolean {
-                                   gint64& first = *static_cast<gint64*>(at);
-                                   if (!first) first = g_get_monotonic_time();
+                                   auto& seen = *static_cast<Seen*>(at);
+                                   if (!seen.drawn) seen.drawn = g_get_monotonic_time();
                                    return FALSE;
                                }),
-                               &drawn);
-        ASSERT_TRUE(testsupport::iterateUntil([&] { return mapped && drawn; }, 30s));
+                               &seen);
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return seen.mapped && seen.drawn; }, 30s));
+        EXPECT_FALSE(seen.drawnAtMap);
+        ASSERT_GT(seen.atMap.size(), 1000u);
+        EXPECT_EQ(seen.atMap[100], kGround) << std::hex << seen.atMap[100];
+        EXPECT_EQ(seen.atMap[1000], kGround) << std::hex << seen.atMap[1000];
         // What the first frame put there, before anything else can have moved.
         const std::vector<std::uint32_t> middle = testsupport::pixelRow(testsupport::xWindowOf(window), 400);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(window), "first-frame"));
         ASSERT_GT(middle.size(), 1000u);
         EXPECT_EQ(middle[100], kGround) << std::hex << middle[100];
         EXPECT_EQ(middle[1000], kGround) << std::hex << middle[1000];
-        std::printf("first frame %.1f ms after the map\n", (drawn - mapped) / 1000.0);
+        std::printf("first frame drawn %.1f ms after the map\n", (seen.drawn - seen.mapped) / 1000.0);
     }
     g_object_unref(application);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "Platform/Linux/GtkHUDPanel.h"
@@ -32,8 +35,40 @@ std::vector<std::uint32_t> topCorners(GtkWidget* window) {
     return {row.front(), row.back()};
 }
 
+// A window's edge as a display without a compositor shows it: its outermost rows and columns
+// (none where they differ), and a pixel just inside.
+struct Edge {
+    std::optional<std::uint32_t> edge;
+    std::uint32_t inside = 0;
+};
+Edge edgeOf(GtkWidget* window) {
+    const unsigned long id = testsupport::xWindowOf(window);
+    const int height = gtk_widget_get_allocated_height(window);
+    std::vector<std::uint32_t> seen;
+    for (const int y : {0, height - 1})
+        for (const std::uint32_t pixel : testsupport::pixelRow(id, y)) seen.push_back(pixel);
+    const std::vector<std::uint32_t> middle = testsupport::pixelRow(id, height / 2);
+    if (seen.empty() || middle.size() < 3) return {};
+    seen.push_back(middle.front());
+    seen.push_back(middle.back());
+    Edge edge;
+    if (std::all_of(seen.begin(), seen.end(), [&](std::uint32_t pixel) { return pixel == seen.front(); }))
+        edge.edge = seen.front();
+    edge.inside = testsupport::pixelRow(id, 1).at(1);
+    return edge;
+}
+
+// The theme's colour for borders, which the panels' edge wears, as 0xRRGGBB.
+std::uint32_t bordersColour(GtkWidget* window) {
+    GdkRGBA colour{};
+    EXPECT_TRUE(gtk_style_context_lookup_color(gtk_widget_get_style_context(window), "borders", &colour));
+    const auto channel = [](double value) { return std::uint32_t(std::lround(value * 255)); };
+    return channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
+}
+
 // The rounded panels on a display without a compositor (the virtual one): a see-through
-// corner would show black there, so they are drawn square.
+// corner would show black there, so they are drawn square, with a one-pixel edge in the theme's
+// colour for borders all round that sets them off from a page of their own grey.
 TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
@@ -62,6 +97,13 @@ TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(quickAdd.window()), "quick-add-no-compositor"));
     for (const std::uint32_t corner : topCorners(quickAdd.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
     EXPECT_EQ(topCorners(quickAdd.window()).size(), 2u);
+
+    for (GtkWidget* panel : {hud.window(), quickAdd.window()}) {
+        const Edge edge = edgeOf(panel);
+        ASSERT_TRUE(edge.edge) << "not one colour all round";
+        EXPECT_EQ(*edge.edge, bordersColour(panel)) << std::hex << *edge.edge;
+        EXPECT_NE(*edge.edge, edge.inside) << std::hex << edge.inside;
+    }
 }
 
 // The panels (the floating timer, the hot keys' display, the top bar's panel) follow a dark
