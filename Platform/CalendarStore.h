@@ -78,57 +78,40 @@ public:
 
     // Many at once; these ask one at a time unless the store does better.
     virtual morvane::Task<std::vector<Found<Event>>> events(std::vector<std::string> ids) {
-        std::vector<Found<Event>> out;
-        for (auto& one : ids) {
-            auto answer = co_await event(std::move(one));
-            out.push_back(std::move(answer));
-        }
-        co_return out;
+        return oneAtATime<Found<Event>>(std::move(ids), [this](std::string id) { return event(std::move(id)); });
     }
     virtual morvane::Task<std::vector<Found<Reminder>>> reminders(std::vector<std::string> ids) {
-        std::vector<Found<Reminder>> out;
-        for (auto& one : ids) {
-            auto answer = co_await reminder(std::move(one));
-            out.push_back(std::move(answer));
-        }
-        co_return out;
+        return oneAtATime<Found<Reminder>>(std::move(ids), [this](std::string id) { return reminder(std::move(id)); });
     }
     virtual morvane::Task<std::vector<Saved>> saveEvents(std::vector<Event> items) {
-        std::vector<Saved> out;
-        for (auto& one : items) {
-            auto answer = co_await saveEvent(std::move(one));
-            out.push_back(std::move(answer));
-        }
-        co_return out;
+        return oneAtATime<Saved>(std::move(items), [this](Event item) { return saveEvent(std::move(item)); });
     }
     virtual morvane::Task<std::vector<bool>> removeEvents(std::vector<std::string> ids) {
-        std::vector<bool> out;
-        for (auto& one : ids) {
-            auto answer = co_await removeEvent(std::move(one));
-            out.push_back(std::move(answer));
-        }
-        co_return out;
+        return oneAtATime<bool>(std::move(ids), [this](std::string id) { return removeEvent(std::move(id)); });
     }
     virtual morvane::Task<std::vector<Saved>> saveReminders(std::vector<Reminder> items) {
-        std::vector<Saved> out;
-        for (auto& one : items) {
-            auto answer = co_await saveReminder(std::move(one));
-            out.push_back(std::move(answer));
-        }
-        co_return out;
+        return oneAtATime<Saved>(std::move(items), [this](Reminder item) { return saveReminder(std::move(item)); });
     }
     virtual morvane::Task<std::vector<bool>> removeReminders(std::vector<std::string> ids) {
-        std::vector<bool> out;
-        for (auto& one : ids) {
-            auto answer = co_await removeReminder(std::move(one));
-            out.push_back(std::move(answer));
-        }
-        co_return out;
+        return oneAtATime<bool>(std::move(ids), [this](std::string id) { return removeReminder(std::move(id)); });
     }
     // A number that stays the same while nothing but this store's own writes changed what it
     // holds, so that what was compared before need not be read again; none when the store
     // cannot tell.
     [[nodiscard]] virtual std::optional<std::uint64_t> revision() const { return std::nullopt; }
+
+private:
+    // Each of `items` through `one`, in order, its answers in that order.
+    template <class Out, class In, class One>
+    static morvane::Task<std::vector<Out>> oneAtATime(std::vector<In> items, One one) {
+        std::vector<Out> out;
+        out.reserve(items.size());
+        for (auto& item : items) {
+            auto answer = co_await one(std::move(item));
+            out.push_back(std::move(answer));
+        }
+        co_return out;
+    }
 };
 
 // Where the desktop runs no store of calendars and reminders: none to show, and every request

@@ -34,6 +34,15 @@ using testsupport::kEventWait;
 using testsupport::stillAfter;
 using testsupport::waitFor;
 
+// The page's timer running for 25 minutes, with Spotify chosen for it.
+bool startARunWithSpotify(testsupport::ProgramOnStub& stub) {
+    const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch() + 25min)
+                           .count();
+    return stub.command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
+                        std::to_string(endAt) + "}}");
+}
+
 TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::ProgramOnStub stub(
@@ -51,13 +60,7 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     // of the work area (the whole 1600 × 1000 screen without a window manager) and 20 below the
     // title band's 28, clear of a main window's own buttons at the top, 160 points high once the
     // player's song shows in its row.
-    const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch() + 25min)
-                           .count();
-    ASSERT_TRUE(
-        stub.command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
-                     std::to_string(endAt) + "}}"))
-        << log();
+    ASSERT_TRUE(startARunWithSpotify(stub)) << log();
     std::optional<unsigned long> card;
     ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, kEventWait))
         << log();
@@ -147,13 +150,7 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     testsupport::FakeMprisPlayer spotify(stub.folder.path(), "spotify", {"--long", "10"});
     stub.start();
     ASSERT_TRUE(stub.holdsThePagesState()) << log();
-    const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch() + 25min)
-                           .count();
-    ASSERT_TRUE(
-        stub.command(R"("update": {"timer": {"state": "running", "running": true, "music": "spotify", "endAt": )" +
-                     std::to_string(endAt) + "}}"))
-        << log();
+    ASSERT_TRUE(startARunWithSpotify(stub)) << log();
     std::optional<unsigned long> card;
     ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, kEventWait))
         << log();
