@@ -88,7 +88,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     testsupport::iterateUntil([&] { return !server.delivered().empty(); }, 20s);
     const std::string notify = readAll(daemonLog);
     SCOPED_TRACE(notify);
-    EXPECT_NE(notify.find("Notify \"Talvor Planner\" 0 \"talvor-planner\" \"Essay\" "
+    EXPECT_NE(notify.find("Notify \"Talvor Planner\" 0 \"com.talvorplanner.TalvorPlanner\" \"Essay\" "
                           "\"Due today \xC2\xB7 &lt;b&gt;Bio&lt;/b&gt; &amp; Co\""),
               std::string::npos);
     EXPECT_NE(
