@@ -236,6 +236,21 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
             },
             30s))
             << testsupport::readFile(output);
+        // Grown by its chips, it shows its ground down to its new bottom, not black, which is what
+        // X shows of a window where nothing has been drawn.
+        const auto groundAt = [&](int y) {
+            const std::vector<std::uint32_t> row = testsupport::pixelRow(*quickAdd, y);
+            return row.size() > 100 && row[8] != 0 && isDark(row[8]) && row[row.size() - 9] != 0 &&
+                   isDark(row[row.size() - 9]);
+        };
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] {
+                for (int y = 70; y <= 100; y += 6)
+                    if (!groundAt(y)) return false;
+                return true;
+            },
+            30s))
+            << testsupport::readFile(output);
         testsupport::waitFor([] { return false; }, 300ms);  // settled
         EXPECT_TRUE(testsupport::saveScreenshot(*quickAdd, std::string("dark-quick-add-") + c.name));
         program.signal(SIGTERM);

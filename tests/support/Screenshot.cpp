@@ -1,5 +1,6 @@
 #include "tests/support/Screenshot.h"
 
+#include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -15,11 +16,19 @@ namespace {
 GdkPixbuf* capture(unsigned long window) {
     GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), window);
     if (!foreign) return nullptr;
-    // GDK keeps one object per foreign window, its size as first seen: the server says the size now,
-    // else a window that shrank since would be read past its end.
+    // GDK keeps one object per foreign window, its size and its surface as first seen: reading
+    // through that surface would cut off a window that grew since, and read past the end of one
+    // that shrank. A surface of the window's size now, which the server says, reads all of it.
     int width = 0, height = 0;
     gdk_window_get_geometry(foreign, nullptr, nullptr, &width, &height);
-    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(foreign, 0, 0, width, height);
+    GdkPixbuf* pixels = nullptr;
+    if (width > 0 && height > 0) {
+        cairo_surface_t* surface =
+            cairo_xlib_surface_create(GDK_WINDOW_XDISPLAY(foreign), window,
+                                      gdk_x11_visual_get_xvisual(gdk_window_get_visual(foreign)), width, height);
+        pixels = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+        cairo_surface_destroy(surface);
+    }
     g_object_unref(foreign);
     return pixels;
 }
