@@ -26,6 +26,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // Recording a global shortcut end to end: the stub page asks for a recording through the
@@ -190,11 +191,12 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(host.window), "settings-recorded"));
 
     host.press("super+alt+k", folder.path());
-    testsupport::iterateUntil([&] { return toggles > 0; }, 5s);
+    testsupport::iterateUntil([&] { return toggles > 0; }, testsupport::kEventWait);
     EXPECT_EQ(toggles, 1);
     host.press("super+alt+t", folder.path());  // the old keys are free again
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return toggles == 1; }, testsupport::loopMoment))
+        << toggles;
     EXPECT_EQ(host.logLines, std::vector<std::string>{});
 }
 

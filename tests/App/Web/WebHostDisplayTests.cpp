@@ -36,6 +36,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The web host over a real WebKitGTK view on the test's display and private session bus,
@@ -274,13 +275,14 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     EXPECT_EQ(f.page("return window.frameTries"),
               JSONValue(JSONValue::Array{"google threw TypeError", "macSettings threw TypeError",
                                          "top document SecurityError"}));
-    testsupport::iterateUntil([] { return false; }, 300ms);
-    EXPECT_TRUE(f.log.take().empty());
+    EXPECT_TRUE(testsupport::stillAfter(
+        300ms, [&] { return f.log.empty(); }, testsupport::loopMoment))
+        << testing::PrintToString(f.log.take());
     EXPECT_EQ(f.state(), "ready");
 
     const unsigned long windowId = testsupport::xWindowOf(f.window);
     EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
-    testsupport::iterateUntil([] { return false; }, 1s);  // the frame drawn too
+    testsupport::settleForScreenshot(1s, testsupport::loopMoment);  // the frame drawn too
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-ready"));
 
     // A link to another site, followed in the main frame, goes to the user's browser; the page
@@ -320,9 +322,17 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
     const std::string evil = other.url("/evil.html");
     const std::string refused =
         "log refused to move the window to " + evil + ": another site, not asked for by the user";
+    // What was logged, and still is once any message of the other page has had its time.
     auto settled = [&] {
-        testsupport::iterateUntil([] { return false; }, 500ms);  // time for any message of the other page
-        return untimed(f.log.take());
+        Lines lines;
+        testsupport::stillAfter(
+            500ms,
+            [&] {
+                for (std::string& line : untimed(f.log.take())) lines.push_back(std::move(line));
+                return lines.size() <= 1;
+            },
+            testsupport::loopMoment);
+        return lines;
     };
 
     // The site's own script.

@@ -27,6 +27,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitFor.h"
 
 // The notification centre over the session bus, against python3-dbusmock's notification
 // daemon on the test's private bus.
@@ -112,8 +113,9 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
                                               g_variant_new("(us)", 1u, "markDone"), nullptr));
     emitFromDaemon(bus, 1, "rm -rf");
     emitFromDaemon(bus, 77, "markDone");
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_EQ(responses.size(), 1u);
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return responses.size() == 1; }, testsupport::loopMoment))
+        << responses.size();
 
     // "Remind Me in 1 Hour": a copy pending for an hour, kept in the file.
     emitFromDaemon(bus, 1, "remindLater");

@@ -28,6 +28,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // What the page asks of the desktop, in a real WebKitGTK view with real GTK dialogs on the
@@ -321,7 +322,7 @@ TEST(PageDesktop, DownloadsLandWhereTheUserSaves) {
                          }),
                          &askedToReplace);
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), target.filename().c_str());
-        testsupport::iterateUntil([] { return false; }, 500ms);
+        testsupport::settleForScreenshot(500ms, testsupport::loopMoment);
         EXPECT_TRUE(screenshot(dialog, "page-download-save"));
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     });

@@ -32,6 +32,21 @@ std::vector<std::uint32_t> topCorners(GtkWidget* window) {
     return {row.front(), row.back()};
 }
 
+// Whether the window's top corners come to be drawn, neither see-through (black): the corners
+// the wait read are the ones judged.
+::testing::AssertionResult cornersDrawn(GtkWidget* window) {
+    std::vector<std::uint32_t> corners;
+    testsupport::iterateUntil(
+        [&] {
+            corners = topCorners(window);
+            return corners.size() == 2 && corners[0] != 0 && corners[1] != 0;
+        },
+        testsupport::kEventWait);
+    if (corners.size() == 2 && corners[0] != 0 && corners[1] != 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << corners.size() << " corners, " << (corners.empty() ? 0u : corners.front())
+                                         << " first";
+}
+
 // The rounded panels on a display without a compositor (the virtual one): a see-through
 // corner would show black there, so they are drawn square.
 TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
@@ -47,21 +62,17 @@ TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
     hud.setFrame({200, 200, size.width, size.height});
     hud.setAlpha(1);
     hud.orderFront();
-    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
-    testsupport::iterateUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), testsupport::kEventWait));
+    EXPECT_TRUE(cornersDrawn(hud.window()));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-no-compositor"));
-    for (const std::uint32_t corner : topCorners(hud.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
-    EXPECT_EQ(topCorners(hud.window()).size(), 2u);
 
     GtkQuickAddWindow quickAdd{kResources / "quick-add.css"};
     quickAdd.setContent(QuickAddView{});
     quickAdd.moveTo(200, 400);
     quickAdd.present();
-    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(quickAdd.window()), 10s));
-    testsupport::iterateUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(quickAdd.window()), testsupport::kEventWait));
+    EXPECT_TRUE(cornersDrawn(quickAdd.window()));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(quickAdd.window()), "quick-add-no-compositor"));
-    for (const std::uint32_t corner : topCorners(quickAdd.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
-    EXPECT_EQ(topCorners(quickAdd.window()).size(), 2u);
 }
 
 // The panels (the floating timer, the hot keys' display, the top bar's panel) follow a dark
@@ -120,12 +131,18 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
         hud.setFrame({200, 200, size.width, size.height});
         hud.setAlpha(1);
         hud.orderFront();
-        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
-        testsupport::iterateUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), testsupport::kEventWait));
+        // A dark material: the row the wait read is the one judged.
+        std::vector<std::uint32_t> row;
+        testsupport::iterateUntil(
+            [&] {
+                row = testsupport::pixelRow(testsupport::xWindowOf(hud.window()), 1);
+                return !row.empty() && (row.front() & 0xff) < 0x80;
+            },
+            testsupport::kEventWait);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-dark-style"));
-        const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(hud.window()), 1);
         ASSERT_FALSE(row.empty());
-        EXPECT_LT(row.front() & 0xff, 0x80u) << std::hex << row.front();  // a dark material
+        EXPECT_LT(row.front() & 0xff, 0x80u) << std::hex << row.front();
         // The page's own "light" still wins.
         windows.setAppearance(false);
         EXPECT_FALSE(panelLook::isDark());
