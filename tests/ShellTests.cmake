@@ -64,10 +64,10 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "TimerHotKeyDisplay|TimerHotKeyDisplay.*|300|serial|"
   # The main window's motion registers an application of its own, which GLib refuses in a
   # process where the menus' test registered one before.
-  "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|120|parallel|"
+  "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|300|parallel|"
   # The panel closes when another window takes the focus, which windows left by the suite's
   # earlier tests may do.
-  "MenuBarWindowDisplay|GtkMenuBarWindow.*|120|parallel|"
+  "MenuBarWindowDisplay|GtkMenuBarWindow.*|300|parallel|"
   # Super+Alt+Q, idle time and the screen saver's signal: keys pressed.
   "SelectionQuickAddDisplay|SelectionQuickAddDisplay.*|300|serial|"
   # Quick add presses keys.
@@ -90,10 +90,10 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # Do Not Disturb and the Study Focus switch: the program and `gsettings` over one settings file.
   "DoNotDisturbFocusDisplay|DoNotDisturbFocusDisplay.*|300|parallel|"
   # The calendar mirror against a private evolution-data-server, which the private bus starts.
-  "CalendarStoreDisplay|EdsCalendarStore.*|120|parallel|"
+  "CalendarStoreDisplay|EdsCalendarStore.*|300|parallel|"
   # The music players against fake ones on the bus: a process of its own, so that the desktop
   # entries it writes are the first the process reads.
-  "MprisPlayersDisplay|MprisPlayersDisplay.*|120|parallel|"
+  "MprisPlayersDisplay|MprisPlayersDisplay.*|300|parallel|"
   # The widgets' host draws on the desktop and its buttons are clicked.
   "WidgetHostDisplay|WidgetHostDisplay.*|300|serial|")
 set(TALVOR_ISOLATED_DISPLAY_FILTERS "")
@@ -125,7 +125,8 @@ foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
 endforeach()
 list(JOIN TALVOR_ISOLATED_DISPLAY_FILTERS ":" isolated)
 add_test(NAME ShellDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>)
-set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600 ENVIRONMENT "GTEST_FILTER=-${isolated}")
+# Some twenty starts of the program and as many web views: up to a minute each on a machine loaded to 25.
+set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 1800 ENVIRONMENT "GTEST_FILTER=-${isolated}")
 # Each display test falls to exactly one entry: the tests the entries' filters list, together,
 # are the program's tests, each once.
 set(display_entry_filters "-${isolated}")
@@ -137,6 +138,8 @@ endforeach()
 add_test(NAME DisplaySuitesRunOnce
          COMMAND bash -c "program=\"$0\"; list() { \"$program\" --gtest_list_tests \"$@\" | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }'; }; all=$(list | sort); [ -n \"$all\" ] || exit 1; chosen=$(for filter in \"$@\"; do list --gtest_filter=\"$filter\"; done | sort); [ \"$all\" = \"$chosen\" ] || { echo \"each display test must fall to exactly one ctest entry:\"; diff <(echo \"$all\") <(echo \"$chosen\"); exit 1; }"
                  $<TARGET_FILE:talvor_display_tests> ${display_entry_filters})
+# A listing for each filter, each a start of the sanitized program: slow on a busy machine.
+set_tests_properties(DisplaySuitesRunOnce PROPERTIES LABELS slow TIMEOUT 300)
 # The share program's end-to-end test hands its link to the program.
 target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 add_dependencies(talvor_display_tests talvor-share)

@@ -157,7 +157,7 @@ struct WebHostOnDisplay {
     }
     void run(Task<void> task) {
         auto running = morvane::spawn(std::move(task));
-        testsupport::iterateUntil([&] { return running.isDone(); }, 30s);
+        testsupport::iterateUntil([&] { return running.isDone(); }, testsupport::kEventWait);
         EXPECT_TRUE(running.isDone());
     }
     void start() { run(host->start()); }
@@ -244,7 +244,8 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     // With the mock notification daemon on the bus, the refreshed permission is "granted".
     testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"},
                                      folder.path() / "dbusmock.log");
-    ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); }, 20s))
+    ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); },
+                        testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "dbusmock.log");
     EXPECT_TRUE(sessionBusNameHasOwnerNow("org.freedesktop.Notifications"));
     f.run(f.host->refreshNotificationPermission());
@@ -271,7 +272,8 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
         "frame.src = src; frame.style = 'width: 520px; height: 90px; border: 1px solid #999'; "
         "document.querySelector('main').appendChild(frame);",
         {{"src", frame}});
-    ASSERT_TRUE(f.until([&] { return f.page("return window.frameTries.length") == JSONValue(3); }, 20s));
+    ASSERT_TRUE(
+        f.until([&] { return f.page("return window.frameTries.length") == JSONValue(3); }, testsupport::kEventWait));
     EXPECT_EQ(f.page("return window.frameTries"),
               JSONValue(JSONValue::Array{"google threw TypeError", "macSettings threw TypeError",
                                          "top document SecurityError"}));
@@ -281,7 +283,7 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     EXPECT_EQ(f.state(), "ready");
 
     const unsigned long windowId = testsupport::xWindowOf(f.window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
     testsupport::settleForScreenshot(1s, testsupport::loopMoment);  // the frame drawn too
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-ready"));
 
@@ -290,7 +292,8 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     const std::string away = "http://localhost:" + std::to_string(f.server.port()) + "/planner.html?away";
     f.page("const link = document.createElement('a'); link.href = away; document.body.appendChild(link); link.click();",
            {{"away", away}});
-    EXPECT_TRUE(f.until([&] { return contents(browserLog) == away + "\n"; }, 20s)) << contents(browserLog);
+    EXPECT_TRUE(f.until([&] { return contents(browserLog) == away + "\n"; }, testsupport::kEventWait))
+        << contents(browserLog);
     EXPECT_EQ(untimed(f.log.take()), Lines{"open " + away});
     EXPECT_EQ(f.page("return location.href"), JSONValue(f.site));
     EXPECT_EQ(f.state(), "ready");
@@ -338,7 +341,7 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
     // The site's own script.
     const std::string away = f.server.url("/away.html?to=" + evil);
     f.view->load(away);
-    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, 20s));
+    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, testsupport::kEventWait));
     EXPECT_EQ(settled(), Lines{refused});
     EXPECT_EQ(f.page("return location.href"), JSONValue(away));
 
@@ -352,12 +355,12 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
         "frame.style = 'width: 520px; height: 90px; border: 1px solid #999'; "
         "document.querySelector('main').appendChild(frame);",
         {{"src", mover}});
-    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, 20s));
+    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, testsupport::kEventWait));
     EXPECT_EQ(settled(), Lines{refused});
     EXPECT_EQ(f.page("return location.href"), JSONValue(f.site));
     EXPECT_EQ(contents(browserLog), "");
     const unsigned long windowId = testsupport::xWindowOf(f.window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-another-origin-refused"));
 
     // 100 MB in one message: refused before it crosses, the program's loop free all along.
@@ -423,12 +426,13 @@ TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
     std::ofstream(browserHome / "stay");
     auto first = morvane::spawn(f.view->call(post, {}));
     ASSERT_TRUE(f.until([&] { return window.widget() && gtk_widget_get_mapped(window.widget()); }));
-    EXPECT_TRUE(f.until([&] { return contents(browserLog).find("/o/oauth2/v2/auth?") != std::string::npos; }, 20s));
+    EXPECT_TRUE(f.until([&] { return contents(browserLog).find("/o/oauth2/v2/auth?") != std::string::npos; },
+                        testsupport::kEventWait));
     auto second = morvane::spawn(f.view->call(post, {}));
     f.until([] { return false; }, 300ms);
     EXPECT_FALSE(second.isDone());
     const unsigned long shown = testsupport::xWindowOf(window.widget());
-    EXPECT_TRUE(testsupport::waitUntilDrawn(shown, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(shown, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(shown, "web-google-sign-in"));
     gtk_dialog_response(GTK_DIALOG(window.widget()), GTK_RESPONSE_CANCEL);
     EXPECT_EQ(answerOf(first), JSONValue("refused cancelled"));
@@ -478,7 +482,9 @@ TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
         f.server.stall("/stalled.html");
         f.site = f.server.url("/stalled.html");
         f.start();
-        ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, 20s)) << f.state();
+        ASSERT_TRUE(
+            f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, testsupport::kEventWait))
+            << f.state();
         EXPECT_EQ(f.state(), "offline(The request timed out.)");
         const auto heads = f.server.heads();
         ASSERT_EQ(heads.size(), 2u);
@@ -493,7 +499,9 @@ TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
         std::vector<std::string> states;
         f.host->state.observe([&] { states.push_back(f.state()); });
         f.start();
-        ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, 20s)) << f.state();
+        ASSERT_TRUE(
+            f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, testsupport::kEventWait))
+            << f.state();
         EXPECT_NE(f.state().find("offline(Could not connect"), std::string::npos) << f.state();
         EXPECT_EQ(states.size(), 1u);  // loading throughout the cache's try
         EXPECT_EQ(f.asked("/planner.html"), 0u);

@@ -86,7 +86,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     const auto daemonLog = folder.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
     // Shown once the daemon answered with its id.
-    testsupport::iterateUntil([&] { return !server.delivered().empty(); }, 20s);
+    testsupport::iterateUntil([&] { return !server.delivered().empty(); }, testsupport::kEventWait);
     const std::string notify = readAll(daemonLog);
     SCOPED_TRACE(notify);
     EXPECT_NE(notify.find("Notify \"Talvor Planner\" 0 \"talvor-planner\" \"Essay\" "
@@ -102,7 +102,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     // The daemon's choice comes back once; the same signal from anyone else, an unknown key
     // or a notification this process never showed, does nothing.
     emitFromDaemon(bus, 1, "markDone");
-    testsupport::iterateUntil([&] { return !responses.empty(); }, 10s);
+    testsupport::iterateUntil([&] { return !responses.empty(); }, testsupport::kEventWait);
     ASSERT_EQ(responses.size(), 1u);
     const NotificationActions::Tap tap = NotificationActions::tap(responses[0]);
     EXPECT_EQ(tap.action, "markDone");

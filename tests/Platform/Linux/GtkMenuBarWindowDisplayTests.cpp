@@ -76,12 +76,14 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     GtkMenuBarWindow panel(resources / "icons", resources / "menubar-panel.css");
     panel.setContent(view);
     panel.show();
-    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                              testsupport::kEventWait);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
     // Laid out, and past the fade (whose ticks a busy machine spaces out).
-    testsupport::iterateUntil([&] { return gtk_widget_get_allocated_width(panel.window()) > 1; }, 10s);
+    testsupport::iterateUntil([&] { return gtk_widget_get_allocated_width(panel.window()) > 1; },
+                              testsupport::kEventWait);
     GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
-    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, 10s);
+    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, testsupport::kEventWait);
     EXPECT_EQ(gtk_widget_get_opacity(column), 1);
     EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(panel.window()), testsupport::kEventWait));
     testsupport::settleForScreenshot(200ms, testsupport::loopMoment);
@@ -96,7 +98,8 @@ TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
     GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
     panel.setContent(ready());
     panel.show();
-    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                              testsupport::kEventWait);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
     // Its window as high as what it holds.
     int minimum = 0, natural = 0;
@@ -137,7 +140,8 @@ TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
         EXPECT_TRUE(panel.appearance().dark);
         panel.setContent(ready());
         panel.show();
-        testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+        testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                                  testsupport::kEventWait);
         ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
         // Past the fade, drawn, and at rest: the pixels read are the ones shown for good.
         GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));

@@ -127,7 +127,7 @@ struct PageDesktop {
             if (event == WebView::LoadEvent::finished) finished = true;
         });
         webkit_web_view_load_html(WEBKIT_WEB_VIEW(web.widget()), html, "http://127.0.0.1/");
-        testsupport::iterateUntil([&] { return finished; }, 30s);
+        testsupport::iterateUntil([&] { return finished; }, testsupport::kEventWait);
         ASSERT_TRUE(finished);
     }
 
@@ -307,7 +307,7 @@ TEST(PageDesktop, DownloadsLandWhereTheUserSaves) {
             g_free(name);
             answer(dialog);
         }
-        testsupport::iterateUntil([&] { return finished; }, 30s);
+        testsupport::iterateUntil([&] { return finished; }, testsupport::kEventWait);
         EXPECT_TRUE(finished);
         g_signal_handler_disconnect(started, handler);
         g_object_unref(started);
@@ -363,7 +363,7 @@ TEST(PageDesktop, DataWindowsOpenInTheDefaultApplication) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->value, JSONValue(true));
     const fs::path written = fs::path(runtime) / "Talvor Planner Files" / "Attachment 5EED00.txt";
-    testsupport::iterateUntil([&] { return fs::exists(received.path() / "got.txt"); }, 30s);
+    testsupport::iterateUntil([&] { return fs::exists(received.path() / "got.txt"); }, testsupport::kEventWait);
     EXPECT_EQ(contentOf(written), "Week 12 reading list");
     EXPECT_EQ(contentOf(received.path() / "got.txt"), "Week 12 reading list");
 }
@@ -421,7 +421,7 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
         },
         &watch);
     printing.printHTML("<h1>Week 12</h1><p>Essay due Friday</p>", "Week");
-    testsupport::iterateUntil([&] { return watch.cancelled; }, 60s);
+    testsupport::iterateUntil([&] { return watch.cancelled; }, testsupport::kEventWait);
     if (!watch.cancelled) g_source_remove(source);
     EXPECT_TRUE(watch.cancelled);
     EXPECT_TRUE(watch.transient);

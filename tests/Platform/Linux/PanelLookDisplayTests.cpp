@@ -110,8 +110,8 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
         "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
         "--method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.portal.Settings ReadOne ss v "
         "'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
-    ASSERT_TRUE(
-        testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s))
+    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); },
+                                     testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "portal.out");
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
@@ -170,7 +170,7 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
                 .value_or("")
                 .starts_with("()");
         },
-        20s))
+        testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "portal.out");
     const auto scheme = [&](int value) {
         return testsupport::runCommand(call +
@@ -187,7 +187,7 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
         windows.setDesktopAppearanceObserver([&] { ++changes; });
         EXPECT_FALSE(windows.desktopDark());
         EXPECT_EQ(scheme(1), "()\n");
-        testsupport::iterateUntil([&] { return changes == 1; }, 10s);
+        testsupport::iterateUntil([&] { return changes == 1; }, testsupport::kEventWait);
         EXPECT_EQ(changes, 1);
         EXPECT_TRUE(windows.desktopDark());
         EXPECT_TRUE(panelLook::isDark());
@@ -197,11 +197,11 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
                                 "\"[<'org.freedesktop.appearance'>, <'accent-color'>, <<uint32 0>>]\"");
         windows.setAppearance(false);  // the page's "light"
         EXPECT_EQ(scheme(0), "()\n");
-        testsupport::iterateUntil([&] { return changes == 2; }, 10s);
+        testsupport::iterateUntil([&] { return changes == 2; }, testsupport::kEventWait);
         EXPECT_EQ(changes, 2);
         EXPECT_FALSE(windows.desktopDark());
         EXPECT_EQ(scheme(1), "()\n");
-        testsupport::iterateUntil([&] { return changes == 3; }, 10s);
+        testsupport::iterateUntil([&] { return changes == 3; }, testsupport::kEventWait);
         EXPECT_TRUE(windows.desktopDark());
         EXPECT_FALSE(panelLook::isDark());  // still forced light
         windows.setAppearance(std::nullopt);

@@ -54,7 +54,7 @@ struct PageWindow {
     std::string visibility(const std::string& section) {
         std::optional<std::string> answer;
         auto handle = morvane::spawn(askVisibility(view, section, answer));
-        testsupport::iterateUntil([&] { return handle.isDone(); }, 10s);
+        testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
         return answer.value_or("none");
     }
 };
@@ -66,7 +66,7 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     {
         PageWindow page;
         page.view.load(DistractionShield::sessionPage("example.org", 65));
-        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s));
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, testsupport::kEventWait));
         EXPECT_EQ(page.visibility("running"), "visible");
         EXPECT_EQ(page.visibility("done"), "hidden");
         const auto id = testsupport::xWindowOf(page.window);
@@ -76,7 +76,7 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     }
     PageWindow page;
     page.view.load(DistractionShield::sessionPage("example.org", 0));
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, testsupport::kEventWait));
     testsupport::iterateUntil([&] { return page.visibility("done") == "visible"; }, testsupport::kEventWait);
     EXPECT_EQ(page.visibility("done"), "visible");
     EXPECT_EQ(page.visibility("running"), "hidden");
