@@ -53,85 +53,106 @@ target_compile_definitions(talvor_display_tests PRIVATE
   TALVOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
   TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
   TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
+# The display suites that run apart from ShellDisplay, each a ctest entry of its own, one row each:
+#   entry | GoogleTest filter | time-out (s) | serial (alone on the machine) or parallel | environment
+# ShellDisplay runs every other test: its exclusion filter is made from these rows, and
+# DisplaySuitesRunOnce checks that each test of the program falls to exactly one entry.
+set(TALVOR_ISOLATED_DISPLAY_SUITES
+  # The hot key's end-to-end test presses keys, after which GTK in that process dates its later
+  # focus requests by the key's time, older than other programs' windows: a process and a
+  # display of its own. The tests that press keys wait on timings a loaded machine stretches:
+  # they run alone.
+  "TimerHotKeyDisplay|TimerHotKeyDisplay.*|300|serial|"
+  # The main window's motion registers an application of its own, which GLib refuses in a
+  # process where the menus' test registered one before.
+  "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|300|parallel|"
+  # The main window's first frame and its welcome's focus: an application each, so processes of
+  # their own too; the welcome's Tab is a key pressed.
+  "MainWindowFirstFrameDisplay|GtkWindows.TheFirstFrameIsTheLoadingScreensGround|300|parallel|"
+  "WelcomeFocusDisplay|GtkWindows.TheWelcomesFocusShowsOnTheFirstTab|300|serial|"
+  # The program started four times, each in a dark theme chosen another way, with a panel host
+  # of its own: a process and a display of its own.
+  "DarkThemeWaysDisplay|Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd|900|parallel|"
+  # The panel closes when another window takes the focus, which windows left by the suite's
+  # earlier tests may do.
+  "MenuBarWindowDisplay|GtkMenuBarWindow.*|300|parallel|"
+  # Super+Alt+Q, idle time and the screen saver's signal: keys pressed.
+  "SelectionQuickAddDisplay|SelectionQuickAddDisplay.*|300|serial|"
+  # Quick add presses keys.
+  "QuickAddDisplay|QuickAddDisplay.*|300|serial|"
+  # The menu-bar extra's end-to-end test presses Return in the panel.
+  "MenuBarDisplay|MenuBarDisplay.*|300|serial|"
+  # A small screen under a window manager with a top bar: a display of its own size.
+  "SmallScreenDisplay|SmallScreenDisplay.*|300|parallel|TALVOR_DISPLAY_SIZE=1024x600"
+  # The menu bar's keys are pressed.
+  "MenuKeysDisplay|MenuKeysDisplay.*|300|serial|"
+  # Recording a shortcut from the settings page presses keys.
+  "SettingsRecordDisplay|SettingsRecordDisplay.*|300|serial|"
+  # The distraction shield runs a window manager on its display, which the other tests'
+  # windows must not meet.
+  "DistractionShieldDisplay|DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*|300|parallel|"
+  # Strict mode's close and SIGTERM, with a stand-in of another user.
+  "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|300|parallel|"
+  # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
+  "IdleWatcherDisplay|IdleWatcherDisplay.*|300|parallel|TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER"
+  # Do Not Disturb and the Study Focus switch: the program and `gsettings` over one settings file.
+  "DoNotDisturbFocusDisplay|DoNotDisturbFocusDisplay.*|300|parallel|"
+  # The calendar mirror against a private evolution-data-server, which the private bus starts.
+  "CalendarStoreDisplay|EdsCalendarStore.*|300|parallel|"
+  # The music players against fake ones on the bus: a process of its own, so that the desktop
+  # entries it writes are the first the process reads.
+  "MprisPlayersDisplay|MprisPlayersDisplay.*|300|parallel|"
+  # The widgets' host draws on the desktop and its buttons are clicked.
+  "WidgetHostDisplay|WidgetHostDisplay.*|300|serial|"
+  # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
+  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|300|parallel|TALVOR_DISPLAY_SIZE=1440x900")
+set(TALVOR_ISOLATED_DISPLAY_FILTERS "")
+foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
+  string(REPLACE "|" ";" fields "${row}")
+  list(LENGTH fields count)
+  if(NOT count EQUAL 5)
+    message(FATAL_ERROR "an isolated display suite's row has ${count} fields, not 5: ${row}")
+  endif()
+  list(GET fields 0 entry)
+  list(GET fields 1 filter)
+  list(GET fields 2 timeout)
+  list(GET fields 3 serial)
+  list(GET fields 4 environment)
+  add_test(NAME ${entry} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
+           --gtest_filter=${filter})
+  set_tests_properties(${entry} PROPERTIES LABELS slow TIMEOUT ${timeout})
+  if(serial STREQUAL "serial")
+    set_tests_properties(${entry} PROPERTIES RUN_SERIAL TRUE)
+  elseif(NOT serial STREQUAL "parallel")
+    message(FATAL_ERROR "${entry}: \"${serial}\" is neither serial nor parallel")
+  endif()
+  if(NOT environment STREQUAL "")
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+  # What the entry runs, without what it leaves to another entry.
+  string(REGEX REPLACE ":-.*$" "" runs "${filter}")
+  list(APPEND TALVOR_ISOLATED_DISPLAY_FILTERS "${runs}")
+endforeach()
+list(JOIN TALVOR_ISOLATED_DISPLAY_FILTERS ":" isolated)
 add_test(NAME ShellDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>)
-set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 600)
-# The hot key's end-to-end test presses keys, after which GTK in that process dates its later
-# focus requests by the key's time, older than other programs' windows: it runs in a process,
-# and on a display, of its own.
-add_test(NAME TimerHotKeyDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=TimerHotKeyDisplay.*)
-# The tests that press keys wait on timings a loaded machine stretches: they run alone.
-set_tests_properties(TimerHotKeyDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-set_tests_properties(ShellDisplay PROPERTIES ENVIRONMENT "GTEST_FILTER=-GtkMenuBarWindow.*:WidgetHostDisplay.*:WidgetPlacesDisplay.*:TimerHotKeyDisplay.*:SelectionQuickAddDisplay.*:QuickAddDisplay.*:MenuBarDisplay.*:MenuKeysDisplay.*:SettingsRecordDisplay.*:SmallScreenDisplay.*:EdsCalendarStore.*:MprisPlayersDisplay.*:DistractionShieldDisplay.*:IdleWatcherDisplay.*:DoNotDisturbFocusDisplay.*:GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest:GtkWindows.TheFirstFrameIsTheLoadingScreensGround:GtkWindows.TheWelcomesFocusShowsOnTheFirstTab:Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd")
-# The main window's motion registers an application of its own, which GLib refuses in a process
-# where the menus' test registered one before: a process of its own.
-add_test(NAME MainWindowMotionDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest)
-set_tests_properties(MainWindowMotionDisplay PROPERTIES LABELS slow TIMEOUT 120)
-# The main window's first frame and its welcome's focus: an application each, so processes of
-# their own too.
-add_test(NAME MainWindowFirstFrameDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=GtkWindows.TheFirstFrameIsTheLoadingScreensGround)
-set_tests_properties(MainWindowFirstFrameDisplay PROPERTIES LABELS slow TIMEOUT 120)
-# The program started four times, each in a dark theme chosen another way, keys pressed: a
-# process and a display of its own.
-add_test(NAME DarkThemeWaysDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd)
-set_tests_properties(DarkThemeWaysDisplay PROPERTIES LABELS slow TIMEOUT 600)
-add_test(NAME WelcomeFocusDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=GtkWindows.TheWelcomesFocusShowsOnTheFirstTab)
-set_tests_properties(WelcomeFocusDisplay PROPERTIES LABELS slow TIMEOUT 120 RUN_SERIAL TRUE)
-# The panel closes when another window takes the focus, which windows left by the suite's
-# earlier tests may do: a display of its own.
-add_test(NAME MenuBarWindowDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=GtkMenuBarWindow.*)
-set_tests_properties(MenuBarWindowDisplay PROPERTIES LABELS slow TIMEOUT 120)
-# Super+Alt+Q, idle time and the screen saver's signal: keys pressed too, so a process and a
-# display of their own.
-add_test(NAME SelectionQuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=SelectionQuickAddDisplay.*)
-set_tests_properties(SelectionQuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-# Quick add presses keys too, so it runs apart as well.
-add_test(NAME QuickAddDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=QuickAddDisplay.*)
-set_tests_properties(QuickAddDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-# The menu-bar extra's end-to-end test presses Return in the panel: alone as well.
-add_test(NAME MenuBarDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=MenuBarDisplay.*)
-set_tests_properties(MenuBarDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-# A small screen under a window manager with a top bar: a display of its own size.
-add_test(NAME SmallScreenDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=SmallScreenDisplay.*)
-set_tests_properties(SmallScreenDisplay PROPERTIES LABELS slow TIMEOUT 300 ENVIRONMENT TALVOR_DISPLAY_SIZE=1024x600)
+# Some twenty starts of the program and as many web views: up to a minute each on a machine loaded to 25.
+set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 1800 ENVIRONMENT "GTEST_FILTER=-${isolated}")
+# Each display test falls to exactly one entry: the tests the entries' filters list, together,
+# are the program's tests, each once.
+set(display_entry_filters "-${isolated}")
+foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 1 filter)
+  list(APPEND display_entry_filters "${filter}")
+endforeach()
+add_test(NAME DisplaySuitesRunOnce
+         COMMAND bash -c "program=\"$0\"; list() { \"$program\" --gtest_list_tests \"$@\" | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }'; }; all=$(list | sort); [ -n \"$all\" ] || exit 1; chosen=$(for filter in \"$@\"; do list --gtest_filter=\"$filter\"; done | sort); [ \"$all\" = \"$chosen\" ] || { echo \"each display test must fall to exactly one ctest entry:\"; diff <(echo \"$all\") <(echo \"$chosen\"); exit 1; }"
+                 $<TARGET_FILE:talvor_display_tests> ${display_entry_filters})
+# A listing for each filter, each a start of the sanitized program: slow on a busy machine.
+set_tests_properties(DisplaySuitesRunOnce PROPERTIES LABELS slow TIMEOUT 300)
 # The share program's end-to-end test hands its link to the program.
 target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 add_dependencies(talvor_display_tests talvor-share)
-# The menu bar's keys are pressed too.
-add_test(NAME MenuKeysDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=MenuKeysDisplay.*)
-set_tests_properties(MenuKeysDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-# Recording a shortcut from the settings page presses keys too.
-add_test(NAME SettingsRecordDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=SettingsRecordDisplay.*)
-set_tests_properties(SettingsRecordDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-# The distraction shield runs a window manager on its display, which the other tests' windows
-# must not meet: a display of its own.
-add_test(NAME DistractionShieldDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*)
-set_tests_properties(DistractionShieldDisplay PROPERTIES LABELS slow TIMEOUT 300)
-# Strict mode's close and SIGTERM, with a stand-in of another user: a display of its own.
-add_test(NAME DistractionShieldStrictDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DistractionShieldDisplay.Strict*)
-set_tests_properties(DistractionShieldStrictDisplay PROPERTIES LABELS slow TIMEOUT 300)
-# Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
-add_test(NAME IdleWatcherDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=IdleWatcherDisplay.*)
-set_tests_properties(IdleWatcherDisplay PROPERTIES LABELS slow TIMEOUT 300
-                     ENVIRONMENT "TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER")
-# Do Not Disturb and the Study Focus switch: the program and `gsettings` over one settings file.
-add_test(NAME DoNotDisturbFocusDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
-         $<TARGET_FILE:talvor_display_tests> --gtest_filter=DoNotDisturbFocusDisplay.*)
-set_tests_properties(DoNotDisturbFocusDisplay PROPERTIES LABELS slow TIMEOUT 300)
 # The program's desktop files, its KRunner plugin's and the share entry's among them, as the
 # desktop reads them. Hints fail too: one names a program listed in two menu sections.
 add_test(NAME DesktopFilesValidate
@@ -139,25 +160,8 @@ add_test(NAME DesktopFilesValidate
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop
                  ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop)
-# The calendar mirror against a private evolution-data-server, which the private bus starts.
-add_test(NAME CalendarStoreDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=EdsCalendarStore.*)
-set_tests_properties(CalendarStoreDisplay PROPERTIES LABELS slow TIMEOUT 120)
-# The music players against fake ones on the bus: a process of its own, so that the desktop
-# entries it writes are the first the process reads.
-add_test(NAME MprisPlayersDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=MprisPlayersDisplay.*)
-set_tests_properties(MprisPlayersDisplay PROPERTIES LABELS slow TIMEOUT 120)
-# The widgets' host draws on the desktop and its buttons are clicked: a display of its own.
 target_compile_definitions(talvor_display_tests PRIVATE TALVOR_WIDGETS_PROGRAM="$<TARGET_FILE:talvor-widgets>")
 add_dependencies(talvor_display_tests talvor-widgets)
-add_test(NAME WidgetHostDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=WidgetHostDisplay.*)
-set_tests_properties(WidgetHostDisplay PROPERTIES LABELS slow TIMEOUT 300 RUN_SERIAL TRUE)
-# The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
-add_test(NAME WidgetPlacesDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
-         --gtest_filter=WidgetPlacesDisplay.*)
-set_tests_properties(WidgetPlacesDisplay PROPERTIES LABELS slow TIMEOUT 300 ENVIRONMENT TALVOR_DISPLAY_SIZE=1440x900)
 # libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
 # all be loaded before the program's `main`, on every start.
 add_test(NAME ProgramLoadsCurlOnlyToTransfer

@@ -46,7 +46,7 @@ public:
     struct Setup {
         // The stub's first state: the changes `stubUpdate` takes, as JSON; none when empty.
         std::string stubState{};
-        // More of the page's query, e.g. "chrome" or "timer=running&commands=commands.json".
+        // More of the page's query, e.g. "chrome" or "timer=running".
         std::string query{};
         // Another site in place of the stub page (one that cannot be reached, say).
         std::optional<std::string> site{};

@@ -26,6 +26,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // Recording a global shortcut end to end: the stub page asks for a recording through the
@@ -119,7 +120,7 @@ struct SettingsHost {
             out = co_await view.call(std::move(body), {});
         };
         morvane::spawn(into(*web.webView(), body, result));
-        testsupport::iterateUntil([&] { return result.has_value(); }, 20s);
+        testsupport::iterateUntil([&] { return result.has_value(); }, testsupport::kEventWait);
         return result ? result->value : std::nullopt;
     }
     // The page posts a settings message; its reply lands in window.settingsReply.
@@ -163,14 +164,15 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
                                [&toggles] { ++toggles; }));
     host.keys.bind("runningLate", {KeyCombination::control | KeyCombination::option, "L"}, [] {});
     morvane::spawn(host.web.start());
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; }, 60s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; },
+                                          testsupport::kEventWait));
     ASSERT_EQ(host.web.state.get().kind, LoadState::Kind::ready);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.window), 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.window), testsupport::kEventWait));
     host.focusPage(folder.path());
 
     // Ctrl+R belongs to the menu: refused, and the recording ends.
     host.post(R"({type: 'macSettings', op: 'record', name: 'runningLate'})");
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, 10s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, testsupport::kEventWait));
     host.press("ctrl+r", folder.path());
     auto refused = host.reply();
     ASSERT_TRUE(refused);
@@ -179,7 +181,7 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
 
     // Super+Alt+K is free: stored, bound once the recording ends.
     host.post(R"({type: 'macSettings', op: 'record', name: 'timerToggle'})");
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, 10s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.settings.recording(); }, testsupport::kEventWait));
     host.press("super+alt+k", folder.path());
     auto recorded = host.reply();
     ASSERT_TRUE(recorded);
@@ -190,11 +192,12 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(host.window), "settings-recorded"));
 
     host.press("super+alt+k", folder.path());
-    testsupport::iterateUntil([&] { return toggles > 0; }, 5s);
+    testsupport::iterateUntil([&] { return toggles > 0; }, testsupport::kEventWait);
     EXPECT_EQ(toggles, 1);
     host.press("super+alt+t", folder.path());  // the old keys are free again
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return toggles == 1; }, testsupport::loopMoment))
+        << toggles;
     EXPECT_EQ(host.logLines, std::vector<std::string>{});
 }
 

@@ -39,6 +39,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The web host over a real WebKitGTK view on the test's display and private session bus,
@@ -159,7 +160,7 @@ struct WebHostOnDisplay {
     }
     void run(Task<void> task) {
         auto running = morvane::spawn(std::move(task));
-        testsupport::iterateUntil([&] { return running.isDone(); }, 30s);
+        testsupport::iterateUntil([&] { return running.isDone(); }, testsupport::kEventWait);
         EXPECT_TRUE(running.isDone());
     }
     void start() { run(host->start()); }
@@ -246,7 +247,8 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     // With the mock notification daemon on the bus, the refreshed permission is "granted".
     testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"},
                                      folder.path() / "dbusmock.log");
-    ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); }, 20s))
+    ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); },
+                        testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "dbusmock.log");
     EXPECT_TRUE(sessionBusNameHasOwnerNow("org.freedesktop.Notifications"));
     f.run(f.host->refreshNotificationPermission());
@@ -273,17 +275,19 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
         "frame.src = src; frame.style = 'width: 520px; height: 90px; border: 1px solid #999'; "
         "document.querySelector('main').appendChild(frame);",
         {{"src", frame}});
-    ASSERT_TRUE(f.until([&] { return f.page("return window.frameTries.length") == JSONValue(3); }, 20s));
+    ASSERT_TRUE(
+        f.until([&] { return f.page("return window.frameTries.length") == JSONValue(3); }, testsupport::kEventWait));
     EXPECT_EQ(f.page("return window.frameTries"),
               JSONValue(JSONValue::Array{"google threw TypeError", "macSettings threw TypeError",
                                          "top document SecurityError"}));
-    testsupport::iterateUntil([] { return false; }, 300ms);
-    EXPECT_TRUE(f.log.take().empty());
+    EXPECT_TRUE(testsupport::stillAfter(
+        300ms, [&] { return f.log.empty(); }, testsupport::loopMoment))
+        << testing::PrintToString(f.log.take());
     EXPECT_EQ(f.state(), "ready");
 
     const unsigned long windowId = testsupport::xWindowOf(f.window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
-    testsupport::iterateUntil([] { return false; }, 1s);  // the frame drawn too
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
+    testsupport::settleForScreenshot(1s, testsupport::loopMoment);  // the frame drawn too
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-ready"));
 
     // A link to another site, followed in the main frame, goes to the user's browser; the page
@@ -291,7 +295,8 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     const std::string away = "http://localhost:" + std::to_string(f.server.port()) + "/planner.html?away";
     f.page("const link = document.createElement('a'); link.href = away; document.body.appendChild(link); link.click();",
            {{"away", away}});
-    EXPECT_TRUE(f.until([&] { return contents(browserLog) == away + "\n"; }, 20s)) << contents(browserLog);
+    EXPECT_TRUE(f.until([&] { return contents(browserLog) == away + "\n"; }, testsupport::kEventWait))
+        << contents(browserLog);
     EXPECT_EQ(untimed(f.log.take()), Lines{"open " + away});
     EXPECT_EQ(f.page("return location.href"), JSONValue(f.site));
     EXPECT_EQ(f.state(), "ready");
@@ -323,15 +328,23 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
     const std::string evil = other.url("/evil.html");
     const std::string refused =
         "log refused to move the window to " + evil + ": another site, not asked for by the user";
+    // What was logged, and still is once any message of the other page has had its time.
     auto settled = [&] {
-        testsupport::iterateUntil([] { return false; }, 500ms);  // time for any message of the other page
-        return untimed(f.log.take());
+        Lines lines;
+        testsupport::stillAfter(
+            500ms,
+            [&] {
+                for (std::string& line : untimed(f.log.take())) lines.push_back(std::move(line));
+                return lines.size() <= 1;
+            },
+            testsupport::loopMoment);
+        return lines;
     };
 
     // The site's own script.
     const std::string away = f.server.url("/away.html?to=" + evil);
     f.view->load(away);
-    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, 20s));
+    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, testsupport::kEventWait));
     EXPECT_EQ(settled(), Lines{refused});
     EXPECT_EQ(f.page("return location.href"), JSONValue(away));
 
@@ -345,12 +358,12 @@ TEST(WebHost, AnotherOriginNeverTakesTheWindow) {
         "frame.style = 'width: 520px; height: 90px; border: 1px solid #999'; "
         "document.querySelector('main').appendChild(frame);",
         {{"src", mover}});
-    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, 20s));
+    ASSERT_TRUE(f.until([&] { return !f.log.empty(); }, testsupport::kEventWait));
     EXPECT_EQ(settled(), Lines{refused});
     EXPECT_EQ(f.page("return location.href"), JSONValue(f.site));
     EXPECT_EQ(contents(browserLog), "");
     const unsigned long windowId = testsupport::xWindowOf(f.window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-another-origin-refused"));
 
     // 100 MB in one message: refused before it crosses, the program's loop free all along.
@@ -416,12 +429,13 @@ TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
     std::ofstream(browserHome / "stay");
     auto first = morvane::spawn(f.view->call(post, {}));
     ASSERT_TRUE(f.until([&] { return window.widget() && gtk_widget_get_mapped(window.widget()); }));
-    EXPECT_TRUE(f.until([&] { return contents(browserLog).find("/o/oauth2/v2/auth?") != std::string::npos; }, 20s));
+    EXPECT_TRUE(f.until([&] { return contents(browserLog).find("/o/oauth2/v2/auth?") != std::string::npos; },
+                        testsupport::kEventWait));
     auto second = morvane::spawn(f.view->call(post, {}));
     f.until([] { return false; }, 300ms);
     EXPECT_FALSE(second.isDone());
     const unsigned long shown = testsupport::xWindowOf(window.widget());
-    EXPECT_TRUE(testsupport::waitUntilDrawn(shown, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(shown, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(shown, "web-google-sign-in"));
     gtk_dialog_response(GTK_DIALOG(window.widget()), GTK_RESPONSE_CANCEL);
     EXPECT_EQ(answerOf(first), JSONValue("refused cancelled"));
@@ -587,7 +601,9 @@ TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
         f.server.stall("/stalled.html");
         f.site = f.server.url("/stalled.html");
         f.start();
-        ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, 20s)) << f.state();
+        ASSERT_TRUE(
+            f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, testsupport::kEventWait))
+            << f.state();
         EXPECT_EQ(f.state(), "offline(The request timed out.)");
         const auto heads = f.server.heads();
         ASSERT_EQ(heads.size(), 2u);
@@ -602,7 +618,9 @@ TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
         std::vector<std::string> states;
         f.host->state.observe([&] { states.push_back(f.state()); });
         f.start();
-        ASSERT_TRUE(f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, 20s)) << f.state();
+        ASSERT_TRUE(
+            f.until([&] { return f.host->state.get().kind == LoadState::Kind::offline; }, testsupport::kEventWait))
+            << f.state();
         EXPECT_NE(f.state().find("offline(Could not connect"), std::string::npos) << f.state();
         EXPECT_EQ(states.size(), 1u);  // loading throughout the cache's try
         EXPECT_EQ(f.asked("/planner.html"), 0u);

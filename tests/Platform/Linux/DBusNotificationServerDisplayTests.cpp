@@ -27,6 +27,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitFor.h"
 
 // The notification centre over the session bus, against python3-dbusmock's notification
 // daemon on the test's private bus.
@@ -85,7 +86,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     const auto daemonLog = folder.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
     // Shown once the daemon answered with its id.
-    testsupport::iterateUntil([&] { return !server.delivered().empty(); }, 20s);
+    testsupport::iterateUntil([&] { return !server.delivered().empty(); }, testsupport::kEventWait);
     const std::string notify = readAll(daemonLog);
     SCOPED_TRACE(notify);
     EXPECT_NE(notify.find("Notify \"Talvor Planner\" 0 \"com.talvorplanner.TalvorPlanner\" \"Essay\" "
@@ -101,7 +102,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     // The daemon's choice comes back once; the same signal from anyone else, an unknown key
     // or a notification this process never showed, does nothing.
     emitFromDaemon(bus, 1, "markDone");
-    testsupport::iterateUntil([&] { return !responses.empty(); }, 10s);
+    testsupport::iterateUntil([&] { return !responses.empty(); }, testsupport::kEventWait);
     ASSERT_EQ(responses.size(), 1u);
     const NotificationActions::Tap tap = NotificationActions::tap(responses[0]);
     EXPECT_EQ(tap.action, "markDone");
@@ -112,8 +113,9 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
                                               g_variant_new("(us)", 1u, "markDone"), nullptr));
     emitFromDaemon(bus, 1, "rm -rf");
     emitFromDaemon(bus, 77, "markDone");
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_EQ(responses.size(), 1u);
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return responses.size() == 1; }, testsupport::loopMoment))
+        << responses.size();
 
     // "Remind Me in 1 Hour": a copy pending for an hour, kept in the file.
     emitFromDaemon(bus, 1, "remindLater");

@@ -115,7 +115,7 @@ void stopService(GDBusConnection* bus, const char* name) {
 
 template <class T>
 T finish(morvane::Task<T> task) {
-    return testsupport::finish(std::move(task), 20s);
+    return testsupport::finish(std::move(task), testsupport::kEventWait);
 }
 
 PlannerSnapshot planner(std::vector<PlannerSnapshot::Item> items, std::vector<const char*> doneIds = {}) {
@@ -154,7 +154,7 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
         asked = true;
     };
     morvane::spawn(ask());
-    testsupport::iterateUntil([&] { return asked; }, 20s);
+    testsupport::iterateUntil([&] { return asked; }, testsupport::kEventWait);
     ASSERT_TRUE(asked);
     EXPECT_FALSE(sync.lastError.get());
     const auto& calendars = sync.calendars.get();
@@ -391,7 +391,8 @@ TEST(EdsCalendarStore, ARegistryThatDiesForgetsNothing) {
     registry = e_source_registry_new_sync(nullptr, &error);
     ASSERT_TRUE(registry) << (error ? error->message : "");
     g_object_unref(registry);
-    testsupport::iterateUntil([&] { return store.calendars(CalendarStore::Entity::events).size() >= 2; }, 10s);
+    testsupport::iterateUntil([&] { return store.calendars(CalendarStore::Entity::events).size() >= 2; },
+                              testsupport::kEventWait);
     const auto after = finish(store.event(*saved.id));
     ASSERT_TRUE(after.item) << after.error.value_or("");
     EXPECT_EQ(after.item->title, "Essay");
@@ -463,22 +464,24 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
     EXPECT_EQ(state, R"(settingsReply(true, ""))");
     command(R"("update": {"account": "student", "items": [{"id": "a1", "title": "Essay", "dueDate": )"
             R"("2030-03-11T23:59:00", "classId": "c1"}]})");
-    // Within the pass's 1.5 seconds, and the time the page takes to read its command.
-    EXPECT_TRUE(testsupport::waitFor(
-        [&] { return summaries(registry, calendarId) == std::vector<std::string>{"Essay"}; }, 8s, 200ms))
+    // Within the pass's 1.5 seconds on an idle machine, after the page has run its command.
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return summaries(registry, calendarId) == std::vector<std::string>{"Essay"}; },
+                             testsupport::kEventWait, 200ms))
         << log();
 
     // Another calendar chosen: with no new snapshot, the next pass moves the event there.
     settings(R"({"op": "set", "key": "calendarId", "value": ")" + examsId + R"("})", "[]");
     EXPECT_TRUE(testsupport::waitFor([&] { return summaries(registry, examsId) == std::vector<std::string>{"Essay"}; },
-                                     8s, 200ms))
+                                     testsupport::kEventWait, 200ms))
         << log();
-    EXPECT_TRUE(testsupport::waitFor([&] { return summaries(registry, calendarId).empty(); }, 5s, 200ms));
+    EXPECT_TRUE(
+        testsupport::waitFor([&] { return summaries(registry, calendarId).empty(); }, testsupport::kEventWait, 200ms));
 
     // The stub page lists the calls it made and their replies: the calendars among them.
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "calendar-settings-state"));
 
     // The factory gone, its name passed on to a connection that answers no call, queued for it
@@ -510,7 +513,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
             appleError = settings(R"({"op": "state"})", R"(["appleError"])");
             return appleError != R"(settingsReply(""))";
         },
-        20s, 500ms))
+        testsupport::kEventWait, 500ms))
         << log();
     std::printf("The page was told: %s\n", appleError.c_str());
 
@@ -525,7 +528,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
         [&] {
             return summaries(registry, examsId) == std::vector<std::string>{"Essay", "Lab", "Quiz"};
         },
-        15s, 300ms))
+        testsupport::kEventWait, 300ms))
         << log();
     EXPECT_EQ(summaries(registry, examsId), (std::vector<std::string>{"Essay", "Lab", "Quiz"}));
 

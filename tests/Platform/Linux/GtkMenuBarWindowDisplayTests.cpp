@@ -14,6 +14,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 
 // The menu-bar panel's window on the test's display.
 namespace talvor {
@@ -76,14 +77,17 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     GtkMenuBarWindow panel(resources / "icons", resources / "menubar-panel.css");
     panel.setContent(view);
     panel.show();
-    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                              testsupport::kEventWait);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
     // Laid out, and past the fade (whose ticks a busy machine spaces out).
-    testsupport::iterateUntil([&] { return gtk_widget_get_allocated_width(panel.window()) > 1; }, 10s);
+    testsupport::iterateUntil([&] { return gtk_widget_get_allocated_width(panel.window()) > 1; },
+                              testsupport::kEventWait);
     GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
-    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, 10s);
+    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, testsupport::kEventWait);
     EXPECT_EQ(gtk_widget_get_opacity(column), 1);
-    testsupport::iterateUntil([] { return false; }, 200ms);  // drawn
+    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(panel.window()), testsupport::kEventWait));
+    testsupport::settleForScreenshot(200ms, testsupport::loopMoment);
     EXPECT_EQ(gtk_widget_get_allocated_width(panel.window()), 300);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-long-title"));
 }
@@ -95,10 +99,15 @@ TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
     GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
     panel.setContent(ready());
     panel.show();
-    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                              testsupport::kEventWait);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    const int before = xHeight(panel.window());
+    // Its window as high as what it holds.
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(panel.window(), 300, &minimum, &natural);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return xHeight(panel.window()) == natural; }, testsupport::kEventWait))
+        << xHeight(panel.window()) << " " << natural;
+    const int before = natural;
     MenuBarPanelView running = ready();
     running.timer->classPicker.reset();
     running.timer->assignmentPicker.reset();
@@ -109,13 +118,13 @@ TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
     // The dial's second ticking on as it does after a start.
     running.timer->dial.time = "24:58";
     panel.setContent(running);
-    int minimum = 0, natural = 0;
     gtk_widget_get_preferred_height_for_width(panel.window(), 300, &minimum, &natural);
-    testsupport::iterateUntil([&] { return xHeight(panel.window()) == natural; }, 5s);
-    testsupport::iterateUntil([] { return false; }, 300ms);
     EXPECT_LT(natural, before);
-    EXPECT_EQ(xHeight(panel.window()), natural);
-    EXPECT_EQ(gtk_widget_get_allocated_height(panel.window()), natural);
+    const auto shrunk = [&] {
+        return xHeight(panel.window()) == natural && gtk_widget_get_allocated_height(panel.window()) == natural;
+    };
+    EXPECT_TRUE(testsupport::iterateUntil(shrunk, testsupport::kEventWait)) << xHeight(panel.window());
+    EXPECT_TRUE(testsupport::stillAfter(300ms, shrunk, testsupport::loopMoment)) << xHeight(panel.window());
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-after-start"));
 }
 
@@ -191,9 +200,15 @@ TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
         EXPECT_TRUE(panel.appearance().dark);
         panel.setContent(ready());
         panel.show();
-        testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+        testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                                  testsupport::kEventWait);
         ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
-        testsupport::iterateUntil([] { return false; }, 500ms);
+        // Past the fade, drawn, and at rest: the pixels read are the ones shown for good.
+        GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
+        EXPECT_TRUE(
+            testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, testsupport::kEventWait));
+        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(panel.window()), testsupport::kEventWait));
+        testsupport::settleForScreenshot(500ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-dark"));
         // No light material anywhere, the pill's included: no row holds a run of 40 light
         // pixels (the light theme's panel is one of 300), which no letter makes.

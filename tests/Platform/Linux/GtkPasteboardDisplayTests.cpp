@@ -12,6 +12,7 @@
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/WaitFor.h"
 
 // The clipboard on a real display: owner changes counted, every type of an item read, and
 // items written back as they were.
@@ -28,7 +29,7 @@ std::optional<T> await(morvane::Task<T> task) {
     auto handle = morvane::spawn([](morvane::Task<T> task, std::optional<T>& out) -> morvane::Task<void> {
         out = co_await std::move(task);
     }(std::move(task), out));
-    testsupport::iterateUntil([&] { return handle.isDone(); }, 10s);
+    testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
     return out;
 }
 
@@ -47,7 +48,7 @@ TEST(GtkPasteboardDisplay, CountsOwnerChangesAndWritesItemsBackWithTheirTypes) {
     GtkPasteboard pasteboard;
     const std::int64_t start = pasteboard.changeCount();
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "Essay draft", -1);
-    testsupport::iterateUntil([&] { return pasteboard.changeCount() > start; }, 5s);
+    testsupport::iterateUntil([&] { return pasteboard.changeCount() > start; }, testsupport::kEventWait);
     EXPECT_GT(pasteboard.changeCount(), start);
 
     const auto saved = await(pasteboard.items());
@@ -59,7 +60,7 @@ TEST(GtkPasteboardDisplay, CountsOwnerChangesAndWritesItemsBackWithTheirTypes) {
     const Item mine{{"text/x-talvor-test", {1, 2, 0, 3}}, {"UTF8_STRING", {'h', 'i'}}};
     const std::int64_t beforeWrite = pasteboard.changeCount();
     pasteboard.write({mine});
-    testsupport::iterateUntil([&] { return pasteboard.changeCount() > beforeWrite; }, 5s);
+    testsupport::iterateUntil([&] { return pasteboard.changeCount() > beforeWrite; }, testsupport::kEventWait);
     EXPECT_GT(pasteboard.changeCount(), beforeWrite);
     const auto read = await(pasteboard.items());
     ASSERT_TRUE(read && read->size() == 1);

@@ -17,6 +17,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The web view adapter against the stub planner page, in a real WebKitGTK view on the test's
@@ -34,7 +35,7 @@ using Strings = std::vector<std::string>;
 template <class T>
 T await(Task<T> task) {
     auto handle = morvane::spawn(std::move(task));
-    testsupport::iterateUntil([&] { return handle.isDone(); }, 30s);
+    testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
     EXPECT_TRUE(handle.isDone());
     std::optional<T> value;
     auto take = [](morvane::TaskHandle<T> done, std::optional<T>& into) -> Task<void> { into = co_await done; };
@@ -85,7 +86,8 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     });
     const auto loadStarted = std::chrono::steady_clock::now();
     web.load(server.url("/planner.html"));
-    testsupport::iterateUntil([&] { return !messages.empty() && !events.empty() && events.back() == "finished"; }, 60s);
+    testsupport::iterateUntil([&] { return !messages.empty() && !events.empty() && events.back() == "finished"; },
+                              testsupport::kEventWait);
     const auto loaded = std::chrono::steady_clock::now();
     EXPECT_EQ(events, (Strings{"started", "committed", "finished"}));
     ASSERT_EQ(messages.size(), 1u);
@@ -113,7 +115,7 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     EXPECT_EQ(texts(log.value), (Strings{"timerToggle()", "openAssignmentModal(" + JSONValue(id).description() + ")",
                                          "timerSet(50, \"break\")"}));
     // The toggle changed the timer, so the page posted a new snapshot.
-    testsupport::iterateUntil([&] { return messages.size() == 2; }, 10s);
+    testsupport::iterateUntil([&] { return messages.size() == 2; }, testsupport::kEventWait);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1]["data"]->stringValue()->find("\"running\""), std::string::npos);
 
@@ -146,7 +148,7 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     EXPECT_EQ(rejected.value, JSONValue("Bad message"));
 
     const unsigned long windowId = testsupport::xWindowOf(window);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-stub"));
     gtk_widget_destroy(window);
 }
@@ -187,7 +189,7 @@ TEST(LinuxWebView, TheLoopKeepsRunningWhileThePageIsOnItsWayAndThePageIsDrawnWhe
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), loading);
     gtk_container_add(GTK_CONTAINER(window), overlay);
     gtk_widget_show_all(overlay);
-    testsupport::iterateUntil([&] { return gtk_widget_get_mapped(loading); }, 10s);
+    testsupport::iterateUntil([&] { return gtk_widget_get_mapped(loading); }, testsupport::kEventWait);
     gtk_container_add(GTK_CONTAINER(overlay), web.widget());
     gtk_widget_show(web.widget());
 
@@ -208,13 +210,14 @@ TEST(LinuxWebView, TheLoopKeepsRunningWhileThePageIsOnItsWayAndThePageIsDrawnWhe
         },
         &ticks);
     web.load(server.url("/planner.html"));
-    testsupport::iterateUntil([&] { return !events.empty() && events.back() == "finished"; }, 60s);
+    testsupport::iterateUntil([&] { return !events.empty() && events.back() == "finished"; }, testsupport::kEventWait);
     g_source_remove(ticking);
     EXPECT_EQ(events.back(), "finished");
     EXPECT_LT(ticks.stood, 500ms);
 
-    ASSERT_TRUE(testsupport::waitUntilDrawn(windowId, 30s));
-    EXPECT_TRUE(testsupport::iterateUntil([&] { return testsupport::pixelsOf(windowId, 0xf4f6fb) > 10000; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return testsupport::pixelsOf(windowId, 0xf4f6fb) > 10000; },
+                                          testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-first-paint"));
     gtk_widget_destroy(window);
 }

@@ -39,7 +39,7 @@ void quit(const std::string& name) {
                                     nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (reply) g_variant_unref(reply);
     g_object_unref(bus);
-    EXPECT_TRUE(testsupport::waitFor([&] { return !busNameOwned(name); }, 15s)) << name;
+    EXPECT_TRUE(testsupport::waitFor([&] { return !busNameOwned(name); }, testsupport::kEventWait)) << name;
 }
 
 TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
@@ -137,7 +137,7 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
             if (entry) g_object_unref(entry);
             return entry != nullptr;
         },
-        10s));
+        testsupport::kEventWait));
     MprisPlayers players;
     StudyMusic music(players);
     // Given more time than the player needs, as a busy machine may take longer to start it.
@@ -151,7 +151,8 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
 
     ::setenv("FAKE_PLAYER_DELAY", "4", 1);
     EXPECT_EQ(music.runBlocking("spotify", "play", std::nullopt, std::nullopt, false), "missing");
-    EXPECT_TRUE(testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, 15s));
+    EXPECT_TRUE(
+        testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, testsupport::kEventWait));
     quit("org.mpris.MediaPlayer2.spotify");
     ::unsetenv("FAKE_PLAYER_DELAY");
     EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});

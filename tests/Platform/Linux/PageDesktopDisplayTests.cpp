@@ -28,6 +28,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // What the page asks of the desktop, in a real WebKitGTK view with real GTK dialogs on the
@@ -126,7 +127,7 @@ struct PageDesktop {
             if (event == WebView::LoadEvent::finished) finished = true;
         });
         webkit_web_view_load_html(WEBKIT_WEB_VIEW(web.widget()), html, "http://127.0.0.1/");
-        testsupport::iterateUntil([&] { return finished; }, 30s);
+        testsupport::iterateUntil([&] { return finished; }, testsupport::kEventWait);
         ASSERT_TRUE(finished);
     }
 
@@ -321,7 +322,7 @@ TEST(PageDesktop, DownloadsLandWhereTheUserSaves) {
             g_free(name);
             answer(dialog);
         }
-        testsupport::iterateUntil([&] { return finished; }, 30s);
+        testsupport::iterateUntil([&] { return finished; }, testsupport::kEventWait);
         EXPECT_TRUE(finished);
         g_signal_handler_disconnect(started, handler);
         g_object_unref(started);
@@ -336,7 +337,7 @@ TEST(PageDesktop, DownloadsLandWhereTheUserSaves) {
                          }),
                          &askedToReplace);
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), target.filename().c_str());
-        testsupport::iterateUntil([] { return false; }, 500ms);
+        testsupport::settleForScreenshot(500ms, testsupport::loopMoment);
         EXPECT_TRUE(screenshot(dialog, "page-download-save"));
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     });
@@ -377,7 +378,7 @@ TEST(PageDesktop, DataWindowsOpenInTheDefaultApplication) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->value, JSONValue(true));
     const fs::path written = fs::path(runtime) / "Talvor Planner Files" / "Attachment 5EED00.txt";
-    testsupport::iterateUntil([&] { return fs::exists(received.path() / "got.txt"); }, 30s);
+    testsupport::iterateUntil([&] { return fs::exists(received.path() / "got.txt"); }, testsupport::kEventWait);
     EXPECT_EQ(contentOf(written), "Week 12 reading list");
     EXPECT_EQ(contentOf(received.path() / "got.txt"), "Week 12 reading list");
 }
@@ -440,7 +441,7 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
     PrintWatch watch{window, "page-print-setup", 0, false, false, false, false, {}, {}};
     const guint source = g_timeout_add(100, &watchPrintDialog, &watch);
     printing.printHTML("<h1>Week 12</h1><p>Essay due Friday</p>", "Week");
-    testsupport::iterateUntil([&] { return watch.cancelled; }, 60s);
+    testsupport::iterateUntil([&] { return watch.cancelled; }, testsupport::kEventWait);
     if (!watch.cancelled) g_source_remove(source);
     EXPECT_TRUE(watch.cancelled);
     EXPECT_TRUE(watch.transient);

@@ -66,6 +66,21 @@ std::uint32_t bordersColour(GtkWidget* window) {
     return channel(colour.red) << 16 | channel(colour.green) << 8 | channel(colour.blue);
 }
 
+// Whether the window's top corners come to be drawn, neither see-through (black): the corners
+// the wait read are the ones judged.
+::testing::AssertionResult cornersDrawn(GtkWidget* window) {
+    std::vector<std::uint32_t> corners;
+    testsupport::iterateUntil(
+        [&] {
+            corners = topCorners(window);
+            return corners.size() == 2 && corners[0] != 0 && corners[1] != 0;
+        },
+        testsupport::kEventWait);
+    if (corners.size() == 2 && corners[0] != 0 && corners[1] != 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << corners.size() << " corners, " << (corners.empty() ? 0u : corners.front())
+                                         << " first";
+}
+
 // The rounded panels on a display without a compositor (the virtual one): a see-through
 // corner would show black there, so they are drawn square, with a one-pixel edge in the theme's
 // colour for borders all round that sets them off from a page of their own grey.
@@ -82,22 +97,17 @@ TEST(PanelLook, RoundedPanelsAreSquareWithoutACompositor) {
     hud.setFrame({200, 200, size.width, size.height});
     hud.setAlpha(1);
     hud.orderFront();
-    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
-    testsupport::iterateUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), testsupport::kEventWait));
+    EXPECT_TRUE(cornersDrawn(hud.window()));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-no-compositor"));
-    for (const std::uint32_t corner : topCorners(hud.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
-    EXPECT_EQ(topCorners(hud.window()).size(), 2u);
 
     GtkQuickAddWindow quickAdd{kResources / "quick-add.css"};
     quickAdd.setContent(QuickAddView{});
     quickAdd.moveTo(200, 400);
     quickAdd.present();
-    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(quickAdd.window()), 10s));
-    testsupport::iterateUntil([] { return false; }, 200ms);
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(quickAdd.window()), testsupport::kEventWait));
+    EXPECT_TRUE(cornersDrawn(quickAdd.window()));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(quickAdd.window()), "quick-add-no-compositor"));
-    for (const std::uint32_t corner : topCorners(quickAdd.window())) EXPECT_NE(corner, 0x000000u) << std::hex << corner;
-    EXPECT_EQ(topCorners(quickAdd.window()).size(), 2u);
-
     for (GtkWidget* panel : {hud.window(), quickAdd.window()}) {
         const Edge edge = edgeOf(panel);
         ASSERT_TRUE(edge.edge) << "not one colour all round";
@@ -141,8 +151,8 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
         "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
         "--method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.portal.Settings ReadOne ss v "
         "'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
-    ASSERT_TRUE(
-        testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s))
+    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); },
+                                     testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "portal.out");
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
@@ -162,12 +172,18 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
         hud.setFrame({200, 200, size.width, size.height});
         hud.setAlpha(1);
         hud.orderFront();
-        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), 10s));
-        testsupport::iterateUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(hud.window()), testsupport::kEventWait));
+        // A dark material: the row the wait read is the one judged.
+        std::vector<std::uint32_t> row;
+        testsupport::iterateUntil(
+            [&] {
+                row = testsupport::pixelRow(testsupport::xWindowOf(hud.window()), 1);
+                return !row.empty() && (row.front() & 0xff) < 0x80;
+            },
+            testsupport::kEventWait);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(hud.window()), "hud-dark-style"));
-        const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(hud.window()), 1);
         ASSERT_FALSE(row.empty());
-        EXPECT_LT(row.front() & 0xff, 0x80u) << std::hex << row.front();  // a dark material
+        EXPECT_LT(row.front() & 0xff, 0x80u) << std::hex << row.front();
         // The page's own "light" still wins.
         windows.setAppearance(false);
         EXPECT_FALSE(panelLook::isDark());
@@ -195,7 +211,7 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
                 .value_or("")
                 .starts_with("()");
         },
-        20s))
+        testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "portal.out");
     const auto scheme = [&](int value) {
         return testsupport::runCommand(call +
@@ -212,7 +228,7 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
         windows.setDesktopAppearanceObserver([&] { ++changes; });
         EXPECT_FALSE(windows.desktopDark());
         EXPECT_EQ(scheme(1), "()\n");
-        testsupport::iterateUntil([&] { return changes == 1; }, 10s);
+        testsupport::iterateUntil([&] { return changes == 1; }, testsupport::kEventWait);
         EXPECT_EQ(changes, 1);
         EXPECT_TRUE(windows.desktopDark());
         EXPECT_TRUE(panelLook::isDark());
@@ -222,11 +238,11 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
                                 "\"[<'org.freedesktop.appearance'>, <'accent-color'>, <<uint32 0>>]\"");
         windows.setAppearance(false);  // the page's "light"
         EXPECT_EQ(scheme(0), "()\n");
-        testsupport::iterateUntil([&] { return changes == 2; }, 10s);
+        testsupport::iterateUntil([&] { return changes == 2; }, testsupport::kEventWait);
         EXPECT_EQ(changes, 2);
         EXPECT_FALSE(windows.desktopDark());
         EXPECT_EQ(scheme(1), "()\n");
-        testsupport::iterateUntil([&] { return changes == 3; }, 10s);
+        testsupport::iterateUntil([&] { return changes == 3; }, testsupport::kEventWait);
         EXPECT_TRUE(windows.desktopDark());
         EXPECT_FALSE(panelLook::isDark());  // still forced light
         windows.setAppearance(std::nullopt);

@@ -13,6 +13,7 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/WaitFor.h"
 
 // The blocked-site page in a real web view: it counts down by style animations alone, and
 // shows "done" once its seconds have passed.
@@ -53,7 +54,7 @@ struct PageWindow {
     std::string visibility(const std::string& section) {
         std::optional<std::string> answer;
         auto handle = morvane::spawn(askVisibility(view, section, answer));
-        testsupport::iterateUntil([&] { return handle.isDone(); }, 10s);
+        testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
         return answer.value_or("none");
     }
 };
@@ -65,18 +66,18 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     {
         PageWindow page;
         page.view.load(DistractionShield::sessionPage("example.org", 65));
-        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s));
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, testsupport::kEventWait));
         EXPECT_EQ(page.visibility("running"), "visible");
         EXPECT_EQ(page.visibility("done"), "hidden");
-        testsupport::iterateUntil([] { return false; }, 500ms);
         const auto id = testsupport::xWindowOf(page.window);
-        testsupport::waitUntilDrawn(id, 5s);
+        EXPECT_TRUE(testsupport::waitUntilDrawn(id, testsupport::kEventWait));
+        testsupport::settleForScreenshot(500ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(id, "blocked-site"));
     }
     PageWindow page;
     page.view.load(DistractionShield::sessionPage("example.org", 0));
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, 20s));
-    testsupport::iterateUntil([&] { return page.visibility("done") == "visible"; }, 2s);
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return page.loaded; }, testsupport::kEventWait));
+    testsupport::iterateUntil([&] { return page.visibility("done") == "visible"; }, testsupport::kEventWait);
     EXPECT_EQ(page.visibility("done"), "visible");
     EXPECT_EQ(page.visibility("running"), "hidden");
 }
@@ -96,18 +97,22 @@ TEST(BlockedSiteDisplay, TheShieldNoteCountsDownInTheNoteWindow) {
         R"("sessionTitle":"","kind":"focus"}})");
     ASSERT_TRUE(snapshot);
     panel.show(note.view(snapshot, PlannerSnapshot::Instant{}));
-    testsupport::iterateUntil([] { return false; }, 300ms);
     GtkWidget* window = nullptr;
-    GList* toplevels = gtk_window_list_toplevels();
-    for (GList* item = toplevels; item; item = item->next)
-        if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) window = GTK_WIDGET(item->data);
-    g_list_free(toplevels);
+    testsupport::iterateUntil(
+        [&] {
+            GList* toplevels = gtk_window_list_toplevels();
+            for (GList* item = toplevels; item; item = item->next)
+                if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) window = GTK_WIDGET(item->data);
+            g_list_free(toplevels);
+            return window != nullptr;
+        },
+        testsupport::kEventWait);
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "You\u2019re in a study session");
     panel.setDetail("Steam is hidden until it ends (24:59 left).");
     const auto id = testsupport::xWindowOf(window);
-    testsupport::waitUntilDrawn(id, 5s);
-    testsupport::iterateUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(id, testsupport::kEventWait));
+    testsupport::settleForScreenshot(200ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(id, "shield-note"));
     GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window));
     ASSERT_TRUE(button && GTK_IS_BUTTON(button));

@@ -118,7 +118,7 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
             open = testsupport::findWindow("Open Stand-in");
             return blocked && open;
         },
-        20s))
+        testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "blocked.log");
 
     testsupport::ProgramOnStub stub(onAFocusRun(""));
@@ -159,7 +159,7 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
                 .value_or("")
                 .empty();
         },
-        10s));
+        testsupport::kEventWait));
     ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
     EXPECT_TRUE(waitFor([&] { return !minimised(*blocked); }, kEventWait)) << windowState(*blocked);
     EXPECT_TRUE(stillAfter(3s, [&] { return !minimised(*blocked); }))
@@ -217,7 +217,7 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
             otherWindow = testsupport::findWindow("Another User Stand-in");
             return testsupport::findWindow("Blocked Stand-in") && deafWindow && (!root || otherWindow);
         },
-        20s))
+        testsupport::kEventWait))
         << testsupport::readFile(ownLog) << testsupport::readFile(otherLog);
 
     testsupport::ProgramOnStub stub(onAFocusRun(R"(, "shieldStrict": true)"));
@@ -280,7 +280,7 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
         g_list_free(toplevels);
         if (!dialog) return false;
         const auto id = testsupport::xWindowOf(GTK_WIDGET(dialog));
-        testsupport::waitUntilDrawn(id, 5s);
+        testsupport::waitUntilDrawn(id, testsupport::kEventWait);
         testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         looked = testsupport::saveScreenshot(id, "shield-chooser").has_value();
         // Tick the blocked stand-in by its id; the other stays unticked.

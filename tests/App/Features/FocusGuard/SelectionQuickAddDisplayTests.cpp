@@ -26,6 +26,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // Highlighted text, idle time, the screen saver's signal and the away prompt on a real display
@@ -80,7 +81,7 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "Essay draft\n   Monday at 8am", -1);
     EXPECT_EQ(runTool({"xdotool", "key", "super+alt+q"}, folder.path() / "xdotool.log"), 0)
         << testsupport::readFile(folder.path() / "xdotool.log");
-    testsupport::iterateUntil([&] { return received.has_value(); }, 10s);
+    testsupport::iterateUntil([&] { return received.has_value(); }, testsupport::kEventWait);
     EXPECT_EQ(received, "Essay draft Monday at 8am");
     EXPECT_EQ(hint, std::nullopt);
     const auto id = testsupport::xWindowOf(window);
@@ -118,7 +119,7 @@ TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignals
                           folder.path() / "gdbus.log"),
                   0)
             << testsupport::readFile(folder.path() / "gdbus.log");
-    testsupport::iterateUntil([&] { return events.size() >= 2; }, 5s);
+    testsupport::iterateUntil([&] { return events.size() >= 2; }, testsupport::kEventWait);
     EXPECT_EQ(events, (std::vector<Presence::Event>{Presence::Event::screenLocked, Presence::Event::screenUnlocked}));
 }
 

@@ -18,15 +18,33 @@
 namespace talvor {
 namespace {
 
-// A snapshot reaches the consumers in the fan-out's order, the Focus mode last.
+// A snapshot reaches the consumers in the fan-out's order, the Focus mode last. Each stand-in is
+// bound to its member by name: a member moved in the list no longer compiles here, and one moved
+// in the order the web host is given fails the order below.
 TEST(SnapshotFanOut, TellsTheConsumersInTheirOrder) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
     testsupport::CallLog log(loop);
     testsupport::FakeDefaults defaults(log);
-    testsupport::RecordingConsumers recorded(log);
-    const auto& c = recorded.all;
-    const SnapshotFanOut fanOut{
-        *c[0], *c[1], *c[2], *c[3], *c[4], *c[5], *c[6], *c[7], *c[8], *c[9], *c[10], *c[11], *recorded.studyFocus};
+    using testsupport::RecordingConsumer;
+    RecordingConsumer due(log, "DueNotifications.update"), calendar(log, "AppleSync.snapshot+syncSoon"),
+        shortcuts(log, "SessionShortcuts.update"), search(log, "SpotlightIndex.update"), feed(log, "WidgetFeed.update"),
+        classes(log, "ClassReminders.update"), sessions(log, "SessionReminders.update"),
+        goals(log, "GoalShortcuts.update"), dock(log, "DockFeatures.snapshot+applyBadge"),
+        floating(log, "FloatingTimer.update"), shield(log, "DistractionShield.update"),
+        ticks(log, "WidgetTickInbox.process"), focus(log, "StudyFocus.update");
+    const SnapshotFanOut fanOut{.dueNotifications = due,
+                                .calendarMirror = calendar,
+                                .sessionShortcuts = shortcuts,
+                                .searchIndex = search,
+                                .widgetFeed = feed,
+                                .classReminders = classes,
+                                .sessionReminders = sessions,
+                                .goalShortcuts = goals,
+                                .dockBadge = dock,
+                                .floatingTimer = floating,
+                                .distractionShield = shield,
+                                .tickInbox = ticks,
+                                .focusMode = focus};
     PageBridge::Features features;
     fanOut.connect(features);
     Observed<Chrome> chrome;

@@ -42,7 +42,9 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
               0)
         << stub.launchLog();
     std::optional<unsigned long> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, testsupport::kEventWait))
+        << stub.log();
     ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Unit%203%20test%22)"); }, kEventWait)) << stub.log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
     testsupport::settleForScreenshot();
@@ -51,16 +53,18 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
     const std::string id = std::to_string(*panel);
     ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
                                         " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool key Return"));
-    ASSERT_TRUE(waitFor([&] { return stub.called("__plannerQuickAdd(%22Unit%203%20test%22)"); }, 30s)) << stub.log();
+    ASSERT_TRUE(
+        waitFor([&] { return stub.called("__plannerQuickAdd(%22Unit%203%20test%22)"); }, testsupport::kEventWait))
+        << stub.log();
     EXPECT_TRUE(waitFor(
         [&] {
             return stub.callsLike("GET /log?__plannerAttachLink(%22a",
                                   "%22%2C%20%22https%3A%2F%2Fexample.org%2Fa%22%2C%20%22Notes%22)") == 1;
         },
-        30s));
+        testsupport::kEventWait));
     const auto added = std::chrono::steady_clock::now();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-added"));
-    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait));
     EXPECT_GE(std::chrono::steady_clock::now() - added, 1s);
 }
 
@@ -72,11 +76,13 @@ TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
     ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
     std::optional<unsigned long> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 30s)) << stub.log();
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, 30s));
+    ASSERT_TRUE(
+        waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, testsupport::kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-empty"));
     ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
-    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait)) << stub.log();
 }
 
 // Opened by add highlighted text (Super+Alt+Q, nothing highlighted) and closed by Escape, the
@@ -92,7 +98,7 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
             return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
                    std::string::npos;
         },
-        10s))
+        testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "openbox.log");
     // The stand-in, installed by its desktop entry before the program reads them.
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -106,7 +112,8 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
     testsupport::ChildProcess app({"/usr/bin/python3", standIn, "Open Stand-in", "OpenStandIn"},
                                   folder.path() / "app.log");
     std::optional<unsigned long> front;
-    ASSERT_TRUE(waitFor([&] { return (front = testsupport::findWindow("Open Stand-in")).has_value(); }, 20s));
+    ASSERT_TRUE(waitFor([&] { return (front = testsupport::findWindow("Open Stand-in")).has_value(); },
+                        testsupport::kEventWait));
 
     // The program reads the display's data folder, where the stand-in is installed.
     ProgramOnStub stub({.ownFolders = false});
@@ -124,7 +131,7 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
     };
     activate(*main);
     activate(*front);
-    ASSERT_TRUE(waitFor([&] { return active() == front; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return active() == front; }, testsupport::kEventWait));
 
     // A key that the X server gives no client now and then (with openbox, under load) is pressed again.
     std::optional<unsigned long> panel;
@@ -133,12 +140,12 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
         waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 10s);
     }
     ASSERT_TRUE(panel) << stub.log();
-    ASSERT_TRUE(waitFor([&] { return active() == panel; }, 10s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return active() == panel; }, testsupport::kEventWait)) << stub.log();
     ASSERT_TRUE(testsupport::runCommand("xdotool windowminimize --sync " + std::to_string(*front)));
     ASSERT_EQ(active(), panel);
     ASSERT_TRUE(testsupport::runCommand("xdotool key Escape"));
-    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, 10s)) << stub.log();
-    EXPECT_TRUE(waitFor([&] { return active() == front; }, 10s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait)) << stub.log();
+    EXPECT_TRUE(waitFor([&] { return active() == front; }, testsupport::kEventWait)) << stub.log();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
 // The timer hot key end to end: the web host on the stub planner page in a real web view, the
@@ -104,7 +105,7 @@ struct Host {
             out = co_await std::move(inner);
         };
         auto handle = morvane::spawn(into(std::move(task), value));
-        testsupport::iterateUntil([&] { return handle.isDone(); }, 30s);
+        testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
         EXPECT_TRUE(value.has_value());
         return value ? std::move(*value) : T{};
     }
@@ -119,7 +120,8 @@ struct Host {
     template <class F>
     bool update(const std::string& changes, F done) {
         web.webView()->evaluate("stubUpdate(" + changes + ")");
-        return testsupport::iterateUntil([&] { return web.snapshot.get() && done(*web.snapshot.get()); }, 20s);
+        return testsupport::iterateUntil([&] { return web.snapshot.get() && done(*web.snapshot.get()); },
+                                         testsupport::kEventWait);
     }
     bool hudShown() const { return panel.window() && gtk_widget_get_mapped(panel.window()); }
     // Presses the keys as a user would, holding them for `hold`, while the loop runs.
@@ -144,7 +146,8 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
 
     morvane::spawn(host.web.start());
     ASSERT_TRUE(testsupport::iterateUntil(
-        [&] { return host.web.state.get().kind == LoadState::Kind::ready && host.web.snapshot.get(); }, 60s));
+        [&] { return host.web.state.get().kind == LoadState::Kind::ready && host.web.snapshot.get(); },
+        testsupport::kEventWait));
     ASSERT_TRUE(host.web.snapshot.get());
     ASSERT_TRUE(host.update("{timer: {state: 'running', running: true, endAt: Date.now() + 1500e3}}",
                             [](const PlannerSnapshot& s) { return s.timer.running; }));
@@ -154,13 +157,13 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     host.press("super+alt+t", "1.5", folder.path());
     const auto released = std::chrono::steady_clock::now();
     EXPECT_GE(released - pressed, 1500ms);
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 15s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, testsupport::kEventWait));
     ASSERT_TRUE(host.hudShown());
     const auto shown = std::chrono::steady_clock::now();
     std::printf(
         "display mapped %lld ms after the release\n",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(shown - released).count()));
-    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.panel.window()), 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.panel.window()), testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(host.panel.window()), "timer-hud"));
     EXPECT_EQ(host.stubLog(), Strings{"timerToggle()"});
     // Near the bottom of the screen, centred.
@@ -174,7 +177,7 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
 
     // It goes by itself, not before its time; the screenshot above takes a busy machine seconds,
     // so how soon after is the headless tests' to say, on the virtual clock.
-    testsupport::iterateUntil([&] { return !host.hudShown(); }, 10s);
+    testsupport::iterateUntil([&] { return !host.hudShown(); }, testsupport::kEventWait);
     const auto hidden = std::chrono::steady_clock::now() - shown;
     EXPECT_FALSE(host.hudShown());
     EXPECT_GE(hidden, 1600ms);
@@ -185,9 +188,9 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     ASSERT_TRUE(host.update("{lateItems: ['a', 'b'], lateToasts: ['Pushed 2 items back 10 min']}",
                             [](const PlannerSnapshot&) { return true; }));
     RunningLate::pushAndShow(late, 12);
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, 25s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, testsupport::kEventWait));
     ASSERT_TRUE(host.hudShown());
-    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.panel.window()), 10s));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.panel.window()), testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(host.panel.window()), "running-late-hud"));
     EXPECT_EQ(host.stubLog(), (Strings{"timerToggle()", "lateItemsToday()", "runningLate(10)",
                                        "toastAction(\"Pushed 2 items back 10 min\", \"Undo\")"}));
@@ -203,9 +206,9 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
 
     // Signed out: the key beeps and the page hears nothing.
     ASSERT_TRUE(host.update("{signedIn: false}", [](const PlannerSnapshot& s) { return !s.signedIn; }));
-    testsupport::iterateUntil([&] { return !host.hudShown(); }, 10s);
+    testsupport::iterateUntil([&] { return !host.hudShown(); }, testsupport::kEventWait);
     host.press("super+alt+t", "0.1", folder.path());
-    testsupport::iterateUntil([&] { return host.beep.count > 0; }, 5s);
+    testsupport::iterateUntil([&] { return host.beep.count > 0; }, testsupport::kEventWait);
     EXPECT_EQ(host.beep.count, 1);
     EXPECT_EQ(host.stubLog(), afterStart);
     EXPECT_FALSE(host.hudShown());
