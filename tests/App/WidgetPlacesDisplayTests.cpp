@@ -20,6 +20,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 
 // The four widgets added by hand on a 1440x900 screen under a window manager with a 27-pixel top
 // bar and no compositor (its own display: see tests/ShellTests.cmake): each lies on the work
@@ -134,7 +135,7 @@ TEST(WidgetPlacesDisplay, FirstPlacesFitTheWorkAreaAndTheWallpaperShowsInTheCorn
         windows.push_back(*window);
     }
     // Settling before the screenshots: where the window manager put them, drawn.
-    testsupport::iterateUntil([] { return false; }, 1500ms);
+    testsupport::settleForScreenshot(1500ms, testsupport::loopMoment);
 
     std::vector<GdkRectangle> frames;
     for (const unsigned long window : windows) frames.push_back(frameOf(window));

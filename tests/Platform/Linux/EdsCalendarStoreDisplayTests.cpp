@@ -349,8 +349,8 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
 
     // Still after the view has told of this store's own writes.
     const auto revision = store.revision();
-    testsupport::iterateUntil([] { return false; }, 500ms);
-    EXPECT_EQ(store.revision(), revision);
+    EXPECT_TRUE(testsupport::stillAfter(
+        500ms, [&] { return store.revision() == revision; }, testsupport::loopMoment));
     ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[200].id->substr(calendarId.size() + 1).c_str(), nullptr,
                                                 E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));

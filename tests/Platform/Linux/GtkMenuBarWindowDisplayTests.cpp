@@ -148,7 +148,7 @@ TEST(GtkMenuBarWindow, SessionCompleteStaysInsideTheRing) {
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
     GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
     testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, 10s);
-    testsupport::iterateUntil([] { return false; }, 300ms);  // drawn
+    testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-complete"));
     // The words are dark grey, which neither the green ring nor its blending into the light
     // ground makes.

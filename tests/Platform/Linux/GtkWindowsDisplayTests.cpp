@@ -104,12 +104,12 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
         testsupport::runCommand("xdotool key Tab");
         EXPECT_TRUE(testsupport::iterateUntil([&] { return gtk_window_get_focus_visible(window); }, 10s));
         EXPECT_EQ(gtk_window_get_focus(window), button);
-        testsupport::iterateUntil([] { return false; }, 300ms);  // drawn
+        testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(GTK_WIDGET(window)), "welcome-focus"));
         // Shift-Tab too: still on the button after it.
         testsupport::runCommand("xdotool key shift+Tab");
-        testsupport::iterateUntil([] { return false; }, 300ms);
-        EXPECT_EQ(gtk_window_get_focus(window), button);
+        EXPECT_TRUE(testsupport::stillAfter(
+            300ms, [&] { return gtk_window_get_focus(window) == button; }, testsupport::loopMoment));
     }
     g_object_unref(application);
 }
