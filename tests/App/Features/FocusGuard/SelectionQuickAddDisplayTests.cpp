@@ -79,6 +79,9 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     EXPECT_EQ(logLines, Strings{});
 
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "Essay draft\n   Monday at 8am", -1);
+    // The key's grab and the selection reach the server before the key does: queued in this
+    // process, they would lose the race with the key xdotool sends at once.
+    gdk_display_sync(gdk_display_get_default());
     EXPECT_EQ(runTool({"xdotool", "key", "super+alt+q"}, folder.path() / "xdotool.log"), 0)
         << testsupport::readFile(folder.path() / "xdotool.log");
     testsupport::iterateUntil([&] { return received.has_value(); }, testsupport::kEventWait);
