@@ -175,7 +175,7 @@ TEST(PageTurn, TheDesktopsSearchFloodLeavesThePageItsTurn) {
     EXPECT_LT(searching, std::chrono::milliseconds(3000));
 }
 
-// Sixty actions a second while the page is slow to answer its calls: the page's snapshot and its
+// Sixty actions a second while the page takes two seconds to answer each call: the page's snapshot and its
 // call are answered at once, the snapshot's readers hear of it on the same instant, and the
 // actions keep coming, at most kMaxWaiting of them calling the page at a time.
 TEST(PageTurn, AFloodOfActionsLeavesThePageItsTurn) {
@@ -184,7 +184,7 @@ TEST(PageTurn, AFloodOfActionsLeavesThePageItsTurn) {
     w.pagePosts(World::snapshotMessage(snapshotOf(3, "Essay 0")), first);
     w.loop.advance(Duration(1000));
     const std::int64_t begun = w.loop.now().count();
-    w.view->callTime = Duration(400);
+    w.view->callTime = Duration(2000);
     std::vector<std::int64_t> toldDueToday;
     std::vector<std::size_t> toldAtCall;
     w.web.snapshot.observe([&] {
@@ -220,15 +220,15 @@ TEST(PageTurn, AFloodOfActionsLeavesThePageItsTurn) {
     EXPECT_EQ(toldDueToday, std::vector<std::int64_t>{7});
     EXPECT_EQ(toldAtCall, std::vector<std::size_t>{postedAt});
     // The actions went on, and the page was never asked more than kMaxWaiting at once: each call
-    // takes 400 ms, so at most that many in any 400 ms.
+    // takes two seconds, so at most that many in any two seconds.
     EXPECT_EQ(w.floodCalls, 187u);
     std::vector<std::int64_t> calledAt;
     for (const std::string& line : w.log.take())
         if (line.find(" web.call ") != std::string::npos) calledAt.push_back(std::stoll(line.substr(1)));
-    EXPECT_GT(calledAt.size(), 10u);
+    EXPECT_GE(calledAt.size(), 2 * IntentFeatures::kMaxWaiting);
     for (std::size_t first = 0; first < calledAt.size(); ++first) {
         std::size_t within = 0;
-        for (std::size_t next = first; next < calledAt.size() && calledAt[next] < calledAt[first] + 400; ++next)
+        for (std::size_t next = first; next < calledAt.size() && calledAt[next] < calledAt[first] + 2000; ++next)
             ++within;
         EXPECT_LE(within, IntentFeatures::kMaxWaiting) << "from " << calledAt[first] << " ms";
     }
