@@ -72,14 +72,11 @@ struct World {
     std::vector<std::int64_t> notifiedAt;
     testsupport::FakeWebView* view = nullptr;
     WebController web{dependencies()};
-    DesktopSearch search{{index, defaults, [] {}, [](const std::string&) {}, [](std::string_view) {
-                              return std::optional<std::vector<PlannerSnapshot::Item>>();
-                          }}};
+    DesktopSearch search{{index, defaults, [] {}, [](const std::string&) {},
+                          [](std::string_view) { return std::optional<std::vector<PlannerSnapshot::Item>>(); }}};
     testsupport::FakeWindows windows{log};
     testsupport::FakeNotifications notifications{log};
-    IntentFeatures intents{{web,
-                            windows,
-                            notifications,
+    IntentFeatures intents{{web, windows, notifications,
                             UserCalendar{clock, testsupport::zone("America/New_York"), icu::Locale("en_US")},
                             []() -> morvane::Task<std::optional<NextSessionStart>> { co_return std::nullopt; },
                             [](const QuickAddPreview& preview) { return preview.title.value_or(""); }}};
