@@ -125,11 +125,12 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
         {"settings-theme", {}, "gtk-theme-name=Adwaita-dark", false},
         {"settings-prefer-dark", {}, "gtk-application-prefer-dark-theme=true", false},
     };
-    testsupport::WebFixtureServer server(testsupport::fixture("web"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::TemporaryFolder folder;
-        const auto config = folder.path() / "config", data = folder.path() / "data";
+        // The stub's site, no preferences (so the welcome shows), the case's environment.
+        testsupport::ProgramOnStub stub({.defaults = std::nullopt, .environment = c.environment});
+        const auto& folder = stub.folder;
+        const auto config = stub.config(), data = stub.data();
         std::filesystem::create_directories(config / "gtk-3.0");
         // The dark theme as distributions package it, under the name desktops choose it by.
         std::filesystem::create_directories(data / "themes" / "Adwaita-dark" / "gtk-3.0");
@@ -153,18 +154,10 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
         // A top bar for the program's item, whose menu opens the panel.
         testsupport::StatusNotifierWatcher watcher(folder.path());
         ASSERT_TRUE(watcher.ready()) << watcher.log();
-        const auto properties = folder.path() / "properties.json";
-        std::ofstream(properties) << R"({"PlannerURL": ")" << server.url("/planner.html") << R"("})";
-        std::vector<std::string> environment = c.environment;
-        environment.push_back("TALVOR_PLANNER_PROPERTIES=" + properties.string());
-        environment.push_back("XDG_CONFIG_HOME=" + config.string());
-        environment.push_back("XDG_DATA_HOME=" + data.string());
-        const auto output = folder.path() / "program.log";
-        testsupport::ChildProcess program({TALVOR_PROGRAM}, output, environment);
-        std::optional<unsigned long> window;
-        ASSERT_TRUE(
-            testsupport::waitFor([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); }, 60s))
-            << testsupport::readFile(output);
+        stub.start();
+        const auto output = stub.output();
+        std::optional<unsigned long> window = stub.mainWindow();
+        ASSERT_TRUE(window) << stub.log();
         // The welcome's dark ground, with its light title on it once it has come in.
         constexpr std::uint32_t kDarkGround = 0x0a0a0d;
         EXPECT_TRUE(testsupport::waitFor(
@@ -211,16 +204,14 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
 
         // Quick add, brought up by a link with a line to add, wears the same look: a dark ground
         // inside its edge, the line in light text on it.
-        testsupport::ChildProcess link({TALVOR_PROGRAM, "talvorplanner://add?text=Read%20chapter%20four"},
-                                       folder.path() / "link.log", environment);
-        EXPECT_EQ(link.wait(60s), 0);
+        EXPECT_EQ(stub.launchWith("talvorplanner://add?text=Read%20chapter%20four"), 0) << stub.launchLog();
         std::optional<unsigned long> quickAdd;
         ASSERT_TRUE(
             testsupport::waitFor([&] { return (quickAdd = testsupport::findWindow("Quick Add")).has_value(); }, 30s))
             << testsupport::readFile(output);
         // Once the page has parsed the line, the panel grows by its row of chips.
         const auto parsed = [&] {
-            const std::vector<std::string> heads = server.heads();
+            const std::vector<std::string> heads = stub.server.heads();
             return std::any_of(heads.begin(), heads.end(), [](const std::string& head) {
                 return head.starts_with("GET /log?quickAddParse(%22Read%20chapter%20four%22)");
             });
@@ -253,8 +244,7 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
             << testsupport::readFile(output);
         testsupport::waitFor([] { return false; }, 300ms);  // settled
         EXPECT_TRUE(testsupport::saveScreenshot(*quickAdd, std::string("dark-quick-add-") + c.name));
-        program.signal(SIGTERM);
-        EXPECT_EQ(program.wait(60s), 0) << testsupport::readFile(output);
+        EXPECT_EQ(stub.quit(), 0) << testsupport::readFile(output);
     }
 }
 
