@@ -1,8 +1,8 @@
 #include "App/Web/PageBridge.h"
 
-#include "App/Web/ShortQuote.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Offload.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 

@@ -4,9 +4,9 @@
 
 #include "App/Web/PageDestinations.h"
 #include "App/Web/PageNotifications.h"
-#include "App/Web/ShortQuote.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Sleep.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 

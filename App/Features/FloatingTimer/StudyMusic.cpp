@@ -4,8 +4,8 @@
 #include <chrono>
 #include <utility>
 
-#include "App/Web/ShortQuote.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
+#include "Platform/ShortQuote.h"
 #include "Shared/TextRules.h"
 
 namespace talvor {

@@ -4,8 +4,8 @@
 
 #include "App/Features/Intents/IntentEntities.h"
 #include "App/Features/Intents/PlannerShortcuts.h"
-#include "App/Web/ShortQuote.h"
 #include "Morvane/JSON/ASCII.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
