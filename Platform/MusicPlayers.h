@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,9 +12,12 @@ class MusicPlayers {
 public:
     enum class Outcome { done, missing, denied, failed };
     enum class Verb { play, pause, playPause, next, previous };
+    // The most of a title or an artist a status holds, in bytes (then cut before a split
+    // character and followed by "…"): more than a line shows. A player may report megabytes.
+    static constexpr std::size_t kLongestText = 200;
     struct Status {
         bool playing = false, stopped = false;
-        std::string title, artist, artURL;
+        std::string title, artist, artURL;  // title and artist within kLongestText
         friend bool operator==(const Status&, const Status&) = default;
     };
 

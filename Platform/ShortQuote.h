@@ -6,9 +6,9 @@
 
 namespace talvor {
 
-// What an error text or a log line quotes of outside text: the whole of a short text, else its
-// first `limit` bytes cut before a split character and followed by "…", so that a hostile page
-// can make no reply or line longer than that.
+// What an error text, a log line or a player's song quotes of outside text: the whole of a short
+// text, else its first `limit` bytes cut before a split character and followed by "…", so that a
+// hostile page or player can make no reply or line longer than that.
 [[nodiscard]] inline std::string shortQuote(std::string_view text, std::size_t limit = 64) {
     if (text.size() <= limit) return std::string(text);
     std::size_t end = limit;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
@@ -86,6 +87,14 @@ GAppInfo* desktopEntry(const std::string& app) {
 
 const char* text(GVariant* value) {
     return value && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? g_variant_get_string(value, nullptr) : "";
+}
+
+// A title or an artist, cut here on the worker as it leaves the reply: no more of it is copied.
+std::string shown(GVariant* value) {
+    if (!value || !g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return {};
+    gsize length = 0;
+    const gchar* text = g_variant_get_string(value, &length);
+    return shortQuote(std::string_view(text, length), MusicPlayers::kLongestText);
 }
 
 }  // namespace
@@ -195,13 +204,13 @@ std::optional<MusicPlayers::Status> MprisPlayers::status(const std::string& app)
         g_variant_dict_init(&fields, metadata);
         g_variant_unref(metadata);
         if (GVariant* title = g_variant_dict_lookup_value(&fields, "xesam:title", nullptr)) {
-            status.title = text(title);
+            status.title = shown(title);
             g_variant_unref(title);
         }
         if (GVariant* artists = g_variant_dict_lookup_value(&fields, "xesam:artist", G_VARIANT_TYPE("as"))) {
             if (g_variant_n_children(artists) > 0) {
                 GVariant* first = g_variant_get_child_value(artists, 0);
-                status.artist = text(first);
+                status.artist = shown(first);
                 g_variant_unref(first);
             }
             g_variant_unref(artists);

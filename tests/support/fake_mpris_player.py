@@ -8,7 +8,7 @@ through its desktop entry). Owns org.mpris.MediaPlayer2.NAME after DELAY seconds
 line each, reads left out ("Next", "OpenUri spotify:album:x", "Shuffle true", "ActivatePlaylist /p/1"). It
 plays "Deep Focus" by "Nils" with artwork; its one playlist is "Evening". --deny refuses every
 call as the bus refuses a caller; --silent never answers;
---odd reports values of the wrong types; --huge a title of 1 MiB; --long a title of MIB MiB.
+--odd reports values of the wrong types; --huge a title and an artist of 1 MiB; --long a title of MIB MiB.
 Quit ends it.
 """
 import argparse
@@ -125,7 +125,9 @@ def main():
             {"xesam:title": dbus.Int32(5), "xesam:artist": "Nils", "mpris:artUrl": dbus.Boolean(True)},
             signature="sv")
     if args.huge:
-        player.props["Metadata"]["xesam:title"] = "x" * (1 << 20)
+        # "é" straddles byte 200.
+        player.props["Metadata"]["xesam:title"] = "x" * 199 + "\u00e9" + "x" * (1 << 20)
+        player.props["Metadata"]["xesam:artist"] = dbus.Array(["A" * (1 << 20)], signature="s")
     if args.long:
         player.props["Metadata"]["xesam:title"] = "T" * (args.long << 20)
     name = dbus.service.BusName("org.mpris.MediaPlayer2." + args.name, bus)

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "Morvane/Logic/WebURL/WebURL.h"
-#include "Platform/ShortQuote.h"
 #include "Shared/TextRules.h"
 
 namespace talvor {
@@ -60,9 +59,8 @@ bool StudyMusic::isSpotifyURI(std::string_view uri) {
 
 std::optional<StudyMusic::Track> StudyMusic::track(std::string_view app, const MusicPlayers::Status& status) {
     if (status.stopped || status.title.empty()) return std::nullopt;
-    // A player may report megabytes; the strip shows a line, and nothing past it is laid out.
-    Track track{status.playing, shortQuote(status.title, kLongestText), shortQuote(status.artist, kLongestText),
-                std::nullopt};
+    // The players cut title and artist to what a line shows as they read them.
+    Track track{status.playing, status.title, status.artist, std::nullopt};
     if (app == "spotify" && morvane::WebURL::parse(status.artURL)) track.art = status.artURL;
     return track;
 }

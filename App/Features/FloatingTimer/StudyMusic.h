@@ -51,9 +51,6 @@ public:
                                           const std::optional<std::string>& uri,
                                           const std::optional<std::string>& playlist, bool shuffle);
 
-    // The most of a title or an artist the strip is given, in bytes (then cut before a split
-    // character and followed by "…"): more than its line shows.
-    static constexpr std::size_t kLongestText = 200;
     // What the player reported, as the strip shows it; none when nothing is to be shown.
     [[nodiscard]] static std::optional<Track> track(std::string_view app, const MusicPlayers::Status& status);
     [[nodiscard]] static bool isSpotifyURI(std::string_view uri);

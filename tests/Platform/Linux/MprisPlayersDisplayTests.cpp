@@ -95,11 +95,12 @@ TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
         EXPECT_EQ(StudyMusic::track("music", *status), std::nullopt);
     }
     {
+        // A megabyte each of title and artist: what a line shows, cut before a character.
         FakePlayer huge(folder.path(), "huge", {"--huge"});
         const std::optional<MusicPlayers::Status> status = players.status("music");
         ASSERT_TRUE(status);
-        EXPECT_EQ(status->title.size(), std::size_t(1) << 20);
-        EXPECT_EQ(status->artist, "Nils");
+        EXPECT_EQ(status->title, std::string(199, 'x') + "\u2026");
+        EXPECT_EQ(status->artist, std::string(200, 'A') + "\u2026");
     }
     // Gone between two calls: nothing to read or tell, and no wait for it.
     EXPECT_EQ(players.status("music"), std::nullopt);

@@ -148,13 +148,8 @@ TEST(StudyMusic, ReadsWhatThePlayerReports) {
         {"music", {true, false, "Song", "Artist", "https://i/x"}, Track{true, "Song", "Artist", std::nullopt}},
         {"music", {false, true, "Song", "Artist", ""}, std::nullopt},
         {"music", {true, false, "", "Artist", ""}, std::nullopt},
-        // Megabytes from a player reach the strip as one line's worth, cut before a character.
-        {"music",
-         {true, false, std::string(10 << 20, 'x'), std::string(199, 'a') + "\u00E9" + std::string(1 << 20, 'b'), ""},
-         Track{true, std::string(200, 'x') + "\u2026", std::string(199, 'a') + "\u2026", std::nullopt}},
-        {"music", {true, false, std::string(200, 'x'), "", ""}, Track{true, std::string(200, 'x'), "", std::nullopt}},
     };
-    for (const Case& c : cases) EXPECT_EQ(StudyMusic::track(c.app, c.status), c.track) << c.status.title.substr(0, 40);
+    for (const Case& c : cases) EXPECT_EQ(StudyMusic::track(c.app, c.status), c.track) << c.status.title;
 }
 
 TEST(StudyMusic, NowPlayingAndControlOnlyReachARunningPlayer) {
