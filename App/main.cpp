@@ -1,6 +1,8 @@
 // talvor-planner: the desktop program. Builds the program's services and its features over them
 // once GTK is up, and hands GLib's main loop the project's own.
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxWebView.h"
+#include "Platform/Linux/LoopTurnWatch.h"
 
 using namespace talvor;
 
@@ -34,6 +37,10 @@ int main(int argc, char** argv) {
     }
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glibLoop(loop);
+    // Tests of the program's responsiveness have it log the loop's long turns.
+    std::optional<LoopTurnWatch> turns;
+    if (const char* longest = std::getenv("TALVOR_LOOP_TURN_LOG_MS"); longest && std::atoi(longest) > 0)
+        turns.emplace(std::chrono::milliseconds(std::atoi(longest)), writeLog);
     std::optional<ProgramServices> services;
     std::optional<ProgramFeatures> program;
     // On the session bus before the program owns its name there: a search may be what starts it.

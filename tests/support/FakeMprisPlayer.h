@@ -60,6 +60,8 @@ struct FakeMprisPlayer {
         process.wait(std::chrono::seconds(5));
         EXPECT_TRUE(waitFor([&] { return !busNameOwned(busName); }, std::chrono::seconds(5)));
     }
+    // How many times the player's state was read.
+    std::size_t reads() const { return fileLines(log.string() + ".reads").size(); }
     // The commands taken since the last look.
     std::vector<std::string> calls() {
         std::vector<std::string> out = fileLines(log);

@@ -8,8 +8,8 @@ through its desktop entry). Owns org.mpris.MediaPlayer2.NAME after DELAY seconds
 line each, reads left out ("Next", "OpenUri spotify:album:x", "Shuffle true", "ActivatePlaylist /p/1"). It
 plays "Deep Focus" by "Nils" with artwork; its one playlist is "Evening". --deny refuses every
 call as the bus refuses a caller; --silent never answers;
---odd reports values of the wrong types; --huge a title and an artist of 1 MiB; --long a title of MIB MiB.
-Quit ends it.
+--odd reports values of the wrong types; --huge a title and an artist of 1 MiB; --long a title of MIB MiB,
+a new one at each read. Each read of its state adds a line to LOG.reads. Quit ends it.
 """
 import argparse
 import os
@@ -32,6 +32,7 @@ class Player(dbus.service.Object):
     def __init__(self, bus, log, deny, silent, loop):
         super().__init__(bus, "/org/mpris/MediaPlayer2")
         self.log, self.deny, self.silent, self.loop = log, deny, silent, loop
+        self.long, self.reads = 0, 0
         self.props = {
             "PlaybackStatus": "Playing",
             "Shuffle": False,
@@ -90,6 +91,11 @@ class Player(dbus.service.Object):
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
         self.record()
+        self.reads += 1
+        if self.long:
+            self.props["Metadata"]["xesam:title"] = "%d " % self.reads + "T" * (self.long << 20)
+        with open(self.log + ".reads", "a") as out:
+            out.write("GetAll\n")
         return self.props if interface == PLAYER else {}
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
@@ -128,8 +134,7 @@ def main():
         # "é" straddles byte 200.
         player.props["Metadata"]["xesam:title"] = "x" * 199 + "\u00e9" + "x" * (1 << 20)
         player.props["Metadata"]["xesam:artist"] = dbus.Array(["A" * (1 << 20)], signature="s")
-    if args.long:
-        player.props["Metadata"]["xesam:title"] = "T" * (args.long << 20)
+    player.long = args.long
     name = dbus.service.BusName("org.mpris.MediaPlayer2." + args.name, bus)
     loop.run()
     del player, name

@@ -139,13 +139,15 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 
-// A player whose title is 10 MiB long: the strip shows its start without widening the card, and
-// the program's loop answers calls on the bus all the while the card polls the player.
+// A player whose title is 10 MiB long, and another at each poll: the strip shows its start
+// without widening the card, and no turn of the program's loop takes 100 ms or more of its own
+// while the card takes three titles.
 TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::ProgramOnStub stub(
         {.commands = true,
-         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})"});
+         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})",
+         .environment = {"TALVOR_LOOP_TURN_LOG_MS=100"}});
     const auto log = [&] { return stub.log(); };
     testsupport::FakeMprisPlayer spotify(stub.folder.path(), "spotify", {"--long", "10"});
     stub.start();
@@ -163,39 +165,18 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
         },
         kEventWait))
         << geometry << log();
+    ASSERT_TRUE(testsupport::waitUntilDrawn(*card, kEventWait));
 
-    // Three polls of the player and more, each call to the program timed.
-    GDBusConnection* bus = testsupport::separateSessionConnection();
-    ASSERT_TRUE(bus);
-    std::chrono::steady_clock::duration longest{}, longestPing{};
-    int calls = 0;
-    // The loop keeps answering for as long as the card polls the player three times and more.
-    EXPECT_TRUE(testsupport::stillAfter(7s, [&] {
-        const auto pinged = std::chrono::steady_clock::now();
-        if (GVariant* pong =
-                g_dbus_connection_call_sync(bus, "com.talvorplanner.TalvorPlanner", "/", "org.freedesktop.DBus.Peer",
-                                            "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr))
-            g_variant_unref(pong);
-        longestPing = std::max(longestPing, std::chrono::steady_clock::now() - pinged);
-        const auto asked = std::chrono::steady_clock::now();
-        GVariant* reply = g_dbus_connection_call_sync(bus, "com.talvorplanner.TalvorPlanner",
-                                                      "/com/talvorplanner/TalvorPlanner", "org.gtk.Actions", "List",
-                                                      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
-        ++calls;
-        if (!reply) return false;
-        g_variant_unref(reply);
-        return true;
-    })) << log();
-    g_object_unref(bus);
-    std::printf("%d calls, the longest answered in %lld ms, the longest ping %lld ms\n", calls,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()),
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longestPing).count()));
-    // The bus itself is slow while it carries the player's 10 MiB (a ping, which the program's
-    // bus thread answers without its loop, waits hundreds of milliseconds on a busy machine), so
-    // a call's time bounds the loop's pauses only loosely; a laid-out title froze it for seconds.
-    EXPECT_LT(longest, longestPing + 2s);
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*card, kEventWait));
+    // From the card's next read of the player, three more titles: the card asks for the fourth
+    // only once the third shows. The card's and the page's first layouts, before, may take long.
+    const std::size_t drawn = spotify.reads();
+    ASSERT_TRUE(waitFor([&] { return spotify.reads() > drawn; }, kEventWait)) << log();
+    const std::string before = testsupport::readFile(stub.output());
+    ASSERT_NE(before.find("logging each turn of the main loop of 100 ms or more"), std::string::npos) << before;
+    const std::size_t read = spotify.reads();
+    EXPECT_TRUE(waitFor([&] { return spotify.reads() >= read + 4; }, kEventWait)) << log();
+    const std::string during = testsupport::readFile(stub.output()).substr(before.size());
+    EXPECT_EQ(during.find("a turn of the main loop took"), std::string::npos) << during;
     testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer-long-title"));
 
