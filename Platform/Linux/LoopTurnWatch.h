@@ -11,8 +11,9 @@ namespace talvor {
 // Logs each turn of the calling thread's GLib main context that kept it from polling for
 // `longest` or more of its own: what it ran and what it waited on, less the time the machine
 // kept it waiting for a processor, which a busy machine makes long whatever the program does.
-// For tests of the program's responsiveness (TALVOR_LOOP_TURN_LOG_MS); one per context, and
-// the context's poll is its own until this goes.
+// A nested loop (a modal dialog's) polls the same context: its turns are turns too. For tests of
+// the program's responsiveness (TALVOR_LOOP_TURN_LOG_MS); one per program, and the context's
+// poll is its own until this goes.
 class LoopTurnWatch {
 public:
     LoopTurnWatch(std::chrono::milliseconds longest, Log log);
