@@ -49,7 +49,7 @@ TEST(LoopTurnWatch, TellsOfTurnsThatComputeOrWaitLong) {
             while (threadTime() < until) {}
         });
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_GE(ownTime(lines[0]), 150) << lines[0];
+        EXPECT_GE(ownTime(lines[0]), 149) << lines[0];  // each of the two times whole ms
         // Waiting on something else is the turn's own time too.
         turn([] { std::this_thread::sleep_for(150ms); });
         ASSERT_EQ(lines.size(), 2u);
