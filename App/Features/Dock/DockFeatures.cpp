@@ -5,9 +5,9 @@
 #include <unicode/timezone.h>
 
 #include "App/Features/Notifications/LocalTime.h"
-#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/TimerSection.h"
 #include "App/Services/MacSettings.h"
+#include "App/Timer/StudyTimer.h"
 
 namespace talvor {
 

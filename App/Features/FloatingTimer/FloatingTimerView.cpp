@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
-#include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
 #include "App/Services/MacSettings.h"
+#include "App/Timer/StudyTimer.h"
+#include "App/Timer/TimerPickers.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Palette.h"

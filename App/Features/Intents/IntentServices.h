@@ -9,8 +9,8 @@
 #include <unicode/timezone.h>
 
 #include "App/Features/QuickAdd/QuickAddPreview.h"
-#include "App/Features/TimerCommands/NextSessionStart.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Timer/NextSessionStart.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Clock.h"

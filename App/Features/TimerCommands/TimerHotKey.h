@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Clock.h"

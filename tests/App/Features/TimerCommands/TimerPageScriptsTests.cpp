@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "App/Features/TimerCommands/RunningLate.h"
-#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/MenuBarClock.h"
-#include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
+#include "App/Timer/StudyTimer.h"
+#include "App/Timer/TimerPickers.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/StubPageScripts.h"

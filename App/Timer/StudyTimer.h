@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Features/TimerCommands/NextSessionStart.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Timer/NextSessionStart.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 
