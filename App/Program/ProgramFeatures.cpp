@@ -4,10 +4,10 @@
 
 #include "App/Features/FocusGuard/SelectionQuickAdd.h"
 #include "App/Features/Intents/DueIntents.h"
-#include "App/Features/Mirrors/SnapshotFanOut.h"
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "App/Features/TimerCommands/RunningLate.h"
 #include "App/Inbound.h"
+#include "App/Program/SnapshotFanOut.h"
 #include "App/Timer/StudyTimer.h"
 #include "App/Web/GoogleOAuth.h"
 #include "App/Web/PageDesktopRows.h"
