@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "App/Features/Mirrors/SearchIndexFile.h"
+#include "App/Features/Search/SearchIndexFile.h"
 #include "Shared/WidgetTicks.h"
 #include "Widget/WidgetTimeline.h"
 

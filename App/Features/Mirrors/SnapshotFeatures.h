@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "App/Features/Focus/StudyFocus.h"
 #include "App/Features/Mirrors/AppleSync.h"
 #include "App/Features/Mirrors/SessionShortcuts.h"
-#include "App/Features/Mirrors/SpotlightIndex.h"
-#include "App/Features/Mirrors/StudyFocus.h"
 #include "App/Features/Mirrors/WidgetFeed.h"
 #include "App/Features/Mirrors/WidgetTickInbox.h"
+#include "App/Features/Search/SpotlightIndex.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/CalendarStore.h"

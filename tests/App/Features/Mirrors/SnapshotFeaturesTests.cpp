@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "App/Features/Mirrors/SearchIndexFile.h"
+#include "App/Features/Search/SearchIndexFile.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
