@@ -10,8 +10,8 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/QuickAdd/PendingAttachment.h"
 #include "App/Features/QuickAdd/QuickAddPreview.h"
+#include "App/Services/PendingAttachment.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
