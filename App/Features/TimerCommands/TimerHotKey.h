@@ -1,5 +1,8 @@
 #pragma once
 
+// TimerCommands/: the timer hot key with its on-screen display (this header), running late
+// (RunningLate) and the Study Timer control in the status item's menu (TimerControlMenu).
+
 #include <functional>
 #include <optional>
 #include <string>
