@@ -245,18 +245,8 @@ MenuBarPanel::Services ProgramFeatures::panelServices() {
 }
 
 AppDelegate::Features ProgramFeatures::withQuickAdd(AppDelegate::Features features) {
-    features.quickAdd = [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments,
-                               bool existing) {
-        std::vector<PendingAttachment> pending;
-        for (const Inbound::Attachment& attachment : attachments) {
-            if (attachment.kind == Inbound::Attachment::Kind::link) {
-                pending.push_back({PendingAttachment::Link{attachment.location, attachment.label}});
-            } else {
-                pending.push_back({PendingAttachment::File{attachment.location}});
-            }
-        }
-        quickAdd.show(text, std::move(pending), existing);
-    };
+    features.quickAdd = [this](const std::string& text, const std::vector<PendingAttachment>& attachments,
+                               bool existing) { quickAdd.show(text, attachments, existing); };
     return features;
 }
 
