@@ -4,7 +4,7 @@
 
 #include <unicode/timezone.h>
 
-#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "App/Timer/StudyTimer.h"
 #include "App/Timer/TimerScripts.h"

@@ -10,10 +10,10 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/QuickAdd/QuickAddPreview.h"
 #include "App/Services/PendingAttachment.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Services/QuickAddHint.h"
+#include "App/Services/QuickAddPreview.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
