@@ -6,6 +6,7 @@
 #include "App/DesktopSetup.h"
 #include "App/Inbound.h"
 #include "App/Services/AppProperties.h"
+#include "App/Services/PendingAttachment.h"
 #include "App/Web/WebController.h"
 #include "Platform/Activation.h"
 #include "Platform/Application.h"
@@ -43,7 +44,7 @@ public:
         std::function<void()> timerToggle;
         std::function<void(std::int64_t minutes)> timerStart;
         std::function<void(std::int64_t minutes)> runningLate;
-        std::function<void(const std::string& text, const std::vector<Inbound::Attachment>& attachments, bool existing)>
+        std::function<void(const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing)>
             quickAdd;
         std::filesystem::path inbox;
     };

@@ -138,13 +138,12 @@ std::optional<std::int64_t> Inbound::minutes(std::string_view text) {
 }
 
 void Inbound::open(const std::vector<ApplicationHandler::Item>& items) {
-    std::vector<Attachment> files;
+    std::vector<PendingAttachment> files;
     for (const ApplicationHandler::Item& item : items)
         if (const auto* file = std::get_if<std::filesystem::path>(&item))
-            files.push_back({Attachment::Kind::file, file->string(), ""});
+            files.push_back({PendingAttachment::File{*file}});
     // One file names the assignment after itself, without its extension.
-    if (!files.empty())
-        hooks_.quickAdd(files.size() == 1 ? std::filesystem::path(files[0].location).stem().string() : "", files, true);
+    if (!files.empty()) hooks_.quickAdd(files.size() == 1 ? files[0].file()->path.stem().string() : "", files, true);
     for (const ApplicationHandler::Item& item : items)
         if (const auto* url = std::get_if<std::string>(&item)) open(*url);
 }
@@ -262,16 +261,16 @@ void Inbound::add(const std::map<std::string, std::string>& query) {
         const auto found = query.find(name);
         return found == query.end() ? std::nullopt : std::optional<std::string>(found->second);
     };
-    std::vector<Attachment> attachments;
+    std::vector<PendingAttachment> attachments;
     const auto file = option("file");
     // Only what the share program left in the inbox: any other path would hand the page a file
     // of the user's that nobody chose to share.
     if (file && !file->empty() && insideInbox(*file)) {
-        attachments.push_back({Attachment::Kind::file, *file, ""});
+        attachments.push_back({PendingAttachment::File{*file}});
     } else if (const auto url = option("url")) {
         const auto parts = split(*url);
         if (parts && parts->scheme.starts_with("http"))
-            attachments.push_back({Attachment::Kind::link, *url, option("label").value_or("")});
+            attachments.push_back({PendingAttachment::Link{*url, option("label").value_or("")}});
     }
     hooks_.quickAdd(option("text").value_or(""), attachments, false);
 }

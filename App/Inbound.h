@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Services/PendingAttachment.h"
 #include "App/Web/WebController.h"
 #include "Platform/Application.h"
 #include "Platform/Defaults.h"
@@ -29,13 +30,6 @@ namespace talvor {
 // decoded with "+" kept and the first of a name winning.
 class Inbound {
 public:
-    struct Attachment {
-        enum class Kind { link, file } kind = Kind::link;
-        std::string location;  // a link's URL, a file's path
-        std::string label;
-        friend bool operator==(const Attachment&, const Attachment&) = default;
-    };
-
     // What the routes reach; the features behind them come with their own parts.
     struct Hooks {
         WebController& web;
@@ -51,7 +45,7 @@ public:
         std::function<void()> timerToggle;
         std::function<void(std::int64_t minutes)> timerStart;
         std::function<void(std::int64_t minutes)> runningLate;
-        std::function<void(const std::string& text, const std::vector<Attachment>& attachments, bool existing)>
+        std::function<void(const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing)>
             quickAdd;
         // The folder the share program leaves files in; only files inside it are attached.
         std::filesystem::path inbox;

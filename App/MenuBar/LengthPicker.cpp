@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Shared/TextRules.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Timer/StudyTimer.h"
 #include "Morvane/JSON/Character.h"
 
 namespace talvor {

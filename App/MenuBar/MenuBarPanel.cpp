@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "App/MenuBar/LaunchAtLogin.h"
-#include "App/MenuBar/TimerPickers.h"
 #include "App/MenuBar/TimerSection.h"
+#include "App/Timer/TimerPickers.h"
 #include "Platform/Palette.h"
 
 namespace talvor {

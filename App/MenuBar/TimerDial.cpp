@@ -8,8 +8,8 @@
 #include <memory>
 #include <utility>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/CachedDateFormat.h"
+#include "App/Timer/StudyTimer.h"
 #include "Morvane/JSON/Text.h"
 #include "Platform/Clock.h"
 

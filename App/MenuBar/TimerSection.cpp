@@ -1,5 +1,6 @@
 #include "App/MenuBar/TimerSection.h"
 
+#include "App/Timer/TimerScripts.h"
 #include "App/Web/WebController.h"
 #include "Platform/Palette.h"
 
@@ -46,25 +47,25 @@ View make(const PlannerSnapshot& snapshot, bool dark, bool showCustom) {
 bool pressMain(WebController& web, const PlannerSnapshot::Timer& timer, const Defaults& defaults,
                bool floatingTimerVisible) {
     if (timer.ringing) {
-        web.callIfReady(kStopAlarmScript);
+        web.callIfReady(TimerScripts::kStopAlarm);
         return false;
     }
     const bool starts = is(timer.state, "ready");
-    web.callIfReady(kToggleScript);
+    web.callIfReady(TimerScripts::kToggle);
     return starts && (defaults.boolValue("floatingTimerAutoShow").value_or(false) ||
                       defaults.boolValue("floatingTimerOpen").value_or(false) || floatingTimerVisible);
 }
 
 void pressMore(WebController& web) {
-    web.callIfReady(kMoreScript);
+    web.callIfReady(TimerScripts::kMore);
 }
 
 void pressEnd(WebController& web) {
-    web.callIfReady(kEndScript);
+    web.callIfReady(TimerScripts::kEnd);
 }
 
 void pressDiscard(WebController& web) {
-    web.callIfReady(kDiscardScript);
+    web.callIfReady(TimerScripts::kDiscard);
 }
 
 }  // namespace talvor::TimerSection

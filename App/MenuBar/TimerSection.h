@@ -15,13 +15,6 @@ namespace talvor {
 // page's next snapshot redraws the section.
 namespace TimerSection {
 
-inline constexpr const char* kMoreScript =
-    "typeof timerAddAfterEnd === 'function' && typeof _timerMore !== 'undefined' && _timerMore && timerAddAfterEnd()";
-inline constexpr const char* kEndScript = "timerEnd()";
-inline constexpr const char* kDiscardScript = "timerDiscard()";
-inline constexpr const char* kStopAlarmScript = "timerStopAlarm()";
-inline constexpr const char* kToggleScript = "timerToggle()";
-
 struct Button {
     std::string title, symbol;
     enum class Shortcut { none, returnKey, escape } shortcut = Shortcut::none;

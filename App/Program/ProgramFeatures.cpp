@@ -4,11 +4,11 @@
 
 #include "App/Features/FocusGuard/SelectionQuickAdd.h"
 #include "App/Features/Intents/DueIntents.h"
-#include "App/Features/Mirrors/SnapshotFanOut.h"
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "App/Features/TimerCommands/RunningLate.h"
-#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/Inbound.h"
+#include "App/Program/SnapshotFanOut.h"
+#include "App/Timer/StudyTimer.h"
 #include "App/Web/GoogleOAuth.h"
 #include "App/Web/PageDesktopRows.h"
 #include "App/Web/SiteURL.h"
@@ -87,8 +87,15 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                          nullptr, "", newUUID, writeLog}),
       printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
       snapshotFeatures({web, services.defaults, services.processes, services.systemClock, services.calendarStore,
-                        services.widgetHost, services.folders.support, shortcutsTool(services.executable), writeLog,
-                        [this] { return startNextSession(); }}),
+                        services.widgetHost, services.folders.support, shortcutsTool(services.executable), writeLog}),
+      search({services.defaults, services.systemClock, services.folders.support, writeLog}),
+      studyFocus(StudyFocus::Page{
+          .waitUntilReady = [this](double seconds) { return web.waitUntilReady(seconds); },
+          .call =
+              [this](std::string body) { return web.askIfReady(std::move(body), {}, WebController::Needs::anyPage); },
+          .evaluate = [this](const std::string& script) { web.callIfReady(script); },
+          .startNextSession = [this] { return startNextSession(); },
+      }),
       intents({web, services.windows, services.notifications, UserCalendar::current(services.systemClock),
                [this] { return StudyTimer::startNextSession(web); },
                [&services](const QuickAddPreview& preview) {
@@ -152,15 +159,15 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       shield({web, services.defaults, *services.desktopApplications, services.scripts, services.shieldNote, clock.now(),
               services.systemClock}),
       settings(settingsServices()),
-      desktopSearch({snapshotFeatures.searchIndex, services.defaults, [this] { delegate.showMainWindow(); },
+      desktopSearch({search.searchIndex, services.defaults, [this] { delegate.showMainWindow(); },
                      [this](const std::string& id) { web.openAssignment(id); },
                      [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
                          const auto& snapshot = web.snapshot.get();
                          if (!snapshot) return std::nullopt;
                          return DueList::named(query, *snapshot, UserCalendar::current(this->services.systemClock));
                      },
-                     std::bind_front(&SpotlightIndex::shownDescription, &snapshotFeatures.spotlightIndex)}),
-      doNotDisturbFocus(services.doNotDisturb, services.defaults, snapshotFeatures.studyFocus) {
+                     std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)}),
+      doNotDisturbFocus(services.doNotDisturb, services.defaults, studyFocus) {
     services.windows.setBecameActive([this] { delegate.didBecomeActive(); });
     welcome.decide(services.launchedBefore);
     menus.emplace(services.gtk, menuBar(),
@@ -238,18 +245,8 @@ MenuBarPanel::Services ProgramFeatures::panelServices() {
 }
 
 AppDelegate::Features ProgramFeatures::withQuickAdd(AppDelegate::Features features) {
-    features.quickAdd = [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments,
-                               bool existing) {
-        std::vector<PendingAttachment> pending;
-        for (const Inbound::Attachment& attachment : attachments) {
-            if (attachment.kind == Inbound::Attachment::Kind::link) {
-                pending.push_back({PendingAttachment::Link{attachment.location, attachment.label}});
-            } else {
-                pending.push_back({PendingAttachment::File{attachment.location}});
-            }
-        }
-        quickAdd.show(text, std::move(pending), existing);
-    };
+    features.quickAdd = [this](const std::string& text, const std::vector<PendingAttachment>& attachments,
+                               bool existing) { quickAdd.show(text, attachments, existing); };
     return features;
 }
 
@@ -277,7 +274,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
         .dueNotifications = notificationFeatures.due,
         .calendarMirror = snapshotFeatures.appleSync,
         .sessionShortcuts = snapshotFeatures.sessionShortcuts,
-        .searchIndex = snapshotFeatures.spotlightIndex,
+        .searchIndex = search.spotlightIndex,
         .widgetFeed = snapshotFeatures.widgetFeed,
         .classReminders = notificationFeatures.classes,
         .sessionReminders = notificationFeatures.sessions,
@@ -286,7 +283,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
         .floatingTimer = floatingTimer,
         .distractionShield = shield,
         .tickInbox = snapshotFeatures.tickInbox,
-        .focusMode = snapshotFeatures.studyFocus,
+        .focusMode = studyFocus,
     };
     fanOut.connect(dependencies.features);
     notificationFeatures.connect(dependencies.features);
@@ -313,7 +310,7 @@ morvane::Task<WebView::Result> ProgramFeatures::settingsMessage(morvane::JSONObj
 MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     MacSettingsBridge::Effects effects;
     effects.applyBadge = [this] { dock.applyBadge(); };
-    effects.updateSpotlight = [this] { snapshotFeatures.spotlightIndex.update(web.snapshot.get()); };
+    effects.updateSpotlight = [this] { search.spotlightIndex.update(web.snapshot.get()); };
     effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
     effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };
     effects.rescheduleClasses = [this] { notificationFeatures.classes.reschedule(); };

@@ -13,14 +13,16 @@
 #include "App/Features/Dock/DockFeatures.h"
 #include "App/Features/FloatingTimer/FloatingTimer.h"
 #include "App/Features/FloatingTimer/StudyMusic.h"
+#include "App/Features/Focus/DoNotDisturbFocus.h"
+#include "App/Features/Focus/StudyFocus.h"
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/IdleWatcher.h"
 #include "App/Features/Intents/IntentFeatures.h"
-#include "App/Features/Mirrors/DesktopSearch.h"
-#include "App/Features/Mirrors/DoNotDisturbFocus.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
+#include "App/Features/Search/DesktopSearch.h"
+#include "App/Features/Search/SearchFeatures.h"
 #include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Features/TimerCommands/TimerControlMenu.h"
 #include "App/Features/TimerCommands/TimerHotKey.h"
@@ -69,9 +71,11 @@ struct ProgramFeatures {
     // What the page asks of the desktop through its bridge.
     PageNotifications pageNotifications;
     Printing printing;
-    // The widgets, the session shortcuts, the search index, the calendar mirror and the Focus
+    // The widgets, the session shortcuts, the calendar mirror, the search index and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
     SnapshotFeatures snapshotFeatures;
+    SearchFeatures search;
+    StudyFocus studyFocus;
     // The intents: the goal phrases follow the snapshot; the actions are the desktop's way in.
     IntentFeatures intents;
     WebController web;

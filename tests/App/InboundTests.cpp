@@ -63,11 +63,11 @@ struct Router {
         .timerStart = [this](std::int64_t minutes) { log.add("timer.start " + std::to_string(minutes)); },
         .runningLate = [this](std::int64_t minutes) { log.add("late " + std::to_string(minutes)); },
         .quickAdd =
-            [this](const std::string& text, const std::vector<Inbound::Attachment>& attachments, bool existing) {
+            [this](const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing) {
                 std::string line = "quickAdd '" + text + "'";
                 for (const auto& a : attachments)
-                    line += (a.kind == Inbound::Attachment::Kind::file ? " file " : " link ") + a.location +
-                            (a.kind == Inbound::Attachment::Kind::link ? " '" + a.label + "'" : "");
+                    line += a.file() ? " file " + a.file()->path.string()
+                                     : " link " + a.link()->url + " '" + a.link()->label + "'";
                 log.add(line + (existing ? " existing" : ""));
             },
         .inbox = "/home/s/.local/share/Talvor Planner/Inbox",

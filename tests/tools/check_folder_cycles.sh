@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # tools/check-folder-cycles on a planted tree: folders that include one way pass, and main.cpp may
 # include every folder; two folders that include each other, directly or around a ring, fail,
-# named with the includes that close it.
+# named with the includes that close it, in Platform, Shared and Widget as in App. A folder's
+# opening that leaves out one of the folder's files fails, named with the file left out, as does
+# a folder with two openings.
 set -uo pipefail
 root=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
@@ -28,6 +30,59 @@ grep -qxF "folders include each other: App/Features/Dock, App/MenuBar, App/Web" 
   fail "the ring is not named: $(cat "$work/out")"
 grep -qxF "  App/Web/WebController.cpp includes App/MenuBar/Panel.h" "$work/out" ||
   fail "the include that closes the ring is not named: $(cat "$work/out")"
+
+rm "$work/App/Web/WebController.cpp"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "the ring once broken is still reported: $(cat "$work/out")"
+
+# The libraries beside App: Shared may include Platform, not the other way round.
+mkdir -p "$work/Platform/Linux" "$work/Shared" "$work/Widget"
+printf '#pragma once\n' >"$work/Platform/Color.h"
+printf '#include "Platform/Color.h"\n' >"$work/Platform/Linux/GtkWindows.cpp"
+printf '#include "Platform/Color.h"\n' >"$work/Shared/HexColor.h"
+printf '#include "Shared/HexColor.h"\n#include "Platform/Linux/GtkWindows.h"\n' >"$work/Widget/main.cpp"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "one-way libraries are reported: $(cat "$work/out")"
+printf '#include "Shared/HexColor.h"\n' >"$work/Platform/Color.cpp"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "Platform and Shared including each other pass"
+fi
+grep -qxF "folders include each other: Platform, Shared" "$work/out" ||
+  fail "the ring of Platform and Shared is not named: $(cat "$work/out")"
+grep -qxF "  Platform/Color.cpp includes Shared/HexColor.h" "$work/out" ||
+  fail "the include from Platform is not named: $(cat "$work/out")"
+rm "$work/Platform/Color.cpp"
+
+# An opening names each of its folder's files, by name without the extension.
+cat >"$work/App/Features/Dock/DockFeatures.h" <<'CODE'
+#pragma once
+
+// Dock/: the badge (this header), its count (BadgeCount), its menu (DockMenu) and what only
+// mentions the folder further down (Later).
+
+#include "App/Web/WebController.h"
+CODE
+for part in BadgeCount DockMenu; do printf '#pragma once\n' >"$work/App/Features/Dock/$part.h"; done
+printf '#include "App/Features/Dock/DockMenu.h"\n' >"$work/App/Features/Dock/DockMenu.cpp"
+printf '#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/Features/Dock/DockFeatures.cpp"
+# A header that only mentions the folder further down opens nothing.
+printf '#pragma once\n\nint x;\n// Dock/: not an opening\n' >"$work/App/Features/Dock/Later.h"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "a complete opening is reported: $(cat "$work/out")"
+
+printf '#pragma once\n' >"$work/App/Features/Dock/DockMenuItems.h"
+printf '#include "App/Features/Dock/DockMenuItems.h"\n' >"$work/App/Features/Dock/DockMenuItems.cpp"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "an opening that leaves out a file passes"
+fi
+grep -qxF "App/Features/Dock/DockFeatures.h opens App/Features/Dock/ without naming DockMenuItems" "$work/out" ||
+  fail "the file left out is not named: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "more than the one file left out is named: $(cat "$work/out")"
+rm "$work/App/Features/Dock/DockMenuItems.h" "$work/App/Features/Dock/DockMenuItems.cpp"
+
+printf '#pragma once\n\n// Dock/: a second opening.\n' >"$work/App/Features/Dock/BadgeCount.h"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "a folder with two openings passes"
+fi
+grep -qxF "App/Features/Dock opens twice: App/Features/Dock/BadgeCount.h, App/Features/Dock/DockFeatures.h" \
+  "$work/out" || fail "the two openings are not named: $(cat "$work/out")"
 
 [ "$failures" = 0 ] && echo "folder cycle check cases passed"
 exit $((failures > 0))

@@ -4,10 +4,10 @@
 
 #include <unicode/timezone.h>
 
-#include "App/Features/Notifications/LocalTime.h"
-#include "App/Features/TimerCommands/StudyTimer.h"
-#include "App/MenuBar/TimerSection.h"
+#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
+#include "App/Timer/StudyTimer.h"
+#include "App/Timer/TimerScripts.h"
 
 namespace talvor {
 
@@ -65,17 +65,17 @@ std::vector<MenuItem> DockFeatures::menu() const {
     auto call = [&web](std::string script) { return [&web, script] { web.callIfReady(script); }; };
 
     if (timer.ringing) {
-        items.push_back({"Stop Alarm", true, false, call(TimerSection::kStopAlarmScript)});
-        if (timer.canMore) items.push_back({"Five More Minutes", true, false, call(TimerSection::kMoreScript)});
+        items.push_back({"Stop Alarm", true, false, call(TimerScripts::kStopAlarm)});
+        if (timer.canMore) items.push_back({"Five More Minutes", true, false, call(TimerScripts::kMore)});
     }
     const std::string_view state = timer.state;
     if (state == "running") {
         const std::string left = StudyTimer::clockText(s.secondsLeft(services.clock.now()));
-        items.push_back({"Pause Timer (" + left + " left)", true, false, call(TimerSection::kToggleScript)});
-        items.push_back({"End Timer", true, false, call(TimerSection::kEndScript)});
+        items.push_back({"Pause Timer (" + left + " left)", true, false, call(TimerScripts::kToggle)});
+        items.push_back({"End Timer", true, false, call(TimerScripts::kEnd)});
     } else if (state == "paused") {
-        items.push_back({"Resume Timer", true, false, call(TimerSection::kToggleScript)});
-        items.push_back({"End Timer", true, false, call(TimerSection::kEndScript)});
+        items.push_back({"Resume Timer", true, false, call(TimerScripts::kToggle)});
+        items.push_back({"End Timer", true, false, call(TimerScripts::kEnd)});
     } else {
         if (!timer.ringing && s.nextSession) {
             items.push_back({nextSessionTitle(*s.nextSession, services.clock.now()), true, false,
@@ -87,7 +87,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
         for (const PlannerSnapshot::Preset& preset : s.presets)
             items.push_back({"Start " + std::to_string(preset.mins) + "-Minute Timer", true, false,
                              call(StudyTimer::presetScript(preset.mins, s.presets))});
-        if (s.presets.empty()) items.push_back({"Start Timer", true, false, call(TimerSection::kToggleScript)});
+        if (s.presets.empty()) items.push_back({"Start Timer", true, false, call(TimerScripts::kToggle)});
     }
 
     items.push_back(separator());

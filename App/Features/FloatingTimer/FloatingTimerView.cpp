@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
-#include "App/MenuBar/TimerPickers.h"
-#include "App/MenuBar/TimerSection.h"
 #include "App/Services/MacSettings.h"
+#include "App/Timer/StudyTimer.h"
+#include "App/Timer/TimerPickers.h"
+#include "App/Timer/TimerScripts.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Palette.h"
@@ -127,22 +127,22 @@ FloatingTimerCard FloatingTimerView::card(bool dark) {
     card.open = {"arrow.up.left.and.arrow.down.right", "Open the timer in Planner", [this] { openTimer(); }};
     auto call = [&web = services_.web](const char* script) { return [&web, script] { web.callIfReady(script); }; };
     if (timer.ringing) {
-        card.main = {"bell.slash.fill", "Stop alarm", call(TimerSection::kStopAlarmScript)};
+        card.main = {"bell.slash.fill", "Stop alarm", call(TimerScripts::kStopAlarm)};
     } else if (is(timer.state, "running")) {
-        card.main = {"pause.fill", "Pause", call(TimerSection::kToggleScript)};
+        card.main = {"pause.fill", "Pause", call(TimerScripts::kToggle)};
     } else if (is(timer.state, "paused")) {
-        card.main = {"play.fill", "Resume", call(TimerSection::kToggleScript)};
+        card.main = {"play.fill", "Resume", call(TimerScripts::kToggle)};
     } else {
-        card.main = {"play.fill", "Start", call(TimerSection::kToggleScript)};
+        card.main = {"play.fill", "Start", call(TimerScripts::kToggle)};
     }
 
     if (timer.ringing && timer.canMore) {
-        card.moreMenu.push_back({"Five More Minutes", true, false, call(TimerSection::kMoreScript)});
+        card.moreMenu.push_back({"Five More Minutes", true, false, call(TimerScripts::kMore)});
         card.moreMenu.push_back(separator());
     }
     const bool running = !is(timer.state, "ready");
-    card.moreMenu.push_back({"End and Count the Minutes", running, false, call(TimerSection::kEndScript)});
-    card.moreMenu.push_back({"Discard", running, false, call(TimerSection::kDiscardScript)});
+    card.moreMenu.push_back({"End and Count the Minutes", running, false, call(TimerScripts::kEnd)});
+    card.moreMenu.push_back({"Discard", running, false, call(TimerScripts::kDiscard)});
     card.moreMenu.push_back(separator());
     card.moreMenu.push_back({"Open Timer in Planner", true, false, [this] { openTimer(); }});
     card.moreMenu.push_back({"Hide Floating Timer", true, false, services_.close});

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Features/QuickAdd/PendingAttachment.h"
-#include "App/Features/QuickAdd/QuickAddForm.h"
+#include "App/Services/PendingAttachment.h"
+#include "App/Services/QuickAddHint.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/DesktopApplications.h"

@@ -8,9 +8,9 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/QuickAdd/QuickAddPreview.h"
-#include "App/Features/TimerCommands/NextSessionStart.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Services/QuickAddPreview.h"
+#include "App/Timer/NextSessionStart.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Clock.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 
 namespace talvor {

@@ -8,7 +8,7 @@
 
 #include <unicode/timezone.h>
 
-#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "Morvane/JSON/JSNumber.h"
 

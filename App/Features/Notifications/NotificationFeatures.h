@@ -3,8 +3,8 @@
 // Notifications/: what is due (DueNotifications), classes (ClassReminders), study sessions
 // (SessionReminders) and the exam question (ExamConfidence); the buttons' answers
 // (NotificationActions), the notice that the program keeps running after its window
-// closes (KeepRunningNotice), the daily reschedule (NotificationCycle) and local times
-// (LocalTime); this header makes them once.
+// closes (KeepRunningNotice) and the daily reschedule (NotificationCycle); this header makes
+// them once.
 
 #include <chrono>
 #include <functional>

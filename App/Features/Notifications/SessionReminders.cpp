@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/LocalTime.h"
 #include "Morvane/JSON/JSNumber.h"
 
 namespace talvor {

@@ -10,9 +10,10 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/QuickAdd/PendingAttachment.h"
-#include "App/Features/QuickAdd/QuickAddPreview.h"
+#include "App/Services/PendingAttachment.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Services/QuickAddHint.h"
+#include "App/Services/QuickAddPreview.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
@@ -22,9 +23,6 @@
 #include "Platform/QuickAddWindow.h"
 
 namespace talvor {
-
-// Why add highlighted text opened the form empty.
-enum class QuickAddHint { nothingSelected, needsAccessibility };
 
 // The page's scripts of quick add: bodies of asynchronous functions whose values come only as
 // named arguments.

@@ -6,7 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "App/Features/QuickAdd/QuickAddPreview.h"
+#include "App/Services/QuickAddPreview.h"
 
 namespace talvor {
 

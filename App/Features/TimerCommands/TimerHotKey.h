@@ -1,10 +1,13 @@
 #pragma once
 
+// TimerCommands/: the timer hot key with its on-screen display (this header), running late
+// (RunningLate) and the Study Timer control in the status item's menu (TimerControlMenu).
+
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Clock.h"

@@ -1,5 +1,5 @@
 #include "App/MenuBar/MenuBarPanel.h"
-#include "App/MenuBar/TimerSection.h"
+#include "App/Timer/TimerScripts.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST(MenuBarPanel, EachButtonSendsItsScriptAndTheMainOneHasTheKey) {
     f.window.actions.press(0);
     f.window.actions.press(1);
     EXPECT_EQ(f.log.take(),
-              (Lines{"@0 web.evaluate " + std::string(TimerSection::kMoreScript), "@0 web.evaluate timerStopAlarm()"}));
+              (Lines{"@0 web.evaluate " + std::string(TimerScripts::kMore), "@0 web.evaluate timerStopAlarm()"}));
     f.window.actions.press(9);  // no such button: nothing
     EXPECT_EQ(f.log.take(), Lines{});
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Timer/TimerScripts.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 
@@ -135,8 +136,8 @@ TEST(TimerSection, OtherButtonsSendTheirScripts) {
     TimerSection::pressMore(page.web);
     TimerSection::pressEnd(page.web);
     TimerSection::pressDiscard(page.web);
-    EXPECT_EQ(log.take(), (Lines{std::string("@0 web.evaluate ") + TimerSection::kMoreScript,
-                                 "@0 web.evaluate timerEnd()", "@0 web.evaluate timerDiscard()"}));
+    EXPECT_EQ(log.take(), (Lines{std::string("@0 web.evaluate ") + TimerScripts::kMore, "@0 web.evaluate timerEnd()",
+                                 "@0 web.evaluate timerDiscard()"}));
 }
 
 }  // namespace

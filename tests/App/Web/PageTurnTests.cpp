@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "App/Features/Intents/IntentFeatures.h"
-#include "App/Features/Mirrors/DesktopSearch.h"
-#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "App/Features/Search/DesktopSearch.h"
+#include "App/Features/Search/SpotlightIndex.h"
 #include "App/Web/WebController.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"

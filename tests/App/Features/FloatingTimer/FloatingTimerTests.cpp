@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Features/FloatingTimer/FloatingTimerView.h"
-#include "App/MenuBar/TimerPickers.h"
+#include "App/Timer/TimerPickers.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeFloating.h"
 #include "tests/support/FakePlannerPage.h"

@@ -7,7 +7,7 @@
 #include "App/Features/Intents/AssignmentIntents.h"
 #include "App/Features/Intents/CompletionIntents.h"
 #include "App/Features/Intents/PlannerShortcuts.h"
-#include "App/Features/QuickAdd/QuickAddPreview.h"
+#include "App/Services/QuickAddPreview.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
 #include "tests/support/TemporaryFolder.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "App/Features/Mirrors/StudyFocus.h"
+#include "App/Features/Focus/StudyFocus.h"
 #include "App/Features/Mirrors/WidgetTickInbox.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"

@@ -10,7 +10,6 @@
 
 #include <sys/stat.h>
 
-#include "App/Features/Mirrors/SearchIndexFile.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -48,15 +47,14 @@ struct Fixture {
     HeadlessCalendarStore calendarStore;
     testsupport::RecordingWidgetCenter widgets{log};
     SnapshotFeatures features{{web, defaults, processes, clock, calendarStore, widgets, support,
-                               "/opt/talvor-shortcuts", [this](const std::string& line) { programLog.push_back(line); },
-                               []() -> morvane::Task<void> { co_return; }}};
+                               "/opt/talvor-shortcuts",
+                               [this](const std::string& line) { programLog.push_back(line); }}};
     WebController web{dependencies()};
 
     WebController::Dependencies dependencies() {
         PageBridge::Features bridged;
-        bridged.consumers = {&features.appleSync, &features.sessionShortcuts, &features.spotlightIndex,
-                             &features.widgetFeed, &features.tickInbox};
-        bridged.studyFocus = &features.studyFocus;
+        bridged.consumers = {&features.appleSync, &features.sessionShortcuts, &features.widgetFeed,
+                             &features.tickInbox};
         return testsupport::fakeWebHost(defaults, log, view, std::move(bridged));
     }
 
@@ -111,52 +109,6 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     EXPECT_TRUE(std::filesystem::exists(ticks.folder() / "done-aTE"));
     // The program's own log has no line per reload.
     for (const std::string& line : f.programLog) EXPECT_EQ(line.find("reloaded"), std::string::npos) << line;
-}
-
-// The search index outlives the program beside the widgets' feed: a later run finds the items
-// before its page has posted anything; a damaged file is said once and finds nothing.
-TEST(SnapshotFeatures, TheSearchIndexIsKeptForTheNextRun) {
-    testsupport::TemporaryFolder kept;
-    const std::filesystem::path support = kept.path() / "Talvor Planner";
-    {
-        Fixture f;
-        f.support = support;
-        SnapshotFeatures features{{f.web, f.defaults, f.processes, f.clock, f.calendarStore, f.widgets, support, "",
-                                   [](const std::string&) {}, []() -> morvane::Task<void> { co_return; }}};
-        PlannerSnapshot snapshot;
-        snapshot.signedIn = true;
-        snapshot.classes = {{"c", "Chemistry", "#10B981"}};
-        snapshot.items = {{"i1", "Lab r\u00e9port", iso(kStart + 60), "c"}};
-        features.spotlightIndex.update(snapshot);
-        f.loop.runUntilIdle();
-        ASSERT_EQ(features.searchIndex.items().size(), 1u);
-        struct stat status {};
-        ASSERT_EQ(::stat(SearchIndexFile::file(support).c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0600u);
-    }
-    Fixture later;
-    std::vector<std::string> lines;
-    SnapshotFeatures again{{later.web, later.defaults, later.processes, later.clock, later.calendarStore, later.widgets,
-                            support, "", [&](const std::string& line) { lines.push_back(line); },
-                            []() -> morvane::Task<void> { co_return; }}};
-    EXPECT_TRUE(again.searchIndex.ready());
-    ASSERT_EQ(again.searchIndex.items().size(), 1u);
-    const SearchIndex::Item& item = again.searchIndex.items().begin()->second;
-    EXPECT_EQ(item.uniqueIdentifier, "asgn-i1");
-    EXPECT_EQ(item.title, "Lab r\u00e9port");
-    EXPECT_EQ(item.keywords.back(), "Chemistry");
-    EXPECT_TRUE(lines.empty());
-
-    for (const std::string& damaged : {std::string("[{\"id\": 1}]"), std::string("\xff"), std::string(9 << 20, ' ')}) {
-        std::ofstream(SearchIndexFile::file(support), std::ios::trunc) << damaged;
-        SnapshotFeatures damagedRun{
-            {later.web, later.defaults, later.processes, later.clock, later.calendarStore, later.widgets, support, "",
-             [&](const std::string& line) { lines.push_back(line); }, []() -> morvane::Task<void> { co_return; }}};
-        EXPECT_FALSE(damagedRun.searchIndex.ready());
-        EXPECT_TRUE(damagedRun.searchIndex.items().empty());
-    }
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("is not a search index"), std::string::npos) << lines[0];
 }
 
 // A burst of 100 snapshots builds one feed from the newest: the completion and the timer's

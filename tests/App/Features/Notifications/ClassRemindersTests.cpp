@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/LocalTime.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/DefaultZone.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Features/QuickAdd/PendingAttachment.h"
-#include "App/Features/QuickAdd/QuickAddPreview.h"
 #include "App/Features/QuickAdd/QuickAddTexts.h"
+#include "App/Services/PendingAttachment.h"
+#include "App/Services/QuickAddPreview.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/QuickAddFlow.h"

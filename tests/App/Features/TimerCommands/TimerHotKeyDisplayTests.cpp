@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "App/Features/TimerCommands/RunningLate.h"
-#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/Features/TimerCommands/TimerHotKey.h"
+#include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "App/Features/TimerCommands/RunningLate.h"
-#include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/MenuBarClock.h"
-#include "App/MenuBar/TimerPickers.h"
-#include "App/MenuBar/TimerSection.h"
+#include "App/Timer/StudyTimer.h"
+#include "App/Timer/TimerPickers.h"
+#include "App/Timer/TimerScripts.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/StubPageScripts.h"
@@ -53,11 +53,11 @@ TEST(TimerPageScripts, RunOnTheStubPageInNode) {
     add("evaluate", MenuBarClock::kTickScript, {}, JSONObject{{"setup", "delete window._timerTick;"}});
 
     // The panel's timer buttons: "+5 min" only while the page allows it.
-    add("evaluate", TimerSection::kMoreScript, {A{"timerAddAfterEnd"}});
-    add("evaluate", TimerSection::kMoreScript, {}, JSONObject{{"setup", "window._timerMore = false;"}});
-    add("evaluate", TimerSection::kMoreScript, {}, JSONObject{{"setup", "delete window.timerAddAfterEnd;"}});
-    add("evaluate", TimerSection::kEndScript, {A{"timerEnd"}});
-    add("evaluate", TimerSection::kDiscardScript, {A{"timerDiscard"}});
+    add("evaluate", TimerScripts::kMore, {A{"timerAddAfterEnd"}});
+    add("evaluate", TimerScripts::kMore, {}, JSONObject{{"setup", "window._timerMore = false;"}});
+    add("evaluate", TimerScripts::kMore, {}, JSONObject{{"setup", "delete window.timerAddAfterEnd;"}});
+    add("evaluate", TimerScripts::kEnd, {A{"timerEnd"}});
+    add("evaluate", TimerScripts::kDiscard, {A{"timerDiscard"}});
 
     // The pickers, with and without the page's functions.
     add("evaluate", TimerPickers::classScript("c\"1\n"), {A{"timerPickClass", "c\"1\n"}, A{"timerRenderUI"}},

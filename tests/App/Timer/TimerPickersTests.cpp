@@ -1,4 +1,4 @@
-#include "App/MenuBar/TimerPickers.h"
+#include "App/Timer/TimerPickers.h"
 
 #include <gtest/gtest.h>
 

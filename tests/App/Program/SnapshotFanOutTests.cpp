@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/SnapshotFanOut.h"
+#include "App/Program/SnapshotFanOut.h"
 
 #include <gtest/gtest.h>
 

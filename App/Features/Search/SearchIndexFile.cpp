@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/SearchIndexFile.h"
+#include "App/Features/Search/SearchIndexFile.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "App/Features/Notifications/LocalTime.h"
+#include "App/Services/LocalTime.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "App/Features/TimerCommands/StudyTimer.h"
+#include "App/Timer/StudyTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/DesktopSearch.h"
+#include "App/Features/Search/DesktopSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Features/Intents/DueIntents.h"
-#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "App/Features/Search/SpotlightIndex.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-// TimerCommands/: the page's timer commands (this header), the next session's start
-// (NextSessionStart), running late (RunningLate) and the timer hot key with its on-screen
-// display (TimerHotKey).
+// Timer/: the page's study timer as the features share it: its commands (this header), the
+// next session's start (NextSessionStart), the page calls behind its buttons (TimerScripts) and
+// its class and assignment pickers (TimerPickers).
 
 #include <cstdint>
 #include <optional>
@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Features/TimerCommands/NextSessionStart.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Timer/NextSessionStart.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 

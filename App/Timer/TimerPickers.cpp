@@ -1,4 +1,4 @@
-#include "App/MenuBar/TimerPickers.h"
+#include "App/Timer/TimerPickers.h"
 
 #include "App/Web/JSString.h"
 #include "App/Web/WebController.h"

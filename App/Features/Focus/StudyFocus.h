@@ -1,5 +1,8 @@
 #pragma once
 
+// Focus/: the study focus the desktop's Focus filter asks for (this header) and the desktop's Do
+// Not Disturb, which performs the filter on Linux (DoNotDisturbFocus).
+
 #include <functional>
 #include <optional>
 #include <string>

@@ -10,8 +10,8 @@
 namespace talvor {
 
 // Wall-clock arithmetic in the process's current zone and calendar, as the notification
-// planners use it. A time a clock change skips gives the first valid time after the gap; one
-// that occurs twice gives its first occurrence.
+// planners and the dock's menu use it. A time a clock change skips gives the first valid time
+// after the gap; one that occurs twice gives its first occurrence.
 namespace LocalTime {
 
 using Instant = std::chrono::system_clock::time_point;

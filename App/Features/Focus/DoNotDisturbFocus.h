@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "App/Features/Mirrors/StudyFocus.h"
+#include "App/Features/Focus/StudyFocus.h"
 #include "Platform/AppActions.h"
 #include "Platform/Defaults.h"
 #include "Platform/DoNotDisturb.h"

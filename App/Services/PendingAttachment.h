@@ -10,7 +10,8 @@
 
 namespace talvor {
 
-// A file or link waiting to be attached to an assignment by quick add.
+// A file or link waiting to be attached to an assignment by quick add, however it came: shared,
+// opened with the program, or the front page of highlighted text.
 struct PendingAttachment {
     struct Link {
         std::string url;  // absolute address

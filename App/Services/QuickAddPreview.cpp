@@ -1,4 +1,4 @@
-#include "App/Features/QuickAdd/QuickAddPreview.h"
+#include "App/Services/QuickAddPreview.h"
 
 #include "Morvane/JSON/JSONParser.h"
 

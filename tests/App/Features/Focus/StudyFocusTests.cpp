@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/StudyFocus.h"
+#include "App/Features/Focus/StudyFocus.h"
 
 #include <gtest/gtest.h>
 

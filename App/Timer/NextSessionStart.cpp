@@ -1,4 +1,4 @@
-#include "App/Features/TimerCommands/NextSessionStart.h"
+#include "App/Timer/NextSessionStart.h"
 
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"

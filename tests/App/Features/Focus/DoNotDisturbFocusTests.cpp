@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/DoNotDisturbFocus.h"
+#include "App/Features/Focus/DoNotDisturbFocus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/DesktopSearch.h"
+#include "App/Features/Search/DesktopSearch.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "App/Features/Search/SpotlightIndex.h"
 #include "App/Services/MacSettings.h"
 
 namespace talvor {

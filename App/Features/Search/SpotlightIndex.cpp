@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/SpotlightIndex.h"
+#include "App/Features/Search/SpotlightIndex.h"
 
 #include <chrono>
 #include <map>

@@ -1,4 +1,4 @@
-#include "App/Features/QuickAdd/PendingAttachment.h"
+#include "App/Services/PendingAttachment.h"
 
 #include "Platform/TypeRegistry.h"
 

@@ -1,0 +1,82 @@
+#include "App/Features/Search/SearchFeatures.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "App/Features/Search/SearchIndexFile.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeShell.h"
+#include "tests/support/SteppedClock.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace talvor {
+namespace {
+
+constexpr double kStart = 1741600000;
+
+std::string iso(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+    return text;
+}
+
+struct Fixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::LoopClock clock{loop, kStart};
+};
+
+// The search index outlives the program beside the widgets' feed: a later run finds the items
+// before its page has posted anything; a damaged file is said once and finds nothing.
+TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
+    testsupport::TemporaryFolder kept;
+    const std::filesystem::path support = kept.path() / "Talvor Planner";
+    {
+        Fixture f;
+        SearchFeatures features{{f.defaults, f.clock, support, [](const std::string&) {}}};
+        PlannerSnapshot snapshot;
+        snapshot.signedIn = true;
+        snapshot.classes = {{"c", "Chemistry", "#10B981"}};
+        snapshot.items = {{"i1", "Lab r\u00e9port", iso(kStart + 60), "c"}};
+        features.spotlightIndex.update(snapshot);
+        f.loop.runUntilIdle();
+        ASSERT_EQ(features.searchIndex.items().size(), 1u);
+        struct stat status {};
+        ASSERT_EQ(::stat(SearchIndexFile::file(support).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+    Fixture later;
+    std::vector<std::string> lines;
+    SearchFeatures again{
+        {later.defaults, later.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+    EXPECT_TRUE(again.searchIndex.ready());
+    ASSERT_EQ(again.searchIndex.items().size(), 1u);
+    const SearchIndex::Item& item = again.searchIndex.items().begin()->second;
+    EXPECT_EQ(item.uniqueIdentifier, "asgn-i1");
+    EXPECT_EQ(item.title, "Lab r\u00e9port");
+    EXPECT_EQ(item.keywords.back(), "Chemistry");
+    EXPECT_TRUE(lines.empty());
+
+    for (const std::string& damaged : {std::string("[{\"id\": 1}]"), std::string("\xff"), std::string(9 << 20, ' ')}) {
+        std::ofstream(SearchIndexFile::file(support), std::ios::trunc) << damaged;
+        SearchFeatures damagedRun{
+            {later.defaults, later.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+        EXPECT_FALSE(damagedRun.searchIndex.ready());
+        EXPECT_TRUE(damagedRun.searchIndex.items().empty());
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("is not a search index"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace talvor
