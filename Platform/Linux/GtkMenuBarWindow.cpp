@@ -78,35 +78,14 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-// Runs `action` on a later turn of the main loop, unless `alive` has gone by then: what the
-// student does may redraw the panel, which must not destroy a widget inside its own signal.
-void later(const std::weak_ptr<int>& alive, std::function<void()> action) {
-    struct Deferred {
-        std::weak_ptr<int> alive;
-        std::function<void()> action;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            auto* deferred = static_cast<Deferred*>(data);
-            if (deferred->alive.lock()) deferred->action();
-            return G_SOURCE_REMOVE;
-        },
-        new Deferred{alive, std::move(action)}, +[](gpointer data) { delete static_cast<Deferred*>(data); });
-}
-
-// Connects a widget's signal to a callable kept with the widget, run a turn later.
-void onSignal(GtkWidget* widget, const char* signal, const std::weak_ptr<int>& alive, std::function<void()> action) {
-    SignalConnection::forObjectLifetime<void(GtkWidget*)>(
-        widget, signal, [alive, action = std::move(action)](GtkWidget*) { later(alive, action); });
-}
-
+// What the student does may redraw the panel, which must not destroy a widget inside its own
+// signal: the panel's buttons and items act a turn later.
 void onClicked(GtkWidget* button, const std::weak_ptr<int>& alive, std::function<void()> action) {
-    onSignal(button, "clicked", alive, std::move(action));
+    SignalConnection::deferredForObjectLifetime(button, "clicked", alive, std::move(action));
 }
 
 void onActivated(GtkWidget* item, const std::weak_ptr<int>& alive, std::function<void()> action) {
-    onSignal(item, "activate", alive, std::move(action));
+    SignalConnection::deferredForObjectLifetime(item, "activate", alive, std::move(action));
 }
 
 GtkWidget* iconButton(const std::string& symbol, const std::string& tooltip) {
@@ -132,8 +111,8 @@ GtkMenuBarWindow::GtkMenuBarWindow(std::filesystem::path iconFolder, std::filesy
 
 GtkMenuBarWindow::~GtkMenuBarWindow() {
     settings_.clear();
-    if (catchUp_) g_source_remove(catchUp_);
-    if (fadeTick_) g_source_remove(fadeTick_);
+    catchUp_.reset();
+    fadeTick_.reset();
     if (window_) {
         g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
         gtk_widget_destroy(window_);
@@ -191,14 +170,13 @@ void GtkMenuBarWindow::make() {
         // The appear animation: a fade over 0.2 s.
         if (box_) gtk_widget_set_opacity(box_, 0);
         fadeStart_ = g_get_monotonic_time();
-        if (!fadeTick_) fadeTick_ = g_timeout_add(16, &fadeIn, this);
+        if (!fadeTick_) fadeTick_ = GSourceHandle(g_timeout_add(16, &fadeIn, this));
         if (events_.appeared) events_.appeared();
     });
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "destroy", [this](GtkWidget*) {
         box_ = nullptr;
         dial_ = nullptr;
-        if (fadeTick_) g_source_remove(fadeTick_);
-        fadeTick_ = 0;
+        fadeTick_.reset();
         if (events_.windowChanged) events_.windowChanged(std::nullopt);
     });
     SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(window_, "focus-in-event",
@@ -227,7 +205,7 @@ void GtkMenuBarWindow::make() {
         gtk_entry_set_width_chars(GTK_ENTRY(minutes_), 10);
         SignalConnection::forObjectLifetime<void(GtkEditable*)>(minutes_, "changed", [this](GtkEditable* editable) {
             if (setting_) return;
-            later(alive_, [this, text = std::string(gtk_entry_get_text(GTK_ENTRY(editable)))] {
+            SignalConnection::later(alive_, [this, text = std::string(gtk_entry_get_text(GTK_ENTRY(editable)))] {
                 if (actions_.customMinutesChanged) actions_.customMinutesChanged(text);
             });
         });
@@ -245,7 +223,7 @@ gboolean GtkMenuBarWindow::fadeIn(gpointer self) {
     // Ease out.
     if (me->box_) gtk_widget_set_opacity(me->box_, 1 - (1 - done) * (1 - done));
     if (done < 1) return G_SOURCE_CONTINUE;
-    me->fadeTick_ = 0;
+    me->fadeTick_.release();
     return G_SOURCE_REMOVE;
 }
 
@@ -428,14 +406,14 @@ GtkWidget* GtkMenuBarWindow::popupButton(GtkWidget* content, GtkWidget* menu) {
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(menu, "show", [this](GtkWidget*) { state_.menuShown(); });
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(menu, "hide", [this](GtkWidget*) {
         if (!state_.menuHidden() || catchUp_) return;
-        catchUp_ = g_idle_add(
+        catchUp_ = GSourceHandle(g_idle_add(
             +[](gpointer self) -> gboolean {
                 auto* me = static_cast<GtkMenuBarWindow*>(self);
-                me->catchUp_ = 0;
+                me->catchUp_.release();
                 if (me->box_ && me->state_.takeWaitingDrawing()) me->rebuild();
                 return G_SOURCE_REMOVE;
             },
-            this);
+            this));
     });
     return button;
 }
@@ -593,7 +571,7 @@ GtkWidget* GtkMenuBarWindow::footer() {
         GtkWidget* item = gtk_check_menu_item_new_with_label(title);
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on);
         // The switch asks for the opposite of what it showed; the next drawing shows what holds.
-        onSignal(item, "toggled", alive_, [this, action, on] {
+        SignalConnection::deferredForObjectLifetime(item, "toggled", alive_, [this, action, on] {
             if (actions_.*action) (actions_.*action)(!on);
         });
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);

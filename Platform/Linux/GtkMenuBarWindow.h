@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MenuBarWindow.h"
 #include "Platform/MenuBarWindowState.h"
@@ -71,9 +72,9 @@ private:
     mutable std::optional<std::size_t> room_;
     bool setting_ = false;  // a field or switch set from the view, not by the student
     MenuBarWindowState state_;
-    guint catchUp_ = 0;
+    GSourceHandle catchUp_;
     gint64 fadeStart_ = 0;
-    guint fadeTick_ = 0;
+    GSourceHandle fadeTick_;
     std::vector<SignalConnection> settings_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for deferred actions
 };

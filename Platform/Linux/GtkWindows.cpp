@@ -68,9 +68,9 @@ GtkWindows::~GtkWindows() {
     // Its portal goes with it.
     desktopTheme::setPortalDark(std::nullopt);
     desktopTheme::setForced(std::nullopt);
-    if (nextFrame_) g_source_remove(nextFrame_);
+    nextFrame_.reset();
     for (const auto& [signal, hook] : focusHooks_) g_signal_remove_emission_hook(signal, hook);
-    if (focusCheck_) g_source_remove(focusCheck_);
+    focusCheck_.reset();
     closeMainWindow();
 }
 
@@ -78,10 +78,10 @@ gboolean GtkWindows::focusMoved(GSignalInvocationHint*, guint count, const GValu
     auto* me = static_cast<GtkWindows*>(self);
     // Once the focus has settled: leaving one window of the program for another is no activation.
     if (count > 0 && GTK_IS_WINDOW(g_value_get_object(&values[0])) && !me->focusCheck_)
-        me->focusCheck_ = g_idle_add(
+        me->focusCheck_ = GSourceHandle(g_idle_add(
             [](gpointer self) -> gboolean {
                 auto* me = static_cast<GtkWindows*>(self);
-                me->focusCheck_ = 0;
+                me->focusCheck_.release();
                 bool active = false;
                 GList* windows = gtk_window_list_toplevels();
                 for (GList* item = windows; item && !active; item = item->next)
@@ -92,7 +92,7 @@ gboolean GtkWindows::focusMoved(GSignalInvocationHint*, guint count, const GValu
                 me->active_ = active;
                 return G_SOURCE_REMOVE;
             },
-            me);
+            me));
     return TRUE;
 }
 
@@ -470,14 +470,14 @@ gboolean GtkWindows::frameTick(GtkWidget*, GdkFrameClock* clock, gpointer self) 
     // refresh (a slow machine, software drawing) an endless motion would otherwise starve it,
     // the web view's among it.
     if (!me->motion_.settled(now) && !me->nextFrame_)
-        me->nextFrame_ = g_idle_add(
+        me->nextFrame_ = GSourceHandle(g_idle_add(
             [](gpointer self) -> gboolean {
                 auto* me = static_cast<GtkWindows*>(self);
-                me->nextFrame_ = 0;
+                me->nextFrame_.release();
                 me->animate();
                 return G_SOURCE_REMOVE;
             },
-            me);
+            me));
     return G_SOURCE_REMOVE;
 }
 

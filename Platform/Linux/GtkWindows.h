@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/PortalColorScheme.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MainWindowMotion.h"
@@ -94,7 +95,7 @@ private:
     MainWindowMotion motion_;
     MainWindowMotion::Frame frame_;  // as last applied
     guint tick_ = 0;
-    guint nextFrame_ = 0;            // an idle that asks for the next frame
+    GSourceHandle nextFrame_;        // an idle that asks for the next frame
     bool onScreen_ = false;          // the main window has been mapped since it was made
     bool pageRequested_ = false;     // the page has been asked for once
     GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
@@ -103,7 +104,7 @@ private:
     std::function<void()> becameActive_, closedByStudent_;
     bool active_ = false;                               // one of the program's windows has the focus
     std::vector<std::pair<guint, gulong>> focusHooks_;  // signal, hook
-    guint focusCheck_ = 0;
+    GSourceHandle focusCheck_;
 
     std::function<std::vector<Fill>(double width)> bandFills_;
     Screen screen_ = Screen::loading;
