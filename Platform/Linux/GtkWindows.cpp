@@ -24,8 +24,7 @@ void GtkWindows::setWebView(GtkWidget* webView) {
 
 void GtkWindows::pageRequested() {
     if (std::exchange(pageRequested_, true) || !mainWindow_) return;
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), TRUE);
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(mainWindow_), TRUE);
+    setFurniture();
     holdWebView();
 }
 
@@ -37,7 +36,6 @@ void GtkWindows::holdWebView() {
 
 void GtkWindows::makeMainWindow() {
     mainWindow_ = gtk_application_window_new(application_);
-    gtk_window_set_title(GTK_WINDOW(mainWindow_), "Talvor Planner");
     gtk_widget_set_name(mainWindow_, "main");
     sizeMainWindow();
     addStyleSheet(styleSheet_);
@@ -48,7 +46,7 @@ void GtkWindows::makeMainWindow() {
     connectWindowSignals();
     // Unfolded before it is shown: a new window has its band at once.
     gtk_revealer_set_reveal_child(GTK_REVEALER(bandHolder_), bandHeight_ > 0);
-    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(mainWindow_), pageRequested_);
+    setFurniture();
     gtk_widget_show_all(mainWindow_);
     holdWebView();
     // A new window is not in full screen.
@@ -71,7 +69,6 @@ void GtkWindows::sizeMainWindow() {
 void GtkWindows::makeBand() {
     band_ = gtk_header_bar_new();
     gtk_style_context_add_class(gtk_widget_get_style_context(band_), "talvor-band");
-    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), pageRequested_);
     gtk_header_bar_set_custom_title(GTK_HEADER_BAR(band_), gtk_label_new(nullptr));  // no title text
     // The band folds away upwards in full screen and unfolds as the window leaves it; GTK leaves
     // the motion out where the desktop turns animations off.
@@ -81,7 +78,6 @@ void GtkWindows::makeBand() {
     gtk_revealer_set_transition_duration(GTK_REVEALER(bandHolder_), guint(MainWindowMotion::kBandSeconds * 1000));
     gtk_container_add(GTK_CONTAINER(bandHolder_), band_);
     gtk_window_set_titlebar(GTK_WINDOW(mainWindow_), bandHolder_);
-    gtk_window_set_title(GTK_WINDOW(mainWindow_), "Talvor Planner");
     windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
         band_, "draw", [this](GtkWidget* band, cairo_t* cairo) -> gboolean {
             const double width = gtk_widget_get_allocated_width(band);
@@ -97,6 +93,12 @@ void GtkWindows::makeBand() {
             }
             return FALSE;  // then the buttons
         }));
+}
+
+void GtkWindows::setFurniture() {
+    gtk_window_set_title(GTK_WINDOW(mainWindow_), "Talvor Planner");
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(band_), pageRequested_);
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(mainWindow_), pageRequested_);
 }
 
 void GtkWindows::connectWindowSignals() {

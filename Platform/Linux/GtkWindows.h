@@ -71,6 +71,8 @@ private:
     void sizeMainWindow();
     void makeBand();
     void connectWindowSignals();
+    // The window's title, and the window buttons and the menu bar once the page was asked for.
+    void setFurniture();
     // The window's parts are gone with it.
     void forgetWindow();
     // Puts the web view in the main window once both are there and the page was asked for.
