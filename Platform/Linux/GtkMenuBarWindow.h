@@ -45,14 +45,22 @@ public:
 
 private:
     void make();
+    void makeMinutes();
     void rebuild();
     void restyle();
     [[nodiscard]] WindowId id() const;
+    // The panel's parts, made anew on each drawing: the timer section (GtkMenuBarTimerSection.cpp),
+    // Up Next (GtkMenuBarUpNext.cpp), the footer (GtkMenuBarFooter.cpp); the dial is drawn by
+    // GtkMenuBarDial.cpp.
     GtkWidget* timerSection(const MenuBarPanelView::Timer& timer);
-    GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
-    GtkWidget* footer();
+    GtkWidget* lengths(const std::vector<MenuBarPanelView::Segment>& segments);
+    GtkWidget* controls(const std::vector<MenuBarPanelView::Button>& buttons);
     GtkWidget* pickerButton(const MenuBarPanelView::Picker& picker);
     GtkWidget* customBlock(const MenuBarPanelView::Custom& custom);
+    GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
+    GtkWidget* upNextRow(const MenuBarPanelView::Row& row);
+    GtkWidget* footer();
+    // A button that opens `menu`; while the menu shows, the panel stays as it is.
     GtkWidget* popupButton(GtkWidget* label, GtkWidget* menu);
     gboolean drawDial(GtkWidget* area, cairo_t* cr) const;
     static gboolean fadeIn(gpointer self);
