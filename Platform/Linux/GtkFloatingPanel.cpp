@@ -97,6 +97,21 @@ void GtkFloatingPanel::popUp(GtkWidget* button, const std::vector<FloatingTimerC
 
 void GtkFloatingPanel::make() {
     if (window_) return;
+    makeWindow();
+    makeFrame();
+    makeHeader();
+    makeBar();
+    makeMainRow();
+    makeMusicRow();
+    addStyleSheet(styleSheet_);
+    css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(css_.get()),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_widget_show_all(w_.frame);
+    setContent(card_);
+}
+
+void GtkFloatingPanel::makeWindow() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_title(window, "Floating Timer");
@@ -117,8 +132,11 @@ void GtkFloatingPanel::make() {
     gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-floating");
     panelLook::addEdge(window_);
     gtk_window_move(window, 0, 0);
+}
 
-    // The card's background takes the presses that start a drag.
+// The card's background, which takes the presses that start a drag, and on it the sign-in line or
+// the content.
+void GtkFloatingPanel::makeFrame() {
     w_.frame = gtk_event_box_new();
     gtk_widget_add_events(w_.frame, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     gtk_style_context_add_class(gtk_widget_get_style_context(w_.frame), "talvor-card");
@@ -155,8 +173,10 @@ void GtkFloatingPanel::make() {
     gtk_box_pack_start(GTK_BOX(stack), w_.signIn, TRUE, TRUE, 0);
     w_.content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(stack), w_.content, TRUE, TRUE, 0);
+}
 
-    // Header: the label, then the song at the trailing end.
+// Header: the label, then the song at the trailing end.
+void GtkFloatingPanel::makeHeader() {
     GtkWidget* headerRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_widget_set_size_request(headerRow, -1, 32);
     gtk_widget_set_margin_start(headerRow, 20);
@@ -182,8 +202,10 @@ void GtkFloatingPanel::make() {
     signals_.push_back(SignalConnection::connect<void(GtkButton*)>(w_.song, "clicked", [this](GtkButton*) {
         if (card_.headerSong) popUp(w_.song, card_.headerSong->menu);
     }));
+}
 
-    // The progress bar, as wide as the card.
+// The progress bar, as wide as the card.
+void GtkFloatingPanel::makeBar() {
     w_.bar = gtk_drawing_area_new();
     gtk_widget_set_size_request(w_.bar, -1, 3);
     gtk_box_pack_start(GTK_BOX(w_.content), w_.bar, FALSE, FALSE, 0);
@@ -200,8 +222,11 @@ void GtkFloatingPanel::make() {
             cairo_fill(cairo);
             return TRUE;
         }));
+}
 
-    // The main row.
+// The main row: open, the title over the class, the assignment, the time, the main button and
+// more.
+void GtkFloatingPanel::makeMainRow() {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
     gtk_widget_set_margin_start(row, 16);
     gtk_widget_set_margin_end(row, 16);
@@ -215,6 +240,31 @@ void GtkFloatingPanel::make() {
     gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
     w_.title = label("talvor-title");
     gtk_box_pack_start(GTK_BOX(column), w_.title, FALSE, FALSE, 0);
+    makeClassButton();
+    gtk_box_pack_start(GTK_BOX(column), w_.classButton, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
+    w_.assignment = iconButton("square.and.pencil", "talvor-icon");
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
+        w_.assignment, "clicked", [this](GtkButton*) { popUp(w_.assignment, card_.assignmentMenu); }));
+    gtk_box_pack_start(GTK_BOX(row), w_.assignment, FALSE, FALSE, 0);
+    w_.time = gtk_label_new("");
+    gtk_style_context_add_class(gtk_widget_get_style_context(w_.time), "talvor-time");
+    gtk_box_pack_start(GTK_BOX(row), w_.time, FALSE, FALSE, 0);
+    w_.main = iconButton("play.fill", "talvor-main", &w_.mainIcon);
+    gtk_image_set_pixel_size(GTK_IMAGE(w_.mainIcon), 18);
+    onClick(w_.main, [this] {
+        if (card_.main.action) card_.main.action();
+    });
+    gtk_box_pack_start(GTK_BOX(row), w_.main, FALSE, FALSE, 0);
+    w_.more = iconButton("ellipsis", "talvor-icon");
+    gtk_widget_set_tooltip_text(w_.more, "More");
+    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
+        w_.more, "clicked", [this](GtkButton*) { popUp(w_.more, card_.moreMenu); }));
+    gtk_box_pack_start(GTK_BOX(row), w_.more, FALSE, FALSE, 0);
+}
+
+// The class's dot and name, which open the class menu.
+void GtkFloatingPanel::makeClassButton() {
     w_.classButton = gtk_button_new();
     gtk_button_set_relief(GTK_BUTTON(w_.classButton), GTK_RELIEF_NONE);
     gtk_widget_set_focus_on_click(w_.classButton, FALSE);
@@ -243,28 +293,10 @@ void GtkFloatingPanel::make() {
     gtk_container_add(GTK_CONTAINER(w_.classButton), classBox);
     signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
         w_.classButton, "clicked", [this](GtkButton*) { popUp(w_.classButton, card_.classMenu); }));
-    gtk_box_pack_start(GTK_BOX(column), w_.classButton, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
-    w_.assignment = iconButton("square.and.pencil", "talvor-icon");
-    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
-        w_.assignment, "clicked", [this](GtkButton*) { popUp(w_.assignment, card_.assignmentMenu); }));
-    gtk_box_pack_start(GTK_BOX(row), w_.assignment, FALSE, FALSE, 0);
-    w_.time = gtk_label_new("");
-    gtk_style_context_add_class(gtk_widget_get_style_context(w_.time), "talvor-time");
-    gtk_box_pack_start(GTK_BOX(row), w_.time, FALSE, FALSE, 0);
-    w_.main = iconButton("play.fill", "talvor-main", &w_.mainIcon);
-    gtk_image_set_pixel_size(GTK_IMAGE(w_.mainIcon), 18);
-    onClick(w_.main, [this] {
-        if (card_.main.action) card_.main.action();
-    });
-    gtk_box_pack_start(GTK_BOX(row), w_.main, FALSE, FALSE, 0);
-    w_.more = iconButton("ellipsis", "talvor-icon");
-    gtk_widget_set_tooltip_text(w_.more, "More");
-    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
-        w_.more, "clicked", [this](GtkButton*) { popUp(w_.more, card_.moreMenu); }));
-    gtk_box_pack_start(GTK_BOX(row), w_.more, FALSE, FALSE, 0);
+}
 
-    // The music row, under a divider.
+// The music row, under a divider.
+void GtkFloatingPanel::makeMusicRow() {
     w_.rowDivider = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
     gtk_box_pack_start(GTK_BOX(w_.content), w_.rowDivider, FALSE, FALSE, 0);
     w_.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
@@ -295,13 +327,6 @@ void GtkFloatingPanel::make() {
         gtk_box_pack_start(GTK_BOX(w_.row), w_.rowButtons[i], FALSE, FALSE, 0);
     }
     gtk_box_pack_start(GTK_BOX(w_.content), w_.row, FALSE, FALSE, 0);
-
-    addStyleSheet(styleSheet_);
-    css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_.get()),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    gtk_widget_show_all(w_.frame);
-    setContent(card_);
 }
 
 void GtkFloatingPanel::applyStyle() {
