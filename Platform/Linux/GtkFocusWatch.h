@@ -18,8 +18,8 @@ class GtkFocusWatch {
 public:
     GtkFocusWatch();
     ~GtkFocusWatch();
-    GtkFocusWatch(const GtkFocusWatch&) = delete;
-    GtkFocusWatch& operator=(const GtkFocusWatch&) = delete;
+    // Its hooks hold it where it is: neither copied nor moved.
+    GtkFocusWatch(GtkFocusWatch&&) = delete;
 
     void setBecameActive(std::function<void()> becameActive) { becameActive_ = std::move(becameActive); }
 
