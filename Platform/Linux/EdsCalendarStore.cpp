@@ -263,7 +263,7 @@ EdsCalendarStore::EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone, st
 
 EdsCalendarStore::~EdsCalendarStore() {
     g_cancellable_cancel(cancellable_);
-    if (idle_) g_source_remove(idle_);
+    idle_.reset();
     sources_.clear();
     if (registry_) {
         removed_.disconnect();
@@ -350,14 +350,14 @@ void EdsCalendarStore::forget(const Key& key) {
 
 void EdsCalendarStore::noteChange() {
     if (idle_ || !changed_) return;
-    idle_ = g_idle_add(
+    idle_ = GSourceHandle(g_idle_add(
         +[](gpointer self) -> gboolean {
             auto& store = *static_cast<EdsCalendarStore*>(self);
-            store.idle_ = 0;
+            store.idle_.release();
             if (store.changed_) store.changed_();
             return G_SOURCE_REMOVE;
         },
-        this);
+        this));
 }
 
 morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, std::string uid) {

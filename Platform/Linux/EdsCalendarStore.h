@@ -13,6 +13,7 @@
 
 #include "Platform/CalendarStore.h"
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 
 typedef struct _ECalClient ECalClient;
@@ -113,7 +114,7 @@ private:
     std::optional<morvane::TaskHandle<void>> opening_;
     std::map<Key, std::shared_ptr<Source>> sources_;
     std::function<void()> changed_;
-    unsigned idle_ = 0;
+    GSourceHandle idle_;
     std::uint64_t revision_ = 0;
     SignalConnection removed_;
 };

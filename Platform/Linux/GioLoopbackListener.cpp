@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 
 namespace talvor {
@@ -37,7 +38,7 @@ struct GioLoopbackListener::Exchange : std::enable_shared_from_this<Exchange> {
     std::weak_ptr<Service> service;
     GObjectHandle<GSocketConnection> connection;
     GObjectHandle<GCancellable> cancellable{g_cancellable_new()};
-    guint deadline = 0;
+    GSourceHandle deadline;
     bool answering = false;
     bool ended = false;
     std::string head;
@@ -101,17 +102,17 @@ gpointer hold(GioLoopbackListener::Exchange& exchange) {
 }  // namespace
 
 void GioLoopbackListener::Exchange::start() {
-    deadline = g_timeout_add_full(
+    deadline = GSourceHandle(g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(std::chrono::milliseconds(kHeadTime).count()),
         [](gpointer data) -> gboolean {
             if (const Held self = static_cast<std::weak_ptr<Exchange>*>(data)->lock()) {
-                self->deadline = 0;
+                self->deadline.release();
                 self->end();
             }
             return G_SOURCE_REMOVE;
         },
         new std::weak_ptr<Exchange>(weak_from_this()),
-        [](gpointer data) { delete static_cast<std::weak_ptr<Exchange>*>(data); });
+        [](gpointer data) { delete static_cast<std::weak_ptr<Exchange>*>(data); }));
     readMore();
 }
 
@@ -181,7 +182,7 @@ void GioLoopbackListener::Exchange::finish() {
 }
 
 void GioLoopbackListener::Exchange::forget() {
-    if (deadline != 0) g_source_remove(std::exchange(deadline, 0u));
+    deadline.reset();
     if (const auto held = service.lock()) held->open.remove(shared_from_this());
 }
 

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "Platform/Linux/PanelLook.h"
-#include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
 
 namespace talvor {
@@ -13,20 +12,6 @@ namespace talvor {
 namespace {
 
 using namespace panelLook;
-
-GtkWidget* label(const char* styleClass) {
-    GtkWidget* made = gtk_label_new("");
-    gtk_label_set_xalign(GTK_LABEL(made), 0);
-    gtk_label_set_ellipsize(GTK_LABEL(made), PANGO_ELLIPSIZE_END);
-    gtk_label_set_single_line_mode(GTK_LABEL(made), TRUE);
-    gtk_style_context_add_class(gtk_widget_get_style_context(made), styleClass);
-    return made;
-}
-
-void setIcon(GtkWidget* image, const std::string& symbol, int size) {
-    gtk_image_set_from_icon_name(GTK_IMAGE(image), iconName(symbol), GTK_ICON_SIZE_BUTTON);
-    gtk_image_set_pixel_size(GTK_IMAGE(image), size);
-}
 
 void setShown(GtkWidget* widget, bool shown) {
     if (gtk_widget_get_visible(widget) != gboolean(shown)) gtk_widget_set_visible(widget, shown);
@@ -44,23 +29,15 @@ void setHelp(GtkWidget* widget, const std::string& help) {
 
 }  // namespace
 
+void GtkFloatingPanel::setIcon(GtkWidget* image, const std::string& symbol, int size) {
+    gtk_image_set_from_icon_name(GTK_IMAGE(image), iconName(symbol), GTK_ICON_SIZE_BUTTON);
+    gtk_image_set_pixel_size(GTK_IMAGE(image), size);
+}
+
 GtkFloatingPanel::~GtkFloatingPanel() {
     signals_.clear();
     if (window_) gtk_widget_destroy(window_);
     if (css_) gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_.get()));
-}
-
-GtkWidget* GtkFloatingPanel::iconButton(const char* symbol, const char* styleClass, GtkWidget** icon) {
-    GtkWidget* button = gtk_button_new();
-    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-    gtk_widget_set_focus_on_click(button, FALSE);
-    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
-    GtkWidget* image = gtk_image_new();
-    setIcon(image, symbol, 14);
-    gtk_container_add(GTK_CONTAINER(button), image);
-    gtk_style_context_add_class(gtk_widget_get_style_context(button), styleClass);
-    if (icon) *icon = image;
-    return button;
 }
 
 void GtkFloatingPanel::onClick(GtkWidget* button, std::function<void()> action) {
@@ -93,215 +70,6 @@ void GtkFloatingPanel::popUp(GtkWidget* button, const std::vector<FloatingTimerC
             shell, nullptr);
     });
     gtk_menu_popup_at_widget(GTK_MENU(menu), button, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-}
-
-void GtkFloatingPanel::make() {
-    if (window_) return;
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(window_);
-    gtk_window_set_title(window, "Floating Timer");
-    gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_resizable(window, FALSE);
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
-    gtk_window_set_keep_above(window, TRUE);
-    gtk_window_stick(window);
-    gtk_window_set_skip_taskbar_hint(window, TRUE);
-    gtk_window_set_skip_pager_hint(window, TRUE);
-    gtk_window_set_focus_on_map(window, FALSE);
-    gtk_window_set_accept_focus(window, FALSE);
-    gtk_widget_set_app_paintable(window_, TRUE);
-    GdkScreen* screen = gtk_widget_get_screen(window_);
-    composited_ = gdk_screen_is_composited(screen);
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen); visual && composited_)
-        gtk_widget_set_visual(window_, visual);
-    gtk_style_context_add_class(gtk_widget_get_style_context(window_), "talvor-floating");
-    panelLook::addEdge(window_);
-    gtk_window_move(window, 0, 0);
-
-    // The card's background takes the presses that start a drag.
-    w_.frame = gtk_event_box_new();
-    gtk_widget_add_events(w_.frame, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
-    gtk_style_context_add_class(gtk_widget_get_style_context(w_.frame), "talvor-card");
-    gtk_container_add(GTK_CONTAINER(window_), w_.frame);
-    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
-        w_.frame, "button-press-event", [this](GtkWidget*, GdkEventButton* event) -> gboolean {
-            if (event->button != GDK_BUTTON_PRIMARY) return FALSE;
-            pressed_ = true;
-            dragging_ = false;
-            pressX_ = event->x_root;
-            pressY_ = event->y_root;
-            return TRUE;
-        }));
-    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventMotion*)>(
-        w_.frame, "motion-notify-event", [this](GtkWidget*, GdkEventMotion* event) -> gboolean {
-            if (!pressed_) return FALSE;
-            if (!dragging_ && std::hypot(event->x_root - pressX_, event->y_root - pressY_) < 2) return TRUE;
-            dragging_ = true;
-            if (card_.drag) card_.drag(false);
-            return TRUE;
-        }));
-    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
-        w_.frame, "button-release-event", [this](GtkWidget*, GdkEventButton*) -> gboolean {
-            const bool ended = dragging_;
-            pressed_ = dragging_ = false;
-            if (ended && card_.drag) card_.drag(true);
-            return TRUE;
-        }));
-
-    GtkWidget* stack = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_container_add(GTK_CONTAINER(w_.frame), stack);
-    w_.signIn = label("talvor-signin");
-    gtk_label_set_xalign(GTK_LABEL(w_.signIn), 0.5);
-    gtk_box_pack_start(GTK_BOX(stack), w_.signIn, TRUE, TRUE, 0);
-    w_.content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(stack), w_.content, TRUE, TRUE, 0);
-
-    // Header: the label, then the song at the trailing end.
-    GtkWidget* headerRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_size_request(headerRow, -1, 32);
-    gtk_widget_set_margin_start(headerRow, 20);
-    gtk_widget_set_margin_end(headerRow, 14);
-    w_.header = label("talvor-header");
-    gtk_box_pack_start(GTK_BOX(headerRow), w_.header, TRUE, TRUE, 0);
-    w_.song = gtk_button_new();
-    gtk_button_set_relief(GTK_BUTTON(w_.song), GTK_RELIEF_NONE);
-    gtk_widget_set_focus_on_click(w_.song, FALSE);
-    gtk_widget_set_valign(w_.song, GTK_ALIGN_CENTER);
-    GtkWidget* songBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    w_.songIcon = gtk_image_new();
-    w_.songLabel = label("talvor-song");
-    gtk_label_set_max_width_chars(GTK_LABEL(w_.songLabel), 24);
-    GtkWidget* chevron = gtk_image_new();
-    setIcon(chevron, "chevron.down", 8);
-    gtk_box_pack_start(GTK_BOX(songBox), w_.songIcon, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(songBox), w_.songLabel, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(songBox), chevron, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(w_.song), songBox);
-    gtk_box_pack_end(GTK_BOX(headerRow), w_.song, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(w_.content), headerRow, FALSE, FALSE, 0);
-    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(w_.song, "clicked", [this](GtkButton*) {
-        if (card_.headerSong) popUp(w_.song, card_.headerSong->menu);
-    }));
-
-    // The progress bar, as wide as the card.
-    w_.bar = gtk_drawing_area_new();
-    gtk_widget_set_size_request(w_.bar, -1, 3);
-    gtk_box_pack_start(GTK_BOX(w_.content), w_.bar, FALSE, FALSE, 0);
-    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
-        w_.bar, "draw", [this](GtkWidget* widget, cairo_t* cairo) -> gboolean {
-            const Color& text = card_.dark ? kDarkText : kLightText;
-            const double width = gtk_widget_get_allocated_width(widget);
-            cairo_set_source_rgba(cairo, text.red, text.green, text.blue, 0.1);
-            cairo_rectangle(cairo, 0, 0, width, 3);
-            cairo_fill(cairo);
-            const Color& accent = card_.accent;
-            cairo_set_source_rgba(cairo, accent.red, accent.green, accent.blue, card_.barOpacity);
-            cairo_rectangle(cairo, 0, 0, std::min(width, card_.barWidth * width / card_.width), 3);
-            cairo_fill(cairo);
-            return TRUE;
-        }));
-
-    // The main row.
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    gtk_widget_set_margin_start(row, 16);
-    gtk_widget_set_margin_end(row, 16);
-    gtk_box_pack_start(GTK_BOX(w_.content), row, TRUE, TRUE, 0);
-    w_.open = iconButton("arrow.up.left.and.arrow.down.right", "talvor-icon");
-    onClick(w_.open, [this] {
-        if (card_.open.action) card_.open.action();
-    });
-    gtk_box_pack_start(GTK_BOX(row), w_.open, FALSE, FALSE, 0);
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 3);
-    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
-    w_.title = label("talvor-title");
-    gtk_box_pack_start(GTK_BOX(column), w_.title, FALSE, FALSE, 0);
-    w_.classButton = gtk_button_new();
-    gtk_button_set_relief(GTK_BUTTON(w_.classButton), GTK_RELIEF_NONE);
-    gtk_widget_set_focus_on_click(w_.classButton, FALSE);
-    gtk_widget_set_halign(w_.classButton, GTK_ALIGN_START);
-    gtk_style_context_add_class(gtk_widget_get_style_context(w_.classButton), "talvor-class");
-    GtkWidget* classBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 5);
-    w_.classDot = gtk_drawing_area_new();
-    gtk_widget_set_size_request(w_.classDot, 7, 7);
-    gtk_widget_set_valign(w_.classDot, GTK_ALIGN_CENTER);
-    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
-        w_.classDot, "draw", [this](GtkWidget*, cairo_t* cairo) -> gboolean {
-            const Color& text = card_.dark ? kDarkText : kLightText;
-            const Color dot = card_.classDot.value_or(Color{text.red, text.green, text.blue, 0.6});
-            const double opacity = card_.classDot ? dot.opacity : 0.6 * card_.greyDotOpacity;
-            cairo_set_source_rgba(cairo, dot.red, dot.green, dot.blue, opacity);
-            cairo_arc(cairo, 3.5, 3.5, 3.5, 0, 2 * M_PI);
-            cairo_fill(cairo);
-            return TRUE;
-        }));
-    w_.className = label("talvor-classname");
-    GtkWidget* classChevron = gtk_image_new();
-    setIcon(classChevron, "chevron.down", 8);
-    gtk_box_pack_start(GTK_BOX(classBox), w_.classDot, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(classBox), w_.className, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(classBox), classChevron, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(w_.classButton), classBox);
-    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
-        w_.classButton, "clicked", [this](GtkButton*) { popUp(w_.classButton, card_.classMenu); }));
-    gtk_box_pack_start(GTK_BOX(column), w_.classButton, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(row), column, TRUE, TRUE, 0);
-    w_.assignment = iconButton("square.and.pencil", "talvor-icon");
-    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
-        w_.assignment, "clicked", [this](GtkButton*) { popUp(w_.assignment, card_.assignmentMenu); }));
-    gtk_box_pack_start(GTK_BOX(row), w_.assignment, FALSE, FALSE, 0);
-    w_.time = gtk_label_new("");
-    gtk_style_context_add_class(gtk_widget_get_style_context(w_.time), "talvor-time");
-    gtk_box_pack_start(GTK_BOX(row), w_.time, FALSE, FALSE, 0);
-    w_.main = iconButton("play.fill", "talvor-main", &w_.mainIcon);
-    gtk_image_set_pixel_size(GTK_IMAGE(w_.mainIcon), 18);
-    onClick(w_.main, [this] {
-        if (card_.main.action) card_.main.action();
-    });
-    gtk_box_pack_start(GTK_BOX(row), w_.main, FALSE, FALSE, 0);
-    w_.more = iconButton("ellipsis", "talvor-icon");
-    gtk_widget_set_tooltip_text(w_.more, "More");
-    signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
-        w_.more, "clicked", [this](GtkButton*) { popUp(w_.more, card_.moreMenu); }));
-    gtk_box_pack_start(GTK_BOX(row), w_.more, FALSE, FALSE, 0);
-
-    // The music row, under a divider.
-    w_.rowDivider = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
-    gtk_box_pack_start(GTK_BOX(w_.content), w_.rowDivider, FALSE, FALSE, 0);
-    w_.row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    gtk_widget_set_size_request(w_.row, -1, 48);
-    gtk_widget_set_margin_start(w_.row, 20);
-    gtk_widget_set_margin_end(w_.row, 12);
-    w_.art = gtk_image_new();
-    setIcon(w_.art, "music.note", 13);
-    gtk_widget_set_size_request(w_.art, 30, 30);
-    gtk_style_context_add_class(gtk_widget_get_style_context(w_.art), "talvor-art");
-    gtk_widget_set_valign(w_.art, GTK_ALIGN_CENTER);
-    gtk_box_pack_start(GTK_BOX(w_.row), w_.art, FALSE, FALSE, 0);
-    GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
-    gtk_widget_set_valign(names, GTK_ALIGN_CENTER);
-    w_.rowName = label("talvor-row-name");
-    w_.rowArtist = label("talvor-row-artist");
-    // A long title is cut at the card's edge: it never widens the card.
-    for (GtkWidget* line : {w_.rowName, w_.rowArtist}) gtk_label_set_max_width_chars(GTK_LABEL(line), 12);
-    gtk_box_pack_start(GTK_BOX(names), w_.rowName, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(names), w_.rowArtist, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(w_.row), names, TRUE, TRUE, 0);
-    for (int i = 0; i < 3; ++i) {
-        w_.rowButtons[i] = iconButton("play.fill", "talvor-icon", &w_.rowIcons[i]);
-        onClick(w_.rowButtons[i], [this, i] {
-            if (card_.musicRow && std::size_t(i) < card_.musicRow->buttons.size())
-                if (const auto& action = card_.musicRow->buttons[std::size_t(i)].action) action();
-        });
-        gtk_box_pack_start(GTK_BOX(w_.row), w_.rowButtons[i], FALSE, FALSE, 0);
-    }
-    gtk_box_pack_start(GTK_BOX(w_.content), w_.row, FALSE, FALSE, 0);
-
-    addStyleSheet(styleSheet_);
-    css_ = GObjectHandle<GtkCssProvider>(gtk_css_provider_new());
-    gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css_.get()),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    gtk_widget_show_all(w_.frame);
-    setContent(card_);
 }
 
 void GtkFloatingPanel::applyStyle() {

@@ -47,7 +47,16 @@ private:
         GtkWidget *rowDivider, *row, *art, *rowName, *rowArtist, *rowButtons[3], *rowIcons[3];
     };
 
+    // The card's parts, made once by `make`, top to bottom (GtkFloatingPanelCard.cpp).
+    void makeWindow();
+    void makeFrame();
+    void makeHeader();
+    void makeBar();
+    void makeMainRow();
+    void makeClassButton();
+    void makeMusicRow();
     GtkWidget* iconButton(const char* symbol, const char* styleClass, GtkWidget** icon = nullptr);
+    static void setIcon(GtkWidget* image, const std::string& symbol, int size);
     void onClick(GtkWidget* button, std::function<void()> action);
     void popUp(GtkWidget* button, const std::vector<FloatingTimerCard::Item>& items);
     void applyStyle();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MenuBarWindow.h"
 #include "Platform/MenuBarWindowState.h"
@@ -44,14 +45,22 @@ public:
 
 private:
     void make();
+    void makeMinutes();
     void rebuild();
     void restyle();
     [[nodiscard]] WindowId id() const;
+    // The panel's parts, made anew on each drawing: the timer section (GtkMenuBarTimerSection.cpp),
+    // Up Next (GtkMenuBarUpNext.cpp), the footer (GtkMenuBarFooter.cpp); the dial is drawn by
+    // GtkMenuBarDial.cpp.
     GtkWidget* timerSection(const MenuBarPanelView::Timer& timer);
-    GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
-    GtkWidget* footer();
+    GtkWidget* lengths(const std::vector<MenuBarPanelView::Segment>& segments);
+    GtkWidget* controls(const std::vector<MenuBarPanelView::Button>& buttons);
     GtkWidget* pickerButton(const MenuBarPanelView::Picker& picker);
     GtkWidget* customBlock(const MenuBarPanelView::Custom& custom);
+    GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
+    GtkWidget* upNextRow(const MenuBarPanelView::Row& row);
+    GtkWidget* footer();
+    // A button that opens `menu`; while the menu shows, the panel stays as it is.
     GtkWidget* popupButton(GtkWidget* label, GtkWidget* menu);
     gboolean drawDial(GtkWidget* area, cairo_t* cr) const;
     static gboolean fadeIn(gpointer self);
@@ -71,9 +80,9 @@ private:
     mutable std::optional<std::size_t> room_;
     bool setting_ = false;  // a field or switch set from the view, not by the student
     MenuBarWindowState state_;
-    guint catchUp_ = 0;
+    GSourceHandle catchUp_;
     gint64 fadeStart_ = 0;
-    guint fadeTick_ = 0;
+    GSourceHandle fadeTick_;
     std::vector<SignalConnection> settings_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for deferred actions
 };

@@ -158,153 +158,165 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
     for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
     search_ = nullptr;
-    const double inner = view.width - 2 * view.inset;
-
-    if (view.header) {
-        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(iconName(view.header->icon), GTK_ICON_SIZE_MENU),
-                           FALSE, FALSE, 0);
-        GtkWidget* name = label(view.header->name);
-        std::string tooltip;
-        for (const auto& line : view.header->tooltip) tooltip += (tooltip.empty() ? "" : "\n") + line;
-        gtk_widget_set_tooltip_text(name, tooltip.c_str());
-        gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
-        GtkWidget* mode = gtk_combo_box_text_new();
-        gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(mode), "new", "New assignment");
-        gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(mode), "existing", "Add to existing");
-        gtk_combo_box_set_active(GTK_COMBO_BOX(mode), view.existing ? 1 : 0);
-        gtk_widget_set_sensitive(mode, view.header->modePickerEnabled);
-        SignalConnection::forObjectLifetime<void(GtkComboBox*)>(mode, "changed", [this](GtkComboBox* box) {
-            if (actions_.modeChanged) actions_.modeChanged(gtk_combo_box_get_active(box) == 1);
-        });
-        gtk_box_pack_end(GTK_BOX(row), mode, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
-        if (view.header->problem) {
-            GtkWidget* problem = iconRow("exclamationmark.triangle.fill", label(*view.header->problem, 2), 6);
-            addClass(problem, "quick-add-failure");
-            gtk_box_pack_start(GTK_BOX(box_), problem, FALSE, FALSE, 0);
-        }
-    }
-
-    auto statusWidget = [&](const QuickAddView::Status& status) {
-        GtkWidget* text = label(status.text, 2);
-        GtkWidget* made = status.symbol ? iconRow(*status.symbol, text, 6) : text;
-        using Kind = QuickAddView::Status::Kind;
-        if (status.kind == Kind::done) addClass(made, "quick-add-done");
-        if (status.kind == Kind::failure || status.kind == Kind::parseError) addClass(made, "quick-add-failure");
-        if (status.kind == Kind::signIn || status.kind == Kind::hint) addClass(made, "quick-add-secondary");
-        if (status.openSettings) {
-            GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-            gtk_box_pack_start(GTK_BOX(row), made, TRUE, TRUE, 0);
-            GtkWidget* button = gtk_link_button_new_with_label("", "Open Settings");
-            SignalConnection::forObjectLifetime<gboolean(GtkLinkButton*)>(button, "activate-link",
-                                                                          [this](GtkLinkButton*) -> gboolean {
-                                                                              if (actions_.openSettings)
-                                                                                  actions_.openSettings();
-                                                                              return TRUE;
-                                                                          });
-            gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
-            return row;
-        }
-        return made;
-    };
-
-    if (view.existing) {
-        search_ = gtk_search_entry_new();
-        gtk_entry_set_placeholder_text(GTK_ENTRY(search_), "Search your assignments");
-        gtk_entry_set_text(GTK_ENTRY(search_), view.search.c_str());
-        SignalConnection::forObjectLifetime<void(GtkSearchEntry*)>(
-            search_, "search-changed", [this](GtkSearchEntry* entry) {
-                if (actions_.searchChanged) actions_.searchChanged(gtk_entry_get_text(GTK_ENTRY(entry)));
-            });
-        gtk_box_pack_start(GTK_BOX(box_), search_, FALSE, FALSE, 0);
-        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-        gtk_widget_set_size_request(scroll, -1, 220);
-        GtkWidget* list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-        for (const auto& row : view.rows) {
-            GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-            GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-            gtk_box_pack_start(GTK_BOX(texts), label(row.title), FALSE, FALSE, 0);
-            if (row.className) {
-                GtkWidget* name = label(*row.className);
-                addClass(name, "quick-add-secondary");
-                gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
-            }
-            gtk_box_pack_start(GTK_BOX(line), texts, TRUE, TRUE, 0);
-            GtkWidget* due = label(row.due);
-            addClass(due, "quick-add-secondary");
-            gtk_box_pack_end(GTK_BOX(line), due, FALSE, FALSE, 0);
-            GtkWidget* button = gtk_button_new();
-            gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-            gtk_container_add(GTK_CONTAINER(button), line);
-            SignalConnection::forObjectLifetime<void(GtkButton*)>(button, "clicked",
-                                                                  [this, id = row.id, title = row.title](GtkButton*) {
-                                                                      if (actions_.pickAssignment)
-                                                                          actions_.pickAssignment(id, title);
-                                                                  });
-            gtk_box_pack_start(GTK_BOX(list), button, FALSE, FALSE, 0);
-        }
-        if (view.nothingMatches) {
-            GtkWidget* nothing = label("Nothing matches.");
-            addClass(nothing, "quick-add-secondary");
-            gtk_box_pack_start(GTK_BOX(list), nothing, FALSE, FALSE, 6);
-        }
-        gtk_container_add(GTK_CONTAINER(scroll), list);
-        gtk_box_pack_start(GTK_BOX(box_), scroll, FALSE, FALSE, 0);
-        if (view.status) gtk_box_pack_start(GTK_BOX(box_), statusWidget(*view.status), FALSE, FALSE, 0);
-    } else {
-        setting_ = true;
-        if (view.text != gtk_entry_get_text(GTK_ENTRY(entry_)))
-            gtk_entry_set_text(GTK_ENTRY(entry_), view.text.c_str());
-        setting_ = false;
-        // GTK 3 hides an entry's placeholder while it has the focus, which this one always
-        // has: the example is a label laid over the empty field instead.
-        GtkWidget* overlay = gtk_overlay_new();
-        gtk_container_add(GTK_CONTAINER(overlay), entry_);
-        if (view.text.empty()) {
-            GtkWidget* example = label(view.placeholder);
-            addClass(example, "quick-add-field");
-            addClass(example, "quick-add-secondary");
-            gtk_widget_set_margin_start(example, 8);
-            gtk_overlay_add_overlay(GTK_OVERLAY(overlay), example);
-            gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), example, TRUE);
-        }
-        GtkWidget* row = iconRow("bolt", overlay, 10);
-        gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
-        if (view.readback) {
-            std::vector<GtkWidget*> items;
-            GtkWidget* title = label(view.readback->title);
-            addClass(title, "quick-add-title");
-            items.push_back(title);
-            if (const auto& menu = view.readback->classMenu) {
-                GtkWidget* popup = gtk_menu_new();
-                for (const auto& [id, name] : menu->items) {
-                    GtkWidget* item = gtk_menu_item_new_with_label(name.c_str());
-                    SignalConnection::forObjectLifetime<void(GtkMenuItem*)>(item, "activate",
-                                                                            [this, id = id](GtkMenuItem*) {
-                                                                                if (actions_.pickClass)
-                                                                                    actions_.pickClass(id);
-                                                                            });
-                    gtk_menu_shell_append(GTK_MENU_SHELL(popup), item);
-                }
-                gtk_widget_show_all(popup);
-                GtkWidget* button = gtk_menu_button_new();
-                gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), popup);
-                gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-                gtk_widget_set_tooltip_text(button, menu->tooltip.c_str());
-                gtk_container_add(GTK_CONTAINER(button), chip({"book.closed", menu->label, menu->note}));
-                items.push_back(button);
-            }
-            for (const auto& value : view.readback->chips) items.push_back(chip(value));
-            gtk_box_pack_start(GTK_BOX(box_), flow(items, inner, view.chipSpacing), FALSE, FALSE, 0);
-        } else if (view.status) {
-            gtk_box_pack_start(GTK_BOX(box_), statusWidget(*view.status), FALSE, FALSE, 0);
-        }
-    }
+    if (view.header) addHeader(*view.header, view.existing);
+    if (view.existing)
+        addSearch(view);
+    else
+        addEntry(view);
     gtk_widget_show_all(box_);
     if (entryFocused || (!view.existing && !gtk_widget_has_focus(entry_))) gtk_widget_grab_focus(entry_);
     if (view.existing && search_) gtk_widget_grab_focus(search_);
     gtk_editable_set_position(GTK_EDITABLE(entry_), -1);
+}
+
+void GtkQuickAddWindow::addHeader(const QuickAddView::Header& header, bool existing) {
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_icon_name(iconName(header.icon), GTK_ICON_SIZE_MENU), FALSE,
+                       FALSE, 0);
+    GtkWidget* name = label(header.name);
+    std::string tooltip;
+    for (const auto& line : header.tooltip) tooltip += (tooltip.empty() ? "" : "\n") + line;
+    gtk_widget_set_tooltip_text(name, tooltip.c_str());
+    gtk_box_pack_start(GTK_BOX(row), name, TRUE, TRUE, 0);
+    GtkWidget* mode = gtk_combo_box_text_new();
+    gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(mode), "new", "New assignment");
+    gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(mode), "existing", "Add to existing");
+    gtk_combo_box_set_active(GTK_COMBO_BOX(mode), existing ? 1 : 0);
+    gtk_widget_set_sensitive(mode, header.modePickerEnabled);
+    SignalConnection::forObjectLifetime<void(GtkComboBox*)>(mode, "changed", [this](GtkComboBox* box) {
+        if (actions_.modeChanged) actions_.modeChanged(gtk_combo_box_get_active(box) == 1);
+    });
+    gtk_box_pack_end(GTK_BOX(row), mode, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
+    if (header.problem) {
+        GtkWidget* problem = iconRow("exclamationmark.triangle.fill", label(*header.problem, 2), 6);
+        addClass(problem, "quick-add-failure");
+        gtk_box_pack_start(GTK_BOX(box_), problem, FALSE, FALSE, 0);
+    }
+}
+
+GtkWidget* GtkQuickAddWindow::statusRow(const QuickAddView::Status& status) {
+    GtkWidget* text = label(status.text, 2);
+    GtkWidget* made = status.symbol ? iconRow(*status.symbol, text, 6) : text;
+    using Kind = QuickAddView::Status::Kind;
+    if (status.kind == Kind::done) addClass(made, "quick-add-done");
+    if (status.kind == Kind::failure || status.kind == Kind::parseError) addClass(made, "quick-add-failure");
+    if (status.kind == Kind::signIn || status.kind == Kind::hint) addClass(made, "quick-add-secondary");
+    if (status.openSettings) {
+        GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        gtk_box_pack_start(GTK_BOX(row), made, TRUE, TRUE, 0);
+        GtkWidget* button = gtk_link_button_new_with_label("", "Open Settings");
+        SignalConnection::forObjectLifetime<gboolean(GtkLinkButton*)>(button, "activate-link",
+                                                                      [this](GtkLinkButton*) -> gboolean {
+                                                                          if (actions_.openSettings)
+                                                                              actions_.openSettings();
+                                                                          return TRUE;
+                                                                      });
+        gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
+        return row;
+    }
+    return made;
+}
+
+void GtkQuickAddWindow::addSearch(const QuickAddView& view) {
+    search_ = gtk_search_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(search_), "Search your assignments");
+    gtk_entry_set_text(GTK_ENTRY(search_), view.search.c_str());
+    SignalConnection::forObjectLifetime<void(GtkSearchEntry*)>(
+        search_, "search-changed", [this](GtkSearchEntry* entry) {
+            if (actions_.searchChanged) actions_.searchChanged(gtk_entry_get_text(GTK_ENTRY(entry)));
+        });
+    gtk_box_pack_start(GTK_BOX(box_), search_, FALSE, FALSE, 0);
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_widget_set_size_request(scroll, -1, 220);
+    gtk_container_add(GTK_CONTAINER(scroll), pickerList(view));
+    gtk_box_pack_start(GTK_BOX(box_), scroll, FALSE, FALSE, 0);
+    if (view.status) gtk_box_pack_start(GTK_BOX(box_), statusRow(*view.status), FALSE, FALSE, 0);
+}
+
+GtkWidget* GtkQuickAddWindow::pickerList(const QuickAddView& view) {
+    GtkWidget* list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
+    for (const auto& row : view.rows) {
+        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_box_pack_start(GTK_BOX(texts), label(row.title), FALSE, FALSE, 0);
+        if (row.className) {
+            GtkWidget* name = label(*row.className);
+            addClass(name, "quick-add-secondary");
+            gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
+        }
+        gtk_box_pack_start(GTK_BOX(line), texts, TRUE, TRUE, 0);
+        GtkWidget* due = label(row.due);
+        addClass(due, "quick-add-secondary");
+        gtk_box_pack_end(GTK_BOX(line), due, FALSE, FALSE, 0);
+        GtkWidget* button = gtk_button_new();
+        gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+        gtk_container_add(GTK_CONTAINER(button), line);
+        SignalConnection::forObjectLifetime<void(GtkButton*)>(button, "clicked",
+                                                              [this, id = row.id, title = row.title](GtkButton*) {
+                                                                  if (actions_.pickAssignment)
+                                                                      actions_.pickAssignment(id, title);
+                                                              });
+        gtk_box_pack_start(GTK_BOX(list), button, FALSE, FALSE, 0);
+    }
+    if (view.nothingMatches) {
+        GtkWidget* nothing = label("Nothing matches.");
+        addClass(nothing, "quick-add-secondary");
+        gtk_box_pack_start(GTK_BOX(list), nothing, FALSE, FALSE, 6);
+    }
+    return list;
+}
+
+void GtkQuickAddWindow::addEntry(const QuickAddView& view) {
+    setting_ = true;
+    if (view.text != gtk_entry_get_text(GTK_ENTRY(entry_))) gtk_entry_set_text(GTK_ENTRY(entry_), view.text.c_str());
+    setting_ = false;
+    // GTK 3 hides an entry's placeholder while it has the focus, which this one always
+    // has: the example is a label laid over the empty field instead.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), entry_);
+    if (view.text.empty()) {
+        GtkWidget* example = label(view.placeholder);
+        addClass(example, "quick-add-field");
+        addClass(example, "quick-add-secondary");
+        gtk_widget_set_margin_start(example, 8);
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), example);
+        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), example, TRUE);
+    }
+    GtkWidget* row = iconRow("bolt", overlay, 10);
+    gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
+    if (view.readback) {
+        gtk_box_pack_start(GTK_BOX(box_), readbackChips(*view.readback, view.width - 2 * view.inset, view.chipSpacing),
+                           FALSE, FALSE, 0);
+    } else if (view.status) {
+        gtk_box_pack_start(GTK_BOX(box_), statusRow(*view.status), FALSE, FALSE, 0);
+    }
+}
+
+GtkWidget* GtkQuickAddWindow::readbackChips(const QuickAddView::Readback& readback, double width, double spacing) {
+    std::vector<GtkWidget*> items;
+    GtkWidget* title = label(readback.title);
+    addClass(title, "quick-add-title");
+    items.push_back(title);
+    if (const auto& menu = readback.classMenu) {
+        GtkWidget* popup = gtk_menu_new();
+        for (const auto& [id, name] : menu->items) {
+            GtkWidget* item = gtk_menu_item_new_with_label(name.c_str());
+            SignalConnection::forObjectLifetime<void(GtkMenuItem*)>(item, "activate", [this, id = id](GtkMenuItem*) {
+                if (actions_.pickClass) actions_.pickClass(id);
+            });
+            gtk_menu_shell_append(GTK_MENU_SHELL(popup), item);
+        }
+        gtk_widget_show_all(popup);
+        GtkWidget* button = gtk_menu_button_new();
+        gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), popup);
+        gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+        gtk_widget_set_tooltip_text(button, menu->tooltip.c_str());
+        gtk_container_add(GTK_CONTAINER(button), chip({"book.closed", menu->label, menu->note}));
+        items.push_back(button);
+    }
+    for (const auto& value : readback.chips) items.push_back(chip(value));
+    return flow(items, width, spacing);
 }
 
 std::optional<QuickAddWindow::Rect> GtkQuickAddWindow::workArea() const {

@@ -34,6 +34,15 @@ public:
 private:
     void make();
     void rebuild(const QuickAddView& view);
+    // The parts of a drawing, top to bottom: the attachment's header; then either the search
+    // over the student's assignments, or the entry row with the readback or a status under it.
+    void addHeader(const QuickAddView::Header& header, bool existing);
+    void addSearch(const QuickAddView& view);
+    GtkWidget* pickerList(const QuickAddView& view);
+    void addEntry(const QuickAddView& view);
+    // The readback's title, class and chips, placed in `width`.
+    GtkWidget* readbackChips(const QuickAddView::Readback& readback, double width, double spacing);
+    GtkWidget* statusRow(const QuickAddView::Status& status);
 
     std::filesystem::path styleSheet_;
     GtkWidget* window_ = nullptr;

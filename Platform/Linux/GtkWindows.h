@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
-#include "Platform/Linux/PortalColorScheme.h"
+#include "Platform/Linux/GSourceHandle.h"
+#include "Platform/Linux/GtkAppearance.h"
+#include "Platform/Linux/GtkFocusWatch.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MainWindowMotion.h"
 #include "Platform/MainWindowView.h"
@@ -24,7 +26,8 @@ namespace talvor {
 // the web view, once the web host has built it, the loading or the offline screen, which fade
 // in and out, and the welcome; their motion runs on the window's frame clock while something
 // moves. Closing the window keeps the web view, which the next main window holds again without
-// reloading.
+// reloading. The main window and its band are in GtkWindows.cpp, its screens and their motion in
+// GtkWindowsScreens.cpp.
 class GtkWindows final : public Windows, public MainWindowView {
 public:
     // `styleSheet`: the window's (main-window.css).
@@ -40,7 +43,7 @@ public:
     // back (15 ms), and the window draws its first frame after the request all the same.
     void pageRequested();
     // Called when one of the program's windows takes the focus while none had it.
-    void setBecameActive(std::function<void()> becameActive) { becameActive_ = std::move(becameActive); }
+    void setBecameActive(std::function<void()> becameActive) { focusWatch_.setBecameActive(std::move(becameActive)); }
     // Called after the student closed the main window (its close button, or the desktop's).
     void setClosedByStudent(std::function<void()> closed) { closedByStudent_ = std::move(closed); }
 
@@ -49,11 +52,11 @@ public:
     void setFullScreenObserver(
         std::function<void(const std::optional<std::string>& window, bool fullScreen)> observer) override;
     // Through GTK's dark-variant setting, for all the program's windows: GTK 3 has no other.
-    void setAppearance(std::optional<bool> dark) override;
+    void setAppearance(std::optional<bool> dark) override { appearance_.setForced(dark); }
     void setDesktopAppearanceObserver(std::function<void()> changed) override {
-        desktopAppearanceChanged_ = std::move(changed);
+        appearance_.setDesktopChanged(std::move(changed));
     }
-    [[nodiscard]] bool desktopDark() const override;
+    [[nodiscard]] bool desktopDark() const override { return appearance_.desktopDark(); }
     void showLoading(const Loading& loading) override;
     void showOffline(const Offline& offline, std::function<void()> tryAgain) override;
     void showPage() override;
@@ -63,9 +66,23 @@ public:
 
 private:
     enum class Screen { loading, offline, page };
+    // The main window and its band.
     void makeMainWindow();
+    void sizeMainWindow();
+    void makeBand();
+    void connectWindowSignals();
+    // The window's title, and the window buttons and the menu bar once the page was asked for.
+    void setFurniture();
+    // The window's parts are gone with it.
+    void forgetWindow();
     // Puts the web view in the main window once both are there and the page was asked for.
     void holdWebView();
+    // The screens over the web view and their motion.
+    void makeScreens();
+    void makeOfflineScreen();
+    void makeWelcomeScreen();
+    // A new window's screens come in as its motion starts.
+    void startScreens();
     void showScreen();
     void drawLoading(cairo_t* cairo, int width, int height);
     // The loading screen's background as the main window's own, which the display paints the
@@ -94,16 +111,12 @@ private:
     MainWindowMotion motion_;
     MainWindowMotion::Frame frame_;  // as last applied
     guint tick_ = 0;
-    guint nextFrame_ = 0;            // an idle that asks for the next frame
+    GSourceHandle nextFrame_;        // an idle that asks for the next frame
     bool onScreen_ = false;          // the main window has been mapped since it was made
     bool pageRequested_ = false;     // the page has been asked for once
     GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
     std::vector<SignalConnection> windowSignals_;
-    static gboolean focusMoved(GSignalInvocationHint* hint, guint count, const GValue* values, gpointer self);
-    std::function<void()> becameActive_, closedByStudent_;
-    bool active_ = false;                               // one of the program's windows has the focus
-    std::vector<std::pair<guint, gulong>> focusHooks_;  // signal, hook
-    guint focusCheck_ = 0;
+    std::function<void()> closedByStudent_;
 
     std::function<std::vector<Fill>(double width)> bandFills_;
     Screen screen_ = Screen::loading;
@@ -115,13 +128,8 @@ private:
     void showWelcomeScreen();
     std::function<void(const std::optional<std::string>& window, bool fullScreen)> fullScreenObserver_;
     double bandHeight_ = 28;
-    // Hands the portal's colour scheme and the page's forced look to the program's one rule
-    // (desktopTheme), which GTK's dark-variant setting then follows.
-    void applyAppearance();
-    std::optional<bool> forcedDark_;
-    SignalConnection themeSignal_;
-    std::function<void()> desktopAppearanceChanged_;
-    PortalColorScheme portal_;
+    GtkAppearance appearance_;
+    GtkFocusWatch focusWatch_;
 };
 
 }  // namespace talvor

@@ -40,7 +40,7 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
     startupSignal_ = SignalConnection::connect<void(GApplication*)>(application, "startup", [this](GApplication*) {
         // Ending the session, or Ctrl+C in a terminal, quits as the program's own Quit does.
         for (const int number : {SIGTERM, SIGINT}) {
-            quitSignals_.push_back(g_unix_signal_add(
+            quitSignals_.emplace_back(g_unix_signal_add(
                 number,
                 [](gpointer self) -> gboolean {
                     static_cast<LinuxApplication*>(self)->requestQuit();
@@ -79,7 +79,6 @@ LinuxApplication::LinuxApplication(Description description, Startup startup, Shu
             handler_->open(items);
         });
     shutdownSignal_ = SignalConnection::connect<void(GApplication*)>(application, "shutdown", [this](GApplication*) {
-        for (const guint source : quitSignals_) g_source_remove(source);
         quitSignals_.clear();
         handler_ = nullptr;
         shutdown_();

@@ -8,6 +8,7 @@
 
 #include "Platform/Application.h"
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 
 namespace talvor {
@@ -53,7 +54,7 @@ private:
     GObjectHandle<GtkApplication> application_;
     ApplicationHandler* handler_ = nullptr;
     bool launched_ = false;
-    std::vector<guint> quitSignals_;
+    std::vector<GSourceHandle> quitSignals_;
     std::function<void()> quitHandler_;
     SignalConnection localOptions_;
     SignalConnection startupSignal_;

@@ -110,7 +110,7 @@ void LinuxPresence::watchDpms() {
     Display* x = gdk_x11_display_get_xdisplay(display);
     int eventBase = 0, errorBase = 0;
     if (!DPMSQueryExtension(x, &eventBase, &errorBase) || !DPMSCapable(x)) return;
-    dpmsPoll_ = g_timeout_add_seconds(kDpmsPollSeconds, &LinuxPresence::readDpms, this);
+    dpmsPoll_ = GSourceHandle(g_timeout_add_seconds(kDpmsPollSeconds, &LinuxPresence::readDpms, this));
 }
 
 gboolean LinuxPresence::readDpms(gpointer self) {
@@ -127,7 +127,7 @@ gboolean LinuxPresence::readDpms(gpointer self) {
 }
 
 LinuxPresence::~LinuxPresence() {
-    if (dpmsPoll_) g_source_remove(dpmsPoll_);
+    dpmsPoll_.reset();
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);
     for (const Subscription& subscription : subscriptions_) {

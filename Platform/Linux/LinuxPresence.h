@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 
 #include "Platform/DisplaySleep.h"
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Presence.h"
 
 namespace talvor {
@@ -55,7 +56,7 @@ private:
     std::vector<std::function<void(Event)>> observers_;
     DisplaySleep dpms_;
     DisplaySleep powerSaveMode_;
-    guint dpmsPoll_ = 0;
+    GSourceHandle dpmsPoll_;
     mutable bool warned_ = false;
 };
 

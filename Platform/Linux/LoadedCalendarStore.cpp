@@ -32,20 +32,18 @@ public:
 LoadedCalendarStore::LoadedCalendarStore(std::filesystem::path module, std::shared_ptr<const icu::TimeZone> zone,
                                          std::function<void(const std::string&)> log, std::function<bool()> preload)
     : module_(std::move(module)), zone_(std::move(zone)), log_(std::move(log)), preload_(std::move(preload)) {
-    timer_ = g_timeout_add_seconds(
+    timer_ = GSourceHandle(g_timeout_add_seconds(
         kLoadSeconds,
         +[](gpointer self) -> gboolean {
             auto& me = *static_cast<LoadedCalendarStore*>(self);
-            me.timer_ = 0;
+            me.timer_.release();
             if (me.preload_ && me.preload_()) (void)me.store();
             return G_SOURCE_REMOVE;
         },
-        this);
+        this));
 }
 
-LoadedCalendarStore::~LoadedCalendarStore() {
-    if (timer_) g_source_remove(timer_);
-}
+LoadedCalendarStore::~LoadedCalendarStore() = default;
 
 std::filesystem::path LoadedCalendarStore::moduleOf(const std::filesystem::path& executable) {
     return executable.parent_path().parent_path() / "lib" / "talvor-planner" / "talvor-calendar.so";
@@ -58,7 +56,7 @@ void LoadedCalendarStore::setChangeHandler(std::function<void()> handler) {
 
 CalendarStore& LoadedCalendarStore::store() const {
     if (store_) return *store_;
-    if (timer_) g_source_remove(std::exchange(timer_, 0));
+    timer_.reset();
     // Never unloaded: the store leaves work on the main loop (its registry's release) that runs
     // the module's code after the store is gone.
     void* library = dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -12,6 +12,7 @@
 #include <unicode/timezone.h>
 
 #include "Platform/CalendarStore.h"
+#include "Platform/Linux/GSourceHandle.h"
 
 namespace talvor {
 
@@ -91,7 +92,7 @@ private:
     std::function<void()> changed_;
     mutable std::unique_ptr<CalendarStore> store_;
     mutable bool unreachable_ = false;
-    mutable guint timer_ = 0;
+    mutable GSourceHandle timer_;
 };
 
 }  // namespace talvor

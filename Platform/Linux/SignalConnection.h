@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -14,7 +15,8 @@ namespace talvor {
 // handler is disconnected when the value goes, unless the object went first; the callable is
 // destroyed with the connection. It must not throw: GLib's C frames lie between it and any
 // catch, so an exception ends the program. `forObjectLifetime` connects one for the object's
-// whole life instead, with no value to keep.
+// whole life instead, with no value to keep; `deferredForObjectLifetime` one that acts a turn
+// later.
 class SignalConnection {
 public:
     SignalConnection() noexcept = default;
@@ -45,6 +47,34 @@ public:
         using Call = Trampoline<Handler, F>;
         g_signal_connect_data(instance, signal, reinterpret_cast<GCallback>(&Call::invoke), new F(std::move(callable)),
                               &Call::release, GConnectFlags(0));
+    }
+
+    // Runs `action` on a later turn of the main loop, unless `alive` has gone by then: what the
+    // user does may take widgets apart, the one whose signal tells it among them, which must not
+    // happen inside that signal.
+    static void later(std::weak_ptr<void> alive, std::function<void()> action) {
+        struct Deferred {
+            std::weak_ptr<void> alive;
+            std::function<void()> action;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer data) -> gboolean {
+                auto* deferred = static_cast<Deferred*>(data);
+                if (deferred->alive.lock()) deferred->action();
+                return G_SOURCE_REMOVE;
+            },
+            new Deferred{std::move(alive), std::move(action)},
+            +[](gpointer data) { delete static_cast<Deferred*>(data); });
+    }
+
+    // A handler for the object's whole life, of a signal that tells nothing but the object
+    // ("clicked", "activate", "toggled"), whose `action` runs `later`.
+    static void deferredForObjectLifetime(gpointer instance, const char* signal, std::weak_ptr<void> alive,
+                                          std::function<void()> action) {
+        forObjectLifetime<void(gpointer)>(
+            instance, signal,
+            [alive = std::move(alive), action = std::move(action)](gpointer) { later(alive, action); });
     }
 
     void disconnect() noexcept {

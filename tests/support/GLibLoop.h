@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "Platform/Linux/GSourceHandle.h"
+
 namespace testsupport {
 
 // Runs GLib's loop, blocking in its poll as GTK's does, until `done` or `limit`; the number of
@@ -14,14 +16,13 @@ namespace testsupport {
 // where `done` takes longer than its period, as a screen read on a busy machine does.
 inline int iterationsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     const auto giveUp = std::chrono::steady_clock::now() + limit;
-    const guint guard = g_timeout_add_full(
-        G_PRIORITY_LOW, 100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
+    const talvor::GSourceHandle guard(g_timeout_add_full(
+        G_PRIORITY_LOW, 100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr));
     int iterations = 0;
     while (!done() && std::chrono::steady_clock::now() < giveUp) {
         g_main_context_iteration(nullptr, TRUE);
         ++iterations;
     }
-    g_source_remove(guard);
     return iterations;
 }
 

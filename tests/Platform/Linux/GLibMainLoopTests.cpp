@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "Morvane/Runtime/Sleep.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "tests/support/GLibLoop.h"
 
@@ -243,6 +245,60 @@ TEST(SignalConnection, OutlivingItsObjectIsHarmless) {
     }
     connection.disconnect();
     EXPECT_EQ(calls, 1);
+}
+
+TEST(SignalConnection, ADeferredHandlerActsATurnLaterOnlyWhileItsOwnerLives) {
+    int calls = 0;
+    auto alive = std::make_shared<int>(0);
+    const GObjectHandle<GtkAdjustment> adjustment(gtk_adjustment_new(0, 0, 100, 1, 10, 0));
+    SignalConnection::deferredForObjectLifetime(adjustment.get(), "value-changed", alive, [&calls] { ++calls; });
+    gtk_adjustment_set_value(adjustment.get(), 1);
+    EXPECT_EQ(calls, 0);  // not inside the signal
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return calls == 1; }, 5s));
+    gtk_adjustment_set_value(adjustment.get(), 2);
+    alive.reset();
+    testsupport::loopMoment();
+    EXPECT_EQ(calls, 1);
+}
+
+gboolean count(gpointer runs) {
+    ++*static_cast<int*>(runs);
+    return G_SOURCE_CONTINUE;
+}
+
+TEST(GSourceHandle, RemovesItsSourceWhenItGoesAndLetsOneThatEndedGo) {
+    int runs = 0;
+    { const GSourceHandle dropped(g_idle_add(&count, &runs)); }
+    testsupport::loopMoment();
+    EXPECT_EQ(runs, 0);
+
+    GSourceHandle first(g_idle_add(&count, &runs));
+    GSourceHandle moved = std::move(first);
+    EXPECT_FALSE(first);
+    first.reset();  // nothing of its own: the source runs on
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return runs > 0; }, 5s));
+    moved = GSourceHandle();
+    const int before = runs;
+    testsupport::loopMoment();
+    EXPECT_EQ(runs, before);
+
+    // A source that ends itself, releasing its handle: the handle removes nothing more.
+    struct Once {
+        GSourceHandle source;
+        bool ran = false;
+    } once;
+    once.source = GSourceHandle(g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* me = static_cast<Once*>(data);
+            me->source.release();
+            me->ran = true;
+            return G_SOURCE_REMOVE;
+        },
+        &once));
+    const guint id = once.source.get();
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return once.ran; }, 5s));
+    EXPECT_FALSE(once.source);
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, id), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "Platform/Linux/GtkMenuBarWindow.h"
+
+#include <string>
+
+#include "Platform/Linux/GtkMenuBarParts.h"
+
+// The menu-bar panel's Up Next: the count, a row for each coming assignment, and the undo bar.
+namespace talvor {
+
+using namespace menuBarParts;
+
+GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
+    GtkWidget* section = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    addClass(section, "panel-upnext");
+    GtkWidget* count = label(list.count, "panel-count");
+    gtk_label_set_xalign(GTK_LABEL(count), 0);
+    gtk_widget_set_margin_start(count, 6);
+    addClass(count, list.countInIndigo ? "panel-indigo" : "panel-secondary");
+    gtk_box_pack_start(GTK_BOX(section), count, FALSE, FALSE, 0);
+    for (const MenuBarPanelView::Row& row : list.rows) {
+        if (row.separator)
+            gtk_box_pack_start(GTK_BOX(section), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(section), upNextRow(row), FALSE, FALSE, 0);
+    }
+    if (list.caughtUp) {
+        GtkWidget* done = label("You\u2019re all caught up.", "panel-secondary");
+        gtk_widget_set_margin_top(done, 6);
+        gtk_widget_set_margin_bottom(done, 6);
+        gtk_box_pack_start(GTK_BOX(section), done, FALSE, FALSE, 0);
+    }
+    if (list.undoText) {
+        GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        addClass(bar, "panel-undo");
+        GtkWidget* text = label(*list.undoText);
+        gtk_label_set_xalign(GTK_LABEL(text), 0);
+        gtk_box_pack_start(GTK_BOX(bar), text, TRUE, TRUE, 0);
+        GtkWidget* undo = gtk_button_new_with_label("Undo");
+        addClass(undo, "panel-picker");
+        addClass(undo, "panel-indigo");
+        onClicked(undo, alive_, [this] {
+            if (actions_.undo) actions_.undo();
+        });
+        gtk_box_pack_end(GTK_BOX(bar), undo, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(section), bar, FALSE, FALSE, 0);
+    }
+    return section;
+}
+
+GtkWidget* GtkMenuBarWindow::upNextRow(const MenuBarPanelView::Row& row) {
+    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    GtkWidget* tick =
+        gtk_button_new_from_icon_name(row.ticked ? "object-select-symbolic" : "radio-symbolic", GTK_ICON_SIZE_MENU);
+    addClass(tick, "panel-tick");
+    if (row.ticked) addClass(tick, "panel-indigo");
+    gtk_widget_set_tooltip_text(tick, "Mark done");
+    onClicked(tick, alive_, [this, id = row.id] {
+        if (actions_.tick) actions_.tick(id);
+    });
+    gtk_box_pack_start(GTK_BOX(line), tick, FALSE, FALSE, 0);
+    GtkWidget* open = gtk_button_new();
+    addClass(open, "panel-row");
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    std::string bar = row.bar ? markupColour(*row.bar) : "#999999";
+    GtkWidget* mark = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(mark), ("<span foreground=\"" + bar + "\">\u258E</span>").c_str());
+    gtk_box_pack_start(GTK_BOX(content), mark, FALSE, FALSE, 0);
+    GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* title = label(row.title);
+    gtk_label_set_xalign(GTK_LABEL(title), 0);
+    gtk_box_pack_start(GTK_BOX(texts), title, FALSE, FALSE, 0);
+    if (row.className) {
+        GtkWidget* name = label(*row.className, "panel-caption");
+        gtk_label_set_xalign(GTK_LABEL(name), 0);
+        gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(content), texts, TRUE, TRUE, 0);
+    if (!row.due.empty()) gtk_box_pack_end(GTK_BOX(content), label(row.due, "panel-caption"), FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(open), content);
+    onClicked(open, alive_, [this, id = row.id] {
+        if (actions_.open) actions_.open(id);
+    });
+    gtk_box_pack_start(GTK_BOX(line), open, TRUE, TRUE, 0);
+    return line;
+}
+
+}  // namespace talvor
