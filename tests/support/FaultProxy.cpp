@@ -156,6 +156,29 @@ std::string forUpstream(const std::string& raw) {
     return out;
 }
 
+// The answer as the client gets it: the proxy closes the connection after relaying it, so it
+// says so. The emulators answer by length and leave the connection open; without the word a
+// client would put it back in its pool, and reuse it for its next request before the close
+// reaches it when the machine is busy: a commit then fails as if the network were down.
+std::string closingAnswer(const std::string& answer) {
+    const std::size_t headEnd = answer.find("\r\n\r\n");
+    const std::size_t firstLineEnd = answer.find("\r\n");
+    if (!answer.starts_with("HTTP/") || headEnd == std::string::npos) return answer;
+    std::string out = answer.substr(0, firstLineEnd + 2);
+    for (std::size_t at = firstLineEnd + 2; at < headEnd;) {
+        const std::size_t lineEnd = answer.find("\r\n", at);
+        const std::size_t colon = answer.find(':', at);
+        const std::string_view name(answer.data() + at, (colon < lineEnd ? colon : lineEnd) - at);
+        if (!sameIgnoringCase(name, "connection") && !sameIgnoringCase(name, "keep-alive")) {
+            out.append(answer, at, lineEnd + 2 - at);
+        }
+        at = lineEnd + 2;
+    }
+    out += "Connection: close\r\n";
+    out.append(answer, headEnd + 2);
+    return out;
+}
+
 // One clock for every proxy of the process, so that several logs can be read in one order.
 std::uint64_t tick() {
     static std::atomic<std::uint64_t> ticks{0};
@@ -356,7 +379,7 @@ int FaultProxy::forwardRequest(int client, const std::string& rawRequest, bool d
         readResponse(upstream, answer);
     }
     ::close(upstream);
-    if (!dropAnswer) sendAll(client, answer);
+    if (!dropAnswer) sendAll(client, closingAnswer(answer));
     return statusOf(answer);
 }
 

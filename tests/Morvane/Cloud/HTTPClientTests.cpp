@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -174,6 +175,29 @@ TEST(HTTPClient, ARequestWithABodyIsNeverSentTwice) {
         testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"}));
         EXPECT_EQ(testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"})).body, "again");
     }
+}
+
+// The fault proxy closes its connection after an answer it relays, and says so in the answer:
+// a client that took the connection for kept alive would reuse it before the close reached it
+// on a busy machine, and its next request with a body would fail as if the network were down.
+TEST(HTTPClient, AnAnswerTheFaultProxyRelaysSaysItsConnectionCloses) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    FaultProxy upstream;  // answers as the emulators do: by length, leaving the connection open
+    FaultProxy proxy(upstream.port());
+    upstream.script(Step::answer(200, "read"));
+    upstream.script(Step::answer(200, "committed"));
+    const HTTPResponse read = testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "GET"}));
+    EXPECT_EQ(read.body, "read");
+    const auto closes = [](const HTTPResponse& response) {
+        return std::count_if(response.headers.begin(), response.headers.end(), [](const auto& header) {
+            return header.first == "Connection" && header.second == "close";
+        });
+    };
+    EXPECT_EQ(closes(read), 1);
+    const HTTPResponse commit =
+        testsupport::runTask(loop, quickClient().raw(HTTPRequest{urlOf(proxy), "POST", {}, R"({"n":1})"}));
+    EXPECT_EQ(commit.body, "committed");
+    EXPECT_EQ(proxy.accepts(), 2);
 }
 
 // An answer that never ends, in its body or in its headers, stops at the cap with an error of

@@ -99,6 +99,14 @@ struct Phone {
         return !engine->hasUnsentChanges() && engine->status() == Status::synced && !engine->isLocked() &&
                peer().ready();
     }
+    // What stands in the way of quiet, for a failing check's message.
+    std::string state() const {
+        static constexpr const char* kStatuses[] = {"idle", "syncing", "synced", "error", "offline"};
+        return name + ": " + kStatuses[int(engine->status())] + (engine->hasUnsentChanges() ? ", pending" : "") +
+               (engine->isLocked() ? ", locked" : "") + (peer().ready() ? "" : ", not ready") +
+               (engine->lastError() ? std::string(", last error: ") + engine->lastError()->what() : "") + ", virtual " +
+               std::to_string(loop.now().count()) + " ms";
+    }
 
     MainLoop& loop;
     std::string name;
@@ -407,7 +415,7 @@ void runDevices(const RunOptions& options, RunReport& report) {
         EXPECT_EQ(a.open(), LoadResult::gone);
         a.engine->restoreDeleted();
         loop.runUntilIdle();
-        EXPECT_TRUE(a.quiet());
+        EXPECT_TRUE(a.quiet()) << a.state();
         ledger.trace.push_back("A gone, restarted and restored");
         a.docs.setFaultPlan({options.seed + 2, "", 0.05, 0.04, 0.006, 0.03});
         a.identity.setFaultPlan({options.seed + 3, kRefreshPath, 0, 0.25, 0, 0});
@@ -628,7 +636,7 @@ TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefresh
     };
     edit();
     loop.advance(3s);
-    ASSERT_TRUE(phone.quiet());
+    ASSERT_TRUE(phone.quiet()) << phone.state();
 
     // The emulator stamps its tokens to the second: a refresh within the second of the last
     // one would hand back the very token marked expired.
@@ -640,7 +648,7 @@ TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefresh
     loop.advance(3s);
     EXPECT_EQ(seen(phone.docs, docsBefore), (std::vector<std::string>{"GET 401", "GET 200", "POST 200"}));
     EXPECT_EQ(seen(phone.identity, refreshesBefore), (std::vector<std::string>{"POST 200"}));
-    EXPECT_TRUE(phone.quiet());
+    EXPECT_TRUE(phone.quiet()) << phone.state();
 
     // The refresh that the next 401 forces finds no network: offline, then the retry recovers.
     nextSecond();
@@ -653,7 +661,7 @@ TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefresh
     EXPECT_TRUE(phone.engine->hasUnsentChanges());
     EXPECT_EQ(seen(phone.docs, docsThen), (std::vector<std::string>{"GET 401"}));
     loop.advance(5s);
-    EXPECT_TRUE(phone.quiet());
+    EXPECT_TRUE(phone.quiet()) << phone.state();
     EXPECT_EQ(seen(phone.docs, docsThen), (std::vector<std::string>{"GET 401", "GET 401", "GET 200", "POST 200"}));
     EXPECT_EQ(seen(phone.identity, refreshesThen), (std::vector<std::string>{"POST refused", "POST 200"}));
 
@@ -677,7 +685,7 @@ TEST(SyncEngineLive, AnswersOtherThanWhatWasAskedForKeepTheEditPending) {
     int notes = 0;
     phone.engine->mutate([&](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"n", ++notes}})); });
     loop.advance(3s);
-    ASSERT_TRUE(phone.quiet());
+    ASSERT_TRUE(phone.quiet()) << phone.state();
 
     using Step = FaultProxy::Step;
     const std::string otherName = "projects/" + phone.emulators.project + "/databases/(default)/documents/users/other";
@@ -701,7 +709,7 @@ TEST(SyncEngineLive, AnswersOtherThanWhatWasAskedForKeepTheEditPending) {
         // The first retry comes after five seconds; one that a busy emulator failed, after ten more.
         loop.advance(5s);
         for (int retry = 0; retry < 3 && !phone.quiet(); ++retry) loop.advance(10s);
-        EXPECT_TRUE(phone.quiet()) << "sent again on a retry";
+        EXPECT_TRUE(phone.quiet()) << "sent again on a retry: " << phone.state();
         EXPECT_EQ(*runTask(loop, phone.cloud->get()).fields.at("notes").stringValue(),
                   R"({"n":)" + std::to_string(notes) + "}");
     }
@@ -717,7 +725,7 @@ TEST(SyncEngineLive, APartTooLargeToStoreIsNamedAndHeldWhileTheRestSyncs) {
     ASSERT_EQ(phone.open(), LoadResult::empty);
     phone.engine->mutate([](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"n", 1}})); });
     loop.advance(3s);
-    ASSERT_TRUE(phone.quiet());
+    ASSERT_TRUE(phone.quiet()) << phone.state();
     const auto assignments = [](int count) {
         JSONValue::Array list;
         for (int i = 0; i < count; ++i) {
@@ -753,7 +761,7 @@ TEST(SyncEngineLive, APartTooLargeToStoreIsNamedAndHeldWhileTheRestSyncs) {
 
     phone.engine->mutate([&](PlannerData& data) { data.set("assignments", assignments(20)); });
     loop.advance(3s);
-    EXPECT_TRUE(phone.quiet());
+    EXPECT_TRUE(phone.quiet()) << phone.state();
     EXPECT_EQ(*runTask(loop, phone.cloud->get()).fields.at("assignments").stringValue(), compact(assignments(20)));
 
     // Two parts that fit one by one but not in one document: the larger waits, the other goes up.
@@ -796,7 +804,7 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     loop.advance(3s);
     (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
     loop.advance(3s);
-    ASSERT_TRUE(a.quiet());
+    ASSERT_TRUE(a.quiet()) << a.state();
     ASSERT_TRUE(a.engine->isEncrypted());
     const JSONValue record = runTask(loop, observer.get()).fields.at("crypto");
 
@@ -879,7 +887,7 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     flushSettles();
     EXPECT_FALSE(a.engine->isEncrypted());
     EXPECT_FALSE(a.store->loadDeviceKey());
-    EXPECT_TRUE(a.quiet()) << lastErrorText();
+    EXPECT_TRUE(a.quiet()) << a.state();
     const RemoteDocument cloud = runTask(loop, observer.get());
     EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
     const auto assignments =
@@ -903,7 +911,7 @@ struct EncryptedAccount {
         loop.advance(3s);
         (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
         loop.advance(3s);
-        EXPECT_TRUE(a.quiet());
+        EXPECT_TRUE(a.quiet()) << a.state();
         EXPECT_TRUE(a.engine->isEncrypted());
         key = a.store->loadDeviceKey();
     }
@@ -973,7 +981,7 @@ TEST(SyncEngineLive, AForgedSwitchOffSendsNothingUp) {
         MainLoop loop(MainLoop::Clock::virtualTime);
         EncryptedAccount account(loop, "forged");
         Phone& a = account.a;
-        ASSERT_TRUE(a.quiet());
+        ASSERT_TRUE(a.quiet()) << a.state();
         if (forgery.outage) {
             a.docs.setFaultPlan({1, "", 0, 1.0, 0, 0});
             account.addAssignment();
@@ -1015,10 +1023,10 @@ TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsIt
     loop.advance(3s);
     b.engine->mutate([](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"from", "b"}})); });
     loop.advance(3s);
-    ASSERT_TRUE(b.quiet());
+    ASSERT_TRUE(b.quiet()) << b.state();
     EXPECT_TRUE(runTask(loop, b.engine->disableEncryption()));
     loop.advance(3s);
-    ASSERT_TRUE(b.quiet());
+    ASSERT_TRUE(b.quiet()) << b.state();
     const RemoteDocument off = runTask(loop, account.forger->get());
 
     runTask(loop, a.engine->poll());
@@ -1031,7 +1039,7 @@ TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsIt
 
     EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
     loop.advance(3s);
-    EXPECT_TRUE(a.quiet());
+    EXPECT_TRUE(a.quiet()) << a.state();
     EXPECT_FALSE(a.engine->isEncrypted());
     EXPECT_FALSE(a.store->loadDeviceKey());
     EXPECT_EQ(a.engine->lastError(), std::nullopt);
@@ -1048,7 +1056,7 @@ TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsIt
     runTask(loop, b.engine->poll());
     loop.advance(3s);
     EXPECT_EQ(arrayOf(b.engine->data(), "assignments").size(), 3u);
-    EXPECT_TRUE(b.quiet());
+    EXPECT_TRUE(b.quiet()) << b.state();
 }
 
 // Seeds: TALVOR_SYNC_SEED picks the first, TALVOR_SYNC_RUNS how many runs of each kind (2);
