@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace talvor {
@@ -14,6 +16,20 @@ bool BoolKey::operator()(const Defaults& defaults) const {
 
 std::int64_t IntKey::operator()(const Defaults& defaults) const {
     return defaults.integer(name).value_or(fallback);
+}
+
+std::int64_t IntKey::inRange(const Defaults& defaults, Fraction fraction) const {
+    std::optional<std::int64_t> stored = defaults.integer(name);
+    const std::optional<double> number = fraction == Fraction::cut ? defaults.number(name) : std::nullopt;
+    if (!stored && number && !std::isnan(*number)) {
+        if (*number >= 0x1p63)
+            stored = std::numeric_limits<std::int64_t>::max();
+        else if (*number < -0x1p63)
+            stored = std::numeric_limits<std::int64_t>::min();
+        else
+            stored = static_cast<std::int64_t>(*number);
+    }
+    return stored && *stored >= least ? *stored : fallback;
 }
 
 std::string TextKey::operator()(const Defaults& defaults) const {

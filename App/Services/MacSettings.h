@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,11 +27,18 @@ struct BoolKey {
     [[nodiscard]] bool operator()(const Defaults& defaults) const;
 };
 
+// How a stored number with a fraction reads where a feature acts on an integer key: as no
+// integer, or cut towards zero (past what an integer holds, the nearest one it holds).
+enum class Fraction { none, cut };
+
+// `least`: the least value a feature acts on; `inRange` reads any value below it as the default.
 struct IntKey {
     std::string_view name;
     std::int64_t fallback;
+    std::int64_t least = std::numeric_limits<std::int64_t>::min();
 
     [[nodiscard]] std::int64_t operator()(const Defaults& defaults) const;
+    [[nodiscard]] std::int64_t inRange(const Defaults& defaults, Fraction fraction) const;
 };
 
 // With `choices`, a stored text that is none of them, compared exactly, reads as the default.
@@ -53,7 +61,10 @@ inline constexpr IntKey idleMinutes{"idleMinutes", 5};
 inline constexpr std::array<std::string_view, 3> kFloatingMusicChoices{"header", "row", "off"};
 inline constexpr TextKey floatingMusic{"floatingMusic", "header", kFloatingMusicChoices};
 inline constexpr BoolKey floatingTimerAutoShow{"floatingTimerAutoShow", false};
-inline constexpr IntKey lateMinutes{"lateMinutes", 15};
+// The running-late action's minutes. The hot key reads the integer stored (`Fraction::none`);
+// the URL route reads any number as an integer (`Fraction::cut`); the settings page is shown the
+// integer stored, unchecked.
+inline constexpr IntKey lateMinutes{"lateMinutes", 15, 1};
 inline constexpr TextKey startShortcut{"startShortcut", ""};
 inline constexpr TextKey endShortcut{"endShortcut", ""};
 inline constexpr BoolKey calendarSync{"calendarSync", false};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -97,6 +99,38 @@ TEST(MacSettings, EachKeyReadsAValueOfItsTypeAsStoredAndAnyOtherAsItsDefault) {
     }
     EXPECT_FALSE(MacSettings::key("macSettingsPane"));
     EXPECT_FALSE(MacSettings::key("DockBadge"));
+}
+
+// Below its least value an integer key acts as its default; a fraction reads as the reader asks.
+TEST(MacSettings, AnIntegerKeyInRangeFromItsLeastWithFractionsAsAsked) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::optional<Defaults::Value> stored;
+        std::int64_t none, cut;
+    };
+    const Case cases[] = {{std::nullopt, 15, 15},
+                          {std::int64_t{1}, 1, 1},
+                          {std::int64_t{0}, 15, 15},
+                          {std::int64_t{-3}, 15, 15},
+                          {30.0, 30, 30},
+                          {7.9, 15, 7},
+                          {0.5, 15, 15},
+                          {1e300, 15, kMax},
+                          {-1e300, 15, 15},
+                          {std::numeric_limits<double>::quiet_NaN(), 15, 15},
+                          {std::string("20"), 15, 15},
+                          {true, 15, 15}};
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? std::visit([](const auto& v) { return ::testing::PrintToString(v); }, *c.stored)
+                              : "absent");
+        defaults.values.clear();
+        if (c.stored) defaults.values["lateMinutes"] = *c.stored;
+        EXPECT_EQ(MacSettings::lateMinutes.inRange(defaults, MacSettings::Fraction::none), c.none);
+        EXPECT_EQ(MacSettings::lateMinutes.inRange(defaults, MacSettings::Fraction::cut), c.cut);
+    }
 }
 
 TEST(MacSettings, DefaultsForAbsentOrIllTypedValuesAndStoredValuesUnchecked) {
