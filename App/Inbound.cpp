@@ -1,8 +1,8 @@
 #include "App/Inbound.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "App/Services/MacSettings.h"
 #include "App/Web/JSString.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/ASCII.h"
@@ -188,18 +188,7 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
         if (const auto given = mins()) {
             minutesLate = *given;
         } else {
-            // Read as an integer: a whole number as it is, a fraction cut towards zero.
-            const auto preference = hooks_.defaults.value("lateMinutes");
-            std::int64_t stored = 0;
-            if (const auto* whole = preference ? std::get_if<std::int64_t>(&*preference) : nullptr) stored = *whole;
-            if (const auto* number = preference ? std::get_if<double>(&*preference) : nullptr) {
-                if (*number >= 0x1p63) {
-                    stored = std::numeric_limits<std::int64_t>::max();
-                } else if (*number >= 1) {
-                    stored = static_cast<std::int64_t>(*number);
-                }
-            }
-            minutesLate = stored > 0 ? stored : 15;
+            minutesLate = MacSettings::lateMinutes.inRange(hooks_.defaults, MacSettings::Fraction::cut);
         }
         hooks_.runningLate(minutesLate);
         backgroundEnd();

@@ -114,8 +114,10 @@ private:
     }
 };
 
-// Where the desktop runs no store of calendars and reminders: none to show, and every request
-// for access ends with an error that says so.
+// Where the desktop runs no store of calendars and reminders, or the calendar module is not
+// reached: none to show, and every request for access, read and save ends with an error that
+// says so. A read is an error, never "no such item", which would have the mirror forget its
+// links and make every item again once a store is back.
 class HeadlessCalendarStore final : public CalendarStore {
 public:
     static constexpr const char* kUnavailable = "Calendars and reminders aren't available on this system.";
@@ -123,8 +125,10 @@ public:
     morvane::Task<AccessAnswer> requestFullAccess(Entity) override { co_return AccessAnswer{false, kUnavailable}; }
     [[nodiscard]] bool hasFullAccess(Entity) const override { return false; }
     [[nodiscard]] std::vector<Calendar> calendars(Entity) const override { return {}; }
-    morvane::Task<Found<Event>> event(std::string) override { co_return Found<Event>{}; }
-    morvane::Task<Found<Reminder>> reminder(std::string) override { co_return Found<Reminder>{}; }
+    morvane::Task<Found<Event>> event(std::string) override { co_return Found<Event>{std::nullopt, kUnavailable}; }
+    morvane::Task<Found<Reminder>> reminder(std::string) override {
+        co_return Found<Reminder>{std::nullopt, kUnavailable};
+    }
     morvane::Task<Saved> saveEvent(Event) override { co_return Saved{std::nullopt, kUnavailable}; }
     morvane::Task<bool> removeEvent(std::string) override { co_return false; }
     morvane::Task<Saved> saveReminder(Reminder) override { co_return Saved{std::nullopt, kUnavailable}; }

@@ -62,7 +62,7 @@ public:
     // `tryAgain`: the button's action, also the Return key's.
     virtual void showOffline(const Offline& offline, std::function<void()> tryAgain) = 0;
     virtual void showPage() = 0;
-    // Over everything: the title "Talvor Planner *for* Mac", the subtitle and the button, whose
+    // Over everything: the title "Talvor Planner *for* Linux", the subtitle and the button, whose
     // action (also the Return key's) is `dismiss`.
     virtual void showWelcome(const Welcome& welcome, std::function<void()> dismiss) = 0;
     virtual void hideWelcome() = 0;

@@ -1,5 +1,6 @@
 #include "App/MenuBar/TimerSection.h"
 
+#include "App/Services/MacSettings.h"
 #include "App/Timer/TimerScripts.h"
 #include "App/Web/WebController.h"
 #include "Platform/Palette.h"
@@ -52,7 +53,7 @@ bool pressMain(WebController& web, const PlannerSnapshot::Timer& timer, const De
     }
     const bool starts = is(timer.state, "ready");
     web.callIfReady(TimerScripts::kToggle);
-    return starts && (defaults.boolValue("floatingTimerAutoShow").value_or(false) ||
+    return starts && (MacSettings::floatingTimerAutoShow(defaults) ||
                       defaults.boolValue("floatingTimerOpen").value_or(false) || floatingTimerVisible);
 }
 

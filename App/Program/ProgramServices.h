@@ -16,6 +16,7 @@
 #include <unicode/timezone.h>
 
 #include "App/Services/AppProperties.h"
+#include "App/Services/MacSettings.h"
 #include "App/Web/LoopbackBrowserSession.h"
 #include "App/Web/MimeExtensions.h"
 #include "App/Web/OpenedFiles.h"
@@ -111,12 +112,9 @@ struct ProgramServices {
     LoopbackBrowserSession signInBrowser{signInListener, signInOpener, signInWindow};
     // The desktop's calendars and task lists, which the calendar mirror writes.
     // Loaded ahead only for a mirror that is on; the settings page's list loads it when asked.
-    LoadedCalendarStore calendarStore{LoadedCalendarStore::moduleOf(executable),
-                                      std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), writeLog,
-                                      [this] {
-                                          return defaults.boolValue("calendarSync").value_or(false) ||
-                                                 defaults.boolValue("remindersSync").value_or(false);
-                                      }};
+    LoadedCalendarStore calendarStore{
+        LoadedCalendarStore::moduleOf(executable), std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()),
+        writeLog, [this] { return MacSettings::calendarSync(defaults) || MacSettings::remindersSync(defaults); }};
     // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
     BusWidgetCenter widgetHost;
     std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};

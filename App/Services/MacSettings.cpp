@@ -1,39 +1,48 @@
 #include "App/Services/MacSettings.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace talvor {
 
 namespace MacSettings {
 
-std::int64_t classReminderMinutes(const Defaults& defaults) {
-    return defaults.integer("classReminderMinutes").value_or(0);
+bool BoolKey::operator()(const Defaults& defaults) const {
+    return defaults.boolValue(name).value_or(fallback);
 }
-bool shieldOn(const Defaults& defaults) {
-    return defaults.boolValue("shieldOn").value_or(true);
+
+std::int64_t IntKey::operator()(const Defaults& defaults) const {
+    return defaults.integer(name).value_or(fallback);
 }
-bool dockBadge(const Defaults& defaults) {
-    return defaults.boolValue("dockBadge").value_or(true);
+
+std::int64_t IntKey::inRange(const Defaults& defaults, Fraction fraction) const {
+    std::optional<std::int64_t> stored = defaults.integer(name);
+    const std::optional<double> number = fraction == Fraction::cut ? defaults.number(name) : std::nullopt;
+    if (!stored && number && !std::isnan(*number)) {
+        if (*number >= 0x1p63)
+            stored = std::numeric_limits<std::int64_t>::max();
+        else if (*number < -0x1p63)
+            stored = std::numeric_limits<std::int64_t>::min();
+        else
+            stored = static_cast<std::int64_t>(*number);
+    }
+    return stored && *stored >= least ? *stored : fallback;
 }
-bool spotlight(const Defaults& defaults) {
-    return defaults.boolValue("spotlight").value_or(true);
+
+std::string TextKey::operator()(const Defaults& defaults) const {
+    std::optional<std::string> stored = defaults.text(name);
+    if (!stored || (!choices.empty() && std::find(choices.begin(), choices.end(), *stored) == choices.end()))
+        return std::string(fallback);
+    return std::move(*stored);
 }
-bool dueNotifications(const Defaults& defaults) {
-    return defaults.boolValue("dueNotifications").value_or(true);
-}
-std::int64_t dueLeadMinutes(const Defaults& defaults) {
-    return defaults.integer("dueLeadMinutes").value_or(1440);
-}
-std::int64_t untimedMinuteOfDay(const Defaults& defaults) {
-    return defaults.integer("untimedMinuteOfDay").value_or(1020);
-}
-std::int64_t idleMinutes(const Defaults& defaults) {
-    return defaults.integer("idleMinutes").value_or(5);
-}
-std::string floatingMusic(const Defaults& defaults) {
-    const std::optional<std::string> stored = defaults.text("floatingMusic");
-    if (stored == "row" || stored == "off") return *stored;
-    return "header";
+
+std::optional<Key> key(std::string_view name) {
+    for (const Key& each : kKeys)
+        if (std::visit([&](const auto* declared) { return declared->name == name; }, each)) return each;
+    return std::nullopt;
 }
 
 }  // namespace MacSettings

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "App/Services/MacSettings.h"
+
 namespace talvor {
 
 namespace {
@@ -82,7 +84,7 @@ morvane::Task<WebView::Result> PageNotifications::pushEnable(JSONObject) {
     const Notifications::Authorization status = co_await permissionSteps();
     const std::string permission = permissionText(status);
     if (permission == "granted") {
-        deps_.defaults.set("dueNotifications", true);
+        deps_.defaults.set(MacSettings::dueNotifications.name, true);
         if (!deps_.defaults.text("plannerURL") && deps_.rescheduleDue) deps_.rescheduleDue();
     } else if (permission == "denied") {
         if (!deps_.settingsURL.empty() && deps_.openURL) deps_.openURL(deps_.settingsURL);

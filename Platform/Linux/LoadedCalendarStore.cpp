@@ -6,29 +6,6 @@
 
 namespace talvor {
 
-namespace {
-
-// Without the module: as the store answers where no registry runs. Reads are errors, never
-// "no such item", which would have the mirror forget its links and make every item again.
-class UnreachableCalendarStore final : public CalendarStore {
-public:
-    static constexpr const char* kText = HeadlessCalendarStore::kUnavailable;
-
-    morvane::Task<AccessAnswer> requestFullAccess(Entity) override { co_return AccessAnswer{false, kText}; }
-    [[nodiscard]] bool hasFullAccess(Entity) const override { return false; }
-    [[nodiscard]] std::vector<Calendar> calendars(Entity) const override { return {}; }
-    morvane::Task<Found<Event>> event(std::string) override { co_return Found<Event>{std::nullopt, kText}; }
-    morvane::Task<Found<Reminder>> reminder(std::string) override { co_return Found<Reminder>{std::nullopt, kText}; }
-    morvane::Task<Saved> saveEvent(Event) override { co_return Saved{std::nullopt, kText}; }
-    morvane::Task<bool> removeEvent(std::string) override { co_return false; }
-    morvane::Task<Saved> saveReminder(Reminder) override { co_return Saved{std::nullopt, kText}; }
-    morvane::Task<bool> removeReminder(std::string) override { co_return false; }
-    bool commit() override { return true; }
-    void setChangeHandler(std::function<void()>) override {}
-};
-
-}  // namespace
-
 LoadedCalendarStore::LoadedCalendarStore(std::filesystem::path module, std::shared_ptr<const icu::TimeZone> zone,
                                          std::function<void(const std::string&)> log, std::function<bool()> preload)
     : module_(std::move(module)), zone_(std::move(zone)), log_(std::move(log)), preload_(std::move(preload)) {
@@ -67,7 +44,7 @@ CalendarStore& LoadedCalendarStore::store() const {
         const char* why = dlerror();
         if (log_)
             log_("the calendars are not reached: " + std::string(why ? why : "the calendar module makes no store"));
-        store_ = std::make_unique<UnreachableCalendarStore>();
+        store_ = std::make_unique<HeadlessCalendarStore>();
         unreachable_ = true;
     }
     store_->setChangeHandler(changed_);

@@ -28,8 +28,8 @@ inline constexpr const char* kCalendarStoreFactory = "talvor_calendar_store_new"
 // made, at the first call that needs the store, or `kLoadSeconds` after this is made when
 // `preload` then says a mirror is on, so that the module is in by the mirror's first pass. The
 // store starts the source registry only when asked for something the registry answers. A
-// module that cannot be loaded leaves the answers of a store no registry runs for (access
-// refused with the headless store's text, reads that are errors), and the reason in the log.
+// module that cannot be loaded leaves `HeadlessCalendarStore`'s answers (access refused, reads
+// that are errors), and the reason in the log.
 // Main loop only.
 class LoadedCalendarStore final : public CalendarStore {
 public:

@@ -1,5 +1,6 @@
 #include "App/Features/FloatingTimer/FloatingTimer.h"
 
+#include "App/Services/MacSettings.h"
 #include "App/Window/Screens.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -83,8 +84,8 @@ void FloatingTimer::update(const std::optional<PlannerSnapshot>& snapshot) {
     if (snapshot && snapshot->signedIn)
         state = snapshot->timer.ringing ? "ringing" : std::string(snapshot->timer.state);
     const Defaults& defaults = services_.defaults;
-    const bool wanted = defaults.boolValue("floatingTimerAutoShow").value_or(false) ||
-                        defaults.boolValue("floatingTimerOpen").value_or(false);
+    const bool wanted =
+        MacSettings::floatingTimerAutoShow(defaults) || defaults.boolValue("floatingTimerOpen").value_or(false);
     if (wanted && lastState_ == "ready" && state == "running" && !isVisible()) show();
     // Back to ready hides the card whatever the preferences say, and keeps "floatingTimerOpen".
     if (lastState_ && *lastState_ != "ready" && state == "ready" && isVisible()) services_.panel.orderOut();

@@ -240,7 +240,7 @@ bool DistractionShield::focusing() const {
 }
 
 bool DistractionShield::strict() const {
-    return services_.defaults.boolValue("shieldStrict").value_or(false);
+    return MacSettings::shieldStrict(services_.defaults);
 }
 
 bool DistractionShield::allowed(const std::string& bundleId) const {

@@ -185,10 +185,10 @@ void AppleSync::useLinks(const std::string& account) {
     linksAccount_ = account;
 }
 
-std::optional<std::string> AppleSync::target(const char* enabled, const char* id, Entity entity) const {
-    if (!services_.defaults.boolValue(enabled).value_or(false) || !services_.store.hasFullAccess(entity))
-        return std::nullopt;
-    const std::string wanted = services_.defaults.text(id).value_or("");
+std::optional<std::string> AppleSync::target(const MacSettings::BoolKey& enabled, const MacSettings::TextKey& id,
+                                             Entity entity) const {
+    if (!enabled(services_.defaults) || !services_.store.hasFullAccess(entity)) return std::nullopt;
+    const std::string wanted = id(services_.defaults);
     for (const auto& calendar : services_.store.calendars(entity))
         if (calendar.id == wanted) return wanted;
     return std::nullopt;
@@ -207,17 +207,16 @@ morvane::Task<void> AppleSync::sync() {
     useLinks(snapshot->account);
     CalendarStore& store = services_.store;
     const Defaults& defaults = services_.defaults;
-    const bool storeWanted = defaults.boolValue("calendarSync").value_or(false) ||
-                             defaults.boolValue("remindersSync").value_or(false) || !links_.events.empty() ||
-                             !links_.reminders.empty();
+    const bool storeWanted = MacSettings::calendarSync(defaults) || MacSettings::remindersSync(defaults) ||
+                             !links_.events.empty() || !links_.reminders.empty();
     if (storeWanted) {
         co_await store.prepare();
         // A newer snapshot may have come while the store started.
         if (!usable(snapshot)) co_return;
         useLinks(snapshot->account);
     }
-    const auto calendar = target("calendarSync", "calendarId", Entity::events);
-    const auto list = target("remindersSync", "remindersListId", Entity::reminders);
+    const auto calendar = target(MacSettings::calendarSync, MacSettings::calendarId, Entity::events);
+    const auto list = target(MacSettings::remindersSync, MacSettings::remindersListId, Entity::reminders);
     const std::optional<std::uint64_t> revision = storeWanted ? store.revision() : std::nullopt;
     // What the last settled pass left is still in the store as it left it: only what differs
     // from its items needs reading, and nothing when none does.
@@ -472,7 +471,7 @@ morvane::Task<void> AppleSync::sync() {
 
 morvane::Task<void> AppleSync::remindersChanged() {
     if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty() ||
-        !services_.defaults.boolValue("remindersSync").value_or(false))
+        !MacSettings::remindersSync(services_.defaults))
         co_return;
     useLinks(snapshot->account);
     std::set<std::string> listed;

@@ -12,6 +12,7 @@
 
 #include <unicode/timezone.h>
 
+#include "App/Services/MacSettings.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/Observed.h"
 #include "App/Web/PageBridge.h"
@@ -89,7 +90,7 @@ private:
     morvane::Task<void> sync();
     morvane::Task<void> remindersChanged();
     void useLinks(const std::string& account);
-    [[nodiscard]] std::optional<std::string> target(const char* enabled, const char* id,
+    [[nodiscard]] std::optional<std::string> target(const MacSettings::BoolKey& enabled, const MacSettings::TextKey& id,
                                                     CalendarStore::Entity entity) const;
 
     // What an item's mirror is made from.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "App/Features/Mirrors/UserOrder.h"
+#include "App/Services/MacSettings.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {
@@ -13,9 +14,9 @@ void SessionShortcuts::update(const std::optional<PlannerSnapshot>& snapshot) {
     const std::string kind = snapshot->timer.kind;
     if (lastState_ && *lastState_ != state) {
         if (*lastState_ == "ready") {
-            if (state == "running" && kind != "break") run(services_.defaults.text("startShortcut").value_or(""));
+            if (state == "running" && kind != "break") run(MacSettings::startShortcut(services_.defaults));
         } else if (state == "ready" && (!lastKind_ || *lastKind_ != "break")) {
-            run(services_.defaults.text("endShortcut").value_or(""));
+            run(MacSettings::endShortcut(services_.defaults));
         }
     }
     lastState_ = state;

@@ -6,6 +6,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 
+#include "App/Services/MacSettings.h"
 #include "App/Services/NearDays.h"
 #include "Morvane/ICUSupport.h"
 #include "Platform/Clock.h"
@@ -56,7 +57,7 @@ std::string SpotlightIndex::shownDescription(const SearchIndex::Item& item) cons
 
 void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
     const bool wanted =
-        services_.defaults.boolValue("spotlight").value_or(true) && snapshot && snapshot->signedIn && !snapshot->locked;
+        MacSettings::spotlight(services_.defaults) && snapshot && snapshot->signedIn && !snapshot->locked;
     if (!wanted) {
         if (lastKey_ == "off") return;
         lastKey_ = "off";

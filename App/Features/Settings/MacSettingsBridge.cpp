@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <span>
 #include <utility>
+#include <variant>
 
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "App/Features/Mirrors/UserOrder.h"
@@ -21,23 +21,6 @@ using morvane::JSONValue;
 
 // Longer than any site or application identifier the page could mean: refused unread.
 constexpr std::size_t kMaxId = 2048;
-
-const std::set<std::string_view>& boolKeys() {
-    static const std::set<std::string_view> keys{
-        "dockBadge",    "spotlight",     "dueNotifications", "floatingTimerAutoShow",
-        "calendarSync", "remindersSync", "shieldOn",         "shieldStrict"};
-    return keys;
-}
-const std::set<std::string_view>& intKeys() {
-    static const std::set<std::string_view> keys{"dueLeadMinutes", "untimedMinuteOfDay", "classReminderMinutes",
-                                                 "idleMinutes", "lateMinutes"};
-    return keys;
-}
-const std::set<std::string_view>& stringKeys() {
-    static const std::set<std::string_view> keys{"startShortcut", "endShortcut", "calendarId", "remindersListId",
-                                                 "floatingMusic"};
-    return keys;
-}
 
 bool isShortcut(const std::string& name) {
     return std::any_of(std::begin(MacSettingsBridge::shortcuts), std::end(MacSettingsBridge::shortcuts),
@@ -64,6 +47,29 @@ std::optional<std::int64_t> integerPart(double number) {
     if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) return std::nullopt;
     return static_cast<std::int64_t>(whole);
 }
+
+// What the page's value stores under a setting of each type: a number or boolean under a boolean
+// key, a number's integer part under an integer key, a text under a text key; none stores nothing.
+struct Stored {
+    const std::optional<JSONValue>& value;
+    std::optional<double> number;
+
+    std::optional<Defaults::Value> operator()(const MacSettings::BoolKey*) const {
+        if (!number) return std::nullopt;
+        return *number != 0;
+    }
+    std::optional<Defaults::Value> operator()(const MacSettings::IntKey*) const {
+        // A number past what an integer holds has no integer part to keep.
+        const auto whole = number ? integerPart(*number) : std::nullopt;
+        if (!whole) return std::nullopt;
+        return *whole;
+    }
+    std::optional<Defaults::Value> operator()(const MacSettings::TextKey*) const {
+        const auto text = value ? value->stringValue() : std::nullopt;
+        if (!text) return std::nullopt;
+        return std::string(*text);
+    }
+};
 
 JSONValue texts(const std::vector<std::string>& list) {
     JSONValue::Array array;
@@ -151,18 +157,10 @@ morvane::Task<void> MacSettingsBridge::set(std::string key, std::optional<JSONVa
     } else if (key == "autoUpdates") {
         if (!number || !updatesEnabled() || !effects.setAutomaticChecks) co_return;
         effects.setAutomaticChecks(*number != 0);
-    } else if (boolKeys().contains(key)) {
-        if (!number) co_return;
-        defaults.set(key, *number != 0);
-    } else if (intKeys().contains(key)) {
-        // A number past what an integer holds has no integer part to keep.
-        const auto whole = number ? integerPart(*number) : std::nullopt;
-        if (!whole) co_return;
-        defaults.set(key, *whole);
-    } else if (stringKeys().contains(key)) {
-        const auto text = value ? value->stringValue() : std::nullopt;
-        if (!text) co_return;
-        defaults.set(key, std::string(*text));
+    } else if (const auto setting = MacSettings::key(key)) {
+        std::optional<Defaults::Value> stored = std::visit(Stored{value, number}, *setting);
+        if (!stored) co_return;
+        defaults.set(key, std::move(*stored));
     } else {
         co_return;
     }
@@ -170,21 +168,22 @@ morvane::Task<void> MacSettingsBridge::set(std::string key, std::optional<JSONVa
     auto run = [](const std::function<void()>& effect) {
         if (effect) effect();
     };
-    if (key == "calendarSync" || key == "remindersSync") {
+    if (key == MacSettings::calendarSync.name || key == MacSettings::remindersSync.name) {
         if (*number != 0) {
-            if (effects.requestAccess) co_await effects.requestAccess(key == "calendarSync");
+            if (effects.requestAccess) co_await effects.requestAccess(key == MacSettings::calendarSync.name);
         } else {
             run(effects.syncSoon);
         }
-    } else if (key == "calendarId" || key == "remindersListId") {
+    } else if (key == MacSettings::calendarId.name || key == MacSettings::remindersListId.name) {
         run(effects.syncSoon);
-    } else if (key == "dockBadge") {
+    } else if (key == MacSettings::dockBadge.name) {
         run(effects.applyBadge);
-    } else if (key == "spotlight") {
+    } else if (key == MacSettings::spotlight.name) {
         run(effects.updateSpotlight);
-    } else if (key == "dueNotifications" || key == "dueLeadMinutes" || key == "untimedMinuteOfDay") {
+    } else if (key == MacSettings::dueNotifications.name || key == MacSettings::dueLeadMinutes.name ||
+               key == MacSettings::untimedMinuteOfDay.name) {
         run(effects.rescheduleDue);
-    } else if (key == "classReminderMinutes") {
+    } else if (key == MacSettings::classReminderMinutes.name) {
         run(effects.rescheduleClasses);
     }
 }
@@ -211,23 +210,23 @@ JSONObject MacSettingsBridge::state() {
         {"dueLeadMinutes", MacSettings::dueLeadMinutes(defaults)},
         {"untimedMinuteOfDay", MacSettings::untimedMinuteOfDay(defaults)},
         {"classReminderMinutes", MacSettings::classReminderMinutes(defaults)},
-        {"floatingTimerAutoShow", defaults.boolValue("floatingTimerAutoShow").value_or(false)},
+        {"floatingTimerAutoShow", MacSettings::floatingTimerAutoShow(defaults)},
         {"floatingMusic", MacSettings::floatingMusic(defaults)},
         {"idleMinutes", MacSettings::idleMinutes(defaults)},
-        {"lateMinutes", defaults.integer("lateMinutes").value_or(15)},
-        {"startShortcut", defaults.text("startShortcut").value_or("")},
-        {"endShortcut", defaults.text("endShortcut").value_or("")},
+        {"lateMinutes", MacSettings::lateMinutes(defaults)},
+        {"startShortcut", MacSettings::startShortcut(defaults)},
+        {"endShortcut", MacSettings::endShortcut(defaults)},
         {"sessionShortcuts", texts(sessionShortcuts_)},
         {"shortcuts", shortcutTexts()},
-        {"calendarSync", defaults.boolValue("calendarSync").value_or(false)},
-        {"calendarId", defaults.text("calendarId").value_or("")},
-        {"remindersSync", defaults.boolValue("remindersSync").value_or(false)},
-        {"remindersListId", defaults.text("remindersListId").value_or("")},
+        {"calendarSync", MacSettings::calendarSync(defaults)},
+        {"calendarId", MacSettings::calendarId(defaults)},
+        {"remindersSync", MacSettings::remindersSync(defaults)},
+        {"remindersListId", MacSettings::remindersListId(defaults)},
         {"calendars", sources(effects.calendars)},
         {"reminderLists", sources(effects.reminderLists)},
         {"appleError", appleError.value_or("")},
         {"shieldOn", MacSettings::shieldOn(defaults)},
-        {"shieldStrict", defaults.boolValue("shieldStrict").value_or(false)},
+        {"shieldStrict", MacSettings::shieldStrict(defaults)},
         {"apps", shieldApps()},
         {"appIdeas", appIdeas()},
         {"sites", texts(sites)},

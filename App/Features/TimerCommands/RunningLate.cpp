@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Services/MacSettings.h"
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
 
@@ -31,11 +32,6 @@ std::optional<Outcome> Outcome::decode(std::string_view json) {
     return decoding::fromJSON<Outcome>(json);
 }
 
-std::int64_t lateMinutes(const Defaults& defaults) {
-    const std::int64_t minutes = defaults.integer("lateMinutes").value_or(0);
-    return minutes < 1 ? 15 : minutes;
-}
-
 std::int64_t roundedMinutes(std::int64_t minutes) {
     std::int64_t fives = minutes / 5;
     const std::int64_t rest = minutes % 5;
@@ -46,7 +42,9 @@ std::int64_t roundedMinutes(std::int64_t minutes) {
 }
 
 void install(HotKeys& keys, Services services) {
-    keys.bind(kName, kKeys, [services] { pushAndShow(services, lateMinutes(services.defaults)); });
+    keys.bind(kName, kKeys, [services] {
+        pushAndShow(services, MacSettings::lateMinutes.inRange(services.defaults, MacSettings::Fraction::none));
+    });
 }
 
 morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minutes) {

@@ -44,11 +44,10 @@ struct Services {
 // The page script, run with the argument `mins`.
 extern const char* const kScript;
 
-// The hot key's minutes: the preference "lateMinutes", 15 when missing or below 1.
-[[nodiscard]] std::int64_t lateMinutes(const Defaults& defaults);
 // To the nearest multiple of 5 (halves away from zero), within 5 to 240: 7 -> 5, 8 -> 10.
 [[nodiscard]] std::int64_t roundedMinutes(std::int64_t minutes);
 
+// Binds the hot key, which pushes by `MacSettings::lateMinutes`.
 void install(HotKeys& keys, Services services);
 // Waits up to 20 s for the page, then asks it to push; none when it could not.
 morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minutes);

@@ -169,6 +169,26 @@ TEST(AppleSync, TheHeadlessStoreEndsEveryAccessRequestWithItsError) {
     EXPECT_TRUE(sync.calendars.get().empty());
 }
 
+// Its reads are errors, never "no such item": a pass over it keeps the links for a store that
+// comes back, which would otherwise get every item again.
+TEST(AppleSync, APassOverTheHeadlessStoreKeepsTheLinks) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    testsupport::CallLog log(loop);
+    testsupport::FakeDefaults defaults(log);
+    defaults.values = {{"calendarSync", true},
+                       {"calendarId", std::string("cal")},
+                       {"remindersSync", true},
+                       {"remindersListId", std::string("list")}};
+    HeadlessCalendarStore headless;
+    testsupport::TemporaryFolder support;
+    const AppleSync::Links links{{{"i1", "e1"}}, {{"i2", "r2"}}, {}};
+    links.save(support.path(), "ab-C_9");
+    AppleSync sync({defaults, headless, support.path(), testsupport::zone("UTC"), [](const std::string&) {}});
+    sync.update(planner({}));
+    loop.advance(std::chrono::seconds(2));
+    EXPECT_EQ(AppleSync::Links::load(support.path(), "ab-C_9"), links);
+}
+
 TEST(AppleSync, AccessAnswersBecomeTheLastError) {
     Fixture f;
     f.store.answer = CalendarStore::AccessAnswer{false, std::nullopt};

@@ -5,10 +5,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/ShieldSettings.h"
+#include "App/Services/MacSettings.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "tests/support/CallLog.h"
@@ -256,6 +259,29 @@ TEST(MacSettingsBridge, MessagesStoreWhatThePageMayWriteAndApplyItsEffect) {
         const JSONObject reply = f.send(c.message);
         for (const auto& [key, expected] : c.reply) EXPECT_EQ(SettingsFixture::member(reply, key), expected) << key;
         EXPECT_EQ(f.log.take(), c.log);
+    }
+}
+
+TEST(MacSettingsBridge, ThePageWritesEverySettingAndTheStateShowsIt) {
+    for (const MacSettings::Key& key : MacSettings::kKeys) {
+        // A value of the key's type other than its default, as the page sends it and the state shows it.
+        const auto [name, value] = std::visit(
+            [](const auto* declared) {
+                using Declared = std::remove_cvref_t<decltype(*declared)>;
+                std::string text;
+                if constexpr (std::is_same_v<Declared, MacSettings::BoolKey>)
+                    text = declared->fallback ? "false" : "true";
+                else if constexpr (std::is_same_v<Declared, MacSettings::IntKey>)
+                    text = std::to_string(declared->fallback + 7);
+                else
+                    text = "\"" + std::string(declared->choices.empty() ? "x" : declared->choices.back()) + "\"";
+                return std::pair{std::string(declared->name), text};
+            },
+            key);
+        SCOPED_TRACE(name);
+        SettingsFixture f;
+        const JSONObject reply = f.send(R"({"op":"set","key":")" + name + R"(","value":)" + value + "}");
+        EXPECT_EQ(SettingsFixture::member(reply, name), value);
     }
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Sleep.h"
+#include "Morvane/Runtime/Task.h"
+#include "Platform/WebView.h"
+#include "tests/support/CallLog.h"
+
+namespace testsupport {
+
+// The page answers `call` from `answers`, in order, after `callTime`; then undefined.
+class FakeWebView final : public talvor::WebView {
+public:
+    explicit FakeWebView(CallLog& log) : log_(log) {}
+
+    std::deque<Result> answers;
+    morvane::MainLoop::Duration callTime{0};
+    // The main frame's address: the last one loaded, or where the page went.
+    std::optional<std::string> shownURL;
+
+    void load(const std::string& url, CachePolicy policy = CachePolicy::protocolDefault) override {
+        log_.add("web.load " + url + (policy == CachePolicy::cacheOnly ? " cacheOnly" : ""));
+        shownURL = url;
+    }
+    std::optional<std::string> currentURL() const override { return shownURL; }
+    void reload() override { log_.add("web.reload"); }
+    void setLoadObserver(LoadObserver observer) override { observer_ = std::move(observer); }
+    void evaluate(const std::string& script) override { log_.add("web.evaluate " + script); }
+    morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override {
+        log_.add("web.call " + body + " " + morvane::JSONValue(std::move(arguments)).description());
+        co_await morvane::sleep(callTime);
+        if (answers.empty()) co_return Result{};
+        Result answer = std::move(answers.front());
+        answers.pop_front();
+        co_return answer;
+    }
+    void setMessageHandler(const std::string& name, MessageHandler handler) override {
+        handlers_[name] = std::move(handler);
+    }
+    void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override {
+        actionPolicy = std::move(action);
+        responsePolicy = std::move(response);
+    }
+    // What the web host answers the view's policy questions.
+    ActionPolicy actionPolicy;
+    ResponsePolicy responsePolicy;
+
+    // What the page would do: a load event, a posted message (its reply is the task's).
+    void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }
+    morvane::Task<Result> post(const std::string& name, morvane::JSONValue message) {
+        return handlers_.at(name)(std::move(message));
+    }
+
+private:
+    CallLog& log_;
+    LoadObserver observer_;
+    std::map<std::string, MessageHandler> handlers_;
+};
+
+}  // namespace testsupport
