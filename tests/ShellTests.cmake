@@ -62,50 +62,50 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # focus requests by the key's time, older than other programs' windows: a process and a
   # display of its own. The tests that press keys wait on timings a loaded machine stretches:
   # they run alone.
-  "TimerHotKeyDisplay|TimerHotKeyDisplay.*|300|serial|"
+  "TimerHotKeyDisplay|TimerHotKeyDisplay.*|600|serial|"
   # The main window's motion registers an application of its own, which GLib refuses in a
   # process where the menus' test registered one before.
-  "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|300|parallel|"
+  "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|600|parallel|"
   # The main window's first frame and its welcome's focus: an application each, so processes of
   # their own too; the welcome's Tab is a key pressed.
-  "MainWindowFirstFrameDisplay|GtkWindows.TheFirstFrameIsTheLoadingScreensGround|300|parallel|"
-  "WelcomeFocusDisplay|GtkWindows.TheWelcomesFocusShowsOnTheFirstTab|300|serial|"
+  "MainWindowFirstFrameDisplay|GtkWindows.TheFirstFrameIsTheLoadingScreensGround|600|parallel|"
+  "WelcomeFocusDisplay|GtkWindows.TheWelcomesFocusShowsOnTheFirstTab|600|serial|"
   # The program started four times, each in a dark theme chosen another way, with a panel host
   # of its own: a process and a display of its own.
-  "DarkThemeWaysDisplay|Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd|900|parallel|"
+  "DarkThemeWaysDisplay|Program.EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd|1500|parallel|"
   # The panel closes when another window takes the focus, which windows left by the suite's
   # earlier tests may do.
-  "MenuBarWindowDisplay|GtkMenuBarWindow.*|300|parallel|"
+  "MenuBarWindowDisplay|GtkMenuBarWindow.*|600|parallel|"
   # Super+Alt+Q, idle time and the screen saver's signal: keys pressed.
-  "SelectionQuickAddDisplay|SelectionQuickAddDisplay.*|300|serial|"
+  "SelectionQuickAddDisplay|SelectionQuickAddDisplay.*|600|serial|"
   # Quick add presses keys.
-  "QuickAddDisplay|QuickAddDisplay.*|300|serial|"
+  "QuickAddDisplay|QuickAddDisplay.*|600|serial|"
   # The menu-bar extra's end-to-end test presses Return in the panel.
-  "MenuBarDisplay|MenuBarDisplay.*|300|serial|"
+  "MenuBarDisplay|MenuBarDisplay.*|600|serial|"
   # A small screen under a window manager with a top bar: a display of its own size.
-  "SmallScreenDisplay|SmallScreenDisplay.*|300|parallel|TALVOR_DISPLAY_SIZE=1024x600"
+  "SmallScreenDisplay|SmallScreenDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1024x600"
   # The menu bar's keys are pressed.
-  "MenuKeysDisplay|MenuKeysDisplay.*|300|serial|"
+  "MenuKeysDisplay|MenuKeysDisplay.*|600|serial|"
   # Recording a shortcut from the settings page presses keys.
-  "SettingsRecordDisplay|SettingsRecordDisplay.*|300|serial|"
+  "SettingsRecordDisplay|SettingsRecordDisplay.*|600|serial|"
   # The distraction shield runs a window manager on its display, which the other tests'
   # windows must not meet.
-  "DistractionShieldDisplay|DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*|300|parallel|"
+  "DistractionShieldDisplay|DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*|600|parallel|"
   # Strict mode's close and SIGTERM, with a stand-in of another user.
-  "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|300|parallel|"
+  "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|600|parallel|"
   # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
-  "IdleWatcherDisplay|IdleWatcherDisplay.*|300|parallel|TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER"
+  "IdleWatcherDisplay|IdleWatcherDisplay.*|600|parallel|TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER"
   # Do Not Disturb and the Study Focus switch: the program and `gsettings` over one settings file.
-  "DoNotDisturbFocusDisplay|DoNotDisturbFocusDisplay.*|300|parallel|"
+  "DoNotDisturbFocusDisplay|DoNotDisturbFocusDisplay.*|600|parallel|"
   # The calendar mirror against a private evolution-data-server, which the private bus starts.
-  "CalendarStoreDisplay|EdsCalendarStore.*|300|parallel|"
+  "CalendarStoreDisplay|EdsCalendarStore.*|600|parallel|"
   # The music players against fake ones on the bus: a process of its own, so that the desktop
   # entries it writes are the first the process reads.
-  "MprisPlayersDisplay|MprisPlayersDisplay.*|300|parallel|"
+  "MprisPlayersDisplay|MprisPlayersDisplay.*|600|parallel|"
   # The widgets' host draws on the desktop and its buttons are clicked.
-  "WidgetHostDisplay|WidgetHostDisplay.*|300|serial|"
+  "WidgetHostDisplay|WidgetHostDisplay.*|600|serial|"
   # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
-  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|300|parallel|TALVOR_DISPLAY_SIZE=1440x900")
+  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900")
 set(TALVOR_ISOLATED_DISPLAY_FILTERS "")
 foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
   string(REPLACE "|" ";" fields "${row}")
@@ -149,7 +149,7 @@ add_test(NAME DisplaySuitesRunOnce
          COMMAND bash -c "program=\"$0\"; list() { \"$program\" --gtest_list_tests \"$@\" | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }'; }; all=$(list | sort); [ -n \"$all\" ] || exit 1; chosen=$(for filter in \"$@\"; do list --gtest_filter=\"$filter\"; done | sort); [ \"$all\" = \"$chosen\" ] || { echo \"each display test must fall to exactly one ctest entry:\"; diff <(echo \"$all\") <(echo \"$chosen\"); exit 1; }"
                  $<TARGET_FILE:talvor_display_tests> ${display_entry_filters})
 # A listing for each filter, each a start of the sanitized program: slow on a busy machine.
-set_tests_properties(DisplaySuitesRunOnce PROPERTIES LABELS slow TIMEOUT 300)
+set_tests_properties(DisplaySuitesRunOnce PROPERTIES LABELS slow TIMEOUT 600)
 # The share program's end-to-end test hands its link to the program.
 target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 add_dependencies(talvor_display_tests talvor-share)

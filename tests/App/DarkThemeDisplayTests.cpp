@@ -148,8 +148,9 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
                 "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path "
                 "/org/freedesktop/portal/desktop --method org.freedesktop.DBus.Mock.AddMethod "
                 "org.freedesktop.portal.Settings ReadOne ss v 'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
-            ASSERT_TRUE(testsupport::waitFor(
-                [&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, 20s));
+            ASSERT_TRUE(
+                testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); },
+                                     testsupport::kEventWait));
         }
         // A top bar for the program's item, whose menu opens the panel.
         testsupport::StatusNotifierWatcher watcher(folder.path());
@@ -165,7 +166,7 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
                 const std::vector<std::uint32_t> row = testsupport::pixelRow(*window, 100);
                 return row.size() > 100 && row[100] == kDarkGround && lightPixels(*window, 420, 480) > 200;
             },
-            30s))
+            testsupport::kEventWait))
             << testsupport::readFile(output);
         EXPECT_TRUE(testsupport::saveScreenshot(*window, std::string("dark-welcome-") + c.name));
         // The menu bar, under the band, right of its menus.
@@ -177,19 +178,22 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
         const std::string id = std::to_string(*window);
         testsupport::runCommand("xdotool windowfocus --sync " + id + " key Return");
         constexpr std::uint32_t kSidebar = 0xeef0ff;
-        EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::pixelRow(*window, 600).at(100) == kSidebar; }, 60s))
+        EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::pixelRow(*window, 600).at(100) == kSidebar; },
+                                         testsupport::kEventWait))
             << testsupport::readFile(output);
-        testsupport::waitFor([] { return false; }, 500ms);  // settled
+        testsupport::settleForScreenshot(500ms);
         EXPECT_TRUE(testsupport::saveScreenshot(*window, std::string("dark-ready-") + c.name));
         EXPECT_TRUE(isDark(menuBar().at(900))) << std::hex << menuBar().at(900);
 
         // The top bar's panel, opened from the item's menu: dark, its words and Start light.
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] { return testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"); }, 60s))
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"); },
+                                 testsupport::kEventWait))
             << watcher.log();
         std::optional<unsigned long> panel;
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, 30s))
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); },
+                                 testsupport::kEventWait))
             << testsupport::readFile(output);
         EXPECT_TRUE(testsupport::waitFor(
             [&] {
@@ -197,17 +201,17 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
                 return row.size() == 300 && row[6] != 0 && isDark(row[6]) && isDark(row[293]) &&
                        lightPixels(*panel, 0, 400) > 100;
             },
-            30s))
+            testsupport::kEventWait))
             << testsupport::readFile(output);
-        testsupport::waitFor([] { return false; }, 500ms);  // past the fade
+        testsupport::settleForScreenshot(500ms);  // past the fade
         EXPECT_TRUE(testsupport::saveScreenshot(*panel, std::string("dark-panel-") + c.name));
 
         // Quick add, brought up by a link with a line to add, wears the same look: a dark ground
         // inside its edge, the line in light text on it.
         EXPECT_EQ(stub.launchWith("talvorplanner://add?text=Read%20chapter%20four"), 0) << stub.launchLog();
         std::optional<unsigned long> quickAdd;
-        ASSERT_TRUE(
-            testsupport::waitFor([&] { return (quickAdd = testsupport::findWindow("Quick Add")).has_value(); }, 30s))
+        ASSERT_TRUE(testsupport::waitFor([&] { return (quickAdd = testsupport::findWindow("Quick Add")).has_value(); },
+                                         testsupport::kEventWait))
             << testsupport::readFile(output);
         // Once the page has parsed the line, the panel grows by its row of chips.
         const auto parsed = [&] {
@@ -216,7 +220,7 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
                 return head.starts_with("GET /log?quickAddParse(%22Read%20chapter%20four%22)");
             });
         };
-        EXPECT_TRUE(testsupport::waitFor(parsed, 30s)) << testsupport::readFile(output);
+        EXPECT_TRUE(testsupport::waitFor(parsed, testsupport::kEventWait)) << testsupport::readFile(output);
         EXPECT_TRUE(testsupport::waitFor(
             [&] {
                 // Its ground at either end of its first row: a window not yet drawn shows what lies
@@ -225,7 +229,7 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
                 return row.size() > 100 && row[8] != 0 && isDark(row[8]) && isDark(row[row.size() - 9]) &&
                        lightPixels(*quickAdd, 16, 56) > 60;
             },
-            30s))
+            testsupport::kEventWait))
             << testsupport::readFile(output);
         // Grown by its chips, it shows its ground down to its new bottom, not black, which is what
         // X shows of a window where nothing has been drawn.
@@ -240,9 +244,9 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
                     if (!groundAt(y)) return false;
                 return true;
             },
-            30s))
+            testsupport::kEventWait))
             << testsupport::readFile(output);
-        testsupport::waitFor([] { return false; }, 300ms);  // settled
+        testsupport::settleForScreenshot(300ms);
         EXPECT_TRUE(testsupport::saveScreenshot(*quickAdd, std::string("dark-quick-add-") + c.name));
         EXPECT_EQ(stub.quit(), 0) << testsupport::readFile(output);
     }

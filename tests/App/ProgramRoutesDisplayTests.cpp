@@ -141,7 +141,7 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
     const auto asked = std::chrono::steady_clock::now();
     stub.program->signal(SIGTERM);
-    EXPECT_EQ(stub.program->wait(60s), 0) << stub.log();
+    EXPECT_EQ(stub.program->wait(testsupport::kEventWait), 0) << stub.log();
     const auto took = std::chrono::steady_clock::now() - asked;
     stub.program.reset();
     // The page answered "pending" for a second, asked every 100 ms or so, then "nothing
@@ -196,7 +196,7 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
             {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work.string(), TALVOR_SHARE_PROGRAM, "--text",
              "Essay &=+#\n \u00e9", "notes.pdf", "https://example.org/x"},
             stub.folder.path() / output, stub.environment);
-        return program.wait(60s);
+        return program.wait(testsupport::kEventWait);
     };
     const std::string parsed = "GET /log?quickAddParse(%22Essay%20%26%3D%2B%23";
     auto parses = [&] {
@@ -384,15 +384,15 @@ struct ServiceBus {
                 address = text.substr(0, text.find('\n'));
                 return text.find('\n') != std::string::npos;
             },
-            30s));
+            testsupport::kEventWait));
     }
     ~ServiceBus() {
         if (const auto started = program()) {
             ::kill(*started, SIGTERM);
-            EXPECT_TRUE(waitFor([&] { return ::kill(*started, 0) != 0; }, 60s));
+            EXPECT_TRUE(waitFor([&] { return ::kill(*started, 0) != 0; }, testsupport::kEventWait));
         }
         daemon->signal(SIGTERM);
-        EXPECT_TRUE(daemon->wait(30s));
+        EXPECT_TRUE(daemon->wait(testsupport::kEventWait));
     }
     // A shell command run on this bus, its output and errors together.
     std::optional<std::string> run(const std::string& command) const {
@@ -419,13 +419,13 @@ void runOnce(ProgramOnStub& stub) {
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     const fs::path service = stub.data() / "dbus-1/services/com.talvorplanner.TalvorPlanner.service";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(service); }, testsupport::kEventWait)) << stub.log();
     ASSERT_TRUE(waitFor(
         [&] {
             const fs::path index = stub.support() / "search.json";
             return fs::exists(index) && testsupport::readFile(index).find("asgn-a1") != std::string::npos;
         },
-        30s))
+        testsupport::kEventWait))
         << stub.log();
     ASSERT_TRUE(stub.quit()) << stub.log();
 }
@@ -444,7 +444,7 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
                       "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['lab']\""),
               "(['asgn-a1'],)\n")
         << stub.log();
-    ASSERT_TRUE(waitFor([&] { return bus.pageLoads() > loadsBefore; }, 60s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return bus.pageLoads() > loadsBefore; }, testsupport::kEventWait)) << stub.log();
     EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();
     EXPECT_TRUE(bus.program());
 }
@@ -466,23 +466,24 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForAnActionInTheBackground) {
                        "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
                        "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications") == "(true,)\n";
         },
-        30s));
+        testsupport::kEventWait));
     EXPECT_TRUE(bus.run("gapplication action com.talvorplanner.TalvorPlanner start-study-session-for \"(45, 'c1')\""));
-    ASSERT_TRUE(waitFor([&] { return stub.calls("timerSet(45%2C%20%22focus%22)") == 1; }, 60s)) << stub.log();
-    ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, 30s)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("timerSet(45%2C%20%22focus%22)") == 1; }, testsupport::kEventWait))
+        << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, testsupport::kEventWait)) << stub.log();
     EXPECT_TRUE(waitFor(
         [&] {
             return testsupport::readFile(daemonLog).find("Started 45 minutes of study for Biology.") !=
                    std::string::npos;
         },
-        30s))
+        testsupport::kEventWait))
         << testsupport::readFile(daemonLog);
     EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();
     // Out of range, the action changes nothing in the page.
     EXPECT_TRUE(bus.run("gapplication action com.talvorplanner.TalvorPlanner start-study-session-for \"(0, '')\""));
     EXPECT_TRUE(waitFor(
         [&] { return testsupport::readFile(daemonLog).find("Minutes: 0 is outside 1-180.") != std::string::npos; },
-        30s))
+        testsupport::kEventWait))
         << testsupport::readFile(daemonLog);
     EXPECT_EQ(stub.calls("timerSet(45%2C%20%22focus%22)"), 1u);
     EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();

@@ -81,7 +81,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
                                      .environment = {"GTK_THEME=Adwaita", "G_MESSAGES_DEBUG=talvor-widgets"}});
     const testsupport::TemporaryFolder& folder = stub.folder;
     testsupport::ChildProcess list({TALVOR_WIDGETS_PROGRAM, "--list"}, folder.path() / "list.log");
-    EXPECT_EQ(list.wait(30s), 0);
+    EXPECT_EQ(list.wait(testsupport::kEventWait), 0);
     EXPECT_EQ(testsupport::readFile(folder.path() / "list.log"),
               "DueToday medium 10 10\nSchedule medium 384 10\nStreak small 384 190\nStudyTimer medium 10 190\n");
     const auto log = [&] { return testsupport::readFile(stub.output()); };
@@ -224,9 +224,9 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
 
     // A second host finds the first and ends.
     testsupport::ChildProcess second({TALVOR_WIDGETS_PROGRAM}, folder.path() / "second.log");
-    EXPECT_EQ(second.wait(30s), 0);
+    EXPECT_EQ(second.wait(testsupport::kEventWait), 0);
     host.signal(SIGTERM);
-    host.wait(30s);
+    host.wait(testsupport::kEventWait);
 }
 
 }  // namespace

@@ -96,12 +96,12 @@ TEST(WidgetPlacesDisplay, FirstPlacesFitTheWorkAreaAndTheWallpaperShowsInTheCorn
     const auto managing = [] {
         return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
     };
-    testsupport::iterateUntil(managing, 20s);
+    testsupport::iterateUntil(managing, testsupport::kEventWait);
     ASSERT_TRUE(managing()) << testsupport::readFile(folder.path() / "openbox.log");
     GtkWidget* desktop = wallpaper();
     GtkWidget* bar = topBar();
     const auto workArea = [] { return rootProperty("_NET_WORKAREA").find("0, 27, 1440, 873") != std::string::npos; };
-    testsupport::iterateUntil(workArea, 20s);
+    testsupport::iterateUntil(workArea, testsupport::kEventWait);
     ASSERT_TRUE(workArea()) << rootProperty("_NET_WORKAREA");
 
     // A feed for every widget, so that the streak shows its count beside its flame.
@@ -124,14 +124,15 @@ TEST(WidgetPlacesDisplay, FirstPlacesFitTheWorkAreaAndTheWallpaperShowsInTheCorn
         command.insert(command.end(), adds[i].begin(), adds[i].end());
         const auto output = folder.path() / ("add-" + std::to_string(i) + ".log");
         testsupport::ChildProcess add(command, output);
-        ASSERT_EQ(add.wait(30s), 0) << testsupport::readFile(output);
+        ASSERT_EQ(add.wait(testsupport::kEventWait), 0) << testsupport::readFile(output);
     }
     std::vector<unsigned long> windows;
     for (const char* title : kTitles) {
         std::optional<unsigned long> window;
-        testsupport::iterateUntil([&] { return (window = testsupport::findWindow(title)).has_value(); }, 60s);
+        testsupport::iterateUntil([&] { return (window = testsupport::findWindow(title)).has_value(); },
+                                  testsupport::kEventWait);
         ASSERT_TRUE(window) << title;
-        EXPECT_TRUE(testsupport::waitUntilDrawn(*window, 30s)) << title;
+        EXPECT_TRUE(testsupport::waitUntilDrawn(*window, testsupport::kEventWait)) << title;
         windows.push_back(*window);
     }
     // Settling before the screenshots: where the window manager put them, drawn.
@@ -175,7 +176,7 @@ TEST(WidgetPlacesDisplay, FirstPlacesFitTheWorkAreaAndTheWallpaperShowsInTheCorn
     const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(windows[0]));
     ASSERT_TRUE(pid && !pid->empty());
     ASSERT_EQ(::kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
-    testsupport::iterateUntil([] { return !testsupport::findWindow("Due Today"); }, 30s);
+    testsupport::iterateUntil([] { return !testsupport::findWindow("Due Today"); }, testsupport::kEventWait);
     gtk_widget_destroy(bar);
     gtk_widget_destroy(desktop);
 }

@@ -47,7 +47,7 @@ public:
                                      gdbusText("s") + " " + gdbusText("") + " " + gdbusText(""))
                     .starts_with("()");
             },
-            20s);
+            testsupport::kEventWait);
         if (!answers) return false;
         gdbusCall(kName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddProperty",
                   gdbusText(kName) + " " + gdbusText("IsStatusNotifierHostRegistered") + " \"<true>\"");

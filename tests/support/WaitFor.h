@@ -5,9 +5,10 @@
 
 namespace testsupport {
 
-// The one bound a display test waits for an event with: long enough that a loaded machine gets
-// there, short enough that a fault fails the test instead of its time-out.
-inline constexpr std::chrono::seconds kEventWait{60};
+// The one bound a display test waits for an event with: long enough that a machine loaded five
+// times over its cores still gets there (a sanitized program's start with its web view has taken
+// over 60 s there), short enough that a fault fails the test instead of its time-out.
+inline constexpr std::chrono::seconds kEventWait{120};
 
 // A moment of real time passing, between two looks at another process.
 inline void aMoment() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +28,14 @@
 // the flood's next call.
 namespace talvor {
 namespace {
+
+// The processor time this thread has used: unlike the wall clock, it does not grow while a
+// loaded machine keeps the thread waiting for a processor.
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 using morvane::JSONObject;
 using morvane::JSONValue;
@@ -128,12 +137,12 @@ TEST(PageTurn, TheDesktopsSearchFloodLeavesThePageItsTurn) {
 
     const std::vector<std::vector<std::string>> terms{{"essay"}, {"lab", "12"}, {"homework"}, {"report"}, {"zebra"}};
     std::vector<std::size_t> unanswered, zebraFound;
-    std::chrono::steady_clock::duration searching{};
+    std::chrono::nanoseconds searching{};
     w.loop.every(Duration(10), [&] {
         const std::size_t call = w.floodCalls++;
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = threadTime();
         const std::vector<std::string> found = w.search.results(terms[call % terms.size()]);
-        searching += std::chrono::steady_clock::now() - started;
+        searching += threadTime() - started;
         if (call % terms.size() == 4) {
             if (!found.empty()) zebraFound.push_back(call);
         } else if (found.empty()) {

@@ -135,13 +135,13 @@ struct SettingsHost {
                 answer = evaluate("return window.settingsReply");
                 return answer && answer->objectValue();
             },
-            10s);
+            testsupport::kEventWait);
         return answer && answer->objectValue() ? answer : std::nullopt;
     }
     void press(const std::string& keys, const std::filesystem::path& folder) {
         testsupport::ChildProcess xdotool({"sh", "-c", "xdotool key --delay 100 " + keys}, folder / "xdotool.log");
         std::optional<int> status;
-        testsupport::iterateUntil([&] { return (status = xdotool.wait(0ms)).has_value(); }, 20s);
+        testsupport::iterateUntil([&] { return (status = xdotool.wait(0ms)).has_value(); }, testsupport::kEventWait);
         EXPECT_EQ(status, 0) << testsupport::readFile(folder / "xdotool.log");
     }
     void focusPage(const std::filesystem::path& folder) {
@@ -150,7 +150,7 @@ struct SettingsHost {
             {"sh", "-c", "xdotool mousemove --window " + id + " 450 300 windowfocus --sync " + id},
             folder / "focus.log");
         std::optional<int> status;
-        testsupport::iterateUntil([&] { return (status = xdotool.wait(0ms)).has_value(); }, 20s);
+        testsupport::iterateUntil([&] { return (status = xdotool.wait(0ms)).has_value(); }, testsupport::kEventWait);
         EXPECT_EQ(status, 0) << testsupport::readFile(folder / "focus.log");
     }
 };

@@ -432,8 +432,8 @@ TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
     EXPECT_TRUE(f.until([&] { return contents(browserLog).find("/o/oauth2/v2/auth?") != std::string::npos; },
                         testsupport::kEventWait));
     auto second = morvane::spawn(f.view->call(post, {}));
-    f.until([] { return false; }, 300ms);
-    EXPECT_FALSE(second.isDone());
+    EXPECT_TRUE(testsupport::stillAfter(
+        300ms, [&] { return !second.isDone(); }, testsupport::loopMoment));
     const unsigned long shown = testsupport::xWindowOf(window.widget());
     EXPECT_TRUE(testsupport::waitUntilDrawn(shown, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(shown, "web-google-sign-in"));
@@ -511,7 +511,7 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
     GoogleOAuth signIn({"1234-test.apps.googleusercontent.com", browser, GoogleOAuth::tokenSender(),
                         GoogleOAuth::Provider{"http://" + provider.host(), "http://" + provider.host()}});
     auto result = morvane::spawn(signIn.signIn());
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return !opener.opened.empty(); }, 10s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return !opener.opened.empty(); }, testsupport::kEventWait));
     const std::string redirect = *GoogleOAuth::queryItem(opener.opened, "redirect_uri");
     const std::string state = *GoogleOAuth::queryItem(opener.opened, "state");
     const std::string port = redirect.substr(redirect.rfind(':') + 1, redirect.find('/', 7) - redirect.rfind(':') - 1);
@@ -542,7 +542,7 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
     const auto said = [](const std::filesystem::path& file, const std::string& line) {
         return testsupport::readFile(file).find(line + "\n") != std::string::npos;
     };
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return said(floodLog, "opened 1000"); }, 90s))
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return said(floodLog, "opened 1000"); }, testsupport::kEventWait))
         << testsupport::readFile(floodLog);
     EXPECT_LE(openDescriptors(), descriptors + static_cast<long>(GioLoopbackListener::kMostOpen) + 4);
     EXPECT_FALSE(result.isDone());
@@ -562,7 +562,8 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
                                           redirect + query},
                                          out);
         std::optional<int> status;
-        EXPECT_TRUE(testsupport::iterateUntil([&] { return (status = client.wait(0ms)).has_value(); }, 60s));
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return (status = client.wait(0ms)).has_value(); },
+                                              testsupport::kEventWait));
         return testsupport::readFile(out);
     };
     EXPECT_EQ(request("?state=forged&code=4%2Fforged"), "400\n");
@@ -571,7 +572,7 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
     const std::string returned = request("?state=" + state + "&code=4%2Fcode");
     EXPECT_TRUE(returned.starts_with("200 ")) << returned;
     EXPECT_NE(returned.find("You can close this tab"), std::string::npos) << returned;
-    ASSERT_TRUE(testsupport::iterateUntil([&] { return result.isDone(); }, 30s));
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return result.isDone(); }, testsupport::kEventWait));
     std::optional<GoogleSignIn::Result> signedIn;
     auto take = [](morvane::TaskHandle<GoogleSignIn::Result> done,
                    std::optional<GoogleSignIn::Result>& into) -> Task<void> { into = co_await done; };
@@ -588,7 +589,8 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
 
     // The sign-in over, nothing of the flood stays open in the program, though the flood holds
     // its end of every connection still.
-    EXPECT_TRUE(testsupport::iterateUntil([&] { return openDescriptors() <= descriptors + 2; }, 10s))
+    EXPECT_TRUE(
+        testsupport::iterateUntil([&] { return openDescriptors() <= descriptors + 2; }, testsupport::kEventWait))
         << openDescriptors() << " descriptors open, " << descriptors
         << " before the flood (the token request keeps two)";
     EXPECT_FALSE(idle.wait(0ms));

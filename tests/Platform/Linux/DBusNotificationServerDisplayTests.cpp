@@ -131,7 +131,7 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
             g_main_context_iteration(nullptr, FALSE);
             return !pending.empty();
         },
-        10s);
+        testsupport::kEventWait);
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].identifier, "later-a1");
     EXPECT_EQ(pending[0].trigger, Notifications::Trigger(Notifications::IntervalTrigger{3600}));

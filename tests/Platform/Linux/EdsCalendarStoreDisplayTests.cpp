@@ -184,7 +184,7 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
                         AppleSync::Links::load(support.path(), "student") == sync.links() && !(sync.links() == before);
                 return saved;
             },
-            8s);
+            testsupport::kEventWait);
     };
     pass(planner({{"i1", "Lab", "2025-03-10T15:00:00", "c"}, {"i2", "Essay", "2025-03-11T23:59:00", "x"}}));
     auto made = bySummary(events);
@@ -354,7 +354,7 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[200].id->substr(calendarId.size() + 1).c_str(), nullptr,
                                                 E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
-    EXPECT_TRUE(testsupport::iterateUntil([&] { return store.revision() != revision; }, 10s));
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return store.revision() != revision; }, testsupport::kEventWait));
     g_object_unref(other);
     g_object_unref(registry);
 }
@@ -442,7 +442,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
                 reply = all.back();
                 return true;
             },
-            20s);
+            testsupport::kEventWait);
         EXPECT_FALSE(reply.empty()) << message;
         return reply;
     };

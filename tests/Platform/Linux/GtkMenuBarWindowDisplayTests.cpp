@@ -144,10 +144,11 @@ TEST(GtkMenuBarWindow, SessionCompleteStaysInsideTheRing) {
     GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
     panel.setContent(view);
     panel.show();
-    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); }, 10s);
+    testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                              testsupport::kEventWait);
     ASSERT_TRUE(panel.window() && gtk_widget_get_mapped(panel.window()));
     GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
-    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, 10s);
+    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, testsupport::kEventWait);
     testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-complete"));
     // The words are dark grey, which neither the green ring nor its blending into the light

@@ -96,13 +96,14 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
         GList* made = gtk_application_get_windows(application);
         ASSERT_NE(made, nullptr);
         GtkWindow* window = GTK_WINDOW(made->data);
-        testsupport::iterateUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }, 10s);
+        testsupport::iterateUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }, testsupport::kEventWait);
         focus(GTK_WIDGET(window));
         GtkWidget* button = gtk_window_get_focus(window);
         ASSERT_TRUE(button && GTK_IS_BUTTON(button));
         EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Get started");
         testsupport::runCommand("xdotool key Tab");
-        EXPECT_TRUE(testsupport::iterateUntil([&] { return gtk_window_get_focus_visible(window); }, 10s));
+        EXPECT_TRUE(
+            testsupport::iterateUntil([&] { return gtk_window_get_focus_visible(window); }, testsupport::kEventWait));
         EXPECT_EQ(gtk_window_get_focus(window), button);
         testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(GTK_WIDGET(window)), "welcome-focus"));
@@ -206,7 +207,7 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
                                    return FALSE;
                                }),
                                &seen);
-        ASSERT_TRUE(testsupport::iterateUntil([&] { return seen.mapped && seen.drawn; }, 30s));
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return seen.mapped && seen.drawn; }, testsupport::kEventWait));
         EXPECT_FALSE(seen.drawnAtMap);
         ASSERT_GT(seen.atMap.size(), 1000u);
         EXPECT_EQ(seen.atMap[100], kGround) << std::hex << seen.atMap[100];

@@ -83,7 +83,7 @@ GtkWidget* shownWindow(GType type) {
             g_list_free(windows);
             return found != nullptr;
         },
-        10s);
+        testsupport::kEventWait);
     return found;
 }
 
@@ -252,7 +252,7 @@ TEST(PageDesktop, ScriptDialogsFileInputsAndNewWindowsOnARealPage) {
             g_slist_free_full(files, g_free);
             return selected == 2;
         },
-        10s);
+        testsupport::kEventWait);
     EXPECT_EQ(selected, 2u);
     respond(chooser, GTK_RESPONSE_ACCEPT);
     const auto files = finish(chosen);
@@ -284,7 +284,7 @@ TEST(PageDesktop, PrintedDocumentsAreA4PDFs) {
                 if (contentOf(pdf(n)).find("%%EOF") == std::string::npos) return false;
             return true;
         },
-        60s);
+        testsupport::kEventWait);
     for (int n = 1; n <= 3; ++n) {
         const std::string bytes = contentOf(pdf(n));
         const std::size_t box = bytes.find("/MediaBox [");
@@ -470,7 +470,7 @@ TEST(PageDesktop, ThePagesOwnPrintOffersAPrinter) {
                               "<title>Reading list</title><h1>Week 12</h1>"
                               "<script>addEventListener('load', () => setTimeout(() => print(), 0))</script>",
                               "http://127.0.0.1/");
-    testsupport::iterateUntil([&] { return watch.cancelled; }, 60s);
+    testsupport::iterateUntil([&] { return watch.cancelled; }, testsupport::kEventWait);
     if (!watch.cancelled) g_source_remove(source);
     EXPECT_TRUE(watch.cancelled);
     EXPECT_TRUE(watch.transient);

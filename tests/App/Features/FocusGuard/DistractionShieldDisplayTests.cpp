@@ -81,7 +81,7 @@ bool startWindowManager(std::optional<testsupport::ChildProcess>& windowManager,
             return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
                    std::string::npos;
         },
-        10s);
+        testsupport::kEventWait);
 }
 
 // The program's preferences: the blocked stand-in, the welcome seen, and `more` members.
@@ -229,7 +229,7 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
     };
     ASSERT_TRUE(waitFor([&] { return said(ownLog, "close asked"); }, kEventWait)) << testsupport::readFile(output);
     const auto firstAsk = std::chrono::steady_clock::now();
-    EXPECT_EQ(own.wait(15s), 0) << testsupport::readFile(ownLog) << testsupport::readFile(output);
+    EXPECT_EQ(own.wait(testsupport::kEventWait), 0) << testsupport::readFile(ownLog) << testsupport::readFile(output);
     EXPECT_TRUE(said(ownLog, "terminated")) << testsupport::readFile(ownLog);
     // Polled every 50 ms here: a little under the grace.
     EXPECT_GE(std::chrono::steady_clock::now() - firstAsk, 3800ms);
@@ -241,12 +241,14 @@ TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnore
     }
 
     // The deaf one took the close and the signal and runs on: minimised.
-    EXPECT_TRUE(waitFor([&] { return said(deafLog, "SIGTERM ignored"); }, 30s)) << testsupport::readFile(deafLog);
-    EXPECT_TRUE(waitFor([&] { return minimised(*deafWindow); }, 30s))
+    EXPECT_TRUE(waitFor([&] { return said(deafLog, "SIGTERM ignored"); }, testsupport::kEventWait))
+        << testsupport::readFile(deafLog);
+    EXPECT_TRUE(waitFor([&] { return minimised(*deafWindow); }, testsupport::kEventWait))
         << windowState(*deafWindow) << testsupport::readFile(output);
     EXPECT_EQ(deaf.wait(0ms), std::nullopt);
     if (root) {
-        EXPECT_TRUE(waitFor([&] { return minimised(*otherWindow); }, 30s)) << windowState(*otherWindow);
+        EXPECT_TRUE(waitFor([&] { return minimised(*otherWindow); }, testsupport::kEventWait))
+            << windowState(*otherWindow);
     }
     // The whole screen: openbox's root window.
     const std::string screen = testsupport::runCommand("xwininfo -root").value_or("");

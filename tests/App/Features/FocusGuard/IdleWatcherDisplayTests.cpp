@@ -59,7 +59,7 @@ TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAw
     const auto pauses = [&] { return stub.calls("timerToggle()"); };
 
     // The first poll finds the student away and pauses the page's timer.
-    ASSERT_TRUE(waitFor([&] { return pauses() == 1; }, 120s)) << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor([&] { return pauses() == 1; }, testsupport::kEventWait)) << testsupport::readFile(output);
     // Back at the machine: the next poll sees the pause and input a moment ago, and asks.
     ASSERT_TRUE(idleFor("1000"));
     std::optional<unsigned long> prompt;

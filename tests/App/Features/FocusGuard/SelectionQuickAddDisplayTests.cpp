@@ -42,7 +42,7 @@ using Strings = std::vector<std::string>;
 std::optional<int> runTool(const std::vector<std::string>& command, const std::filesystem::path& log) {
     testsupport::ChildProcess tool(command, log);
     std::optional<int> status;
-    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, 20s);
+    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, testsupport::kEventWait);
     return status;
 }
 
@@ -172,7 +172,8 @@ TEST(SelectionQuickAddDisplay, TheProgramPausesAFocusRunAMinuteAwayAndAsksOnRetu
     // The last input, from which the minute counts.
     ASSERT_EQ(testsupport::runCommand("xdotool mousemove 5 5 && echo moved"), "moved\n");
     const auto left = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitFor([&] { return calls("timerToggle()") > 0; }, 90s)) << testsupport::readFile(output);
+    ASSERT_TRUE(waitFor([&] { return calls("timerToggle()") > 0; }, testsupport::kEventWait))
+        << testsupport::readFile(output);
     const auto paused = std::chrono::steady_clock::now() - left;
     std::printf("paused %lld ms after the last input\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(paused).count()));

@@ -130,7 +130,7 @@ struct Host {
             {"sh", "-c", "xdotool keydown " + keys + " && sleep " + hold + " && xdotool keyup " + keys},
             folder / "xdotool.log");
         std::optional<int> status;
-        testsupport::iterateUntil([&] { return (status = xdotool.wait(0ms)).has_value(); }, 20s);
+        testsupport::iterateUntil([&] { return (status = xdotool.wait(0ms)).has_value(); }, testsupport::kEventWait);
         EXPECT_EQ(status, 0) << testsupport::readFile(folder / "xdotool.log");
     }
 };
