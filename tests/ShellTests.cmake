@@ -77,7 +77,10 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # earlier tests may do.
   "MenuBarWindowDisplay|GtkMenuBarWindow.*|600|parallel|"
   # Super+Alt+Q, idle time and the screen saver's signal: keys pressed.
-  "SelectionQuickAddDisplay|SelectionQuickAddDisplay.*|600|serial|"
+  "SelectionQuickAddDisplay|SelectionQuickAddDisplay.*:-SelectionQuickAddDisplay.TheProgramPauses*|600|serial|"
+  # A minute away from a display of its own, its input the pointer's: no key is pressed, and the
+  # minute need not keep the machine idle.
+  "AwayPauseDisplay|SelectionQuickAddDisplay.TheProgramPauses*|600|parallel|"
   # Quick add presses keys.
   "QuickAddDisplay|QuickAddDisplay.*|600|serial|"
   # The menu-bar extra's end-to-end test presses Return in the panel.
@@ -121,6 +124,8 @@ foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
   add_test(NAME ${entry} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>
            --gtest_filter=${filter})
   set_tests_properties(${entry} PROPERTIES LABELS slow TIMEOUT ${timeout})
+  # Display entries before the short suites (TALVOR_DISPLAY_COSTS for the longest).
+  set_tests_properties(${entry} PROPERTIES COST 10)
   if(serial STREQUAL "serial")
     set_tests_properties(${entry} PROPERTIES RUN_SERIAL TRUE)
   elseif(NOT serial STREQUAL "parallel")
@@ -134,9 +139,21 @@ foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
   list(APPEND TALVOR_ISOLATED_DISPLAY_FILTERS "${runs}")
 endforeach()
 list(JOIN TALVOR_ISOLATED_DISPLAY_FILTERS ":" isolated)
-add_test(NAME ShellDisplay COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display $<TARGET_FILE:talvor_display_tests>)
-# Some twenty starts of the program and as many web views: up to a minute each on a machine loaded to 25.
-set_tests_properties(ShellDisplay PROPERTIES LABELS slow TIMEOUT 1800 ENVIRONMENT "GTEST_FILTER=-${isolated}")
+# ShellDisplay's tests mostly wait on other processes, and in one process they were the run's
+# longest entry by far: GoogleTest's sharding deals them out to entries that run side by side,
+# ShellDisplay/1 to ShellDisplay/N, each on a display and bus of its own. The shards of one
+# filter hold each of its tests exactly once.
+set(TALVOR_SHELL_DISPLAY_SHARDS 4)
+math(EXPR last_shard "${TALVOR_SHELL_DISPLAY_SHARDS} - 1")
+foreach(shard RANGE ${last_shard})
+  math(EXPR number "${shard} + 1")
+  add_test(NAME ShellDisplay/${number} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-display
+           $<TARGET_FILE:talvor_display_tests>)
+  # Some twenty starts of the program and as many web views in all: up to a minute each on a
+  # machine loaded to 25.
+  set_tests_properties(ShellDisplay/${number} PROPERTIES LABELS slow TIMEOUT 1800 ENVIRONMENT
+    "GTEST_FILTER=-${isolated};GTEST_TOTAL_SHARDS=${TALVOR_SHELL_DISPLAY_SHARDS};GTEST_SHARD_INDEX=${shard}")
+endforeach()
 # Each display test falls to exactly one entry: the tests the entries' filters list, together,
 # are the program's tests, each once.
 set(display_entry_filters "-${isolated}")
@@ -150,6 +167,23 @@ add_test(NAME DisplaySuitesRunOnce
                  $<TARGET_FILE:talvor_display_tests> ${display_entry_filters})
 # A listing for each filter, each a start of the sanitized program: slow on a busy machine.
 set_tests_properties(DisplaySuitesRunOnce PROPERTIES LABELS slow TIMEOUT 600)
+# Seconds on two busy cores. A fresh clone's ctest has no times from an earlier run and starts the
+# tests with the highest cost first: the longest entries start early rather than last, where
+# they ran alone beside an idle core.
+set(TALVOR_DISPLAY_COSTS
+  "DarkThemeWaysDisplay|96" "AwayPauseDisplay|70" "SelectionQuickAddDisplay|25" "CalendarStoreDisplay|34" "QuickAddDisplay|31"
+  "WidgetHostDisplay|30" "IdleWatcherDisplay|28" "DistractionShieldDisplay|26" "DistractionShieldStrictDisplay|19"
+  "SmallScreenDisplay|19" "DisplaySuitesRunOnce|19" "DoNotDisturbFocusDisplay|17" "MenuBarWindowDisplay|17"
+  "WidgetPlacesDisplay|17")
+foreach(shard RANGE 1 ${TALVOR_SHELL_DISPLAY_SHARDS})
+  list(APPEND TALVOR_DISPLAY_COSTS "ShellDisplay/${shard}|80")
+endforeach()
+foreach(row IN LISTS TALVOR_DISPLAY_COSTS)
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 entry)
+  list(GET fields 1 cost)
+  set_tests_properties(${entry} PROPERTIES COST ${cost})
+endforeach()
 # The share program's end-to-end test hands its link to the program.
 target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 add_dependencies(talvor_display_tests talvor-share)
