@@ -260,13 +260,15 @@ TEST(ProgramOnTheDesktop, ADueReminderIsShownAndItsButtonActsInThePage) {
     testsupport::TemporaryFolder mock;
     const fs::path daemonLog = mock.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, mock.path() / "daemon.out");
-    // Due in 20 s: past the day's lead, so the reminder comes at the due minute.
-    ProgramOnStub stub(
-        {.stubState =
-             R"({"classes": [{"id": "c1", "name": "<b>Bio</b> & Co", "color": "#10B981"}], "items": [{"id": "a1", "title": "Essay", "dueDate": ")" +
-             iso(std::time(nullptr) + 20) + R"(", "classId": "c1"}]})"});
+    ProgramOnStub stub({.stubState = R"({"classes": [{"id": "c1", "name": "<b>Bio</b> & Co", "color": "#10B981"}]})",
+                        .commands = true});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
+    // Due in 20 s from when the page has loaded, however long the start took on a busy machine:
+    // past the day's lead, so the reminder comes at the due minute.
+    ASSERT_TRUE(stub.command(R"("update": {"items": [{"id": "a1", "title": "Essay", "dueDate": ")" +
+                             iso(std::time(nullptr) + 20) + R"(", "classId": "c1"}]})"))
+        << stub.log();
     auto notified = [&] {
         std::ifstream in(daemonLog);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
