@@ -1,24 +1,18 @@
 #include "Widget/StudyTimerControl.h"
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 
+#include "Morvane/Model/RecordReading.h"
 #include "Widget/TimerProvider.h"
 
 namespace talvor {
 
 std::int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    // 2^63 is the first double past the range; every double below it converts exactly.
-    constexpr double kBeyond = 9223372036854775808.0;
-    if (seconds >= kBeyond) return std::numeric_limits<std::int64_t>::max();
-    if (seconds < -kBeyond) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(std::trunc(seconds));
+    return morvane::record::saturatedWholeNumber(seconds);
 }
 
 std::string shortTime(double instant, const icu::Locale& locale, const icu::TimeZone& zone) {

@@ -11,6 +11,7 @@
 #include "App/Features/TimerCommands/StudyTimer.h"
 #include "App/MenuBar/CachedDateFormat.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Platform/Clock.h"
 
 namespace talvor {
@@ -26,11 +27,7 @@ bool is(const decoding::Text& text, std::string_view word) {
 }
 
 std::int64_t roundedUp(double seconds) {
-    const double up = std::ceil(seconds);
-    if (std::isnan(up)) return 0;
-    if (up >= 9223372036854775808.0) return INT64_MAX;
-    if (up < -9223372036854775808.0) return INT64_MIN;
-    return static_cast<std::int64_t>(up);
+    return morvane::record::saturatedWholeNumber(std::ceil(seconds));
 }
 
 std::string shortTime(double millis, const icu::TimeZone& zone, const icu::Locale& locale) {

@@ -11,6 +11,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include "App/Services/PlannerSnapshot.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 namespace {
@@ -54,9 +55,10 @@ std::string shortTime(double at, const icu::TimeZone& zone, const icu::Locale& l
 }  // namespace
 
 std::optional<std::string> QuickAddTexts::durationText(const QuickAddPreview& preview) {
-    if (!preview.estMinutes || !(*preview.estMinutes > 0) || *preview.estMinutes >= 9223372036854775808.0)
-        return std::nullopt;
-    const auto minutes = static_cast<std::int64_t>(std::trunc(*preview.estMinutes));
+    if (!preview.estMinutes || !(*preview.estMinutes > 0)) return std::nullopt;
+    const std::optional<std::int64_t> whole = morvane::record::wholeNumber(*preview.estMinutes);
+    if (!whole) return std::nullopt;
+    const std::int64_t minutes = *whole;
     if (*preview.estMinutes < 60) return std::to_string(minutes) + "m";
     const std::int64_t hours = minutes / 60, rest = minutes - 60 * hours;
     std::string text = std::to_string(hours) + "h";

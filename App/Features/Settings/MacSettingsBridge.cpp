@@ -1,7 +1,6 @@
 #include "App/Features/Settings/MacSettingsBridge.h"
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <span>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "App/Services/MacSettings.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -56,13 +56,6 @@ std::optional<double> numberOf(const std::optional<JSONValue>& value) {
     if (!value) return std::nullopt;
     if (auto flag = value->boolValue()) return *flag ? 1.0 : 0.0;
     return value->numberValue();
-}
-
-// The number's integer part, when an integer can hold it.
-std::optional<std::int64_t> integerPart(double number) {
-    const double whole = std::trunc(number);
-    if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(whole);
 }
 
 JSONValue texts(const std::vector<std::string>& list) {
@@ -156,7 +149,7 @@ morvane::Task<void> MacSettingsBridge::set(std::string key, std::optional<JSONVa
         defaults.set(key, *number != 0);
     } else if (intKeys().contains(key)) {
         // A number past what an integer holds has no integer part to keep.
-        const auto whole = number ? integerPart(*number) : std::nullopt;
+        const auto whole = number ? morvane::record::wholeNumber(*number) : std::nullopt;
         if (!whole) co_return;
         defaults.set(key, *whole);
     } else if (stringKeys().contains(key)) {
