@@ -307,7 +307,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
 morvane::Task<WebView::Result> ProgramFeatures::settingsMessage(morvane::JSONObject message) {
     // Awaited apart: g++ 12 destroys a co_await inside a braced initialiser twice.
     morvane::JSONObject state = co_await settings.handle(std::move(message));
-    co_return WebView::Result{morvane::JSONValue(std::move(state)), std::nullopt};
+    co_return WebView::Result::ok(morvane::JSONValue(std::move(state)));
 }
 
 MacSettingsBridge::Services ProgramFeatures::settingsServices() {
