@@ -8,6 +8,7 @@
 
 #include "Platform/Linux/DesktopTheme.h"
 #include "Platform/Linux/StyleSheet.h"
+#include "Platform/Linux/WindowFocus.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/WindowFit.h"
 
@@ -82,12 +83,7 @@ gboolean GtkWindows::focusMoved(GSignalInvocationHint*, guint count, const GValu
             [](gpointer self) -> gboolean {
                 auto* me = static_cast<GtkWindows*>(self);
                 me->focusCheck_ = 0;
-                bool active = false;
-                GList* windows = gtk_window_list_toplevels();
-                for (GList* item = windows; item && !active; item = item->next)
-                    active =
-                        gtk_widget_get_mapped(GTK_WIDGET(item->data)) && gtk_window_is_active(GTK_WINDOW(item->data));
-                g_list_free(windows);
+                const bool active = anyWindowActive(true);
                 if (active && !me->active_ && me->becameActive_) me->becameActive_();
                 me->active_ = active;
                 return G_SOURCE_REMOVE;
@@ -387,9 +383,7 @@ void GtkWindows::closeMainWindow() {
 }
 
 bool GtkWindows::isActive() const {
-    for (GList* item = gtk_application_get_windows(application_); item; item = item->next)
-        if (gtk_window_is_active(GTK_WINDOW(item->data))) return true;
-    return false;
+    return anyActive(gtk_application_get_windows(application_));
 }
 
 void GtkWindows::setBand(std::function<std::vector<Fill>(double width)> fills) {
