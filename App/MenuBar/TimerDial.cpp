@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "App/Features/TimerCommands/StudyTimer.h"
-#include "App/MenuBar/CachedDateFormat.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Platform/Clock.h"
+#include "Shared/CachedDateFormat.h"
 
 namespace talvor {
 

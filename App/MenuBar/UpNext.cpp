@@ -8,12 +8,12 @@
 #include <chrono>
 #include <memory>
 
-#include "App/MenuBar/CachedDateFormat.h"
 #include "App/Web/JSString.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/Text.h"
 #include "Platform/Clock.h"
 #include "Platform/Palette.h"
+#include "Shared/CachedDateFormat.h"
 #include "Shared/HexColor.h"
 
 namespace talvor {
