@@ -1,7 +1,5 @@
 #include "App/MenuBar/TimerDial.h"
 
-#include <unicode/datefmt.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,7 +10,7 @@
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Platform/Clock.h"
-#include "Shared/CachedDateFormat.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -30,14 +28,6 @@ std::int64_t roundedUp(double seconds) {
     return morvane::record::saturatedWholeNumber(std::ceil(seconds));
 }
 
-std::string shortTime(double millis, const icu::TimeZone& zone, const icu::Locale& locale) {
-    // The dial asks each second, and each frame while it moves.
-    static thread_local CachedDateFormat format([](const icu::Locale& locale) {
-        return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    });
-    return format.format(millis, locale, zone);
-}
-
 }  // namespace
 
 TimerDialView TimerDialView::make(const PlannerSnapshot::Timer& timer, PlannerSnapshot::Instant now, bool dark,
@@ -51,7 +41,7 @@ TimerDialView TimerDialView::make(const PlannerSnapshot::Timer& timer, PlannerSn
         view.caption = is(timer.kind, "break") ? "Break" : "Focus";
     }
     if (is(timer.state, "running") && !is(timer.kind, "stopwatch") && timer.endAt > 0)
-        view.ends = "Ends " + shortTime(timer.endAt, zone, locale);
+        view.ends = "Ends " + TimeTexts::shortTime(timer.endAt, locale, zone);
 
     const double nowMillis = since1970::milliseconds(now);
     const double seconds = timer.running ? std::max(0.0, (timer.endAt - nowMillis) / 1000) : timer.secs;
