@@ -1,30 +1,10 @@
 #include "App/AppDelegate.h"
 
-#include "Morvane/JSON/ASCII.h"
-
 namespace talvor {
 
 namespace {
 
 constexpr std::string_view kScheme = "talvorplanner:";
-
-// Whether the text is an absolute URI of the program's scheme, as RFC 3986 spells one: only its characters, each "%" with two hexadecimal digits.
-bool isWellFormed(std::string_view url) {
-    if (!url.starts_with(kScheme)) return false;
-    constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/?#[]";
-    for (std::size_t i = kScheme.size(); i < url.size(); ++i) {
-        const char c = url[i];
-        if (c == '%') {
-            if (i + 2 >= url.size() || morvane::ascii::hexValue(url[i + 1]) < 0 ||
-                morvane::ascii::hexValue(url[i + 2]) < 0)
-                return false;
-            i += 2;
-        } else if (!morvane::ascii::isAlphanumeric(c) && kAllowed.find(c) == std::string_view::npos) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -142,7 +122,8 @@ void AppDelegate::open(const std::vector<Item>& items) {
         }
         const std::string& url = std::get<std::string>(item);
         if (url.starts_with(kScheme)) {
-            services_.log(isWellFormed(url) ? "open " + url : "ignored a malformed URL: " + url);
+            services_.log(Inbound::uriCharacters(url.substr(kScheme.size())) ? "open " + url
+                                                                             : "ignored a malformed URL: " + url);
         } else {
             services_.log("ignored " + url + ": neither a talvorplanner: URL nor a file");
         }

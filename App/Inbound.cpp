@@ -60,18 +60,7 @@ std::optional<Parts> split(std::string_view url) {
     if (colon == std::string_view::npos || colon == 0 || !morvane::ascii::isAlpha(url[0])) return std::nullopt;
     for (const char c : url.substr(0, colon))
         if (!morvane::ascii::isAlphanumeric(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/?#[]";
-    for (std::size_t i = colon + 1; i < url.size(); ++i) {
-        const char c = url[i];
-        if (c == '%') {
-            if (i + 2 >= url.size() || morvane::ascii::hexValue(url[i + 1]) < 0 ||
-                morvane::ascii::hexValue(url[i + 2]) < 0)
-                return std::nullopt;
-            i += 2;
-        } else if (!morvane::ascii::isAlphanumeric(c) && kAllowed.find(c) == std::string_view::npos) {
-            return std::nullopt;
-        }
-    }
+    if (!Inbound::uriCharacters(url.substr(colon + 1))) return std::nullopt;
     Parts parts{url.substr(0, colon), std::nullopt, {}, std::nullopt};
     std::string_view rest = url.substr(colon + 1);
     if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
@@ -132,6 +121,22 @@ std::optional<std::string> identifierOf(std::string_view path) {
 }  // namespace
 
 Inbound::Inbound(Hooks hooks) : hooks_(std::move(hooks)) {}
+
+bool Inbound::uriCharacters(std::string_view afterScheme) {
+    constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:@/?#[]";
+    for (std::size_t i = 0; i < afterScheme.size(); ++i) {
+        const char c = afterScheme[i];
+        if (c == '%') {
+            if (i + 2 >= afterScheme.size() || morvane::ascii::hexValue(afterScheme[i + 1]) < 0 ||
+                morvane::ascii::hexValue(afterScheme[i + 2]) < 0)
+                return false;
+            i += 2;
+        } else if (!morvane::ascii::isAlphanumeric(c) && kAllowed.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<std::int64_t> Inbound::minutes(std::string_view text) {
     return wholeNumber(text);

@@ -70,6 +70,10 @@ public:
     // "mins": an optional sign then decimal digits, nothing else; none when unreadable.
     [[nodiscard]] static std::optional<std::int64_t> minutes(std::string_view text);
 
+    // Whether what follows a URL's scheme holds only the characters RFC 3986 lets a URI hold,
+    // each "%" with two hexadecimal digits after it: "//add?text=a%20b" but not "//a b" or "%2".
+    [[nodiscard]] static bool uriCharacters(std::string_view afterScheme);
+
 private:
     void route(const std::string& host, const std::optional<std::string>& identifier,
                const std::map<std::string, std::string>& query, std::string_view path);

@@ -1,6 +1,6 @@
 #include "Platform/Defaults.h"
 
-#include <cmath>
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -24,9 +24,8 @@ std::optional<std::int64_t> Defaults::integer(std::string_view key) const {
     if (!stored) return std::nullopt;
     if (const auto* whole = std::get_if<std::int64_t>(&*stored)) return *whole;
     const auto* number = std::get_if<double>(&*stored);
-    // 2^63 is the first double past the range; NaN fails every comparison.
-    if (!number || !(*number >= -0x1p63 && *number < 0x1p63) || std::trunc(*number) != *number) return std::nullopt;
-    return static_cast<std::int64_t>(*number);
+    if (!number) return std::nullopt;
+    return morvane::record::exactWholeNumber(*number);
 }
 
 std::optional<double> Defaults::number(std::string_view key) const {

@@ -1,11 +1,11 @@
 #include "Platform/FileDefaults.h"
 
-#include <cmath>
 #include <span>
 
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -24,9 +24,7 @@ std::optional<Defaults::Value> fromJSON(const JSONValue& stored) {
             return *stored.boolValue();
         case JSONValue::Kind::number: {
             const double number = *stored.numberValue();
-            if (number >= -0x1p63 && number < 0x1p63 && std::trunc(number) == number) {
-                return static_cast<std::int64_t>(number);
-            }
+            if (const auto whole = morvane::record::exactWholeNumber(number)) return *whole;
             return number;
         }
         case JSONValue::Kind::string:

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
@@ -15,9 +16,14 @@ namespace talvor {
 class WebView {
 public:
     // What a script gives back, and what a message handler answers: a value, or an error text.
+    // A script's or a handler's answer: its value (none for undefined), or the message of
+    // what it threw.
     struct Result {
         std::optional<morvane::JSONValue> value;
         std::optional<std::string> error;
+
+        [[nodiscard]] static Result ok(std::optional<morvane::JSONValue> value) { return {std::move(value), {}}; }
+        [[nodiscard]] static Result failure(std::string error) { return {std::nullopt, std::move(error)}; }
     };
     // `processEnded`: the page's web process ended (crashed or was killed).
     enum class LoadEvent { started, committed, finished, failed, processEnded };

@@ -23,25 +23,10 @@ constexpr const char* kURLType = "public.url";
 constexpr const char* kImageType = "public.image";
 constexpr const char* kPlainTextType = "public.plain-text";
 
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
+// Every byte but RFC 3986's unreserved characters escaped.
 std::string percentEncoded(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (unreserved(c)) {
-            out += byte;
-        } else {
-            out += '%';
-            out += kDigits[c >> 4];
-            out += kDigits[c & 0x0F];
-        }
-    }
-    return out;
+    static constexpr auto kAllButUnreserved = morvane::WebURL::PercentEncodeSet::keeping("-._~");
+    return morvane::WebURL::percentEncode(bytes, kAllButUnreserved);
 }
 
 // The first `count` user-perceived characters.

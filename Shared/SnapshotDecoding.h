@@ -13,6 +13,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/RecordReading.h"
 
 // Strict reading of the records that the page and the widget feed hand over as JSON: a field
 // is required or has a default for missing and null, and a present value must have its type.
@@ -58,11 +59,10 @@ struct Reader<double> {
 template <>
 struct Reader<std::int64_t> {
     static std::int64_t read(const morvane::JSONValue& value) {
-        auto number = value.numberValue();
-        if (!number || *number != std::trunc(*number) || *number < -9223372036854775808.0 ||
-            *number >= 9223372036854775808.0)
-            throw Failure("not a whole number in range");
-        return static_cast<std::int64_t>(*number);
+        const auto number = value.numberValue();
+        const auto whole = number ? morvane::record::exactWholeNumber(*number) : std::nullopt;
+        if (!whole) throw Failure("not a whole number in range");
+        return *whole;
     }
 };
 template <typename T>

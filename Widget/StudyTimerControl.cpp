@@ -1,51 +1,23 @@
 #include "Widget/StudyTimerControl.h"
 
-#include <cmath>
-#include <limits>
 #include <memory>
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-
+#include "Morvane/Model/RecordReading.h"
+#include "Shared/TimeTexts.h"
 #include "Widget/TimerProvider.h"
 
 namespace talvor {
 
 std::int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    // 2^63 is the first double past the range; every double below it converts exactly.
-    constexpr double kBeyond = 9223372036854775808.0;
-    if (seconds >= kBeyond) return std::numeric_limits<std::int64_t>::max();
-    if (seconds < -kBeyond) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(std::trunc(seconds));
+    return morvane::record::saturatedWholeNumber(seconds);
 }
 
 std::string shortTime(double instant, const icu::Locale& locale, const icu::TimeZone& zone) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    if (!format) return {};
-    format->setTimeZone(zone);
-    icu::UnicodeString text;
-    format->format(instant * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return TimeTexts::shortTime(instant * 1000.0, locale, zone);
 }
 
 std::string skeletonDate(double instant, const char* skeleton, const icu::Locale& locale, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    format.setTimeZone(zone);
-    icu::UnicodeString out;
-    format.format(instant * 1000.0, out);
-    std::string text;
-    out.toUTF8String(text);
-    return text;
+    return TimeTexts::skeleton(instant * 1000.0, skeleton, locale, zone);
 }
 
 StudyTimerControl::Value StudyTimerControl::value(const std::optional<WidgetData>& feed, const icu::Locale& locale,

@@ -15,10 +15,10 @@ namespace talvor {
 // Seconds as the timer's clock counts them: truncated, NaN as 0, the rest clamped to int64.
 [[nodiscard]] std::int64_t wholeSeconds(double seconds);
 
-// The time of an instant (seconds since 1970) as the locale writes it shortly, without the
-// date: "9:10 AM" with U+202F before "AM" in en_US.
+// The feed's instants (seconds since 1970) in the shared time texts: the time as the locale
+// writes it shortly, without the date ("9:10 AM" with U+202F before "AM" in en_US), and
 [[nodiscard]] std::string shortTime(double instant, const icu::Locale& locale, const icu::TimeZone& zone);
-// An instant by an ICU skeleton in the locale's order: "EEEE" -> "Monday", "MMMd" -> "Dec 15".
+// by an ICU skeleton in the locale's order ("EEEE" -> "Monday", "MMMd" -> "Dec 15").
 [[nodiscard]] std::string skeletonDate(double instant, const char* skeleton, const icu::Locale& locale,
                                        const icu::TimeZone& zone);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Platform/Clock.h"
 
@@ -15,11 +16,6 @@ namespace talvor {
 namespace {
 
 constexpr std::string_view kApp = "talvorplanner://";
-
-bool keptInPath(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!$&'()*+,-.:=@_~").find(static_cast<char>(c)) != std::string_view::npos;
-}
 
 // Replaces the file's content, as a plain write: no folder is made and nothing is renamed.
 void writePlainly(const std::filesystem::path& file, std::string_view bytes) {
@@ -55,19 +51,10 @@ const std::string& text(const IntentValues& values, std::string_view name) {
 }  // namespace
 
 std::string escapedPathComponent(std::string_view id, bool keepSlash) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : id) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (keptInPath(c) || (keepSlash && c == '/')) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
+    using morvane::WebURL::PercentEncodeSet;
+    static constexpr PercentEncodeSet kSegment = PercentEncodeSet::keeping("!$&'()*+,-.:=@_~");
+    static constexpr PercentEncodeSet kPath = PercentEncodeSet::keeping("!$&'()*+,-.:=@_~/");
+    return morvane::WebURL::percentEncode(id, keepSlash ? kPath : kSegment);
 }
 
 morvane::Task<void> WidgetIntents::tellApp(std::string url) {

@@ -4,6 +4,7 @@
 
 #include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Shared/TextRules.h"
 
 namespace talvor {
@@ -15,8 +16,7 @@ constexpr morvane::MainLoop::Duration kRedrawAfterClose{400};
 // The whole seconds of a total, none when it is not finite or leaves 64 bits: such a length
 // matches no preset and has no minutes to show.
 std::optional<std::int64_t> wholeSeconds(double total) {
-    if (!std::isfinite(total) || total >= 9223372036854775808.0 || total < -9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(total);
+    return morvane::record::wholeNumber(total);
 }
 
 const PlannerSnapshot::Preset* matchingPreset(const PlannerSnapshot& snapshot) {

@@ -1,17 +1,16 @@
 #include "App/MenuBar/TimerDial.h"
 
-#include <unicode/datefmt.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <utility>
 
-#include "App/MenuBar/CachedDateFormat.h"
 #include "App/Timer/StudyTimer.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Platform/Clock.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -26,19 +25,7 @@ bool is(const decoding::Text& text, std::string_view word) {
 }
 
 std::int64_t roundedUp(double seconds) {
-    const double up = std::ceil(seconds);
-    if (std::isnan(up)) return 0;
-    if (up >= 9223372036854775808.0) return INT64_MAX;
-    if (up < -9223372036854775808.0) return INT64_MIN;
-    return static_cast<std::int64_t>(up);
-}
-
-std::string shortTime(double millis, const icu::TimeZone& zone, const icu::Locale& locale) {
-    // The dial asks each second, and each frame while it moves.
-    static thread_local CachedDateFormat format([](const icu::Locale& locale) {
-        return std::unique_ptr<icu::DateFormat>(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    });
-    return format.format(millis, locale, zone);
+    return morvane::record::saturatedWholeNumber(std::ceil(seconds));
 }
 
 }  // namespace
@@ -54,7 +41,7 @@ TimerDialView TimerDialView::make(const PlannerSnapshot::Timer& timer, PlannerSn
         view.caption = is(timer.kind, "break") ? "Break" : "Focus";
     }
     if (is(timer.state, "running") && !is(timer.kind, "stopwatch") && timer.endAt > 0)
-        view.ends = "Ends " + shortTime(timer.endAt, zone, locale);
+        view.ends = "Ends " + TimeTexts::shortTime(timer.endAt, locale, zone);
 
     const double nowMillis = since1970::milliseconds(now);
     const double seconds = timer.running ? std::max(0.0, (timer.endAt - nowMillis) / 1000) : timer.secs;

@@ -1,20 +1,17 @@
 #include "App/MenuBar/UpNext.h"
 
 #include <unicode/calendar.h>
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
 
 #include <chrono>
 #include <memory>
 
-#include "App/MenuBar/CachedDateFormat.h"
 #include "App/Web/JSString.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/Text.h"
 #include "Platform/Clock.h"
 #include "Platform/Palette.h"
 #include "Shared/HexColor.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -66,20 +63,7 @@ private:
         return day;
     }
 
-    std::string shortDate(double at) {
-        // The panel draws its list each second.
-        static thread_local CachedDateFormat format([](const icu::Locale& locale) -> std::unique_ptr<icu::DateFormat> {
-            UErrorCode status = U_ZERO_ERROR;
-            const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-                icu::DateTimePatternGenerator::createInstance(locale, status));
-            if (U_FAILURE(status)) return nullptr;
-            const icu::UnicodeString pattern = generator->getBestPattern("EEEMMMd", status);
-            auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-            if (U_FAILURE(status)) return nullptr;
-            return made;
-        });
-        return format.format(at, clock_.locale, clock_.zone);
-    }
+    std::string shortDate(double at) { return TimeTexts::skeleton(at, "EEEMMMd", clock_.locale, clock_.zone); }
 
     const UpNext::Clock& clock_;
     std::unique_ptr<icu::Calendar> calendar_;

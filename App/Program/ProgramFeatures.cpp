@@ -14,6 +14,8 @@
 #include "App/Web/SiteURL.h"
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/MainWindowShowing.h"
+#include "Platform/Linux/ProgramDesktop.h"
+#include "Platform/Linux/WindowFocus.h"
 #include "Platform/ShortcutsTool.h"
 #include "Platform/UUID.h"
 
@@ -33,17 +35,6 @@ AppDelegate::Features delegateFeatures(const Folders& folders) {
     return features;
 }
 
-// Whether a window of this program has the focus: its panels (quick add, the notes) too, which
-// are not the application's windows.
-bool anyWindowActive() {
-    GList* windows = gtk_window_list_toplevels();
-    bool active = false;
-    for (GList* item = windows; item && !active; item = item->next)
-        active = gtk_window_is_active(GTK_WINDOW(item->data));
-    g_list_free(windows);
-    return active;
-}
-
 // The program's menus as the menu bar draws them.
 std::vector<GtkMenus::Menu> menuBar() {
     std::vector<GtkMenus::Menu> menus;
@@ -57,20 +48,6 @@ std::vector<GtkMenus::Menu> menuBar() {
         menus.push_back(std::move(drawn));
     }
     return menus;
-}
-
-void showAbout(GtkWindow* parent) {
-    gtk_show_about_dialog(parent, "program-name", "Talvor Planner", "version", TALVOR_VERSION, "logo-icon-name",
-                          "com.talvorplanner.TalvorPlanner", nullptr);
-}
-
-// The desktop's Downloads folder; without a name for it, the usual one in the home folder when
-// it is there, else the home folder: never the folder the program was started from.
-std::filesystem::path downloadsFolder() {
-    if (const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) return folder;
-    const std::filesystem::path usual = std::filesystem::path(g_get_home_dir()) / "Downloads";
-    std::error_code ignored;
-    return std::filesystem::is_directory(usual, ignored) ? usual : std::filesystem::path(g_get_home_dir());
 }
 
 }  // namespace
@@ -124,7 +101,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       clock(web, services.systemClock),
       commands(web, updates,
                PlannerCommands::Natives{
-                   .about = [&services] { showAbout(services.mainWindowOfView()); },
+                   .about = [&services] { showAbout(services.mainWindowOfView(), TALVOR_VERSION); },
                    .quit =
                        [this] {
                            if (requestQuit) requestQuit();
@@ -197,7 +174,7 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
                 SelectionQuickAdd::install(
                     services.hotKeys,
                     {services.selection, services.pasteboard, services.keyboard, *services.desktopApplications,
-                     services.scripts, &anyWindowActive,
+                     services.scripts, [] { return anyWindowActive(); },
                      [this] { return siteURL(services.defaults, services.properties); },
                      [this](const std::string& text, std::vector<PendingAttachment> attachments,
                             std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
@@ -304,7 +281,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
 morvane::Task<WebView::Result> ProgramFeatures::settingsMessage(morvane::JSONObject message) {
     // Awaited apart: g++ 12 destroys a co_await inside a braced initialiser twice.
     morvane::JSONObject state = co_await settings.handle(std::move(message));
-    co_return WebView::Result{morvane::JSONValue(std::move(state)), std::nullopt};
+    co_return WebView::Result::ok(morvane::JSONValue(std::move(state)));
 }
 
 MacSettingsBridge::Services ProgramFeatures::settingsServices() {

@@ -4,11 +4,10 @@
 #include <limits>
 #include <memory>
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+
+#include "Shared/TimeTexts.h"
 
 namespace talvor::LocalTime {
 
@@ -49,12 +48,6 @@ std::unique_ptr<icu::GregorianCalendar> calendarAt(Instant at) {
 
 bool fitsInt32(std::int64_t value) {
     return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
 }
 
 }  // namespace
@@ -113,24 +106,13 @@ Notifications::CalendarTrigger minuteOf(Instant at) {
 }
 
 std::string shortTime(Instant at) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort));
-    if (!format) return "";
-    icu::UnicodeString text;
-    format->format(udate(at), text);
-    return utf8(text);
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return TimeTexts::shortTime(udate(at), icu::Locale::getDefault(), *zone);
 }
 
 std::string weekdayMonthDay(Instant at) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status)) return "";
-    const icu::UnicodeString pattern = generator->getBestPattern("EEEEMMMd", status);
-    icu::SimpleDateFormat format(pattern, icu::Locale::getDefault(), status);
-    if (U_FAILURE(status)) return "";
-    icu::UnicodeString text;
-    format.format(udate(at), text);
-    return utf8(text);
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    return TimeTexts::skeleton(udate(at), "EEEEMMMd", icu::Locale::getDefault(), *zone);
 }
 
 std::optional<Instant> fromMilliseconds(double milliseconds) {

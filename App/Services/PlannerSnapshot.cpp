@@ -1,7 +1,6 @@
 #include "App/Services/PlannerSnapshot.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -10,6 +9,7 @@
 
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Platform/Clock.h"
 
 namespace talvor {
@@ -321,22 +321,11 @@ bool PlannerSnapshot::Item::hasTime() const {
     return hasTime(*zone);
 }
 
-namespace {
-
-std::int64_t saturated(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (value < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
-
-}  // namespace
-
 std::int64_t PlannerSnapshot::secondsLeft(Instant now) const {
-    if (!timer.running) return saturated(std::trunc(timer.secs));
+    if (!timer.running) return morvane::record::saturatedWholeNumber(timer.secs);
     const double nowMillis = since1970::milliseconds(now);
     double left = std::ceil((timer.endAt - nowMillis) / 1000);
-    return left < 0 ? 0 : saturated(left);
+    return left < 0 ? 0 : morvane::record::saturatedWholeNumber(left);
 }
 
 std::optional<std::string> PlannerSnapshot::className(std::string_view classId) const {

@@ -3,27 +3,15 @@
 #include <unicode/regex.h>
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 
 #include "App/Web/WebController.h"
 #include "Morvane/ICUSupport.h"
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor::StudyTimer {
-
-namespace {
-
-// Whole seconds of a page number: truncated, NaN as 0, held within 64 bits.
-std::int64_t wholeSeconds(double seconds) {
-    if (std::isnan(seconds)) return 0;
-    if (seconds >= 9223372036854775808.0) return INT64_MAX;
-    if (seconds < -9223372036854775808.0) return INT64_MIN;
-    return static_cast<std::int64_t>(seconds);
-}
-
-}  // namespace
 
 const PlannerSnapshot* readySnapshot(const WebController& web) {
     if (web.state.get().kind != LoadState::Kind::ready) return nullptr;
@@ -45,7 +33,7 @@ std::optional<TimerOutcome> toggle(WebController& web, PlannerSnapshot::Instant 
     web.callIfReady("timerToggle()");
     if (std::string_view(timer.state) == "running") return TimerOutcome{"pause.fill", "Paused", left};
     if (std::string_view(timer.state) == "paused") return TimerOutcome{"play.fill", "Resumed", left};
-    std::string detail = clockText(wholeSeconds(timer.total));
+    std::string detail = clockText(morvane::record::saturatedWholeNumber(timer.total));
     if (className) detail += " \u00B7 " + *className;
     return TimerOutcome{"play.fill", std::string_view(timer.kind) == "break" ? "Break started" : "Timer started",
                         detail};

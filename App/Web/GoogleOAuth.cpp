@@ -12,8 +12,6 @@ namespace talvor {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 std::string urlSafeBase64(const unsigned char* bytes, std::size_t count) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     std::string out;
@@ -30,32 +28,13 @@ std::string urlSafeBase64(const unsigned char* bytes, std::size_t count) {
     return out;
 }
 
-// Percent-encodes every byte but those `keep` accepts.
-template <class Keep>
-std::string percentEncoded(std::string_view text, Keep keep) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keep(byte)) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
-    }
-    return out;
-}
-
-bool isAlphanumeric(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+using morvane::WebURL::percentEncode;
+using morvane::WebURL::PercentEncodeSet;
 
 // What a URL's query keeps as it is in an item's name or value.
-bool isQueryCharacter(unsigned char c) {
-    return isAlphanumeric(c) ||
-           std::string_view("-._~!$'()*,;:@/?").find(static_cast<char>(c)) != std::string_view::npos;
-}
+constexpr PercentEncodeSet kQueryItem = PercentEncodeSet::keeping("-._~!$'()*,;:@/?");
+// A form body keeps the letters and digits alone.
+constexpr PercentEncodeSet kFormValue = PercentEncodeSet::keeping("");
 
 // A query item as a browser reads it: a broken escape stays as written.
 std::string percentDecoded(std::string_view text) {
@@ -110,7 +89,7 @@ std::string GoogleOAuth::authorizationURL(const Provider& provider, std::string_
         url += separator;
         url += name;
         url += '=';
-        url += percentEncoded(value, isQueryCharacter);
+        url += percentEncode(value, kQueryItem);
         separator = '&';
     }
     return url;
@@ -118,11 +97,10 @@ std::string GoogleOAuth::authorizationURL(const Provider& provider, std::string_
 
 std::string GoogleOAuth::tokenBody(std::string_view code, std::string_view clientID, std::string_view verifier,
                                    std::string_view redirectURI, const std::optional<std::string>& clientSecret) {
-    std::string body =
-        "code=" + percentEncoded(code, isAlphanumeric) + "&client_id=" + percentEncoded(clientID, isAlphanumeric) +
-        "&code_verifier=" + percentEncoded(verifier, isAlphanumeric) +
-        "&redirect_uri=" + percentEncoded(redirectURI, isAlphanumeric) + "&grant_type=authorization_code";
-    if (clientSecret) body += "&client_secret=" + percentEncoded(*clientSecret, isAlphanumeric);
+    std::string body = "code=" + percentEncode(code, kFormValue) + "&client_id=" + percentEncode(clientID, kFormValue) +
+                       "&code_verifier=" + percentEncode(verifier, kFormValue) +
+                       "&redirect_uri=" + percentEncode(redirectURI, kFormValue) + "&grant_type=authorization_code";
+    if (clientSecret) body += "&client_secret=" + percentEncode(*clientSecret, kFormValue);
     return body;
 }
 

@@ -11,12 +11,7 @@ namespace {
 using morvane::JSONObject;
 using morvane::JSONValue;
 
-WebView::Result reply(JSONValue value) {
-    return {std::move(value), std::nullopt};
-}
-WebView::Result failure(std::string error) {
-    return {std::nullopt, std::move(error)};
-}
+using Result = WebView::Result;
 
 std::optional<std::string> text(const JSONObject& message, std::string_view key) {
     auto value = message[key];
@@ -31,7 +26,7 @@ bool flag(const JSONObject& message, std::string_view key) {
 }
 
 morvane::Task<WebView::Result> runRow(const PageBridge::Row& row, JSONObject message) {
-    if (!row) co_return reply(true);
+    if (!row) co_return Result::ok(true);
     co_return co_await row(std::move(message));
 }
 
@@ -47,18 +42,18 @@ bool PageBridge::siteOverridden() const {
 
 morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
     auto object = body.objectValue();
-    if (!object) co_return failure("Bad message");
+    if (!object) co_return Result::failure("Bad message");
     const JSONObject message = *object;
     const auto type = text(message, "type");
-    if (!type) co_return failure("Bad message");
+    if (!type) co_return Result::failure("Bad message");
 
     if (*type == "chrome") {
         chromeMessage(message);
-        co_return reply(true);
+        co_return Result::ok(true);
     }
     if (*type == "snapshot") {
         snapshotMessage(message);
-        co_return reply(true);
+        co_return Result::ok(true);
     }
     if (*type == "notify") co_return co_await runRow(features_.notify, message);
     if (*type == "examAsk") co_return co_await examAskMessage(message);
@@ -67,16 +62,16 @@ morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
     if (*type == "pushState") co_return co_await runRow(features_.pushState, message);
     if (*type == "wakeLock") {
         if (features_.setWakeLock) features_.setWakeLock(flag(message, "on"));
-        co_return reply(true);
+        co_return Result::ok(true);
     }
     if (*type == "music") co_return co_await musicMessage(message);
     if (*type == "print") co_return co_await runRow(features_.print, message);
     if (*type == "macSettings") {
-        if (!features_.macSettings) co_return reply(JSONObject());
+        if (!features_.macSettings) co_return Result::ok(JSONObject());
         co_return co_await features_.macSettings(message);
     }
     if (*type == "google") co_return co_await googleMessage();
-    co_return failure("Unknown message " + shortQuote(*type));
+    co_return Result::failure("Unknown message " + shortQuote(*type));
 }
 
 void PageBridge::chromeMessage(const JSONObject& message) {
@@ -134,22 +129,22 @@ void PageBridge::fanOut() {
 }
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
-    if (siteOverridden()) co_return reply(true);
+    if (siteOverridden()) co_return Result::ok(true);
     ExamAsk ask{text(message, "examId").value_or(""), text(message, "topicId").value_or(""),
                 text(message, "topic").value_or(""), text(message, "exam").value_or("")};
-    if (ask.examId.empty() || ask.topicId.empty()) co_return reply(false);
+    if (ask.examId.empty() || ask.topicId.empty()) co_return Result::ok(false);
     const bool notificationsOn = snapshot_.get() ? snapshot_.get()->notificationsOn : true;
     if (features_.examAsk) co_await features_.examAsk(std::move(ask), notificationsOn);
-    co_return reply(true);
+    co_return Result::ok(true);
 }
 
 morvane::Task<WebView::Result> PageBridge::musicMessage(JSONObject message) {
     MusicRequest request{text(message, "app").value_or(""), text(message, "action").value_or(""), text(message, "uri"),
                          text(message, "playlist"), flag(message, "shuffle")};
-    if (!features_.music) co_return reply("error");
+    if (!features_.music) co_return Result::ok("error");
     auto run = [music = features_.music, request = std::move(request)] { return music(request); };
     std::string answer = co_await morvane::offload(std::move(run));
-    co_return reply(std::move(answer));
+    co_return Result::ok(std::move(answer));
 }
 
 morvane::Task<WebView::Result> PageBridge::googleMessage() {
@@ -161,17 +156,17 @@ morvane::Task<WebView::Result> PageBridge::googleMessage() {
         co_return co_await answer;
     }
     std::shared_ptr<GoogleSignIn> signIn = features_.makeGoogleSignIn ? features_.makeGoogleSignIn() : nullptr;
-    if (!signIn) co_return failure("Google sign-in is not available");
+    if (!signIn) co_return Result::failure("Google sign-in is not available");
     google_ = signIn;
     googleAnswer_ = morvane::OneShotEvent<Result>();
     GoogleSignIn::Result result = co_await signIn->signIn();
     google_ = nullptr;
     Result answer;
     if (auto* tokens = std::get_if<GoogleSignIn::Tokens>(&result)) {
-        answer = reply(std::move(tokens->idToken));
+        answer = Result::ok(std::move(tokens->idToken));
     } else {
         const auto& failed = std::get<GoogleSignIn::Failure>(result);
-        answer = failure(failed.cancelled ? "cancelled" : failed.description);
+        answer = Result::failure(failed.cancelled ? "cancelled" : failed.description);
     }
     googleAnswer_.complete(answer);
     co_return answer;

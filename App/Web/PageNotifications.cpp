@@ -12,9 +12,7 @@ namespace {
 using morvane::JSONObject;
 using morvane::JSONValue;
 
-WebView::Result reply(JSONValue value) {
-    return {std::move(value), std::nullopt};
-}
+using Result = WebView::Result;
 
 std::optional<std::string> text(const JSONObject& message, std::string_view key) {
     auto value = message[key];
@@ -55,7 +53,7 @@ bool PageNotifications::admitted() {
 }
 
 morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
-    if (!admitted()) co_return reply(true);
+    if (!admitted()) co_return Result::ok(true);
     Notifications::Request request;
     request.content.title = text(message, "title").value_or("");
     request.content.body = text(message, "body").value_or("");
@@ -65,7 +63,7 @@ morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
     if (request.identifier == kTimerIdentifier)
         request.content.category = text(message, "kind") == "break" ? "TIMER_BREAK" : "TIMER";
     co_await deps_.notifications.add(std::move(request));
-    co_return reply(true);
+    co_return Result::ok(true);
 }
 
 morvane::Task<Notifications::Authorization> PageNotifications::permissionSteps() {
@@ -77,7 +75,7 @@ morvane::Task<Notifications::Authorization> PageNotifications::permissionSteps()
 
 morvane::Task<WebView::Result> PageNotifications::notifyPermission(JSONObject) {
     const Notifications::Authorization status = co_await permissionSteps();
-    co_return reply(permissionText(status));
+    co_return Result::ok(permissionText(status));
 }
 
 morvane::Task<WebView::Result> PageNotifications::pushEnable(JSONObject) {
@@ -89,12 +87,12 @@ morvane::Task<WebView::Result> PageNotifications::pushEnable(JSONObject) {
     } else if (permission == "denied") {
         if (!deps_.settingsURL.empty() && deps_.openURL) deps_.openURL(deps_.settingsURL);
     }
-    co_return reply(permission);
+    co_return Result::ok(permission);
 }
 
 morvane::Task<WebView::Result> PageNotifications::pushState(JSONObject) {
     const Notifications::Authorization status = co_await deps_.notifications.authorization();
-    co_return reply(status == Notifications::Authorization::authorized);
+    co_return Result::ok(status == Notifications::Authorization::authorized);
 }
 
 }  // namespace talvor

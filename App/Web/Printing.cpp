@@ -28,7 +28,7 @@ Printer::Settings Printing::settings() {
 
 morvane::Task<WebView::Result> Printing::printMessage(morvane::JSONObject message) {
     printHTML(text(message, "html").value_or(""), text(message, "title").value_or("Talvor Planner"));
-    co_return WebView::Result{morvane::JSONValue(true), std::nullopt};
+    co_return WebView::Result::ok(true);
 }
 
 void Printing::printHTML(const std::string& html, const std::string& title) {

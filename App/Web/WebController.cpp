@@ -71,7 +71,7 @@ morvane::Task<WebView::Result> WebController::received(morvane::JSONValue messag
         deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
                   ": the window does not show the planner's site");
     return [](std::string error) -> morvane::Task<WebView::Result> {
-        co_return WebView::Result{std::nullopt, std::move(error)};
+        co_return WebView::Result::failure(std::move(error));
     }(kRefusedMessage);
 }
 

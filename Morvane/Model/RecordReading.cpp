@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/Text.h"
@@ -13,6 +14,17 @@ std::optional<std::int64_t> wholeNumber(double x) {
     // -2^63 is the least 64-bit integer; 2^63 is one past the greatest.
     if (!(whole >= -0x1p63 && whole < 0x1p63)) return std::nullopt;
     return static_cast<std::int64_t>(whole);
+}
+
+std::int64_t saturatedWholeNumber(double x) {
+    if (std::isnan(x)) return 0;
+    if (const auto whole = wholeNumber(x)) return *whole;
+    return x > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::optional<std::int64_t> exactWholeNumber(double x) {
+    if (std::trunc(x) != x) return std::nullopt;
+    return wholeNumber(x);
 }
 
 std::vector<std::int64_t> wholeNumbers(Property value) {

@@ -47,6 +47,11 @@ private:
 // A finite number truncated toward zero: 45.9 -> 45, -1.5 -> -1. No value for NaN, the
 // infinities and numbers beyond the 64-bit range, which no record means seriously.
 [[nodiscard]] std::optional<std::int64_t> wholeNumber(double x);
+// The same whole number, NaN as 0 and a number beyond the range held at its nearer end:
+// 1e300 -> 2^63 - 1, -Infinity -> -2^63.
+[[nodiscard]] std::int64_t saturatedWholeNumber(double x);
+// A number that is already whole and within the range; none for 2.5 as for NaN: 1e2 -> 100.
+[[nodiscard]] std::optional<std::int64_t> exactWholeNumber(double x);
 
 // The elements of an array that are finite numbers, as whole numbers, in order; empty for
 // anything but an array. [1, "2", 3.7, null] -> {1, 3}.

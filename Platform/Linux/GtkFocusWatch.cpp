@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "Platform/Linux/WindowFocus.h"
+
 namespace talvor {
 
 GtkFocusWatch::GtkFocusWatch() {
@@ -26,11 +28,7 @@ gboolean GtkFocusWatch::focusMoved(GSignalInvocationHint*, guint count, const GV
 gboolean GtkFocusWatch::check(gpointer self) {
     auto* me = static_cast<GtkFocusWatch*>(self);
     me->check_.release();
-    bool active = false;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item && !active; item = item->next)
-        active = gtk_widget_get_mapped(GTK_WIDGET(item->data)) && gtk_window_is_active(GTK_WINDOW(item->data));
-    g_list_free(windows);
+    const bool active = anyWindowActive(true);
     if (active && !me->active_ && me->becameActive_) me->becameActive_();
     me->active_ = active;
     return G_SOURCE_REMOVE;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/Linux/StyleSheet.h"
+#include "Platform/Linux/WindowFocus.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/WindowFit.h"
 
@@ -153,9 +154,7 @@ void GtkWindows::forgetWindow() {
 }
 
 bool GtkWindows::isActive() const {
-    for (GList* item = gtk_application_get_windows(application_); item; item = item->next)
-        if (gtk_window_is_active(GTK_WINDOW(item->data))) return true;
-    return false;
+    return anyActive(gtk_application_get_windows(application_));
 }
 
 void GtkWindows::setBand(std::function<std::vector<Fill>(double width)> fills) {

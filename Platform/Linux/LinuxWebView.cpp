@@ -69,12 +69,12 @@ void callFinished(GObject* view, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (error) {
-        state->done.complete(WebView::Result{std::nullopt, error->message});
+        state->done.complete(WebView::Result::failure(error->message));
         g_error_free(error);
         return;
     }
     const GObjectHandle<JSCValue> owned(value);
-    state->done.complete(WebView::Result{fromScript(value), std::nullopt});
+    state->done.complete(WebView::Result::ok(fromScript(value)));
 }
 
 // Answers one message once its handler's task has ended. Holds the reply, the page's script

@@ -229,6 +229,24 @@ TEST(Inbound, MinutesAreASignThenDigitsOnly) {
     }
 }
 
+// The one reading of a URI's characters, which the application handler's log uses too.
+TEST(Inbound, URICharactersAreRFC3986sWithWholeEscapes) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"//add?text=a%20b#x", true},
+        {"", true},
+        {"//a-._~!$&'()*+,;=:@/?#[]", true},
+        {"//add?text=a b", false},
+        {"//class/%zz", false},
+        {"//class/%2", false},
+        {"//class/%", false},
+        {"//x\\y", false},
+        {"//\u00E9", false},
+        {"//a\"b", false},
+        {"//a%7Cb", true},
+    };
+    for (const auto& [text, uri] : cases) EXPECT_EQ(Inbound::uriCharacters(text), uri) << text;
+}
+
 TEST(Inbound, AddAndOpenedFilesOpenTheQuickAddPanel) {
     struct Case {
         std::vector<ApplicationHandler::Item> items;

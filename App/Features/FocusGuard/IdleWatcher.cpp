@@ -6,6 +6,7 @@
 
 #include "App/Services/MacSettings.h"
 #include "App/Web/WebController.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Platform/Palette.h"
 
 namespace talvor {
@@ -25,7 +26,7 @@ double secondsBetween(PlannerSnapshot::Instant from, PlannerSnapshot::Instant to
 
 // Whole seconds, halves away from zero: 754.5 -> 755.
 std::int64_t wholeSeconds(double seconds) {
-    return static_cast<std::int64_t>(std::round(seconds));
+    return morvane::record::saturatedWholeNumber(std::round(seconds));
 }
 
 std::string correction(const char* head, std::int64_t seconds) {

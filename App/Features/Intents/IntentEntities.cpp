@@ -4,40 +4,23 @@
 #include <memory>
 
 #include <unicode/coll.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/stsearch.h>
 #include <unicode/unistr.h>
 
 #include "App/Features/Intents/IntentError.h"
 #include "App/Services/NearDays.h"
 #include "Morvane/JSON/Text.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 namespace {
 
 using Instant = PlannerSnapshot::Instant;
 
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 // "Tue, Mar 4" for en-US: weekday, month and day in the locale's own order, no year.
 std::string dueText(Instant due, const UserCalendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(calendar.locale, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(u"EEEMMMd", status);
-    icu::SimpleDateFormat format(pattern, calendar.locale, status);
-    if (U_FAILURE(status)) return {};
-    format.setTimeZone(*calendar.zone);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
-    icu::UnicodeString out;
-    format.format(static_cast<UDate>(ms), out);
-    return utf8(out);
+    return TimeTexts::skeleton(static_cast<double>(ms), "EEEMMMd", calendar.locale, *calendar.zone);
 }
 
 bool requested(const std::vector<std::string>& ids, std::string_view id) {

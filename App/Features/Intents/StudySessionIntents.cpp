@@ -1,20 +1,16 @@
 #include "App/Features/Intents/StudySessionIntents.h"
 
-#include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "App/Features/Intents/IntentError.h"
 #include "App/Web/JSString.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
 std::int64_t wholeMinutes(double focusMins) {
-    // The page may post anything numeric; only a value within 64 bits converts defined.
-    if (std::isnan(focusMins)) return 0;
-    if (focusMins >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-    if (focusMins < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(std::trunc(focusMins));
+    // The page may post anything numeric.
+    return morvane::record::saturatedWholeNumber(focusMins);
 }
 
 morvane::Task<std::string> StartStudySessionIntent::perform(IntentServices& services) const {

@@ -4,12 +4,12 @@
 #include <map>
 
 #include <unicode/datefmt.h>
-#include <unicode/smpdtfmt.h>
 
 #include "App/Services/MacSettings.h"
 #include "App/Services/NearDays.h"
 #include "Morvane/ICUSupport.h"
 #include "Platform/Clock.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -28,11 +28,9 @@ std::string format(const icu::DateFormat& formatter, double seconds) {
 std::string SpotlightIndex::dueText(double due, bool hasTime) const {
     if (!dateFormat_) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateFormat> date(
-            icu::DateFormat::createInstanceForSkeleton("EEEMMMd", services_.locale, status));
+        std::unique_ptr<icu::DateFormat> date = TimeTexts::skeletonFormat("EEEMMMd", services_.locale, status);
         morvane::icusupport::check(status, "make the due date's format");
-        std::unique_ptr<icu::DateFormat> time(
-            icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, services_.locale));
+        std::unique_ptr<icu::DateFormat> time = TimeTexts::shortTimeFormat(services_.locale);
         if (!time) morvane::icusupport::missingData("the short time format", U_MISSING_RESOURCE_ERROR);
         date->setTimeZone(*services_.zone);
         time->setTimeZone(*services_.zone);

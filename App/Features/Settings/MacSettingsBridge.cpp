@@ -1,7 +1,6 @@
 #include "App/Features/Settings/MacSettingsBridge.h"
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 #include <utility>
 #include <variant>
@@ -11,6 +10,7 @@
 #include "App/Services/MacSettings.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/Text.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -41,13 +41,6 @@ std::optional<double> numberOf(const std::optional<JSONValue>& value) {
     return value->numberValue();
 }
 
-// The number's integer part, when an integer can hold it.
-std::optional<std::int64_t> integerPart(double number) {
-    const double whole = std::trunc(number);
-    if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) return std::nullopt;
-    return static_cast<std::int64_t>(whole);
-}
-
 // What the page's value stores under a setting of each type: a number or boolean under a boolean
 // key, a number's integer part under an integer key, a text under a text key; none stores nothing.
 struct Stored {
@@ -60,7 +53,7 @@ struct Stored {
     }
     std::optional<Defaults::Value> operator()(const MacSettings::IntKey*) const {
         // A number past what an integer holds has no integer part to keep.
-        const auto whole = number ? integerPart(*number) : std::nullopt;
+        const auto whole = number ? morvane::record::wholeNumber(*number) : std::nullopt;
         if (!whole) return std::nullopt;
         return *whole;
     }

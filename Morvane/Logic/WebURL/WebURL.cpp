@@ -186,18 +186,9 @@ std::optional<std::string> percentDecode(std::string_view text, BrokenEscape bro
 }
 
 std::string fileURL(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr PercentEncodeSet kFilePath = PercentEncodeSet::keeping("-._~/");
     std::string url = "file://";
-    for (const char c : path) {
-        if (ascii::isAlphanumeric(c) || std::string_view("-._~/").find(c) != std::string_view::npos) {
-            url += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            url += '%';
-            url += kHex[byte >> 4];
-            url += kHex[byte & 15];
-        }
-    }
+    appendPercentEncoded(url, path, kFilePath);
     return url;
 }
 

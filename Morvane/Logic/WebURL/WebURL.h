@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JS.h"
 
 // http and https addresses after the WHATWG URL Standard's basic parser (no base, no state
@@ -14,13 +15,22 @@
 namespace morvane::WebURL {
 
 // The ASCII characters that percent-encoding escapes; the C0 controls and every scalar above "~"
-// are always escaped, "%" never is.
+// are always escaped. "%" is escaped only by a set that names it (the component sets do), so
+// that the parser's sets leave an escape already written as it stands.
 class PercentEncodeSet {
 public:
     constexpr explicit PercentEncodeSet(std::string_view members) {
         for (int c = 0; c < 0x20; ++c) ascii_[c] = true;
         ascii_[0x7F] = true;
         for (char c : members) ascii_[static_cast<unsigned char>(c)] = true;
+    }
+    // Every ASCII character but the letters, the digits and `kept`: keeping("-._~") escapes all
+    // but RFC 3986's unreserved characters.
+    static constexpr PercentEncodeSet keeping(std::string_view kept) {
+        PercentEncodeSet set{""};
+        for (int c = 0x20; c < 0x7F; ++c)
+            set.ascii_[c] = !ascii::isAlphanumeric(c) && kept.find(static_cast<char>(c)) == std::string_view::npos;
+        return set;
     }
     // A byte of a multi-byte UTF-8 sequence is always in the set.
     constexpr bool contains(unsigned char byte) const { return byte >= 0x80 || ascii_[byte]; }
@@ -29,14 +39,23 @@ private:
     std::array<bool, 128> ascii_{};
 };
 
-// The standard's sets, with "|" added to the path set and "'" to the user information set.
+// The standard's sets, the parser's with "|" added to the path set and "'" to the user
+// information set.
+inline constexpr PercentEncodeSet c0ControlSet{""};
+inline constexpr PercentEncodeSet fragmentSet{" \"<>`"};
+inline constexpr PercentEncodeSet querySet{" \"#<>"};
+inline constexpr PercentEncodeSet specialQuerySet{" \"#<>'"};
 inline constexpr PercentEncodeSet pathSet{" \"#<>?^`{|}"};
 inline constexpr PercentEncodeSet userinfoSet{" \"#<>?^`{|}'/:;=@[\\]"};
-inline constexpr PercentEncodeSet specialQuerySet{" \"#<>'"};
-inline constexpr PercentEncodeSet fragmentSet{" \"<>`"};
+// What encodeURIComponent escapes: all but the letters, the digits and "-_.!~*'()".
+inline constexpr PercentEncodeSet componentSet{" \"#<>?^`{|}/:;=@[\\]$%&+,"};
+// What a form's application/x-www-form-urlencoded text escapes (its " " written "+" apart):
+// all but the letters, the digits and "*-._".
+inline constexpr PercentEncodeSet formURLEncodedSet{" \"#<>?^`{|}/:;=@[\\]$%&+,!'()~"};
 
 // Each scalar in the set as "%" and two upper-case hexadecimal digits per UTF-8 byte:
-// "a b|é" with the path set -> "a%20b%7C%C3%A9"; "%20" stays "%20".
+// "a b|é" with the path set -> "a%20b%7C%C3%A9"; "%20" stays "%20" there, and is "%2520" with
+// the component set.
 [[nodiscard]] std::string percentEncode(std::string_view text, const PercentEncodeSet& set);
 
 // How percentDecode reads a "%" that two hexadecimal digits do not follow. `fail` reads as

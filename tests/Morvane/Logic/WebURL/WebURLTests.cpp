@@ -132,6 +132,43 @@ TEST(WebURL, PercentEncode) {
     EXPECT_EQ(WebURL::percentEncode(std::string_view("\0\x1F\x7F~", 4), WebURL::fragmentSet), "%00%1F%7F~");
 }
 
+// The standard's component sets against node's own encoders (tools: encodeURIComponent,
+// URLSearchParams, and the URL setters of a hash, a query and an opaque path): every printable
+// ASCII character, a character of two bytes and one of four, a C0 control and DEL.
+TEST(WebURL, PercentEncodeSetsAnswerAsNodeDoes) {
+    constexpr std::string_view kEvery = "a !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~Zz09\u00E9\U0001F600\x01\x7F.";
+    constexpr std::string_view kNoQueryOrHash = "a !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~Zz09\u00E9\U0001F600\x01\x7F.";
+    struct Case {
+        const char* name;
+        const WebURL::PercentEncodeSet& set;
+        std::string_view text;
+        std::string_view encoded;
+    };
+    const Case cases[] = {
+        {"c0Control", WebURL::c0ControlSet, kNoQueryOrHash,
+         "a !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~Zz09%C3%A9%F0%9F%98%80%01%7F."},
+        {"fragment", WebURL::fragmentSet, kEvery,
+         "a%20!%22#$%&'()*+,-./:;%3C=%3E?@[\\]^_%60{|}~Zz09%C3%A9%F0%9F%98%80%01%7F."},
+        {"query", WebURL::querySet, kEvery,
+         "a%20!%22%23$%&'()*+,-./:;%3C=%3E?@[\\]^_`{|}~Zz09%C3%A9%F0%9F%98%80%01%7F."},
+        {"special query", WebURL::specialQuerySet, kEvery,
+         "a%20!%22%23$%&%27()*+,-./:;%3C=%3E?@[\\]^_`{|}~Zz09%C3%A9%F0%9F%98%80%01%7F."},
+        {"component", WebURL::componentSet, kEvery,
+         "a%20!%22%23%24%25%26'()*%2B%2C-.%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E_%60%7B%7C%7D~Zz09%C3%A9%F0%9F%98%80%01%"
+         "7F."},
+        // URLSearchParams writes " " as "+"; the set itself escapes it.
+        {"form", WebURL::formURLEncodedSet, kEvery,
+         "a%20%21%22%23%24%25%26%27%28%29*%2B%2C-.%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E_%60%7B%7C%7D%7EZz09%C3%A9%F0%9F%"
+         "98%80%01%7F."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WebURL::percentEncode(c.text, c.set), c.encoded) << c.name;
+
+    // A set made by what it keeps: the letters and digits always, "%" only when named.
+    EXPECT_EQ(WebURL::percentEncode("a-b._~!%/\u00E9", WebURL::PercentEncodeSet::keeping("-._~")),
+              "a-b._~%21%25%2F%C3%A9");
+    EXPECT_EQ(WebURL::percentEncode("a%20/", WebURL::PercentEncodeSet::keeping("%")), "a%20%2F");
+}
+
 TEST(WebURL, PercentDecode) {
     using WebURL::BrokenEscape;
     struct Case {

@@ -4,8 +4,10 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace talvor {
 
@@ -13,9 +15,9 @@ namespace talvor {
 // afresh, a format costs a millisecond or more, and the menu-bar panel asks each second.
 class CachedDateFormat {
 public:
-    using Make = std::unique_ptr<icu::DateFormat> (*)(const icu::Locale&);
+    using Make = std::function<std::unique_ptr<icu::DateFormat>(const icu::Locale&)>;
 
-    explicit CachedDateFormat(Make make) : make_(make) {}
+    explicit CachedDateFormat(Make make) : make_(std::move(make)) {}
 
     // `millis` since 1970 in `locale` and `zone`; empty when ICU cannot make the format.
     std::string format(double millis, const icu::Locale& locale, const icu::TimeZone& zone) {

@@ -1,4 +1,4 @@
-#include "App/MenuBar/CachedDateFormat.h"
+#include "Shared/CachedDateFormat.h"
 
 #include <gtest/gtest.h>
 
