@@ -42,6 +42,12 @@ struct GLibMainLoop::Source {
 };
 
 GLibMainLoop::GLibMainLoop(morvane::MainLoop& loop) : context_(g_main_context_ref_thread_default()) {
+    // The loop's thread keeps the context for as long as the source is there. A library that
+    // runs the context itself from a thread of its own, as the calendar registry's disposal
+    // does on a GIO worker, would else run the loop's work on that thread; unowned, GLib finds
+    // nothing to do there and leaves the work to the owner.
+    const gboolean owned = g_main_context_acquire(context_);
+    g_assert(owned);
     static GSourceFuncs functions = {
         .prepare = &Source::prepare,
         .check = &Source::check,
@@ -64,6 +70,7 @@ GLibMainLoop::GLibMainLoop(morvane::MainLoop& loop) : context_(g_main_context_re
 GLibMainLoop::~GLibMainLoop() {
     g_source_destroy(&source_->base);
     g_source_unref(&source_->base);
+    g_main_context_release(context_);
     g_main_context_unref(context_);
 }
 

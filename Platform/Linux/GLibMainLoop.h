@@ -11,7 +11,8 @@ namespace talvor {
 // until the loop's next deadline (not at all while work waits); work handed over from another
 // thread wakes the context. GLib's loop (gtk_main, g_application_run) then drives both; the
 // MainLoop's own `run` is not used. The source does not recurse: while the loop's work runs a
-// nested GLib loop (a modal dialog's), the loop's other work waits for it to end. The loop must
+// nested GLib loop (a modal dialog's), the loop's other work waits for it to end. The calling
+// thread owns the context while this lives: another thread cannot run it. The loop must
 // outlive this source, which is removed on destruction.
 class GLibMainLoop {
 public:

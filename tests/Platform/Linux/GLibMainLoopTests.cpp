@@ -131,6 +131,31 @@ TEST(GLibMainLoop, OffloadedWorkWakesGLibAndResumesOnTheLoopThread) {
     EXPECT_LE(iterations, 4);
 }
 
+// A library that runs GLib's context from a thread of its own while the loop's thread is between
+// turns (the calendar registry's disposal does, on a GIO worker) finds nothing to do there: the
+// loop's work, and GLib's other callbacks, wait for the loop's thread.
+TEST(GLibMainLoop, AnotherThreadRunningTheContextLeavesTheWorkToTheLoopThread) {
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    std::vector<std::thread::id> ranOn;
+    loop.post([&] { ranOn.push_back(std::this_thread::get_id()); });
+    g_idle_add_once(
+        [](gpointer ranOn) {
+            static_cast<std::vector<std::thread::id>*>(ranOn)->push_back(std::this_thread::get_id());
+        },
+        &ranOn);
+    bool pending = true, iterated = true;
+    std::thread([&] {
+        pending = g_main_context_pending(nullptr);
+        iterated = g_main_context_iteration(nullptr, FALSE);
+    }).join();
+    EXPECT_FALSE(pending);
+    EXPECT_FALSE(iterated);
+    EXPECT_TRUE(ranOn.empty());
+    iterationsUntil([&] { return ranOn.size() == 2; });
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(2, std::this_thread::get_id()));
+}
+
 Task<void> keepSleeping(std::vector<std::chrono::milliseconds>& lateness, int times) {
     auto& loop = MainLoop::current();
     for (int i = 0; i < times; ++i) {
