@@ -92,14 +92,34 @@ void PageBridge::snapshotMessage(const JSONObject& message) {
     auto data = text(message, "data");
     if (!data) return;
     // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
-    if (heldText_ && *data == *heldText_) return;
-    std::optional<PlannerSnapshot> snapshot = PlannerSnapshot::decode(*data);
-    heldText_ = std::move(data);
+    if (newestText_ && *data == *newestText_) return;
+    newestText_ = std::move(data);
+    if (readPending_) return;
+    // Read once the reply has left, while the page goes on: the newest text of a burst only.
+    readPending_ = true;
+    morvane::MainLoop::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) readNewest();
+    });
+}
+
+const std::optional<PlannerSnapshot>& PageBridge::current() {
+    readNewest();
+    return snapshot_.get();
+}
+
+void PageBridge::readNewest() {
+    if (!readPending_) return;
+    readPending_ = false;
+    std::optional<PlannerSnapshot> snapshot = PlannerSnapshot::decode(*newestText_);
     if (snapshot == snapshot_.get()) return;
     std::optional<PlannerSnapshot> replaced = snapshot_.exchange(std::move(snapshot));
     if (fanOutPending_) return;
     told_ = std::move(replaced);
     fanOutPending_ = true;
+    if (!measuring_) scheduleFanOut();
+}
+
+void PageBridge::scheduleFanOut() {
     morvane::MainLoop& loop = morvane::MainLoop::current();
     auto run = [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired()) fanOut();
@@ -124,8 +144,17 @@ void PageBridge::fanOut() {
     if (!siteOverridden())
         for (SnapshotConsumer* consumer : features_.consumers) consumer->update(held);
     if (features_.studyFocus) features_.studyFocus->update(held);
-    const morvane::MainLoop::Duration ended = loop.now();
-    restUntil_ = ended + kRest * (ended - started);
+    // What the telling started (a consumer's task starts on a later turn) runs before anything
+    // posted after it: the telling's time counts until then.
+    measuring_ = true;
+    loop.post([this, alive = std::weak_ptr<bool>(alive_), started] {
+        if (alive.expired()) return;
+        morvane::MainLoop& loop = morvane::MainLoop::current();
+        const morvane::MainLoop::Duration ended = loop.now();
+        restUntil_ = ended + kRest * (ended - started);
+        measuring_ = false;
+        if (fanOutPending_) scheduleFanOut();
+    });
 }
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
@@ -133,7 +162,8 @@ morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
     ExamAsk ask{text(message, "examId").value_or(""), text(message, "topicId").value_or(""),
                 text(message, "topic").value_or(""), text(message, "exam").value_or("")};
     if (ask.examId.empty() || ask.topicId.empty()) co_return Result::ok(false);
-    const bool notificationsOn = snapshot_.get() ? snapshot_.get()->notificationsOn : true;
+    const std::optional<PlannerSnapshot>& snapshot = current();
+    const bool notificationsOn = snapshot ? snapshot->notificationsOn : true;
     if (features_.examAsk) co_await features_.examAsk(std::move(ask), notificationsOn);
     co_return Result::ok(true);
 }

@@ -29,13 +29,14 @@ public:
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it.
 //
-// A changed snapshot is stored and answered at once; its readers and consumers are told on a
-// later turn of the main loop, once for a burst of snapshots, with the newest. Each consumer
-// compares that with what it saw last, so a change within the burst still reaches it unless a
-// later snapshot of the burst undid it. While the page posts snapshot after snapshot, telling
-// them takes at most a twentieth of the loop: after a telling that took T, the next waits 19 T
-// (a change after a quiet spell is told on the next turn). The page's next message, which waits
-// for the loop, is otherwise held by every telling.
+// A changed snapshot is answered at once and read on the next turn of the main loop, while the
+// page goes on (of a burst that came before that turn, the newest only); its readers and
+// consumers are told on a later turn, once for a burst of snapshots, with the newest. Each
+// consumer compares that with what it saw last, so a change within the burst still reaches it
+// unless a later snapshot of the burst undid it. While the page posts snapshot after snapshot,
+// telling them takes at most a twentieth of the loop: after a telling that took T, with the
+// tasks it started, the next waits 19 T (a change after a quiet spell is told on the next turn).
+// The page's next message, which waits for the loop, is otherwise held by every telling.
 class PageBridge {
 public:
     using Result = WebView::Result;
@@ -79,6 +80,10 @@ public:
 private:
     void chromeMessage(const morvane::JSONObject& message);
     void snapshotMessage(const morvane::JSONObject& message);
+    // The snapshot with the newest text read, for a message that needs it at once.
+    const std::optional<PlannerSnapshot>& current();
+    void readNewest();
+    void scheduleFanOut();
     void fanOut();
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);
     morvane::Task<Result> musicMessage(morvane::JSONObject message);
@@ -96,8 +101,12 @@ private:
     // the fan-out that follows, which skips a burst that came back to it.
     std::optional<PlannerSnapshot> told_;
     bool fanOutPending_ = false;
-    // The text the held snapshot was decoded from (this bridge alone sets the snapshot).
-    std::optional<std::string> heldText_;
+    // The newest snapshot text: the held snapshot was read from it, or it is read next (this
+    // bridge alone sets the snapshot).
+    std::optional<std::string> newestText_;
+    bool readPending_ = false;
+    // A telling's tasks are running: the next telling is set once they have.
+    bool measuring_ = false;
     static constexpr int kRest = 19;
     morvane::MainLoop::Duration restUntil_{0};                    // on the loop's clock: no telling before it
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted fan-out

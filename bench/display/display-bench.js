@@ -3,7 +3,8 @@
 // with the page's own snapshot message, each awaited before the next:
 //   unchanged  the same snapshot again (the program decodes and compares it, nothing else)
 //   small      a snapshot of the sample planner with one title changed each time
-//   large      a snapshot of 1,000 items with one title changed each time
+//   items100, items1000, items10000
+//              a snapshot of 100, 1,000 or 10,000 items with one title changed each time
 // With "?idle" in the address it starts the timer instead and tells the driver when it runs.
 'use strict';
 
@@ -50,13 +51,19 @@
       const items = state.items.map((item, n) => (n === 1 ? Object.assign({}, item, { title: 'Essay draft ' + i }) : item));
       return send(snapshot(state, items));
     });
-    const many = manyItems(state, 1000);
-    const large = await roundTrips(200, (i) => {
-      const items = many.slice();
-      items[500] = Object.assign({}, items[500], { title: 'Renamed ' + i });
-      return send(snapshot(state, items));
-    });
-    tell('result', { unchanged, small, large });
+    // Fewer trips the larger the snapshot.
+    const changed = async (count, trips) => {
+      const many = manyItems(state, count);
+      return roundTrips(trips, (i) => {
+        const items = many.slice();
+        items[count / 2] = Object.assign({}, items[count / 2], { title: 'Renamed ' + i });
+        return send(snapshot(state, items));
+      });
+    };
+    const items100 = await changed(100, 1000);
+    const items1000 = await changed(1000, 200);
+    const items10000 = await changed(10000, 40);
+    tell('result', { unchanged, small, items100, items1000, items10000 });
   }
 
   window.addEventListener('load', () => {

@@ -230,50 +230,64 @@ TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
     EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"reply 7 true", "reply 100 true"}));
 }
 
-// On the real clock: after a telling that took 20 ms, snapshots that come within the next
-// 380 ms are answered at once and told together, with the newest, once that rest is over.
+// On the real clock: after a telling that took 20 ms, in the consumer itself or in a task it
+// started, snapshots that come within the next 380 ms are answered at once and told together,
+// with the newest, once that rest is over.
 TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
-    morvane::MainLoop loop{morvane::MainLoop::Clock::real};
-    CallLog log{loop};
-    testsupport::FakeDefaults defaults{log};
-    Observed<Chrome> chrome;
-    Observed<std::optional<PlannerSnapshot>> snapshot;
-    struct SlowConsumer final : SnapshotConsumer {
-        void update(const std::optional<PlannerSnapshot>& newest) override {
-            told.push_back(newest ? newest->dueToday : -1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::vector<std::int64_t> told;
-    } consumer;
-    PageBridge::Features features;
-    features.consumers = {&consumer};
-    PageBridge bridge{defaults, chrome, snapshot, std::move(features)};
-    int replies = 0;
-    auto post = [&](int dueToday) {
-        std::string data = kSnapshot;
-        data.replace(data.find("\"dueToday\":3"), 12, "\"dueToday\":" + std::to_string(dueToday));
-        auto send = [](PageBridge& to, JSONValue message, int& count) -> morvane::Task<void> {
-            const WebView::Result result = co_await to.handle(std::move(message));
-            if (result.value) ++count;
+    for (const bool inATask : {false, true}) {
+        SCOPED_TRACE(inATask ? "slow in a task it started" : "slow in the consumer");
+        morvane::MainLoop loop{morvane::MainLoop::Clock::real};
+        CallLog log{loop};
+        testsupport::FakeDefaults defaults{log};
+        Observed<Chrome> chrome;
+        Observed<std::optional<PlannerSnapshot>> snapshot;
+        struct SlowConsumer final : SnapshotConsumer {
+            explicit SlowConsumer(bool inATask) : inATask(inATask) {}
+            static morvane::Task<void> slow() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                co_return;
+            }
+            void update(const std::optional<PlannerSnapshot>& newest) override {
+                told.push_back(newest ? newest->dueToday : -1);
+                if (inATask) {
+                    morvane::spawn(slow());
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+            bool inATask;
+            std::vector<std::int64_t> told;
+        } consumer{inATask};
+        PageBridge::Features features;
+        features.consumers = {&consumer};
+        PageBridge bridge{defaults, chrome, snapshot, std::move(features)};
+        int replies = 0;
+        auto post = [&](int dueToday) {
+            std::string data = kSnapshot;
+            data.replace(data.find("\"dueToday\":3"), 12, "\"dueToday\":" + std::to_string(dueToday));
+            auto send = [](PageBridge& to, JSONValue message, int& count) -> morvane::Task<void> {
+                const WebView::Result result = co_await to.handle(std::move(message));
+                if (result.value) ++count;
+            };
+            morvane::spawn(send(bridge, morvane::JSONParser::parse(snapshotMessage(data)), replies));
+            loop.runDue();
         };
-        morvane::spawn(send(bridge, morvane::JSONParser::parse(snapshotMessage(data)), replies));
-        loop.runDue();
-    };
 
-    post(1);
-    EXPECT_EQ(replies, 1);
-    EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
-    const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
-    for (int n = 2; n <= 5; ++n) post(n);
-    EXPECT_EQ(replies, 5);
-    EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (consumer.told.size() < 2 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        loop.runDue();
+        post(1);
+        EXPECT_EQ(replies, 1);
+        EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
+        const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
+        for (int n = 2; n <= 5; ++n) post(n);
+        EXPECT_EQ(replies, 5);
+        EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (consumer.told.size() < 2 && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            loop.runDue();
+        }
+        EXPECT_GE(std::chrono::steady_clock::now(), rested);
+        EXPECT_EQ(consumer.told, (std::vector<std::int64_t>{1, 5}));
     }
-    EXPECT_GE(std::chrono::steady_clock::now(), rested);
-    EXPECT_EQ(consumer.told, (std::vector<std::int64_t>{1, 5}));
 }
 
 TEST(PageBridge, GoogleSignInRepliesTheIdTokenOnly) {
