@@ -1,7 +1,8 @@
 # The share program's tests: its decisions on fake providers and its file effects in a
 # temporary home, headless.
 file(GLOB_RECURSE SHARE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ShareExtension/*.cpp)
-add_executable(talvor_share_tests ${SHARE_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp)
+add_executable(talvor_share_tests ${SHARE_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
+               ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_share_tests PRIVATE TalvorPlannerShare GTest::gtest GTest::gtest_main)
 target_compile_definitions(talvor_share_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"

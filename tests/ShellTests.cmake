@@ -7,7 +7,7 @@ file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DI
      ${CMAKE_CURRENT_SOURCE_DIR}/App/*.cpp)
 list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$|/tests/Platform/Linux/")
 add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp)
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main GTest::gmock)
 target_compile_definitions(talvor_shell_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
@@ -25,7 +25,8 @@ gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 # services, key names, the application catalogue), headless and part of the quick loop.
 file(GLOB LINUX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/Linux/*Tests.cpp)
 list(FILTER LINUX_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
-add_executable(talvor_linux_tests ${LINUX_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp)
+add_executable(talvor_linux_tests ${LINUX_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
+               ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux EdsCalendarStore ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest
                       GTest::gtest_main)
 # The calendar module is loaded into it as into the program, which gives the module the core.
@@ -44,7 +45,7 @@ gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*DisplayTests.cpp)
 add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp)
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
                       ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
 target_compile_definitions(talvor_display_tests PRIVATE

@@ -2,7 +2,7 @@
 # files in temporary folders, part of the quick loop.
 file(GLOB_RECURSE WIDGET_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Widget/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/Shared/*.cpp)
-add_executable(talvor_widget_tests ${WIDGET_TEST_SOURCES})
+add_executable(talvor_widget_tests ${WIDGET_TEST_SOURCES} ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_widget_tests PRIVATE TalvorPlannerWidget GTest::gtest GTest::gtest_main)
 target_compile_definitions(talvor_widget_tests PRIVATE
   TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"

@@ -26,6 +26,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -177,7 +178,8 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
         kEventWait))
         << stub.log();
     EXPECT_NE(testsupport::readFile(applications / "talvor-share.desktop")
-                  .find("Exec=" + (fs::path(TALVOR_PROGRAM).parent_path() / "talvor-share").string() + " %U\n"),
+                  .find("Exec=" + (fs::path(testsupport::plannerProgram()).parent_path() / "talvor-share").string() +
+                        " %U\n"),
               std::string::npos);
     const fs::path work = stub.folder.path() / "work";
     fs::create_directories(work);
@@ -193,7 +195,7 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     };
     auto share = [&](const std::string& output) {
         testsupport::ChildProcess program(
-            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work.string(), TALVOR_SHARE_PROGRAM, "--text",
+            {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", work.string(), testsupport::shareProgram(), "--text",
              "Essay &=+#\n \u00e9", "notes.pdf", "https://example.org/x"},
             stub.folder.path() / output, stub.environment);
         return program.wait(testsupport::kEventWait);

@@ -6,6 +6,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 // The program itself, where it needs no display.
 namespace talvor {
@@ -20,7 +21,7 @@ struct Ended {
 
 Ended runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
     testsupport::TemporaryFolder folder;
-    std::vector<std::string> command{TALVOR_PROGRAM};
+    std::vector<std::string> command{testsupport::plannerProgram()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     testsupport::ChildProcess program(command, folder.path() / "output", environment);
     const std::optional<int> status = program.wait(60s);

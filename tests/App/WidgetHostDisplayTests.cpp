@@ -28,6 +28,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WebFixtureServer.h"
 
 // talvor-widgets on a virtual display: the program on the stub page writes the feed and starts
@@ -80,7 +81,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
                                      .ownFolders = false,
                                      .environment = {"GTK_THEME=Adwaita", "G_MESSAGES_DEBUG=talvor-widgets"}});
     const testsupport::TemporaryFolder& folder = stub.folder;
-    testsupport::ChildProcess list({TALVOR_WIDGETS_PROGRAM, "--list"}, folder.path() / "list.log");
+    testsupport::ChildProcess list({testsupport::widgetsProgram(), "--list"}, folder.path() / "list.log");
     EXPECT_EQ(list.wait(testsupport::kEventWait), 0);
     EXPECT_EQ(testsupport::readFile(folder.path() / "list.log"),
               "DueToday medium 10 10\nSchedule medium 384 10\nStreak small 384 190\nStudyTimer medium 10 190\n");
@@ -195,7 +196,8 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
 
     // Dark and at twice the scale, at the places kept: a host of its own.
     const auto hostOutput = folder.path() / "host.log";
-    testsupport::ChildProcess host({TALVOR_WIDGETS_PROGRAM}, hostOutput, {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
+    testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,
+                                   {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
     for (const char* title : kTitles)
         ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, kEventWait))
             << title << testsupport::readFile(hostOutput);
@@ -223,7 +225,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, kEventWait)) << testsupport::readFile(preferences);
 
     // A second host finds the first and ends.
-    testsupport::ChildProcess second({TALVOR_WIDGETS_PROGRAM}, folder.path() / "second.log");
+    testsupport::ChildProcess second({testsupport::widgetsProgram()}, folder.path() / "second.log");
     EXPECT_EQ(second.wait(testsupport::kEventWait), 0);
     host.signal(SIGTERM);
     host.wait(testsupport::kEventWait);

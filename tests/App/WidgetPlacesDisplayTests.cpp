@@ -20,6 +20,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 
 // The four widgets added by hand on a 1440x900 screen under a window manager with a 27-pixel top
@@ -120,7 +121,7 @@ TEST(WidgetPlacesDisplay, FirstPlacesFitTheWorkAreaAndTheWallpaperShowsInTheCorn
                                                      {"--add", "streak"},
                                                      {"--add", "study timer", "--family", "medium"}};
     for (std::size_t i = 0; i < adds.size(); ++i) {
-        std::vector<std::string> command{TALVOR_WIDGETS_PROGRAM};
+        std::vector<std::string> command{testsupport::widgetsProgram()};
         command.insert(command.end(), adds[i].begin(), adds[i].end());
         const auto output = folder.path() / ("add-" + std::to_string(i) + ".log");
         testsupport::ChildProcess add(command, output);

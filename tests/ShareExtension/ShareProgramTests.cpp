@@ -11,6 +11,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor::sharetesting {
 namespace {
@@ -36,7 +37,7 @@ struct ProgramRun {
 
     std::optional<int> run(std::vector<std::string> arguments) {
         std::vector<std::string> command = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"",
-                                            (root.path() / "work").string(), TALVOR_SHARE_PROGRAM};
+                                            (root.path() / "work").string(), testsupport::shareProgram()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         testsupport::ChildProcess child(
             command, root.path() / "output",

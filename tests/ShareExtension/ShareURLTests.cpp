@@ -8,6 +8,7 @@
 #include "ShareExtension/ShareViewController.h"
 #include "tests/ShareExtension/ShareTestSupport.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor::sharetesting {
 namespace {
@@ -45,7 +46,7 @@ TEST(ShareURL, NodeReadsOurItemsBackLive) {
     const std::string url = ShareViewController::addURL("Essay &=+#\n \u00e9", fs::path("/i/100%.pdf"),
                                                         std::string("https://e.org/?a=b&c"));
     const auto answer =
-        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/share_url_oracle.js '" + url + "'");
+        testsupport::runCommand("node " + testsupport::toolsDir() + "/share_url_oracle.js '" + url + "'");
     ASSERT_TRUE(answer);
     EXPECT_EQ(morvane::JSONParser::parse(*answer).description(),
               R"([[["text","Essay &=+#\n é"],["file","/i/100%.pdf"],["url","https://e.org/?a=b&c"],)"

@@ -13,6 +13,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -175,9 +176,8 @@ TEST(WidgetData, NodeReadsOurInstantsBackExactlyLive) {
         expected += c.bits + '\n';
     }
     feeds.close();
-    const auto answer =
-        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/widget_feed_oracle.js check " +
-                                (folder.path() / "feeds.jsonl").string());
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() + "/widget_feed_oracle.js check " +
+                                                (folder.path() / "feeds.jsonl").string());
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, expected);
 }

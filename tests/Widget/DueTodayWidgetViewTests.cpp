@@ -9,12 +9,13 @@
 
 #include "Shared/LocalDays.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
 
 void expectGolden(const WidgetView& view, const std::string& name) {
-    const std::string golden = std::string(TALVOR_FIXTURES_DIR) + "/widget/views/" + name + ".txt";
+    const std::string golden = testsupport::fixturesDir() + "/widget/views/" + name + ".txt";
     const std::string text = dump(view);
     if (std::getenv("TALVOR_WRITE_VIEW_GOLDENS")) std::ofstream(golden, std::ios::binary) << text;
     EXPECT_EQ(text, testsupport::readFile(golden)) << name;

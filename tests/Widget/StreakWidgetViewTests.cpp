@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -18,7 +19,7 @@ constexpr double k2059 = 1765850340;
 constexpr double k2100 = 1765850400;
 
 void expectGolden(const WidgetView& view, const std::string& name) {
-    const std::string golden = std::string(TALVOR_FIXTURES_DIR) + "/widget/views/" + name + ".txt";
+    const std::string golden = testsupport::fixturesDir() + "/widget/views/" + name + ".txt";
     const std::string text = dump(view);
     if (std::getenv("TALVOR_WRITE_VIEW_GOLDENS")) std::ofstream(golden, std::ios::binary) << text;
     EXPECT_EQ(text, testsupport::readFile(golden)) << name;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -17,7 +18,7 @@ constexpr double kNow = 1765810800;  // 2025-12-15 15:00 UTC
 // Each dump is compared with tests/fixtures/widget/views/<name>.txt, reviewed once against
 // what the widget must show. TALVOR_WRITE_VIEW_GOLDENS=1 rewrites them after a reviewed change.
 void expectGolden(const WidgetView& view, const std::string& name) {
-    const std::string golden = std::string(TALVOR_FIXTURES_DIR) + "/widget/views/" + name + ".txt";
+    const std::string golden = testsupport::fixturesDir() + "/widget/views/" + name + ".txt";
     const std::string text = dump(view);
     if (std::getenv("TALVOR_WRITE_VIEW_GOLDENS")) std::ofstream(golden, std::ios::binary) << text;
     EXPECT_EQ(text, testsupport::readFile(golden)) << name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 
 // A media player on the private session bus: tests/support/fake_mpris_player.py in a process of
@@ -18,7 +19,7 @@
 namespace testsupport {
 
 inline const std::filesystem::path kFakeMprisPlayer =
-    std::filesystem::path(TALVOR_FIXTURES_DIR) / ".." / "support" / "fake_mpris_player.py";
+    std::filesystem::path(fixturesDir()) / ".." / "support" / "fake_mpris_player.py";
 
 inline std::vector<std::string> fileLines(const std::filesystem::path& file) {
     std::ifstream in(file);

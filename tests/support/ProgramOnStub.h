@@ -17,6 +17,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -37,7 +38,7 @@ inline std::string percentEncoded(const std::string& text) {
     return out;
 }
 
-// The real program (the display tests' TALVOR_PROGRAM) on the stub planner page, which a server
+// The real program (the display tests' plannerProgram()) on the stub planner page, which a server
 // of its own serves and whose calls it tells that server of: the test reads what the program
 // said, what the page was asked, and when the page's snapshot was answered. SIGTERM ends it
 // when the value goes.
@@ -112,7 +113,7 @@ public:
     std::filesystem::path preferences() const { return config() / "talvor-planner" / "defaults.json"; }
     std::filesystem::path output() const { return folder.path() / "program.log"; }
 
-    void start() { program.emplace(std::vector<std::string>{TALVOR_PROGRAM}, output(), environment); }
+    void start() { program.emplace(std::vector<std::string>{plannerProgram()}, output(), environment); }
     // Asks the program to quit, as the session does: its exit status, or none when it did not
     // end within a generous while.
     std::optional<int> quit() {
@@ -169,7 +170,7 @@ public:
     // A launch of the program beside this one, with these arguments; its exit status. Its
     // output goes to <folder>/launch-<n>.log.
     std::optional<int> launchWith(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{TALVOR_PROGRAM};
+        std::vector<std::string> command{plannerProgram()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         ChildProcess launch(command, folder.path() / ("launch-" + std::to_string(++launches_) + ".log"), environment);
         return launch.wait(std::chrono::seconds(60));

@@ -8,6 +8,7 @@
 
 #include "tests/support/GLibLoop.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace testsupport {
 
@@ -124,7 +125,7 @@ void closeWindow(unsigned long window) {
 std::optional<std::filesystem::path> saveScreenshot(unsigned long window, const std::string& name) {
     GdkPixbuf* pixels = capture(window);
     if (!pixels) return std::nullopt;
-    const std::filesystem::path folder = TALVOR_SCREENSHOT_DIR;
+    const std::filesystem::path folder = screenshotDir();
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (name + ".png");
     const bool saved = gdk_pixbuf_save(pixels, file.c_str(), "png", nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace testsupport {
 
@@ -14,9 +15,9 @@ namespace testsupport {
 inline std::string checkOnStubPage(morvane::JSONValue cases) {
     TemporaryFolder folder;
     std::ofstream(folder.path() / "cases.json", std::ios::binary) << cases.description();
-    const auto answer = runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/page_script_check.js " +
-                                   std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
-                                   (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    const auto answer =
+        runCommand("node " + toolsDir() + "/page_script_check.js " + fixturesDir() + "/web/planner-stub.js " +
+                   (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
     return answer ? *answer : "node did not run";
 }
 

@@ -8,16 +8,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/TestPaths.h"
+
 namespace testsupport {
 
 // Conformance data of others, read in place from the shared folder.
 inline std::filesystem::path testdata(const std::string& relative) {
-    return std::filesystem::path(TALVOR_TESTDATA_DIR) / relative;
+    return std::filesystem::path(testdataDir()) / relative;
 }
 
 // Our own small fixtures under tests/fixtures.
 inline std::filesystem::path fixture(const std::string& relative) {
-    return std::filesystem::path(TALVOR_FIXTURES_DIR) / relative;
+    return std::filesystem::path(fixturesDir()) / relative;
 }
 
 // The whole file. A file that cannot be read throws, naming it, so a missing fixture or

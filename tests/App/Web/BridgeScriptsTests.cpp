@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -10,8 +11,8 @@ namespace {
 // each message's text and each answer arrive as they were sent; a message too long, unknown or
 // garbled is answered or ignored without reaching the program (tools/bridge_scripts_check.js).
 TEST(BridgeScripts, MessagesAndAnswersCrossTheWorldsUnchanged) {
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/bridge_scripts_check.js " +
-                                                std::string(TALVOR_RESOURCES_DIR) + " 2>&1");
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() + "/bridge_scripts_check.js " +
+                                                testsupport::resourcesDir() + " 2>&1");
     EXPECT_EQ(answer.value_or("node did not run"), "ok 8\n");
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -121,7 +122,7 @@ TEST(GoogleOAuth, ChallengesAgreeWithNodesCryptoLive) {
         pairs << verifier << ' ' << GoogleOAuth::codeChallenge(verifier) << '\n';
     }
     pairs.close();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/pkce_check.js " +
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() + "/pkce_check.js " +
                                                 (folder.path() / "pairs.txt").string() + " 2>&1");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "ok 10000\n");

@@ -13,6 +13,7 @@
 #include "Morvane/JSON/Text.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -92,7 +93,7 @@ TEST(JSString, NodeEvaluatesOurLiteralsToTheTextsLive) {
     }
     literals.close();
     std::ofstream(folder.path() / "expected.json", std::ios::binary) << JSONValue(expected).description();
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/js_string_check.js " +
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() + "/js_string_check.js " +
                                                 (folder.path() / "literals.txt").string() + " " +
                                                 (folder.path() / "expected.json").string() + " 2>&1; echo status $?");
     ASSERT_TRUE(answer);

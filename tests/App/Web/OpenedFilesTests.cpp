@@ -19,6 +19,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -199,7 +200,7 @@ TEST(OpenedFiles, NodeRunsTheFetchScriptToTheSameBytesLive) {
     };
     testsupport::TemporaryFolder folder;
     std::ofstream(folder.path() / "cases.json", std::ios::binary) << cases.description();
-    const auto output = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/fetch_script_check.js " +
+    const auto output = testsupport::runCommand("node " + testsupport::toolsDir() + "/fetch_script_check.js " +
                                                 (folder.path() / "cases.json").string());
     ASSERT_TRUE(output);
     const JSONValue answers = morvane::JSONParser::parse(*output);

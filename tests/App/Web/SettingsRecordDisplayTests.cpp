@@ -26,6 +26,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -40,7 +41,7 @@ using morvane::JSONValue;
 using morvane::MainLoop;
 
 std::string resource(const char* name) {
-    return testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / name);
+    return testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / name);
 }
 
 struct SettingsHost {

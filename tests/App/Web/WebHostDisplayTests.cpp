@@ -39,6 +39,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -55,7 +56,7 @@ using morvane::Task;
 using Lines = std::vector<std::string>;
 
 std::string resource(const char* name) {
-    return testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / name);
+    return testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / name);
 }
 
 std::string contents(const std::filesystem::path& file) {

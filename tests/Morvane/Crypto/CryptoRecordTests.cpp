@@ -12,6 +12,7 @@
 #include "tests/support/Hex.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane {
 namespace {
@@ -111,7 +112,7 @@ TEST(CryptoRecord, RecordsOpenInNode) {
                    .description();
     }
     const auto answer =
-        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/crypto_oracle.js open < " + input.string());
+        testsupport::runCommand("node " + testsupport::toolsDir() + "/crypto_oracle.js open < " + input.string());
     std::filesystem::remove(input);
     ASSERT_TRUE(answer);
     const JSONValue keys = JSONParser::parse(*answer);

@@ -15,6 +15,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane {
 namespace {
@@ -63,8 +64,8 @@ std::optional<std::vector<std::string>> askNode(const std::string& mode, const s
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("js_numbers_" + std::to_string(::getpid()) + "_" + mode);
     std::ofstream(file) << input;
-    const auto output = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/js_number_oracle.js " +
-                                                mode + " " + file.string());
+    const auto output = testsupport::runCommand("node " + testsupport::toolsDir() + "/js_number_oracle.js " + mode +
+                                                " " + file.string());
     std::filesystem::remove(file);
     if (!output) return std::nullopt;
     std::vector<std::string> lines;

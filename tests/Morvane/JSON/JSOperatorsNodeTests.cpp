@@ -11,6 +11,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "tests/support/SameDouble.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 using morvane::JSONObject;
 using morvane::JSONValue;
@@ -169,7 +170,8 @@ TEST(JSOperatorsNode, MatchesRecordedNode) {
 // A larger random corpus of the same pieces, against node itself.
 TEST(JSOperatorsNode, MatchesNodeLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
-    const auto output = testsupport::runCommand("node " TALVOR_TOOLS_DIR "/js_operators_oracle.js large 20240917");
+    const auto output =
+        testsupport::runCommand("node " + testsupport::toolsDir() + "/js_operators_oracle.js large 20240917");
     ASSERT_TRUE(output);
     expectAgreesWithNode(morvane::JSONParser::parse(*output));
 }

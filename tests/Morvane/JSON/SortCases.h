@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace sortcases {
 
@@ -200,7 +201,7 @@ namespace sortcases {
 
 // Runs the oracle script with node; no value when node is absent or fails.
 inline std::optional<std::string> runOracle(const std::string& arguments) {
-    return testsupport::runCommand("node " TALVOR_TOOLS_DIR "/sort_oracle.js " + arguments);
+    return testsupport::runCommand("node " + testsupport::toolsDir() + "/sort_oracle.js " + arguments);
 }
 
 inline std::vector<Recorded> fixtureRecords() {

@@ -1,4 +1,5 @@
 #include "Platform/Linux/DBusNotificationServer.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(DBusNotificationServer, WritesEachRequestAsTheServerReadsIt) {
     EXPECT_EQ(markup.replaces, 7u);
     // An icon the theme holds: the one installed under the application id.
     EXPECT_EQ(markup.icon, "com.talvorplanner.TalvorPlanner");
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(TALVOR_RESOURCES_DIR) + "/" + markup.icon + ".svg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(testsupport::resourcesDir() + "/" + markup.icon + ".svg"));
     EXPECT_EQ(markup.title, "Cel\xEF\xBF\xBDls");
     EXPECT_EQ(markup.body, "Biology\n&lt;b&gt;Bio&lt;/b&gt; &amp; Co");
     EXPECT_EQ(markup.actions, (std::vector<std::string>{"default", "Open", "markDone", "Mark Done", "remindLater",

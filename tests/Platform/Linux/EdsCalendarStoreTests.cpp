@@ -14,6 +14,7 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/GLibTask.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
@@ -77,7 +78,7 @@ TEST(EdsCalendarStore, WithoutTheServiceAccessIsRefusedAndReadsAreErrors) {
 TEST(LoadedCalendarStore, TheModuleIsLoadedAtTheFirstCallAndItsStoreAnswers) {
     withoutSessionBus([] {
         std::vector<std::string> log;
-        LoadedCalendarStore store(TALVOR_CALENDAR_MODULE, testsupport::zone("UTC"),
+        LoadedCalendarStore store(testsupport::calendarModule(), testsupport::zone("UTC"),
                                   [&](const std::string& line) { log.push_back(line); });
         EXPECT_FALSE(store.loaded());
         expectUnreachable(store);
@@ -93,8 +94,8 @@ TEST(LoadedCalendarStore, TheModuleIsLoadedAtTheFirstCallAndItsStoreAnswers) {
 // nothing and the revision included.
 TEST(LoadedCalendarStore, TheModuleIsLoadedSecondsAfterTheStartOnlyForAMirrorThatIsOn) {
     withoutSessionBus([] {
-        LoadedCalendarStore off(TALVOR_CALENDAR_MODULE, testsupport::zone("UTC"), nullptr, [] { return false; });
-        LoadedCalendarStore on(TALVOR_CALENDAR_MODULE, testsupport::zone("UTC"), nullptr, [] { return true; });
+        LoadedCalendarStore off(testsupport::calendarModule(), testsupport::zone("UTC"), nullptr, [] { return false; });
+        LoadedCalendarStore on(testsupport::calendarModule(), testsupport::zone("UTC"), nullptr, [] { return true; });
         EXPECT_TRUE(testsupport::iterateUntil([&] { return on.loaded(); },
                                               std::chrono::seconds(LoadedCalendarStore::kLoadSeconds + 3)));
         EXPECT_TRUE(off.commit());

@@ -14,6 +14,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 
 // The menu-bar panel's window on the test's display.
@@ -23,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::filesystem::path iconFolder() {
-    return std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+    return std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" /
+           "icons";
 }
 
 // The panel before a start: the pickers, the length row with 25 minutes chosen, and Start.
@@ -59,7 +61,7 @@ std::vector<std::uint32_t> rowAt(GtkWidget* window, int y) {
 
 TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    const std::filesystem::path resources(TALVOR_RESOURCES_DIR);
+    const std::filesystem::path resources(testsupport::resourcesDir());
     const std::string title =
         "Organic Chemistry lab report on the synthesis of aspirin, with the full error analysis and discussion";
     MenuBarPanelView view;
@@ -96,7 +98,7 @@ TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {
 // shrinks to what it now holds, though the dial's tick asks for the same size again at once.
 TEST(GtkMenuBarWindow, ThePanelShrinksToItsContentAfterAStart) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
+    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(testsupport::resourcesDir()) / "menubar-panel.css");
     panel.setContent(ready());
     panel.show();
     testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
@@ -141,7 +143,7 @@ TEST(GtkMenuBarWindow, SessionCompleteStaysInsideTheRing) {
     timer.dial.trackOpacity = 1;
     timer.buttons = {{"Stop", "", "Stop the alarm", true, true, false}};
     view.timer = timer;
-    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
+    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(testsupport::resourcesDir()) / "menubar-panel.css");
     panel.setContent(view);
     panel.show();
     testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
@@ -197,7 +199,7 @@ TEST(GtkMenuBarWindow, TheChosenLengthIsAPillOfTheDarkTheme) {
     g_object_get(settings, "gtk-application-prefer-dark-theme", &was, nullptr);
     g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
     {
-        GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(TALVOR_RESOURCES_DIR) / "menubar-panel.css");
+        GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(testsupport::resourcesDir()) / "menubar-panel.css");
         EXPECT_TRUE(panel.appearance().dark);
         panel.setContent(ready());
         panel.show();

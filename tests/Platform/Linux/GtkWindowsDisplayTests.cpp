@@ -12,6 +12,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 
 // The program's windows on the test's display, with no window manager: the test hands the
@@ -55,7 +56,7 @@ TEST(GtkWindows, AnyOfTheProgramsWindowsTakingTheFocusActivatesTheProgramOnce) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     GtkApplication* application = gtk_application_new("com.talvorplanner.WindowsTest", G_APPLICATION_NON_UNIQUE);
     {
-        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
         int activations = 0;
         windows.setBecameActive([&] { ++activations; });
         // A panel, not the main window, is the first to take the focus.
@@ -85,7 +86,7 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
     GtkApplication* application = gtk_application_new("com.talvorplanner.FocusTest", G_APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
     {
-        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
         GtkWidget* page = gtk_entry_new();  // stands for the web view
         windows.setWebView(page);
         MainWindowView::Welcome welcome{{0.98, 0.98, 0.98, 1}, {0.04, 0.04, 0.04, 1}, {1, 1, 1, 1},
@@ -171,7 +172,7 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
     ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
     constexpr std::uint32_t kGround = 0x0a0a0d;
     {
-        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
         GtkWidget* page = gtk_drawing_area_new();
         g_signal_connect(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo) -> gboolean {
                              cairo_set_source_rgb(cairo, 0, 0, 0);
@@ -227,14 +228,14 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
 // with the desktop's animations on and then off: each comes to rest where it is going.
 TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), TALVOR_RESOURCES_DIR);  // the logo
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), testsupport::resourcesDir().c_str());  // the logo
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
     GtkApplication* application = gtk_application_new("com.talvorplanner.MotionTest", G_APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
     constexpr std::uint32_t kBand = 0xd02030, kButton = 0x0a0a0a, kTrack = 0xececf0, kPrimary = 0x4f46e5;
     {
-        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
         windows.setBand([](double width) { return std::vector<MainWindowView::Fill>{{0, width, rgb(kBand)}}; });
         MainWindowView::Loading loading{rgb(0xfafafb), rgb(kTrack), rgb(kPrimary), true, true, false, true, "Wait"};
         windows.showLoading(loading);

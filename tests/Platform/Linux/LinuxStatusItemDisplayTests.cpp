@@ -10,6 +10,7 @@
 
 #include "tests/support/DbusmenuLayout.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 // The status item on the test's display and private bus, with no status-notifier host there: it
 // still takes its labels and its menu still opens the panel.
@@ -19,7 +20,7 @@ namespace {
 TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::filesystem::path icons =
-        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+        std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     ASSERT_TRUE(std::filesystem::exists(icons / "talvor-cap-symbolic.svg"));
     LinuxStatusItem item(icons);
     int opened = 0;
@@ -55,7 +56,7 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
 TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::filesystem::path icons =
-        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+        std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
     item.setSymbol("graduationcap.fill");
     item.setText("2");
@@ -78,7 +79,7 @@ TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
 TEST(LinuxStatusItem, IsShownOnlyWhereAHostOrATrayIs) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::filesystem::path icons =
-        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+        std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
     while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_FALSE(item.shown());
@@ -113,7 +114,7 @@ std::vector<std::string> menuOverTheBus(std::vector<int>& ids) {
 TEST(LinuxStatusItem, ShowsTheEntriesItIsGiven) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     const std::filesystem::path icons =
-        std::filesystem::path(TALVOR_FIXTURES_DIR).parent_path().parent_path() / "App" / "Resources" / "icons";
+        std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
     int starts = 0, presets = 0;
     item.setMenuItems({{"Start \u00B7 25 min", false, false, nullptr}, {"Start", true, false, [&] { ++starts; }}});

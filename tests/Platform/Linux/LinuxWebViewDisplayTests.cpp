@@ -17,6 +17,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -59,8 +60,8 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     MainLoop loop(MainLoop::Clock::real);
     GLibMainLoop glib(loop);
     LinuxWebView web({"Test/1.0",
-                      {testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / "bridge.js")},
-                      testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / "bridge-relay.js")});
+                      {testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge.js")},
+                      testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge-relay.js")});
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Web view test");
     gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);

@@ -18,6 +18,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 
 // How the floating panels look on the desktop of the test: its theme and its compositor.
@@ -26,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path kResources(TALVOR_RESOURCES_DIR);
+const std::filesystem::path kResources(testsupport::resourcesDir());
 
 // The top-left and top-right pixels of a window's first row.
 std::vector<std::uint32_t> topCorners(GtkWidget* window) {

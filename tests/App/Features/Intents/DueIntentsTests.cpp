@@ -9,6 +9,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor::testing {
 namespace {
@@ -136,7 +137,7 @@ TEST(DueList, ListsAndDatesAsNodeWritesThem) {
 
 TEST(DueList, ListsAndDatesAsNodeWritesThemLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
-    const auto answer = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/intent_texts_oracle.js");
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() + "/intent_texts_oracle.js");
     ASSERT_TRUE(answer);
     expectNodeTexts(morvane::JSONParser::parse(*answer));
 }

@@ -11,6 +11,7 @@
 #include "tests/App/Features/Intents/IntentFixture.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor::testing {
 namespace {
@@ -78,7 +79,8 @@ TEST(IntentFeatures, EveryHandStartedIntentIsAnActionWithItsOneParameter) {
 TEST(IntentFeatures, TheDesktopFileOffersEachActionThatNeedsNoValue) {
     Fixture f;
     std::vector<std::string> offered;
-    std::istringstream lines(testsupport::readFile(TALVOR_RESOURCES_DIR "/com.talvorplanner.TalvorPlanner.desktop"));
+    std::istringstream lines(
+        testsupport::readFile(testsupport::resourcesDir() + "/com.talvorplanner.TalvorPlanner.desktop"));
     const std::string prefix = "Exec=gapplication action com.talvorplanner.TalvorPlanner ";
     for (std::string line; std::getline(lines, line);)
         if (line.starts_with(prefix)) offered.push_back(line.substr(prefix.size()));

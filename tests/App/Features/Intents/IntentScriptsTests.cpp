@@ -12,6 +12,7 @@
 #include "tests/App/Features/Intents/IntentFixture.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor::testing {
 namespace {
@@ -149,8 +150,8 @@ TEST(IntentScripts, RunOnTheStubPageAsIntendedLive) {
 
     testsupport::TemporaryFolder folder;
     std::ofstream(folder.path() / "cases.json", std::ios::binary) << JSONValue(cases).description();
-    const auto output = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/intent_scripts_check.js " +
-                                                std::string(TALVOR_FIXTURES_DIR) + "/web/planner-stub.js " +
+    const auto output = testsupport::runCommand("node " + testsupport::toolsDir() + "/intent_scripts_check.js " +
+                                                testsupport::fixturesDir() + "/web/planner-stub.js " +
                                                 (folder.path() / "cases.json").string());
     ASSERT_TRUE(output);
     const JSONValue answers = morvane::JSONParser::parse(*output);

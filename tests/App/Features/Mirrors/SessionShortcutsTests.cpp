@@ -17,6 +17,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -114,7 +115,7 @@ TEST(SessionShortcuts, TheInstalledToolRunsOnlyTheFoldersOwnScripts) {
     testsupport::CallLog log(loop);
     testsupport::FakeDefaults defaults(log);
     PosixProcesses processes;
-    SessionShortcuts shortcuts({defaults, processes, shortcutsTool(TALVOR_PROGRAM)});
+    SessionShortcuts shortcuts({defaults, processes, shortcutsTool(testsupport::plannerProgram())});
     EXPECT_EQ(testsupport::runTask(loop, shortcuts.availableShortcuts()), std::vector<std::string>{"Focus on"});
     for (const char* name :
          {"../outside", ".hidden", "plain", "a folder", "$(touch pwned)", "link", "two\nlines", "two", "Focus on"}) {

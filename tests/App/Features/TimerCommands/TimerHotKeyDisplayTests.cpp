@@ -28,6 +28,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -39,7 +40,7 @@ namespace {
 
 // The program's bridge scripts, as installed with it.
 std::string resource(const char* name) {
-    return testsupport::readFile(std::filesystem::path(TALVOR_RESOURCES_DIR) / name);
+    return testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / name);
 }
 
 using namespace std::chrono_literals;
@@ -87,7 +88,7 @@ struct Host {
         .features = {},
         .openExternally = [](const std::string&) {},
     }};
-    GtkHUDPanel panel{std::filesystem::path(TALVOR_RESOURCES_DIR) / "timer-display.css"};
+    GtkHUDPanel panel{std::filesystem::path(testsupport::resourcesDir()) / "timer-display.css"};
     CountingBeep beep;
     Strings logLines;
     LinuxHotKeys keys{[this](const std::string& line) { logLines.push_back(line); }};

@@ -9,6 +9,7 @@
 #include "Morvane/Logic/CalendarLogic/CalendarLogic.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 using namespace morvane;
 using namespace morvane::CalendarLogic;
@@ -244,7 +245,7 @@ TEST(ScheduleFormat, ToFixedOneMatchesJavaScript) {
     const auto fixture = testsupport::fixture("calendar/tofixed1.tsv");
     EXPECT_EQ(compareToFixed(testsupport::readFile(fixture)), 2000u) << fixture;
     if (!testsupport::haveNode()) return;
-    const auto live = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/tofixed1_oracle.js 100000");
+    const auto live = testsupport::runCommand("node " + testsupport::toolsDir() + "/tofixed1_oracle.js 100000");
     ASSERT_TRUE(live);
     EXPECT_EQ(compareToFixed(*live), 100000u);
 }

@@ -25,6 +25,7 @@
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/Dates/V8DateParser.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace dateoracle {
 
@@ -127,7 +128,7 @@ inline std::optional<std::vector<std::string>> askNode(const std::string& zone, 
         std::ofstream out(input, std::ios::binary);
         for (const std::string& line : lines) out << line << '\n';
     }
-    const auto output = testsupport::runCommand("TZ='" + zone + "' node '" + std::string(TALVOR_TOOLS_DIR) +
+    const auto output = testsupport::runCommand("TZ='" + zone + "' node '" + testsupport::toolsDir() +
                                                 "/date_oracle.js' < '" + input.string() + "'");
     std::filesystem::remove(input);
     if (!output) return std::nullopt;

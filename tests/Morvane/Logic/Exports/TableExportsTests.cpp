@@ -11,6 +11,7 @@
 #include "Morvane/Logic/Exports/Exports.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 using namespace morvane;
 using testsupport::TestContext;
@@ -164,8 +165,8 @@ TEST(JSONExport, MatchesJavaScriptPrettyPrinting) {
         EXPECT_EQ(ours.back(), *c["expected"]->stringValue()) << *c["input"]->stringValue();
     }
     if (!testsupport::haveNode()) return;
-    const auto live = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/pretty_json_fixture.js " +
-                                              fixture.string());
+    const auto live =
+        testsupport::runCommand("node " + testsupport::toolsDir() + "/pretty_json_fixture.js " + fixture.string());
     ASSERT_TRUE(live);
     std::istringstream lines(*live);
     std::size_t i = 0;

@@ -10,6 +10,7 @@
 #include "tests/Morvane/Logic/QuickAdd/QuickAddTestSupport.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane {
 namespace {
@@ -64,8 +65,7 @@ TEST(QuickAddOracle, MatchesNodeLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
     Scenarios s{fixture()};
     ASSERT_TRUE(s.file.isObject()) << "run node tools/quickadd_oracle.js";
-    const auto out =
-        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/quickadd_oracle.js --live 5000");
+    const auto out = testsupport::runCommand("node " + testsupport::toolsDir() + "/quickadd_oracle.js --live 5000");
     ASSERT_TRUE(out.has_value());
     const JSONValue live = JSONParser::parse(*out);
     EXPECT_EQ(s.check(*live["rows"]), 5000u);

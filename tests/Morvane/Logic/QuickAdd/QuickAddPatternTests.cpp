@@ -12,6 +12,7 @@
 #include "Morvane/Logic/QuickAdd/JSRegex.h"
 #include "Morvane/Logic/QuickAdd/WordFinder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane {
 namespace {
@@ -128,7 +129,7 @@ TEST(QuickAddPatterns, MatchNodeOnGeneratedLines) {
 TEST(QuickAddPatterns, MatchNodeLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
     const auto out =
-        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/quickadd_regex_oracle.js --live 10000");
+        testsupport::runCommand("node " + testsupport::toolsDir() + "/quickadd_regex_oracle.js --live 10000");
     ASSERT_TRUE(out.has_value());
     const JSONValue run = JSONParser::parse(*out);
     EXPECT_GT(compareWithNode(run), 900000u);

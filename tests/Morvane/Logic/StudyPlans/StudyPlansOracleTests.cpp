@@ -10,6 +10,7 @@
 #include "Morvane/Logic/StudyPlans/StudyPlans.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane::StudyPlans {
 namespace {
@@ -85,7 +86,7 @@ TEST(StudyPlansOracle, CommittedFixture) {
 TEST(StudyPlansOracle, LiveNodeWithAnotherSeed) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
     const auto output =
-        testsupport::runCommand("TZ=America/New_York node " TALVOR_TOOLS_DIR "/studyplans_oracle.js 977");
+        testsupport::runCommand("TZ=America/New_York node " + testsupport::toolsDir() + "/studyplans_oracle.js 977");
     ASSERT_TRUE(output);
     checkAgainst(JSONParser::parse(*output));
 }

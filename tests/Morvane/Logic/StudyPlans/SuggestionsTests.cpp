@@ -15,6 +15,7 @@
 #include "tests/support/DocumentText.h"
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane::StudyPlans {
 namespace {
@@ -149,7 +150,7 @@ TEST(StudyPlanSuggestions, DaylightSavingAgainstCommittedFixture) {
 
 TEST(StudyPlanSuggestions, DaylightSavingAgainstLiveNode) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
-    const auto output = testsupport::runCommand("node " TALVOR_TOOLS_DIR "/suggestions_oracle.js 1029");
+    const auto output = testsupport::runCommand("node " + testsupport::toolsDir() + "/suggestions_oracle.js 1029");
     ASSERT_TRUE(output);
     checkAgainst(JSONParser::parse(*output));
 }

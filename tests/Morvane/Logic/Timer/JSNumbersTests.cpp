@@ -11,6 +11,7 @@
 #include "Morvane/Logic/Timer/JSNumbers.h"
 #include "tests/support/SameDouble.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 using morvane::JSONValue;
 namespace JS = morvane::JS;
@@ -82,7 +83,8 @@ TEST(TimerJSNumbers, AgreeWithNodeOnRecordedCorpus) {
 
 TEST(TimerJSNumbers, AgreeWithNodeLive) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
-    const auto output = testsupport::runCommand("node " TALVOR_TOOLS_DIR "/timer_numbers_oracle.js large 777");
+    const auto output =
+        testsupport::runCommand("node " + testsupport::toolsDir() + "/timer_numbers_oracle.js large 777");
     ASSERT_TRUE(output);
     expectAgreesWithNode(morvane::JSONParser::parse(*output));
 }

@@ -7,6 +7,7 @@
 #include "Morvane/Logic/ToolsLogic/ToolsShortcuts.h"
 #include "Morvane/Logic/ToolsLogic/ToolsWhatsNew.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane {
 namespace {
@@ -59,7 +60,7 @@ TEST(ToolsPanelOracle, CommittedFixture) {
 
 TEST(ToolsPanelOracle, LiveNodeWithAnotherSeed) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
-    const auto output = testsupport::runCommand("node " TALVOR_TOOLS_DIR "/tools_panel_oracle.js 4711");
+    const auto output = testsupport::runCommand("node " + testsupport::toolsDir() + "/tools_panel_oracle.js 4711");
     ASSERT_TRUE(output);
     checkAgainst(JSONParser::parse(*output));
 }

@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace morvane {
 namespace {
@@ -48,9 +49,8 @@ TEST(SyncMergeNode, MatchesTheJavaScriptTranscriptionOnGeneratedDocuments) {
 
 TEST(SyncMergeNode, MatchesNodeLiveOnTwentyThousandMerges) {
     if (!testsupport::haveNode()) GTEST_SKIP() << "node is not installed";
-    const auto lines =
-        testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/sync_merge_oracle.js live 20000 " +
-                                std::to_string(::testing::UnitTest::GetInstance()->random_seed() + 7));
+    const auto lines = testsupport::runCommand("node " + testsupport::toolsDir() + "/sync_merge_oracle.js live 20000 " +
+                                               std::to_string(::testing::UnitTest::GetInstance()->random_seed() + 7));
     ASSERT_TRUE(lines);
     EXPECT_EQ(compareWithNode(*lines), 20000);
 }
