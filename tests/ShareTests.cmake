@@ -4,9 +4,4 @@ file(GLOB_RECURSE SHARE_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DI
 add_executable(talvor_share_tests ${SHARE_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_share_tests PRIVATE TalvorPlannerShare GTest::gtest GTest::gtest_main)
-target_compile_definitions(talvor_share_tests PRIVATE
-  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
-  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
-  TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 gtest_discover_tests(talvor_share_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

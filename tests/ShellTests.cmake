@@ -9,12 +9,6 @@ list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$|/tests/Platfor
 add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main GTest::gmock)
-target_compile_definitions(talvor_shell_tests PRIVATE
-  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
-  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
-  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
-  TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      TEST_FILTER "-${TALVOR_SLOW_SHELL_TESTS}")
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -32,12 +26,6 @@ target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux EdsCalendarStore 
 # The calendar module is loaded into it as into the program, which gives the module the core.
 set_target_properties(talvor_linux_tests PROPERTIES ENABLE_EXPORTS ON)
 add_dependencies(talvor_linux_tests talvor-calendar)
-target_compile_definitions(talvor_linux_tests PRIVATE
-  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
-  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALVOR_TOOLS_DIR="${CMAKE_SOURCE_DIR}/tools"
-  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
-  TALVOR_CALENDAR_MODULE="$<TARGET_FILE:talvor-calendar>")
 gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
 # talvor_display_tests starts real windows, a real web view and the program itself on a
@@ -48,12 +36,6 @@ add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} ${CMAKE_CURRENT_SOUR
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
                       ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
-target_compile_definitions(talvor_display_tests PRIVATE
-  TALVOR_TESTDATA_DIR="${TALVOR_TESTDATA_DIR}"
-  TALVOR_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-  TALVOR_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
-  TALVOR_RESOURCES_DIR="${CMAKE_SOURCE_DIR}/App/Resources"
-  TALVOR_PROGRAM="$<TARGET_FILE:talvor-planner>")
 # The display suites that run apart from ShellDisplay, each a ctest entry of its own, one row each:
 #   entry | GoogleTest filter | time-out (s) | serial (alone on the machine) or parallel | environment
 # ShellDisplay runs every other test: its exclusion filter is made from these rows, and
@@ -186,7 +168,6 @@ foreach(row IN LISTS TALVOR_DISPLAY_COSTS)
   set_tests_properties(${entry} PROPERTIES COST ${cost})
 endforeach()
 # The share program's end-to-end test hands its link to the program.
-target_compile_definitions(talvor_display_tests PRIVATE TALVOR_SHARE_PROGRAM="$<TARGET_FILE:talvor-share>")
 add_dependencies(talvor_display_tests talvor-share)
 # The program's desktop files, its KRunner plugin's and the share entry's among them, as the
 # desktop reads them. Hints fail too: one names a program listed in two menu sections.
@@ -195,7 +176,6 @@ add_test(NAME DesktopFilesValidate
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop
                  ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop)
-target_compile_definitions(talvor_display_tests PRIVATE TALVOR_WIDGETS_PROGRAM="$<TARGET_FILE:talvor-widgets>")
 add_dependencies(talvor_display_tests talvor-widgets)
 # libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
 # all be loaded before the program's `main`, on every start.
