@@ -20,8 +20,8 @@ JSONValue readRelayedMessage(std::string_view text) {
     if (!object || !field || !object->contains(*field)) return JSONValue();
     // As the JSON reader takes raw bytes: ill-formed sequences become U+FFFD.
     const std::string_view rest = text.substr(name + 1);
-    object->set(*field, JSONValue(morvane::text::isWellFormedUTF8(rest) ? std::string(rest)
-                                                                         : morvane::text::decodeUTF8(rest)));
+    object->set(*field,
+                JSONValue(morvane::text::isWellFormedUTF8(rest) ? std::string(rest) : morvane::text::decodeUTF8(rest)));
     return JSONValue(std::move(*object));
 }
 

@@ -53,8 +53,7 @@ std::pair<std::string, GVariant*> withArguments(const std::string& body, const m
 JSONValue relayed(JSCValue* message) {
     if (!message || !jsc_value_is_string(message)) return JSONValue();
     // As bytes: a long text crosses unquoted and may hold U+0000.
-    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message),
-                                                                 g_bytes_unref);
+    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message), g_bytes_unref);
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
     return readRelayedMessage(std::string_view(bytes ? bytes : "", size));
