@@ -3,7 +3,9 @@
 // script worlds over one document, as the web view does, with a stand-in for the program's
 // handler, and checks what each message becomes on the way there and back.
 // Prints "ok <count>" when every case holds, else each failure.
-// Usage: node bridge_scripts_check.js RESOURCES
+// With --texts, prints instead one line per message of `texts` below: the JSON text of
+// [JSON.stringify(message), the text the program's handler received], for the program's reader.
+// Usage: node bridge_scripts_check.js RESOURCES [--texts]
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -92,6 +94,50 @@ const cases = {
   },
 };
 
+// Messages whose text the program reads back as JSON.stringify has it.
+function texts() {
+  const long = (n) => 'x'.repeat(n);
+  const state = JSON.stringify({
+    items: Array.from({ length: 40 }, (_, n) => ({ id: 'i' + n, title: 'Say "hi"\n\u2028\\ \u00e9\u{1F600}\u0000 ' + n })),
+  });
+  class Shape {
+    constructor() {
+      this.data = long(2000);
+    }
+  }
+  const withToJSON = { data: long(2000), toJSON: () => ({ other: 1 }) };
+  const bare = Object.create(null);
+  bare.data = long(1500);
+  bare.n = -0;
+  return [
+    { type: 'snapshot', data: state },
+    { a: long(2000), b: long(3000), c: [1, { d: 2 }], u: undefined, f() {}, z: 'last' },
+    JSON.parse('{"__proto__": "' + long(1200) + '", "k": true}'),
+    { ['a\n"b']: long(1100), at: 0 },
+    { data: long(1100) + '\ud800' + long(10) },
+    [long(2000)],
+    new Shape(),
+    withToJSON,
+    bare,
+    { data: long(1023) },
+    { type: 'chrome', dark: true },
+  ];
+}
+
+async function printTexts() {
+  const lines = [];
+  for (const message of texts()) {
+    let text;
+    const { handlers } = page(async (received) => {
+      text = received;
+      return 'true';
+    });
+    await handlers.planner.postMessage(message);
+    lines.push(JSON.stringify([JSON.stringify(message), text]));
+  }
+  console.log(lines.join('\n'));
+}
+
 async function main() {
   const failures = [];
   for (const [name, run] of Object.entries(cases)) {
@@ -106,4 +152,5 @@ async function main() {
   console.log(failures.length ? failures.join('\n') : 'ok ' + Object.keys(cases).length);
 }
 
-main();
+if (process.argv[3] === '--texts') printTexts();
+else main();

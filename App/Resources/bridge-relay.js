@@ -1,5 +1,5 @@
 // The desktop program's side of the page's messages, in the program's own script world of the
-// main frame (bridge.js is the page's side): hands each request's JSON text to the handler
+// main frame (bridge.js is the page's side): hands each request's text to the handler
 // registered under its name and sends back the reply's JSON text or the error.
 //
 // A request longer than the largest planner state by far (a few megabytes) is refused here, unread:
@@ -19,7 +19,7 @@
     return text.length <= maxQuoted ? text : text.slice(0, maxQuoted) + '\u2026';
   }
 
-  // A request is "<id>:<the name as JSON>", a line break, and the message's JSON text (none: empty):
+  // A request is "<id>:<the name as JSON>", a line break, and the message's text (none: empty):
   // the text, often a planner's whole state, crosses as it is, never quoted again.
   document.addEventListener('talvor-bridge-request', (event) => {
     const detail = event.detail;

@@ -1,7 +1,7 @@
 // The page's side of its messages to the desktop program, in the main frame only:
 // window.webkit.messageHandlers.<name>.postMessage(object) resolves to the program's reply or
 // rejects with its error. The program listens in a script world of its own, which the page's
-// embedded frames never reach; a message crosses as its JSON text in a document event, one
+// embedded frames never reach; a message crosses as its text (below) in a document event, one
 // request and one reply, matched by number (bridge-relay.js reads and writes them).
 (() => {
   'use strict';
@@ -22,6 +22,33 @@
     else waiting.resolve(answer === '' ? null : JSON.parse(answer));
   });
 
+  // A long text of a message, most often JSON itself (a snapshot's state), crosses as it is,
+  // after the rest of the message with 0 in its place and its key: quoting would escape it here
+  // and unescape it in the program again. Any other message crosses as its JSON text. JSON text
+  // never holds a line break.
+  const longText = 1024;
+  function encoded(message) {
+    const kind = message !== null && typeof message === 'object' ? Object.getPrototypeOf(message) : undefined;
+    if ((kind === Object.prototype || kind === null) && !('toJSON' in message)) {
+      const keys = Object.keys(message);
+      const values = keys.map((key) => message[key]);
+      let longest = -1;
+      values.forEach((value, n) => {
+        if (typeof value === 'string' && value.length >= longText && (longest < 0 || value.length > values[longest].length))
+          longest = n;
+      });
+      // A lone surrogate would not survive the program's UTF-8: JSON escapes it.
+      if (longest >= 0 && typeof values[longest].isWellFormed === 'function' && values[longest].isWellFormed()) {
+        const rest = Object.create(null);
+        keys.forEach((key, n) => {
+          rest[key] = n === longest ? 0 : values[n];
+        });
+        return JSON.stringify(rest) + '\n' + JSON.stringify(keys[longest]) + '\n' + values[longest];
+      }
+    }
+    return JSON.stringify(message) ?? '';
+  }
+
   function handler(name) {
     return Object.freeze({
       postMessage(message) {
@@ -32,7 +59,7 @@
           // The number comes first: the program's side reads it alone from a request too long to read.
           let text = '';
           try {
-            text = JSON.stringify(message) ?? '';
+            text = encoded(message);
           } catch (e) {
             text = '';
           }

@@ -93,24 +93,40 @@ void PageBridge::snapshotMessage(const JSONObject& message) {
     if (!data) return;
     // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
     if (newestText_ && *data == *newestText_) return;
-    newestText_ = std::move(data);
-    if (readPending_) return;
-    // Read once the reply has left, while the page goes on: the newest text of a burst only.
-    readPending_ = true;
-    morvane::MainLoop::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) readNewest();
-    });
-}
-
-const std::optional<PlannerSnapshot>& PageBridge::current() {
+    newestText_ = std::make_shared<const std::string>(std::move(*data));
+    ++newestTextCount_;
     readNewest();
-    return snapshot_.get();
 }
 
 void PageBridge::readNewest() {
-    if (!readPending_) return;
-    readPending_ = false;
-    std::optional<PlannerSnapshot> snapshot = PlannerSnapshot::decode(*newestText_);
+    if (reading_ || heldText_ == newestTextCount_) return;
+    reading_ = true;
+    morvane::spawn(readOffLoop(this, alive_, newestText_, newestTextCount_));
+}
+
+morvane::Task<void> PageBridge::readOffLoop(PageBridge* bridge, std::weak_ptr<bool> alive,
+                                            std::shared_ptr<const std::string> text, std::uint64_t generation) {
+    auto read = [text] { return PlannerSnapshot::decode(*text); };
+    std::optional<PlannerSnapshot> snapshot = co_await morvane::offload(std::move(read));
+    if (alive.expired()) co_return;
+    bridge->reading_ = false;
+    bridge->hold(std::move(snapshot), generation);
+    if (bridge->fanOutAfterRead_) {
+        bridge->fanOutAfterRead_ = false;
+        bridge->fanOut();
+    }
+    bridge->readNewest();
+}
+
+const std::optional<PlannerSnapshot>& PageBridge::current() {
+    if (heldText_ != newestTextCount_) hold(PlannerSnapshot::decode(*newestText_), newestTextCount_);
+    return snapshot_.get();
+}
+
+void PageBridge::hold(std::optional<PlannerSnapshot> snapshot, std::uint64_t generation) {
+    // A read that ended after a later text was read at once is older than what is held.
+    if (generation <= heldText_) return;
+    heldText_ = generation;
     if (snapshot == snapshot_.get()) return;
     std::optional<PlannerSnapshot> replaced = snapshot_.exchange(std::move(snapshot));
     if (fanOutPending_) return;
@@ -133,6 +149,11 @@ void PageBridge::scheduleFanOut() {
 }
 
 void PageBridge::fanOut() {
+    // Once, for the newest text of the burst, whose read is under way.
+    if (reading_) {
+        fanOutAfterRead_ = true;
+        return;
+    }
     fanOutPending_ = false;
     const std::optional<PlannerSnapshot>& held = snapshot_.get();
     const bool undone = held == told_;

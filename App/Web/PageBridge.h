@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,14 +30,15 @@ public:
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it.
 //
-// A changed snapshot is answered at once and read on the next turn of the main loop, while the
-// page goes on (of a burst that came before that turn, the newest only); its readers and
-// consumers are told on a later turn, once for a burst of snapshots, with the newest. Each
-// consumer compares that with what it saw last, so a change within the burst still reaches it
-// unless a later snapshot of the burst undid it. While the page posts snapshot after snapshot,
-// telling them takes at most a twentieth of the loop: after a telling that took T, with the
-// tasks it started, the next waits 19 T (a change after a quiet spell is told on the next turn).
-// The page's next message, which waits for the loop, is otherwise held by every telling.
+// A changed snapshot is answered at once and read on a worker thread, one read at a time, while
+// the page goes on: of the texts that came during a read, the newest is read next. Its readers
+// and consumers are told on a later turn, once the read under way has ended, once for a burst of
+// snapshots, with the newest. Each consumer compares that with what it saw last, so a change
+// within the burst still reaches it unless a later snapshot of the burst undid it. While the
+// page posts snapshot after snapshot, telling them takes at most a twentieth of the loop: after a
+// telling that took T, with the tasks it started, the next waits 19 T (a change after a quiet
+// spell is told on the next turn). The page's next message, which waits for the loop, is
+// otherwise held by every telling.
 class PageBridge {
 public:
     using Result = WebView::Result;
@@ -83,6 +85,9 @@ private:
     // The snapshot with the newest text read, for a message that needs it at once.
     const std::optional<PlannerSnapshot>& current();
     void readNewest();
+    static morvane::Task<void> readOffLoop(PageBridge* bridge, std::weak_ptr<bool> alive,
+                                           std::shared_ptr<const std::string> text, std::uint64_t generation);
+    void hold(std::optional<PlannerSnapshot> snapshot, std::uint64_t generation);
     void scheduleFanOut();
     void fanOut();
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);
@@ -101,10 +106,13 @@ private:
     // the fan-out that follows, which skips a burst that came back to it.
     std::optional<PlannerSnapshot> told_;
     bool fanOutPending_ = false;
-    // The newest snapshot text: the held snapshot was read from it, or it is read next (this
-    // bridge alone sets the snapshot).
-    std::optional<std::string> newestText_;
-    bool readPending_ = false;
+    // The newest snapshot text, counted: the held snapshot was read from the text of `heldText_`
+    // (this bridge alone sets the snapshot).
+    std::shared_ptr<const std::string> newestText_;
+    std::uint64_t newestTextCount_ = 0, heldText_ = 0;
+    bool reading_ = false;
+    // The telling waits for the read under way.
+    bool fanOutAfterRead_ = false;
     // A telling's tasks are running: the next telling is set once they have.
     bool measuring_ = false;
     static constexpr int kRest = 19;

@@ -504,10 +504,6 @@ morvane::Task<CalendarStore::Found<CalendarStore::Reminder>> EdsCalendarStore::r
 
 namespace {
 
-// A bound on the text one call to the calendar factory carries over the bus, well below the
-// bus's limit of a message.
-constexpr std::size_t kChunkBytes = 8 * 1024 * 1024;
-
 std::size_t sizeOf(ICalComponent* component) {
     std::size_t size = 256;
     for (const char* text : {i_cal_component_get_summary(component), i_cal_component_get_description(component)})
@@ -520,7 +516,7 @@ std::vector<std::pair<std::size_t, std::size_t>> chunksOf(const std::vector<std:
     std::vector<std::pair<std::size_t, std::size_t>> out;
     std::size_t begin = 0, bytes = 0;
     for (std::size_t at = 0; at < sizes.size(); ++at) {
-        if (at > begin && (at - begin == items || bytes + sizes[at] > kChunkBytes)) {
+        if (at > begin && (at - begin == items || bytes + sizes[at] > EdsCalendarStore::kChunkBytes)) {
             out.emplace_back(begin, at);
             begin = at;
             bytes = 0;

@@ -40,6 +40,8 @@ public:
     // a time costs n^2/k: as many a call as the bus carries well (10,000 items of the mirror, at
     // 5,000 a call, took half the factory's time of 500 a call).
     static constexpr std::size_t kChunkItems = 5000;
+    // A bound on the text one call carries over the bus, well below the bus's limit of a message.
+    static constexpr std::size_t kChunkBytes = 8 * 1024 * 1024;
 
     explicit EdsCalendarStore(std::shared_ptr<const icu::TimeZone> zone, std::size_t chunkItems = kChunkItems);
     ~EdsCalendarStore() override;

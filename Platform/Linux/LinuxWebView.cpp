@@ -10,6 +10,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Runtime/OneShotEvent.h"
+#include "Platform/RelayedMessage.h"
 
 namespace talvor {
 
@@ -48,16 +49,14 @@ std::pair<std::string, GVariant*> withArguments(const std::string& body, const m
     return {prefix + body, g_variant_builder_end(&builder)};
 }
 
-// A relayed message: the JSON text of the page's object, or null when JSON could not hold it.
+// A relayed message, or null when JSON could not hold it.
 JSONValue relayed(JSCValue* message) {
     if (!message || !jsc_value_is_string(message)) return JSONValue();
-    char* text = jsc_value_to_string(message);
-    const std::unique_ptr<char, decltype(&g_free)> owned(text, g_free);
-    try {
-        return morvane::JSONParser::parse(text);
-    } catch (const morvane::JSONParseError&) {
-        return JSONValue();
-    }
+    // As bytes: a long text crosses unquoted and may hold U+0000.
+    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message), g_bytes_unref);
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+    return readRelayedMessage(std::string_view(bytes ? bytes : "", size));
 }
 
 struct CallState {

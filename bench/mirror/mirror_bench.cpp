@@ -257,7 +257,7 @@ Cost measure(AppleSync& sync) {
 int main(int argc, char** argv) {
     using namespace talvor;
     std::vector<std::size_t> sizes;
-    std::size_t chunk = 100000;
+    std::size_t chunk = EdsCalendarStore::kChunkItems;
     bool oneAtATime = false;
     for (int at = 1; at < argc; ++at) {
         if (std::strcmp(argv[at], "--one-at-a-time") == 0)
@@ -281,8 +281,9 @@ int main(int argc, char** argv) {
     EdsCalendarStore eds(zone);
     ShapedStore store(eds, chunk, oneAtATime);
     const auto support = std::filesystem::temp_directory_path() / ("talvor-mirror-bench-" + std::to_string(getpid()));
-    std::printf("mirror benchmark: %s, load average %s\n",
-                oneAtATime ? "one item a call" : ("batches of up to " + std::to_string(chunk)).c_str(),
+    const std::string batches = "batches of up to " + std::to_string(std::min(chunk, EdsCalendarStore::kChunkItems)) +
+                                " items and " + std::to_string(EdsCalendarStore::kChunkBytes >> 20) + " MB";
+    std::printf("mirror benchmark: %s, load average %s\n", oneAtATime ? "one item a call" : batches.c_str(),
                 loadAverage().c_str());
     std::printf("%6s  %-10s %9s %9s %9s %9s %10s\n", "items", "pass", "wall s", "main s", "ours s", "store s",
                 "wall us/item");

@@ -5,6 +5,7 @@
 // queries and activations over it (DesktopSearch); this header builds the index and its keeper.
 
 #include <filesystem>
+#include <memory>
 
 #include "App/Features/Search/SpotlightIndex.h"
 #include "Platform/Clock.h"
@@ -14,8 +15,9 @@
 
 namespace talvor {
 
-// The search index, restored from the support folder at once and saved there on each change,
-// and the snapshot's consumer that keeps it.
+// The search index, restored from the support folder at once and saved there after the turn of
+// the main loop that changed it (a rebuild changes it twice), and the snapshot's consumer that
+// keeps it.
 class SearchFeatures {
 public:
     struct Services {
@@ -26,9 +28,21 @@ public:
     };
 
     explicit SearchFeatures(Services services);
+    // A change not saved yet is saved now.
+    ~SearchFeatures();
+    SearchFeatures(const SearchFeatures&) = delete;
+    SearchFeatures& operator=(const SearchFeatures&) = delete;
 
     MemorySearchIndex searchIndex;
     SpotlightIndex spotlightIndex;
+
+private:
+    void changed();
+    void save();
+
+    std::filesystem::path support_;
+    bool savePending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted save
 };
 
 }  // namespace talvor

@@ -230,6 +230,33 @@ TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
     EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"reply 7 true", "reply 100 true"}));
 }
 
+// A message that needs the snapshot at once reads the newest text itself; the read of an older
+// text, still under way on its worker, then changes nothing, and the telling is of the newest.
+TEST(PageBridge, AMessageThatNeedsTheSnapshotReadsTheNewestAndAnOlderReadChangesNothing) {
+    BridgeFixture f;
+    auto post = [](PageBridge& bridge, std::string message, CallLog& log, std::string name) -> morvane::Task<void> {
+        WebView::Result result = co_await bridge.handle(morvane::JSONParser::parse(message));
+        log.add("reply " + name + " " + (result.value ? result.value->description() : "none"));
+    };
+    std::string second = kSnapshot;
+    second.replace(second.find("\"dueToday\":3"), 12, "\"dueToday\":4");
+    morvane::spawn(post(f.bridge, snapshotMessage(kSnapshot), f.log, "3"));
+    morvane::spawn(post(f.bridge, snapshotMessage(second), f.log, "4"));
+    morvane::spawn(post(f.bridge, R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", f.log, "ask"));
+    f.loop.runUntilIdle();
+
+    std::vector<std::string> expected{"reply 3 true", "reply 4 true", "ExamConfidence.ask e1/t1 on", "reply ask true",
+                                      "snapshot changed"};
+    for (const char* consumer :
+         {"DueNotifications.update", "AppleSync.snapshot+syncSoon", "SessionShortcuts.update", "SpotlightIndex.update",
+          "WidgetFeed.update", "ClassReminders.update", "SessionReminders.update", "GoalShortcuts.update",
+          "DockFeatures.snapshot+applyBadge", "FloatingTimer.update", "DistractionShield.update",
+          "WidgetTickInbox.process", "StudyFocus.update"})
+        expected.push_back(std::string(consumer) + " 4");
+    EXPECT_EQ(withoutTimes(f.log.take()), expected);
+    EXPECT_EQ(f.snapshot.get()->dueToday, 4);
+}
+
 // On the real clock: after a telling that took 20 ms, in the consumer itself or in a task it
 // started, snapshots that come within the next 380 ms are answered at once and told together,
 // with the newest, once that rest is over.
@@ -273,18 +300,23 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
             loop.runDue();
         };
 
+        // Each text is read on a worker thread: its telling comes on a later turn.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto toldTimes = [&](std::size_t count) {
+            while (consumer.told.size() < count && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                loop.runDue();
+            }
+        };
         post(1);
         EXPECT_EQ(replies, 1);
+        toldTimes(1);
         EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
         const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
         for (int n = 2; n <= 5; ++n) post(n);
         EXPECT_EQ(replies, 5);
         EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (consumer.told.size() < 2 && std::chrono::steady_clock::now() < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            loop.runDue();
-        }
+        toldTimes(2);
         EXPECT_GE(std::chrono::steady_clock::now(), rested);
         EXPECT_EQ(consumer.told, (std::vector<std::int64_t>{1, 5}));
     }

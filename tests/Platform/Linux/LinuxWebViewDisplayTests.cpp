@@ -120,6 +120,14 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1]["data"]->stringValue()->find("\"running\""), std::string::npos);
 
+    // A long text crosses unquoted beside the rest of its message: every character arrives.
+    const std::string longText = std::string(3000, 'x') + "\"\\\n\u2028\u00e9\U0001F600" + std::string(1, '\0') + "end";
+    const WebView::Result posted = await(web.call(
+        "return window.webkit.messageHandlers.planner.postMessage({type: 'long', text, n: 1})", {{"text", longText}}));
+    EXPECT_EQ(posted.value, JSONValue(true));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], JSONValue(morvane::JSONObject{{"type", "long"}, {"text", longText}, {"n", 1}}));
+
     // Arguments of every kind, awaited results, undefined and a thrown error.
     const WebView::Result echoed = await(web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",
                                                   morvane::JSONObject{{"id", id},

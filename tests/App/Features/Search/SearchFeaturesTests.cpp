@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,34 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
     }
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find("is not a search index"), std::string::npos) << lines[0];
+}
+
+// A rebuild changes the index twice and saves it once, after the turn; an end before that turn
+// still keeps the change.
+TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
+    testsupport::TemporaryFolder kept;
+    const std::filesystem::path support = kept.path() / "Talvor Planner";
+    {
+        Fixture f;
+        auto features = std::make_unique<SearchFeatures>(
+            SearchFeatures::Services{f.defaults, f.clock, support, [](const std::string&) {}});
+        PlannerSnapshot snapshot;
+        snapshot.signedIn = true;
+        snapshot.items = {{"i1", "Lab report", iso(kStart + 60), ""}};
+        features->spotlightIndex.update(snapshot);
+        // Posted after the rebuild's start and before the save that the rebuild posts.
+        f.loop.post([&] {
+            ASSERT_EQ(features->searchIndex.items().size(), 1u);
+            EXPECT_FALSE(std::filesystem::exists(SearchIndexFile::file(support)));
+            features.reset();
+        });
+        f.loop.runUntilIdle();
+        ASSERT_FALSE(features);
+    }
+    Fixture later;
+    SearchFeatures again{{later.defaults, later.clock, support, [](const std::string&) {}}};
+    ASSERT_EQ(again.searchIndex.items().size(), 1u);
+    EXPECT_EQ(again.searchIndex.items().begin()->second.title, "Lab report");
 }
 
 }  // namespace
