@@ -8,6 +8,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 
 namespace talvor {
 namespace {
@@ -24,8 +25,8 @@ std::string written(const JSONValue& value) {
 // message, key order included: a long text cut out and crossing unquoted as much as a message
 // that crosses as JSON (tools/bridge_scripts_check.js --texts, run in node).
 TEST(RelayedMessage, ReadsBackWhatThePageSent) {
-    const auto lines = testsupport::runCommand("node " + std::string(TALVOR_TOOLS_DIR) + "/bridge_scripts_check.js " +
-                                               std::string(TALVOR_RESOURCES_DIR) + " --texts");
+    const auto lines = testsupport::runCommand("node " + testsupport::toolsDir() + "/bridge_scripts_check.js " +
+                                               testsupport::resourcesDir() + " --texts");
     ASSERT_TRUE(lines);
     std::istringstream in(*lines);
     int cut = 0, count = 0;
