@@ -13,8 +13,9 @@ SearchFeatures::SearchFeatures(Services services)
       }),
       spotlightIndex({services.defaults, services.clock, searchIndex, WidgetEnvironment::currentZone(),
                       icu::Locale::getDefault()}) {
-    searchIndex.restore(
-        SearchIndexFile::load(services.support, since1970::seconds(services.clock.now()), services.log));
+    searchIndex.restoreAtFirstUse([support = services.support, &clock = services.clock, log = services.log] {
+        return SearchIndexFile::load(support, since1970::seconds(clock.now()), log);
+    });
 }
 
 }  // namespace talvor

@@ -78,5 +78,21 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
     EXPECT_NE(lines[0].find("is not a search index"), std::string::npos) << lines[0];
 }
 
+// The kept index can be large: the program's start leaves it unread, and its first use reads it.
+TEST(SearchFeatures, TheKeptIndexIsReadAtItsFirstUseNotAtTheStart) {
+    testsupport::TemporaryFolder kept;
+    const std::filesystem::path support = kept.path() / "Talvor Planner";
+    std::filesystem::create_directories(support);
+    std::ofstream(SearchIndexFile::file(support)) << "not an index";
+    Fixture f;
+    std::vector<std::string> lines;
+    SearchFeatures features{{f.defaults, f.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(features.searchIndex.ready());
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(features.searchIndex.items().empty());
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 }  // namespace
 }  // namespace talvor
