@@ -14,9 +14,9 @@
 
 namespace talvor {
 
-// The search index, restored from the support folder at its first use (a search, or the page's
-// first snapshot), not as the program starts, and saved there on each change; and the snapshot's
-// consumer that keeps it.
+// The search index, read from the support folder beside the program's start and restored at its
+// first use (a search, or the page's first snapshot), and saved there on each change; and the
+// snapshot's consumer that keeps it.
 class SearchFeatures {
 public:
     struct Services {

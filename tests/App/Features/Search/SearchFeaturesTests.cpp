@@ -78,8 +78,9 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
     EXPECT_NE(lines[0].find("is not a search index"), std::string::npos) << lines[0];
 }
 
-// The kept index can be large: the program's start leaves it unread, and its first use reads it.
-TEST(SearchFeatures, TheKeptIndexIsReadAtItsFirstUseNotAtTheStart) {
+// The kept index can be large: the program's start does not wait for it, and its first use takes
+// it, with what its reading had to say.
+TEST(SearchFeatures, TheKeptIndexIsTakenAtItsFirstUseNotAtTheStart) {
     testsupport::TemporaryFolder kept;
     const std::filesystem::path support = kept.path() / "Talvor Planner";
     std::filesystem::create_directories(support);
