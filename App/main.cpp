@@ -60,13 +60,13 @@ int main(int argc, char** argv) {
             ProgramFeatures& made = program.emplace(services.emplace(gtk, executable, loop));
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
-            // The main window's furniture, the windows' icon and the widgets' host come once the
-            // page is asked for: the page comes first. The icon is drawn from its SVG, which
-            // loads the SVG library (10 ms).
+            // The main window's furniture and the widgets' host come once the page is asked for:
+            // the page comes first. The windows' icon is drawn from its SVG, which loads the SVG
+            // library (35 ms and more): after the main window's first frame.
             morvane::spawn([](ProgramFeatures& features, ProgramServices& started) -> morvane::Task<void> {
                 co_await features.web.start();
                 started.windows.pageRequested();
-                setProgramIcon(kApplicationId);
+                started.windows.afterFirstFrame([] { setProgramIcon(kApplicationId); });
                 started.startWidgetHost();
             }(made, *services));
             return made.delegate;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Morvane/Runtime/Task.h"
@@ -43,27 +44,39 @@ public:
     explicit MemorySearchIndex(std::function<void(const Items& items)> changed = {}) : changed_(std::move(changed)) {}
 
     morvane::Task<bool> deleteDomain(std::string domain) override {
+        settle();
         std::erase_if(items_, [&](const auto& entry) { return entry.second.domainIdentifier == domain; });
         wasChanged();
         co_return true;
     }
     morvane::Task<bool> index(std::vector<Item> items) override {
+        settle();
         for (Item& item : items) items_.insert_or_assign(item.uniqueIdentifier, std::move(item));
         wasChanged();
         co_return true;
     }
     // What an earlier run left, before anything changed here; none: nothing was left.
     void restore(std::optional<Items> items) {
-        if (!items) return;
-        items_ = std::move(*items);
-        ready_ = true;
-        ++generation_;
+        pending_ = nullptr;
+        take(std::move(items));
     }
-    [[nodiscard]] const Items& items() const { return items_; }
+    // Restores what `load` gives as the index is first read or changed, not before: a large
+    // index read at the program's start would hold back its page.
+    void restoreAtFirstUse(std::function<std::optional<Items>()> load) { pending_ = std::move(load); }
+    [[nodiscard]] const Items& items() const {
+        settle();
+        return items_;
+    }
     // Whether the items are what the program last indexed: restored, or changed since the start.
-    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] bool ready() const {
+        settle();
+        return ready_;
+    }
     // Counts the changes, for a reader that keeps something made from the items.
-    [[nodiscard]] std::uint64_t generation() const { return generation_; }
+    [[nodiscard]] std::uint64_t generation() const {
+        settle();
+        return generation_;
+    }
 
 private:
     void wasChanged() {
@@ -71,11 +84,22 @@ private:
         ++generation_;
         if (changed_) changed_(items_);
     }
+    void take(std::optional<Items> items) const {
+        if (!items) return;
+        items_ = std::move(*items);
+        ready_ = true;
+        ++generation_;
+    }
+    void settle() const {
+        if (pending_) take(std::exchange(pending_, nullptr)());
+    }
 
-    Items items_;
+    // A restore waiting for the first use, which may be a const read.
+    mutable std::function<std::optional<Items>()> pending_;
+    mutable Items items_;
+    mutable bool ready_ = false;
+    mutable std::uint64_t generation_ = 0;
     std::function<void(const Items& items)> changed_;
-    bool ready_ = false;
-    std::uint64_t generation_ = 0;
 };
 
 }  // namespace talvor

@@ -107,6 +107,14 @@ void WidgetPreferences::change(Files& files, const std::filesystem::path& file, 
     defaults.save();
 }
 
+std::filesystem::path WidgetPreferences::file(const Folders& folders) {
+    return folders.config.parent_path() / "talvor-widgets" / "widgets.json";
+}
+
+bool WidgetPreferences::anySetUp(const Files& files, const Folders& folders) {
+    return files.exists(file(folders));
+}
+
 std::vector<ShownWidget> WidgetPreferences::widgets() const {
     std::vector<ShownWidget> out;
     const auto value = defaults_.value(kKey);

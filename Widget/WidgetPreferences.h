@@ -10,6 +10,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Defaults.h"
 #include "Platform/Files.h"
+#include "Platform/Folders.h"
 #include "Platform/Log.h"
 #include "Widget/WidgetHost.h"
 
@@ -21,6 +22,12 @@ namespace talvor {
 class WidgetPreferences {
 public:
     explicit WidgetPreferences(Defaults& defaults) : defaults_(defaults) {}
+
+    // The host's own preferences, beside the planner's in the user's config folder.
+    [[nodiscard]] static std::filesystem::path file(const Folders& folders);
+    // Whether a host started now could find a widget to show: not before the first was ever
+    // added, when there is no preferences file yet (a host would end at once).
+    [[nodiscard]] static bool anySetUp(const Files& files, const Folders& folders);
 
     // Changes the preferences file as one of its writers (the command line, the host's drags, a
     // second host): under a lock on the file's ".lock" beside it, the file is read afresh, changed

@@ -42,11 +42,6 @@ void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-widgets: %s\n", line.c_str());
 }
 
-// The host's own preferences, beside the planner's in the user's config folder.
-std::filesystem::path preferencesFile(const Folders& folders) {
-    return folders.config.parent_path() / "talvor-widgets" / "widgets.json";
-}
-
 std::string displayName(std::string_view kind) {
     if (kind == "DueToday") return "Due Today";
     if (kind == "StudyTimer") return "Study Timer";
@@ -89,7 +84,7 @@ struct Host {
     // with none the host ends.
     void reconfigure() {
         defaults.reset();
-        defaults.emplace(files, preferencesFile(folders), loop, writeLog);
+        defaults.emplace(files, WidgetPreferences::file(folders), loop, writeLog);
         const std::vector<ShownWidget> shown = WidgetPreferences(*defaults).widgets();
         if (shown.empty()) {
             windows.clear();
@@ -116,7 +111,7 @@ struct Host {
                     .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
                     .moved =
                         [this, kind](int x, int y) {
-                            WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
+                            WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, writeLog,
                                                       [&](WidgetPreferences& p) { p.moved(kind, x, y); });
                         },
                 });
@@ -209,18 +204,18 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
     bool removed = false;
     switch (line.action) {
         case WidgetsCommandLine::Action::list: {
-            FileDefaults defaults(files, preferencesFile(folders), loop, writeLog);
+            FileDefaults defaults(files, WidgetPreferences::file(folders), loop, writeLog);
             for (const ShownWidget& widget : WidgetPreferences(defaults).widgets())
                 std::printf("%s %s %g %g\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
                             widget.x, widget.y);
             return 0;
         }
         case WidgetsCommandLine::Action::add:
-            WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
+            WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, writeLog,
                                       [&](WidgetPreferences& p) { p.add(line.kind, line.family, workArea()); });
             break;
         case WidgetsCommandLine::Action::remove:
-            WidgetPreferences::change(files, preferencesFile(folders), loop, writeLog,
+            WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, writeLog,
                                       [&](WidgetPreferences& p) { removed = p.remove(line.kind); });
             if (!removed) {
                 std::fprintf(stderr, "talvor-widgets: the %s widget is not shown\n", line.kind.c_str());

@@ -49,9 +49,10 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The main window's motion registers an application of its own, which GLib refuses in a
   # process where the menus' test registered one before.
   "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|600|parallel|"
-  # The main window's first frame and its welcome's focus: an application each, so processes of
-  # their own too; the welcome's Tab is a key pressed.
+  # The main window's first frame, the work that waits for it and its welcome's focus: an
+  # application each, so processes of their own too; the welcome's Tab is a key pressed.
   "MainWindowFirstFrameDisplay|GtkWindows.TheFirstFrameIsTheLoadingScreensGround|600|parallel|"
+  "MainWindowAfterFrameDisplay|GtkWindows.WorkAfterTheFirstFrameRunsOnceTheFrameIsDrawn|600|parallel|"
   "WelcomeFocusDisplay|GtkWindows.TheWelcomesFocusShowsOnTheFirstTab|600|serial|"
   # The program started four times, each in a dark theme chosen another way, with a panel host
   # of its own: a process and a display of its own.

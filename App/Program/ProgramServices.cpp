@@ -8,6 +8,7 @@
 #include "Platform/Linux/DetachedProcess.h"
 #include "Platform/Linux/SessionBus.h"
 #include "Platform/UUID.h"
+#include "Widget/WidgetPreferences.h"
 
 namespace talvor {
 
@@ -93,6 +94,9 @@ WebController::Dependencies ProgramServices::webHost(std::function<void(LinuxWeb
 }
 
 void ProgramServices::startWidgetHost() const {
+    // A host with nothing to show would end at once: not started, it leaves the processor to the
+    // page that is loading.
+    if (!WidgetPreferences::anySetUp(files, folders)) return;
     if (const auto error = startDetached((executable.parent_path() / "talvor-widgets").string()))
         writeLog("the widgets' host did not start: " + *error);
 }

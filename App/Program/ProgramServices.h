@@ -82,8 +82,8 @@ struct ProgramServices {
     // The web controller's host over a WebKitGTK view that the main window holds once it is
     // made; `viewMade` follows the view.
     WebController::Dependencies webHost(std::function<void(LinuxWebView& view)> viewMade);
-    // The widgets' host beside the program; it ends at once when no widget is set up, and a
-    // second start leaves the one already running.
+    // The widgets' host beside the program, once a widget was ever set up (before, it would end
+    // at once); a second start leaves the one already running.
     void startWidgetHost() const;
     // The window holding the web view, once the view is made and in one.
     [[nodiscard]] GtkWindow* mainWindowOfView() const;

@@ -29,6 +29,25 @@ void GtkWindows::pageRequested() {
     holdWebView();
 }
 
+void GtkWindows::afterFirstFrame(std::function<void()> then) {
+    afterFirstFrame_.push_back(std::move(then));
+    if (!mainWindow_ || firstFrameDrawn_) runAfterFirstFrame();
+}
+
+void GtkWindows::runAfterFirstFrame() {
+    for (std::function<void()>& then : std::exchange(afterFirstFrame_, {})) {
+        // An idle below GTK's drawing: the frame is on the screen first.
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT_IDLE,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            new std::function<void()>(std::move(then)),
+            [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+}
+
 void GtkWindows::holdWebView() {
     if (!overlay_ || !webView_ || !pageRequested_ || gtk_widget_get_parent(webView_.get())) return;
     gtk_container_add(GTK_CONTAINER(overlay_), webView_.get());
@@ -38,6 +57,12 @@ void GtkWindows::holdWebView() {
 void GtkWindows::makeMainWindow() {
     mainWindow_ = gtk_application_window_new(application_);
     gtk_widget_set_name(mainWindow_, "main");
+    firstFrameDrawn_ = false;
+    windowSignals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        mainWindow_, "draw", [this](GtkWidget*, cairo_t*) -> gboolean {
+            if (!std::exchange(firstFrameDrawn_, true)) runAfterFirstFrame();
+            return FALSE;
+        }));
     sizeMainWindow();
     addStyleSheet(styleSheet_);
     makeBand();
@@ -148,6 +173,8 @@ void GtkWindows::closeMainWindow() {
 }
 
 void GtkWindows::forgetWindow() {
+    // Gone before its first frame: nothing waits any more.
+    runAfterFirstFrame();
     mainWindow_ = band_ = bandHolder_ = overlay_ = loadingArea_ = offlineBox_ = nullptr;
     welcomeBox_ = welcomeHeading_ = welcomeButton_ = nullptr;
     tick_ = 0;  // gone with the window

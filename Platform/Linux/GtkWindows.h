@@ -42,6 +42,10 @@ public:
     // been asked for: laid out at its first showing, their text and icons would hold the request
     // back (15 ms), and the window draws its first frame after the request all the same.
     void pageRequested();
+    // Runs `then` once, on a later turn, after the main window's first frame, or as soon as no
+    // main window is waiting for one: for work the student does not see, which would hold that
+    // frame back.
+    void afterFirstFrame(std::function<void()> then);
     // Called when one of the program's windows takes the focus while none had it.
     void setBecameActive(std::function<void()> becameActive) { focusWatch_.setBecameActive(std::move(becameActive)); }
     // Called after the student closed the main window (its close button, or the desktop's).
@@ -75,6 +79,7 @@ private:
     void setFurniture();
     // The window's parts are gone with it.
     void forgetWindow();
+    void runAfterFirstFrame();
     // Puts the web view in the main window once both are there and the page was asked for.
     void holdWebView();
     // The screens over the web view and their motion.
@@ -116,6 +121,8 @@ private:
     bool pageRequested_ = false;     // the page has been asked for once
     GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
     std::vector<SignalConnection> windowSignals_;
+    bool firstFrameDrawn_ = false;
+    std::vector<std::function<void()>> afterFirstFrame_;
     std::function<void()> closedByStudent_;
 
     std::function<std::vector<Fill>(double width)> bandFills_;

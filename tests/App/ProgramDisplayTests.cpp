@@ -87,7 +87,7 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     ASSERT_TRUE(stub.ready()) << log();
     EXPECT_EQ(occurrences(log(), " are damaged"), 1u) << log();
     EXPECT_TRUE(std::filesystem::exists(preferences.string() + ".damaged"));
-    // The window shows before its icon is drawn, and takes the icon once the page is asked for.
+    // The window shows before its icon is drawn, and takes the icon after its first frame.
     const std::string icon = "xprop -id " + std::to_string(*window) + " _NET_WM_ICON | head -c 100";
     EXPECT_TRUE(
         waitFor([&] { return testsupport::runCommand(icon).value_or("").find("Icon (48 x 48)") != std::string::npos; },

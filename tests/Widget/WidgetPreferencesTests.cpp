@@ -30,6 +30,22 @@ public:
     std::map<std::string, Value> values;
 };
 
+// The program starts the host only once a widget was set up: before the first --add there is no
+// preferences file, and a host would find nothing to show.
+TEST(WidgetPreferences, WidgetsAreSetUpOnceTheFirstWasAdded) {
+    testsupport::TemporaryFolder folder;
+    const Folders folders{folder.path() / "data" / "Talvor Planner", folder.path() / "config" / "talvor-planner",
+                          folder.path() / "data"};
+    PosixFiles files;
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    const Log log = [](const std::string&) {};
+    EXPECT_FALSE(WidgetPreferences::anySetUp(files, folders));
+    WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, log,
+                              [](WidgetPreferences& p) { p.add("Streak", F::systemSmall); });
+    EXPECT_EQ(WidgetPreferences::file(folders), folder.path() / "config" / "talvor-widgets" / "widgets.json");
+    EXPECT_TRUE(WidgetPreferences::anySetUp(files, folders));
+}
+
 // The command line's --add while the host shows what it read before, then a drag in the host:
 // each change is made to the file as it is at that moment, so neither is lost.
 TEST(WidgetPreferences, ChangesFromSeveralWritersAreAllKept) {

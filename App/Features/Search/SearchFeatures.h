@@ -15,9 +15,9 @@
 
 namespace talvor {
 
-// The search index, restored from the support folder at once and saved there after the turn of
-// the main loop that changed it (a rebuild changes it twice), and the snapshot's consumer that
-// keeps it.
+// The search index, read from the support folder beside the program's start and restored at its
+// first use (a search, or the page's first snapshot), and saved there after the turn of the main
+// loop that changed it (a rebuild changes it twice); and the snapshot's consumer that keeps it.
 class SearchFeatures {
 public:
     struct Services {

@@ -224,6 +224,48 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
     g_object_unref(application);
 }
 
+// Work that would hold the first frame back (the windows' icon) waits for it: with the main window
+// showing, it runs once, after the window's first frame is drawn; with none, on a later turn.
+TEST(GtkWindows, WorkAfterTheFirstFrameRunsOnceTheFrameIsDrawn) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkApplication* application = gtk_application_new("com.talvorplanner.AfterFrameTest", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+    {
+        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        int early = 0;
+        windows.afterFirstFrame([&] { ++early; });
+        EXPECT_EQ(early, 0);
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return early == 1; }, testsupport::kEventWait));
+
+        windows.setWebView(gtk_drawing_area_new());
+        windows.showMainWindow();
+        windows.pageRequested();
+        GtkWidget* window = GTK_WIDGET(gtk_application_get_windows(application)->data);
+        struct Seen {
+            int drawn = 0, ran = 0, drawnWhenRan = -1;
+        } seen;
+        g_signal_connect_after(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer at) -> gboolean {
+                                   ++static_cast<Seen*>(at)->drawn;
+                                   return FALSE;
+                               }),
+                               &seen);
+        windows.afterFirstFrame([&] {
+            if (seen.ran++ == 0) seen.drawnWhenRan = seen.drawn;
+        });
+        ASSERT_TRUE(testsupport::iterateUntil([&] { return seen.ran > 0; }, testsupport::kEventWait));
+        EXPECT_GE(seen.drawnWhenRan, 1);
+        // Once drawn, later work waits for nothing but a later turn.
+        int late = 0;
+        windows.afterFirstFrame([&] { ++late; });
+        EXPECT_EQ(late, 0);
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return late == 1; }, testsupport::kEventWait));
+        gtk_widget_queue_draw(window);
+        EXPECT_TRUE(testsupport::stillAfter(
+            300ms, [&] { return seen.ran == 1 && early == 1 && late == 1; }, testsupport::loopMoment));
+    }
+    g_object_unref(application);
+}
+
 // The welcome, the loading screen and the band as the main window moves them on its frame clock,
 // with the desktop's animations on and then off: each comes to rest where it is going.
 TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {

@@ -107,5 +107,22 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
     EXPECT_EQ(again.searchIndex.items().begin()->second.title, "Lab report");
 }
 
+// The kept index can be large: the program's start does not wait for it, and its first use takes
+// it, with what its reading had to say.
+TEST(SearchFeatures, TheKeptIndexIsTakenAtItsFirstUseNotAtTheStart) {
+    testsupport::TemporaryFolder kept;
+    const std::filesystem::path support = kept.path() / "Talvor Planner";
+    std::filesystem::create_directories(support);
+    std::ofstream(SearchIndexFile::file(support)) << "not an index";
+    Fixture f;
+    std::vector<std::string> lines;
+    SearchFeatures features{{f.defaults, f.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(features.searchIndex.ready());
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(features.searchIndex.items().empty());
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 }  // namespace
 }  // namespace talvor
