@@ -105,20 +105,21 @@ std::vector<std::string> withoutTimes(std::vector<std::string> lines) {
     return lines;
 }
 
-TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
-    BridgeFixture f;
-    std::vector<std::string> everyone;
-    for (const auto& consumer :
+// The log of one telling: the snapshot, then every consumer in order with `what` it was told.
+std::vector<std::string> toldEveryone(const std::string& what) {
+    std::vector<std::string> lines{"snapshot changed"};
+    for (const char* consumer :
          {"DueNotifications.update", "AppleSync.snapshot+syncSoon", "SessionShortcuts.update", "SpotlightIndex.update",
           "WidgetFeed.update", "ClassReminders.update", "SessionReminders.update", "GoalShortcuts.update",
           "DockFeatures.snapshot+applyBadge", "FloatingTimer.update", "DistractionShield.update",
           "WidgetTickInbox.process", "StudyFocus.update"})
-        everyone.push_back(consumer);
-    auto told = [&](const std::string& what) {
-        std::vector<std::string> lines{"snapshot changed"};
-        for (const auto& name : everyone) lines.push_back(name + " " + what);
-        return lines;
-    };
+        lines.push_back(std::string(consumer) + " " + what);
+    return lines;
+}
+
+TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
+    BridgeFixture f;
+    const auto told = toldEveryone;
 
     struct Case {
         std::string message;
@@ -215,13 +216,7 @@ TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
 
     std::vector<std::string> expected;
     for (int n = 1; n <= 100; ++n) expected.push_back("reply " + std::to_string(n) + " true");
-    expected.push_back("snapshot changed");
-    for (const char* consumer :
-         {"DueNotifications.update", "AppleSync.snapshot+syncSoon", "SessionShortcuts.update", "SpotlightIndex.update",
-          "WidgetFeed.update", "ClassReminders.update", "SessionReminders.update", "GoalShortcuts.update",
-          "DockFeatures.snapshot+applyBadge", "FloatingTimer.update", "DistractionShield.update",
-          "WidgetTickInbox.process", "StudyFocus.update"})
-        expected.push_back(std::string(consumer) + " 100");
+    for (std::string& line : toldEveryone("100")) expected.push_back(std::move(line));
     EXPECT_EQ(withoutTimes(f.log.take()), expected);
     EXPECT_EQ(f.snapshot.get()->dueToday, 100);
 
@@ -245,14 +240,8 @@ TEST(PageBridge, AMessageThatNeedsTheSnapshotReadsTheNewestAndAnOlderReadChanges
     morvane::spawn(post(f.bridge, R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", f.log, "ask"));
     f.loop.runUntilIdle();
 
-    std::vector<std::string> expected{"reply 3 true", "reply 4 true", "ExamConfidence.ask e1/t1 on", "reply ask true",
-                                      "snapshot changed"};
-    for (const char* consumer :
-         {"DueNotifications.update", "AppleSync.snapshot+syncSoon", "SessionShortcuts.update", "SpotlightIndex.update",
-          "WidgetFeed.update", "ClassReminders.update", "SessionReminders.update", "GoalShortcuts.update",
-          "DockFeatures.snapshot+applyBadge", "FloatingTimer.update", "DistractionShield.update",
-          "WidgetTickInbox.process", "StudyFocus.update"})
-        expected.push_back(std::string(consumer) + " 4");
+    std::vector<std::string> expected{"reply 3 true", "reply 4 true", "ExamConfidence.ask e1/t1 on", "reply ask true"};
+    for (std::string& line : toldEveryone("4")) expected.push_back(std::move(line));
     EXPECT_EQ(withoutTimes(f.log.take()), expected);
     EXPECT_EQ(f.snapshot.get()->dueToday, 4);
 }
