@@ -231,7 +231,7 @@ TEST(GtkWindows, WorkAfterTheFirstFrameRunsOnceTheFrameIsDrawn) {
     GtkApplication* application = gtk_application_new("com.talvorplanner.AfterFrameTest", G_APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
     {
-        GtkWindows windows(application, std::filesystem::path(TALVOR_RESOURCES_DIR) / "main-window.css");
+        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
         int early = 0;
         windows.afterFirstFrame([&] { ++early; });
         EXPECT_EQ(early, 0);
