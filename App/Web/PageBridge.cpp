@@ -106,8 +106,13 @@ void PageBridge::readNewest() {
 
 morvane::Task<void> PageBridge::readOffLoop(PageBridge* bridge, std::weak_ptr<bool> alive,
                                             std::shared_ptr<const std::string> text, std::uint64_t generation) {
-    auto read = [text] { return PlannerSnapshot::decode(*text); };
-    std::optional<PlannerSnapshot> snapshot = co_await morvane::offload(std::move(read));
+    std::optional<PlannerSnapshot> snapshot;
+    if (text->size() < kReadOnAThread) {
+        snapshot = PlannerSnapshot::decode(*text);
+    } else {
+        auto read = [text] { return PlannerSnapshot::decode(*text); };
+        snapshot = co_await morvane::offload(std::move(read));
+    }
     if (alive.expired()) co_return;
     bridge->reading_ = false;
     bridge->hold(std::move(snapshot), generation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,15 +31,15 @@ public:
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it.
 //
-// A changed snapshot is answered at once and read on a worker thread, one read at a time, while
-// the page goes on: of the texts that came during a read, the newest is read next. Its readers
-// and consumers are told on a later turn, once the read under way has ended, once for a burst of
-// snapshots, with the newest. Each consumer compares that with what it saw last, so a change
-// within the burst still reaches it unless a later snapshot of the burst undid it. While the
-// page posts snapshot after snapshot, telling them takes at most a twentieth of the loop: after a
-// telling that took T, with the tasks it started, the next waits 19 T (a change after a quiet
-// spell is told on the next turn). The page's next message, which waits for the loop, is
-// otherwise held by every telling.
+// A changed snapshot is answered at once and read on a later turn, a long one on a worker
+// thread, one read at a time, while the page goes on: of the texts that came during a read, the
+// newest is read next. Its readers and consumers are told on a later turn, once the read under
+// way has ended, once for a burst of snapshots, with the newest. Each consumer compares that with
+// what it saw last, so a change within the burst still reaches it unless a later snapshot of the
+// burst undid it. While the page posts snapshot after snapshot, telling them takes at most a
+// twentieth of the loop: after a telling that took T, with the tasks it started, the next waits
+// 19 T (a change after a quiet spell is told on the next turn). The page's next message, which
+// waits for the loop, is otherwise held by every telling.
 class PageBridge {
 public:
     using Result = WebView::Result;
@@ -116,6 +117,8 @@ private:
     // A telling's tasks are running: the next telling is set once they have.
     bool measuring_ = false;
     static constexpr int kRest = 19;
+    // A thread of its own costs more than reading a shorter text (about 0.4 ms) on the loop.
+    static constexpr std::size_t kReadOnAThread = 64 * 1024;
     morvane::MainLoop::Duration restUntil_{0};                    // on the loop's clock: no telling before it
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted fan-out
 };

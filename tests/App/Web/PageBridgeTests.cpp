@@ -228,22 +228,28 @@ TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
 // A message that needs the snapshot at once reads the newest text itself; the read of an older
 // text, still under way on its worker, then changes nothing, and the telling is of the newest.
 TEST(PageBridge, AMessageThatNeedsTheSnapshotReadsTheNewestAndAnOlderReadChangesNothing) {
-    BridgeFixture f;
-    auto post = [](PageBridge& bridge, std::string message, CallLog& log, std::string name) -> morvane::Task<void> {
-        WebView::Result result = co_await bridge.handle(morvane::JSONParser::parse(message));
-        log.add("reply " + name + " " + (result.value ? result.value->description() : "none"));
-    };
-    std::string second = kSnapshot;
-    second.replace(second.find("\"dueToday\":3"), 12, "\"dueToday\":4");
-    morvane::spawn(post(f.bridge, snapshotMessage(kSnapshot), f.log, "3"));
-    morvane::spawn(post(f.bridge, snapshotMessage(second), f.log, "4"));
-    morvane::spawn(post(f.bridge, R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", f.log, "ask"));
-    f.loop.runUntilIdle();
+    // A short text is read on a later turn, a long one (here padded with white space) on a thread.
+    for (const std::size_t padding : {std::size_t(0), std::size_t(100 * 1024)}) {
+        SCOPED_TRACE(padding);
+        BridgeFixture f;
+        auto post = [](PageBridge& bridge, std::string message, CallLog& log, std::string name) -> morvane::Task<void> {
+            WebView::Result result = co_await bridge.handle(morvane::JSONParser::parse(message));
+            log.add("reply " + name + " " + (result.value ? result.value->description() : "none"));
+        };
+        const std::string first = kSnapshot + std::string(padding, ' ');
+        std::string second = first;
+        second.replace(second.find("\"dueToday\":3"), 12, "\"dueToday\":4");
+        morvane::spawn(post(f.bridge, snapshotMessage(first), f.log, "3"));
+        morvane::spawn(post(f.bridge, snapshotMessage(second), f.log, "4"));
+        morvane::spawn(post(f.bridge, R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", f.log, "ask"));
+        f.loop.runUntilIdle();
 
-    std::vector<std::string> expected{"reply 3 true", "reply 4 true", "ExamConfidence.ask e1/t1 on", "reply ask true"};
-    for (std::string& line : toldEveryone("4")) expected.push_back(std::move(line));
-    EXPECT_EQ(withoutTimes(f.log.take()), expected);
-    EXPECT_EQ(f.snapshot.get()->dueToday, 4);
+        std::vector<std::string> expected{"reply 3 true", "reply 4 true", "ExamConfidence.ask e1/t1 on",
+                                          "reply ask true"};
+        for (std::string& line : toldEveryone("4")) expected.push_back(std::move(line));
+        EXPECT_EQ(withoutTimes(f.log.take()), expected);
+        EXPECT_EQ(f.snapshot.get()->dueToday, 4);
+    }
 }
 
 // On the real clock: after a telling that took 20 ms, in the consumer itself or in a task it
