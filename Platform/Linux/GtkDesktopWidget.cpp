@@ -8,8 +8,6 @@
 namespace talvor {
 namespace {
 
-// Further than this a press moves the widget instead of clicking it.
-constexpr double kDragThreshold = 4;
 constexpr double kCornerRadius = 20;
 
 PangoFontDescription* description(const FontSpec& font) {
@@ -121,8 +119,7 @@ GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::strin
     : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       area_(gtk_drawing_area_new()),
       events_(std::move(events)),
-      x_(x),
-      y_(y) {
+      drag_(x, y) {
     GtkWindow* window = GTK_WINDOW(window_);
     gtk_window_set_application(window, application);
     gtk_window_set_title(window, title.c_str());
@@ -327,38 +324,29 @@ void GtkDesktopWidget::paint(cairo_t* cr) {
 
 gboolean GtkDesktopWidget::onPress(GtkWidget*, GdkEventButton* event, GtkDesktopWidget* self) {
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
-    self->press_ = std::pair(event->x_root, event->y_root);
-    self->dragging_ = false;
+    self->drag_.pressed(event->x_root, event->y_root);
     return TRUE;
 }
 
 gboolean GtkDesktopWidget::onMotion(GtkWidget*, GdkEventMotion* event, GtkDesktopWidget* self) {
-    if (!self->press_ || self->dragging_) return FALSE;
-    if (std::hypot(event->x_root - self->press_->first, event->y_root - self->press_->second) < kDragThreshold)
-        return FALSE;
-    self->dragging_ = true;
-    gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, static_cast<int>(self->press_->first),
-                               static_cast<int>(self->press_->second), event->time);
+    const auto from = self->drag_.pointerMoved(event->x_root, event->y_root);
+    if (!from) return FALSE;
+    gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, static_cast<int>(from->first),
+                               static_cast<int>(from->second), event->time);
     return TRUE;
 }
 
 gboolean GtkDesktopWidget::onRelease(GtkWidget*, GdkEventButton* event, GtkDesktopWidget* self) {
-    if (event->button != 1 || !self->press_) return FALSE;
-    const bool click = !self->dragging_;
-    self->press_.reset();
-    self->dragging_ = false;
-    if (click && self->events_.clicked) self->events_.clicked(event->x, event->y);
+    if (event->button != 1) return FALSE;
+    if (self->drag_.released() && self->events_.clicked) self->events_.clicked(event->x, event->y);
     return TRUE;
 }
 
 gboolean GtkDesktopWidget::onConfigure(GtkWidget*, GdkEventConfigure*, GtkDesktopWidget* self) {
     int x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(self->window_), &x, &y);
-    if ((x != self->x_ || y != self->y_) && gtk_widget_get_visible(self->window_)) {
-        self->x_ = x;
-        self->y_ = y;
-        if (self->events_.moved) self->events_.moved(x, y);
-    }
+    if (const auto place = self->drag_.windowAt(x, y); place && self->events_.moved)
+        self->events_.moved(place->first, place->second);
     return FALSE;
 }
 

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include "Platform/Linux/SignalConnection.h"
+#include "Platform/WidgetDrag.h"
 #include "Platform/WidgetDrawing.h"
 
 namespace talvor {
@@ -29,7 +30,7 @@ private:
 // the task bar and the pager, drawing placed pieces in the theme's light or dark look on a card
 // with rounded corners (where no compositor runs, the window is shaped to the card). A click
 // is reported where it landed; a press that moves drags the window, and where it comes to rest
-// is reported.
+// is reported (only then: see WidgetDrag).
 class GtkDesktopWidget {
 public:
     struct Events {
@@ -62,10 +63,8 @@ private:
     double width_ = 0, height_ = 0;
     std::optional<Color> background_;
     std::vector<DrawnPiece> pieces_;
-    std::optional<std::pair<double, double>> press_;  // where the press began, on the screen
-    bool dragging_ = false;
+    WidgetDrag drag_;
     bool translucent_ = false;  // drawn with an alpha channel
-    int x_, y_;
 };
 
 }  // namespace talvor
