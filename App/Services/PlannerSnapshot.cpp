@@ -1,5 +1,6 @@
 #include "App/Services/PlannerSnapshot.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -355,7 +356,15 @@ private:
             std::memcpy(&bytes, p, 8);
             const auto zeroIn = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
             const std::uint64_t control = (bytes - kOnes * 0x20) & ~bytes & kHigh;
-            if (control | zeroIn(bytes ^ (kOnes * '"')) | zeroIn(bytes ^ (kOnes * '\\'))) break;
+            const std::uint64_t stops = control | zeroIn(bytes ^ (kOnes * '"')) | zeroIn(bytes ^ (kOnes * '\\'));
+            if (stops && std::endian::native == std::endian::little) {
+                // The lowest flag is the first stop (a borrow marks only bytes after it).
+                const int before = std::countr_zero(stops) / 8;
+                if (before) high |= bytes << (64 - 8 * before);
+                ascii = (high & kHigh) == 0;
+                return p + before;
+            }
+            if (stops) break;
             high |= bytes;
             p += 8;
         }
@@ -439,7 +448,7 @@ private:
 
     bool null() {
         skipSpace();
-        return word("null");
+        return at_ != end_ && *at_ == 'n' && word("null");
     }
     bool word(std::string_view text) {
         if (std::size_t(end_ - at_) < text.size() || std::string_view(at_, text.size()) != text) return false;
