@@ -1,14 +1,18 @@
 #include "App/Services/PlannerSnapshot.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include "Morvane/JSON/JSONParseError.h"
 #include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/Text.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Platform/Clock.h"
 
@@ -17,130 +21,514 @@ namespace talvor {
 using decoding::optional;
 using decoding::required;
 
-PlannerSnapshot::Class PlannerSnapshot::Class::decode(const morvane::JSONObject& object) {
-    Class record;
-    required(object, "id", record.id);
-    required(object, "name", record.name);
-    required(object, "color", record.color);
+namespace {
+
+// Each record's fields, once for both readings: `fields.required(key, member)` for a present,
+// non-null value of the member's type, `fields.optional(key, member)` for one that missing or
+// null leaves at its default.
+template <class Fields>
+void describe(PlannerSnapshot::Class& record, Fields& fields) {
+    fields.required("id", record.id);
+    fields.required("name", record.name);
+    fields.required("color", record.color);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::Item& record, Fields& fields) {
+    fields.required("id", record.id);
+    fields.required("title", record.title);
+    fields.required("dueDate", record.dueDate);
+    fields.required("classId", record.classId);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::Timer::Choice& record, Fields& fields) {
+    fields.required("id", record.id);
+    fields.required("title", record.title);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::Timer& record, Fields& fields) {
+    fields.required("state", record.state);
+    fields.required("running", record.running);
+    fields.required("secs", record.secs);
+    fields.required("total", record.total);
+    fields.required("endAt", record.endAt);
+    fields.required("classId", record.classId);
+    fields.required("sessionTitle", record.sessionTitle);
+    fields.required("kind", record.kind);
+    fields.optional("ringing", record.ringing);
+    fields.optional("canMore", record.canMore);
+    fields.optional("mine", record.mine);
+    fields.optional("asgnId", record.asgnId);
+    fields.optional("asgnTitle", record.asgnTitle);
+    fields.optional("asgnChoices", record.asgnChoices);
+    fields.optional("music", record.music);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::Preset& record, Fields& fields) {
+    fields.required("mins", record.mins);
+    fields.required("label", record.label);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::ScheduleDay::Block& record, Fields& fields) {
+    fields.required("kind", record.kind);
+    fields.required("s", record.s);
+    fields.required("e", record.e);
+    fields.required("title", record.title);
+    fields.required("color", record.color);
+    fields.required("done", record.done);
+    fields.required("classId", record.classId);
+    fields.required("assignmentId", record.assignmentId);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::ScheduleDay& record, Fields& fields) {
+    fields.required("date", record.date);
+    fields.required("labels", record.labels);
+    fields.required("items", record.items);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::SessionReminder& record, Fields& fields) {
+    fields.required("id", record.id);
+    fields.required("at", record.at);
+    fields.required("title", record.title);
+    fields.required("body", record.body);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::NextSession& record, Fields& fields) {
+    fields.required("id", record.id);
+    fields.required("title", record.title);
+    fields.required("start", record.start);
+    fields.required("end", record.end);
+    fields.required("minutes", record.minutes);
+    fields.required("className", record.className);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot::Goal& record, Fields& fields) {
+    fields.required("id", record.id);
+    fields.required("title", record.title);
+}
+
+template <class Fields>
+void describe(PlannerSnapshot& record, Fields& fields) {
+    fields.required("signedIn", record.signedIn);
+    fields.required("locked", record.locked);
+    fields.optional("booting", record.booting);
+    fields.optional("account", record.account);
+    fields.required("classes", record.classes);
+    fields.required("dueToday", record.dueToday);
+    fields.required("next", record.next);
+    fields.optional("items", record.items);
+    fields.optional("doneIds", record.doneIds);
+    fields.required("timer", record.timer);
+    fields.optional("presets", record.presets);
+    fields.required("focusMins", record.focusMins);
+    fields.optional("schedule", record.schedule);
+    fields.optional("notificationsOn", record.notificationsOn);
+    fields.optional("sessionReminders", record.sessionReminders);
+    fields.optional("nextSession", record.nextSession);
+    fields.optional("streak", record.streak);
+    fields.optional("goals", record.goals);
+}
+
+// The fields read from a parsed object, in the order `describe` lists them.
+struct TreeFields {
+    const morvane::JSONObject& object;
+
+    template <class T>
+    void required(std::string_view key, T& out) {
+        decoding::required(object, key, out);
+    }
+    template <class T>
+    void optional(std::string_view key, T& out) {
+        decoding::optional(object, key, out);
+    }
+};
+
+template <class Record>
+Record fromTree(const morvane::JSONObject& object) {
+    Record record;
+    TreeFields fields{object};
+    describe(record, fields);
     return record;
+}
+
+// The direct reading: the text walked once, front to back, each field read into its member
+// as it comes, without the tree. It answers only where the tree's reading would give the same
+// snapshot, which it takes to hold while every key is plain ASCII (for which canonical
+// equivalence is byte equality), no field repeats (where the last would win) and every field
+// has its type; on anything else it throws Unsure and the text goes to the tree. Values it
+// does not read itself (escaped texts, numbers, the streak, unknown members) it checks by
+// parsing their own span, so the text it accepts is text the parser accepts.
+struct Unsure {};
+
+template <class T>
+struct IsList : std::false_type {};
+template <class T>
+struct IsList<std::vector<T>> : std::true_type {};
+
+// Reports whether `describe` knows the type; lists nothing.
+struct NoFields {
+    template <class T>
+    void required(std::string_view, T&) {}
+    template <class T>
+    void optional(std::string_view, T&) {}
+};
+
+template <class T>
+concept Described = requires(T& record, NoFields& fields) {
+    describe(record, fields);
+};
+
+class DirectReader {
+public:
+    explicit DirectReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    PlannerSnapshot snapshot() {
+        PlannerSnapshot record;
+        readRecord(record);
+        skipSpace();
+        if (at_ != end_) throw Unsure{};
+        return record;
+    }
+
+private:
+    // One member of an object: reads the field under its key, if one is.
+    struct Member {
+        DirectReader& reader;
+        std::string_view key;
+        std::uint64_t& seen;
+        std::size_t index = 0;
+        bool matched = false;
+
+        template <class T>
+        [[gnu::always_inline]] void required(std::string_view name, T& out) {
+            if (!take(name)) return;
+            if (reader.null()) throw Unsure{};
+            reader.read(out);
+        }
+        template <class T>
+        [[gnu::always_inline]] void optional(std::string_view name, T& out) {
+            if (take(name) && !reader.null()) reader.read(out);
+        }
+        template <class T>
+        [[gnu::always_inline]] void optional(std::string_view name, std::optional<T>& out) {
+            if (take(name) && !reader.null()) reader.read(out.emplace());
+        }
+        // Whether this field is the member's; a field met twice leaves the text to the tree.
+        // These are inlined, so that each comparison is with a key of known length.
+        [[gnu::always_inline]] bool take(std::string_view name) {
+            const std::size_t field = index++;
+            if (matched || name.size() != key.size() || std::memcmp(name.data(), key.data(), name.size()) != 0)
+                return false;
+            if (field >= 64 || (seen & (std::uint64_t(1) << field))) throw Unsure{};
+            seen |= std::uint64_t(1) << field;
+            matched = true;
+            return true;
+        }
+    };
+    // After the members: every required field was there.
+    struct Present {
+        std::uint64_t seen;
+        std::size_t index = 0;
+
+        template <class T>
+        void required(std::string_view, T&) {
+            if (!(seen & (std::uint64_t(1) << index++))) throw Unsure{};
+        }
+        template <class T>
+        void optional(std::string_view, T&) {
+            ++index;
+        }
+    };
+
+    template <class T>
+    void read(T& out) {
+        if constexpr (std::is_same_v<T, PlannerSnapshot::Text>) {
+            readText(out);
+        } else if constexpr (std::is_same_v<T, bool>) {
+            skipSpace();
+            if (word("true")) {
+                out = true;
+            } else if (word("false")) {
+                out = false;
+            } else {
+                throw Unsure{};
+            }
+        } else if constexpr (IsList<T>::value) {
+            readList(out);
+        } else if constexpr (Described<T>) {
+            readRecord(out);
+        } else {
+            // Numbers and the rest as the tree reads them, from a tree of their own span.
+            out = decoding::Reader<T>::read(morvane::JSONParser::parse(extent()));
+        }
+    }
+
+    template <class T>
+    void readList(std::vector<T>& out) {
+        skipSpace();
+        if (!next('[')) throw Unsure{};
+        out.clear();
+        skipSpace();
+        if (next(']')) return;
+        for (;;) {
+            read(out.emplace_back());
+            skipSpace();
+            if (next(']')) return;
+            if (!next(',')) throw Unsure{};
+        }
+    }
+
+    template <class Record>
+    void readRecord(Record& record) {
+        skipSpace();
+        if (!next('{')) throw Unsure{};
+        std::uint64_t seen = 0;
+        skipSpace();
+        if (!next('}')) {
+            std::string escaped;
+            for (;;) {
+                skipSpace();
+                const std::string_view key = readKey(escaped);
+                skipSpace();
+                if (!next(':')) throw Unsure{};
+                Member member{*this, key, seen};
+                describe(record, member);
+                if (!member.matched) span();
+                skipSpace();
+                if (next('}')) break;
+                if (!next(',')) throw Unsure{};
+            }
+        }
+        Present present{seen};
+        describe(record, present);
+    }
+
+    // A key that is ASCII once its escapes are read.
+    std::string_view readKey(std::string& escaped) {
+        bool ascii = true;
+        const char* const stop = plainRun(ascii);
+        if (stop != end_ && *stop == '"' && ascii) {
+            const std::string_view key(at_ + 1, std::size_t(stop - at_ - 1));
+            at_ = stop + 1;
+            return key;
+        }
+        escaped = textOf(extent());
+        if (!morvane::text::isASCII(escaped)) throw Unsure{};
+        return escaped;
+    }
+
+    void readText(PlannerSnapshot::Text& out) {
+        skipSpace();
+        bool ascii = true;
+        const char* const stop = plainRun(ascii);
+        // Plain well-formed bytes stand for themselves, as the parser keeps them.
+        if (stop != end_ && *stop == '"' && (ascii || morvane::text::isWellFormedUTF8({at_ + 1, stop}))) {
+            out.assign(at_ + 1, stop);
+            at_ = stop + 1;
+            return;
+        }
+        out = textOf(extent());
+    }
+
+    static std::string textOf(std::string_view literal) {
+        std::optional<std::string> text = morvane::JSONParser::parse(literal).stringValue();
+        if (!text) throw Unsure{};
+        return std::move(*text);
+    }
+
+    // From an opening quote at `at_`, the first byte that a string cannot hold as it stands
+    // (a quote, a backslash or a control), or the end; `ascii` says whether the bytes before it are.
+    const char* plainRun(bool& ascii) const {
+        if (at_ == end_ || *at_ != '"') throw Unsure{};
+        const char* p = at_ + 1;
+        std::uint64_t high = 0;
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        while (end_ - p >= 8) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            const auto zeroIn = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+            const std::uint64_t control = (bytes - kOnes * 0x20) & ~bytes & kHigh;
+            const std::uint64_t stops = control | zeroIn(bytes ^ (kOnes * '"')) | zeroIn(bytes ^ (kOnes * '\\'));
+            if (stops && std::endian::native == std::endian::little) {
+                // The lowest flag is the first stop (a borrow marks only bytes after it).
+                const int before = std::countr_zero(stops) / 8;
+                if (before) high |= bytes << (64 - 8 * before);
+                ascii = (high & kHigh) == 0;
+                return p + before;
+            }
+            if (stops) break;
+            high |= bytes;
+            p += 8;
+        }
+        for (; p != end_; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            high |= c;
+        }
+        ascii = (high & kHigh) == 0;
+        return p;
+    }
+
+    // The next value's span, which the parser accepts on its own; past it.
+    std::string_view span() {
+        const std::string_view value = extent();
+        // Plain texts are valid as they stand; anything else must parse.
+        if (value.front() != '"' || value.find('\\') != std::string_view::npos) {
+            (void)morvane::JSONParser::parse(value);
+        } else {
+            for (const char c : value)
+                if (static_cast<unsigned char>(c) < 0x20) throw Unsure{};
+        }
+        return value;
+    }
+
+    // The next value's bytes, as far as they go, and past them; none empty.
+    std::string_view extent() {
+        skipSpace();
+        const char* const start = at_;
+        if (at_ == end_) throw Unsure{};
+        switch (*at_) {
+            case '"':
+                skipString();
+                break;
+            case '[':
+            case '{': {
+                // Deep nesting is the tree's to judge: the parser limits it from the text's top.
+                int depth = 0;
+                do {
+                    if (at_ == end_) throw Unsure{};
+                    const char c = *at_;
+                    if (c == '"') {
+                        skipString();
+                        continue;
+                    }
+                    if (c == '[' || c == '{') {
+                        if (++depth > 64) throw Unsure{};
+                    } else if (c == ']' || c == '}') {
+                        --depth;
+                    }
+                    ++at_;
+                } while (depth > 0);
+                break;
+            }
+            case 't':
+            case 'f':
+            case 'n':
+                while (at_ != end_ && *at_ >= 'a' && *at_ <= 'z') ++at_;
+                break;
+            default:
+                while (at_ != end_ && ((*at_ >= '0' && *at_ <= '9') || *at_ == '-' || *at_ == '+' || *at_ == '.' ||
+                                       *at_ == 'e' || *at_ == 'E'))
+                    ++at_;
+        }
+        if (at_ == start) throw Unsure{};
+        return {start, std::size_t(at_ - start)};
+    }
+
+    // Past a string's closing quote, escapes stepped over.
+    void skipString() {
+        for (++at_; at_ != end_; ++at_) {
+            if (*at_ == '\\') {
+                if (++at_ == end_) break;
+            } else if (*at_ == '"') {
+                ++at_;
+                return;
+            }
+        }
+        throw Unsure{};
+    }
+
+    bool null() {
+        skipSpace();
+        return at_ != end_ && *at_ == 'n' && word("null");
+    }
+    bool word(std::string_view text) {
+        if (std::size_t(end_ - at_) < text.size() || std::string_view(at_, text.size()) != text) return false;
+        at_ += text.size();
+        return true;
+    }
+    bool next(char c) {
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+    void skipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    const char* at_;
+    const char* const end_;
+};
+
+}  // namespace
+
+PlannerSnapshot::Class PlannerSnapshot::Class::decode(const morvane::JSONObject& object) {
+    return fromTree<Class>(object);
 }
 
 PlannerSnapshot::Item PlannerSnapshot::Item::decode(const morvane::JSONObject& object) {
-    Item record;
-    required(object, "id", record.id);
-    required(object, "title", record.title);
-    required(object, "dueDate", record.dueDate);
-    required(object, "classId", record.classId);
-    return record;
+    return fromTree<Item>(object);
 }
 
 PlannerSnapshot::Timer::Choice PlannerSnapshot::Timer::Choice::decode(const morvane::JSONObject& object) {
-    Choice record;
-    required(object, "id", record.id);
-    required(object, "title", record.title);
-    return record;
+    return fromTree<Choice>(object);
 }
 
 PlannerSnapshot::Timer PlannerSnapshot::Timer::decode(const morvane::JSONObject& object) {
-    Timer record;
-    required(object, "state", record.state);
-    required(object, "running", record.running);
-    required(object, "secs", record.secs);
-    required(object, "total", record.total);
-    required(object, "endAt", record.endAt);
-    required(object, "classId", record.classId);
-    required(object, "sessionTitle", record.sessionTitle);
-    required(object, "kind", record.kind);
-    optional(object, "ringing", record.ringing);
-    optional(object, "canMore", record.canMore);
-    optional(object, "mine", record.mine);
-    optional(object, "asgnId", record.asgnId);
-    optional(object, "asgnTitle", record.asgnTitle);
-    optional(object, "asgnChoices", record.asgnChoices);
-    optional(object, "music", record.music);
-    return record;
+    return fromTree<Timer>(object);
 }
 
 PlannerSnapshot::Preset PlannerSnapshot::Preset::decode(const morvane::JSONObject& object) {
-    Preset record;
-    required(object, "mins", record.mins);
-    required(object, "label", record.label);
-    return record;
+    return fromTree<Preset>(object);
 }
 
 PlannerSnapshot::ScheduleDay::Block PlannerSnapshot::ScheduleDay::Block::decode(const morvane::JSONObject& object) {
-    Block record;
-    required(object, "kind", record.kind);
-    required(object, "s", record.s);
-    required(object, "e", record.e);
-    required(object, "title", record.title);
-    required(object, "color", record.color);
-    required(object, "done", record.done);
-    required(object, "classId", record.classId);
-    required(object, "assignmentId", record.assignmentId);
-    return record;
+    return fromTree<Block>(object);
 }
 
 PlannerSnapshot::ScheduleDay PlannerSnapshot::ScheduleDay::decode(const morvane::JSONObject& object) {
-    ScheduleDay record;
-    required(object, "date", record.date);
-    required(object, "labels", record.labels);
-    required(object, "items", record.items);
-    return record;
+    return fromTree<ScheduleDay>(object);
 }
 
 PlannerSnapshot::SessionReminder PlannerSnapshot::SessionReminder::decode(const morvane::JSONObject& object) {
-    SessionReminder record;
-    required(object, "id", record.id);
-    required(object, "at", record.at);
-    required(object, "title", record.title);
-    required(object, "body", record.body);
-    return record;
+    return fromTree<SessionReminder>(object);
 }
 
 PlannerSnapshot::NextSession PlannerSnapshot::NextSession::decode(const morvane::JSONObject& object) {
-    NextSession record;
-    required(object, "id", record.id);
-    required(object, "title", record.title);
-    required(object, "start", record.start);
-    required(object, "end", record.end);
-    required(object, "minutes", record.minutes);
-    required(object, "className", record.className);
-    return record;
+    return fromTree<NextSession>(object);
 }
 
 PlannerSnapshot::Goal PlannerSnapshot::Goal::decode(const morvane::JSONObject& object) {
-    Goal record;
-    required(object, "id", record.id);
-    required(object, "title", record.title);
-    return record;
+    return fromTree<Goal>(object);
 }
 
 PlannerSnapshot PlannerSnapshot::decode(const morvane::JSONObject& object) {
-    PlannerSnapshot record;
-    required(object, "signedIn", record.signedIn);
-    required(object, "locked", record.locked);
-    optional(object, "booting", record.booting);
-    optional(object, "account", record.account);
-    required(object, "classes", record.classes);
-    required(object, "dueToday", record.dueToday);
-    required(object, "next", record.next);
-    optional(object, "items", record.items);
-    optional(object, "doneIds", record.doneIds);
-    required(object, "timer", record.timer);
-    optional(object, "presets", record.presets);
-    required(object, "focusMins", record.focusMins);
-    optional(object, "schedule", record.schedule);
-    optional(object, "notificationsOn", record.notificationsOn);
-    optional(object, "sessionReminders", record.sessionReminders);
-    optional(object, "nextSession", record.nextSession);
-    optional(object, "streak", record.streak);
-    optional(object, "goals", record.goals);
-    return record;
+    return fromTree<PlannerSnapshot>(object);
 }
 
 std::optional<PlannerSnapshot> PlannerSnapshot::decode(std::string_view json) {
+    if (auto snapshot = decodeDirectly(json)) return snapshot;
     return decoding::fromJSON<PlannerSnapshot>(json);
+}
+
+std::optional<PlannerSnapshot> PlannerSnapshot::decodeDirectly(std::string_view json) {
+    try {
+        return DirectReader(json).snapshot();
+    } catch (const Unsure&) {
+        return std::nullopt;
+    } catch (const decoding::Failure&) {
+        return std::nullopt;
+    } catch (const morvane::JSONParseError&) {
+        return std::nullopt;
+    }
 }
 
 namespace {

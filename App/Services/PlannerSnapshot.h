@@ -118,6 +118,10 @@ struct PlannerSnapshot {
     static PlannerSnapshot decode(const morvane::JSONObject& object);
     // The page's JSON text; none for text that is not JSON, null, or not a whole snapshot.
     [[nodiscard]] static std::optional<PlannerSnapshot> decode(std::string_view json);
+    // `decode` straight from the text, without a JSON tree, where that gives the same snapshot;
+    // none for any text it leaves to the tree (repeated or non-ASCII keys, anything not a
+    // snapshot). `decode` tries it first.
+    [[nodiscard]] static std::optional<PlannerSnapshot> decodeDirectly(std::string_view json);
     friend bool operator==(const PlannerSnapshot&, const PlannerSnapshot&) = default;
 
     // RFC 3339 with or without a fraction, else a local wall-clock time in `zone`
