@@ -95,7 +95,8 @@ void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& u
 morvane::Task<void> AppDelegate::finishLaunching() {
     co_await services_.web.start();
     // The desktop's set-up waits until the page is asked for: a first launch runs processes.
-    morvane::spawn(DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log));
+    morvane::spawn(
+        DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log, launch_.iconInstalled));
     launch_.startClock();
     processTicks_();
 }

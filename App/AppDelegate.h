@@ -66,6 +66,9 @@ public:
         std::function<void()> startUpdates;
         // Once the web host has started; the widgets' ticks follow it (Features::processTicks).
         std::function<void()> startClock;
+        // The desktop's set-up wrote the program's icon where the icon theme looks: the theme
+        // takes it now, not at some later lookup. Nothing when left empty.
+        std::function<void()> iconInstalled;
     };
 
     // A launch is the default one unless its user info holds false under this key.

@@ -80,7 +80,8 @@ std::string DesktopSetup::desktopFile(const std::string& desktopTemplate, const 
     return out;
 }
 
-morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& processes, Log log) {
+morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& processes, Log log,
+                                      std::function<void()> iconWritten) {
     if (!files.exists(places.resources / kBuildFolderMarker)) co_return;
     const std::optional<std::string> desktopTemplate = files.read(places.resources / kDesktopFileName, kResourceLimit);
     const std::optional<std::string> icon = files.read(places.resources / kIconFileName, kResourceLimit);
@@ -89,7 +90,10 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
         co_return;
     }
     const std::filesystem::path iconFile = places.data / "icons/hicolor/scalable/apps" / kIconFileName;
-    if (!replaceIfDifferent(files, iconFile, *icon, log)) co_return;
+    const std::optional<bool> iconWrite = replaceIfDifferent(files, iconFile, *icon, log);
+    // A failed write may still have made the icon's folders.
+    if (iconWritten && iconWrite != false) iconWritten();
+    if (!iconWrite.has_value()) co_return;
     const std::filesystem::path desktop = places.data / "applications" / kDesktopFileName;
     const std::optional<bool> written =
         replaceIfDifferent(files, desktop, desktopFile(*desktopTemplate, places.program), log);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Morvane/Runtime/Task.h"
@@ -36,7 +37,10 @@ public:
     };
 
     // A failure of any step is logged once and ends the set-up; nothing is retried.
-    static morvane::Task<void> run(Places places, Files& files, Processes& processes, Log log);
+    // `iconWritten`, when given, is told as soon as the icon was written (or its write failed),
+    // before the rest.
+    static morvane::Task<void> run(Places places, Files& files, Processes& processes, Log log,
+                                   std::function<void()> iconWritten = {});
 
     // The D-Bus service template with its Exec line naming `program`, quoted for the bus.
     [[nodiscard]] static std::string serviceFile(const std::string& serviceTemplate,

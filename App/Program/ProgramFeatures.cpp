@@ -12,6 +12,7 @@
 #include "App/Web/GoogleOAuth.h"
 #include "App/Web/PageDesktopRows.h"
 #include "App/Web/SiteURL.h"
+#include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/ProgramDesktop.h"
@@ -199,6 +200,7 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
             },
         // The clock is made with the program and ticks from then on.
         .startClock = [] {},
+        .iconInstalled = [] { rescanIconTheme(); },
     };
 }
 

@@ -21,6 +21,14 @@ inline void addIconFolder(const std::filesystem::path& folder) {
     if (!known) gtk_icon_theme_append_search_path(theme, text.c_str());
 }
 
+// Has the default icon theme look at its folders now. By itself GTK looks again only at a lookup
+// 5 s or more after its last look, and a folder changed since then makes it reload every theme
+// and restyle every window in that lookup's turn (half a second in the sanitizer build), however
+// late in the program's run: a folder the program changes is taken while the program starts.
+inline void rescanIconTheme() {
+    if (gdk_screen_get_default()) (void)gtk_icon_theme_rescan_if_needed(gtk_icon_theme_get_default());
+}
+
 // Makes the icon named `name` every window's, those already made included: GTK's default
 // reaches only the windows that show after it. GTK lists a named icon's sizes from the theme's
 // folders only, so an icon found on the search path alone (a first launch from the build tree,

@@ -80,6 +80,40 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()), Lines{});
 }
 
+// The icon theme looks at the icon's folder as the icon is written, before the rest of the
+// set-up; a launch that finds the icon in place does not make it look.
+TEST(AppDelegate, TheIconThemeIsToldOfTheIconAsItIsWritten) {
+    Shell shell;
+    const auto launch = [&shell] {
+        AppDelegate::Launch steps{};
+        steps.iconInstalled = [&] { shell.calls.add("iconTheme.rescan"); };
+        AppDelegate delegate{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
+                              [&](const std::string& line) { shell.calls.add("log " + line); }},
+                             kPlaces,
+                             {},
+                             steps};
+        delegate.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
+        shell.loop.advance(1s);
+        Lines writes = shell.calls.take();
+        std::erase_if(writes, [](const std::string& l) {
+            return l.find("files.write") == std::string::npos && l.find("iconTheme") == std::string::npos;
+        });
+        return writes;
+    };
+    EXPECT_EQ(launch(), (Lines{"@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+                               "com.talvorplanner.TalvorPlanner.svg",
+                               "@0 iconTheme.rescan",
+                               "@0 files.write /home/student/.local/share/applications/"
+                               "com.talvorplanner.TalvorPlanner.desktop"}));
+    EXPECT_EQ(launch(), Lines{});
+    // A write that failed may have made the folders all the same.
+    shell.files.contents.erase(kPlaces.data / "icons/hicolor/scalable/apps" / DesktopSetup::kIconFileName);
+    shell.files.failingWrites.insert(kPlaces.data / "icons/hicolor/scalable/apps" / DesktopSetup::kIconFileName);
+    EXPECT_EQ(launch(), (Lines{"@2000 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+                               "com.talvorplanner.TalvorPlanner.svg",
+                               "@2000 iconTheme.rescan"}));
+}
+
 TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
     Shell shell;
     shell.files.contents[kPlaces.resources / DesktopSetup::kShareDesktopFileName] =
@@ -281,6 +315,7 @@ struct LaunchingShell : Shell {
                               .clearOldInbox = step("inbox.clearOld"),
                               .startUpdates = step("updates.start"),
                               .startClock = step("clock.start"),
+                              .iconInstalled = step("iconTheme.rescan"),
                           }};
     std::function<void()> step(std::string name) {
         return [this, name] { calls.add(name); };
@@ -319,7 +354,7 @@ TEST(AppDelegate, TheLaunchRunsItsStepsInOrderAndTheLastOnceTheWebHostHasStarted
                               }));
     shell.loop.advance(1s);
     EXPECT_EQ(shell.launch(), (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html",
-                                     "@0 clock.start", "@0 ticks.process"}));
+                                     "@0 clock.start", "@0 ticks.process", "@0 iconTheme.rescan"}));
 }
 
 TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackground) {
