@@ -46,7 +46,8 @@ struct ThemeColours {
     std::optional<Color> background, text;
 };
 
-// A theme's colours for windows, read from a style context over the screen's providers.
+// A window's colours in the screen's style: the theme GTK has loaded under the program's own
+// style sheets, or `theme` over that theme, still below the sheets.
 ThemeColours windowColours(GtkCssProvider* theme) {
     ThemeColours colours;
     GtkStyleContext* context = gtk_style_context_new();
@@ -54,8 +55,6 @@ ThemeColours windowColours(GtkCssProvider* theme) {
     gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
     gtk_style_context_set_path(context, path);
     gtk_widget_path_unref(path);
-    // Over the theme GTK has loaded now (the program's dark-variant setting applied), below
-    // the program's own style sheets.
     if (theme)
         gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(theme), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
     GdkRGBA rgba{};
@@ -88,8 +87,9 @@ std::pair<std::string, std::string> loadedTheme(GtkSettings* settings) {
 
 // The colours of a theme as GTK loads it by name, falling back as GTK does to the theme without
 // the variant and then to its default; looked up once per theme, since panels ask on every drawing.
-// The theme GTK has loaded already is read as it stands, which spares a second parse of it (tens
-// of milliseconds at start); another is loaded apart, over it.
+// The theme GTK has loaded already is read as it stands: no style between it and the program's
+// sheets names a colour, so the answer is the one a second parse of it would give, without the
+// tens of milliseconds that parse costs at start.
 const ThemeColours& coloursOf(GtkSettings* settings, const std::string& name, const std::string& variant) {
     static std::map<std::pair<std::string, std::string>, ThemeColours> known;
     auto key = std::pair{name, variant};
