@@ -46,28 +46,61 @@ struct ThemeColours {
     std::optional<Color> background, text;
 };
 
+// A window's colours in the screen's style: the theme GTK has loaded under the program's own
+// style sheets, or `theme` over that theme, still below the sheets.
+ThemeColours windowColours(GtkCssProvider* theme) {
+    ThemeColours colours;
+    GtkStyleContext* context = gtk_style_context_new();
+    GtkWidgetPath* path = gtk_widget_path_new();
+    gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
+    gtk_style_context_set_path(context, path);
+    gtk_widget_path_unref(path);
+    if (theme)
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(theme), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+    GdkRGBA rgba{};
+    if (gtk_style_context_lookup_color(context, "theme_bg_color", &rgba)) colours.background = color(rgba);
+    if (gtk_style_context_lookup_color(context, "theme_fg_color", &rgba)) colours.text = color(rgba);
+    g_object_unref(context);
+    return colours;
+}
+
+// The theme GTK has loaded for the screen as GTK names it: GTK_THEME split at its last colon,
+// else its settings as they stand, the program's own dark-variant setting included.
+std::pair<std::string, std::string> loadedTheme(GtkSettings* settings) {
+    std::string name, variant;
+    if (const char* chosen = std::getenv("GTK_THEME"); chosen && *chosen) {
+        name = chosen;
+        if (const auto colon = name.rfind(':'); colon != std::string::npos) {
+            variant = name.substr(colon + 1);
+            name.resize(colon);
+        }
+        return {name, variant};
+    }
+    gchar* setting = nullptr;
+    gboolean preferDark = FALSE;
+    g_object_get(settings, "gtk-theme-name", &setting, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    name = setting && *setting ? setting : "Adwaita";
+    g_free(setting);
+    if (preferDark) variant = "dark";
+    return {name, variant};
+}
+
 // The colours of a theme as GTK loads it by name, falling back as GTK does to the theme without
 // the variant and then to its default; looked up once per theme, since panels ask on every drawing.
-const ThemeColours& coloursOf(const std::string& name, const std::string& variant) {
+// The theme GTK has loaded already is read as it stands: no style between it and the program's
+// sheets names a colour, so the answer is the one a second parse of it would give, without the
+// tens of milliseconds that parse costs at start.
+const ThemeColours& coloursOf(GtkSettings* settings, const std::string& name, const std::string& variant) {
     static std::map<std::pair<std::string, std::string>, ThemeColours> known;
-    const auto key = std::pair{name, variant};
+    auto key = std::pair{name, variant};
     if (const auto found = known.find(key); found != known.end()) return found->second;
     ThemeColours colours;
-    if (GtkCssProvider* theme = gtk_css_provider_get_named(name.c_str(), variant.empty() ? nullptr : variant.c_str())) {
-        GtkStyleContext* context = gtk_style_context_new();
-        GtkWidgetPath* path = gtk_widget_path_new();
-        gtk_widget_path_append_type(path, GTK_TYPE_WINDOW);
-        gtk_style_context_set_path(context, path);
-        gtk_widget_path_unref(path);
-        // Over the theme GTK has loaded now (the program's dark-variant setting applied), below
-        // the program's own style sheets.
-        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(theme), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
-        GdkRGBA rgba{};
-        if (gtk_style_context_lookup_color(context, "theme_bg_color", &rgba)) colours.background = color(rgba);
-        if (gtk_style_context_lookup_color(context, "theme_fg_color", &rgba)) colours.text = color(rgba);
-        g_object_unref(context);
-    }
-    return known.emplace(key, colours).first->second;
+    if (loadedTheme(settings) == key)
+        colours = windowColours(nullptr);
+    else if (GtkCssProvider* theme =
+                 gtk_css_provider_get_named(name.c_str(), variant.empty() ? nullptr : variant.c_str()))
+        colours = windowColours(theme);
+    return known.emplace(std::move(key), colours).first->second;
 }
 
 }  // namespace
@@ -104,7 +137,7 @@ bool desktopDark() {
     const std::string named = variant.empty() ? name : name + ":" + variant;
     look.themeName = named;
     if (!look.portalDark) {
-        const ThemeColours& colours = coloursOf(name, variant);
+        const ThemeColours& colours = coloursOf(settings, name, variant);
         look.themeBackground = colours.background;
         look.themeText = colours.text;
     }
