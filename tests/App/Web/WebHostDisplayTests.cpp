@@ -149,7 +149,7 @@ struct WebHostOnDisplay {
     }
 
     template <class T>
-    T await(Task<T> task, std::chrono::milliseconds limit = 30s) {
+    T await(Task<T> task, std::chrono::milliseconds limit = testsupport::kEventWait) {
         auto handle = morvane::spawn(std::move(task));
         testsupport::iterateUntil([&] { return handle.isDone(); }, limit);
         EXPECT_TRUE(handle.isDone());
@@ -168,7 +168,7 @@ struct WebHostOnDisplay {
     std::optional<JSONValue> page(const std::string& body, JSONObject arguments = {}) {
         return await(view->call(body, std::move(arguments))).value;
     }
-    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = testsupport::kEventWait) {
         testsupport::iterateUntil(done, limit);
         return done();
     }

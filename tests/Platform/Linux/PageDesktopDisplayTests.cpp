@@ -53,7 +53,7 @@ public:
 };
 
 template <class T>
-std::optional<T> finish(morvane::TaskHandle<T> handle, std::chrono::milliseconds limit = 30s) {
+std::optional<T> finish(morvane::TaskHandle<T> handle, std::chrono::milliseconds limit = testsupport::kEventWait) {
     testsupport::iterateUntil([&] { return handle.isDone(); }, limit);
     if (!handle.isDone()) return std::nullopt;
     std::optional<T> value;
@@ -144,7 +144,7 @@ struct PageDesktop {
 };
 
 // Once the window has been drawn.
-bool screenshot(GtkWidget* window, const std::string& name, std::chrono::milliseconds limit = 10s) {
+bool screenshot(GtkWidget* window, const std::string& name, std::chrono::milliseconds limit = testsupport::kEventWait) {
     const unsigned long id = testsupport::xWindowOf(window);
     return testsupport::waitUntilDrawn(id, limit) && testsupport::saveScreenshot(id, name);
 }
