@@ -64,25 +64,33 @@ ThemeColours windowColours(GtkCssProvider* theme) {
     return colours;
 }
 
-// The theme GTK has loaded for the screen as GTK names it: GTK_THEME split at its last colon,
-// else its settings as they stand, the program's own dark-variant setting included.
-std::pair<std::string, std::string> loadedTheme(GtkSettings* settings) {
-    std::string name, variant;
-    if (const char* chosen = std::getenv("GTK_THEME"); chosen && *chosen) {
-        name = chosen;
-        if (const auto colon = name.rfind(':'); colon != std::string::npos) {
-            variant = name.substr(colon + 1);
-            name.resize(colon);
-        }
-        return {name, variant};
+// GTK_THEME, which GTK reads before its settings: "name" or "name:variant", split as GTK splits
+// it, at the last colon.
+std::optional<std::pair<std::string, std::string>> environmentTheme() {
+    const char* chosen = std::getenv("GTK_THEME");
+    if (!chosen || !*chosen) return std::nullopt;
+    std::string name = chosen, variant;
+    if (const auto colon = name.rfind(':'); colon != std::string::npos) {
+        variant = name.substr(colon + 1);
+        name.resize(colon);
     }
+    return std::pair{name, variant};
+}
+
+std::pair<std::string, std::string> settingTheme(GtkSettings* settings, bool dark) {
     gchar* setting = nullptr;
-    gboolean preferDark = FALSE;
-    g_object_get(settings, "gtk-theme-name", &setting, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-    name = setting && *setting ? setting : "Adwaita";
+    g_object_get(settings, "gtk-theme-name", &setting, nullptr);
+    std::string name = setting && *setting ? setting : "Adwaita";
     g_free(setting);
-    if (preferDark) variant = "dark";
-    return {name, variant};
+    return {name, dark ? "dark" : ""};
+}
+
+// The theme GTK has loaded for the screen, the program's own dark-variant setting included.
+std::pair<std::string, std::string> loadedTheme(GtkSettings* settings) {
+    if (auto chosen = environmentTheme()) return *chosen;
+    gboolean preferDark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    return settingTheme(settings, preferDark);
 }
 
 // The colours of a theme as GTK loads it by name, falling back as GTK does to the theme without
@@ -118,22 +126,11 @@ bool desktopDark() {
     DarkLook look;
     look.portalDark = state().portalDark;
     if (!settings) return look.isDark();
-    // GTK reads its theme from GTK_THEME first ("name" or "name:variant"), else from its setting
-    // with the dark variant the desktop asks for.
-    std::string name, variant;
-    if (const char* chosen = std::getenv("GTK_THEME"); chosen && *chosen) {
-        name = chosen;
-        if (const auto colon = name.find(':'); colon != std::string::npos) {
-            variant = name.substr(colon + 1);
-            name.resize(colon);
-        }
-    } else {
-        gchar* setting = nullptr;
-        g_object_get(settings, "gtk-theme-name", &setting, nullptr);
-        name = setting && *setting ? setting : "Adwaita";
-        g_free(setting);
-        if (settingPrefersDark(settings)) variant = "dark";
-    }
+    // GTK's theme as the desktop chose it: GTK_THEME, else its setting with the dark variant the
+    // desktop asks for.
+    std::optional<std::pair<std::string, std::string>> chosen = environmentTheme();
+    if (!chosen) chosen = settingTheme(settings, settingPrefersDark(settings));
+    const auto& [name, variant] = *chosen;
     const std::string named = variant.empty() ? name : name + ":" + variant;
     look.themeName = named;
     if (!look.portalDark) {
