@@ -192,7 +192,9 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     ASSERT_TRUE(waitFor([] { return !testsupport::findWindow("Talvor Planner"); }, kEventWait));
     screenshots("light");
     ASSERT_EQ(::kill(static_cast<pid_t>(std::stol(*pid)), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Due Today"); }, kEventWait));
+    // Each window goes as the host closes it: one left would be found in place of the next host's.
+    for (const char* title : kTitles)
+        ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow(title); }, kEventWait)) << title;
 
     // Dark and at twice the scale, at the places kept: a host of its own.
     const auto hostOutput = folder.path() / "host.log";
