@@ -213,7 +213,19 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
         },
         kEventWait))
         << testsupport::readFile(folder.path() / "openbox.log");
-    const auto streak = *testsupport::findWindow("Streak");
+    // Openbox takes the windows already mapped by unmapping and framing each: the widget is found
+    // once it is framed (openbox gives it frame extents).
+    unsigned long streak = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto found = testsupport::findWindow("Streak");
+            if (!found) return false;
+            streak = *found;
+            return testsupport::runCommand("xprop -id " + std::to_string(streak) + " _NET_FRAME_EXTENTS")
+                       .value_or("")
+                       .find(" = ") != std::string::npos;
+        },
+        kEventWait));
     const auto streakX = [&]() -> double {
         const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
         for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
