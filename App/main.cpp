@@ -13,6 +13,7 @@
 #include "App/Program/ProgramServices.h"
 #include "App/QuitGate.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Linux/BrowserBus.h"
 #include "Platform/Linux/DBusSearchProvider.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/IconSearchPath.h"
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     GObjectHandle<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     std::optional<DBusSearchProvider> search;
     if (bus) search.emplace(bus.get());
+    // The browsers' extension asks through its host, which never starts the program.
+    std::optional<DBusBrowserService> browsers;
+    if (bus) browsers.emplace(bus.get());
     LinuxApplication application(
         {
             .id = kApplicationId,
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
             ProgramFeatures& made = program.emplace(services.emplace(gtk, executable, loop));
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
+            if (browsers) browsers->serve(&made.browserTabs);
             // The main window's furniture and the widgets' host come once the page is asked for:
             // the page comes first. The windows' icon is drawn from its SVG, which loads the SVG
             // library (35 ms and more): after the main window's first frame.
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
         },
         [&] {
             if (search) search->serve(nullptr);
+            if (browsers) browsers->serve(nullptr);
             program.reset();
             services.reset();
         });

@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 set(TALVOR_APP_ID com.talvorplanner.TalvorPlanner)
+set(TALVOR_BROWSER_HOST com.talvorplanner.browser_host)
 set(TALVOR_APP_RESOURCES ${CMAKE_SOURCE_DIR}/App/Resources)
 set(TALVOR_INSTALL_GENERATED ${CMAKE_BINARY_DIR}/install)
 # The build folder's resources (App/): the marker there tells the program it runs from its
@@ -12,7 +13,7 @@ set(TALVOR_BUILD_RESOURCES ${CMAKE_BINARY_DIR}/App/share/talvor-planner)
 file(WRITE ${TALVOR_BUILD_RESOURCES}/build-folder "Resources of a build folder: never installed.\n")
 
 # The programs.
-install(TARGETS talvor-planner talvor-share talvor-widgets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS talvor-planner talvor-share talvor-widgets talvor-browser-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${TALVOR_APP_RESOURCES}/talvor-shortcuts DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The calendar module, found through the program's own path: lib/talvor-planner beside bin.
 install(TARGETS talvor-calendar LIBRARY DESTINATION lib/talvor-planner)
@@ -36,12 +37,27 @@ set(TALVOR_LAUNCHERS
     "desktop|${TALVOR_APP_ID}.desktop|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.desktop|talvor-planner"
     "desktop|talvor-share.desktop|${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop|talvor-share"
     # D-Bus activation: org.freedesktop.Application calls and talvorplanner: links start the program.
-    "service|${TALVOR_APP_ID}.service|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.service.in|talvor-planner")
+    "service|${TALVOR_APP_ID}.service|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.service.in|talvor-planner"
+    # The browsers' native-messaging hosts: each names talvor-browser-host and lets only the
+    # program's extension start it. Chromium reads /etc/chromium, Firefox /usr/lib/mozilla.
+    "chromium-host|${TALVOR_BROWSER_HOST}.json|${CMAKE_SOURCE_DIR}/BrowserExtension/Hosts/chromium.json.in|talvor-browser-host"
+    "firefox-host|${TALVOR_BROWSER_HOST}.json|${CMAKE_SOURCE_DIR}/BrowserExtension/Hosts/firefox.json.in|talvor-browser-host")
 install(CODE "set(TALVOR_LAUNCHERS \"${TALVOR_LAUNCHERS}\")
 set(TALVOR_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
 set(TALVOR_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
 set(TALVOR_GENERATED \"${TALVOR_INSTALL_GENERATED}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/InstallLaunchers.cmake\")")
+
+# The browsers' extension, beside the resources, and where Debian's browsers find it: Chromium
+# loads every folder under share/chromium/extensions (its /etc/chromium.d/extensions), Firefox
+# the system's extensions of share/mozilla/extensions, each folder named by the extension's id.
+file(GLOB TALVOR_EXTENSION_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/BrowserExtension/Extension/*)
+install(FILES ${TALVOR_EXTENSION_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner/browser-extension)
+install(CODE "set(data \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+file(MAKE_DIRECTORY \"\${data}/chromium/extensions\" \"\${data}/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}\")
+file(CREATE_LINK ../../talvor-planner/browser-extension \"\${data}/chromium/extensions/talvor-planner\" SYMBOLIC)
+file(CREATE_LINK ../../../talvor-planner/browser-extension
+     \"\${data}/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/browser-extension@talvorplanner.com\" SYMBOLIC)")
 
 # The icons, where the icon theme looks: the program's in scalable, the symbolic ones beside.
 install(FILES ${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

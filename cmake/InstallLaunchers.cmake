@@ -1,7 +1,7 @@
 # Run at install time (cmake --install, cpack): the desktop files and the D-Bus service file
 # name the installed programs by their full path under the prefix given then, so that a prefix
 # outside PATH works too. Set by the caller: TALVOR_LAUNCHERS (entries "<kind>|<file>|<template>|
-# <program>", kind "desktop" or "service"), TALVOR_BINDIR, TALVOR_DATADIR, TALVOR_GENERATED.
+# <program>", kind "desktop", "service", "chromium-host" or "firefox-host"), TALVOR_BINDIR, TALVOR_DATADIR, TALVOR_GENERATED.
 foreach(entry ${TALVOR_LAUNCHERS})
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 kind)
@@ -12,12 +12,25 @@ foreach(entry ${TALVOR_LAUNCHERS})
   if(path MATCHES "[\"`$\\\\]")
     message(FATAL_ERROR "the install prefix cannot hold a quote, a backquote, a dollar or a backslash: ${path}")
   endif()
-  # Both formats read a path with a space when it is in double quotes.
-  if(path MATCHES " ")
+  # Both formats read a path with a space when it is in double quotes; JSON has its own.
+  if(path MATCHES " " AND NOT kind MATCHES "-host$")
     set(path "\"${path}\"")
   endif()
   file(READ "${template}" content)
-  if(kind STREQUAL "desktop")
+  if(kind STREQUAL "chromium-host")
+    string(REPLACE "@PROGRAM@" "${path}" content "${content}")
+    # Chromium reads the system's hosts from /etc, which GNUInstallDirs gives a /usr prefix.
+    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+      set(destination "/etc/chromium/native-messaging-hosts")
+    else()
+      set(destination "${CMAKE_INSTALL_PREFIX}/etc/chromium/native-messaging-hosts")
+    endif()
+    set(name "chromium/${name}")
+  elseif(kind STREQUAL "firefox-host")
+    string(REPLACE "@PROGRAM@" "${path}" content "${content}")
+    set(destination "${CMAKE_INSTALL_PREFIX}/lib/mozilla/native-messaging-hosts")
+    set(name "firefox/${name}")
+  elseif(kind STREQUAL "desktop")
     # Every Exec line, the actions' too, names the program by its bare name in the template.
     string(REGEX REPLACE "(^|\n)Exec=${program}" "\\1Exec=${path}" content "${content}")
     set(destination "${CMAKE_INSTALL_PREFIX}/${TALVOR_DATADIR}/applications")

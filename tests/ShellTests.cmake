@@ -8,7 +8,8 @@ file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DI
 list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$|/tests/Platform/Linux/")
 add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
-target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp GTest::gtest GTest::gtest_main GTest::gmock)
+# The browsers' host answers from the program's own answers in the extension's tests.
+target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp TalvorBrowserHost GTest::gtest GTest::gtest_main GTest::gmock)
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      TEST_FILTER "-${TALVOR_SLOW_SHELL_TESTS}")
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -78,6 +79,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The distraction shield runs a window manager on its display, which the other tests'
   # windows must not meet.
   "DistractionShieldDisplay|DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*|600|parallel|"
+  # The browsers' extension in Chromium beside the program: openbox, and keys pressed.
+  "BrowserExtensionDisplay|BrowserExtensionDisplay.*|600|serial|"
   # Strict mode's close and SIGTERM, with a stand-in of another user.
   "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|600|parallel|"
   # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.

@@ -180,6 +180,12 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
                      [this](const std::string& text, std::vector<PendingAttachment> attachments,
                             std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint) {
                          quickAdd.show(text, std::move(attachments), false, std::move(returnTo), hint);
+                     },
+                     [this](
+                         const RunningApplication& front) -> std::optional<SelectionQuickAdd::Services::ReportedTab> {
+                         const std::optional<BrowserTabs::Tab> tab = browserTabs.frontTab(front.processId);
+                         if (!tab) return std::nullopt;
+                         return SelectionQuickAdd::Services::ReportedTab{tab->address, tab->title};
                      }});
                 timerHotKey.install(services.hotKeys);
                 RunningLate::install(services.hotKeys, {web, services.defaults, timerHotKey});
@@ -297,6 +303,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     effects.automaticChecks = [this] { return services.updater.automaticallyChecks(); };
     effects.setAutomaticChecks = [this](bool on) { services.updater.setAutomaticallyChecks(on); };
     effects.checkForUpdates = [this] { updates.checkForUpdates([this] { services.windows.showMainWindow(); }); };
+    effects.connectedBrowsers = [this] { return browserTabs.connectedBrowsers(); };
     // The calendar mirror: its sources and error as the page shows them.
     AppleSync& mirror = snapshotFeatures.appleSync;
     effects.reloadSources = [&mirror] { return mirror.loadSources(); };

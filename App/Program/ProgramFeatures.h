@@ -15,6 +15,7 @@
 #include "App/Features/FloatingTimer/StudyMusic.h"
 #include "App/Features/Focus/DoNotDisturbFocus.h"
 #include "App/Features/Focus/StudyFocus.h"
+#include "App/Features/FocusGuard/BrowserTabs.h"
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/IdleWatcher.h"
 #include "App/Features/Intents/IntentFeatures.h"
@@ -104,8 +105,10 @@ struct ProgramFeatures {
     TimerControlMenu timerControl;
     MenuBarPanel panel;
     std::function<void()> requestQuit;
-    // The distraction shield: other programs' windows under X11, no browser's tab.
+    // The distraction shield: other programs' windows under X11; the browsers' tabs through
+    // the extension, which reaches `browserTabs` over the session bus.
     DistractionShield shield;
+    BrowserTabs browserTabs{shield};
     // The settings page's side of the program.
     MacSettingsBridge settings;
     // The desktop's search over the search index.

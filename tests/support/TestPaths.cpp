@@ -31,5 +31,11 @@ std::string widgetsProgram() {
 std::string calendarModule() {
     return TALVOR_CALENDAR_MODULE;
 }
+std::string browserHostProgram() {
+    return TALVOR_BROWSER_HOST_PROGRAM;
+}
+std::string extensionDir() {
+    return TALVOR_EXTENSION_DIR;
+}
 
 }  // namespace testsupport

@@ -13,9 +13,11 @@ std::string toolsDir();       // tools/: node's oracles and checks
 std::string resourcesDir();   // App/Resources
 std::string screenshotDir();  // where the display tests save what they saw, in the build folder
 
-std::string plannerProgram();  // talvor-planner
-std::string shareProgram();    // talvor-share
-std::string widgetsProgram();  // talvor-widgets
-std::string calendarModule();  // the calendar module the program loads
+std::string plannerProgram();      // talvor-planner
+std::string shareProgram();        // talvor-share
+std::string widgetsProgram();      // talvor-widgets
+std::string calendarModule();      // the calendar module the program loads
+std::string browserHostProgram();  // talvor-browser-host
+std::string extensionDir();        // the browsers' extension as the build lays it out
 
 }  // namespace testsupport

@@ -437,11 +437,24 @@ void DistractionShield::checkFrontTab() {
     if (!browser) return;
     const std::optional<std::string> address = run(readScript(*browser), bundleId);
     if (!address) return;
-    const std::optional<std::string> site = blockedSite(*address, blocked);
-    if (!site) return;
+    const std::optional<BrowserExtensions::Page> page = pageFor(*address);
+    if (!page) return;
+    (void)run(writeScript(*browser, page->address), std::nullopt);
+}
+
+BrowserExtensions::Shield DistractionShield::siteWatch() const {
+    const std::optional<PlannerSnapshot>& snapshot = services_.web.snapshot.get();
+    return {focusing(), sites(services_.defaults), snapshot ? snapshot->secondsLeft(services_.wallClock.now()) : 0};
+}
+
+std::optional<BrowserExtensions::Page> DistractionShield::pageFor(std::string_view address) const {
+    const std::vector<std::string> blocked = sites(services_.defaults);
+    if (!focusing() || blocked.empty()) return std::nullopt;
+    const std::optional<std::string> site = blockedSite(address, blocked);
+    if (!site) return std::nullopt;
     const std::optional<PlannerSnapshot>& snapshot = services_.web.snapshot.get();
     const std::int64_t left = snapshot ? snapshot->secondsLeft(services_.wallClock.now()) : 0;
-    (void)run(writeScript(*browser, sessionPage(*site, left)), std::nullopt);
+    return BrowserExtensions::Page{*site, sessionPage(*site, left)};
 }
 
 std::optional<std::string> DistractionShield::run(const std::string& source,

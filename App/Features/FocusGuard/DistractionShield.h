@@ -1,7 +1,8 @@
 #pragma once
 
-// FocusGuard/: the distraction shield (this header) and its settings (ShieldSettings), the idle
-// watcher (IdleWatcher) and quick add from highlighted text (SelectionQuickAdd).
+// FocusGuard/: the distraction shield (this header) and its settings (ShieldSettings), the tabs
+// the browsers' extension reports and asks about (BrowserTabs), the idle watcher (IdleWatcher)
+// and quick add from highlighted text (SelectionQuickAdd).
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "App/Web/PageBridge.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/BrowserExtensions.h"
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/DesktopApplications.h"
@@ -48,8 +50,9 @@ struct ShieldNote {
 // an application still running after its last request to quit is hidden. Learns the
 // timer only from snapshots; changes nothing in the planner. Main loop only.
 //
-// On Linux no browser lets another program read or rewrite its tab: over the headless script
-// runner the site check finds nothing to act on.
+// On Linux no browser lets another program read or rewrite its tab: the browsers' extension
+// watches the front tab itself and asks `siteWatch` and `pageFor` (BrowserTabs), while the
+// script runner's site check finds nothing to act on.
 class DistractionShield final : public SnapshotConsumer {
 public:
     struct Services {
@@ -122,6 +125,12 @@ public:
     static const char* const sessionPageHTML;
     // The page as a data: address (standard Base64, no line breaks); seconds below 1 count 1.
     [[nodiscard]] static std::string sessionPage(std::string_view site, long long secondsLeft);
+
+    // Whether the shield is focusing, the blocked sites and the seconds left now: what a
+    // browser's own watch of its front tab goes by.
+    [[nodiscard]] BrowserExtensions::Shield siteWatch() const;
+    // The blocked site and its page for a tab's address while the shield is focusing, or none.
+    [[nodiscard]] std::optional<BrowserExtensions::Page> pageFor(std::string_view address) const;
 
 private:
     [[nodiscard]] bool focusing() const;

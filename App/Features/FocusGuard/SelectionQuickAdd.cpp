@@ -70,9 +70,8 @@ morvane::Task<std::string> selectedTextByCopying(Pasteboard& pasteboard, Keyboar
     co_return copied && !oneLine(*copied).empty() ? *copied : std::string();
 }
 
-// The address and title of a supported browser's front tab, unless it is on the planner's site.
-std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, ScriptRunner& scripts,
-                                                 const std::string& siteURL) {
+// The address and title a supported browser's script answers with, on two lines.
+std::optional<Services::ReportedTab> scriptedTab(const RunningApplication& app, ScriptRunner& scripts) {
     const std::string& bundleId = app.id;
     if (bundleId.empty()) return std::nullopt;
     const DistractionShield::Browser* browser = nullptr;
@@ -97,18 +96,24 @@ std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, 
                                "end tell";
     const std::optional<ScriptRunner::Result> result = scripts.run(source);
     if (!result || result->failed || !result->text) return std::nullopt;
-    const std::optional<std::string>& answer = result->text;
-    const std::size_t lineFeed = answer->find('\n');
-    const std::string address = answer->substr(0, lineFeed);
+    const std::string& answer = *result->text;
+    const std::size_t lineFeed = answer.find('\n');
+    if (lineFeed == std::string::npos) return Services::ReportedTab{answer, {}};
+    return Services::ReportedTab{answer.substr(0, lineFeed), answer.substr(lineFeed + 1)};
+}
+
+// The front tab as a link, unless it is on the planner's site or not a web page.
+std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, const Services& services) {
+    std::optional<Services::ReportedTab> tab;
+    if (services.reportedTab) tab = services.reportedTab(app);
+    if (!tab) tab = scriptedTab(app, services.scripts);
+    if (!tab) return std::nullopt;
     // Only http and https addresses form.
-    const auto url = morvane::WebURL::parse(address);
+    const auto url = morvane::WebURL::parse(tab->address);
     if (!url) return std::nullopt;
-    const auto site = morvane::WebURL::parse(siteURL);
+    const auto site = morvane::WebURL::parse(services.siteURL());
     if (url->host == (site ? site->host : std::string())) return std::nullopt;
-    std::string label =
-        lineFeed == std::string::npos
-            ? std::string()
-            : std::string(trimmedWhiteSpace(morvane::text::decodeUTF8(std::string_view(*answer).substr(lineFeed + 1))));
+    std::string label = std::string(trimmedWhiteSpace(morvane::text::decodeUTF8(tab->title)));
     if (const auto cut = prefixOfCharacters(label, kMaxTitleCharacters)) label.resize(*cut);
     return PendingAttachment::Link{url->href(), std::move(label)};
 }
@@ -153,7 +158,7 @@ morvane::Task<void> run(Services services) {
     // Read after the text, so that the copy went to the application in front at the key.
     std::vector<PendingAttachment> attachments;
     if (front)
-        if (auto link = frontPage(*front, services.scripts, services.siteURL())) attachments.push_back({*link});
+        if (auto link = frontPage(*front, services)) attachments.push_back({*link});
     const std::optional<QuickAddHint> hint =
         text.empty() ? std::optional<QuickAddHint>(QuickAddHint::nothingSelected) : std::nullopt;
     services.showQuickAdd(oneLine(text), std::move(attachments), front, hint);

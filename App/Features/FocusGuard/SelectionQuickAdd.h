@@ -50,6 +50,12 @@ struct Services {
     std::function<void(const std::string& text, std::vector<PendingAttachment> attachments,
                        std::optional<RunningApplication> returnTo, std::optional<QuickAddHint> hint)>
         showQuickAdd;
+    // The address and title of the front tab that the browsers' extension reported for this
+    // application, or none; with one, no script is run.
+    struct ReportedTab {
+        std::string address, title;
+    };
+    std::function<std::optional<ReportedTab>(const RunningApplication& front)> reportedTab{};
 };
 
 // A press while a run is still under way is ignored, so that two runs never interleave their

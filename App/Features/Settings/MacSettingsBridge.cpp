@@ -225,6 +225,7 @@ JSONObject MacSettingsBridge::state() {
         {"sites", texts(sites)},
         {"siteIdeas", texts(siteIdeas)},
         {"siteError", siteError_.value_or("")},
+        {"browsers", texts(effects.connectedBrowsers ? effects.connectedBrowsers() : std::vector<std::string>{})},
         {"shortcutError", shortcutError_.value_or("")},
         {"updates", updates()},
     };

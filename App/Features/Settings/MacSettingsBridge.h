@@ -50,6 +50,9 @@ public:
         std::function<void(bool on)> setAutomaticChecks;
         // Brings the program forward, then the updater's own check.
         std::function<void()> checkForUpdates;
+        // The browsers whose extension is connected ("chromium", "firefox"), for the shield's
+        // section.
+        std::function<std::vector<std::string>()> connectedBrowsers;
 
         // The names of those left empty: a program leaves none.
         [[nodiscard]] std::vector<std::string> unset() const {
@@ -63,7 +66,8 @@ public:
                   std::pair{bool(rescheduleClasses), "rescheduleClasses"}, std::pair{bool(canCheck), "canCheck"},
                   std::pair{bool(automaticChecks), "automaticChecks"},
                   std::pair{bool(setAutomaticChecks), "setAutomaticChecks"},
-                  std::pair{bool(checkForUpdates), "checkForUpdates"}})
+                  std::pair{bool(checkForUpdates), "checkForUpdates"},
+                  std::pair{bool(connectedBrowsers), "connectedBrowsers"}})
                 if (!set) names.push_back(name);
             return names;
         }
@@ -114,7 +118,7 @@ public:
 
     // Performs the message and answers with the state; never fails.
     morvane::Task<morvane::JSONObject> handle(morvane::JSONObject message);
-    // The 31 members the page shows.
+    // The 32 members the page shows.
     [[nodiscard]] morvane::JSONObject state();
     // Writes one setting the page may write, then its effect.
     morvane::Task<void> set(std::string key, std::optional<morvane::JSONValue> value);
@@ -154,6 +158,6 @@ private:
 };
 
 // Each effect is a function of the same size: a new one must join `Effects::unset`.
-static_assert(sizeof(MacSettingsBridge::Effects) == 15 * sizeof(std::function<void()>));
+static_assert(sizeof(MacSettingsBridge::Effects) == 16 * sizeof(std::function<void()>));
 
 }  // namespace talvor

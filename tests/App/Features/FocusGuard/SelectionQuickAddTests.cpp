@@ -283,5 +283,38 @@ TEST(SelectionQuickAdd, ASupportedBrowserInFrontAttachesItsTabAsALinkAfterTheTex
     EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 quickAdd.show 'Draft' returnTo org.other.Browser"}));
 }
 
+// A browser whose extension reported its front tab: that tab is the link, and no script runs.
+TEST(SelectionQuickAdd, ABrowserWithTheExtensionAttachesTheTabItReported) {
+    struct Case {
+        const char* name;
+        std::optional<SelectionQuickAdd::Services::ReportedTab> reported;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"reported", SelectionQuickAdd::Services::ReportedTab{"https://www.example.org/a b", "  Essay prompt\n"},
+         "quickAdd.show 'Draft' link https://www.example.org/a%20b 'Essay prompt'"},
+        {"the planner", SelectionQuickAdd::Services::ReportedTab{"https://planner.example/today", "Planner"},
+         "quickAdd.show 'Draft'"},
+        {"a data: page", SelectionQuickAdd::Services::ReportedTab{"data:text/html;base64,QQ==", "x"},
+         "quickAdd.show 'Draft'"},
+        {"nothing reported", std::nullopt, "quickAdd.show 'Draft'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionFixture f;
+        std::vector<std::int64_t> asked;
+        f.services.reportedTab = [&](const RunningApplication& front) {
+            asked.push_back(front.processId);
+            return c.reported;
+        };
+        SelectionQuickAdd::install(f.keys, f.services);
+        f.log.take();
+        f.selection.text = "Draft";
+        f.workspace.front = f.workspace.launch("chromium");
+        EXPECT_EQ(f.press(), (Lines{"@0 selection.request", "@0 " + c.shown + " returnTo chromium"}));
+        EXPECT_EQ(asked, std::vector<std::int64_t>{f.workspace.front->processId});
+    }
+}
+
 }  // namespace
 }  // namespace talvor

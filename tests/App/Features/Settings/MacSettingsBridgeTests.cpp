@@ -87,6 +87,8 @@ struct SettingsFixture {
                     automaticChecks = on;
                 },
             .checkForUpdates = effect("checkForUpdates"),
+            // The shield's section says which browsers' extension is connected.
+            .connectedBrowsers = [] { return std::vector<std::string>{"chromium"}; },
         };
         bridge.emplace(MacSettingsBridge::Services{defaults, keys, monitor, beep, catalog, chooser,
                                                    "com.talvorplanner.TalvorPlanner", [this] { return menu; }, version,
@@ -319,19 +321,21 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
                             "sites",
                             "siteIdeas",
                             "siteError",
+                            "browsers",
                             "shortcutError",
                             "updates"}));
-    EXPECT_EQ(JSONValue(state).description(),
-              R"({"pane":"general","dockBadge":true,"spotlight":true,"dueNotifications":true,"dueLeadMinutes":1440,)"
-              R"("untimedMinuteOfDay":1020,"classReminderMinutes":0,"floatingTimerAutoShow":false,)"
-              R"("floatingMusic":"header","idleMinutes":5,"lateMinutes":15,"startShortcut":"","endShortcut":"",)"
-              R"("sessionShortcuts":[],"shortcuts":{"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
-              R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"calendarSync":false,"calendarId":"",)"
-              R"("remindersSync":false,"remindersListId":"","calendars":[{"id":"c1","title":"Home"}],)"
-              R"("reminderLists":[],"appleError":"","shieldOn":true,"shieldStrict":false,"apps":[],"appIdeas":[],)"
-              R"("sites":[],"siteIdeas":["youtube.com","instagram.com","tiktok.com","netflix.com","discord.com",)"
-              R"("reddit.com","x.com","twitch.tv","roblox.com"],"siteError":"","shortcutError":"",)"
-              R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
+    EXPECT_EQ(
+        JSONValue(state).description(),
+        R"({"pane":"general","dockBadge":true,"spotlight":true,"dueNotifications":true,"dueLeadMinutes":1440,)"
+        R"("untimedMinuteOfDay":1020,"classReminderMinutes":0,"floatingTimerAutoShow":false,)"
+        R"("floatingMusic":"header","idleMinutes":5,"lateMinutes":15,"startShortcut":"","endShortcut":"",)"
+        R"("sessionShortcuts":[],"shortcuts":{"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
+        R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"calendarSync":false,"calendarId":"",)"
+        R"("remindersSync":false,"remindersListId":"","calendars":[{"id":"c1","title":"Home"}],)"
+        R"("reminderLists":[],"appleError":"","shieldOn":true,"shieldStrict":false,"apps":[],"appIdeas":[],)"
+        R"("sites":[],"siteIdeas":["youtube.com","instagram.com","tiktok.com","netflix.com","discord.com",)"
+        R"("reddit.com","x.com","twitch.tv","roblox.com"],"siteError":"","browsers":["chromium"],"shortcutError":"",)"
+        R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
 }
 
 TEST(MacSettingsBridge, AVersionTheBuildDidNotGiveIsAQuestionMark) {
@@ -674,7 +678,7 @@ TEST(ShieldSettings, SuggestedSitesAreBareDomainsAsTheShieldWritesThem) {
 // What a program left empty is named, so that it can say so.
 TEST(MacSettingsBridge, EffectsNameThoseLeftEmpty) {
     MacSettingsBridge::Effects effects;
-    EXPECT_EQ(effects.unset().size(), 15u);
+    EXPECT_EQ(effects.unset().size(), 16u);
     effects.reloadSources = []() -> morvane::Task<void> { co_return; };
     effects.syncSoon = effects.applyBadge = effects.rescheduleDue = effects.rescheduleClasses =
         effects.checkForUpdates = [] {};
@@ -684,6 +688,7 @@ TEST(MacSettingsBridge, EffectsNameThoseLeftEmpty) {
     effects.canCheck = effects.automaticChecks = [] { return true; };
     effects.setAutomaticChecks = [](bool) {};
     effects.availableShortcuts = []() -> morvane::Task<std::vector<std::string>> { co_return {}; };
+    effects.connectedBrowsers = [] { return std::vector<std::string>{}; };
     EXPECT_EQ(effects.unset(), std::vector<std::string>{"updateSpotlight"});
 }
 

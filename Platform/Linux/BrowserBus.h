@@ -1,0 +1,75 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gio/gio.h>
+
+#include "Platform/BrowserExtensions.h"
+#include "Platform/Linux/GObjectHandle.h"
+
+namespace talvor {
+
+// The browsers' extension reaches the program over the session bus: its host program calls the
+// interface kInterface at kObjectPath on the program's own bus name.
+namespace BrowserBus {
+
+inline constexpr const char* kObjectPath = "/com/talvorplanner/TalvorPlanner/Browser";
+inline constexpr const char* kInterface = "com.talvorplanner.TalvorPlanner.Browser";
+// A host waits this long for the program's answer.
+inline constexpr int kCallTimeoutMs = 2000;
+
+}  // namespace BrowserBus
+
+// The program's side, on the program's connection: answered by the extensions it is told to
+// `serve` (none: not focusing, no page). Only a caller of this user is answered; each caller is
+// told `gone` once it leaves the bus. Registered before the program owns its bus name;
+// unregisters on destruction. Main loop only.
+class DBusBrowserService {
+public:
+    explicit DBusBrowserService(GDBusConnection* connection);
+    ~DBusBrowserService();
+    DBusBrowserService(const DBusBrowserService&) = delete;
+    DBusBrowserService& operator=(const DBusBrowserService&) = delete;
+
+    void serve(BrowserExtensions* extensions) { extensions_ = extensions; }
+
+private:
+    struct Call;
+    static void methodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+    void answer(const Call& call);
+    void watch(const std::string& sender);
+
+    GObjectHandle<GDBusConnection> connection_;
+    BrowserExtensions* extensions_ = nullptr;
+    guint registration_ = 0;
+    // The callers seen, each with the watch that tells when it leaves.
+    std::map<std::string, guint> watches_;
+    // Answers to the bus's questions about a caller come after this service may be gone.
+    std::shared_ptr<DBusBrowserService*> self_;
+};
+
+// A host's side: asks the program over `connection` and never starts it. With no program on
+// the bus, or one that does not answer in time, the shield is not focusing and no page shows.
+// The caller's connection is the bus's own name for this one. Blocks for each answer.
+class BusBrowserExtensions final : public BrowserExtensions {
+public:
+    BusBrowserExtensions(GDBusConnection* connection, std::string busName);
+
+    [[nodiscard]] Shield shield(const Caller& caller) override;
+    [[nodiscard]] std::optional<Page> page(const Caller& caller, const std::string& address) override;
+    void tabShown(const Caller& caller, const std::string& address, const std::string& title) override;
+    void gone(const std::string&) override {}
+
+private:
+    // The reply, or none when no program answered.
+    [[nodiscard]] GVariant* call(const char* method, GVariant* parameters, const GVariantType* reply);
+
+    GObjectHandle<GDBusConnection> connection_;
+    std::string busName_;
+};
+
+}  // namespace talvor

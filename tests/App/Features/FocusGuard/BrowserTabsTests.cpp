@@ -1,0 +1,190 @@
+#include "App/Features/FocusGuard/BrowserTabs.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BrowserExtension/BrowserHost.h"
+#include "Morvane/JSON/JSONObject.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeDesktopApplications.h"
+#include "tests/support/FakePlannerPage.h"
+#include "tests/support/FakePresence.h"
+#include "tests/support/SteppedClock.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
+
+// What the browsers' extension gets from the program: the shield's answers, each browser's front
+// tab, and the extension's own watch run in node against those answers.
+namespace talvor {
+namespace {
+
+using morvane::JSONObject;
+using morvane::JSONValue;
+using morvane::MainLoop;
+using testsupport::plannerSnapshot;
+using Page = BrowserExtensions::Page;
+
+struct TabsFixture {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakeDesktopApplications workspace{log};
+    testsupport::FakeScriptRunner scripts{log};
+    testsupport::FakeNotePanel panel{log};
+    Observed<PlannerSnapshot::Instant> clock;
+    // The wall clock stands at 1,000 s: a run ending at 2,490 s has 1,490 s left.
+    testsupport::LoopClock wallClock{loop, 1000.0};
+    std::optional<DistractionShield> shield;
+    std::optional<BrowserTabs> tabs;
+    const BrowserExtensions::Caller chromium{":1.7", "chromium", 4242};
+
+    TabsFixture() {
+        page.start();
+        page.finishLoad();
+        page.defaults.set("shieldSites", JSONValue::Array{JSONValue("example.org"), JSONValue("news.test")});
+        shield.emplace(
+            DistractionShield::Services{page.web, page.defaults, workspace, scripts, panel, clock, wallClock});
+        tabs.emplace(*shield);
+    }
+    void post(const JSONObject& timer, const JSONObject& top = {}) {
+        page.post(plannerSnapshot(timer, top));
+        shield->update(page.web.snapshot.get());
+    }
+    void focusing() { post({{"state", "running"}, {"running", true}, {"endAt", 2490000}}); }
+};
+
+TEST(BrowserTabs, TheShieldAnswersWhileItIsFocusing) {
+    TabsFixture f;
+    const std::vector<std::string> sites{"example.org", "news.test"};
+    f.post({{"state", "ready"}});
+    EXPECT_EQ(f.tabs->shield(f.chromium), (BrowserExtensions::Shield{false, sites, 1500}));
+    EXPECT_EQ(f.tabs->page(f.chromium, "https://www.example.org/"), std::nullopt);
+
+    f.focusing();
+    EXPECT_EQ(f.tabs->shield(f.chromium), (BrowserExtensions::Shield{true, sites, 1490}));
+    const std::pair<std::string, std::optional<Page>> cases[] = {
+        {"https://www.example.org/watch?v=1", Page{"example.org", DistractionShield::sessionPage("example.org", 1490)}},
+        {"http://EXAMPLE.org:8080/", Page{"example.org", DistractionShield::sessionPage("example.org", 1490)}},
+        {"https://a.news.test/", Page{"news.test", DistractionShield::sessionPage("news.test", 1490)}},
+        {"https://myexample.org/", std::nullopt},
+        {"https://example.org.evil/", std::nullopt},
+        {DistractionShield::sessionPage("example.org", 3), std::nullopt},
+        {"chrome://newtab/", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [address, expected] : cases) EXPECT_EQ(f.tabs->page(f.chromium, address), expected) << address;
+
+    // Paused, in a break or with the shield off: no page.
+    for (const JSONObject& timer :
+         {JSONObject{{"state", "paused"}}, JSONObject{{"state", "running"}, {"kind", "break"}}}) {
+        f.post(timer);
+        EXPECT_EQ(f.tabs->page(f.chromium, "https://example.org/"), std::nullopt);
+    }
+    f.focusing();
+    f.page.defaults.set("shieldOn", false);
+    EXPECT_FALSE(f.tabs->shield(f.chromium).focusing);
+    EXPECT_EQ(f.tabs->page(f.chromium, "https://example.org/"), std::nullopt);
+}
+
+TEST(BrowserTabs, EachBrowsersFrontTabStaysUntilItsHostLeaves) {
+    TabsFixture f;
+    const BrowserExtensions::Caller firefox{":1.9", "firefox", 5151};
+    const BrowserExtensions::Caller secondChromiumHost{":1.12", "chromium", 4242};
+    EXPECT_EQ(f.tabs->connectedBrowsers(), std::vector<std::string>{});
+    (void)f.tabs->shield(firefox);  // asked, but no tab yet
+    f.tabs->tabShown(f.chromium, "https://a.test/", "A");
+    EXPECT_EQ(f.tabs->frontTab(5151), std::nullopt);
+    EXPECT_EQ(f.tabs->frontTab(4242), (BrowserTabs::Tab{"https://a.test/", "A"}));
+    f.tabs->tabShown(firefox, "https://b.test/", "B");
+    f.tabs->tabShown(secondChromiumHost, "https://c.test/", "C");
+    EXPECT_EQ(f.tabs->frontTab(4242), (BrowserTabs::Tab{"https://c.test/", "C"}));
+    f.tabs->tabShown(f.chromium, "https://d.test/", "D");
+    EXPECT_EQ(f.tabs->frontTab(4242), (BrowserTabs::Tab{"https://d.test/", "D"}));
+    EXPECT_EQ(f.tabs->frontTab(5151), (BrowserTabs::Tab{"https://b.test/", "B"}));
+    EXPECT_EQ(f.tabs->frontTab(1), std::nullopt);
+    EXPECT_EQ(f.tabs->connectedBrowsers(), (std::vector<std::string>{"firefox", "chromium"}));
+
+    f.tabs->gone(":1.7");
+    EXPECT_EQ(f.tabs->frontTab(4242), (BrowserTabs::Tab{"https://c.test/", "C"}));
+    f.tabs->gone(":1.12");
+    f.tabs->gone(":1.404");
+    EXPECT_EQ(f.tabs->frontTab(4242), std::nullopt);
+    EXPECT_EQ(f.tabs->connectedBrowsers(), std::vector<std::string>{"firefox"});
+}
+
+std::string runWatch(const JSONValue& cases) {
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cases.json", std::ios::binary) << cases.description();
+    const auto answer = testsupport::runCommand(
+        "node " + testsupport::toolsDir() + "/browser_extension_check.js watch " + testsupport::extensionDir() + " " +
+        (folder.path() / "cases.json").string() + " 2>&1; echo status $?");
+    return answer.value_or("node did not run");
+}
+
+// The watch's first check of its front tab, in node, with the host's answers over the program's
+// as they stand: the request is the message without its id, as the extension sends it.
+TEST(BrowserExtensionWatch, TheFrontTabOnABlockedSiteGivesWayToTheProgramsPage) {
+    TabsFixture f;
+    BrowserHost host(*f.tabs, f.chromium, [](const std::string&) {});
+    struct Case {
+        const char* name;
+        bool focusing;
+        const char* url;
+        bool host;
+        std::vector<std::string> updates, asked;
+    };
+    // Both browsers refuse an extension's data: address at the top level: the page's text comes
+    // in the fragment of the extension's own page.
+    const std::string page = DistractionShield::sessionPage("example.org", 1490);
+    const std::string ownCopy =
+        "chrome-extension://enknbklelpagicpdlbbcenlhdcppolbk/blocked.html#" + page.substr(page.find(',') + 1);
+    const Case cases[] = {
+        {"a blocked site", true, "https://www.example.org/feed", true, {ownCopy}, {"tab", "shield", "page"}},
+        {"its own domain", true, "http://example.org:8080/", true, {ownCopy}, {"tab", "shield", "page"}},
+        {"another site", true, "https://myexample.org/", true, {}, {"tab", "shield", "page"}},
+        {"paused", false, "https://www.example.org/feed", true, {}, {"tab", "shield"}},
+        {"no host", true, "https://www.example.org/feed", false, {}, {}},
+    };
+    JSONValue::Array watchCases;
+    for (const Case& c : cases) {
+        if (c.focusing)
+            f.focusing();
+        else
+            f.post({{"state", "paused"}});
+        JSONObject answers;
+        for (const JSONObject& request :
+             {JSONObject{{"type", "tab"}, {"url", c.url}, {"title", "T"}}, JSONObject{{"type", "shield"}},
+              JSONObject{{"type", "page"}, {"url", c.url}}}) {
+            const std::string text = JSONValue(request).description();
+            answers.set(text, *morvane::JSONParser::parseOrNothing(*host.answer(text)));
+        }
+        JSONValue::Array updates, asked;
+        for (const std::string& url : c.updates)
+            updates.push_back(JSONValue(JSONValue::Array{JSONValue(7), JSONValue(url)}));
+        for (const std::string& type : c.asked) asked.push_back(JSONValue(type));
+        watchCases.push_back(JSONValue(JSONObject{{"name", c.name},
+                                                  {"tab", JSONObject{{"id", 7}, {"url", c.url}, {"title", "T"}}},
+                                                  {"answers", answers},
+                                                  {"host", c.host},
+                                                  {"updates", JSONValue(std::move(updates))},
+                                                  {"asked", JSONValue(std::move(asked))}}));
+    }
+    EXPECT_EQ(runWatch(JSONValue(std::move(watchCases))), "ok 5\nstatus 0\n");
+}
+
+TEST(BrowserExtensionWatch, ItsManifestLetsOnlyItsOwnHostInBothBrowsers) {
+    const auto answer = testsupport::runCommand(
+        "node " + testsupport::toolsDir() + "/browser_extension_check.js manifest " + testsupport::extensionDir() +
+        " " + testsupport::resourcesDir() + "/../../BrowserExtension/Hosts 2>&1; echo status $?");
+    EXPECT_EQ(answer, "ok enknbklelpagicpdlbbcenlhdcppolbk\nstatus 0\n");
+}
+
+}  // namespace
+}  // namespace talvor

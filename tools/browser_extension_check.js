@@ -1,0 +1,143 @@
+// Runs the browsers' extension in node against the program's answers, or checks its manifest
+// against the hosts' manifests.
+// Usage: node browser_extension_check.js watch EXTENSION_DIR CASES.json
+//        node browser_extension_check.js manifest EXTENSION_DIR HOSTS_DIR
+// A watch case: {"name", "tab": {"id", "url", "title"} | null, "answers": {request: answer},
+//   "host": true | false (false: the browser finds no host), "updates": [[tabId, url]],
+//   "asked": [request types in order]}
+// A request is the message the extension sends without its id, as JSON text; the program's
+// answer (the host's, without an id) is looked up by it and sent back with the id.
+// Prints "ok N" or the first mismatch.
+'use strict';
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+
+const [mode, extensionDir, third] = process.argv.slice(2);
+
+function fail(message) {
+  console.log(message);
+  process.exit(1);
+}
+
+function listeners() {
+  const list = [];
+  return { addListener: (f) => list.push(f), fire: (...args) => list.forEach((f) => f(...args)), list };
+}
+
+async function runCase(watchModule, c) {
+  const asked = [];
+  const updates = [];
+  const intervals = [];
+  let tab = c.tab;
+  const api = {
+    runtime: {
+      connectNative(name) {
+        if (name !== watchModule.HOST) fail(c.name + ': connected to ' + name);
+        const onMessage = listeners();
+        const onDisconnect = listeners();
+        if (!c.host) setImmediate(() => onDisconnect.fire());
+        return {
+          onMessage,
+          onDisconnect,
+          postMessage(message) {
+            if (!c.host) return;
+            const request = Object.assign({}, message);
+            delete request.id;
+            asked.push(request.type);
+            const answer = c.answers[JSON.stringify(request)];
+            if (answer === undefined) fail(c.name + ': the program was not asked ' + JSON.stringify(request));
+            setImmediate(() => onMessage.fire(Object.assign({}, answer, { id: message.id })));
+          },
+        };
+      },
+      getURL: (file) => 'chrome-extension://enknbklelpagicpdlbbcenlhdcppolbk/' + file,
+    },
+    tabs: {
+      onActivated: listeners(),
+      onUpdated: listeners(),
+      async query(filter) {
+        if (!filter.active || !filter.lastFocusedWindow) fail(c.name + ': not the front tab asked for');
+        return tab ? [Object.assign({}, tab)] : [];
+      },
+      async update(id, change) {
+        updates.push([id, change.url]);
+        tab = Object.assign({}, tab, { url: change.url });
+      },
+    },
+    windows: { onFocusChanged: listeners(), WINDOW_ID_NONE: -1 },
+  };
+  const timers = {
+    setTimeout: (f, ms) => setTimeout(f, c.host ? ms : 0),
+    clearTimeout,
+    setInterval: (f, ms) => intervals.push(ms),
+  };
+  const watch = watchModule.create(api, timers);
+  await watch.start();
+  const problems = [];
+  if (JSON.stringify(intervals) !== JSON.stringify([1500])) problems.push('intervals ' + JSON.stringify(intervals));
+  if (api.tabs.onActivated.list.length !== 1 || api.tabs.onUpdated.list.length !== 1 ||
+      api.windows.onFocusChanged.list.length !== 1)
+    problems.push('not listening to the tabs and windows');
+  if (JSON.stringify(updates) !== JSON.stringify(c.updates)) problems.push('updates ' + JSON.stringify(updates));
+  if (JSON.stringify(asked) !== JSON.stringify(c.asked)) problems.push('asked ' + JSON.stringify(asked));
+  if (problems.length) fail('case ' + c.name + ': ' + problems.join('; '));
+}
+
+async function watchCases() {
+  const watchModule = require(path.resolve(extensionDir, 'watch.js'));
+  const cases = JSON.parse(fs.readFileSync(third, 'utf8'));
+  for (const c of cases) await runCase(watchModule, c);
+  console.log('ok ' + cases.length);
+}
+
+// Chromium's id of an extension: the first 32 hexadecimal digits of the SHA-256 of its public
+// key, written with the letters a to p.
+function chromiumId(key) {
+  const digest = crypto.createHash('sha256').update(Buffer.from(key, 'base64')).digest('hex').slice(0, 32);
+  return digest.replace(/[0-9a-f]/g, (d) => String.fromCharCode(97 + parseInt(d, 16)));
+}
+
+function manifestChecks() {
+  const manifest = JSON.parse(fs.readFileSync(path.join(extensionDir, 'manifest.json'), 'utf8'));
+  const host = (name) =>
+    JSON.parse(fs.readFileSync(path.join(third, name + '.json.in'), 'utf8').replace('@PROGRAM@', '/usr/bin/x'));
+  const chromium = host('chromium');
+  const firefox = host('firefox');
+  const watchModule = require(path.resolve(extensionDir, 'watch.js'));
+  const problems = [];
+  const expect = (what, ok) => { if (!ok) problems.push(what); };
+  expect('manifest version 3', manifest.manifest_version === 3);
+  expect('permissions tabs and nativeMessaging alone',
+         JSON.stringify(manifest.permissions) === JSON.stringify(['tabs', 'nativeMessaging']));
+  expect('no host permissions', manifest.host_permissions === undefined);
+  expect('no page can talk to it', manifest.externally_connectable === undefined && manifest.content_scripts === undefined);
+  expect('no page can load its files', manifest.web_accessible_resources === undefined);
+  expect('Chromium\'s service worker', manifest.background.service_worker === 'background.js');
+  expect('Firefox\'s background scripts, the watch first',
+         JSON.stringify(manifest.background.scripts) === JSON.stringify(['watch.js', 'background.js']));
+  const gecko = manifest.browser_specific_settings && manifest.browser_specific_settings.gecko;
+  expect('Firefox\'s id', gecko && /^[a-z0-9-]+@[a-z0-9.-]+$/.test(gecko.id));
+  expect('a Firefox ESR that takes Manifest V3 and these background scripts',
+         gecko && parseInt(gecko.strict_min_version, 10) >= 128);
+  expect('a description Chromium takes', manifest.description.length <= 132);
+  for (const [name, hostManifest] of [['chromium', chromium], ['firefox', firefox]]) {
+    expect(name + ' host named as the watch connects', hostManifest.name === watchModule.HOST);
+    expect(name + ' host name of the allowed characters', /^[a-z0-9_.]+$/.test(hostManifest.name));
+    expect(name + ' host over standard input and output', hostManifest.type === 'stdio');
+  }
+  expect('Chromium lets only this extension start the host',
+         JSON.stringify(chromium.allowed_origins) === JSON.stringify(['chrome-extension://' + chromiumId(manifest.key) + '/']) &&
+             chromium.allowed_extensions === undefined);
+  expect('Firefox lets only this extension start the host',
+         gecko && JSON.stringify(firefox.allowed_extensions) === JSON.stringify([gecko.id]) &&
+             firefox.allowed_origins === undefined);
+  for (const file of ['background.js', 'watch.js', 'blocked.html', 'blocked.js'])
+    expect(file + ' is there', fs.existsSync(path.join(extensionDir, file)));
+  if (problems.length) fail('manifest: ' + problems.join('; '));
+  console.log('ok ' + chromiumId(manifest.key));
+}
+
+if (mode === 'watch') watchCases().catch((e) => fail(String(e && e.stack || e)));
+else if (mode === 'manifest') manifestChecks();
+else fail('usage: browser_extension_check.js watch|manifest EXTENSION_DIR CASES|HOSTS');
