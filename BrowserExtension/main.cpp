@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <string_view>
+
+#include <ext/stdio_filebuf.h>
 
 #include <gio/gio.h>
 
@@ -19,6 +22,12 @@
 using namespace talvor;
 
 int main(int argc, char** argv) {
+    // Standard output carries the browser's messages alone: whatever a library prints there
+    // (GLib's debug messages, say) goes to standard error instead.
+    const int messages = dup(STDOUT_FILENO);
+    if (messages < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 1;
+    __gnu_cxx::stdio_filebuf<char> messageBuffer(messages, std::ios::out | std::ios::binary);
+    std::ostream out(&messageBuffer);
     std::ios::sync_with_stdio(false);
     const std::string_view first = argc > 1 ? argv[1] : "";
     const BrowserExtensions::Caller caller{"", first.starts_with("chrome-extension://") ? "chromium" : "firefox",
@@ -31,6 +40,6 @@ int main(int argc, char** argv) {
         g_clear_error(&error);
     }
     BusBrowserExtensions planner(bus.get(), "com.talvorplanner.TalvorPlanner");
-    BrowserHost(planner, caller, log).serve(std::cin, std::cout);
+    BrowserHost(planner, caller, log).serve(std::cin, out);
     return 0;
 }

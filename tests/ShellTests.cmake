@@ -79,7 +79,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The distraction shield runs a window manager on its display, which the other tests'
   # windows must not meet.
   "DistractionShieldDisplay|DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*|600|parallel|"
-  # The browsers' extension in Chromium beside the program: openbox, and keys pressed.
+  # The browsers' extension in Chromium and Firefox ESR beside the program: openbox, and keys
+  # pressed.
   "BrowserExtensionDisplay|BrowserExtensionDisplay.*|600|serial|"
   # Strict mode's close and SIGTERM, with a stand-in of another user.
   "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|600|parallel|"

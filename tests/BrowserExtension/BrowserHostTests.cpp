@@ -204,7 +204,8 @@ TEST(BrowserHost, WithNoProgramRunningItAnswersNotFocusingAndStartsNone) {
     for (const std::string& busAddress : {address, std::string("unix:path=/nonexistent/bus")}) {
         SCOPED_TRACE(busAddress);
         const auto status = testsupport::runCommand(
-            "DBUS_SESSION_BUS_ADDRESS='" + busAddress + "' " + testsupport::browserHostProgram() +
+            // GLib's debug messages on too: none may reach the browser's messages.
+            "G_MESSAGES_DEBUG=all DBUS_SESSION_BUS_ADDRESS='" + busAddress + "' " + testsupport::browserHostProgram() +
             " chrome-extension://enknbklelpagicpdlbbcenlhdcppolbk/ <" + (folder.path() / "in").string() + " >" +
             (folder.path() / "out").string() + " 2>" + (folder.path() / "err").string());
         EXPECT_TRUE(status.has_value()) << testsupport::readFile(folder.path() / "err");

@@ -63,15 +63,26 @@ void installHost(const std::filesystem::path& profile) {
         << kExtensionId << R"(/"]})";
 }
 
+// Runs `command` to its end while this process's loop runs (it owns the selection the program
+// asks for meanwhile): whether it ended well.
+bool runWhileServing(const std::vector<std::string>& command, const std::filesystem::path& log) {
+    testsupport::ChildProcess tool(command, log);
+    std::optional<int> status;
+    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, kEventWait);
+    return status == 0;
+}
+
 // Super+Alt+Q over the browser's window with `text` highlighted by this process, then Return in
 // quick add. The panel is saved as `screenshot` when one is named.
-bool addHighlighted(const std::string& text, unsigned long browser, const std::string& screenshot) {
+bool addHighlighted(const std::string& text, unsigned long browser, const std::string& screenshot,
+                    const std::filesystem::path& folder) {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), text.c_str(), -1);
+    // The selection reaches the server before the key does.
     gdk_display_sync(gdk_display_get_default());
-    const std::string id = std::to_string(browser);
-    if (!testsupport::runCommand("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool key super+alt+q"))
+    const auto log = folder / "xdotool.log";
+    if (!runWhileServing({"xdotool", "windowactivate", "--sync", std::to_string(browser)}, log) ||
+        !runWhileServing({"xdotool", "key", "super+alt+q"}, log))
         return false;
-    // The selection is this process's to give: its loop runs while the program asks.
     std::optional<unsigned long> panel;
     if (!testsupport::iterateUntil([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); },
                                    kEventWait))
@@ -139,7 +150,7 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_EQ(open(site("myexample.org", "/mine.html")), 0) << testsupport::readFile(folder.path() / "open.log");
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("My Example - Chromium").has_value(); }, kEventWait))
         << browserLog();
-    ASSERT_TRUE(addHighlighted("Essay notes", *window, "browser-quick-add-link")) << browserLog();
+    ASSERT_TRUE(addHighlighted("Essay notes", *window, "browser-quick-add-link", folder.path())) << browserLog();
     const std::string mine = testsupport::percentEncoded(site("myexample.org", "/mine.html"));
     EXPECT_TRUE(waitFor(
         [&] {
@@ -159,7 +170,7 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_EQ(open(site("www.example.org", "/feed.html")), 0);
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Example Feed - Chromium").has_value(); }, kEventWait))
         << browserLog();
-    ASSERT_TRUE(addHighlighted("Reading", *window, "")) << browserLog();
+    ASSERT_TRUE(addHighlighted("Reading", *window, "", folder.path())) << browserLog();
     const std::string feed = testsupport::percentEncoded(site("www.example.org", "/feed.html"));
     EXPECT_TRUE(waitFor(
         [&] {
@@ -169,7 +180,59 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
         kEventWait))
         << browserLog();
     EXPECT_TRUE(testsupport::findWindow("Example Feed - Chromium").has_value()) << browserLog();
+    // Once quick add has closed over it.
+    EXPECT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
+    testsupport::settleForScreenshot(1000ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "browser-paused-site-open"));
+}
+
+// Firefox ESR takes the same extension from a profile of its own: unsigned extensions allowed
+// there (the student's one step), the host's manifest in the home folder's .mozilla, and the
+// test's host names resolved to the loopback.
+TEST(BrowserExtensionDisplay, ABlockedSiteInFirefoxEsrGivesWayToTheBlockedPage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    const auto www = folder.path() / "www";
+    std::filesystem::create_directories(www);
+    std::ofstream(www / "feed.html") << "<!doctype html><title>Example Feed</title><h1>The feed</h1>";
+    testsupport::WebFixtureServer sites(www);
+    ProgramOnStub stub(
+        {.query = "timer=running", .defaults = R"({"welcomeSeen": true, "shieldSites": ["example.org"]})"});
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+
+    const auto home = folder.path() / "home";
+    const auto hosts = home / ".mozilla" / "native-messaging-hosts";
+    std::filesystem::create_directories(hosts);
+    std::ofstream(hosts / "com.talvorplanner.browser_host.json")
+        << R"({"name": "com.talvorplanner.browser_host", "description": "Talvor Planner", "path": ")"
+        << testsupport::browserHostProgram()
+        << R"(", "type": "stdio", "allowed_extensions": ["browser-extension@talvorplanner.com"]})";
+    const auto profile = folder.path() / "firefox";
+    std::filesystem::create_directories(profile / "extensions");
+    // A file named by the extension's id that holds its folder: Firefox loads it from there.
+    std::ofstream(profile / "extensions" / "browser-extension@talvorplanner.com") << testsupport::extensionDir();
+    std::ofstream(profile / "user.js") << R"(user_pref("xpinstall.signatures.required", false);
+user_pref("extensions.autoDisableScopes", 0);
+user_pref("network.dns.localDomains", "www.example.org");
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("app.update.enabled", false);
+)";
+    testsupport::ChildProcess browser(
+        {"firefox-esr", "--no-remote", "--profile", profile.string(), "--window-size", "1000,700",
+         "http://www.example.org:" + std::to_string(sites.port()) + "/feed.html"},
+        folder.path() / "firefox.log", {"HOME=" + home.string()});
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor(
+        [&] { return (window = testsupport::findWindow("example.org is blocked \u2014 Mozilla Firefox")).has_value(); },
+        kEventWait))
+        << testsupport::readFile(folder.path() / "firefox.log") << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
+    testsupport::settleForScreenshot(1000ms, testsupport::loopMoment);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "browser-blocked-site-firefox"));
 }
 
 }  // namespace
