@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -185,6 +186,24 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
     testsupport::settleForScreenshot(1000ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "browser-paused-site-open"));
+
+    // The settings page's shield section lists the browser while its host is on the bus, and
+    // no more once the browser has ended it: the browsers of the page's next settings reply.
+    const auto browsersShown = [&] {
+        const std::string reply = "GET /log?settingsReply(";
+        const std::size_t before = stub.callsLike(reply);
+        if (!stub.command(R"("settings": {"op": "cancelRecord"}, "show": ["browsers"])") ||
+            !waitFor([&] { return stub.callsLike(reply) > before; }, kEventWait))
+            return std::string("no reply");
+        std::string last;
+        for (const std::string& head : stub.server.heads())
+            if (head.starts_with(reply)) last = head.substr(reply.size(), head.find(' ', 4) - reply.size());
+        return last;
+    };
+    EXPECT_EQ(browsersShown(), "%5B%22chromium%22%5D)") << stub.log();
+    browser.signal(SIGTERM);
+    ASSERT_TRUE(browser.wait(std::chrono::duration_cast<std::chrono::milliseconds>(kEventWait)).has_value());
+    EXPECT_TRUE(waitFor([&] { return browsersShown() == "%5B%5D)"; }, kEventWait)) << stub.log();
 }
 
 // Firefox ESR takes the same extension from a profile of its own: unsigned extensions allowed
