@@ -118,6 +118,9 @@ foreach(soname ${TALVOR_OPENED_LIBRARIES})
   endif()
 endforeach()
 list(JOIN TALVOR_RUN_TIME_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# A file under /etc is the administrator's once installed: dpkg keeps their changes on upgrade.
+file(WRITE ${TALVOR_INSTALL_GENERATED}/conffiles "/etc/chromium/native-messaging-hosts/${TALVOR_BROWSER_HOST}.json\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${TALVOR_INSTALL_GENERATED}/conffiles)
 # The calendar mirror writes to the desktop's calendars through this service where it runs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS evolution-data-server)
 include(CPack)
