@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,33 +65,40 @@ void installHost(const std::filesystem::path& profile) {
         << kExtensionId << R"(/"]})";
 }
 
-// Runs `command` to its end while this process's loop runs (it owns the selection the program
-// asks for meanwhile): whether it ended well.
-bool runWhileServing(const std::vector<std::string>& command, const std::filesystem::path& log) {
-    testsupport::ChildProcess tool(command, log);
-    std::optional<int> status;
-    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, kEventWait);
-    return status == 0;
-}
+// A program of its own owns the PRIMARY selection with `text` while it runs: the program asks
+// for it within half a second of the key, which a test busy looking for windows may miss.
+const char* const kSelectionOwner = R"(import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk
+Gtk.Clipboard.get(Gdk.SELECTION_PRIMARY).set_text(sys.argv[1], -1)
+Gdk.Display.get_default().sync()
+print("owned", flush=True)
+Gtk.main()
+)";
 
-// Super+Alt+Q over the browser's window with `text` highlighted by this process, then Return in
-// quick add. The panel is saved as `screenshot` when one is named.
+// Super+Alt+Q over the browser's window with `text` highlighted, then Return in quick add. The
+// panel is saved as `screenshot` when one is named.
 bool addHighlighted(const std::string& text, unsigned long browser, const std::string& screenshot,
                     const std::filesystem::path& folder) {
-    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), text.c_str(), -1);
-    // The selection reaches the server before the key does.
-    gdk_display_sync(gdk_display_get_default());
-    const auto log = folder / "xdotool.log";
-    if (!runWhileServing({"xdotool", "windowactivate", "--sync", std::to_string(browser)}, log) ||
-        !runWhileServing({"xdotool", "key", "super+alt+q"}, log))
+    const auto ownerLog = folder / ("selection-" + std::to_string(std::hash<std::string>{}(text)) + ".log");
+    testsupport::ChildProcess owner({"/usr/bin/python3", "-c", kSelectionOwner, text}, ownerLog);
+    if (!waitFor([&] { return testsupport::readFile(ownerLog).find("owned") != std::string::npos; }, kEventWait))
+        return false;
+    const std::string id = std::to_string(browser);
+    if (!testsupport::runCommand("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool key super+alt+q"))
         return false;
     std::optional<unsigned long> panel;
-    if (!testsupport::iterateUntil([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); },
-                                   kEventWait))
+    if (!waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait)) {
+        // What was in front instead, for the person reading the failure.
+        ADD_FAILURE() << "no quick add; in front: "
+                      << testsupport::runCommand("xdotool getactivewindow getwindowname").value_or("nothing");
+        const auto root = testsupport::runCommand("xdotool search --maxdepth 0 --name ''");
+        if (root && !root->empty()) (void)testsupport::saveScreenshot(std::stoul(*root), "browser-no-quick-add");
         return false;
+    }
     EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
     if (!screenshot.empty()) {
-        testsupport::settleForScreenshot(500ms, testsupport::loopMoment);
+        testsupport::settleForScreenshot(500ms);
         EXPECT_TRUE(testsupport::saveScreenshot(*panel, screenshot));
     }
     const std::string panelId = std::to_string(*panel);
