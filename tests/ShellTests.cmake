@@ -78,7 +78,7 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The distraction shield runs a window manager on its display, which the other tests'
   # windows must not meet.
   "DistractionShieldDisplay|DistractionShieldDisplay.*:-DistractionShieldDisplay.Strict*|600|parallel|"
-  # Strict mode's close and SIGTERM, with a stand-in of another user.
+  # Strict mode's requests to quit, to stand-ins that quit, refuse and ask to save.
   "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|600|parallel|"
   # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
   "IdleWatcherDisplay|IdleWatcherDisplay.*|600|parallel|TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER"
