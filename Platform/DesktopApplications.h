@@ -9,11 +9,12 @@
 namespace talvor {
 
 // An application running on the desktop as it stood when asked, known by its identifier (on
-// Linux a desktop-file id without ".desktop"; empty when the desktop does not say).
+// Linux a desktop-file id without ".desktop"; empty when the desktop does not say). `asking`:
+// one of its windows is a dialog of its own, a question to the student such as whether to save.
 struct RunningApplication {
     std::string id;
     std::int64_t processId = 0;
-    bool hidden = false, terminated = false, active = false;
+    bool hidden = false, terminated = false, active = false, asking = false;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
@@ -39,7 +40,8 @@ public:
     virtual void hide(const RunningApplication& application) = 0;
     virtual void unhide(const RunningApplication& application) = 0;
     virtual void activate(const RunningApplication& application) = 0;
-    // The ordinary request to quit, never a forced one.
+    // The ordinary request to quit, which the application may decline (to ask about unsaved
+    // work, say): never a forced one, never a signal.
     virtual void terminate(const RunningApplication& application) = 0;
 
     // `observer` runs on the main loop each time an application comes to the front or is

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Color.h"
+#include "Platform/ImageDecoder.h"
 
 namespace talvor {
 
@@ -31,8 +33,11 @@ struct FloatingTimerCard {
         std::string help;    // "Name · Artist", the separator kept
         std::string name, artist;
         std::optional<std::string> art;  // an artwork address; none: the "music.note" square
-        std::vector<Item> menu;          // the header's
-        std::vector<Button> buttons;     // the row's: previous, play or pause, next
+        // The row's picture of `art` once loaded; none while it loads or when it cannot be had,
+        // which shows the faint square alone.
+        std::shared_ptr<const Picture> artwork;
+        std::vector<Item> menu;       // the header's
+        std::vector<Button> buttons;  // the row's: previous, play or pause, next
     };
 
     double width = 360, height = 112, cornerRadius = 18;

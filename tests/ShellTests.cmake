@@ -82,7 +82,7 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The browsers' extension in Chromium and Firefox ESR beside the program: openbox, and keys
   # pressed.
   "BrowserExtensionDisplay|BrowserExtensionDisplay.*|600|serial|"
-  # Strict mode's close and SIGTERM, with a stand-in of another user.
+  # Strict mode's requests to quit, to stand-ins that quit, refuse and ask to save.
   "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|600|parallel|"
   # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
   "IdleWatcherDisplay|IdleWatcherDisplay.*|600|parallel|TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER"

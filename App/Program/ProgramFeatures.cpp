@@ -113,7 +113,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                }),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
-                     [this] { delegate.showMainWindow(); }, services.systemClock}),
+                     [this] { delegate.showMainWindow(); }, services.systemClock, &services.pictures}),
       dock({
           .tile = services.dockTile,
           .defaults = services.defaults,

@@ -54,6 +54,7 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/LoadedCalendarStore.h"
 #include "Platform/Linux/MprisPlayers.h"
+#include "Platform/Linux/PixbufImageDecoder.h"
 #include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/Linux/WidgetHostBus.h"
@@ -147,6 +148,8 @@ struct ProgramServices {
     // timer is a real window.
     MprisPlayers players;
     GtkFloatingPanel floatingPanel{resources / "floating-timer.css"};
+    // The song's artwork in the floating timer's music row.
+    PixbufImageDecoder pictures;
     UnityLauncherEntry dockTile;
     // The menu-bar extra: the status item, and the panel its menu opens.
     std::filesystem::path icons{resources / "icons"};

@@ -31,6 +31,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 // What curl made of one request, and what the callbacks refused.
 struct Transfer {
+    std::size_t maxBody = HTTPClient::kMaxAnswerBytes;
     CURLcode code = CURLE_OK;
     std::string error;
     HTTPResponse response;
@@ -45,7 +46,7 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* se
     auto& transfer = *static_cast<Transfer*>(self);
     const std::size_t n = size * count;
     try {
-        if (transfer.response.body.size() + n > HTTPClient::kMaxAnswerBytes) {
+        if (transfer.response.body.size() + n > transfer.maxBody) {
             transfer.tooLarge = true;
             return 0;
         }
@@ -180,8 +181,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Blocking: runs on a worker thread.
-    Transfer perform(const HTTPRequest& request, std::chrono::milliseconds timeout) {
+    Transfer perform(const HTTPRequest& request, std::chrono::milliseconds timeout, std::size_t maxBody) {
         Transfer transfer;
+        transfer.maxBody = maxBody;
         if (!lib_) {
             transfer.code = CURLE_FAILED_INIT;
             transfer.error = Curl::load().error;
@@ -301,8 +303,8 @@ std::optional<JSONObject> HTTPClient::jsonObject(std::string_view body) {
 
 Task<HTTPResponse> HTTPClient::raw(HTTPRequest request) const {
     const bool webAddress = request.url.starts_with("http://") || request.url.starts_with("https://");
-    auto work = [session = session_, request = std::move(request), timeout = timeout_] {
-        return session->perform(request, timeout);
+    auto work = [session = session_, request = std::move(request), timeout = timeout_, limit = maxAnswerBytes_] {
+        return session->perform(request, timeout, limit);
     };
     Transfer transfer = co_await offload(std::move(work));
     if (transfer.failure) std::rethrow_exception(transfer.failure);

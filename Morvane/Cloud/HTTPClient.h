@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -92,9 +93,10 @@ public:
     // CloudError::Server, status 0: what an answer past either ends in.
     [[nodiscard]] static CloudError answerTooLarge();
 
+    // `maxAnswerBytes`: a smaller cap on the body for a caller that wants less (a picture).
     explicit HTTPClient(std::shared_ptr<Session> session = sharedSession(),
-                        std::chrono::milliseconds timeout = kTimeout)
-        : session_(std::move(session)), timeout_(timeout) {}
+                        std::chrono::milliseconds timeout = kTimeout, std::size_t maxAnswerBytes = kMaxAnswerBytes)
+        : session_(std::move(session)), timeout_(timeout), maxAnswerBytes_(std::min(maxAnswerBytes, kMaxAnswerBytes)) {}
 
     // Sends the request with this client's time-out (whatever the caller wanted) and answers
     // a 2xx response; every other status is a Failure::Status carrying the body's "error"
@@ -115,6 +117,7 @@ public:
 private:
     std::shared_ptr<Session> session_;
     std::chrono::milliseconds timeout_;
+    std::size_t maxAnswerBytes_;
 };
 
 }  // namespace morvane

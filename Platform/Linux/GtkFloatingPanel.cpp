@@ -124,6 +124,16 @@ void GtkFloatingPanel::setContent(const FloatingTimerCard& card) {
     setShown(w_.rowDivider, card.musicRow.has_value());
     setShown(w_.row, card.musicRow.has_value());
     if (card.musicRow) {
+        // With an address, the faint square alone until the picture covers it.
+        const bool symbol = !card.musicRow->art;
+        if (symbol != artSymbol_) {
+            if (symbol)
+                setIcon(w_.art, "music.note", 13);
+            else
+                gtk_image_clear(GTK_IMAGE(w_.art));
+            artSymbol_ = symbol;
+        }
+        gtk_widget_queue_draw(w_.artPicture);
         setText(w_.rowName, card.musicRow->name);
         setText(w_.rowArtist, card.musicRow->artist);
         for (std::size_t i = 0; i < 3 && i < card.musicRow->buttons.size(); ++i) {

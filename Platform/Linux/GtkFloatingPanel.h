@@ -44,7 +44,7 @@ private:
         GtkWidget *frame, *signIn, *content;
         GtkWidget *header, *song, *songIcon, *songLabel;
         GtkWidget *bar, *open, *title, *classButton, *classDot, *className, *assignment, *time, *main, *mainIcon, *more;
-        GtkWidget *rowDivider, *row, *art, *rowName, *rowArtist, *rowButtons[3], *rowIcons[3];
+        GtkWidget *rowDivider, *row, *art, *artPicture, *rowName, *rowArtist, *rowButtons[3], *rowIcons[3];
     };
 
     // The card's parts, made once by `make`, top to bottom (GtkFloatingPanelCard.cpp).
@@ -55,6 +55,7 @@ private:
     void makeMainRow();
     void makeClassButton();
     void makeMusicRow();
+    void makeArtwork();
     GtkWidget* iconButton(const char* symbol, const char* styleClass, GtkWidget** icon = nullptr);
     static void setIcon(GtkWidget* image, const std::string& symbol, int size);
     void onClick(GtkWidget* button, std::function<void()> action);
@@ -70,6 +71,7 @@ private:
     FloatingTimerCard card_;
     Point origin_;
     bool composited_ = false;
+    bool artSymbol_ = true;  // the note symbol shows in the artwork's square
     // A press on the card's background, and whether it has moved past 2 points since.
     bool pressed_ = false, dragging_ = false;
     double pressX_ = 0, pressY_ = 0;

@@ -1,7 +1,9 @@
 #include "Platform/Linux/GtkFloatingPanel.h"
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
@@ -245,12 +247,7 @@ void GtkFloatingPanel::makeMusicRow() {
     gtk_widget_set_size_request(w_.row, -1, 48);
     gtk_widget_set_margin_start(w_.row, 20);
     gtk_widget_set_margin_end(w_.row, 12);
-    w_.art = gtk_image_new();
-    setIcon(w_.art, "music.note", 13);
-    gtk_widget_set_size_request(w_.art, 30, 30);
-    gtk_style_context_add_class(gtk_widget_get_style_context(w_.art), "talvor-art");
-    gtk_widget_set_valign(w_.art, GTK_ALIGN_CENTER);
-    gtk_box_pack_start(GTK_BOX(w_.row), w_.art, FALSE, FALSE, 0);
+    makeArtwork();
     GtkWidget* names = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
     gtk_widget_set_valign(names, GTK_ALIGN_CENTER);
     w_.rowName = label("talvor-row-name");
@@ -269,6 +266,46 @@ void GtkFloatingPanel::makeMusicRow() {
         gtk_box_pack_start(GTK_BOX(w_.row), w_.rowButtons[i], FALSE, FALSE, 0);
     }
     gtk_box_pack_start(GTK_BOX(w_.content), w_.row, FALSE, FALSE, 0);
+}
+
+// The artwork's square: the faint square (with the note symbol when the song has no artwork
+// address), and over it the picture once loaded, cut to the square's rounded corners.
+void GtkFloatingPanel::makeArtwork() {
+    GtkWidget* square = gtk_overlay_new();
+    gtk_widget_set_valign(square, GTK_ALIGN_CENTER);
+    w_.art = gtk_image_new();
+    setIcon(w_.art, "music.note", 13);
+    gtk_widget_set_size_request(w_.art, 30, 30);
+    gtk_style_context_add_class(gtk_widget_get_style_context(w_.art), "talvor-art");
+    gtk_container_add(GTK_CONTAINER(square), w_.art);
+    w_.artPicture = gtk_drawing_area_new();
+    gtk_widget_set_size_request(w_.artPicture, 30, 30);
+    gtk_overlay_add_overlay(GTK_OVERLAY(square), w_.artPicture);
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        w_.artPicture, "draw", [this](GtkWidget* widget, cairo_t* cairo) -> gboolean {
+            const std::shared_ptr<const Picture> picture = card_.musicRow ? card_.musicRow->artwork : nullptr;
+            if (!picture || picture->width <= 0 || picture->height <= 0) return FALSE;
+            const double width = gtk_widget_get_allocated_width(widget),
+                         height = gtk_widget_get_allocated_height(widget);
+            // cairo reads the rows in place; the card holds the picture while it draws.
+            auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture->pixels.data()));
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, picture->width,
+                                                                           picture->height, picture->width * 4);
+            constexpr double radius = 6;
+            cairo_new_sub_path(cairo);
+            cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);
+            cairo_arc(cairo, width - radius, height - radius, radius, 0, M_PI / 2);
+            cairo_arc(cairo, radius, height - radius, radius, M_PI / 2, M_PI);
+            cairo_arc(cairo, radius, radius, radius, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cairo);
+            cairo_clip(cairo);
+            cairo_scale(cairo, width / picture->width, height / picture->height);
+            cairo_set_source_surface(cairo, surface, 0, 0);
+            cairo_paint(cairo);
+            cairo_surface_destroy(surface);
+            return FALSE;
+        }));
+    gtk_box_pack_start(GTK_BOX(w_.row), square, FALSE, FALSE, 0);
 }
 
 }  // namespace talvor

@@ -4,7 +4,10 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/ShortQuote.h"
@@ -78,6 +81,34 @@ bool isSpotify(std::string_view name) {
     return name == kSpotify || (name.starts_with(kSpotify) && name[kSpotify.size()] == '.');
 }
 
+// The names browsers take on the bus ("org.mpris.MediaPlayer2.chromium.instance4242"), for one
+// whose desktop entry is not installed or not named.
+constexpr std::string_view kBrowserNames[] = {
+    "chromium", "chrome", "firefox", "brave", "vivaldi", "opera", "edge", "epiphany", "plasma-browser-integration"};
+
+bool browserByName(std::string_view name) {
+    name.remove_prefix(kPrefix.size());
+    const std::string_view first = name.substr(0, name.find('.'));
+    return std::ranges::find(kBrowserNames, first) != std::end(kBrowserNames);
+}
+
+// An entry id as MPRIS and GIO name it, without ".desktop".
+std::string entryId(const char* id) {
+    std::string text = id ? id : "";
+    if (text.ends_with(".desktop")) text.resize(text.size() - 8);
+    return text;
+}
+
+// Whether the installed entry `id` is a web browser's; none when no such entry is installed.
+std::optional<bool> browserEntry(const std::string& id) {
+    if (id.empty() || id.find('/') != std::string::npos) return std::nullopt;
+    const GObjectHandle<GDesktopAppInfo> entry(g_desktop_app_info_new((id + ".desktop").c_str()));
+    if (!entry) return std::nullopt;
+    const char* categories = g_desktop_app_info_get_categories(entry.get());
+    const std::string list = std::string(";") + (categories ? categories : "") + ";";
+    return list.find(";WebBrowser;") != std::string::npos;
+}
+
 GAppInfo* desktopEntry(const std::string& app) {
     if (app != "spotify") return g_app_info_get_default_for_type("audio/mpeg", FALSE);
     for (const char* id : kSpotifyEntries)
@@ -102,12 +133,51 @@ std::string shown(GVariant* value) {
 MprisPlayers::MprisPlayers(std::chrono::milliseconds launchLimit, std::chrono::milliseconds callLimit)
     : launchLimit_(launchLimit), callLimit_(callLimit) {}
 
-std::optional<std::string> MprisPlayers::busName(const std::string& app) const {
-    for (const std::string& name : busNames()) {
-        if (!name.starts_with(kPrefix)) continue;
-        if ((app == "spotify") == isSpotify(name)) return name;
-    }
+std::optional<std::string> MprisPlayers::musicPlayer(const std::vector<Candidate>& players,
+                                                     const std::string& defaultAudioEntry) {
+    if (!defaultAudioEntry.empty())
+        for (const Candidate& player : players)
+            if (player.desktopEntry == defaultAudioEntry) return player.busName;
+    for (const Candidate& player : players)
+        if (!player.browser) return player.busName;
+    if (!players.empty()) return players.front().busName;
     return std::nullopt;
+}
+
+MprisPlayers::Candidate MprisPlayers::candidate(const std::string& name) {
+    auto known = entries_.find(name);
+    if (known == entries_.end()) {
+        Reply reply;
+        call(reply, name, "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", "org.mpris.MediaPlayer2", "DesktopEntry"), callLimit_);
+        std::string entry;
+        if (reply.outcome == Outcome::done && g_variant_is_of_type(reply.value, G_VARIANT_TYPE("(v)"))) {
+            GVariant* value = nullptr;
+            g_variant_get(reply.value, "(v)", &value);
+            entry = entryId(text(value));
+            g_variant_unref(value);
+        }
+        // One that names none, or did not answer, is taken as naming none while it is there.
+        known = entries_.emplace(name, std::move(entry)).first;
+    }
+    return {name, known->second, browserEntry(known->second).value_or(browserByName(name))};
+}
+
+std::optional<std::string> MprisPlayers::busName(const std::string& app) {
+    std::vector<std::string> names = busNames();
+    std::erase_if(names, [](const std::string& name) { return !name.starts_with(kPrefix); });
+    std::erase_if(entries_, [&](const auto& known) { return !std::ranges::binary_search(names, known.first); });
+    if (app == "spotify") {
+        const auto spotify = std::ranges::find_if(names, [](const std::string& name) { return isSpotify(name); });
+        return spotify == names.end() ? std::nullopt : std::optional<std::string>(*spotify);
+    }
+    std::erase_if(names, [](const std::string& name) { return isSpotify(name); });
+    // One player is the one whatever it names: it is not asked.
+    if (names.size() <= 1) return names.empty() ? std::nullopt : std::optional<std::string>(names.front());
+    std::vector<Candidate> players;
+    for (const std::string& name : names) players.push_back(candidate(name));
+    const GObjectHandle<GAppInfo> audio(g_app_info_get_default_for_type("audio/mpeg", FALSE));
+    return musicPlayer(players, audio ? entryId(g_app_info_get_id(audio.get())) : "");
 }
 
 bool MprisPlayers::running(const std::string& app) {

@@ -5,11 +5,9 @@
 #include <gdk/gdkx.h>
 #include <gio/gdesktopappinfo.h>
 #include <libwnck/libwnck.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -116,23 +114,6 @@ std::string executableOf(std::int64_t processId) {
     return error ? "" : program.filename().string();
 }
 
-// Whether the window's client runs on this machine: a process number that a client of another
-// machine names is not one of ours.
-bool onThisMachine(gulong window) {
-    Display* x = xDisplay();
-    if (!x) return false;
-    GdkDisplay* display = gdk_display_get_default();
-    gdk_x11_display_error_trap_push(display);
-    XTextProperty machine{};
-    const bool read = XGetWMClientMachine(x, window, &machine) != 0;
-    gdk_x11_display_error_trap_pop_ignored(display);
-    if (!read || !machine.value) return false;
-    const std::string name(reinterpret_cast<char*>(machine.value), machine.nitems);
-    XFree(machine.value);
-    char host[256] = {};
-    return gethostname(host, sizeof host - 1) == 0 && name == host;
-}
-
 // The active window as the X server has it now. libwnck learns of a change in an idle callback,
 // which a busy program runs only after a hot key's action: that action would name the window
 // that was active before.
@@ -151,11 +132,6 @@ WnckWindow* activeWindowNow(WnckHandle* handle, WnckScreen* screen) {
     return now ? now : known;
 }
 
-bool ownedByThisUser(std::int64_t processId) {
-    struct stat status {};
-    return stat(("/proc/" + std::to_string(processId)).c_str(), &status) == 0 && status.st_uid == getuid();
-}
-
 std::uint32_t serverTime() {
     GdkWindow* root = gdk_get_default_root_window();
     return root && GDK_IS_X11_WINDOW(root) ? gdk_x11_get_server_time(root) : 0;
@@ -169,6 +145,18 @@ std::int64_t processOf(WnckWindow* window) {
 bool ordinary(WnckWindow* window) {
     const WnckWindowType type = wnck_window_get_window_type(window);
     return type == WNCK_WINDOW_NORMAL || type == WNCK_WINDOW_DIALOG || type == WNCK_WINDOW_UTILITY;
+}
+
+// A question the application puts to the student: a dialog, or a window that stands for one of
+// its others without saying of what type (the standard takes such a window for a dialog).
+bool dialog(WnckWindow* window) {
+    const WnckWindowType type = wnck_window_get_window_type(window);
+    return type == WNCK_WINDOW_DIALOG || (type == WNCK_WINDOW_NORMAL && wnck_window_get_transient(window));
+}
+
+// A main window of the application: what a request to quit is sent to.
+bool topLevel(WnckWindow* window) {
+    return wnck_window_get_window_type(window) == WNCK_WINDOW_NORMAL && !wnck_window_get_transient(window);
 }
 
 GObjectHandle<GDesktopAppInfo> entryOf(const std::string& id) {
@@ -243,6 +231,7 @@ std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::in
         if (found->id.empty()) found->id = idOf(window);
         allMinimised = allMinimised && wnck_window_is_minimized(window);
         found->active = found->active || window == active;
+        found->asking = found->asking || dialog(window);
     }
     if (found) found->hidden = allMinimised;
     return found;
@@ -319,24 +308,13 @@ void WnckDesktopApplications::activate(const RunningApplication& application) {
 
 void WnckDesktopApplications::terminate(const RunningApplication& application) {
     if (mine(application) || application.processId <= 0) return;
-    // A process that has no windows left is done with: its number may come back as another's.
-    std::erase_if(closeAsked_, [this](const auto& asked) { return !this->application(asked.first).has_value(); });
-    const auto now = std::chrono::steady_clock::now();
-    const auto [asked, first] = closeAsked_.try_emplace(application.processId, now);
-    if (first || now - asked->second < kCloseGrace) {
-        const std::uint32_t time = serverTime();
-        for (WnckWindow* window : windowsOf(application))
-            if (processOf(window) == application.processId) wnck_window_close(window, time);
-        return;
-    }
-    // A program that ignored its windows' close for so long is asked the way the system asks;
-    // never one of another user, which is not the student's to end, nor a process number that
-    // a client on another machine gave.
-    const std::vector<WnckWindow*> windows = windowsOf(application);
-    const bool local = std::any_of(windows.begin(), windows.end(), [&](WnckWindow* window) {
-        return processOf(window) == application.processId && onThisMachine(wnck_window_get_xid(window));
-    });
-    if (local && ownedByThisUser(application.processId)) kill(static_cast<pid_t>(application.processId), SIGTERM);
+    const std::optional<RunningApplication> now = this->application(application.processId);
+    // A close sent while the application asks something (whether to save, say) would answer
+    // for the student, or ask again over the question.
+    if (!now || now->asking) return;
+    const std::uint32_t time = serverTime();
+    for (WnckWindow* window : windowsOf(application))
+        if (processOf(window) == application.processId && topLevel(window)) wnck_window_close(window, time);
 }
 
 void WnckDesktopApplications::send(WnckWindow* window, bool launched) {

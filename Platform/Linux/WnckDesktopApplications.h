@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,13 +24,12 @@ namespace talvor {
 
 // The desktop's applications on X11, through the window manager's view of the windows
 // (libwnck): an application is the windows of one process, named by its desktop-file id.
-// Hiding minimises every window of that application; quitting asks each window to close, and a
-// process of the student's own user that still has windows 4 s after the first ask gets
-// SIGTERM. This program's windows are never touched. Main loop only; needs an X11 display.
+// Hiding minimises every window of that application; quitting asks each of its main windows to
+// close, as the window's own close button does, and only while it shows no dialog: never a
+// signal, which a program cannot decline and which would lose its unsaved work. This
+// program's windows are never touched. Main loop only; needs an X11 display.
 class WnckDesktopApplications final : public DesktopApplications {
 public:
-    static constexpr std::chrono::seconds kCloseGrace{4};
-
     explicit WnckDesktopApplications(std::string ownId);
     // Over an X11 display, these; elsewhere (Wayland shows other programs' windows to no one)
     // the headless ones, after one line to `log` saying so.
@@ -70,8 +68,6 @@ private:
     mutable std::optional<std::vector<DesktopEntryFacts>> entries_;
     // Each window's application as first named, until the window closes or the entries change.
     mutable std::map<gulong, std::string> ids_;
-    // When each process was first asked to close its windows.
-    std::map<std::int64_t, std::chrono::steady_clock::time_point> closeAsked_;
     std::vector<Activation> observers_;
     FrontApplication front_;
     SignalConnection activeChanged_, applicationOpened_, windowClosed_, entriesChanged_;

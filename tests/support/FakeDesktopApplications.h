@@ -19,15 +19,17 @@
 
 namespace testsupport {
 
-// A running application as the test sets it up; when told to, it answers a request by hiding or
-// ending.
+// A running application as the test sets it up; when told to, it answers a request by hiding,
+// ending or asking a question of its own (a dialog: whether to save, say).
 struct FakeApplication {
     std::string id;
     std::int64_t processId = 0;
-    bool hidden = false, terminated = false, active = false;
-    bool hidesOnRequest = false, quitsOnRequest = false;
+    bool hidden = false, terminated = false, active = false, asking = false;
+    bool hidesOnRequest = false, quitsOnRequest = false, asksOnRequest = false;
 
-    [[nodiscard]] talvor::RunningApplication value() const { return {id, processId, hidden, terminated, active}; }
+    [[nodiscard]] talvor::RunningApplication value() const {
+        return {id, processId, hidden, terminated, active, asking};
+    }
 };
 
 // The running applications as the test lists them, those installed by identifier, activations
@@ -86,7 +88,10 @@ public:
     void activate(const talvor::RunningApplication& application) override { add("app.activate " + name(application)); }
     void terminate(const talvor::RunningApplication& application) override {
         add("app.terminate " + name(application));
-        if (const auto app = find(application.processId); app && app->quitsOnRequest) app->terminated = true;
+        if (const auto app = find(application.processId)) {
+            if (app->quitsOnRequest) app->terminated = true;
+            if (app->asksOnRequest) app->asking = true;
+        }
     }
     void observeActivations(Activation observer) override { observers_.push_back(std::move(observer)); }
 

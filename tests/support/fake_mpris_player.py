@@ -2,6 +2,7 @@
 """A media player on the session bus for the music controls' tests.
 
     fake_mpris_player.py NAME LOG [--delay SECONDS] [--deny] [--silent] [--odd] [--huge] [--long MIB]
+                         [--entry ID] [--art ADDRESS]
 
 FAKE_PLAYER_DELAY in the environment gives the delay when --delay does not (a player started
 through its desktop entry). Owns org.mpris.MediaPlayer2.NAME after DELAY seconds and writes each call it gets to LOG, one
@@ -9,7 +10,9 @@ line each, reads left out ("Next", "OpenUri spotify:album:x", "Shuffle true", "A
 plays "Deep Focus" by "Nils" with artwork; its one playlist is "Evening". --deny refuses every
 call as the bus refuses a caller; --silent never answers;
 --odd reports values of the wrong types; --huge a title and an artist of 1 MiB; --long a title of MIB MiB,
-a new one at each read. Each read of its state adds a line to LOG.reads. Quit ends it.
+a new one at each read; --entry names its desktop entry (MPRIS's DesktopEntry, none without);
+--art gives its song's artwork address in place of one on loopback's discard port that nothing
+answers. Each read of its state adds a line to LOG.reads. Quit ends it.
 """
 import argparse
 import os
@@ -22,6 +25,7 @@ from gi.repository import GLib
 
 PLAYER = "org.mpris.MediaPlayer2.Player"
 PLAYLISTS = "org.mpris.MediaPlayer2.Playlists"
+ROOT = "org.mpris.MediaPlayer2"
 
 
 class Denied(dbus.DBusException):
@@ -33,13 +37,14 @@ class Player(dbus.service.Object):
         super().__init__(bus, "/org/mpris/MediaPlayer2")
         self.log, self.deny, self.silent, self.loop = log, deny, silent, loop
         self.long, self.reads = 0, 0
+        self.root = {"Identity": "Fake Player"}
         self.props = {
             "PlaybackStatus": "Playing",
             "Shuffle": False,
             "Metadata": dbus.Dictionary({
                 "xesam:title": "Deep Focus",
                 "xesam:artist": dbus.Array(["Nils", "Other"], signature="s"),
-                "mpris:artUrl": "https://i.example/art.jpg",
+                "mpris:artUrl": "https://127.0.0.1:9/art.jpg",
             }, signature="sv"),
         }
 
@@ -96,11 +101,17 @@ class Player(dbus.service.Object):
             self.props["Metadata"]["xesam:title"] = "%d " % self.reads + "T" * (self.long << 20)
         with open(self.log + ".reads", "a") as out:
             out.write("GetAll\n")
+        if interface == ROOT:
+            return self.root
         return self.props if interface == PLAYER else {}
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
         self.record()
+        if interface == ROOT:
+            if name not in self.root:
+                raise dbus.DBusException("no such property", name="org.freedesktop.DBus.Error.InvalidArgs")
+            return self.root[name]
         return self.props[name]
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ssv")
@@ -119,6 +130,8 @@ def main():
     parser.add_argument("--odd", action="store_true")
     parser.add_argument("--huge", action="store_true")
     parser.add_argument("--long", type=int, default=0)
+    parser.add_argument("--entry")
+    parser.add_argument("--art")
     args = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
     time.sleep(args.delay)
@@ -135,6 +148,10 @@ def main():
         player.props["Metadata"]["xesam:title"] = "x" * 199 + "\u00e9" + "x" * (1 << 20)
         player.props["Metadata"]["xesam:artist"] = dbus.Array(["A" * (1 << 20)], signature="s")
     player.long = args.long
+    if args.entry:
+        player.root["DesktopEntry"] = args.entry
+    if args.art:
+        player.props["Metadata"]["mpris:artUrl"] = args.art
     name = dbus.service.BusName("org.mpris.MediaPlayer2." + args.name, bus)
     loop.run()
     del player, name

@@ -37,6 +37,7 @@ FloatingTimer::FloatingTimer(Services services)
           .panelVisible = [this] { return isVisible(); },
           .drag = [this](bool ended) { drag(ended); },
           .changed = [this] { redraw(); },
+          .pictures = services.pictures,
       }) {
     services_.clock.observe([this] { redraw(); });
 }

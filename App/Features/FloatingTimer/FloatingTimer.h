@@ -1,7 +1,8 @@
 #pragma once
 
 // FloatingTimer/: the floating timer (this header, which assembles it), the card it draws
-// (FloatingTimerView) and the music controls on it (StudyMusic).
+// (FloatingTimerView), the music controls on it (StudyMusic) and its music row's artwork
+// (AlbumArt).
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/ImageDecoder.h"
 
 namespace talvor {
 
@@ -38,6 +40,8 @@ public:
         // The wall clock: the seconds left are counted from the moment of each drawing, not
         // from the last tick (up to a second before, which showed 25:01 right after a start).
         const Clock& wallClock;
+        // Reads the music row's artwork; none draws the faint square in its place.
+        const ImageDecoder* pictures = nullptr;
     };
 
     // The card's origin, {"x","y"} as JSON text.

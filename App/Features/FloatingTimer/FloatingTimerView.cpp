@@ -38,7 +38,12 @@ std::string header(const PlannerSnapshot::Timer& timer) {
 
 }  // namespace
 
-FloatingTimerView::FloatingTimerView(Services services) : services_(std::move(services)) {}
+FloatingTimerView::FloatingTimerView(Services services) : services_(std::move(services)) {
+    if (services_.pictures)
+        art_.emplace(*services_.pictures, [this] {
+            if (services_.changed) services_.changed();
+        });
+}
 
 FloatingTimerView::~FloatingTimerView() {
     *gone_ = true;
@@ -148,7 +153,10 @@ FloatingTimerCard FloatingTimerView::card(bool dark) {
     card.moreMenu.push_back({"Hide Floating Timer", true, false, services_.close});
 
     if (track_ && showsHeader()) card.headerSong = song(*track_);
-    if (track_ && showsRow()) card.musicRow = song(*track_);
+    if (track_ && showsRow()) {
+        card.musicRow = song(*track_);
+        if (track_->art && art_) card.musicRow->artwork = art_->picture(*track_->art);
+    }
     return card;
 }
 

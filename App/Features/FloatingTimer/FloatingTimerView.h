@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "App/Features/FloatingTimer/AlbumArt.h"
 #include "App/Features/FloatingTimer/StudyMusic.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
@@ -13,6 +14,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/ImageDecoder.h"
 
 namespace talvor {
 
@@ -34,6 +36,8 @@ public:
         std::function<bool()> panelVisible;  // the panel exists and is on screen
         std::function<void(bool ended)> drag;
         std::function<void()> changed;  // the song changed: draw again
+        // Reads the music row's artwork; none draws the faint square in its place.
+        const ImageDecoder* pictures = nullptr;
     };
 
     static constexpr double kWidth = 360, kHeight = 112, kHeightWithRow = 160;
@@ -76,6 +80,7 @@ private:
     [[nodiscard]] FloatingTimerCard::Song song(const StudyMusic::Track& track);
 
     Services services_;
+    std::optional<AlbumArt> art_;
     std::optional<StudyMusic::Track> track_;
     std::optional<Poll> poll_;
     std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);

@@ -61,7 +61,8 @@ std::optional<StudyMusic::Track> StudyMusic::track(std::string_view app, const M
     if (status.stopped || status.title.empty()) return std::nullopt;
     // The players cut title and artist to what a line shows as they read them.
     Track track{status.playing, status.title, status.artist, std::nullopt};
-    if (app == "spotify" && morvane::WebURL::parse(status.artURL)) track.art = status.artURL;
+    if (app == "spotify" && (morvane::WebURL::parse(status.artURL) || morvane::WebURL::filePath(status.artURL)))
+        track.art = status.artURL;
     return track;
 }
 

@@ -182,10 +182,26 @@ bool is(std::string_view text, std::string_view word) {
     return morvane::text::equal(text, word);
 }
 
+// What the note says became of the application: gentle mode only ever hides it.
+const char* standing(bool strict, ShieldNote::Outcome outcome) {
+    if (!strict) return " is hidden until it ends";
+    switch (outcome) {
+        case ShieldNote::Outcome::closed:
+            return " is closed until it ends";
+        case ShieldNote::Outcome::hidden:
+            return " is hidden until it ends";
+        case ShieldNote::Outcome::asked:
+            return " was asked to quit";
+        case ShieldNote::Outcome::asking:
+            break;
+    }
+    return " is asking you something, so it stays open";
+}
+
 }  // namespace
 
 std::string ShieldNote::detail(const std::optional<PlannerSnapshot>& snapshot, PlannerSnapshot::Instant now) const {
-    std::string line = appName + " is " + (strict ? "closed" : "hidden") + " until it ends";
+    std::string line = appName + standing(strict, outcome);
     if (!snapshot) return line + ".";
     const std::int64_t left = snapshot->secondsLeft(now);
     char time[48];
@@ -312,21 +328,29 @@ void DistractionShield::hide(const RunningApplication& app, int attempt) {
         if (!now || now->terminated || now->hidden || !shield.focusing()) return;
         if (shield.allowed(now->id)) return;
         shield.services_.applications.hide(*now);
+        shield.noteFollows(now->id);
         shield.hide(*now, attempt + 1);
     });
 }
 
-void DistractionShield::quit(const RunningApplication& app, int attempt) {
+void DistractionShield::quit(const RunningApplication& app, int attempt, bool asking) {
     const std::optional<RunningApplication> now = services_.applications.application(app.processId);
-    if (!now || now->terminated || !focusing()) return;
+    if (!now || now->terminated || !focusing()) {
+        noteFollows(app.id);
+        return;
+    }
     if (allowed(now->id)) return;
     // One that outlived every request to quit is hidden, as it would be without strict mode,
     // rather than left in front for the rest of the period.
     if (attempt >= kQuitAttempts) return hide(*now, 0);
-    services_.applications.terminate(*now);
+    // A program that asks something of its own (whether to save its work, say) is asked no
+    // more: a further request would press it again while the student has not answered.
+    asking = asking || now->asking;
+    if (!asking) services_.applications.terminate(*now);
+    noteFollows(now->id);
     std::weak_ptr<DistractionShield*> weak = self_;
-    loop_.after(kNextQuit, [weak, app = *now, attempt] {
-        if (auto self = weak.lock()) (*self)->quit(app, attempt + 1);
+    loop_.after(kNextQuit, [weak, app = *now, attempt, asking] {
+        if (auto self = weak.lock()) (*self)->quit(app, attempt + 1, asking);
     });
 }
 
@@ -381,13 +405,16 @@ void DistractionShield::showNote(const std::string& bundleId) {
         }
     const bool strictMode = strict();
     std::weak_ptr<DistractionShield*> weak = self_;
-    note_ = ShieldNote{std::move(name), strictMode, !strictMode || allowsUsed_ == 0,
+    note_ = ShieldNote{std::move(name),
+                       strictMode,
+                       !strictMode || allowsUsed_ == 0,
                        [weak] {
                            if (auto self = weak.lock()) (*self)->closeNote();
                        },
                        [weak, bundleId] {
                            if (auto self = weak.lock()) (*self)->allow(bundleId);
-                       }};
+                       },
+                       outcomeOf(bundleId)};
     services_.panel.show(note_->view(services_.web.snapshot.get(), services_.clock.get()));
     const std::uint64_t shown = ++notesShown_;
     panel_ = shown;
@@ -406,7 +433,27 @@ void DistractionShield::closeNote() {
 }
 
 void DistractionShield::refreshNote() {
-    if (panel_ && note_) services_.panel.setDetail(note_->detail(services_.web.snapshot.get(), services_.clock.get()));
+    if (!panel_ || !note_) return;
+    if (noteFor_ && note_->strict) note_->outcome = outcomeOf(*noteFor_);
+    services_.panel.setDetail(note_->detail(services_.web.snapshot.get(), services_.clock.get()));
+}
+
+ShieldNote::Outcome DistractionShield::outcomeOf(const std::string& bundleId) const {
+    bool running = false, hidden = true, asking = false;
+    for (const RunningApplication& app : services_.applications.running()) {
+        if (app.id != bundleId) continue;
+        running = true;
+        hidden = hidden && app.hidden;
+        asking = asking || app.asking;
+    }
+    if (!running) return ShieldNote::Outcome::closed;
+    if (hidden) return ShieldNote::Outcome::hidden;
+    return asking ? ShieldNote::Outcome::asking : ShieldNote::Outcome::asked;
+}
+
+void DistractionShield::noteFollows(const std::string& bundleId) {
+    if (!panel_ || !note_ || !note_->strict || noteFor_ != bundleId) return;
+    if (outcomeOf(bundleId) != note_->outcome) refreshNote();
 }
 
 void DistractionShield::startSiteWatch() {

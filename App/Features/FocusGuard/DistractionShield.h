@@ -28,14 +28,24 @@
 namespace talvor {
 
 // The note shown when the shield hides or quits a blocked application: why, how long, and the
-// way back. Its detail line follows the snapshot and the clock while it is shown.
+// way back. Its detail line follows the snapshot, the clock and, in strict mode, what became of
+// the application: a program may decline to quit, and the note never says "closed" over one
+// still running.
 struct ShieldNote {
+    // Strict mode's outcome so far: ended; minimised; asked to quit and still running; asking
+    // the student something (whether to save, say) and so left running.
+    enum class Outcome { closed, hidden, asked, asking };
+
     std::string appName;
     bool strict = false;
     bool canAllow = false;
     std::function<void()> back, allow;
+    Outcome outcome = Outcome::closed;
 
-    // "Steam is hidden until it ends (25:00 left)."; ends in "." without a snapshot.
+    // "Steam is hidden until it ends (25:00 left)."; strict, by the outcome: "… is closed until
+    // it ends …", "… is hidden until it ends …", "Steam was asked to quit (25:00 left).",
+    // "Steam is asking you something, so it stays open (25:00 left)."; ends in "." without a
+    // snapshot.
     [[nodiscard]] std::string detail(const std::optional<PlannerSnapshot>& snapshot,
                                      PlannerSnapshot::Instant now) const;
     // The allow button ("5 More Minutes" strict, else "Allow for 5 Minutes") when it may, and
@@ -47,8 +57,10 @@ struct ShieldNote {
 // period: a blocked application that comes to the front is hidden (strict: asked to quit) with
 // a note offering five minutes, one already running is swept when the period begins, and a
 // blocked site in a supported browser's front tab gives way to a countdown page. In strict mode
-// an application still running after its last request to quit is hidden. Learns the
-// timer only from snapshots; changes nothing in the planner. Main loop only.
+// an application is only ever asked, never forced: once it shows a dialog of its own it is
+// asked no more, and one still running after the last of its ten requests is hidden, its
+// unsaved work kept. Learns the timer only from snapshots; changes nothing in the planner.
+// Main loop only.
 //
 // On Linux no browser lets another program read or rewrite its tab: the browsers' extension
 // watches the front tab itself and asks `siteWatch` and `pageFor` (BrowserTabs), while the
@@ -138,12 +150,16 @@ private:
     [[nodiscard]] bool allowed(const std::string& bundleId) const;
     void activated(const std::optional<std::string>& bundleId, std::optional<std::int64_t> processId);
     void hide(const RunningApplication& app, int attempt);
-    void quit(const RunningApplication& app, int attempt);
+    // `asking`: the application has shown a dialog since this loop began: asked no more.
+    void quit(const RunningApplication& app, int attempt, bool asking = false);
     void allow(const std::string& bundleId);
     void recheck(const std::string& bundleId);
     void showNote(const std::string& bundleId);
     void closeNote();
     void refreshNote();
+    [[nodiscard]] ShieldNote::Outcome outcomeOf(const std::string& bundleId) const;
+    // The note for `bundleId`, if up, says at once what became of it.
+    void noteFollows(const std::string& bundleId);
     void startSiteWatch();
     void stopSiteWatch();
     void checkFrontTab();

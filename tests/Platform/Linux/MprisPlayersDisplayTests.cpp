@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "App/Features/FloatingTimer/StudyMusic.h"
+#include "Platform/Linux/GObjectHandle.h"
 #include "tests/support/FakeMprisPlayer.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaitFor.h"
@@ -57,16 +59,16 @@ TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
     EXPECT_EQ(spotify.calls(), (Lines{"Pause", "PlayPause", "Previous", "Next", "Play"}));
     const std::optional<MusicPlayers::Status> status = players.status("spotify");
     ASSERT_TRUE(status);
-    EXPECT_EQ(*status, (MusicPlayers::Status{true, false, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+    EXPECT_EQ(*status, (MusicPlayers::Status{true, false, "Deep Focus", "Nils", "https://127.0.0.1:9/art.jpg"}));
     EXPECT_EQ(StudyMusic::track("spotify", *status),
-              (StudyMusic::Track{true, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+              (StudyMusic::Track{true, "Deep Focus", "Nils", "https://127.0.0.1:9/art.jpg"}));
     // Paused, the song stays with its state.
     EXPECT_EQ(music.runBlocking("spotify", "pause", std::nullopt, std::nullopt, false), "ok");
     EXPECT_EQ(spotify.calls(), Lines{"Pause"});
     const std::optional<MusicPlayers::Status> paused = players.status("spotify");
     ASSERT_TRUE(paused);
     EXPECT_EQ(StudyMusic::track("spotify", *paused),
-              (StudyMusic::Track{false, "Deep Focus", "Nils", "https://i.example/art.jpg"}));
+              (StudyMusic::Track{false, "Deep Focus", "Nils", "https://127.0.0.1:9/art.jpg"}));
 
     FakePlayer other(folder.path(), "vlc");
     EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, " Evening ", false), "ok");
@@ -157,6 +159,65 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
     quit("org.mpris.MediaPlayer2.spotify");
     ::unsetenv("FAKE_PLAYER_DELAY");
     EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
+}
+
+// An installed desktop entry, once GIO has read it (from its folder's watch, on a thread of its
+// own, which a busy machine may not have run yet).
+GObjectHandle<GDesktopAppInfo> installEntry(const std::string& id, const std::string& lines) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    EXPECT_TRUE(data) << "run through scripts/with-display";
+    const std::filesystem::path applications = std::filesystem::path(data) / "applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications / (id + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << id << "\nExec=/bin/true\n"
+        << lines;
+    GDesktopAppInfo* entry = nullptr;
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            if (entry) g_object_unref(entry);
+            entry = g_desktop_app_info_new((id + ".desktop").c_str());
+            return entry != nullptr;
+        },
+        testsupport::kEventWait))
+        << id;
+    return GObjectHandle<GDesktopAppInfo>(entry);
+}
+
+void makeDefaultForMP3(const GObjectHandle<GDesktopAppInfo>& entry) {
+    ASSERT_TRUE(entry.get());
+    EXPECT_TRUE(g_app_info_set_as_default_for_type(G_APP_INFO(entry.get()), "audio/mpeg", nullptr));
+}
+
+// "music" finds the student's own player through the DesktopEntry each player names: the
+// desktop's player for MP3 files, else a player that is not a web browser (by its entry's
+// category, or by a browser's name on the bus), and a browser only when nothing else plays.
+TEST(MprisPlayersDisplay, MusicDrivesTheDesktopsAudioPlayerBeforeABrowser) {
+    testsupport::TemporaryFolder folder;
+    const auto vlcEntry = installEntry("vlc", "Categories=AudioVideo;Player;\nMimeType=audio/mpeg;\n");
+    const auto silentEntry = installEntry("org.example.Silence", "Categories=AudioVideo;\nMimeType=audio/mpeg;\n");
+    installEntry("org.gnome.Rhythmbox3", "Categories=AudioVideo;\nMimeType=audio/mpeg;\n");
+    installEntry("aweb", "Categories=Network;WebBrowser;\nMimeType=text/html;x-scheme-handler/https;\n");
+    MprisPlayers players;
+    // A browser known by its entry alone, one known by its name alone, and two players.
+    FakePlayer aweb(folder.path(), "aweb.instance3", {"--entry", "aweb"});
+    FakePlayer firefox(folder.path(), "firefox.instance_1_7");
+    std::optional<FakePlayer> rhythmbox(std::in_place, folder.path(), "rhythmbox",
+                                        std::vector<std::string>{"--entry", "org.gnome.Rhythmbox3"});
+    std::optional<FakePlayer> vlc(std::in_place, folder.path(), "vlc", std::vector<std::string>{"--entry", "vlc"});
+
+    makeDefaultForMP3(vlcEntry);
+    EXPECT_EQ(players.send("music", Verb::pause), Outcome::done);
+    EXPECT_EQ(vlc->calls(), Lines{"Pause"});
+    // The default's player is not running: the first player that is no browser.
+    makeDefaultForMP3(silentEntry);
+    EXPECT_EQ(players.send("music", Verb::pause), Outcome::done);
+    EXPECT_EQ(rhythmbox->calls(), Lines{"Pause"});
+    // Only browsers play: the first of them.
+    rhythmbox.reset();
+    vlc.reset();
+    EXPECT_EQ(players.send("music", Verb::pause), Outcome::done);
+    EXPECT_EQ(aweb.calls(), Lines{"Pause"});
+    EXPECT_EQ(firefox.calls(), Lines{});
 }
 
 }  // namespace

@@ -136,6 +136,17 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     EXPECT_TRUE(waitFor([&] { return logged("musicReply(%22ok%22)"); }, kEventWait)) << log();
     EXPECT_EQ(spotify.calls(), std::vector<std::string>{"Play"});
 
+    // "music" is the student's player, not a browser that plays a page's sound, though the
+    // browser comes first on the bus.
+    {
+        testsupport::FakeMprisPlayer browser(stub.folder.path(), "chromium.instance7");
+        testsupport::FakeMprisPlayer player(stub.folder.path(), "vlc");
+        ASSERT_TRUE(stub.command(R"("music": {"app": "music", "action": "pause"})")) << log();
+        EXPECT_TRUE(waitFor([&] { return times("musicReply(%22ok%22)") == 2; }, kEventWait)) << log();
+        EXPECT_EQ(player.calls(), std::vector<std::string>{"Pause"});
+        EXPECT_EQ(browser.calls(), std::vector<std::string>{});
+    }
+
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 
@@ -179,6 +190,49 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     EXPECT_EQ(during.find("a turn of the main loop took"), std::string::npos) << during;
     testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer-long-title"));
+
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// The row shows the player's artwork from a file, 30 points square with rounded corners, left
+// of the song's name.
+TEST(FloatingTimerDisplay, TheMusicRowShowsThePlayersArtwork) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::ProgramOnStub stub(
+        {.commands = true,
+         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})"});
+    const auto log = [&] { return stub.log(); };
+    // A cover of one colour, twice as wide as high: the row shows its middle.
+    constexpr std::uint32_t kCover = 0xe0457b;
+    const auto cover = stub.folder.path() / "cover art.png";
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 240, 120);
+    gdk_pixbuf_fill(pixbuf, kCover << 8 | 0xff);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, cover.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    gchar* address = g_filename_to_uri(cover.c_str(), nullptr, nullptr);
+    testsupport::FakeMprisPlayer spotify(stub.folder.path(), "spotify", {"--art", address});
+    g_free(address);
+    // The pointer away from the card, where no tooltip of its buttons covers the row.
+    testsupport::runCommand("xdotool mousemove 0 0");
+    stub.start();
+    ASSERT_TRUE(stub.holdsThePagesState()) << log();
+    ASSERT_TRUE(startARunWithSpotify(stub)) << log();
+    std::optional<unsigned long> card;
+    ASSERT_TRUE(waitFor([&] { return (card = testsupport::findWindow("Floating Timer")).has_value(); }, kEventWait))
+        << log();
+    // All of the square but its four rounded corners.
+    EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(*card, kCover) >= 30 * 30 - 4 * 20; }, kEventWait))
+        << testsupport::pixelsOf(*card, kCover) << log();
+    EXPECT_LE(testsupport::pixelsOf(*card, kCover), 30u * 30u);
+    // Its top row is cut short at both ends by the corners.
+    const auto top = testsupport::firstPixelOf(*card, kCover);
+    ASSERT_TRUE(top);
+    const std::vector<std::uint32_t> row = testsupport::pixelRow(*card, top->second);
+    const auto across = std::count(row.begin(), row.end(), kCover);
+    EXPECT_GT(across, 16);
+    EXPECT_LT(across, 30);
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(*card, "floating-timer-artwork"));
 
     EXPECT_EQ(stub.quit(), 0) << log();
 }

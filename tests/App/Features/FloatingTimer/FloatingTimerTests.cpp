@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "App/Timer/TimerPickers.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeFloating.h"
+#include "tests/support/FakeImageDecoder.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/TemporaryFolder.h"
 
 namespace talvor {
 namespace {
@@ -42,6 +45,8 @@ struct FloatingFixture {
     // The wall clock, which runs on between the clock's ticks.
     testsupport::SteppedClock wallClock{clock.get()};
     std::optional<FloatingTimer> floating;
+    // Reads the row's artwork, when set before a launch.
+    const ImageDecoder* pictures = nullptr;
 
     FloatingFixture() {
         page.ready();
@@ -53,7 +58,7 @@ struct FloatingFixture {
         floating.reset();
         panel.emplace(log);
         floating.emplace(FloatingTimer::Services{*panel, page.defaults, page.web, music, clock,
-                                                 [this] { log.add("showMainWindow"); }, wallClock});
+                                                 [this] { log.add("showMainWindow"); }, wallClock, pictures});
     }
     void post(const JSONObject& snapshot) {
         page.post(snapshot);
@@ -458,6 +463,43 @@ TEST(FloatingTimerStrip, AsksThePlayerOnlyWhileTheCardShows) {
     EXPECT_EQ(f.queries(), 0u);
     EXPECT_FALSE(f.floating->view().track());
     EXPECT_EQ(f.card().height, 112);
+}
+
+// The row's square: the picture of the song's artwork once it has loaded, the faint square
+// meanwhile; the header song loads none, and a song without an address keeps the note symbol.
+TEST(FloatingTimerStrip, TheRowShowsTheSongsArtworkOnceLoaded) {
+    StripFixture f;
+    testsupport::FakeImageDecoder decoder;
+    f.pictures = &decoder;
+    f.launch();
+    testsupport::TemporaryFolder folder;
+    std::ofstream(folder.path() / "cover.jpg") << "IMG1234";
+    const std::string address = "file://" + (folder.path() / "cover.jpg").string();
+    f.answer.artURL = address;
+    f.floating->show();
+    f.music("spotify");
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(f.card().headerSong);
+    EXPECT_EQ(decoder.calls, 0);
+
+    f.page.defaults.values["floatingMusic"] = std::string("row");
+    f.music("spotify");
+    ASSERT_TRUE(f.card().musicRow);
+    EXPECT_EQ(f.card().musicRow->art, address);
+    EXPECT_EQ(f.card().musicRow->artwork, nullptr);
+    f.loop.runUntilIdle();
+    ASSERT_TRUE(f.card().musicRow);
+    ASSERT_NE(f.card().musicRow->artwork, nullptr);
+    EXPECT_EQ(f.card().musicRow->artwork->pixels.front(), 4u);
+    f.loop.advance(MainLoop::Duration(10'000));
+    EXPECT_EQ(decoder.calls, 1);
+
+    // Another player's song carries no artwork address.
+    f.music("music");
+    f.loop.advance(MainLoop::Duration(2'000));
+    ASSERT_TRUE(f.card().musicRow);
+    EXPECT_EQ(f.card().musicRow->art, std::nullopt);
+    EXPECT_EQ(f.card().musicRow->artwork, nullptr);
 }
 
 TEST(FloatingTimerStrip, AnotherPlayerDropsTheAnswerOnItsWay) {

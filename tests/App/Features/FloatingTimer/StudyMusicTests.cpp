@@ -144,6 +144,9 @@ TEST(StudyMusic, ReadsWhatThePlayerReports) {
     const Case cases[] = {
         {"spotify", {true, false, "Song", "Artist", "https://i/x"}, Track{true, "Song", "Artist", "https://i/x"}},
         {"spotify", {false, false, "Song", "", "not an address"}, Track{false, "Song", "", std::nullopt}},
+        // A local file's address is an address too; a path alone is not.
+        {"spotify", {true, false, "Song", "", "file:///tmp/c.png"}, Track{true, "Song", "", "file:///tmp/c.png"}},
+        {"spotify", {true, false, "Song", "", "/tmp/c.png"}, Track{true, "Song", "", std::nullopt}},
         // Only Spotify's artwork is shown.
         {"music", {true, false, "Song", "Artist", "https://i/x"}, Track{true, "Song", "Artist", std::nullopt}},
         {"music", {false, true, "Song", "Artist", ""}, std::nullopt},

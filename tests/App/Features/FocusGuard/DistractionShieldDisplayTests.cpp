@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "Platform/Linux/GioAppCatalog.h"
@@ -174,88 +171,96 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
-// Strict mode asks each window of the blocked application to close; a process of the student's
-// own user that ignores it gets SIGTERM 4 s after the first ask, one of another user never. One
-// that outlives the close and the signal alike is minimised, as gentle mode would have it.
-TEST(DistractionShieldDisplay, StrictModeEndsOnlyTheStudentsOwnProcessThatIgnoresTheClose) {
+// Whether the process runs: not ended, nor left unreaped after a signal.
+bool alive(const testsupport::ChildProcess& process) {
+    const std::string stat = testsupport::readFile("/proc/" + std::to_string(process.pid()) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+// Every window titled `title`, minimised ones included.
+std::vector<unsigned long> windowsTitled(const std::string& title) {
+    std::vector<unsigned long> found;
+    std::istringstream lines(testsupport::runCommand("xdotool search --name '^" + title + "$'").value_or(""));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) found.push_back(std::stoul(line));
+    return found;
+}
+
+std::size_t count(const std::string& text, const std::string& line) {
+    std::size_t times = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++times;
+    return times;
+}
+
+// Strict mode only ever asks, through the window's own close: a program that quits when asked
+// quits; one that refuses is minimised after the last request; an editor with unsaved changes,
+// which asks whether to save and would lose them to a signal, keeps its question and its process
+// through the focus period, the question never answered for the student.
+TEST(DistractionShieldDisplay, StrictModeAsksAndNeverLosesUnsavedWork) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
     std::optional<testsupport::ChildProcess> windowManager;
     ASSERT_TRUE(startWindowManager(windowManager, folder)) << testsupport::readFile(folder.path() / "openbox.log");
     installStandIns();
     const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
-    const auto ownLog = folder.path() / "own.log";
-    testsupport::ChildProcess own({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn", "stubborn"},
-                                  ownLog);
-    const auto deafLog = folder.path() / "deaf.log";
-    testsupport::ChildProcess deaf({"/usr/bin/python3", standIn, "Deaf Stand-in", "BlockedStandIn", "deaf"}, deafLog);
-    // As root (as CI runs), the same application started as another user, with a copy of the
-    // display's cookie that user may read.
-    const bool root = geteuid() == 0;
-    const auto otherLog = folder.path() / "other.log";
-    std::optional<testsupport::ChildProcess> other;
-    if (root) {
-        std::filesystem::permissions(folder.path(), std::filesystem::perms::all &
-                                                        ~std::filesystem::perms::others_write &
-                                                        ~std::filesystem::perms::group_write);
-        const char* authority = std::getenv("XAUTHORITY");
-        ASSERT_TRUE(authority && *authority);
-        const auto cookie = folder.path() / "xauthority";
-        std::filesystem::copy_file(authority, cookie, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::permissions(cookie, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                 std::filesystem::perms::group_read |
-                                                 std::filesystem::perms::others_read);
-        other.emplace(
-            std::vector<std::string>{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
-                                     standIn, "Another User Stand-in", "BlockedStandIn", "stubborn"},
-            otherLog, std::vector<std::string>{"XAUTHORITY=" + cookie.string(), "HOME=" + folder.path().string()});
-    }
-    std::optional<unsigned long> deafWindow, otherWindow;
+    const auto quitterLog = folder.path() / "quitter.log", refuserLog = folder.path() / "refuser.log",
+               editorLog = folder.path() / "editor.log";
+    testsupport::ChildProcess quitter({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"}, quitterLog);
+    testsupport::ChildProcess refuser({"/usr/bin/python3", standIn, "Refusing Stand-in", "BlockedStandIn", "stubborn"},
+                                      refuserLog);
+    testsupport::ChildProcess editor({"/usr/bin/python3", standIn, "Editor Stand-in", "BlockedStandIn", "unsaved"},
+                                     editorLog);
+    std::optional<unsigned long> refuserWindow, editorWindow;
     ASSERT_TRUE(waitFor(
         [&] {
-            deafWindow = testsupport::findWindow("Deaf Stand-in");
-            otherWindow = testsupport::findWindow("Another User Stand-in");
-            return testsupport::findWindow("Blocked Stand-in") && deafWindow && (!root || otherWindow);
+            refuserWindow = testsupport::findWindow("Refusing Stand-in");
+            editorWindow = testsupport::findWindow("Editor Stand-in");
+            return testsupport::findWindow("Blocked Stand-in") && refuserWindow && editorWindow;
         },
-        testsupport::kEventWait))
-        << testsupport::readFile(ownLog) << testsupport::readFile(otherLog);
+        kEventWait))
+        << testsupport::readFile(quitterLog) << testsupport::readFile(editorLog);
 
-    testsupport::ProgramOnStub stub(onAFocusRun(R"(, "shieldStrict": true)"));
+    testsupport::ProgramOnStub::Setup setup = onAFocusRun(R"(, "shieldStrict": true)");
+    setup.commands = true;
+    testsupport::ProgramOnStub stub(setup);
     stub.start();
     const auto output = stub.output();
-
-    const auto said = [](const std::filesystem::path& log, const std::string& line) {
-        return testsupport::readFile(log).find(line) != std::string::npos;
+    const auto logs = [&] {
+        return "quitter: " + testsupport::readFile(quitterLog) + "refuser: " + testsupport::readFile(refuserLog) +
+               "editor: " + testsupport::readFile(editorLog) + testsupport::readFile(output);
     };
-    ASSERT_TRUE(waitFor([&] { return said(ownLog, "close asked"); }, kEventWait)) << testsupport::readFile(output);
-    const auto firstAsk = std::chrono::steady_clock::now();
-    EXPECT_EQ(own.wait(testsupport::kEventWait), 0) << testsupport::readFile(ownLog) << testsupport::readFile(output);
-    EXPECT_TRUE(said(ownLog, "terminated")) << testsupport::readFile(ownLog);
-    // Polled every 50 ms here: a little under the grace.
-    EXPECT_GE(std::chrono::steady_clock::now() - firstAsk, 3800ms);
-    if (root) {
-        EXPECT_TRUE(said(otherLog, "close asked")) << testsupport::readFile(otherLog);
-        // Past the shield's last ask, still running and never signalled.
-        EXPECT_EQ(other->wait(3s), std::nullopt);
-        EXPECT_FALSE(said(otherLog, "terminated")) << testsupport::readFile(otherLog);
-    }
 
-    // The deaf one took the close and the signal and runs on: minimised.
-    EXPECT_TRUE(waitFor([&] { return said(deafLog, "SIGTERM ignored"); }, testsupport::kEventWait))
-        << testsupport::readFile(deafLog);
-    EXPECT_TRUE(waitFor([&] { return minimised(*deafWindow); }, testsupport::kEventWait))
-        << windowState(*deafWindow) << testsupport::readFile(output);
-    EXPECT_EQ(deaf.wait(0ms), std::nullopt);
-    if (root) {
-        EXPECT_TRUE(waitFor([&] { return minimised(*otherWindow); }, testsupport::kEventWait))
-            << windowState(*otherWindow);
-    }
-    // The whole screen: openbox's root window.
-    const std::string screen = testsupport::runCommand("xwininfo -root").value_or("");
+    // The sweep asks each: the plain one ends by itself, as its close button would end it.
+    EXPECT_EQ(quitter.wait(kEventWait), 0) << logs();
+    ASSERT_TRUE(
+        waitFor([&] { return testsupport::readFile(editorLog).find("save asked") != std::string::npos; }, kEventWait))
+        << logs();
+    EXPECT_TRUE(waitFor([&] { return !windowsTitled("Save changes.").empty(); }, kEventWait)) << logs();
+
+    // The last request made, what refused is minimised, the editor with its question.
+    EXPECT_TRUE(waitFor([&] { return minimised(*refuserWindow); }, kEventWait))
+        << windowState(*refuserWindow) << logs();
+    EXPECT_TRUE(waitFor([&] { return minimised(*editorWindow); }, kEventWait)) << windowState(*editorWindow) << logs();
+    const std::string refused = testsupport::readFile(refuserLog);
+    EXPECT_GE(count(refused, "close asked"), 1u) << logs();
+    EXPECT_LE(count(refused, "close asked"), 10u) << logs();
+    const auto screen = testsupport::runCommand("xwininfo -root").value_or("");
     const std::size_t id = screen.find("Window id: ");
     ASSERT_NE(id, std::string::npos) << screen;
     EXPECT_TRUE(
         testsupport::saveScreenshot(std::stoul(screen.substr(id + 11), nullptr, 16), "shield-strict-minimised"));
+
+    // The focus period ends: the editor still runs with its question unanswered, and no signal
+    // reached either program that stayed.
+    ASSERT_TRUE(stub.command(R"("update": {"timer": {"state": "paused", "running": false}})")) << logs();
+    EXPECT_TRUE(alive(editor)) << logs();
+    EXPECT_TRUE(alive(refuser)) << logs();
+    EXPECT_FALSE(windowsTitled("Save changes.").empty()) << logs();
+    const std::string edited = testsupport::readFile(editorLog);
+    EXPECT_EQ(edited.find("answered"), std::string::npos) << logs();
+    EXPECT_LE(count(edited, "save asked"), 10u) << logs();
+    EXPECT_EQ(refused.find("terminated"), std::string::npos) << logs();
 
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }

@@ -117,13 +117,15 @@ TEST(DistractionShieldLoops, StrictModeAsksToQuitAtOnceThenEveryHalfSecondUpTo10
     game->hidesOnRequest = true;  // but never quits
     f.workspace.activate(game);
     f.at(5000);
+    // The note says it was asked, not that it closed: it runs on.
     EXPECT_EQ(f.take(), joined({"@0 app.terminate com.example.game",
                                 std::string("@0 ") + kTitle +
-                                    "Game is closed until it ends (25:00 left). | [5 More Minutes] [Back to Work*]"},
+                                    "Game was asked to quit (25:00 left). | [5 More Minutes] [Back to Work*]"},
                                requests("app.terminate com.example.game", 500, 500, 9)));
     // Still running half a second after the tenth request: hidden as the gentle mode hides.
     f.at(6000);
-    EXPECT_EQ(f.take(), (Lines{"@5100 app.hide com.example.game", "@6000 note.close"}));
+    EXPECT_EQ(f.take(), (Lines{"@5100 app.hide com.example.game",
+                               "@5100 note.detail Game is hidden until it ends (25:00 left).", "@6000 note.close"}));
     EXPECT_TRUE(f.workspace.application(game->processId)->hidden);
 
     // One that quits on the first request is asked once, and never hidden.
@@ -134,6 +136,36 @@ TEST(DistractionShieldLoops, StrictModeAsksToQuitAtOnceThenEveryHalfSecondUpTo10
     EXPECT_EQ(f.take(), (Lines{"@6000 app.terminate org.chat",
                                std::string("@6000 ") + kTitle +
                                    "Chat is closed until it ends (25:00 left). | [5 More Minutes] [Back to Work*]"}));
+}
+
+// A program that answers the request to quit with a question of its own (whether to save its
+// work) is asked no more: another request would press it while the student has not answered.
+// It keeps running, and after the tenth step it is hidden with its question.
+TEST(DistractionShieldLoops, StrictModeAsksNoMoreOnceTheAppAsksSomethingThenHidesIt) {
+    ShieldFixture f(true);
+    f.post(kRunning);
+    auto editor = f.workspace.launch("com.example.game");
+    editor->asksOnRequest = editor->hidesOnRequest = true;
+    f.workspace.activate(editor);
+    f.at(6000);
+    EXPECT_EQ(f.take(), (Lines{"@0 app.terminate com.example.game",
+                               std::string("@0 ") + kTitle +
+                                   "Game is asking you something, so it stays open (25:00 left). | "
+                                   "[5 More Minutes] [Back to Work*]",
+                               "@5100 app.hide com.example.game",
+                               "@5100 note.detail Game is hidden until it ends (25:00 left).", "@6000 note.close"}));
+    EXPECT_FALSE(editor->terminated);
+
+    // One already asking when the period begins is never asked at all; hidden all the same.
+    f.post(kPaused);
+    editor->hidden = false;
+    auto chat = f.workspace.launch("org.chat");
+    chat->asking = chat->hidesOnRequest = true;
+    f.take();
+    f.post(kRunning);
+    f.at(12'000);
+    EXPECT_EQ(f.take(), (Lines{"@11100 app.hide com.example.game", "@11100 app.hide org.chat"}));
+    EXPECT_FALSE(chat->terminated);
 }
 
 TEST(DistractionShieldLoops, TheSameAppKeepsItsNoteAnotherReplacesItAndEachClosesOnlyItsOwn) {
@@ -261,7 +293,7 @@ TEST(DistractionShieldLoops, EnteringRunningSweepsTheRunningBlockedAppsAndResets
     EXPECT_EQ(f.take(),
               (Lines{"@1000 app.terminate com.example.game",
                      std::string("@1000 ") + kTitle +
-                         "Game is closed until it ends (25:00 left). | [5 More Minutes] [Back to Work*]",
+                         "Game was asked to quit (25:00 left). | [5 More Minutes] [Back to Work*]",
                      "@1000 note.close", "@1000 app.unhide com.example.game", "@1000 app.activate com.example.game",
                      "@2000 app.terminate org.chat", std::string("@2000 ") + kTitle + chatNote}));
 
@@ -376,10 +408,12 @@ TEST(DistractionShieldLoops, TheNoteCountsDownWithTheClockAndNamesAnUnlistedAppT
 }
 
 TEST(DistractionShieldLoops, TheNoteDetailReadsTheTimeLeftInMinutesAndSeconds) {
+    using Outcome = ShieldNote::Outcome;
     struct Case {
         bool strict, withSnapshot;
         JSONObject timer;
         std::string expected;
+        Outcome outcome = Outcome::closed;
     };
     const Case cases[] = {
         {false, true, {{"secs", 1500}}, "Steam is hidden until it ends (25:00 left)."},
@@ -387,10 +421,16 @@ TEST(DistractionShieldLoops, TheNoteDetailReadsTheTimeLeftInMinutesAndSeconds) {
         {false, true, {{"secs", 125 * 60}}, "Steam is hidden until it ends (125:00 left)."},
         {false, true, {{"running", true}, {"endAt", 64'001}}, "Steam is hidden until it ends (01:05 left)."},
         {false, false, {}, "Steam is hidden until it ends."},
+        // Strict mode says what became of the program; gentle mode only ever hides.
+        {true, true, {{"secs", 60}}, "Steam is hidden until it ends (01:00 left).", Outcome::hidden},
+        {true, true, {{"secs", 60}}, "Steam was asked to quit (01:00 left).", Outcome::asked},
+        {true, false, {}, "Steam was asked to quit.", Outcome::asked},
+        {true, true, {{"secs", 60}}, "Steam is asking you something, so it stays open (01:00 left).", Outcome::asking},
+        {false, true, {{"secs", 60}}, "Steam is hidden until it ends (01:00 left).", Outcome::asking},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        const ShieldNote note{"Steam", c.strict, true, {}, {}};
+        const ShieldNote note{"Steam", c.strict, true, {}, {}, c.outcome};
         const std::optional<PlannerSnapshot> snapshot =
             c.withSnapshot ? PlannerSnapshot::decode(morvane::JSONValue(plannerSnapshot(c.timer)).description())
                            : std::nullopt;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Platform/ImageDecoder.h"
+
+namespace talvor {
+
+// PNG and JPEG pictures through gdk-pixbuf. The size an image declares is read from its bytes
+// first: one past kMaxPixels is refused before any pixel is decoded, as a few kilobytes may
+// declare gigabytes of them. Other kinds of image are refused: artwork comes in these two, and
+// no other reader is given bytes from anywhere.
+class PixbufImageDecoder final : public ImageDecoder {
+public:
+    static constexpr std::int64_t kMaxPixels = 4096LL * 4096;
+
+    [[nodiscard]] std::optional<Picture> squareThumbnail(std::string_view encoded, int side) const override;
+};
+
+}  // namespace talvor
