@@ -1,5 +1,7 @@
 #include "App/Web/PageBridge.h"
 
+#include <unicode/timezone.h>
+
 #include "Morvane/Runtime/Offload.h"
 #include "Platform/ShortQuote.h"
 
@@ -37,7 +39,9 @@ PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
       chrome_(chrome),
       snapshot_(snapshot),
       features_(std::move(features)),
-      pacing_(snapshot, [this](const std::optional<PlannerSnapshot>& held) { tell(held); }) {}
+      pacing_(snapshot, [this](const std::optional<PlannerSnapshot>& held) { tell(held); }) {
+    if (!features_.zone) features_.zone.reset(icu::TimeZone::createDefault());
+}
 
 bool PageBridge::siteOverridden() const {
     return defaults_.text("plannerURL").has_value();
@@ -97,9 +101,10 @@ void PageBridge::snapshotMessage(const JSONObject& message) {
 
 void PageBridge::tell(const std::optional<PlannerSnapshot>& snapshot) {
     snapshot_.tell();
+    const SnapshotFacts facts(snapshot, features_.zone);
     if (!siteOverridden())
-        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(snapshot);
-    if (features_.studyFocus) features_.studyFocus->update(snapshot);
+        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(snapshot, facts);
+    if (features_.studyFocus) features_.studyFocus->update(snapshot, facts);
 }
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {

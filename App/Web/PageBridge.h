@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Services/SnapshotFacts.h"
 #include "App/Web/Chrome.h"
 #include "App/Web/GoogleSignIn.h"
 #include "App/Web/Observed.h"
@@ -21,11 +22,12 @@
 
 namespace talvor {
 
-// A feature that follows the planner's state: told each new snapshot, or none.
+// A feature that follows the planner's state: told each new snapshot, or none, with the facts
+// read from it once for every consumer.
 class SnapshotConsumer {
 public:
     virtual ~SnapshotConsumer() = default;
-    virtual void update(const std::optional<PlannerSnapshot>& snapshot) = 0;
+    virtual void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) = 0;
 };
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it. A
@@ -51,6 +53,8 @@ public:
         // site is overridden.
         std::vector<SnapshotConsumer*> consumers;
         SnapshotConsumer* studyFocus = nullptr;
+        // The program's zone, which the consumers' facts are read in; the process's zone when none.
+        std::shared_ptr<const icu::TimeZone> zone;
         Row notify, notifyPermission, pushEnable, pushState, print, macSettings;
         std::function<morvane::Task<void>(ExamAsk ask, bool notificationsOn)> examAsk;
         std::function<void(bool on)> setWakeLock;

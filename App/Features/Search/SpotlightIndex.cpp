@@ -53,7 +53,7 @@ std::string SpotlightIndex::shownDescription(const SearchIndex::Item& item) cons
     return *near + item.contentDescription.substr(dated.size());
 }
 
-void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
+void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const bool wanted =
         MacSettings::spotlight(services_.defaults) && snapshot && snapshot->signedIn && !snapshot->locked;
     if (!wanted) {
@@ -62,16 +62,12 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
         work_ = morvane::spawn(clear(std::move(work_), services_.index));
         return;
     }
-    std::map<std::string, std::string> classNames;
-    for (const auto& c : snapshot->classes) classNames.emplace(c.id, c.name);  // the first of an id stays
-    const auto className = [&](const std::string& id) -> std::optional<std::string> {
-        const auto found = classNames.find(id);
-        return found == classNames.end() ? std::nullopt : std::optional(found->second);
-    };
+    const auto className = [&](const std::string& id) { return facts.className(id); };
     std::string key;
     for (const auto& item : snapshot->items) {
         if (&item != &snapshot->items.front()) key += '\n';
-        key += item.id + "|" + item.title + "|" + item.dueDate + "|" + className(item.classId).value_or("");
+        const std::string* name = className(item.classId);
+        key += item.id + "|" + item.title + "|" + item.dueDate + "|" + (name ? *name : std::string());
     }
     if (key == lastKey_) return;
     lastKey_ = key;
@@ -79,15 +75,15 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
     const double now = since1970::seconds(services_.clock.now());
     std::vector<SearchIndex::Item> items;
     items.reserve(snapshot->items.size());
-    PlannerSnapshot::DueReader dates(*services_.zone);
-    for (const auto& item : snapshot->items) {
+    for (std::size_t at = 0; at < snapshot->items.size(); ++at) {
+        const PlannerSnapshot::Item& item = snapshot->items[at];
         SearchIndex::Item out{
             kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, now + kLifetime};
-        const auto name = className(item.classId);
+        const std::string* name = className(item.classId);
         std::string description;
-        if (const auto due = dates.parse(item.dueDate)) {
-            out.dueDate = since1970::seconds(*due);
-            description = dueText(*out.dueDate, dates.hasTime(*due));
+        if (const auto& due = facts.due(at)) {
+            out.dueDate = since1970::seconds(due->at);
+            description = dueText(*out.dueDate, due->hasTime);
         }
         if (name) description += (description.empty() ? "" : " \u00B7 ") + *name;
         out.contentDescription = std::move(description);

@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace talvor {
@@ -49,7 +50,7 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
         snapshot.signedIn = true;
         snapshot.classes = {{"c", "Chemistry", "#10B981"}};
         snapshot.items = {{"i1", "Lab r\u00e9port", iso(kStart + 60), "c"}};
-        features.spotlightIndex.update(snapshot);
+        testsupport::tell(features.spotlightIndex, snapshot);
         f.loop.runUntilIdle();
         ASSERT_EQ(features.searchIndex.items().size(), 1u);
         struct stat status {};
@@ -91,7 +92,7 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
         PlannerSnapshot snapshot;
         snapshot.signedIn = true;
         snapshot.items = {{"i1", "Lab report", iso(kStart + 60), ""}};
-        features->spotlightIndex.update(snapshot);
+        testsupport::tell(features->spotlightIndex, snapshot);
         // Posted after the rebuild's start and before the save that the rebuild posts.
         f.loop.post([&] {
             ASSERT_EQ(features->searchIndex.items().size(), 1u);
