@@ -76,8 +76,8 @@ struct Feed {
     std::filesystem::path folder = temporaryFolder();
     FixedClock clock;
     CountingWidgetCenter widgets;
-    talvor::WidgetFeed feed{{clock, widgets, folder,
-                             std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createTimeZone("America/New_York"))}};
+    std::shared_ptr<const icu::TimeZone> zone{icu::TimeZone::createTimeZone("America/New_York")};
+    talvor::WidgetFeed feed{{clock, widgets, folder, zone}};
 };
 
 // Updates with two snapshots in turn, the second the first as `change` leaves it.
@@ -85,10 +85,14 @@ void alternate(benchmark::State& state, void (*change)(PlannerSnapshot&)) {
     Feed f;
     PlannerSnapshot snapshots[] = {semester(), semester()};
     change(snapshots[1]);
-    f.feed.update(snapshots[0]);
+    f.feed.update(snapshots[0], talvor::SnapshotFacts(snapshots[0], f.zone));
     f.widgets.writes = 0;
     std::size_t turn = 0;
-    for (auto _ : state) f.feed.update(snapshots[++turn % 2]);
+    const talvor::SnapshotFacts facts[] = {{snapshots[0], f.zone}, {snapshots[1], f.zone}};
+    for (auto _ : state) {
+        ++turn;
+        f.feed.update(snapshots[turn % 2], facts[turn % 2]);
+    }
     state.counters["writes"] = benchmark::Counter(double(f.widgets.writes));
     state.counters["per item"] = benchmark::Counter(double(state.iterations()) * kItems,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

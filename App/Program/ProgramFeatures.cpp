@@ -19,6 +19,7 @@
 #include "Platform/Linux/WindowFocus.h"
 #include "Platform/ShortcutsTool.h"
 #include "Platform/UUID.h"
+#include "Widget/WidgetTimeline.h"
 
 namespace talvor {
 
@@ -269,6 +270,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
         .distractionShield = shield,
         .tickInbox = snapshotFeatures.tickInbox,
         .focusMode = studyFocus,
+        .zone = WidgetEnvironment::currentZone(),
     };
     fanOut.connect(dependencies.features);
     notificationFeatures.connect(dependencies.features);
@@ -295,7 +297,10 @@ morvane::Task<WebView::Result> ProgramFeatures::settingsMessage(morvane::JSONObj
 MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     MacSettingsBridge::Effects effects;
     effects.applyBadge = [this] { dock.applyBadge(); };
-    effects.updateSpotlight = [this] { search.spotlightIndex.update(web.snapshot.get()); };
+    effects.updateSpotlight = [this] {
+        const auto& snapshot = web.snapshot.get();
+        search.spotlightIndex.update(snapshot, SnapshotFacts(snapshot, WidgetEnvironment::currentZone()));
+    };
     effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
     effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };
     effects.rescheduleClasses = [this] { notificationFeatures.classes.reschedule(); };

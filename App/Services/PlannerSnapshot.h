@@ -2,14 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unicode/gregocal.h>
-
+#include "App/Services/DueDates.h"
 #include "Morvane/Logic/Dates/ICUTimeZone.h"
 #include "Shared/SnapshotDecoding.h"
 #include "Shared/WidgetData.h"
@@ -128,22 +126,8 @@ struct PlannerSnapshot {
     // ("yyyy-MM-dd'T'HH:mm:ss.SSS", "…:ss", "…HH:mm", "yyyy-MM-dd"); the whole text or none.
     [[nodiscard]] static std::optional<Instant> parseDue(std::string_view text);
     [[nodiscard]] static std::optional<Instant> parseDue(std::string_view text, const icu::TimeZone& zone);
-    // `parseDue` and `Item::hasTime` for many due dates in one zone, with one calendar for all.
-    class DueReader {
-    public:
-        explicit DueReader(const icu::TimeZone& zone);
-        ~DueReader();
-        DueReader(const DueReader&) = delete;
-        DueReader& operator=(const DueReader&) = delete;
-
-        [[nodiscard]] std::optional<Instant> parse(std::string_view text);
-        // False at 23:59 local time.
-        [[nodiscard]] bool hasTime(Instant due) const;
-
-    private:
-        const icu::TimeZone& zone_;
-        std::unique_ptr<icu::GregorianCalendar> calendar_;  // made for the first local time
-    };
+    // `parseDue` and `Item::hasTime` for many due dates in one zone.
+    using DueReader = talvor::DueReader;
     // Whole seconds left on the timer; saturates where the count leaves 64 bits.
     [[nodiscard]] std::int64_t secondsLeft(Instant now) const;
     [[nodiscard]] std::optional<std::string> className(std::string_view classId) const;

@@ -1,6 +1,7 @@
 #include "App/Web/PageBridge.h"
 
-#include "Morvane/Runtime/MainLoop.h"
+#include <unicode/timezone.h>
+
 #include "Morvane/Runtime/Offload.h"
 #include "Platform/ShortQuote.h"
 
@@ -34,7 +35,13 @@ morvane::Task<WebView::Result> runRow(const PageBridge::Row& row, JSONObject mes
 
 PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
                        Observed<std::optional<PlannerSnapshot>>& snapshot, Features features)
-    : defaults_(defaults), chrome_(chrome), snapshot_(snapshot), features_(std::move(features)) {}
+    : defaults_(defaults),
+      chrome_(chrome),
+      snapshot_(snapshot),
+      features_(std::move(features)),
+      pacing_(snapshot, [this](const std::optional<PlannerSnapshot>& held) { tell(held); }) {
+    if (!features_.zone) features_.zone.reset(icu::TimeZone::createDefault());
+}
 
 bool PageBridge::siteOverridden() const {
     return defaults_.text("plannerURL").has_value();
@@ -43,16 +50,17 @@ bool PageBridge::siteOverridden() const {
 morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
     auto object = body.objectValue();
     if (!object) co_return Result::failure("Bad message");
-    const JSONObject message = *object;
-    const auto type = text(message, "type");
+    const auto type = text(*object, "type");
     if (!type) co_return Result::failure("Bad message");
+    // Before the message is shared: its text is taken from it, not copied.
+    if (*type == "snapshot") {
+        snapshotMessage(std::move(body));
+        co_return Result::ok(true);
+    }
+    const JSONObject message = *object;
 
     if (*type == "chrome") {
         chromeMessage(message);
-        co_return Result::ok(true);
-    }
-    if (*type == "snapshot") {
-        snapshotMessage(message);
         co_return Result::ok(true);
     }
     if (*type == "notify") co_return co_await runRow(features_.notify, message);
@@ -88,99 +96,19 @@ void PageBridge::chromeMessage(const JSONObject& message) {
     chrome_.set(std::move(chrome));
 }
 
-void PageBridge::snapshotMessage(const JSONObject& message) {
-    auto data = text(message, "data");
-    if (!data) return;
-    // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
-    if (newestText_ && *data == *newestText_) return;
-    newestText_ = std::make_shared<const std::string>(std::move(*data));
-    ++newestTextCount_;
-    readNewest();
+void PageBridge::snapshotMessage(JSONValue message) {
+    // A planner's state is megabytes: the text moves on, compared but never copied.
+    JSONValue* data = message.mutableMember("data");
+    if (!data || !data->stringValue()) return;
+    pacing_.receive(*std::move(*data).stringValue());
 }
 
-void PageBridge::readNewest() {
-    if (reading_ || heldText_ == newestTextCount_) return;
-    reading_ = true;
-    morvane::spawn(readOffLoop(this, alive_, newestText_, newestTextCount_));
-}
-
-morvane::Task<void> PageBridge::readOffLoop(PageBridge* bridge, std::weak_ptr<bool> alive,
-                                            std::shared_ptr<const std::string> text, std::uint64_t generation) {
-    std::optional<PlannerSnapshot> snapshot;
-    if (text->size() < kReadOnAThread) {
-        snapshot = PlannerSnapshot::decode(*text);
-    } else {
-        auto read = [text] { return PlannerSnapshot::decode(*text); };
-        snapshot = co_await morvane::offload(std::move(read));
-    }
-    if (alive.expired()) co_return;
-    bridge->reading_ = false;
-    bridge->hold(std::move(snapshot), generation);
-    if (bridge->fanOutAfterRead_) {
-        bridge->fanOutAfterRead_ = false;
-        bridge->fanOut();
-    }
-    bridge->readNewest();
-}
-
-const std::optional<PlannerSnapshot>& PageBridge::current() {
-    if (heldText_ != newestTextCount_) hold(PlannerSnapshot::decode(*newestText_), newestTextCount_);
-    return snapshot_.get();
-}
-
-void PageBridge::hold(std::optional<PlannerSnapshot> snapshot, std::uint64_t generation) {
-    // A read that ended after a later text was read at once is older than what is held.
-    if (generation <= heldText_) return;
-    heldText_ = generation;
-    if (snapshot == snapshot_.get()) return;
-    std::optional<PlannerSnapshot> replaced = snapshot_.exchange(std::move(snapshot));
-    if (fanOutPending_) return;
-    told_ = std::move(replaced);
-    fanOutPending_ = true;
-    if (!measuring_) scheduleFanOut();
-}
-
-void PageBridge::scheduleFanOut() {
-    morvane::MainLoop& loop = morvane::MainLoop::current();
-    auto run = [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) fanOut();
-    };
-    const morvane::MainLoop::Duration now = loop.now();
-    if (now >= restUntil_) {
-        loop.post(std::move(run));
-    } else {
-        loop.after(restUntil_ - now, std::move(run));
-    }
-}
-
-void PageBridge::fanOut() {
-    // Once, for the newest text of the burst, whose read is under way.
-    if (reading_) {
-        fanOutAfterRead_ = true;
-        return;
-    }
-    fanOutPending_ = false;
-    const std::optional<PlannerSnapshot>& held = snapshot_.get();
-    const bool undone = held == told_;
-    told_.reset();
-    if (undone) return;
-    morvane::MainLoop& loop = morvane::MainLoop::current();
-    const morvane::MainLoop::Duration started = loop.now();
+void PageBridge::tell(const std::optional<PlannerSnapshot>& snapshot) {
     snapshot_.tell();
+    const SnapshotFacts facts(snapshot, features_.zone);
     if (!siteOverridden())
-        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(held);
-    if (features_.studyFocus) features_.studyFocus->update(held);
-    // What the telling started (a consumer's task starts on a later turn) runs before anything
-    // posted after it: the telling's time counts until then.
-    measuring_ = true;
-    loop.post([this, alive = std::weak_ptr<bool>(alive_), started] {
-        if (alive.expired()) return;
-        morvane::MainLoop& loop = morvane::MainLoop::current();
-        const morvane::MainLoop::Duration ended = loop.now();
-        restUntil_ = ended + kRest * (ended - started);
-        measuring_ = false;
-        if (fanOutPending_) scheduleFanOut();
-    });
+        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(snapshot, facts);
+    if (features_.studyFocus) features_.studyFocus->update(snapshot, facts);
 }
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
@@ -188,7 +116,7 @@ morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
     ExamAsk ask{text(message, "examId").value_or(""), text(message, "topicId").value_or(""),
                 text(message, "topic").value_or(""), text(message, "exam").value_or("")};
     if (ask.examId.empty() || ask.topicId.empty()) co_return Result::ok(false);
-    const std::optional<PlannerSnapshot>& snapshot = current();
+    const std::optional<PlannerSnapshot>& snapshot = pacing_.current();
     const bool notificationsOn = snapshot ? snapshot->notificationsOn : true;
     if (features_.examAsk) co_await features_.examAsk(std::move(ask), notificationsOn);
     co_return Result::ok(true);

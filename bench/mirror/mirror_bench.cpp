@@ -308,6 +308,7 @@ int main(int argc, char** argv) {
         PlannerSnapshot snapshot = planner(size);
         const auto run = [&](const char* name, const PlannerSnapshot& what) {
             sync.snapshot = what;
+            sync.facts.emplace(what, zone);
             const Cost cost = measure(sync);
             byPass[name].push_back(cost);
             std::printf("%6zu  %-10s %9.3f %9.3f %9.3f %9.3f %10.1f\n", size, name, cost.wall, cost.main, cost.process,

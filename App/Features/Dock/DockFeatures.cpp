@@ -1,13 +1,11 @@
 #include "App/Features/Dock/DockFeatures.h"
 
-#include <memory>
-
-#include <unicode/timezone.h>
-
 #include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "App/Timer/StudyTimer.h"
 #include "App/Timer/TimerScripts.h"
+#include "Platform/Clock.h"
+#include "Shared/LocalDays.h"
 
 namespace talvor {
 
@@ -29,8 +27,9 @@ DockFeatures::DockFeatures(Services services) : services_(std::move(services)) {
     services_.tile.setMenuSource([this] { return menu(); });
 }
 
-void DockFeatures::update(const std::optional<PlannerSnapshot>& snapshot) {
+void DockFeatures::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     snapshot_ = snapshot;
+    facts_ = facts;
     applyBadge();
     services_.tile.menuChanged();
 }
@@ -105,19 +104,15 @@ std::vector<MenuItem> DockFeatures::menu() const {
     items.push_back(separator());
     items.push_back(
         {s.dueToday == 1 ? "1 due today" : std::to_string(s.dueToday) + " due today", false, false, nullptr});
-    const Instant now = services.clock.now();
-    // Today's bounds once, and one reader for every due date: the list may be long.
-    const std::optional<Instant> today = LocalTime::dayAt(now, 0, 0, 0), tomorrow = LocalTime::dayAt(now, 1, 0, 0);
-    const auto isToday = [&](Instant due) {
-        return today && tomorrow ? *today <= due && due < *tomorrow : LocalTime::sameDay(due, now);
-    };
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    PlannerSnapshot::DueReader dates(*zone);
+    // Today's bounds in the facts' zone, once for every due date: the list may be long.
+    const double now = since1970::seconds(services.clock.now());
+    const double today = LocalDays::startOfDay(now, facts_->zone());
+    const double tomorrow = LocalDays::startOfDayAfter(now, 1, facts_->zone());
     int listed = 0;
-    for (const PlannerSnapshot::Item& item : s.items) {
-        if (listed == 5) break;
-        const std::optional<Instant> due = dates.parse(item.dueDate);
-        if (!due || !isToday(*due)) continue;
+    for (std::size_t at = 0; at < s.items.size() && listed < 5; ++at) {
+        const std::optional<SnapshotFacts::Due>& due = facts_->due(at);
+        if (!due || since1970::seconds(due->at) < today || since1970::seconds(due->at) >= tomorrow) continue;
+        const PlannerSnapshot::Item& item = s.items[at];
         items.push_back({item.title, true, false, [show = services.showMainWindow, &web, id = std::string(item.id)] {
                              if (show) show();
                              web.openAssignment(id);

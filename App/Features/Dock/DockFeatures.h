@@ -45,7 +45,7 @@ public:
     DockFeatures& operator=(const DockFeatures&) = delete;
 
     // Keeps a copy, then badges the tile and tells it the menu changed.
-    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     void applyBadge();
     // A new menu for each request.
     [[nodiscard]] std::vector<MenuItem> menu() const;
@@ -57,6 +57,8 @@ public:
 private:
     Services services_;
     std::optional<PlannerSnapshot> snapshot_;
+    // Read from `snapshot_`, in the zone whose today the menu lists.
+    std::optional<SnapshotFacts> facts_;
 };
 
 }  // namespace talvor

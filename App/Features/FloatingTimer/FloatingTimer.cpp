@@ -79,7 +79,7 @@ void FloatingTimer::toggle() {
     }
 }
 
-void FloatingTimer::update(const std::optional<PlannerSnapshot>& snapshot) {
+void FloatingTimer::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     std::optional<std::string> state;
     // A locked planner still counts: the card then asks the student to sign in.
     if (snapshot && snapshot->signedIn)

@@ -54,7 +54,7 @@ public:
     // Orders the card out and records that it is closed: the card's own close, the menu-bar
     // panel's and the Dock's.
     void hide();
-    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     void drag(bool ended);
 
     [[nodiscard]] bool isVisible() const { return made_ && services_.panel.isVisible(); }

@@ -12,7 +12,7 @@ morvane::Task<void> StudyFocus::apply(bool showToday, bool startSession) {
     if (ready) co_await sync();
 }
 
-void StudyFocus::update(const std::optional<PlannerSnapshot>& snapshot) {
+void StudyFocus::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && !snapshot->booting;
     if (usable && !wasReady_) {
         openedFocusMode_ = false;

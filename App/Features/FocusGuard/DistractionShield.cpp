@@ -286,7 +286,7 @@ void DistractionShield::activated(const std::optional<std::string>& bundleId, st
     showNote(*bundleId);
 }
 
-void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot) {
+void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     const std::optional<std::string> state =
         snapshot ? std::optional<std::string>(std::string(snapshot->timer.state)) : std::nullopt;
     if (state && is(*state, "running")) {

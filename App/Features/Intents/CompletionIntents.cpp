@@ -64,7 +64,7 @@ morvane::Task<std::string> MarkGoalDoneIntent::perform(IntentServices& services)
     co_return result->sentence();
 }
 
-void GoalShortcuts::update(const std::optional<PlannerSnapshot>& snapshot) {
+void GoalShortcuts::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     std::vector<PlannerSnapshot::Goal> goals;
     if (snapshot && snapshot->signedIn && !snapshot->locked) goals = snapshot->goals;
     if (last_ && *last_ == goals) return;

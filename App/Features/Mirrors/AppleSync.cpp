@@ -117,8 +117,9 @@ AppleSync::AppleSync(Services services) : services_(std::move(services)) {
     services_.store.setChangeHandler([this] { want(changeWanted_); });
 }
 
-void AppleSync::update(const std::optional<PlannerSnapshot>& newSnapshot) {
+void AppleSync::update(const std::optional<PlannerSnapshot>& newSnapshot, const SnapshotFacts& newFacts) {
     snapshot = newSnapshot;
+    facts = newFacts;
     syncSoon();
 }
 
@@ -230,20 +231,22 @@ morvane::Task<void> AppleSync::sync() {
         co_return;
     // The snapshot of the pass's start, though a newer one may come while the store is waited on.
     const PlannerSnapshot planner = *snapshot;
+    const SnapshotFacts plannerFacts = *facts;
     const icu::TimeZone& zone = *services_.zone;
 
-    std::map<std::string, std::string> classNames;
-    for (const auto& c : planner.classes) classNames.emplace(c.id, c.name);
     std::map<std::string, const PlannerSnapshot::Item*> items;
     for (const auto& item : planner.items) items.emplace(item.id, &item);
+    // An item's due date, as the facts read it.
+    const auto dueOf = [&](const std::string& itemId) -> const std::optional<SnapshotFacts::Due>& {
+        return plannerFacts.due(std::size_t(items.at(itemId) - planner.items.data()));
+    };
     std::set<std::string> doneIds(planner.doneIds.begin(), planner.doneIds.end());
     std::map<std::string, Input> inputs;
     for (const auto& [itemId, item] : items) {
-        const auto found = classNames.find(item->classId);
+        const std::string* className = plannerFacts.className(item->classId);
         inputs.emplace_hint(inputs.end(), itemId,
                             Input{item->title, item->dueDate,
-                                  found == classNames.end() ? std::string("Talvor Planner")
-                                                            : found->second + " \u00B7 Talvor Planner"});
+                                  className ? *className + " \u00B7 Talvor Planner" : std::string("Talvor Planner")});
     }
 
     // Changed only where the mirror does not look (a class's colour): the same, told cheaply next time.
@@ -282,7 +285,6 @@ morvane::Task<void> AppleSync::sync() {
         if (!removals.empty()) (void)co_await store.removeEvents(std::move(removals));
     }
     if (calendar) {
-        PlannerSnapshot::DueReader reader(zone);
         struct Visit {
             std::string itemId;
             double start, end;
@@ -293,9 +295,10 @@ morvane::Task<void> AppleSync::sync() {
         std::vector<std::string> linked;
         for (const auto& [itemId, item] : items) {
             if (!changed(itemId)) continue;
-            const auto due = reader.parse(item->dueDate);
-            if (!due) continue;
-            const bool hasTime = reader.hasTime(*due);
+            const std::optional<SnapshotFacts::Due>& read = dueOf(itemId);
+            if (!read) continue;
+            const SnapshotFacts::Instant* const due = &read->at;
+            const bool hasTime = read->hasTime;
             const double start = hasTime ? seconds(*due) - 1800 : LocalDays::startOfDay(seconds(*due), zone);
             Visit visit{itemId, start, hasTime ? seconds(*due) : start + 86400, hasTime, std::nullopt};
             if (const auto link = links_.events.find(itemId); link != links_.events.end()) {
@@ -397,7 +400,6 @@ morvane::Task<void> AppleSync::sync() {
         if (!removals.empty()) (void)co_await store.removeReminders(std::move(removals));
     }
     if (list) {
-        PlannerSnapshot::DueReader reader(zone);
         std::vector<std::string> visits, linked;
         std::vector<std::optional<std::size_t>> reads;
         for (const auto& [itemId, item] : items) {
@@ -433,8 +435,7 @@ morvane::Task<void> AppleSync::sync() {
             links_.doneByPlanner.erase(itemId);
             const Input& input = inputs.at(itemId);
             std::optional<CalendarStore::DueComponents> due;
-            if (const auto parsed = reader.parse(input.dueDate))
-                due = dueComponents(seconds(*parsed), reader.hasTime(*parsed), zone);
+            if (const auto& read = dueOf(itemId)) due = dueComponents(seconds(read->at), read->hasTime, zone);
             if (reminder.calendarId == list && reminder.title && morvane::text::equal(*reminder.title, input.title) &&
                 reminder.due == due && reminder.notes && morvane::text::equal(*reminder.notes, input.notes) &&
                 !reminder.completed)

@@ -66,7 +66,7 @@ public:
     explicit AppleSync(Services services);
 
     // The fan-out's slot: keeps the snapshot, then `syncSoon`.
-    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     morvane::Task<void> requestAccess(bool calendar);
     void reloadSources();
     // `reloadSources` once the store can answer, which this starts.
@@ -76,6 +76,8 @@ public:
     Observed<std::vector<Source>> calendars, reminderLists;
     Observed<std::optional<std::string>> lastError;
     std::optional<PlannerSnapshot> snapshot;
+    // Read from `snapshot`.
+    std::optional<SnapshotFacts> facts;
 
     [[nodiscard]] const Links& links() const { return links_; }
 

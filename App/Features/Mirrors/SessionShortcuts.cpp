@@ -8,7 +8,7 @@
 
 namespace talvor {
 
-void SessionShortcuts::update(const std::optional<PlannerSnapshot>& snapshot) {
+void SessionShortcuts::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     if (!snapshot || !snapshot->signedIn) return;
     const std::string state = snapshot->timer.state;
     const std::string kind = snapshot->timer.kind;

@@ -67,7 +67,8 @@ WidgetData WidgetFeed::makeTimer(const std::optional<PlannerSnapshot>& snapshot,
     return data;
 }
 
-WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, double now, const icu::TimeZone& zone) {
+WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts, double now) {
+    const icu::TimeZone& zone = facts.zone();
     WidgetData data = makeTimer(snapshot, now);
     if (!data.signedIn) return data;
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, zone);
@@ -75,14 +76,13 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
     // The items by due time, ties in the page's order; only those the feed keeps are copied.
     struct Due {
         double seconds;
-        PlannerSnapshot::Instant instant;
+        bool hasTime;
         const PlannerSnapshot::Item* item;
     };
-    PlannerSnapshot::DueReader dates(zone);
     std::vector<Due> dues;
     dues.reserve(snapshot->items.size());
-    for (const PlannerSnapshot::Item& item : snapshot->items)
-        if (const auto due = dates.parse(item.dueDate)) dues.push_back({seconds(*due), *due, &item});
+    for (std::size_t at = 0; at < snapshot->items.size(); ++at)
+        if (const auto& due = facts.due(at)) dues.push_back({seconds(due->at), due->hasTime, &snapshot->items[at]});
     std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) { return a.seconds < b.seconds; });
     for (const Due& due : dues) {
         const bool today = due.seconds < tomorrow;
@@ -91,10 +91,11 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, doub
         const PlannerSnapshot::Class* itemClass = classOf(*snapshot, item.classId);
         (today ? data.today : data.upcoming)
             .push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
-                        due.seconds, dates.hasTime(due.instant)});
+                        due.seconds, due.hasTime});
     }
 
     data.schedule.emplace();
+    const DueReader dates(zone);
     for (const PlannerSnapshot::ScheduleDay& day : snapshot->schedule) {
         const auto parsed = dates.parse(day.date);
         if (!parsed) continue;
@@ -131,13 +132,13 @@ bool WidgetFeed::Source::makes(const std::optional<PlannerSnapshot>& snapshot, d
            classes == snapshot->classes && schedule == snapshot->schedule && items == snapshot->items;
 }
 
-void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot) {
+void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const double now = since1970::seconds(services_.clock.now());
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, *services_.zone);
     // The feed it would make differs from the last only in its time stamp.
     if (last_ && source_ && source_->makes(snapshot, tomorrow)) return;
     source_ = Source::of(snapshot, tomorrow);
-    WidgetData data = make(snapshot, now, *services_.zone);
+    WidgetData data = make(snapshot, facts, now);
     if (last_ && sameContent(*last_, data)) return;
     const bool signedInChanged = !last_ || last_->signedIn != data.signedIn;
     const bool listsChanged = signedInChanged || last_->today != data.today || last_->upcoming != data.upcoming ||

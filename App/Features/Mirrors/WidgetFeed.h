@@ -30,13 +30,14 @@ public:
 
     explicit WidgetFeed(Services services) : services_(std::move(services)) {}
 
-    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
 
     // The feed of a snapshot at `now` (seconds since 1970): signed out for none, a signed-out
     // or a locked one; "today" all items due before the next local midnight, overdue ones
     // included, "upcoming" the first 10 after it, both by due time, ties in the page's order.
-    [[nodiscard]] static WidgetData make(const std::optional<PlannerSnapshot>& snapshot, double now,
-                                         const icu::TimeZone& zone);
+    // The local days are those of the facts' zone.
+    [[nodiscard]] static WidgetData make(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts,
+                                         double now);
     // That feed with its timer only (no items, schedule or streak), for a reader of nothing else.
     [[nodiscard]] static WidgetData makeTimer(const std::optional<PlannerSnapshot>& snapshot, double now);
 

@@ -12,7 +12,7 @@ namespace talvor {
 ClassReminders::ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock)
     : defaults_(defaults), clock_(clock), cycle_(centre) {}
 
-void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot) {
+void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     days_ = usable ? snapshot->schedule : std::vector<PlannerSnapshot::ScheduleDay>{};
     reschedule();

@@ -34,7 +34,7 @@ public:
 
     ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock);
 
-    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     void reschedule();
 
     [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::ScheduleDay>& days,

@@ -6,8 +6,6 @@
 #include <set>
 #include <utility>
 
-#include <unicode/timezone.h>
-
 #include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "Morvane/JSON/JSNumber.h"
@@ -17,20 +15,19 @@ namespace talvor {
 DueNotifications::DueNotifications(Notifications& centre, const Defaults& defaults, const Clock& clock)
     : centre_(centre), defaults_(defaults), clock_(clock), cycle_(centre) {}
 
-void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot) {
+void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     items_ = usable ? snapshot->items : std::vector<PlannerSnapshot::Item>{};
-    classNames_.clear();
-    if (snapshot)
-        for (const PlannerSnapshot::Class& c : snapshot->classes) classNames_.emplace(c.id, c.name);  // first stays
+    facts_ = facts;
     reschedule();
 }
 
 void DueNotifications::reschedule() {
     const Instant now = clock_.now();
     std::vector<Planned> planned;
-    if (MacSettings::dueNotifications(defaults_))
-        planned = plan(items_, MacSettings::dueLeadMinutes(defaults_), MacSettings::untimedMinuteOfDay(defaults_), now);
+    if (MacSettings::dueNotifications(defaults_) && facts_)
+        planned = plan(items_, *facts_, MacSettings::dueLeadMinutes(defaults_),
+                       MacSettings::untimedMinuteOfDay(defaults_), now);
     std::set<std::string> ids;
     if (MacSettings::dueNotifications(defaults_))
         for (const PlannerSnapshot::Item& item : items_) ids.insert(item.id);
@@ -51,9 +48,8 @@ void DueNotifications::reschedule() {
 
     std::vector<Notifications::Request> requests;
     for (const Planned& entry : planned) {
-        const auto name = classNames_.find(entry.classId);
-        const std::optional<std::string> className =
-            name == classNames_.end() ? std::nullopt : std::optional<std::string>(name->second);
+        const std::string* name = facts_->className(entry.classId);
+        const std::optional<std::string> className = name ? std::optional<std::string>(*name) : std::nullopt;
         requests.push_back({"due-" + entry.id,
                             {entry.title, "", body(entry, className, now), true, "DUE", {{"assignmentId", entry.id}}},
                             LocalTime::minuteOf(entry.fire)});
@@ -66,18 +62,18 @@ void DueNotifications::reschedule() {
 }
 
 std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<PlannerSnapshot::Item>& items,
-                                                              std::int64_t lead, std::int64_t untimedMinute,
-                                                              Instant now) {
+                                                              const SnapshotFacts& facts, std::int64_t lead,
+                                                              std::int64_t untimedMinute, Instant now) {
     const std::int64_t dayShift = -(lead / 1440);
     const std::int64_t hour = untimedMinute / 60;
     const std::int64_t minute = untimedMinute % 60;
     std::vector<Planned> planned;
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    PlannerSnapshot::DueReader dates(*zone);
-    for (const PlannerSnapshot::Item& item : items) {
-        const auto due = dates.parse(item.dueDate);
-        if (!due || *due <= now) continue;
-        const bool hasTime = dates.hasTime(*due);
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const PlannerSnapshot::Item& item = items[at];
+        const std::optional<SnapshotFacts::Due>& read = facts.due(at);
+        if (!read || read->at <= now) continue;
+        const Instant* const due = &read->at;
+        const bool hasTime = read->hasTime;
         std::vector<std::optional<Instant>> candidates;
         if (hasTime) {
             // An extreme lead overflows nothing: the candidate it cannot form is left out.

@@ -35,13 +35,15 @@ public:
 
     DueNotifications(Notifications& centre, const Defaults& defaults, const Clock& clock);
 
-    void update(const std::optional<PlannerSnapshot>& snapshot) override;
+    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     // Starts a cycle when the plan's key changed; returns at once.
     void reschedule();
 
     // Timed items: due − lead, due − 60 min, due; untimed (23:59) ones: the untimed minute of
     // the day lead ÷ 1440 days before, then of the due day. The first candidate after `now`.
-    [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::Item>& items, std::int64_t lead,
+    // The items' due dates are the facts'.
+    [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::Item>& items,
+                                                   const SnapshotFacts& facts, std::int64_t lead,
                                                    std::int64_t untimedMinute, Instant now);
     // "Due today at 9:00 AM · Biology"; the day words count from the day of `fire`.
     [[nodiscard]] static std::string body(const Planned& planned, const std::optional<std::string>& className,
@@ -53,7 +55,8 @@ private:
     const Clock& clock_;
     NotificationCycle cycle_;
     std::vector<PlannerSnapshot::Item> items_;
-    std::map<std::string, std::string> classNames_;
+    // Read from the snapshot of `items_`.
+    std::optional<SnapshotFacts> facts_;
 };
 
 }  // namespace talvor

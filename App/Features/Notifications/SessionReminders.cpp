@@ -10,7 +10,7 @@ namespace talvor {
 
 SessionReminders::SessionReminders(Notifications& centre, const Clock& clock) : clock_(clock), cycle_(centre) {}
 
-void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot) {
+void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     const std::vector<PlannerSnapshot::SessionReminder> planned =
         plan(usable ? snapshot->sessionReminders : std::vector<PlannerSnapshot::SessionReminder>{}, clock_.now());

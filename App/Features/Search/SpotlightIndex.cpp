@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <unordered_map>
 
 #include <unicode/datefmt.h>
 
@@ -53,7 +54,7 @@ std::string SpotlightIndex::shownDescription(const SearchIndex::Item& item) cons
     return *near + item.contentDescription.substr(dated.size());
 }
 
-void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
+void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const bool wanted =
         MacSettings::spotlight(services_.defaults) && snapshot && snapshot->signedIn && !snapshot->locked;
     if (!wanted) {
@@ -62,16 +63,12 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
         work_ = morvane::spawn(clear(std::move(work_), services_.index));
         return;
     }
-    std::map<std::string, std::string> classNames;
-    for (const auto& c : snapshot->classes) classNames.emplace(c.id, c.name);  // the first of an id stays
-    const auto className = [&](const std::string& id) -> std::optional<std::string> {
-        const auto found = classNames.find(id);
-        return found == classNames.end() ? std::nullopt : std::optional(found->second);
-    };
+    const auto className = [&](const std::string& id) { return facts.className(id); };
     std::string key;
     for (const auto& item : snapshot->items) {
         if (&item != &snapshot->items.front()) key += '\n';
-        key += item.id + "|" + item.title + "|" + item.dueDate + "|" + className(item.classId).value_or("");
+        const std::string* name = className(item.classId);
+        key += item.id + "|" + item.title + "|" + item.dueDate + "|" + (name ? *name : std::string());
     }
     if (key == lastKey_) return;
     lastKey_ = key;
@@ -79,22 +76,24 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot) {
     const double now = since1970::seconds(services_.clock.now());
     std::vector<SearchIndex::Item> items;
     items.reserve(snapshot->items.size());
-    PlannerSnapshot::DueReader dates(*services_.zone);
-    for (const auto& item : snapshot->items) {
-        SearchIndex::Item out{
-            kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, now + kLifetime};
-        const auto name = className(item.classId);
-        std::string description;
-        if (const auto due = dates.parse(item.dueDate)) {
-            out.dueDate = since1970::seconds(*due);
-            description = dueText(*out.dueDate, dates.hasTime(*due));
+    // An item shown as at the last rebuild keeps its description: only what changed is formatted.
+    std::unordered_map<std::string, Shown> shown;
+    shown.reserve(snapshot->items.size());
+    for (std::size_t at = 0; at < snapshot->items.size(); ++at) {
+        const PlannerSnapshot::Item& item = snapshot->items[at];
+        const std::string* name = className(item.classId);
+        Shown current{item.title, item.dueDate, name ? *name : std::string(), {}};
+        const auto kept = shown_.find(item.id);
+        if (kept != shown_.end() && kept->second.sameAs(current)) {
+            current.item = kept->second.item;
+        } else {
+            current.item = indexed(item, name, facts.due(at));
         }
-        if (name) description += (description.empty() ? "" : " \u00B7 ") + *name;
-        out.contentDescription = std::move(description);
-        out.keywords = {"Planner", "assignment", "homework"};
-        if (name) out.keywords.push_back(*name);
-        items.push_back(std::move(out));
+        current.item.expirationDate = now + kLifetime;
+        items.push_back(current.item);
+        shown.insert_or_assign(item.id, std::move(current));
     }
+    shown_ = std::move(shown);
     work_ = morvane::spawn(rebuild(std::move(work_), services_.index, std::move(items)));
 }
 
@@ -103,11 +102,25 @@ morvane::Task<void> SpotlightIndex::clear(std::optional<morvane::TaskHandle<void
     co_await index.deleteDomain(kDomain);
 }
 
+SearchIndex::Item SpotlightIndex::indexed(const PlannerSnapshot::Item& item, const std::string* className,
+                                          const std::optional<SnapshotFacts::Due>& due) const {
+    SearchIndex::Item out{kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, 0};
+    std::string description;
+    if (due) {
+        out.dueDate = since1970::seconds(due->at);
+        description = dueText(*out.dueDate, due->hasTime);
+    }
+    if (className) description += (description.empty() ? "" : " \u00B7 ") + *className;
+    out.contentDescription = std::move(description);
+    out.keywords = {"Planner", "assignment", "homework"};
+    if (className) out.keywords.push_back(*className);
+    return out;
+}
+
 morvane::Task<void> SpotlightIndex::rebuild(std::optional<morvane::TaskHandle<void>> previous, SearchIndex& index,
                                             std::vector<SearchIndex::Item> items) {
     if (previous) co_await *previous;
-    co_await index.deleteDomain(kDomain);  // a failure does not stop the indexing
-    co_await index.index(std::move(items));
+    co_await index.replaceDomain(kDomain, std::move(items));
 }
 
 std::optional<std::string> SpotlightIndex::assignmentId(const SearchIndex::Activity& activity) {

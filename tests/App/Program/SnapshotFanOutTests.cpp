@@ -14,11 +14,12 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RecordingConsumers.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
 
-// A snapshot reaches the consumers in the fan-out's order, the Focus mode last. Each stand-in is
+// A snapshot reaches the views first, then the consumers in the fan-out's order, the Focus mode last. Each stand-in is
 // bound to its member by name: a member moved in the list no longer compiles here, and one moved
 // in the order the web host is given fails the order below.
 TEST(SnapshotFanOut, TellsTheConsumersInTheirOrder) {
@@ -44,12 +45,15 @@ TEST(SnapshotFanOut, TellsTheConsumersInTheirOrder) {
                                 .floatingTimer = floating,
                                 .distractionShield = shield,
                                 .tickInbox = ticks,
-                                .focusMode = focus};
+                                .focusMode = focus,
+                                .zone = testsupport::zone("UTC")};
     PageBridge::Features features;
     fanOut.connect(features);
     Observed<Chrome> chrome;
     Observed<std::optional<PlannerSnapshot>> snapshot;
     PageBridge bridge(defaults, chrome, snapshot, std::move(features));
+    // A view reading the snapshot through `observe` is told before every consumer.
+    snapshot.observe([&] { log.add("view " + std::to_string(snapshot.get() ? snapshot.get()->dueToday : -1)); });
 
     morvane::spawn(bridge.handle(morvane::JSONValue(morvane::JSONObject{
         {"type", "snapshot"},
@@ -60,11 +64,11 @@ TEST(SnapshotFanOut, TellsTheConsumersInTheirOrder) {
     std::vector<std::string> told;
     for (const std::string& line : log.take()) told.push_back(line.substr(line.find(' ') + 1));
     EXPECT_EQ(told, (std::vector<std::string>{
-                        "DueNotifications.update 2", "AppleSync.snapshot+syncSoon 2", "SessionShortcuts.update 2",
-                        "SpotlightIndex.update 2", "WidgetFeed.update 2", "ClassReminders.update 2",
-                        "SessionReminders.update 2", "GoalShortcuts.update 2", "DockFeatures.snapshot+applyBadge 2",
-                        "FloatingTimer.update 2", "DistractionShield.update 2", "WidgetTickInbox.process 2",
-                        "StudyFocus.update 2"}));
+                        "view 2", "DueNotifications.update 2", "AppleSync.snapshot+syncSoon 2",
+                        "SessionShortcuts.update 2", "SpotlightIndex.update 2", "WidgetFeed.update 2",
+                        "ClassReminders.update 2", "SessionReminders.update 2", "GoalShortcuts.update 2",
+                        "DockFeatures.snapshot+applyBadge 2", "FloatingTimer.update 2", "DistractionShield.update 2",
+                        "WidgetTickInbox.process 2", "StudyFocus.update 2"}));
 }
 
 }  // namespace

@@ -9,83 +9,10 @@
 
 #include "App/Services/PlannerSnapshot.h"
 #include "Shared/SnapshotDecoding.h"
+#include "tests/App/Services/SnapshotSpelling.h"
 
 namespace talvor {
 namespace {
-
-// Every field, texts byte for byte (not by canonical equivalence) and numbers by their bits
-// (so -0 differs from 0): what the two readings must agree on.
-class Dump {
-public:
-    Dump& operator<<(const std::string& text) {
-        out_ += std::to_string(text.size()) + ":" + text + ";";
-        return *this;
-    }
-    Dump& operator<<(const char* text) { return *this << std::string(text); }
-    Dump& operator<<(bool flag) {
-        out_ += flag ? "T;" : "F;";
-        return *this;
-    }
-    Dump& operator<<(double number) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &number, sizeof bits);
-        out_ += std::to_string(bits) + "d;";
-        return *this;
-    }
-    Dump& operator<<(std::int64_t number) {
-        out_ += std::to_string(number) + "i;";
-        return *this;
-    }
-    template <class T, class Each>
-    Dump& list(const std::vector<T>& items, Each each) {
-        out_ += "[" + std::to_string(items.size());
-        for (const T& item : items) each(*this, item);
-        out_ += "]";
-        return *this;
-    }
-    std::string text() const { return out_; }
-
-private:
-    std::string out_;
-};
-
-std::string dump(const std::optional<PlannerSnapshot>& snapshot) {
-    if (!snapshot) return "none";
-    const PlannerSnapshot& s = *snapshot;
-    using S = PlannerSnapshot;
-    const auto item = [](Dump& d, const S::Item& i) { d << i.id << i.title << i.dueDate << i.classId; };
-    const auto text = [](Dump& d, const S::Text& t) { d << t; };
-    Dump d;
-    d << s.signedIn << s.locked << s.booting << s.account << s.dueToday << s.focusMins << s.notificationsOn;
-    d.list(s.classes, [](Dump& d, const S::Class& c) { d << c.id << c.name << c.color; });
-    d.list(s.next, item).list(s.items, item).list(s.doneIds, text);
-    const S::Timer& t = s.timer;
-    d << t.state << t.running << t.secs << t.total << t.endAt << t.classId << t.sessionTitle << t.kind << t.ringing
-      << t.canMore << t.mine << t.asgnId << t.asgnTitle << t.music;
-    d.list(t.asgnChoices, [](Dump& d, const S::Timer::Choice& c) { d << c.id << c.title; });
-    d.list(s.presets, [](Dump& d, const S::Preset& p) { d << p.mins << p.label; });
-    d.list(s.schedule, [&](Dump& d, const S::ScheduleDay& day) {
-        d << day.date;
-        d.list(day.labels, text);
-        d.list(day.items, [](Dump& d, const S::ScheduleDay::Block& b) {
-            d << b.kind << b.s << b.e << b.title << b.color << b.done << b.classId << b.assignmentId;
-        });
-    });
-    d.list(s.sessionReminders, [](Dump& d, const S::SessionReminder& r) { d << r.id << r.at << r.title << r.body; });
-    if (const auto& n = s.nextSession) {
-        d << n->id << n->title << n->start << n->end << n->minutes << n->className;
-    } else {
-        d << "no session";
-    }
-    if (const auto& streak = s.streak) {
-        d << streak->count << streak->best << streak->lastDate << streak->freezeNext;
-        for (const auto& [day, mark] : streak->hist) d << day << mark;
-    } else {
-        d << "no streak";
-    }
-    d.list(s.goals, [](Dump& d, const S::Goal& g) { d << g.id << g.title; });
-    return d.text();
-}
 
 // Every field the snapshot reads, each with a value other than its default.
 const std::string kFull = R"({"signedIn":true,"locked":true,"booting":true,"account":"ada@example.org",
@@ -126,10 +53,10 @@ Readings readsAlike(const std::string& text, bool andDecode = true) {
     const std::optional<PlannerSnapshot> tree = decoding::fromJSON<PlannerSnapshot>(text);
     const std::optional<PlannerSnapshot> direct = PlannerSnapshot::decodeDirectly(text);
     if (andDecode) {
-        EXPECT_EQ(dump(PlannerSnapshot::decode(text)), dump(tree));
+        EXPECT_EQ(spelled(PlannerSnapshot::decode(text)), spelled(tree));
     }
     if (direct) {
-        EXPECT_EQ(dump(direct), dump(tree));
+        EXPECT_EQ(spelled(direct), spelled(tree));
     }
     return {tree.has_value(), direct.has_value()};
 }

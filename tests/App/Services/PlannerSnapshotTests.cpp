@@ -173,6 +173,12 @@ TEST(PlannerSnapshot, ParseDueReadsFiveFormsOfTheWholeText) {
         {"10/03/2025", -1, -1},
         {"2025-03-10 14:30", -1, -1},
         {"2025-02-30", -1, -1},
+        // Leap days as the Gregorian calendar has them.
+        {"2024-02-29", 1709182800, 1709145000},
+        {"2000-02-29", 951800400, 951762600},
+        {"2025-02-29", -1, -1},
+        {"2100-02-29", -1, -1},
+        {"2025-04-31", -1, -1},
         {"2025-03-10T14:30:00.25", -1, -1},
         {"2025-03-10T24:00", -1, -1},
         // New York's autumn change repeats 01:00-02:00 (the first one counts, as in JavaScript)

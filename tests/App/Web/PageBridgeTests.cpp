@@ -269,7 +269,7 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 co_return;
             }
-            void update(const std::optional<PlannerSnapshot>& newest) override {
+            void update(const std::optional<PlannerSnapshot>& newest, const SnapshotFacts&) override {
                 told.push_back(newest ? newest->dueToday : -1);
                 if (inATask) {
                     morvane::spawn(slow());

@@ -29,6 +29,7 @@
 #include "tests/support/GLibTask.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -175,7 +176,7 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
     g_object_unref(own);
 
     const auto pass = [&](const PlannerSnapshot& snapshot) {
-        sync.update(snapshot);
+        testsupport::tell(sync, snapshot, zone);
         const auto before = AppleSync::Links::load(support.path(), "student");
         bool saved = false;
         testsupport::iterateUntil(

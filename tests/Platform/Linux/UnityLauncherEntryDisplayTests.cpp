@@ -15,6 +15,7 @@
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/LocalInstant.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 
 // The launcher entry as a dock reads it, from a connection of its own on the private bus.
 namespace talvor {
@@ -153,7 +154,7 @@ struct QuicklistFixture {
     }
     void post(const morvane::JSONObject& snapshot) {
         page.post(snapshot);
-        features.update(page.web.snapshot.get());
+        testsupport::tell(features, page.web.snapshot.get());
     }
     Lines expected() {
         Lines lines;

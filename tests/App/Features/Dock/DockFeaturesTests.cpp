@@ -11,6 +11,8 @@
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/LocalInstant.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -58,7 +60,7 @@ struct DockFixture {
     }
     void post(const JSONObject& snapshot) {
         page.post(snapshot);
-        dock.update(page.web.snapshot.get());
+        testsupport::tell(dock, page.web.snapshot.get());
     }
     // One line per item: "---" for a divider, "(off)" after a disabled title.
     Lines menu() {
@@ -109,7 +111,7 @@ TEST(DockFeatures, BadgesWhatIsDueToday) {
     f.page.defaults.values["dockBadge"] = false;
     f.dock.applyBadge();
     EXPECT_EQ(f.tile.badgeLabel, std::nullopt);
-    f.dock.update(std::nullopt);
+    testsupport::tell(f.dock, std::nullopt);
     f.page.defaults.values["dockBadge"] = true;
     f.dock.applyBadge();
     EXPECT_EQ(f.tile.badgeLabel, std::nullopt);
@@ -222,20 +224,23 @@ TEST(DockFeatures, NextSessionTimeOnlyWhenTheCalendarFormsIt) {
               "Start Next Session: Read (" + LocalTime::shortTime(testsupport::localInstant(2026, 3, 10, 0, 0)) + ")");
 }
 
+// Items "Item 1", "Item 2", … due at these dates.
+JSONValue dueItems(const std::vector<std::string>& dates) {
+    JSONValue::Array list;
+    int n = 0;
+    for (const std::string& date : dates) {
+        ++n;
+        list.push_back(JSONObject{{"id", "a" + std::to_string(n)},
+                                  {"title", "Item " + std::to_string(n)},
+                                  {"dueDate", date},
+                                  {"classId", ""}});
+    }
+    return JSONValue(std::move(list));
+}
+
 TEST(DockFeatures, TodaysDueItems) {
     DockFixture f;
-    auto items = [](std::vector<std::string> dates) {
-        JSONValue::Array list;
-        int n = 0;
-        for (const std::string& date : dates) {
-            ++n;
-            list.push_back(JSONObject{{"id", "a" + std::to_string(n)},
-                                      {"title", "Item " + std::to_string(n)},
-                                      {"dueDate", date},
-                                      {"classId", ""}});
-        }
-        return JSONValue(std::move(list));
-    };
+    const auto items = dueItems;
     const Lines head{"Start Timer", "---", "Quick Add\u2026", "Show Floating Timer"};
     auto with = [&](Lines rest) {
         Lines all = head;
@@ -255,6 +260,20 @@ TEST(DockFeatures, TodaysDueItems) {
                                                  "2026-03-10", "2026-03-10", "2026-03-10"})}}));
     EXPECT_EQ(f.menu(), with({"---", "8 due today (off)", "Item 1", "Item 2", "Item 3", "Item 4", "Item 5"}));
     EXPECT_EQ(f.choose("Item 2"), (Lines{"showMainWindow", "web.evaluate openAssignmentModal(\"a2\")"}));
+}
+
+// Today is the day of the zone the dock is handed, not the process's (Berlin's here): at 09:00 in
+// Berlin, 20:00 UTC is tonight there and tomorrow in Kolkata, where yesterday's 20:00 UTC is today.
+TEST(DockFeatures, TodayIsTheDayOfTheZoneItIsHanded) {
+    for (const auto& [zone, listed] : {std::pair{"Europe/Berlin", "Item 1"}, {"Asia/Kolkata", "Item 2"}}) {
+        SCOPED_TRACE(zone);
+        DockFixture f;
+        f.page.post(plannerSnapshot(
+            {}, {{"dueToday", 1}, {"items", dueItems({"2026-03-10T20:00:00Z", "2026-03-09T20:00:00Z"})}}));
+        testsupport::tell(f.dock, f.page.web.snapshot.get(), testsupport::zone(zone));
+        EXPECT_EQ(f.menu(), (Lines{"Start Timer", "---", "Quick Add\u2026", "Show Floating Timer", "---",
+                                   "1 due today (off)", listed}));
+    }
 }
 
 }  // namespace

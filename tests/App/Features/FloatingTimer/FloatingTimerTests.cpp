@@ -14,6 +14,7 @@
 #include "tests/support/FakeImageDecoder.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace talvor {
@@ -62,7 +63,7 @@ struct FloatingFixture {
     }
     void post(const JSONObject& snapshot) {
         page.post(snapshot);
-        floating->update(page.web.snapshot.get());
+        testsupport::tell(*floating, page.web.snapshot.get());
     }
     void state(const char* state, JSONObject timer = {}, JSONObject top = {}) {
         timer.set("state", state);
@@ -518,7 +519,7 @@ TEST(FloatingTimerStrip, AnotherPlayerDropsTheAnswerOnItsWay) {
             f.loop.postFromAnyThread([&f] {
                 f.page.web.snapshot.set(
                     PlannerSnapshot::decode(JSONValue(plannerSnapshot({{"music", "music"}})).description()));
-                f.floating->update(f.page.web.snapshot.get());
+                testsupport::tell(*f.floating, f.page.web.snapshot.get());
             });
             return Status{true, false, "Late", "X", ""};
         }

@@ -12,6 +12,7 @@
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/StubPageScripts.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 
@@ -54,8 +55,8 @@ TEST(FocusToolsPageScripts, RunOnTheStubPageInNode) {
     };
     auto post = [&](const JSONObject& snapshot) {
         page.post(snapshot);
-        floating.update(page.web.snapshot.get());
-        dock.update(page.web.snapshot.get());
+        testsupport::tell(floating, page.web.snapshot.get());
+        testsupport::tell(dock, page.web.snapshot.get());
         log.take();
     };
     auto more = [&](const std::string& title) {

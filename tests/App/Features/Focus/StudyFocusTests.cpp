@@ -9,6 +9,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Telling.h"
 
 namespace talvor {
 namespace {
@@ -47,7 +48,7 @@ struct Fixture {
     std::vector<std::string> snapshot(bool usable) {
         PlannerSnapshot snapshot;
         snapshot.signedIn = usable;
-        focus.update(snapshot);
+        testsupport::tell(focus, snapshot);
         loop.runUntilIdle();
         return log.take();
     }

@@ -13,6 +13,7 @@
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakePresence.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 
 // The shield's reactions on the virtual loop: hide and quit loops, the note, allowances, the
 // sweep when a focus period begins and the front-tab watch, over a recording workspace.
@@ -57,7 +58,7 @@ struct ShieldFixture {
         kept.insert(kept.end(), before.begin(), before.end());
         page.post(plannerSnapshot(timer, top));
         log.take();
-        shield->update(page.web.snapshot.get());
+        testsupport::tell(*shield, page.web.snapshot.get());
     }
     // What the shield did since the last look.
     Lines take() {

@@ -7,6 +7,7 @@
 
 #include "App/Features/Intents/CompletionIntents.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
+#include "tests/support/Telling.h"
 
 namespace talvor::testing {
 namespace {
@@ -106,7 +107,7 @@ TEST(GoalShortcuts, RefreshesAtTheFirstSnapshotAndWhenTheGoalListChanges) {
     PlannerSnapshot snapshot = signedIn();
     std::vector<int> updates;
     const auto tell = [&](std::optional<PlannerSnapshot> s) {
-        goals.update(s);
+        testsupport::tell(goals, s);
         updates.push_back(f.host.parameterUpdates());
     };
     tell(snapshot);  // no goals at the first snapshot: a refresh

@@ -12,6 +12,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WidgetFeeds.h"
@@ -122,7 +123,7 @@ struct Fixture {
                            {"remindersListId", std::string("list")}};
     }
     std::vector<std::string> pass(const std::optional<PlannerSnapshot>& snapshot) {
-        sync.update(snapshot);
+        testsupport::tell(sync, snapshot, zone);
         loop.advance(std::chrono::seconds(2));
         return log.take();
     }
@@ -184,7 +185,7 @@ TEST(AppleSync, APassOverTheHeadlessStoreKeepsTheLinks) {
     const AppleSync::Links links{{{"i1", "e1"}}, {{"i2", "r2"}}, {}};
     links.save(support.path(), "ab-C_9");
     AppleSync sync({defaults, headless, support.path(), testsupport::zone("UTC"), [](const std::string&) {}});
-    sync.update(planner({}));
+    testsupport::tell(sync, planner({}), testsupport::zone("UTC"));
     loop.advance(std::chrono::seconds(2));
     EXPECT_EQ(AppleSync::Links::load(support.path(), "ab-C_9"), links);
 }
@@ -210,7 +211,7 @@ TEST(AppleSync, AccessAnswersBecomeTheLastError) {
 TEST(AppleSync, CallsWithinOneAndAHalfSecondsGiveOnePass) {
     Fixture f;
     const PlannerSnapshot snapshot = planner({});
-    f.sync.update(snapshot);
+    testsupport::tell(f.sync, snapshot, f.zone);
     f.loop.advance(std::chrono::milliseconds(1000));
     f.sync.syncSoon();
     f.loop.advance(std::chrono::milliseconds(1400));

@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 
@@ -43,7 +44,7 @@ struct Fixture {
         log.take();
     }
     std::vector<std::string> feed(const std::vector<std::optional<PlannerSnapshot>>& snapshots) {
-        for (const auto& snapshot : snapshots) shortcuts.update(snapshot);
+        for (const auto& snapshot : snapshots) testsupport::tell(shortcuts, snapshot);
         loop.runUntilIdle();
         return log.take();
     }
@@ -120,8 +121,8 @@ TEST(SessionShortcuts, TheInstalledToolRunsOnlyTheFoldersOwnScripts) {
     for (const char* name :
          {"../outside", ".hidden", "plain", "a folder", "$(touch pwned)", "link", "two\nlines", "two", "Focus on"}) {
         defaults.values["startShortcut"] = std::string(name);
-        shortcuts.update(timer("ready"));
-        shortcuts.update(timer("running"));
+        testsupport::tell(shortcuts, timer("ready"));
+        testsupport::tell(shortcuts, timer("running"));
         loop.runUntilIdle();
     }
     for (int wait = 0; wait < 100 && !std::filesystem::exists(marks / "ran-Focus on"); ++wait)

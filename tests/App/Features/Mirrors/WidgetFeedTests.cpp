@@ -14,6 +14,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/RecordingWidgetCenter.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WidgetFeeds.h"
 
@@ -27,6 +28,11 @@ const char* const kSnapshot =
   "dueToday":0,"next":[],"focusMins":0,"items":[],
   "timer":{"state":"ready","running":false,"secs":1500,"total":1500,"endAt":0,"classId":"c","sessionTitle":"",
            "kind":"focus"}})";
+
+// The feed of the snapshot at `now`, its facts read in `zone`.
+WidgetData made(const std::optional<PlannerSnapshot>& snapshot, double now, std::shared_ptr<const icu::TimeZone> zone) {
+    return WidgetFeed::make(snapshot, SnapshotFacts(snapshot, std::move(zone)), now);
+}
 
 // The snapshot with top-level keys or timer keys ("timer.kind") set from JSON texts.
 PlannerSnapshot snapshot(const std::vector<std::pair<std::string, std::string>>& changes = {}) {
@@ -63,7 +69,7 @@ TEST(WidgetFeed, MakeSplitsTheItemsAtTheNextMidnight) {
                         item("same1", "2025-03-09T12:00:00") + "," + item("same2", "2025-03-09T12:00:00");
     for (int i = 0; i < 15; ++i) items += "," + item("u" + std::to_string(i), "2025-03-" + std::to_string(11 + i));
     items += "]";
-    const WidgetData feed = WidgetFeed::make(snapshot({{"items", items}}), now, *ny);
+    const WidgetData feed = made(snapshot({{"items", items}}), now, ny);
     EXPECT_TRUE(feed.signedIn);
     EXPECT_EQ(feed.updated, now);
     EXPECT_EQ(ids(feed.today), (std::vector<std::string>{"late", "same1", "same2", "tonight"}));
@@ -80,7 +86,7 @@ TEST(WidgetFeed, MakeSplitsTheItemsAtTheNextMidnight) {
 
     for (const auto& signedOut : {std::optional<PlannerSnapshot>(), std::optional(snapshot({{"locked", "true"}})),
                                   std::optional(snapshot({{"signedIn", "false"}}))}) {
-        const WidgetData out = WidgetFeed::make(signedOut, now, *ny);
+        const WidgetData out = made(signedOut, now, ny);
         EXPECT_EQ(out.json(), R"({"updated":1741528800,"signedIn":false,"today":[],"upcoming":[]})");
     }
 }
@@ -93,8 +99,7 @@ TEST(WidgetFeed, MakeTurnsBlockMinutesIntoMomentsOnTheirDay) {
     const std::string schedule = R"([{"date":"2025-03-09","labels":["Day B"],"items":[)" + block +
                                  R"(,"s":1440,"e":1439},)" + block +
                                  R"(,"s":150,"e":1500}]},{"date":"someday","labels":[],"items":[]}])";
-    const WidgetData feed =
-        WidgetFeed::make(snapshot({{"schedule", schedule}}), testsupport::wall(z, 2025, 3, 9, 1), z);
+    const WidgetData feed = made(snapshot({{"schedule", schedule}}), testsupport::wall(z, 2025, 3, 9, 1), ny);
     ASSERT_EQ(feed.schedule->size(), 1u);
     const auto& day = feed.schedule->at(0);
     EXPECT_EQ(day.day, testsupport::wall(z, 2025, 3, 9));
@@ -127,7 +132,7 @@ TEST(WidgetFeed, MakeCopiesTheTimer) {
     for (const auto& c : cases) {
         auto changes = c.timer;
         changes.emplace_back("presets", R"([{"mins":25,"label":"a"},{"mins":50,"label":"b"}])");
-        const WidgetData feed = WidgetFeed::make(snapshot(changes), 1741500000, *ny);
+        const WidgetData feed = made(snapshot(changes), 1741500000, ny);
         ASSERT_TRUE(feed.timer);
         EXPECT_EQ(feed.timer->secsLeft, c.secsLeft);
         EXPECT_EQ(feed.timer->endAt, c.endAt);
@@ -147,7 +152,7 @@ struct Fixture {
     WidgetFeed feed{{clock, widgets, support, testsupport::zone("America/New_York")}};
 
     std::vector<std::string> update(const std::optional<PlannerSnapshot>& snapshot) {
-        feed.update(snapshot);
+        testsupport::tell(feed, snapshot, testsupport::zone("America/New_York"));
         clock.set(1741600000 + 60);
         return log.take();
     }
@@ -234,7 +239,7 @@ TEST(WidgetFeed, WithoutControlsTheControlIsNotReloaded) {
     Fixture f;
     testsupport::RecordingWidgetCenter widgets(f.log, false);
     WidgetFeed feed({f.clock, widgets, f.support, testsupport::zone("UTC")});
-    feed.update(snapshot());
+    testsupport::tell(feed, snapshot(), testsupport::zone("UTC"));
     EXPECT_EQ(f.log.take(), reloads({"DueToday Schedule", "Streak", "StudyTimer"}));
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalInstant.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 
 namespace talvor {
 namespace {
@@ -61,7 +62,7 @@ TEST(ClassReminders, ReplacesItsOwnRequestsWhenTheLeadChanges) {
     PlannerSnapshot snapshot;
     snapshot.signedIn = true;
     snapshot.schedule = {{"2025-03-10", {}, {period(540, "bio")}}};
-    reminders.update(snapshot);  // off: the old ones go
+    testsupport::tell(reminders, snapshot);  // off: the old ones go
     loop.runUntilIdle();
     EXPECT_EQ(centre.identifiers(), std::vector<std::string>{"due-a1"});
     defaults.values["classReminderMinutes"] = std::int64_t{10};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "tests/support/FakeShell.h"
 #include "tests/support/LocalInstant.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -25,6 +28,13 @@ using Instant = DueNotifications::Instant;
 using namespace std::chrono_literals;
 
 const std::string kDot = " \xC2\xB7 ";
+
+// The plan of `items`, their due dates read in the process's zone.
+std::vector<DueNotifications::Planned> planOf(const std::vector<Item>& items, std::int64_t lead, std::int64_t untimed,
+                                              Instant now) {
+    const SnapshotFacts facts(items, {}, std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()));
+    return DueNotifications::plan(items, facts, lead, untimed, now);
+}
 
 struct Expected {
     std::string id;
@@ -114,7 +124,7 @@ TEST(DueNotifications, PlansEachItemAtItsFirstCandidateStillToCome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto planned = DueNotifications::plan(c.items, c.lead, c.untimed, c.now);
+        const auto planned = planOf(c.items, c.lead, c.untimed, c.now);
         ASSERT_EQ(planned.size(), c.planned.size());
         for (std::size_t i = 0; i < planned.size(); ++i) {
             EXPECT_EQ(planned[i].id, c.planned[i].id);
@@ -132,7 +142,7 @@ TEST(DueNotifications, KeepsTheTwentySixSoonestWithTiesInTheirOrder) {
         const int day = 11 + (29 - i) / 2;
         items.push_back({"x" + std::to_string(i), "T", "2025-03-" + std::to_string(day) + "T12:00", ""});
     }
-    const auto planned = DueNotifications::plan(items, 1440, 1020, localInstant(2025, 3, 10, 10, 0));
+    const auto planned = planOf(items, 1440, 1020, localInstant(2025, 3, 10, 10, 0));
     ASSERT_EQ(planned.size(), 26u);
     EXPECT_EQ(planned[0].id, "x28");
     EXPECT_EQ(planned[1].id, "x29");
@@ -162,9 +172,10 @@ TEST(DueNotifications, CyclesRunOneAfterTheOtherAndTheLastPlanStays) {
     Fixture f;
     f.centre.addTime = 100ms;
     const std::vector<PlannerSnapshot::Class> classes{{"bio", "<b>Bio</b> & Co", "red"}, {"bio", "Later", "blue"}};
-    f.due.update(
+    testsupport::tell(
+        f.due,
         snapshotWith({{"a1", "Essay", "2025-03-11T09:00", "bio"}, {"a2", "Lab", "2025-03-11T23:59", "x"}}, classes));
-    f.due.update(snapshotWith({{"a1", "Essay v2", "2025-03-11T09:00", "bio"}}, classes));
+    testsupport::tell(f.due, snapshotWith({{"a1", "Essay v2", "2025-03-11T09:00", "bio"}}, classes));
     f.loop.advance(1s);
     const std::string at9 = " at " + LocalTime::shortTime(localInstant(2025, 3, 11, 9, 0));
     EXPECT_EQ(f.log.take(),
@@ -182,9 +193,29 @@ TEST(DueNotifications, CyclesRunOneAfterTheOtherAndTheLastPlanStays) {
     EXPECT_EQ(f.centre.identifiers(), std::vector<std::string>{"due-a1"});
 
     // A class's new name alone leaves the key as it was: nothing happens.
-    f.due.update(snapshotWith({{"a1", "Essay v2", "2025-03-11T09:00", "bio"}}, {{"bio", "Biology", "red"}}));
+    testsupport::tell(f.due,
+                      snapshotWith({{"a1", "Essay v2", "2025-03-11T09:00", "bio"}}, {{"bio", "Biology", "red"}}));
     f.loop.advance(1s);
     EXPECT_TRUE(f.log.take().empty());
+}
+
+// The due dates are the ones handed with the snapshot, read in the program's zone, not the
+// process's: one instant is 23:59 in New York (no time: the untimed minute, the day before) and
+// 09:29 in Kolkata (a time: an hour before).
+TEST(DueNotifications, DueDatesAreReadInTheZoneTheyAreHanded) {
+    for (const std::string zone : {"America/New_York", "Asia/Kolkata"}) {
+        SCOPED_TRACE(zone);
+        Fixture f;  // the process's zone is New York's
+        testsupport::tell(f.due, snapshotWith({{"a1", "Essay", "2025-03-11T03:59:00Z", ""}}),
+                          testsupport::zone(zone.c_str()));
+        f.loop.runUntilIdle();
+        const std::vector<std::string> log = f.log.take();
+        const auto added = std::find_if(log.begin(), log.end(),
+                                        [](const std::string& line) { return line.find(".add due-a1") != line.npos; });
+        ASSERT_NE(added, log.end());
+        EXPECT_EQ(added->find(" at ") != std::string::npos, zone == "Asia/Kolkata") << *added;
+        EXPECT_EQ(added->ends_with("@2025-03-10 17:00"), zone == "America/New_York") << *added;
+    }
 }
 
 TEST(DueNotifications, RemindLaterCopiesGoWithTheirAssignment) {
@@ -194,18 +225,18 @@ TEST(DueNotifications, RemindLaterCopiesGoWithTheirAssignment) {
                          {"due-old", {}, Notifications::CalendarTrigger{2025, 3, 11, 8, 0}},
                          {"class-x", {}, Notifications::CalendarTrigger{2025, 3, 11, 8, 0}}};
     // Listed but past due: not planned, yet its copy stays.
-    f.due.update(snapshotWith({{"a1", "Essay", "2025-03-09T09:00", ""}}));
+    testsupport::tell(f.due, snapshotWith({{"a1", "Essay", "2025-03-09T09:00", ""}}));
     f.loop.runUntilIdle();
     EXPECT_EQ(f.centre.identifiers(), (std::vector<std::string>{"later-a1", "class-x"}));
 
     // Signed out: the key is "#", and every "due-" and "later-" goes.
     PlannerSnapshot signedOut = snapshotWith({{"a1", "Essay", "2025-03-09T09:00", ""}});
     signedOut.signedIn = false;
-    f.due.update(signedOut);
+    testsupport::tell(f.due, signedOut);
     f.loop.runUntilIdle();
     EXPECT_EQ(f.centre.identifiers(), std::vector<std::string>{"class-x"});
     f.log.take();
-    f.due.update(std::nullopt);
+    testsupport::tell(f.due, std::nullopt);
     f.defaults.values["dueNotifications"] = false;
     f.due.reschedule();
     f.loop.runUntilIdle();

@@ -11,6 +11,7 @@
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/LocalInstant.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 
 namespace talvor {
 namespace {
@@ -39,7 +40,7 @@ TEST(SessionReminders, SchedulesTheTwentyNextInTheirMinute) {
     SessionReminders reminders(centre, clock);
 
     // The first update removes every "session-", even with nothing to add.
-    reminders.update(std::nullopt);
+    testsupport::tell(reminders, std::nullopt);
     loop.runUntilIdle();
     EXPECT_EQ(centre.identifiers(), std::vector<std::string>{"later-a1"});
 
@@ -55,7 +56,7 @@ TEST(SessionReminders, SchedulesTheTwentyNextInTheirMinute) {
     EXPECT_EQ(planned[0].id, "s1@p");
     EXPECT_EQ(planned[1].id, "tie@p");
     log.take();
-    reminders.update(snapshot);
+    testsupport::tell(reminders, snapshot);
     loop.runUntilIdle();
     const auto lines = log.take();
     ASSERT_EQ(lines.size(), 22u);

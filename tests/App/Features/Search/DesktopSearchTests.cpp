@@ -11,6 +11,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 #include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
@@ -43,7 +44,7 @@ struct Fixture {
     }
     void update(const std::optional<PlannerSnapshot>& snapshot) {
         if (snapshot) current = *snapshot;
-        spotlight.update(snapshot);
+        testsupport::tell(spotlight, snapshot, testsupport::zone("America/New_York"));
         loop.runUntilIdle();
     }
 };
@@ -193,14 +194,14 @@ TEST(DesktopSearch, ARefinementOfAnAnswerFromBeforeTheIndexWasReadySearchesAfres
     PlannerSnapshot snapshot;
     snapshot.signedIn = true;
     snapshot.items = {{"a1", "Lab report", "2025-10-14T15:00:00", ""}, {"a2", "Latin", "", ""}};
-    spotlight.update(snapshot);
+    testsupport::tell(spotlight, snapshot, testsupport::zone("America/New_York"));
     loop.runUntilIdle();
     EXPECT_EQ(search.subresults({}, {"lab"}), std::vector<std::string>{"asgn-a1"});
 
     EXPECT_EQ(search.results({"la"}), (std::vector<std::string>{"asgn-a1", "asgn-a2"}));
     EXPECT_EQ(search.subresults({"asgn-a2"}, {"la"}), std::vector<std::string>{"asgn-a2"});
     snapshot.items.push_back({"a3", "Lab safety", "", ""});
-    spotlight.update(snapshot);
+    testsupport::tell(spotlight, snapshot, testsupport::zone("America/New_York"));
     loop.runUntilIdle();
     EXPECT_EQ(search.results({"lab"}), (std::vector<std::string>{"asgn-a1", "asgn-a3"}));
 }

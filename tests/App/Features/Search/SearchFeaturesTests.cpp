@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 
 namespace talvor {
@@ -49,7 +50,7 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
         snapshot.signedIn = true;
         snapshot.classes = {{"c", "Chemistry", "#10B981"}};
         snapshot.items = {{"i1", "Lab r\u00e9port", iso(kStart + 60), "c"}};
-        features.spotlightIndex.update(snapshot);
+        testsupport::tell(features.spotlightIndex, snapshot);
         f.loop.runUntilIdle();
         ASSERT_EQ(features.searchIndex.items().size(), 1u);
         struct stat status {};
@@ -91,7 +92,7 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
         PlannerSnapshot snapshot;
         snapshot.signedIn = true;
         snapshot.items = {{"i1", "Lab report", iso(kStart + 60), ""}};
-        features->spotlightIndex.update(snapshot);
+        testsupport::tell(features->spotlightIndex, snapshot);
         // Posted after the rebuild's start and before the save that the rebuild posts.
         f.loop.post([&] {
             ASSERT_EQ(features->searchIndex.items().size(), 1u);
@@ -105,6 +106,44 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
     SearchFeatures again{{later.defaults, later.clock, support, [](const std::string&) {}}};
     ASSERT_EQ(again.searchIndex.items().size(), 1u);
     EXPECT_EQ(again.searchIndex.items().begin()->second.title, "Lab report");
+}
+
+// A rebuild replaces the domain in one change, which is saved once; changes that come while a
+// save runs on its thread are saved after it, so the file ends with the newest items.
+TEST(SearchFeatures, ARebuildIsOneChangeAndTheNewestIsSavedLast) {
+    int changes = 0;
+    MemorySearchIndex index([&](const MemorySearchIndex::Items&) { ++changes; });
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    morvane::spawn(index.replaceDomain("d", {{"a", "d", "A", "", {}, std::nullopt, 0}}));
+    morvane::spawn(index.replaceDomain("d", {{"b", "d", "B", "", {}, std::nullopt, 0}}));
+    loop.runUntilIdle();
+    EXPECT_EQ(changes, 2);
+    ASSERT_EQ(index.items().size(), 1u);
+    EXPECT_EQ(index.items().begin()->first, "b");
+
+    testsupport::TemporaryFolder kept;
+    const std::filesystem::path support = kept.path() / "Talvor Planner";
+    {
+        Fixture f;
+        SearchFeatures features{{f.defaults, f.clock, support, [](const std::string&) {}}};
+        const auto tell = [&](const char* title) {
+            PlannerSnapshot snapshot;
+            snapshot.signedIn = true;
+            snapshot.items = {{"i1", title, iso(kStart + 60), ""}};
+            testsupport::tell(features.spotlightIndex, snapshot);
+        };
+        // Each on a later turn, while the save before it may still run.
+        tell("First");
+        f.loop.post([&] {
+            tell("Second");
+            f.loop.post([&] { tell("Third"); });
+        });
+        f.loop.runUntilIdle();
+        const auto saved = SearchIndexFile::load(support, kStart, [](const std::string&) {});
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->size(), 1u);
+        EXPECT_EQ(saved->begin()->second.title, "Third");
+    }
 }
 
 // The kept index can be large: the program's start does not wait for it, and its first use takes

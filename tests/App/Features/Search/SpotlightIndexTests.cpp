@@ -13,6 +13,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 #include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
@@ -61,7 +62,7 @@ struct Fixture {
     SpotlightIndex spotlight{{defaults, clock, index, zone, icu::Locale("en_US")}};
 
     std::vector<std::string> update(const std::optional<PlannerSnapshot>& snapshot) {
-        spotlight.update(snapshot);
+        testsupport::tell(spotlight, snapshot, zone);
         loop.advance(std::chrono::seconds(1));
         return log.take();
     }
@@ -129,9 +130,9 @@ TEST(SpotlightIndex, OnlyAChangeOfWhatTheItemsShowTouchesTheIndex) {
 
 TEST(SpotlightIndex, ChangesReachTheIndexInOrder) {
     Fixture f;
-    f.spotlight.update(planner({{"a1", "Lab", "2025-10-14", "c"}}));
-    f.spotlight.update(std::nullopt);
-    f.spotlight.update(planner({{"a2", "Lab", "2025-10-14", "c"}}));
+    testsupport::tell(f.spotlight, planner({{"a1", "Lab", "2025-10-14", "c"}}), f.zone);
+    testsupport::tell(f.spotlight, std::nullopt, f.zone);
+    testsupport::tell(f.spotlight, planner({{"a2", "Lab", "2025-10-14", "c"}}), f.zone);
     f.loop.advance(std::chrono::seconds(1));
     EXPECT_EQ(f.log.take(),
               (std::vector<std::string>{

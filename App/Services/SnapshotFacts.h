@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "App/Services/PlannerSnapshot.h"
+#include "Morvane/Logic/Dates/ICUTimeZone.h"
+
+namespace talvor {
+
+// What the consumers derive from a snapshot, made once for each telling in the program's zone
+// and handed to each beside the snapshot, so that every consumer reads a due date and a class
+// name alike. Copies share one reading; a reading never changes once made.
+class SnapshotFacts {
+public:
+    using Instant = PlannerSnapshot::Instant;
+
+    struct Due {
+        Instant at;
+        bool hasTime = false;  // false at 23:59 local time
+        friend bool operator==(const Due&, const Due&) = default;
+    };
+
+    // The facts of no snapshot, in `zone`.
+    explicit SnapshotFacts(std::shared_ptr<const icu::TimeZone> zone);
+    SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, std::shared_ptr<const icu::TimeZone> zone);
+    // The facts of a snapshot with these items and classes.
+    SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items, const std::vector<PlannerSnapshot::Class>& classes,
+                  std::shared_ptr<const icu::TimeZone> zone);
+
+    // The zone the facts were read in, for the consumers' own day arithmetic.
+    [[nodiscard]] const icu::TimeZone& zone() const { return *zone_; }
+    [[nodiscard]] const std::shared_ptr<const icu::TimeZone>& sharedZone() const { return zone_; }
+    // The due date of the snapshot's item at `index` (of `items`), none where it does not read.
+    [[nodiscard]] const std::optional<Due>& due(std::size_t index) const;
+    // The name of the first class of `classId`, ids compared as `PlannerSnapshot::className`
+    // compares them; null for none.
+    [[nodiscard]] const std::string* className(std::string_view classId) const;
+
+private:
+    struct Reading;
+    std::shared_ptr<const icu::TimeZone> zone_;
+    std::shared_ptr<const Reading> reading_;
+};
+
+}  // namespace talvor

@@ -1,0 +1,46 @@
+#include "App/Services/SnapshotFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/Clock.h"
+#include "tests/support/WidgetFeeds.h"
+
+namespace talvor {
+namespace {
+
+// The facts read once for every consumer: each item's due date in the zone handed, and class
+// names found as `PlannerSnapshot::className` finds them (canonical ids, the first class of an id).
+TEST(SnapshotFacts, DueDatesInTheirZoneAndClassNamesByCanonicalIds) {
+    PlannerSnapshot snapshot;
+    snapshot.classes = {{"caf\u00e9", "Caf\u00e9 club", "red"}, {"bio", "Biology", "green"}, {"bio", "Later", "blue"}};
+    snapshot.items = {{"a", "A", "2025-03-10T18:29:00Z", "bio"},
+                      {"b", "B", "2025-03-10T14:30", "cafe\u0301"},
+                      {"c", "C", "someday", ""}};
+    const SnapshotFacts kolkata(snapshot, testsupport::zone("Asia/Kolkata"));
+    ASSERT_TRUE(kolkata.due(0));
+    EXPECT_EQ(since1970::seconds(kolkata.due(0)->at), 1741631340);
+    EXPECT_FALSE(kolkata.due(0)->hasTime);  // 23:59 in Kolkata
+    ASSERT_TRUE(kolkata.due(1));
+    EXPECT_EQ(since1970::seconds(kolkata.due(1)->at), 1741617000 - 5.5 * 3600);
+    EXPECT_TRUE(kolkata.due(1)->hasTime);
+    EXPECT_FALSE(kolkata.due(2));
+    EXPECT_FALSE(kolkata.due(3));  // past the items
+
+    const SnapshotFacts newYork(snapshot, testsupport::zone("America/New_York"));
+    ASSERT_TRUE(newYork.due(0));
+    EXPECT_TRUE(newYork.due(0)->hasTime);  // 14:29 in New York
+    EXPECT_EQ(since1970::seconds(newYork.due(1)->at), 1741617000 + 4 * 3600);
+
+    for (const auto& [id, name] : {std::pair{"bio", "Biology"}, {"cafe\u0301", "Caf\u00e9 club"}}) {
+        ASSERT_NE(kolkata.className(id), nullptr) << id;
+        EXPECT_EQ(*kolkata.className(id), name);
+        EXPECT_EQ(snapshot.className(id), std::optional<std::string>(name));
+    }
+    EXPECT_EQ(kolkata.className("Bio"), nullptr);
+    EXPECT_FALSE(SnapshotFacts(std::nullopt, testsupport::zone("UTC")).due(0));
+}
+
+}  // namespace
+}  // namespace talvor
