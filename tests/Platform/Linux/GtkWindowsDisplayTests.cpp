@@ -108,10 +108,19 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
         EXPECT_EQ(gtk_window_get_focus(window), button);
         testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(GTK_WIDGET(window)), "welcome-focus"));
-        // Shift-Tab too: still on the button after it.
+        // Shift-Tab too: once the window has taken the key (its handler runs in the same turn),
+        // still on the button.
+        int backTabs = 0;
+        const gulong counting = g_signal_connect(
+            window, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* key, gpointer count) -> gboolean {
+                if (key->keyval == GDK_KEY_ISO_Left_Tab || key->keyval == GDK_KEY_Tab) ++*static_cast<int*>(count);
+                return FALSE;
+            }),
+            &backTabs);
         testsupport::runCommand("xdotool key shift+Tab");
-        EXPECT_TRUE(testsupport::stillAfter(
-            300ms, [&] { return gtk_window_get_focus(window) == button; }, testsupport::loopMoment));
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return backTabs > 0; }, testsupport::kEventWait));
+        EXPECT_EQ(gtk_window_get_focus(window), button);
+        g_signal_handler_disconnect(window, counting);
     }
     g_object_unref(application);
 }
