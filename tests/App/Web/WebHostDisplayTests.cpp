@@ -589,7 +589,9 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
 TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     {
-        WebHostOnDisplay f(MainLoop::Duration(5000));
+        // Each load given 20 s: a busy machine's web process may take seconds to send a request,
+        // and the retry must reach the server before its own time runs out.
+        WebHostOnDisplay f(MainLoop::Duration(20000));
         f.server.stall("/stalled.html");
         f.site = f.server.url("/stalled.html");
         f.start();

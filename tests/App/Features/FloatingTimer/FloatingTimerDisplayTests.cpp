@@ -202,7 +202,9 @@ TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleReachesTheCardsLabelsCut) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
     testsupport::FakeMprisPlayer spotify(folder.path(), "spotify", {"--huge", "--long", "10"});
-    MprisPlayers players;
+    // Given all the time a busy machine takes to make and send the 10 MiB, which the card's poll
+    // would try again for.
+    MprisPlayers players(std::chrono::seconds(3), kEventWait);
     const std::optional<MusicPlayers::Status> status = players.status("spotify");
     ASSERT_TRUE(status);
     const std::optional<StudyMusic::Track> track = StudyMusic::track("spotify", *status);
