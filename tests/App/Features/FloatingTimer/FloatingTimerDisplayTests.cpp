@@ -40,6 +40,12 @@ using testsupport::kEventWait;
 using testsupport::stillAfter;
 using testsupport::waitFor;
 
+// The card shown at each start, the song in its row. The away pause off: the display may have
+// had no input for longer than its five minutes while earlier tests ran on a busy machine, and
+// would pause the run the test starts.
+constexpr const char* kCardShown =
+    R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true, "idleMinutes": 0})";
+
 // The page's timer running for 25 minutes, with Spotify chosen for it.
 bool startARunWithSpotify(testsupport::ProgramOnStub& stub) {
     const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -51,9 +57,7 @@ bool startARunWithSpotify(testsupport::ProgramOnStub& stub) {
 
 TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::ProgramOnStub stub(
-        {.commands = true,
-         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})"});
+    testsupport::ProgramOnStub stub({.commands = true, .defaults = kCardShown});
     const auto times = [&](const std::string& call) { return stub.calls(call); };
     const auto logged = [&](const std::string& call) { return stub.called(call); };
     const auto log = [&] { return stub.log(); };
@@ -146,19 +150,19 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
 }
 
 // The longest turn of the program's loop the responsiveness test lets pass, of the loop's own
-// time (a wait for a processor not counted): a loaded sanitized build's longest turn there has
-// been 111 ms, a card laying out a title of 10 MiB held it for 51 s.
-constexpr int kLongestTurnMs = 2000;
+// time (a wait for a processor not counted): a sanitized build's longest turn there has been
+// 111 ms on a machine loaded twice over, and its start's longest 2.9 s on one loaded five times
+// over; a card laying out a title of 10 MiB held it for 51 s.
+constexpr int kLongestTurnMs = 10000;
 
 // A player whose title is 10 MiB long, a new one at each read, and whose artist is 1 MiB: the
 // card keeps its 360 × 160 and the program's loop keeps answering while the card takes four
 // more titles, every turn of it well within seconds of its own.
 TEST(FloatingTimerDisplay, APlayersTenMegabyteTitleLeavesTheLoopAnswering) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::ProgramOnStub stub(
-        {.commands = true,
-         .defaults = R"({"floatingTimerAutoShow": true, "floatingMusic": "row", "welcomeSeen": true})",
-         .environment = {"TALVOR_LOOP_TURN_LOG_MS=" + std::to_string(kLongestTurnMs)}});
+    testsupport::ProgramOnStub stub({.commands = true,
+                                     .defaults = kCardShown,
+                                     .environment = {"TALVOR_LOOP_TURN_LOG_MS=" + std::to_string(kLongestTurnMs)}});
     const auto log = [&] { return stub.log(); };
     testsupport::FakeMprisPlayer spotify(stub.folder.path(), "spotify", {"--huge", "--long", "10"});
     stub.start();
