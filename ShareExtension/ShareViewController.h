@@ -1,5 +1,8 @@
 #pragma once
 
+// ShareExtension/: the share sheet, talvor-share: what its command line hands it (CommandLine)
+// and what it does with a share (this header); its main runs the two.
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>

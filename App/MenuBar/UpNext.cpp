@@ -1,17 +1,12 @@
 #include "App/MenuBar/UpNext.h"
 
-#include <unicode/calendar.h>
-
 #include <chrono>
-#include <memory>
 
 #include "App/Web/JSString.h"
 #include "App/Web/PageDestinations.h"
 #include "Morvane/JSON/Text.h"
-#include "Platform/Clock.h"
 #include "Platform/Palette.h"
 #include "Shared/HexColor.h"
-#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -19,56 +14,6 @@ namespace {
 
 constexpr morvane::MainLoop::Duration kHideAfter{350};
 constexpr morvane::MainLoop::Duration kUndoOffered{8000};
-
-double millis(PlannerSnapshot::Instant instant) {
-    return since1970::milliseconds(instant);
-}
-
-struct Day {
-    int year, month, date;
-    friend bool operator==(const Day&, const Day&) = default;
-};
-
-// The short due texts of one drawing: today, tomorrow and the date format made once.
-class DueTexts {
-public:
-    explicit DueTexts(const UpNext::Clock& clock) : clock_(clock) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.reset(icu::Calendar::createInstance(clock.zone.clone(), status));
-        if (U_FAILURE(status)) calendar_.reset();
-        today_ = localDay(millis(clock.now), 0);
-        tomorrow_ = localDay(millis(clock.now), 1);
-    }
-
-    std::string text(std::string_view dueDate) {
-        const std::optional<PlannerSnapshot::Instant> due = PlannerSnapshot::parseDue(dueDate, clock_.zone);
-        if (!due) return "";
-        const std::optional<Day> day = localDay(millis(*due), 0);
-        if (!day) return "";
-        if (day == today_) return "Today";
-        if (day == tomorrow_) return "Tomorrow";
-        return shortDate(millis(*due));
-    }
-
-private:
-    // The local day of a moment, `plusDays` later.
-    std::optional<Day> localDay(double at, int plusDays) {
-        if (!calendar_) return std::nullopt;
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_->setTime(at, status);
-        if (plusDays) calendar_->add(UCAL_DATE, plusDays, status);
-        const Day day{calendar_->get(UCAL_YEAR, status), calendar_->get(UCAL_MONTH, status),
-                      calendar_->get(UCAL_DATE, status)};
-        if (U_FAILURE(status)) return std::nullopt;
-        return day;
-    }
-
-    std::string shortDate(double at) { return TimeTexts::skeleton(at, "EEEMMMd", clock_.locale, clock_.zone); }
-
-    const UpNext::Clock& clock_;
-    std::unique_ptr<icu::Calendar> calendar_;
-    std::optional<Day> today_, tomorrow_;
-};
 
 }  // namespace
 
@@ -78,10 +23,6 @@ UpNext::UpNext(WebController& web, Windows& windows, SystemBeep& beep)
 UpNext::~UpNext() {
     if (undoWork_) loop_.cancel(*undoWork_);
     for (const morvane::TimerId id : hideSteps_) loop_.cancel(id);
-}
-
-std::string UpNext::dueText(std::string_view dueDate, const Clock& clock) {
-    return DueTexts(clock).text(dueDate);
 }
 
 UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock, std::size_t room) const {

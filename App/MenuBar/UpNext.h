@@ -11,6 +11,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include "App/Services/DueText.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -43,11 +44,7 @@ public:
         std::optional<std::string> undoText;  // "“Essay” done"
         Color indigo;
     };
-    struct Clock {
-        PlannerSnapshot::Instant now;
-        const icu::TimeZone& zone;
-        const icu::Locale& locale;
-    };
+    using Clock = DueClock;
     struct LastDone {
         std::string id, title;
         friend bool operator==(const LastDone&, const LastDone&) = default;
@@ -71,9 +68,6 @@ public:
 
     [[nodiscard]] const std::optional<LastDone>& lastDone() const { return lastDone_; }
     [[nodiscard]] const std::set<std::string>& collapsed() const { return collapsed_; }
-
-    // The short due text of a due date: "Today", "Tomorrow", else weekday, month and day.
-    [[nodiscard]] static std::string dueText(std::string_view dueDate, const Clock& clock);
 
 private:
     WebController& web_;

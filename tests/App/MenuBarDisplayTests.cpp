@@ -91,35 +91,42 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     };
     const int readyHeight = panelHeight();
 
-    // Return there is the main button: one toggle, and the label counts down each second.
+    // Return there is the main button: one toggle, and the label counts down each second. The
+    // run starts after the key, at 25 minutes.
+    const auto pressed = std::chrono::steady_clock::now();
     testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*panel) + " key Return");
     ASSERT_TRUE(waitFor([&] { return stub.calls("timerToggle()") == 1; }, kEventWait)) << log();
     ASSERT_TRUE(waitFor([&] { return itemLabel().starts_with("24:"); }, kEventWait)) << itemLabel();
     // Without the length row the panel is shorter, its window too: no old footer stays below.
     EXPECT_TRUE(waitFor([&] { return panelHeight() < readyHeight; }, kEventWait)) << readyHeight;
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel-running"));
-    // Read until three seconds were seen: a second less at each change. The one-second clock is
-    // not in step with the end's seconds, and each read is a process of its own, so under load a
-    // change may show two less; the whole drop never outruns the time it took.
-    std::vector<int> seen;
-    const auto start = std::chrono::steady_clock::now();
+    // Read until three seconds were seen, each less than the one before. Each read is a process
+    // of its own, so under load a read may pass over a second or more; but no label ever runs
+    // ahead of the clock: the seconds left are never fewer than 25 minutes less the time since
+    // the key, less the second a label rounds away.
+    struct Seen {
+        int left;
+        double since;  // seconds from the key to the read's end
+    };
+    std::vector<Seen> seen;
     waitFor(
         [&] {
             const std::string label = itemLabel();
+            const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
             if (label.size() == 5 && label.starts_with("24:")) {
-                const int seconds = std::stoi(label.substr(3));
-                if (seen.empty() || seen.back() != seconds) seen.push_back(seconds);
+                const int left = 24 * 60 + std::stoi(label.substr(3));
+                if (seen.empty() || seen.back().left != left) seen.push_back({left, since});
             }
             return seen.size() >= 3;
         },
         kEventWait, 100ms);
-    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     ASSERT_GE(seen.size(), 3u);
-    for (std::size_t k = 1; k < seen.size(); ++k) {
-        EXPECT_GE(seen[k], seen[k - 1] - 2) << k;
-        EXPECT_LT(seen[k], seen[k - 1]) << k;
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+        if (k > 0) {
+            EXPECT_LT(seen[k].left, seen[k - 1].left) << k;
+        }
+        EXPECT_GE(seen[k].left, 25 * 60 - seen[k].since - 1) << k;
     }
-    EXPECT_LE(seen.front() - seen.back(), took.count() + 2);
     EXPECT_EQ(stub.calls("timerToggle()"), 1u);
 
     // The footer's Options menu (the gear at the panel's bottom right): its third item,

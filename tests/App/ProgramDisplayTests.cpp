@@ -267,7 +267,8 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
         SCOPED_TRACE(c.screenshot);
         // No welcome over the screens.
         testsupport::ProgramOnStub stub({.query = "chrome", .site = c.site});
-        stub.server.hold("/planner.html", 2s);
+        // The page comes once the test has seen the loading screen.
+        stub.server.holdUntilReleased("/planner.html");
         stub.start();
         const std::optional<unsigned long> window = stub.mainWindow();
         ASSERT_TRUE(window) << stub.log();
@@ -281,9 +282,10 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
                 kEventWait);
         };
         if (!c.site) {
-            // The page held 2 s: its logo and bar are up from 0.6 s, then the page replaces them.
+            // While the page is on its way, its logo and bar come up; then the page replaces them.
             EXPECT_TRUE(middleShows(kLightScreen)) << stub.log();
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+            stub.server.release("/planner.html");
             ASSERT_TRUE(stub.ready()) << stub.log();
             EXPECT_TRUE(middleShows(kStubSidebar)) << stub.log();
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));

@@ -135,7 +135,7 @@ TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
 
 TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    ProgramOnStub stub({.stubState = R"({"currentUser": {"uid": "u1"}, "pendingSyncMs": 1000})"});
+    ProgramOnStub stub({.stubState = R"({"currentUser": {"uid": "u1"}, "pendingSyncAsks": 5})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     // The program has answered the page's state, so it holds the page as ready.
@@ -145,15 +145,14 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     EXPECT_EQ(stub.program->wait(testsupport::kEventWait), 0) << stub.log();
     const auto took = std::chrono::steady_clock::now() - asked;
     stub.program.reset();
-    // The page answered "pending" for a second, asked every 100 ms or so, then "nothing
-    // pending", which ended the wait: the 3.2 s limit would have let some 30 questions through.
-    // The exit itself takes a loaded machine's while on top.
+    // The page answered "pending" to five questions, then "nothing pending", which ended the
+    // wait: six questions, a tenth of a second apart. A quit that did not wait would have asked
+    // once or not at all, one that waited out its limit 30 times.
     const auto asks = stub.calls("hasPendingSync(%22u1%22)");
     std::printf("quit took %lld ms, %zu questions\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), asks);
-    EXPECT_GE(took, 1s);
-    EXPECT_GE(asks, 2u);
-    EXPECT_LE(asks, 20u) << stub.log();
+    EXPECT_EQ(asks, 6u) << stub.log();
+    EXPECT_GE(took, 500ms);
     EXPECT_EQ(stub.calls("syncFlushIfPending()"), 1u) << stub.log();
 }
 

@@ -7,6 +7,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitFor.h"
 
 // The program itself, where it needs no display.
 namespace talvor {
@@ -24,7 +25,7 @@ Ended runProgram(const std::vector<std::string>& arguments, const std::vector<st
     std::vector<std::string> command{testsupport::plannerProgram()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     testsupport::ChildProcess program(command, folder.path() / "output", environment);
-    const std::optional<int> status = program.wait(60s);
+    const std::optional<int> status = program.wait(testsupport::kEventWait);
     return {status, testsupport::readFile(folder.path() / "output")};
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WebFixtureServer.h"
+#include "tests/support/WindowManager.h"
 
 // The program on a 1024x600 screen under a window manager with a 27-pixel top bar (its own
 // display: see tests/ShellTests.cmake): the main window fits what is left.
@@ -26,10 +27,6 @@ namespace talvor {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string rootProperty(const char* name) {
-    return testsupport::runCommand(std::string("xprop -root ") + name).value_or("");
-}
 
 TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
@@ -43,12 +40,8 @@ TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
     testsupport::TemporaryFolder folder;
 
     // The window manager, then a top bar that reserves its height.
-    testsupport::ChildProcess manager({"/usr/bin/openbox", "--sm-disable"}, folder.path() / "openbox.log");
-    const auto managing = [] {
-        return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    };
-    testsupport::iterateUntil(managing, testsupport::kEventWait);
-    ASSERT_TRUE(managing()) << testsupport::readFile(folder.path() / "openbox.log");
+    testsupport::WindowManager manager(folder.path());
+    ASSERT_TRUE(manager.managing()) << manager.log();
     GtkWidget* bar = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(bar), "Top bar");
     gtk_window_set_type_hint(GTK_WINDOW(bar), GDK_WINDOW_TYPE_HINT_DOCK);
@@ -62,10 +55,10 @@ TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
                         reinterpret_cast<const guchar*>(strut), 12);
     gtk_widget_show_all(bar);
     testsupport::iterateUntil(
-        [] { return rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573") != std::string::npos; },
+        [] { return testsupport::rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573") != std::string::npos; },
         testsupport::kEventWait);
-    ASSERT_NE(rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573"), std::string::npos)
-        << rootProperty("_NET_WORKAREA");
+    ASSERT_NE(testsupport::rootProperty("_NET_WORKAREA").find("0, 27, 1024, 573"), std::string::npos)
+        << testsupport::rootProperty("_NET_WORKAREA");
 
     // The program on the stub planner.
     testsupport::ProgramOnStub stub;

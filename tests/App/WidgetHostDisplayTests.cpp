@@ -30,6 +30,7 @@
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WebFixtureServer.h"
+#include "tests/support/WindowManager.h"
 
 // talvor-widgets on a virtual display: the program on the stub page writes the feed and starts
 // the host, which draws the four widgets; a tick button clicked reaches the page once; a
@@ -205,14 +206,8 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
             << title << testsupport::readFile(hostOutput);
     screenshots("dark-2x");
     // Dragged under a window manager: the place it comes to rest is kept.
-    testsupport::ChildProcess manager({"openbox"}, folder.path() / "openbox.log");
-    ASSERT_TRUE(waitFor(
-        [] {
-            return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
-                   std::string::npos;
-        },
-        kEventWait))
-        << testsupport::readFile(folder.path() / "openbox.log");
+    testsupport::WindowManager manager(folder.path());
+    ASSERT_TRUE(manager.managing()) << manager.log();
     // Openbox takes the windows already mapped by unmapping and framing each: the widget is found
     // once it is framed (openbox gives it frame extents).
     unsigned long streak = 0;

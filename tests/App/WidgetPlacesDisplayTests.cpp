@@ -22,6 +22,7 @@
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/WindowManager.h"
 
 // The four widgets added by hand on a 1440x900 screen under a window manager with a 27-pixel top
 // bar and no compositor (its own display: see tests/ShellTests.cmake): each lies on the work
@@ -33,10 +34,6 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kWallpaper = 0x3A6EA5;
 constexpr const char* kTitles[] = {"Due Today", "Schedule", "Streak", "Study Timer"};
-
-std::string rootProperty(const char* name) {
-    return testsupport::runCommand(std::string("xprop -root ") + name).value_or("");
-}
 
 // A desktop window of one colour under everything, as a file manager's wallpaper is.
 GtkWidget* wallpaper() {
@@ -93,17 +90,15 @@ TEST(WidgetPlacesDisplay, FirstPlacesFitTheWorkAreaAndTheWallpaperShowsInTheCorn
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
     testsupport::TemporaryFolder folder;
 
-    testsupport::ChildProcess manager({"/usr/bin/openbox", "--sm-disable"}, folder.path() / "openbox.log");
-    const auto managing = [] {
-        return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    };
-    testsupport::iterateUntil(managing, testsupport::kEventWait);
-    ASSERT_TRUE(managing()) << testsupport::readFile(folder.path() / "openbox.log");
+    testsupport::WindowManager manager(folder.path());
+    ASSERT_TRUE(manager.managing()) << manager.log();
     GtkWidget* desktop = wallpaper();
     GtkWidget* bar = topBar();
-    const auto workArea = [] { return rootProperty("_NET_WORKAREA").find("0, 27, 1440, 873") != std::string::npos; };
+    const auto workArea = [] {
+        return testsupport::rootProperty("_NET_WORKAREA").find("0, 27, 1440, 873") != std::string::npos;
+    };
     testsupport::iterateUntil(workArea, testsupport::kEventWait);
-    ASSERT_TRUE(workArea()) << rootProperty("_NET_WORKAREA");
+    ASSERT_TRUE(workArea()) << testsupport::rootProperty("_NET_WORKAREA");
 
     // A feed for every widget, so that the streak shows its count beside its flame.
     const Folders folders = Folders::fromEnvironment();

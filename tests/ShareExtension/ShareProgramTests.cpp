@@ -12,6 +12,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitFor.h"
 
 namespace talvor::sharetesting {
 namespace {
@@ -43,12 +44,11 @@ struct ProgramRun {
             command, root.path() / "output",
             {"XDG_DATA_HOME=" + data().string(), "XDG_CONFIG_HOME=" + (root.path() / "config").string(),
              "XDG_DATA_DIRS=" + data().string(), "DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY=", "WAYLAND_DISPLAY="});
-        return child.wait(std::chrono::seconds(30));
+        return child.wait(testsupport::kEventWait);
     }
 
     std::vector<std::string> openedURLs() const {
-        for (int wait = 0; wait < 100 && !fs::exists(opened()); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        testsupport::waitFor([&] { return fs::exists(opened()); }, testsupport::kEventWait);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::vector<std::string> lines;
         std::ifstream in(opened());

@@ -54,12 +54,12 @@ struct FakeMprisPlayer {
                   return command;
               }(),
               folder / (name + ".out")) {
-        EXPECT_TRUE(waitFor([&] { return busNameOwned(busName); }, std::chrono::seconds(10))) << busName;
+        EXPECT_TRUE(waitFor([&] { return busNameOwned(busName); }, kEventWait)) << busName;
     }
     ~FakeMprisPlayer() {
         process.signal(SIGKILL);
-        process.wait(std::chrono::seconds(5));
-        EXPECT_TRUE(waitFor([&] { return !busNameOwned(busName); }, std::chrono::seconds(5)));
+        process.wait(kEventWait);
+        EXPECT_TRUE(waitFor([&] { return !busNameOwned(busName); }, kEventWait));
     }
     // How many times the player's state was read.
     std::size_t reads() const { return fileLines(log.string() + ".reads").size(); }

@@ -95,7 +95,7 @@ public:
     ~ProgramOnStub() {
         if (!program) return;
         program->signal(SIGTERM);
-        program->wait(std::chrono::seconds(60));
+        program->wait(kEventWait);
     }
     ProgramOnStub(const ProgramOnStub&) = delete;
     ProgramOnStub& operator=(const ProgramOnStub&) = delete;
@@ -118,7 +118,7 @@ public:
     // end within a generous while.
     std::optional<int> quit() {
         program->signal(SIGTERM);
-        const auto status = program->wait(std::chrono::seconds(60));
+        const auto status = program->wait(kEventWait);
         program.reset();
         return status;
     }
@@ -173,7 +173,7 @@ public:
         std::vector<std::string> command{plannerProgram()};
         command.insert(command.end(), arguments.begin(), arguments.end());
         ChildProcess launch(command, folder.path() / ("launch-" + std::to_string(++launches_) + ".log"), environment);
-        return launch.wait(std::chrono::seconds(60));
+        return launch.wait(kEventWait);
     }
     std::optional<int> launchWith(const std::string& argument) {
         return launchWith(std::vector<std::string>{argument});

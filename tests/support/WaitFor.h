@@ -27,6 +27,19 @@ bool waitFor(F done, std::chrono::milliseconds limit, std::chrono::milliseconds 
     return true;
 }
 
+// Asks (a key press, a window's activation) and waits for `done`, asking again at each `again`
+// that passes without it, until kEventWait has passed: whether `done` came. For an ask that an X
+// server or a window manager busy under load now and then passes over.
+template <class Ask, class F>
+bool askUntil(Ask ask, F done, std::chrono::milliseconds again) {
+    const auto giveUp = std::chrono::steady_clock::now() + kEventWait;
+    do {
+        ask();
+        if (waitFor(done, again)) return true;
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return false;
+}
+
 // Whether `holds` still holds once `duration` has passed, asked all along: the check that nothing
 // more happens (no second call, no window back), the one kind of wait on the clock a display
 // test makes besides settleForScreenshot. `pass` lets time pass (GLib's loop running, say).

@@ -55,7 +55,9 @@ WebFixtureServer::~WebFixtureServer() {
         // A connection the client keeps open without asking anything must not hold us up.
         std::lock_guard lock(mutex_);
         for (const int fd : open_) ::shutdown(fd, SHUT_RDWR);
+        closing_ = true;
     }
+    released_.notify_all();
     for (std::thread& connection : connections_) connection.join();
 }
 
@@ -81,6 +83,19 @@ void WebFixtureServer::stall(const std::string& path) {
 void WebFixtureServer::hold(const std::string& path, std::chrono::milliseconds delay) {
     std::lock_guard lock(mutex_);
     held_[path] = delay;
+}
+
+void WebFixtureServer::holdUntilReleased(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    waiting_.insert(path);
+}
+
+void WebFixtureServer::release(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.erase(path);
+    }
+    released_.notify_all();
 }
 
 void WebFixtureServer::acceptLoop() {
@@ -115,6 +130,10 @@ void WebFixtureServer::serve(int client) {
         if (const auto found = held_.find(path); found != held_.end()) delay = found->second;
     }
     std::this_thread::sleep_for(delay);
+    {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return closing_ || !waiting_.contains(path); });
+    }
     // Held open without an answer until the client or the server's end closes it.
     if (stalled) {
         while (::recv(client, buffer, sizeof buffer, 0) > 0) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -32,6 +33,10 @@ public:
     void stall(const std::string& path);
     // Requests for `path` from now on are answered only after `delay`.
     void hold(const std::string& path, std::chrono::milliseconds delay);
+    // Requests for `path` from now on are answered only once `release` lets them go (or the
+    // server goes): for a test that looks at what happens while an answer is on its way.
+    void holdUntilReleased(const std::string& path);
+    void release(const std::string& path);
 
 private:
     void acceptLoop();
@@ -46,6 +51,9 @@ private:
     std::vector<std::string> heads_;
     std::set<std::string> stalled_;
     std::map<std::string, std::chrono::milliseconds> held_;
+    std::set<std::string> waiting_;  // held until released
+    std::condition_variable released_;
+    bool closing_ = false;
     std::set<int> open_;  // connections being served, closed early on destruction
     std::vector<std::thread> connections_;
 };

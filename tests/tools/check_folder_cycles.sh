@@ -3,7 +3,8 @@
 # include every folder; two folders that include each other, directly or around a ring, fail,
 # named with the includes that close it, in Platform, Shared and Widget as in App. A folder's
 # opening that leaves out one of the folder's files fails, named with the file left out, as does
-# a folder with two openings.
+# a folder with two openings, and a feature folder with none (a file planted in a new one, or an
+# opening that lost its folder's name).
 set -uo pipefail
 root=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
@@ -14,7 +15,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 mkdir -p "$work/tools" "$work/App/Web" "$work/App/Features/Dock" "$work/App/MenuBar"
 cp "$root/tools/check-folder-cycles" "$work/tools/"
 printf '#pragma once\n' >"$work/App/Web/WebController.h"
-printf '#include "App/Web/WebController.h"\n' >"$work/App/Features/Dock/DockFeatures.h"
+printf '#pragma once\n\n// Dock/: the badge.\n\n#include "App/Web/WebController.h"\n' >"$work/App/Features/Dock/DockFeatures.h"
 printf '#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/MenuBar/Panel.cpp"
 printf '#include "App/MenuBar/Panel.h"\n#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/main.cpp"
 printf '#pragma once\n' >"$work/App/MenuBar/Panel.h"
@@ -83,6 +84,24 @@ if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
 fi
 grep -qxF "App/Features/Dock opens twice: App/Features/Dock/BadgeCount.h, App/Features/Dock/DockFeatures.h" \
   "$work/out" || fail "the two openings are not named: $(cat "$work/out")"
+
+rm "$work/App/Features/Dock/BadgeCount.h"
+
+# Every feature folder opens: a file planted in a feature folder that has no opening fails,
+# and so does an opening that lost its folder's name.
+mkdir -p "$work/App/Features/Focus"
+printf '#pragma once\n\n// Focus and Do Not Disturb.\n' >"$work/App/Features/Focus/Planted.h"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "a feature folder without an opening passes"
+fi
+grep -qF "App/Features/Focus has no opening" "$work/out" || fail "the folder without an opening is not named: $(cat "$work/out")"
+printf '#pragma once\n\n// Focus/: the one part.\n' >"$work/App/Features/Focus/Planted.h"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "a folder that opens is reported: $(cat "$work/out")"
+sed -i 's|// Dock/: |// |' "$work/App/Features/Dock/DockFeatures.h"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "an opening without its folder's name passes"
+fi
+grep -qF "App/Features/Dock has no opening" "$work/out" || fail "the folder that lost its opening is not named: $(cat "$work/out")"
 
 [ "$failures" = 0 ] && echo "folder cycle check cases passed"
 exit $((failures > 0))

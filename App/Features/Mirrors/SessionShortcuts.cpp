@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "App/Features/Mirrors/UserOrder.h"
 #include "App/Services/MacSettings.h"
+#include "App/Services/UserOrder.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Mirrors/: the snapshot's consumers that mirror it elsewhere: the calendar (AppleSync), the
-// session scripts (SessionShortcuts, UserOrder) and the widgets' feed and tick inbox (WidgetFeed,
+// session scripts (SessionShortcuts) and the widgets' feed and tick inbox (WidgetFeed,
 // WidgetTickInbox); this header builds them.
 
 #include <filesystem>

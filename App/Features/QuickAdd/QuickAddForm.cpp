@@ -11,7 +11,7 @@
 #include <unicode/tblcoll.h>
 
 #include "App/Features/QuickAdd/QuickAddTexts.h"
-#include "App/MenuBar/UpNext.h"
+#include "App/Services/DueText.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Shared/HexColor.h"
 #include "Shared/TextRules.h"
@@ -319,12 +319,12 @@ QuickAddForm::View QuickAddForm::view() const {
     const auto& snapshot = deps_.web.snapshot.get();
     if (existing_) {
         if (snapshot) {
-            const UpNext::Clock clock{deps_.clock.now(), deps_.zone, deps_.locale};
+            const DueClock clock{deps_.clock.now(), deps_.zone, deps_.locale};
             for (const auto& item : snapshot->items) {
                 if (out.rows.size() == kPickerRows) break;
                 if (!search_.empty() && !containsIgnoringCase(item.title, search_, deps_.locale)) continue;
                 QuickAddView::PickerRow row{item.id, item.title, snapshot->className(item.classId), std::nullopt,
-                                            UpNext::dueText(item.dueDate, clock)};
+                                            dueText(item.dueDate, clock)};
                 for (const auto& c : snapshot->classes) {
                     if (c.id == item.classId) {
                         row.bar = colorFromHex(std::string_view(c.color));

@@ -1,5 +1,8 @@
 #pragma once
 
+// QuickAdd/: the quick-add panel (this header), the form it shows with the page's scripts it
+// runs (QuickAddForm), and what the form says about a parsed line (QuickAddTexts).
+
 #include <filesystem>
 #include <functional>
 #include <memory>

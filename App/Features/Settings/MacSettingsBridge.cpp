@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "App/Features/FocusGuard/ShieldSettings.h"
-#include "App/Features/Mirrors/UserOrder.h"
 #include "App/Services/MacSettings.h"
+#include "App/Services/UserOrder.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Model/RecordReading.h"

@@ -35,6 +35,7 @@
 #include "tests/support/FakeSignIn.h"
 #include "tests/support/FaultProxy.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/GLibTask.h"
 #include "tests/support/RecordingConsumers.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -148,17 +149,6 @@ struct WebHostOnDisplay {
         gtk_widget_destroy(window);
     }
 
-    template <class T>
-    T await(Task<T> task, std::chrono::milliseconds limit = testsupport::kEventWait) {
-        auto handle = morvane::spawn(std::move(task));
-        testsupport::iterateUntil([&] { return handle.isDone(); }, limit);
-        EXPECT_TRUE(handle.isDone());
-        std::optional<T> value;
-        auto take = [](morvane::TaskHandle<T> done, std::optional<T>& into) -> Task<void> { into = co_await done; };
-        const auto took = morvane::spawn(take(handle, value));
-        testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
-        return value.value_or(T{});
-    }
     void run(Task<void> task) {
         auto running = morvane::spawn(std::move(task));
         testsupport::iterateUntil([&] { return running.isDone(); }, testsupport::kEventWait);
@@ -166,7 +156,7 @@ struct WebHostOnDisplay {
     }
     void start() { run(host->start()); }
     std::optional<JSONValue> page(const std::string& body, JSONObject arguments = {}) {
-        return await(view->call(body, std::move(arguments))).value;
+        return testsupport::finish(view->call(body, std::move(arguments))).value;
     }
     bool until(const std::function<bool()>& done, std::chrono::milliseconds limit = testsupport::kEventWait) {
         testsupport::iterateUntil(done, limit);
@@ -248,7 +238,7 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     // With the mock notification daemon on the bus, the refreshed permission is "granted".
     testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"},
                                      folder.path() / "dbusmock.log");
-    ASSERT_TRUE(f.until([&] { return f.await(sessionBusNameHasOwner("org.freedesktop.Notifications")); },
+    ASSERT_TRUE(f.until([&] { return testsupport::finish(sessionBusNameHasOwner("org.freedesktop.Notifications")); },
                         testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "dbusmock.log");
     EXPECT_TRUE(sessionBusNameHasOwnerNow("org.freedesktop.Notifications"));
@@ -418,10 +408,9 @@ TEST(WebHost, GoogleSignInGoesThroughTheDefaultBrowser) {
         "catch (error) { return 'refused ' + error.message; }";
     auto answerOf = [&](morvane::TaskHandle<WebView::Result> asked) {
         EXPECT_TRUE(f.until([&] { return asked.isDone(); }));
-        return f
-            .await([](morvane::TaskHandle<WebView::Result> done) -> Task<WebView::Result> {
-                co_return co_await done;
-            }(asked))
+        return testsupport::finish([](morvane::TaskHandle<WebView::Result> done) -> Task<WebView::Result> {
+                   co_return co_await done;
+               }(asked))
             .value;
     };
 
@@ -578,7 +567,7 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
     auto take = [](morvane::TaskHandle<GoogleSignIn::Result> done,
                    std::optional<GoogleSignIn::Result>& into) -> Task<void> { into = co_await done; };
     const auto took = morvane::spawn(take(result, signedIn));
-    testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
+    testsupport::iterateUntil([&] { return took.isDone(); }, testsupport::kEventWait);
     ASSERT_TRUE(signedIn);
     const auto* tokens = std::get_if<GoogleSignIn::Tokens>(&*signedIn);
     ASSERT_TRUE(tokens) << std::get<GoogleSignIn::Failure>(*signedIn).description;
@@ -600,7 +589,9 @@ TEST(WebHost, GoogleSignInOutlastsAFloodOfIdleConnectionsAndForgedReturns) {
 TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     {
-        WebHostOnDisplay f(MainLoop::Duration(5000));
+        // Each load given 20 s: a busy machine's web process may take seconds to send a request,
+        // and the retry must reach the server before its own time runs out.
+        WebHostOnDisplay f(MainLoop::Duration(20000));
         f.server.stall("/stalled.html");
         f.site = f.server.url("/stalled.html");
         f.start();

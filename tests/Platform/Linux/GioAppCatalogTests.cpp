@@ -11,6 +11,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 
 // The desktop entries and icons of a data folder of the test's own. GLib reads the XDG folders
 // once per process, so the checks run in a child of this test program started with them (no
@@ -95,7 +96,7 @@ TEST(GioAppCatalog, FindsTheDesktopEntriesAndDrawsTheirIcons) {
                                          "XDG_DATA_DIRS=" + (data.path() / "share").string() + ":" +
                                              (system && *system ? system : "/usr/local/share:/usr/share"),
                                          "XDG_DATA_HOME=" + (data.path() / "home").string()});
-        EXPECT_EQ(child.wait(60s), 0) << testsupport::readFile(output);
+        EXPECT_EQ(child.wait(testsupport::kEventWait), 0) << testsupport::readFile(output);
         EXPECT_NE(testsupport::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos)
             << testsupport::readFile(output);
         return;

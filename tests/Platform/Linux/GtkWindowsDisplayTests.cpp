@@ -108,10 +108,29 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
         EXPECT_EQ(gtk_window_get_focus(window), button);
         testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(GTK_WIDGET(window)), "welcome-focus"));
-        // Shift-Tab too: still on the button after it.
+        // Shift-Tab too: once the window has taken the key (counted as it comes, before any
+        // handler, the welcome's own among them, can keep it; they all run in that turn), still on
+        // the button.
+        struct BackTabs {
+            GtkWindow* window;
+            int count = 0;
+        } backTabs{window};
+        const guint keySignal = g_signal_lookup("key-press-event", GTK_TYPE_WIDGET);
+        const gulong counting = g_signal_add_emission_hook(
+            keySignal, 0,
+            [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+                auto* seen = static_cast<BackTabs*>(data);
+                const auto* key = static_cast<const GdkEventKey*>(g_value_get_boxed(&values[1]));
+                if (g_value_get_object(&values[0]) == seen->window && key &&
+                    (key->keyval == GDK_KEY_ISO_Left_Tab || key->keyval == GDK_KEY_Tab))
+                    ++seen->count;
+                return TRUE;
+            },
+            &backTabs, nullptr);
         testsupport::runCommand("xdotool key shift+Tab");
-        EXPECT_TRUE(testsupport::stillAfter(
-            300ms, [&] { return gtk_window_get_focus(window) == button; }, testsupport::loopMoment));
+        EXPECT_TRUE(testsupport::iterateUntil([&] { return backTabs.count > 0; }, testsupport::kEventWait));
+        EXPECT_EQ(gtk_window_get_focus(window), button);
+        g_signal_remove_emission_hook(keySignal, counting);
     }
     g_object_unref(application);
 }

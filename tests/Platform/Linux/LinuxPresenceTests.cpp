@@ -48,7 +48,7 @@ std::string startBus(testsupport::TemporaryFolder& folder, std::optional<testsup
             std::ifstream in(folder.path() / "bus.log");
             return std::getline(in, address) && address.starts_with("unix:");
         },
-        10s);
+        testsupport::kEventWait);
     return address;
 }
 
@@ -60,7 +60,7 @@ void passesInChild(const std::string& test, const std::vector<std::string>& envi
     variables.push_back(std::string(kChildVariable) + "=1");
     testsupport::ChildProcess child({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + test}, output,
                                     variables);
-    EXPECT_EQ(child.wait(60s), 0) << testsupport::readFile(output);
+    EXPECT_EQ(child.wait(testsupport::kEventWait), 0) << testsupport::readFile(output);
     EXPECT_NE(testsupport::readFile(output).find("[  PASSED  ] 1 test"), std::string::npos)
         << testsupport::readFile(output);
 }
@@ -79,7 +79,7 @@ TEST(LinuxPresence, LogindsLockUnlockAndLockedHintCountAsTheScreenLocking) {
             [] {
                 return logind("/org/freedesktop/login1", "org.freedesktop.login1.Manager.CanSuspend", "").has_value();
             },
-            20s))
+            testsupport::kEventWait))
             << testsupport::readFile(folder.path() / "mock.log");
         // The student's session, locked before the program starts.
         ASSERT_TRUE(
@@ -95,14 +95,14 @@ TEST(LinuxPresence, LogindsLockUnlockAndLockedHintCountAsTheScreenLocking) {
     Events events;
     presence.observe([&](Presence::Event event) { events.push_back(event); });
     // Locked at start: read once the session is known.
-    testsupport::iterateUntil([&] { return !events.empty(); }, 10s);
+    testsupport::iterateUntil([&] { return !events.empty(); }, testsupport::kEventWait);
     EXPECT_EQ(events, Events{Presence::Event::screenLocked});
 
     const std::string session = "/org/freedesktop/login1/session/auto";
     ASSERT_TRUE(logind(session, "org.freedesktop.login1.Session.SetLockedHint", "false"));
     ASSERT_TRUE(logind(session, "org.freedesktop.login1.Session.Lock", ""));
     ASSERT_TRUE(logind(session, "org.freedesktop.login1.Session.Unlock", ""));
-    testsupport::iterateUntil([&] { return events.size() >= 4; }, 10s);
+    testsupport::iterateUntil([&] { return events.size() >= 4; }, testsupport::kEventWait);
     using enum Presence::Event;
     EXPECT_EQ(events, (Events{screenLocked, screenUnlocked, screenLocked, screenUnlocked}));
 }
@@ -136,7 +136,7 @@ TEST(LinuxPresence, IdleTimeComesFromTheDesktopsIdleMonitorWithoutX) {
                                                type + " 'ret = " + value + "' 2>/dev/null")
                     .has_value();
             },
-            20s))
+            testsupport::kEventWait))
             << testsupport::readFile(folder.path() / (name + ".log"));
         return mock;
     };
@@ -170,7 +170,8 @@ TEST(LinuxPresence, TheDisplayConfigurationsPowerSaveModeIsTheDisplaysSleep) {
         return testsupport::runCommand("gdbus call --session --dest " + name + " --object-path " + path + " --method " +
                                        method + " " + arguments + " 2>&1");
     };
-    ASSERT_TRUE(waitFor([&] { return call("org.freedesktop.DBus.Mock.ClearCalls", "").has_value(); }, 20s))
+    ASSERT_TRUE(
+        waitFor([&] { return call("org.freedesktop.DBus.Mock.ClearCalls", "").has_value(); }, testsupport::kEventWait))
         << testsupport::readFile(folder.path() / "mock.log");
     // Off before the program starts.
     ASSERT_TRUE(call("org.freedesktop.DBus.Mock.AddProperty", "'' PowerSaveMode '<int32 3>'"));
@@ -178,12 +179,12 @@ TEST(LinuxPresence, TheDisplayConfigurationsPowerSaveModeIsTheDisplaysSleep) {
     LinuxPresence presence;
     Events events;
     presence.observe([&](Presence::Event event) { events.push_back(event); });
-    testsupport::iterateUntil([&] { return !events.empty(); }, 10s);
+    testsupport::iterateUntil([&] { return !events.empty(); }, testsupport::kEventWait);
     EXPECT_EQ(events, Events{Presence::Event::displaysSlept});
 
     for (const char* mode : {"0", "1", "2", "0"})
         ASSERT_TRUE(call("org.freedesktop.DBus.Properties.Set", name + " PowerSaveMode '<int32 " + mode + ">'"));
-    testsupport::iterateUntil([&] { return events.size() >= 4; }, 10s);
+    testsupport::iterateUntil([&] { return events.size() >= 4; }, testsupport::kEventWait);
     using enum Presence::Event;
     EXPECT_EQ(events, (Events{displaysSlept, displaysWoke, displaysSlept, displaysWoke}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/GLibTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -31,20 +33,6 @@ using morvane::JSONValue;
 using morvane::MainLoop;
 using morvane::Task;
 using Strings = std::vector<std::string>;
-
-// Each step a task of its own on the GLib-driven loop, run to its end.
-template <class T>
-T await(Task<T> task) {
-    auto handle = morvane::spawn(std::move(task));
-    testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
-    EXPECT_TRUE(handle.isDone());
-    std::optional<T> value;
-    auto take = [](morvane::TaskHandle<T> done, std::optional<T>& into) -> Task<void> { into = co_await done; };
-    auto taking = take(handle, value);
-    const auto took = morvane::spawn(std::move(taking));
-    testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
-    return *value;
-}
 
 Strings texts(const std::optional<JSONValue>& value) {
     Strings out;
@@ -99,7 +87,7 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
 
     // The first page call, timed for the record.
     const auto callStarted = std::chrono::steady_clock::now();
-    const WebView::Result replies = await(web.call("return window.stubReplies", {}));
+    const WebView::Result replies = testsupport::finish(web.call("return window.stubReplies", {}));
     const auto firstCall = std::chrono::steady_clock::now() - callStarted;
     EXPECT_EQ(replies.value, JSONValue(JSONValue::Array{true}));  // the page got the handler's reply
     std::printf(
@@ -112,7 +100,7 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     web.evaluate("timerToggle()");
     web.evaluate("openAssignmentModal(" + jsString(id) + ")");
     web.evaluate("timerSet(50, 'break')");
-    const WebView::Result log = await(web.call("return window.stubLog", {}));
+    const WebView::Result log = testsupport::finish(web.call("return window.stubLog", {}));
     EXPECT_EQ(texts(log.value), (Strings{"timerToggle()", "openAssignmentModal(" + JSONValue(id).description() + ")",
                                          "timerSet(50, \"break\")"}));
     // The toggle changed the timer, so the page posted a new snapshot.
@@ -122,26 +110,27 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
 
     // A long text crosses unquoted beside the rest of its message: every character arrives.
     const std::string longText = std::string(3000, 'x') + "\"\\\n\u2028\u00e9\U0001F600" + std::string(1, '\0') + "end";
-    const WebView::Result posted = await(web.call(
+    const WebView::Result posted = testsupport::finish(web.call(
         "return window.webkit.messageHandlers.planner.postMessage({type: 'long', text, n: 1})", {{"text", longText}}));
     EXPECT_EQ(posted.value, JSONValue(true));
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], JSONValue(morvane::JSONObject{{"type", "long"}, {"text", longText}, {"n", 1}}));
 
     // Arguments of every kind, awaited results, undefined and a thrown error.
-    const WebView::Result echoed = await(web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",
-                                                  morvane::JSONObject{{"id", id},
-                                                                      {"n", 2.5},
-                                                                      {"flag", false},
-                                                                      {"list", JSONValue::Array{"x", 1}},
-                                                                      {"record", morvane::JSONObject{{"k", "v"}}}}));
+    const WebView::Result echoed = testsupport::finish(
+        web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",
+                 morvane::JSONObject{{"id", id},
+                                     {"n", 2.5},
+                                     {"flag", false},
+                                     {"list", JSONValue::Array{"x", 1}},
+                                     {"record", morvane::JSONObject{{"k", "v"}}}}));
     EXPECT_EQ(echoed.value, JSONValue(JSONValue::Array{id, 2.5, false, JSONValue::Array{"x", 1},
                                                        morvane::JSONObject{{"k", "v"}}, "later"}));
     EXPECT_FALSE(echoed.error) << *echoed.error;
-    const WebView::Result nothing = await(web.call("timerStopAlarm()", {}));
+    const WebView::Result nothing = testsupport::finish(web.call("timerStopAlarm()", {}));
     EXPECT_FALSE(nothing.value);
     EXPECT_FALSE(nothing.error);
-    const WebView::Result thrown = await(web.call("throw new Error('no such assignment')", {}));
+    const WebView::Result thrown = testsupport::finish(web.call("throw new Error('no such assignment')", {}));
     EXPECT_FALSE(thrown.value);
     ASSERT_TRUE(thrown.error);
     EXPECT_NE(thrown.error->find("no such assignment"), std::string::npos) << *thrown.error;
@@ -150,10 +139,10 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     web.setMessageHandler("failing", [](JSONValue) -> Task<WebView::Result> {
         co_return WebView::Result{std::nullopt, "Bad message"};
     });
-    const WebView::Result rejected =
-        await(web.call("try { await window.webkit.messageHandlers.failing.postMessage({}); return 'resolved'; } "
-                       "catch (error) { return error.message; }",
-                       {}));
+    const WebView::Result rejected = testsupport::finish(
+        web.call("try { await window.webkit.messageHandlers.failing.postMessage({}); return 'resolved'; } "
+                 "catch (error) { return error.message; }",
+                 {}));
     EXPECT_EQ(rejected.value, JSONValue("Bad message"));
 
     const unsigned long windowId = testsupport::xWindowOf(window);
@@ -164,12 +153,13 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
 
 // A view put in a window already on screen, under a loading screen that draws each frame, its page
 // slow to come: each frame's paint of the view would wait for the web process, half a second at a
-// time, holding the loop (and the page's navigation, which the loop decides). The loop keeps
-// running, and the page is drawn once it comes.
+// time, holding the loop (and the page's navigation, which the loop decides). While the page is on
+// its way the view is asked to draw with each frame, and none of those draws reaches WebKit's
+// painting; the page is drawn once it comes.
 TEST(LinuxWebView, TheLoopKeepsRunningWhileThePageIsOnItsWayAndThePageIsDrawnWhenItComes) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
-    server.hold("/planner.html", 2000ms);
+    server.holdUntilReleased("/planner.html");
     MainLoop loop(MainLoop::Clock::real);
     GLibMainLoop glib(loop);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -180,7 +170,9 @@ TEST(LinuxWebView, TheLoopKeepsRunningWhileThePageIsOnItsWayAndThePageIsDrawnWhe
     LinuxWebView web({"Test/1.0", {}, ""});
     Strings events;
     web.setLoadObserver([&](WebView::LoadEvent event, const WebView::LoadFailure&) {
-        events.push_back(event == WebView::LoadEvent::finished ? "finished" : "other");
+        events.push_back(event == WebView::LoadEvent::finished    ? "finished"
+                         : event == WebView::LoadEvent::committed ? "committed"
+                                                                  : "other");
     });
     // Under a loading screen that draws each frame, as the program's does.
     GtkWidget* overlay = gtk_overlay_new();
@@ -202,31 +194,40 @@ TEST(LinuxWebView, TheLoopKeepsRunningWhileThePageIsOnItsWayAndThePageIsDrawnWhe
     gtk_container_add(GTK_CONTAINER(overlay), web.widget());
     gtk_widget_show(web.widget());
 
-    // The time the loop stood still in waits long enough to be WebKit's.
-    using Clock = std::chrono::steady_clock;
-    struct Ticks {
-        Clock::time_point last = Clock::now();
-        Clock::duration stood{};
-    } ticks;
-    const guint ticking = g_timeout_add(
-        20,
-        [](gpointer data) -> gboolean {
-            auto* ticks = static_cast<Ticks*>(data);
-            const Clock::time_point now = Clock::now();
-            if (now - ticks->last > 300ms) ticks->stood += now - ticks->last;
-            ticks->last = now;
-            return G_SOURCE_CONTINUE;
+    // The view's draws: each one asked (an emission hook sees it before any handler), and those
+    // that reach WebKit's painting (a handler connected after the view's own, which a held draw
+    // never reaches).
+    struct Draws {
+        GtkWidget* view;
+        int asked = 0, painted = 0;
+    } draws{web.widget()};
+    const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        drawSignal, 0,
+        [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+            auto* draws = static_cast<Draws*>(data);
+            if (g_value_get_object(&values[0]) == draws->view) ++draws->asked;
+            return TRUE;
         },
-        &ticks);
+        &draws, nullptr);
+    g_signal_connect(web.widget(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                         ++static_cast<Draws*>(data)->painted;
+                         return FALSE;
+                     }),
+                     &draws);
     web.load(server.url("/planner.html"));
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return draws.asked >= 3; }, testsupport::kEventWait));
+    EXPECT_EQ(draws.painted, 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "committed"), 0);  // the page still on its way
+    server.release("/planner.html");
     testsupport::iterateUntil([&] { return !events.empty() && events.back() == "finished"; }, testsupport::kEventWait);
-    g_source_remove(ticking);
     EXPECT_EQ(events.back(), "finished");
-    EXPECT_LT(ticks.stood, 500ms);
 
     ASSERT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::iterateUntil([&] { return testsupport::pixelsOf(windowId, 0xf4f6fb) > 10000; },
                                           testsupport::kEventWait));
+    EXPECT_GT(draws.painted, 0);
+    g_signal_remove_emission_hook(drawSignal, hook);
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-first-paint"));
     gtk_widget_destroy(window);
 }

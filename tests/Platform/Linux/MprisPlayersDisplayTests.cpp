@@ -107,15 +107,17 @@ TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
     // Gone between two calls: nothing to read or tell, and no wait for it.
     EXPECT_EQ(players.status("music"), std::nullopt);
     EXPECT_EQ(players.send("music", Verb::next), Outcome::failed);
-    // A player that never answers costs each command no more than its limit. The players above
-    // keep the full limit: a busy machine may take longer than this one to answer.
+    // A player that never answers costs each command no more than its limit, a fifth of a
+    // second here: well within the 3 s a command has by default (and the bus's own 25 s), which
+    // a command that lost its limit would wait. The players above keep the full limit: a busy
+    // machine may take longer than this one to answer.
     FakePlayer silent(folder.path(), "silent", {"--silent"});
-    MprisPlayers impatient(3s, 500ms);
+    MprisPlayers impatient(3s, 200ms);
     StudyMusic impatientMusic(impatient);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(impatientMusic.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "error");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     }
 }
 

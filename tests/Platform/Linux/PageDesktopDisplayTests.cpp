@@ -28,6 +28,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/Toplevels.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -60,7 +61,7 @@ std::optional<T> finish(morvane::TaskHandle<T> handle, std::chrono::milliseconds
     auto take = [](morvane::TaskHandle<T> done, std::optional<T>& into) -> Task<void> { into = co_await done; };
     auto taking = take(handle, value);
     const auto took = morvane::spawn(std::move(taking));
-    testsupport::iterateUntil([&] { return took.isDone(); }, 1s);
+    testsupport::iterateUntil([&] { return took.isDone(); }, testsupport::kEventWait);
     return value;
 }
 
@@ -71,16 +72,13 @@ std::string contentOf(const fs::path& file) {
     return content.str();
 }
 
-// The first shown top-level window of the given type, waiting up to 10 s for one.
+// The first shown top-level window of the given type, once one shows.
 GtkWidget* shownWindow(GType type) {
     GtkWidget* found = nullptr;
     testsupport::iterateUntil(
         [&] {
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* item = windows; item && !found; item = item->next)
-                if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                    found = GTK_WIDGET(item->data);
-            g_list_free(windows);
+            const std::vector<GtkWidget*> shown = testsupport::mappedToplevels(type);
+            found = shown.empty() ? nullptr : shown.front();
             return found != nullptr;
         },
         testsupport::kEventWait);
@@ -394,13 +392,8 @@ struct PrintWatch {
 
 gboolean watchPrintDialog(gpointer data) {
     auto& seen = *static_cast<PrintWatch*>(data);
-    GtkWidget* dialog = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item && !dialog; item = item->next)
-        if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, g_type_from_name("GtkPrintUnixDialog")) &&
-            gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-            dialog = GTK_WIDGET(item->data);
-    g_list_free(windows);
+    const std::vector<GtkWidget*> dialogs = testsupport::mappedToplevels(g_type_from_name("GtkPrintUnixDialog"));
+    GtkWidget* dialog = dialogs.empty() ? nullptr : dialogs.front();
     // A second to draw, then the picture, then Cancel.
     if (!dialog || ++seen.shownTicks < 10) return G_SOURCE_CONTINUE;
     seen.transient = gtk_window_get_transient_for(GTK_WINDOW(dialog)) == GTK_WINDOW(seen.parent);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -12,7 +14,10 @@
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/LabelTexts.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/TestData.h"
+#include "tests/support/Toplevels.h"
 #include "tests/support/WaitFor.h"
 
 // The blocked-site page in a real web view: it counts down by style animations alone, and
@@ -82,34 +87,38 @@ TEST(BlockedSiteDisplay, ThePageCountsDownAndThenShowsDone) {
     EXPECT_EQ(page.visibility("running"), "hidden");
 }
 
-// The shield's note in the note window: its countdown moves in place, and Return answers
-// "Back to Work".
+// The shield's note in the note window: its countdown moves in place (the same window, the
+// detail's words changed), and Return answers "Back to Work", the focused default, not "Allow".
 TEST(BlockedSiteDisplay, TheShieldNoteCountsDownInTheNoteWindow) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     MainLoop loop{MainLoop::Clock::real};
     GLibMainLoop glib{loop};
     GtkNotePanel panel;
-    int back = 0;
-    const ShieldNote note{"Steam", false, true, [&] { ++back; }, [] {}};
+    int back = 0, allowed = 0;
+    const ShieldNote note{"Steam", false, true, [&] { ++back; }, [&] { ++allowed; }};
     const auto snapshot = PlannerSnapshot::decode(
         R"({"signedIn":true,"locked":false,"classes":[],"dueToday":0,"next":[],"focusMins":0,"timer":)"
         R"({"state":"running","running":false,"secs":1500,"total":1500,"endAt":0,"classId":"",)"
         R"("sessionTitle":"","kind":"focus"}})");
     ASSERT_TRUE(snapshot);
+    const std::string first = note.detail(snapshot, PlannerSnapshot::Instant{});
+    const std::string later = "Steam is hidden until it ends (24:59 left).";
+    ASSERT_NE(first, later);
     panel.show(note.view(snapshot, PlannerSnapshot::Instant{}));
-    GtkWidget* window = nullptr;
-    testsupport::iterateUntil(
-        [&] {
-            GList* toplevels = gtk_window_list_toplevels();
-            for (GList* item = toplevels; item; item = item->next)
-                if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) window = GTK_WIDGET(item->data);
-            g_list_free(toplevels);
-            return window != nullptr;
-        },
-        testsupport::kEventWait);
-    ASSERT_NE(window, nullptr);
+    std::vector<GtkWidget*> shown;
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return (shown = testsupport::mappedToplevels()).size() == 1; },
+                                          testsupport::kEventWait));
+    GtkWidget* window = shown.front();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "You\u2019re in a study session");
-    panel.setDetail("Steam is hidden until it ends (24:59 left).");
+    const auto shows = [&](const std::string& text) {
+        const std::vector<std::string> texts = testsupport::labelTexts(window);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(shows(first)) << testing::PrintToString(testsupport::labelTexts(window));
+    panel.setDetail(later);
+    EXPECT_TRUE(shows(later)) << testing::PrintToString(testsupport::labelTexts(window));
+    EXPECT_FALSE(shows(first));
+    EXPECT_EQ(testsupport::mappedToplevels(), std::vector<GtkWidget*>{window});
     const auto id = testsupport::xWindowOf(window);
     EXPECT_TRUE(testsupport::waitUntilDrawn(id, testsupport::kEventWait));
     testsupport::settleForScreenshot(200ms, testsupport::loopMoment);
@@ -117,8 +126,11 @@ TEST(BlockedSiteDisplay, TheShieldNoteCountsDownInTheNoteWindow) {
     GtkWidget* button = gtk_window_get_default_widget(GTK_WINDOW(window));
     ASSERT_TRUE(button && GTK_IS_BUTTON(button));
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(button)), "Back to Work");
-    gtk_button_clicked(GTK_BUTTON(button));
+    // Return, as the student presses it in the note, once it has the keyboard.
+    testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(id) + " key Return");
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return back + allowed > 0; }, testsupport::kEventWait));
     EXPECT_EQ(back, 1);
+    EXPECT_EQ(allowed, 0);
     panel.close();
 }
 

@@ -21,8 +21,10 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/Toplevels.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
+#include "tests/support/WindowManager.h"
 
 // The distraction shield in the real program on a display that openbox manages (EWMH), with
 // two stand-in applications installed by desktop entries in the private XDG_DATA_HOME.
@@ -69,18 +71,6 @@ void installStandIns() {
     install(applications, "com.discordapp.Discord", "Discord", "discord", 0x5865f2ff);
 }
 
-// openbox on the test's display, once it manages it.
-bool startWindowManager(std::optional<testsupport::ChildProcess>& windowManager,
-                        const testsupport::TemporaryFolder& folder) {
-    windowManager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, folder.path() / "openbox.log");
-    return waitFor(
-        [] {
-            return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
-                   std::string::npos;
-        },
-        testsupport::kEventWait);
-}
-
 // The program's preferences: the blocked stand-in, the welcome seen, and `more` members.
 std::string preferences(const std::string& more) {
     const std::string list = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
@@ -100,8 +90,8 @@ testsupport::ProgramOnStub::Setup onAFocusRun(const std::string& more) {
 TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    std::optional<testsupport::ChildProcess> windowManager;
-    ASSERT_TRUE(startWindowManager(windowManager, folder)) << testsupport::readFile(folder.path() / "openbox.log");
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
     installStandIns();
     const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
     testsupport::ChildProcess blockedApp({"/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"},
@@ -131,17 +121,15 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     // Brought back by the student, it is minimised again, and the note says why. A window
     // manager busy with the last minimise may pass over an activation: asked again then.
     std::optional<unsigned long> note;
-    for (int ask = 0; ask < 5 && !note; ++ask) {
-        ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)));
-        waitFor(
-            [&] {
-                const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
-                if (found && !found->empty()) note = std::stoul(*found);
-                return note.has_value();
-            },
-            3s);
-    }
-    ASSERT_TRUE(note.has_value()) << windowState(*blocked) << testsupport::readFile(output);
+    ASSERT_TRUE(testsupport::askUntil(
+        [&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)); },
+        [&] {
+            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
+            if (found && !found->empty()) note = std::stoul(*found);
+            return note.has_value();
+        },
+        3s))
+        << windowState(*blocked) << testsupport::readFile(output);
     EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait)) << windowState(*blocked);
     EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
@@ -200,8 +188,8 @@ std::size_t count(const std::string& text, const std::string& line) {
 TEST(DistractionShieldDisplay, StrictModeAsksAndNeverLosesUnsavedWork) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    std::optional<testsupport::ChildProcess> windowManager;
-    ASSERT_TRUE(startWindowManager(windowManager, folder)) << testsupport::readFile(folder.path() / "openbox.log");
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
     installStandIns();
     const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
     const auto quitterLog = folder.path() / "quitter.log", refuserLog = folder.path() / "refuser.log",
@@ -279,13 +267,9 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
 
     bool looked = false;
     auto tick = [&looked] {
-        GtkWindow* dialog = nullptr;
-        GList* toplevels = gtk_window_list_toplevels();
-        for (GList* item = toplevels; item; item = item->next)
-            if (GTK_IS_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
-                dialog = GTK_WINDOW(item->data);
-        g_list_free(toplevels);
-        if (!dialog) return false;
+        const std::vector<GtkWidget*> dialogs = testsupport::mappedToplevels(GTK_TYPE_DIALOG);
+        if (dialogs.empty()) return false;
+        GtkWindow* dialog = GTK_WINDOW(dialogs.back());
         const auto id = testsupport::xWindowOf(GTK_WIDGET(dialog));
         testsupport::waitUntilDrawn(id, testsupport::kEventWait);
         testsupport::settleForScreenshot(300ms, testsupport::loopMoment);

@@ -26,6 +26,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/Toplevels.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
@@ -103,17 +104,27 @@ TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignals
     std::vector<Presence::Event> events;
     presence.observe([&](Presence::Event event) { events.push_back(event); });
 
+    // The time since the moment before a move: never less than the idle time the move starts.
+    const auto since = [](std::chrono::steady_clock::time_point moment) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - moment).count();
+    };
+    const auto beforeMove = std::chrono::steady_clock::now();
     EXPECT_EQ(runTool({"xdotool", "mousemove", "10", "10"}, folder.path() / "move.log"), 0);
-    const auto moved = std::chrono::steady_clock::now();
     double idle = 0;
     EXPECT_TRUE(testsupport::iterateUntil([&] { return (idle = presence.secondsSinceLastInput()) >= 2.0; },
                                           testsupport::kEventWait))
         << idle;
-    // Never more than the time since the move.
-    EXPECT_GE(std::chrono::steady_clock::now() - moved, 1900ms) << idle;
+    // Never more than the time since the move (give or take the server's milliseconds).
+    EXPECT_GE(since(beforeMove), idle - 0.01) << idle;
+    // Input starts it again: from the next move on, never more than the time since it.
+    const auto beforeNextMove = std::chrono::steady_clock::now();
     EXPECT_EQ(runTool({"xdotool", "mousemove", "200", "120"}, folder.path() / "move.log"), 0);
-    EXPECT_TRUE(testsupport::iterateUntil([&] { return (idle = presence.secondsSinceLastInput()) < 0.5; },
-                                          testsupport::kEventWait))
+    EXPECT_TRUE(testsupport::iterateUntil(
+        [&] {
+            idle = presence.secondsSinceLastInput();
+            return idle <= since(beforeNextMove) + 0.01;
+        },
+        testsupport::kEventWait))
         << idle;
 
     for (const char* active : {"true", "false"})
@@ -136,10 +147,8 @@ TEST(SelectionQuickAddDisplay, TheAwayPromptIsANoteAboveOtherWindows) {
     GtkWidget* note = nullptr;
     testsupport::iterateUntil(
         [&] {
-            GList* toplevels = gtk_window_list_toplevels();
-            for (GList* item = toplevels; item; item = item->next)
-                if (gtk_widget_get_mapped(GTK_WIDGET(item->data))) note = GTK_WIDGET(item->data);
-            g_list_free(toplevels);
+            const std::vector<GtkWidget*> shown = testsupport::mappedToplevels();
+            note = shown.empty() ? nullptr : shown.back();
             return note != nullptr;
         },
         testsupport::kEventWait);
@@ -169,9 +178,9 @@ TEST(SelectionQuickAddDisplay, TheProgramPausesAFocusRunAMinuteAwayAndAsksOnRetu
     using testsupport::waitFor;
     ASSERT_TRUE(stub.ready()) << stub.log();
 
-    // The last input, from which the minute counts.
-    ASSERT_EQ(testsupport::runCommand("xdotool mousemove 5 5 && echo moved"), "moved\n");
+    // The last input, from which the minute counts: from a moment before it.
     const auto left = std::chrono::steady_clock::now();
+    ASSERT_EQ(testsupport::runCommand("xdotool mousemove 5 5 && echo moved"), "moved\n");
     ASSERT_TRUE(waitFor([&] { return calls("timerToggle()") > 0; }, testsupport::kEventWait))
         << testsupport::readFile(output);
     const auto paused = std::chrono::steady_clock::now() - left;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/Features/QuickAdd/QuickAddForm.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -19,6 +20,7 @@
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
+#include "tests/support/WindowManager.h"
 
 // The program on the stub page, its quick-add panel brought up by a talvorplanner://add link
 // and by Super+Alt+Space, keys pressed with xdotool. In a process and on a display of its own:
@@ -51,6 +53,9 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add"));
 
     const std::string id = std::to_string(*panel);
+    // The panel shows what it added for a moment before it goes: counted from before the key,
+    // which the add can only follow.
+    const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
                                         " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool key Return"));
     ASSERT_TRUE(
@@ -62,10 +67,9 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
                                   "%22%2C%20%22https%3A%2F%2Fexample.org%2Fa%22%2C%20%22Notes%22)") == 1;
         },
         testsupport::kEventWait));
-    const auto added = std::chrono::steady_clock::now();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-added"));
     ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait));
-    EXPECT_GE(std::chrono::steady_clock::now() - added, 1s);
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, QuickAddForm::kCloseAfterDone);
 }
 
 TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
@@ -92,14 +96,8 @@ TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
 TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    testsupport::ChildProcess windowManager({"openbox", "--sm-disable"}, folder.path() / "openbox.log");
-    ASSERT_TRUE(waitFor(
-        [] {
-            return testsupport::runCommand("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") !=
-                   std::string::npos;
-        },
-        testsupport::kEventWait))
-        << testsupport::readFile(folder.path() / "openbox.log");
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
     // The stand-in, installed by its desktop entry before the program reads them.
     const char* data = std::getenv("XDG_DATA_HOME");
     ASSERT_TRUE(data && *data);
@@ -135,11 +133,9 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
 
     // A key that the X server gives no client now and then (with openbox, under load) is pressed again.
     std::optional<unsigned long> panel;
-    for (int press = 0; press < 3 && !panel; ++press) {
-        ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+q"));
-        waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 10s);
-    }
-    ASSERT_TRUE(panel) << stub.log();
+    ASSERT_TRUE(testsupport::askUntil([] { testsupport::runCommand("xdotool key super+alt+q"); },
+                                      [&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, 10s))
+        << stub.log();
     ASSERT_TRUE(waitFor([&] { return active() == panel; }, testsupport::kEventWait)) << stub.log();
     ASSERT_TRUE(testsupport::runCommand("xdotool windowminimize --sync " + std::to_string(*front)));
     ASSERT_EQ(active(), panel);

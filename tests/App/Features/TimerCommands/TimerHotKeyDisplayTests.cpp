@@ -25,6 +25,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/GLibTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -99,19 +100,8 @@ struct Host {
         if (window) gtk_widget_destroy(window);
     }
 
-    template <class T>
-    T await(morvane::Task<T> task) {
-        std::optional<T> value;
-        auto into = [](morvane::Task<T> inner, std::optional<T>& out) -> morvane::Task<void> {
-            out = co_await std::move(inner);
-        };
-        auto handle = morvane::spawn(into(std::move(task), value));
-        testsupport::iterateUntil([&] { return handle.isDone(); }, testsupport::kEventWait);
-        EXPECT_TRUE(value.has_value());
-        return value ? std::move(*value) : T{};
-    }
     Strings stubLog() {
-        const WebView::Result answer = await(web.webView()->call("return window.stubLog", {}));
+        const WebView::Result answer = testsupport::finish(web.webView()->call("return window.stubLog", {}));
         Strings out;
         if (answer.value && answer.value->arrayValue())
             for (const JSONValue& line : *answer.value->arrayValue()) out.push_back(line.stringValue().value_or("?"));
@@ -153,6 +143,23 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     ASSERT_TRUE(host.update("{timer: {state: 'running', running: true, endAt: Date.now() + 1500e3}}",
                             [](const PlannerSnapshot& s) { return s.timer.running; }));
 
+    // The moment GTK maps the display, in the turn that orders it in: its time on screen counts
+    // from there, however late a busy machine lets the test look.
+    struct Mapped {
+        const GtkHUDPanel* panel;
+        std::optional<std::chrono::steady_clock::time_point> at;
+    } mapped{&host.panel, std::nullopt};
+    const guint mapSignal = g_signal_lookup("map", GTK_TYPE_WIDGET);
+    const gulong mapHook = g_signal_add_emission_hook(
+        mapSignal, 0,
+        [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+            auto* mapped = static_cast<Mapped*>(data);
+            if (!mapped->at && g_value_get_object(&values[0]) == mapped->panel->window())
+                mapped->at = std::chrono::steady_clock::now();
+            return TRUE;
+        },
+        &mapped, nullptr);
+
     // Held for 1.5 s, with the keyboard repeating: one toggle, on release.
     const auto pressed = std::chrono::steady_clock::now();
     host.press("super+alt+t", "1.5", folder.path());
@@ -160,10 +167,10 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     EXPECT_GE(released - pressed, 1500ms);
     ASSERT_TRUE(testsupport::iterateUntil([&] { return host.hudShown(); }, testsupport::kEventWait));
     ASSERT_TRUE(host.hudShown());
-    const auto shown = std::chrono::steady_clock::now();
+    ASSERT_TRUE(mapped.at);
     std::printf(
         "display mapped %lld ms after the release\n",
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(shown - released).count()));
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(*mapped.at - released).count()));
     EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(host.panel.window()), testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(host.panel.window()), "timer-hud"));
     EXPECT_EQ(host.stubLog(), Strings{"timerToggle()"});
@@ -179,7 +186,8 @@ TEST(TimerHotKeyDisplay, SuperAltTPausesTheStubTimerAndTheDisplayComesAndGoes) {
     // It goes by itself, not before its time; the screenshot above takes a busy machine seconds,
     // so how soon after is the headless tests' to say, on the virtual clock.
     testsupport::iterateUntil([&] { return !host.hudShown(); }, testsupport::kEventWait);
-    const auto hidden = std::chrono::steady_clock::now() - shown;
+    const auto hidden = std::chrono::steady_clock::now() - *mapped.at;
+    g_signal_remove_emission_hook(mapSignal, mapHook);
     EXPECT_FALSE(host.hudShown());
     EXPECT_GE(hidden, 1600ms);
     std::printf("display gone %lld ms after it came\n",

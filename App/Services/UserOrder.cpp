@@ -1,4 +1,4 @@
-#include "App/Features/Mirrors/UserOrder.h"
+#include "App/Services/UserOrder.h"
 
 #include <memory>
 
