@@ -1,7 +1,6 @@
 #include "Platform/RelayedMessage.h"
 
 #include "Morvane/JSON/JSONParser.h"
-#include "Morvane/JSON/Text.h"
 
 namespace talvor {
 
@@ -18,10 +17,9 @@ JSONValue readRelayedMessage(std::string_view text) {
     auto object = std::move(*message).objectValue();
     auto field = key->stringValue();
     if (!object || !field || !object->contains(*field)) return JSONValue();
-    // As the JSON reader takes raw bytes: ill-formed sequences become U+FFFD.
-    const std::string_view rest = text.substr(name + 1);
-    object->set(*field,
-                JSONValue(morvane::text::isWellFormedUTF8(rest) ? std::string(rest) : morvane::text::decodeUTF8(rest)));
+    // As the JSON reader takes raw bytes: ill-formed sequences become U+FFFD (the value's own
+    // check, the one pass over a text of megabytes besides its copy).
+    object->set(*field, JSONValue(std::string(text.substr(name + 1))));
     return JSONValue(std::move(*object));
 }
 

@@ -34,6 +34,12 @@ public:
     // Each ends when the index has taken the change; false when it failed.
     virtual morvane::Task<bool> deleteDomain(std::string domain) = 0;
     virtual morvane::Task<bool> index(std::vector<Item> items) = 0;
+    // The domain's items replaced by `items`: the domain emptied (a failure does not stop the
+    // indexing), then the items indexed; false when the indexing failed.
+    virtual morvane::Task<bool> replaceDomain(std::string domain, std::vector<Item> items) {
+        co_await deleteDomain(std::move(domain));
+        co_return co_await index(std::move(items));
+    }
 };
 
 // Linux has no index the program can feed: the items are kept here, told to `changed` after each
@@ -51,6 +57,14 @@ public:
     }
     morvane::Task<bool> index(std::vector<Item> items) override {
         settle();
+        for (Item& item : items) items_.insert_or_assign(item.uniqueIdentifier, std::move(item));
+        wasChanged();
+        co_return true;
+    }
+    // One change, told once.
+    morvane::Task<bool> replaceDomain(std::string domain, std::vector<Item> items) override {
+        settle();
+        std::erase_if(items_, [&](const auto& entry) { return entry.second.domainIdentifier == domain; });
         for (Item& item : items) items_.insert_or_assign(item.uniqueIdentifier, std::move(item));
         wasChanged();
         co_return true;

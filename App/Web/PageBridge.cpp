@@ -50,16 +50,17 @@ bool PageBridge::siteOverridden() const {
 morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
     auto object = body.objectValue();
     if (!object) co_return Result::failure("Bad message");
-    const JSONObject message = *object;
-    const auto type = text(message, "type");
+    const auto type = text(*object, "type");
     if (!type) co_return Result::failure("Bad message");
+    // Before the message is shared: its text is taken from it, not copied.
+    if (*type == "snapshot") {
+        snapshotMessage(std::move(body));
+        co_return Result::ok(true);
+    }
+    const JSONObject message = *object;
 
     if (*type == "chrome") {
         chromeMessage(message);
-        co_return Result::ok(true);
-    }
-    if (*type == "snapshot") {
-        snapshotMessage(message);
         co_return Result::ok(true);
     }
     if (*type == "notify") co_return co_await runRow(features_.notify, message);
@@ -95,8 +96,11 @@ void PageBridge::chromeMessage(const JSONObject& message) {
     chrome_.set(std::move(chrome));
 }
 
-void PageBridge::snapshotMessage(const JSONObject& message) {
-    if (auto data = text(message, "data")) pacing_.receive(std::move(*data));
+void PageBridge::snapshotMessage(JSONValue message) {
+    // A planner's state is megabytes: the text moves on, compared but never copied.
+    JSONValue* data = message.mutableMember("data");
+    if (!data || !data->stringValue()) return;
+    pacing_.receive(*std::move(*data).stringValue());
 }
 
 void PageBridge::tell(const std::optional<PlannerSnapshot>& snapshot) {

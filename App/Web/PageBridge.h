@@ -76,7 +76,7 @@ public:
 
 private:
     void chromeMessage(const morvane::JSONObject& message);
-    void snapshotMessage(const morvane::JSONObject& message);
+    void snapshotMessage(morvane::JSONValue message);
     // Tells the snapshot's readers, then the consumers.
     void tell(const std::optional<PlannerSnapshot>& snapshot);
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);

@@ -5,6 +5,8 @@
 //   small      a snapshot of the sample planner with one title changed each time
 //   items100, items1000, items10000
 //              a snapshot of 100, 1,000 or 10,000 items with one title changed each time
+//   intl10000  the same with 10,000 titles as a planner in any language holds them: accents,
+//              CJK, quotes and backslashes
 // With "?idle" in the address it starts the timer instead and tells the driver when it runs.
 'use strict';
 
@@ -33,6 +35,20 @@
     return items;
   }
 
+  // Titles that are not ASCII, each with characters JSON escapes.
+  const worldTitles = [
+    'R\u00e9vision d\u2019histoire \u00ab \u00e9t\u00e9 \u00bb',
+    '\u6570\u5b66\u306e\u5bbf\u984c \u7b2c',
+    'Essay "draft" on C:\\notes\\\u00fcbung',
+    '\ud55c\uad6d\uc5b4 \uacfc\uc81c',
+    '\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u2014 na\u00efve caf\u00e9',
+  ];
+
+  function worldItems(state, count) {
+    return manyItems(state, count).map((item, i) =>
+      Object.assign(item, { title: worldTitles[i % worldTitles.length] + ' ' + i }));
+  }
+
   // Milliseconds per round trip of `count` messages, the i-th made by message(i).
   async function roundTrips(count, message) {
     const post = handler();
@@ -52,8 +68,8 @@
       return send(snapshot(state, items));
     });
     // Fewer trips the larger the snapshot.
-    const changed = async (count, trips) => {
-      const many = manyItems(state, count);
+    const changed = async (count, trips, make = manyItems) => {
+      const many = make(state, count);
       return roundTrips(trips, (i) => {
         const items = many.slice();
         items[count / 2] = Object.assign({}, items[count / 2], { title: 'Renamed ' + i });
@@ -63,7 +79,8 @@
     const items100 = await changed(100, 1000);
     const items1000 = await changed(1000, 200);
     const items10000 = await changed(10000, 40);
-    tell('result', { unchanged, small, items100, items1000, items10000 });
+    const intl10000 = await changed(10000, 40, worldItems);
+    tell('result', { unchanged, small, items100, items1000, items10000, intl10000 });
   }
 
   window.addEventListener('load', () => {

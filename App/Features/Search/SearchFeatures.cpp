@@ -10,6 +10,7 @@
 
 #include "App/Features/Search/SearchIndexFile.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Offload.h"
 #include "Widget/WidgetTimeline.h"
 
 namespace talvor {
@@ -18,7 +19,8 @@ SearchFeatures::SearchFeatures(Services services)
     : searchIndex([this](const MemorySearchIndex::Items&) { changed(); }),
       spotlightIndex({services.defaults, services.clock, searchIndex, WidgetEnvironment::currentZone(),
                       icu::Locale::getDefault()}),
-      support_(services.support) {
+      keeper_(std::make_shared<Keeper>()) {
+    keeper_->support = services.support;
     // Read on a thread of its own while the program starts (a large index takes tens of
     // milliseconds), and taken on the loop at the first use, which waits only for what is left.
     // What the read has to say is said then too.
@@ -41,20 +43,43 @@ SearchFeatures::SearchFeatures(Services services)
 }
 
 SearchFeatures::~SearchFeatures() {
-    if (savePending_) save();
+    // A save under way ends before this one writes, or is dropped as older.
+    if (savePending_) keeper_->save(searchIndex.items(), searchIndex.generation());
+}
+
+void SearchFeatures::Keeper::save(const MemorySearchIndex::Items& items, std::uint64_t generation) {
+    const std::lock_guard lock(mutex);
+    if (generation <= saved) return;
+    SearchIndexFile::save(support, items);
+    saved = generation;
 }
 
 void SearchFeatures::changed() {
     if (savePending_) return;
     savePending_ = true;
+    if (saving_) return;
     morvane::MainLoop::current().post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired() && savePending_) save();
+        if (!alive.expired() && savePending_ && !saving_) startSave();
     });
 }
 
-void SearchFeatures::save() {
+void SearchFeatures::startSave() {
     savePending_ = false;
-    SearchIndexFile::save(support_, searchIndex.items());
+    saving_ = true;
+    // A copy for the thread: the loop may change the index while the file is written.
+    auto items = std::make_shared<const MemorySearchIndex::Items>(searchIndex.items());
+    morvane::spawn(saveOffLoop(this, alive_, keeper_, std::move(items), searchIndex.generation()));
+}
+
+morvane::Task<void> SearchFeatures::saveOffLoop(SearchFeatures* features, std::weak_ptr<bool> alive,
+                                                std::shared_ptr<Keeper> keeper,
+                                                std::shared_ptr<const MemorySearchIndex::Items> items,
+                                                std::uint64_t generation) {
+    auto write = [keeper, items, generation] { keeper->save(*items, generation); };
+    co_await morvane::offload(std::move(write));
+    if (alive.expired()) co_return;
+    features->saving_ = false;
+    if (features->savePending_) features->startSave();
 }
 
 }  // namespace talvor

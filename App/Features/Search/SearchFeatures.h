@@ -4,10 +4,13 @@
 // kept beside the widgets' feed from one run to the next (SearchIndexFile), and the desktop's
 // queries and activations over it (DesktopSearch); this header builds the index and its keeper.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "App/Features/Search/SpotlightIndex.h"
+#include "Morvane/Runtime/Task.h"
 #include "Platform/Clock.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
@@ -17,7 +20,8 @@ namespace talvor {
 
 // The search index, read from the support folder beside the program's start and restored at its
 // first use (a search, or the page's first snapshot), and saved there after the turn of the main
-// loop that changed it (a rebuild changes it twice); and the snapshot's consumer that keeps it.
+// loop that changed it (a rebuild is one change), on a worker thread, one save at a time: a
+// change during a save is saved after it; and the snapshot's consumer that keeps it.
 class SearchFeatures {
 public:
     struct Services {
@@ -37,11 +41,26 @@ public:
     SpotlightIndex spotlightIndex;
 
 private:
-    void changed();
-    void save();
+    // The file's writer, shared with the saves on their threads: a save older than the file's
+    // is dropped, so that the file ends with the newest whatever order the threads end in.
+    struct Keeper {
+        std::filesystem::path support;
+        std::mutex mutex;
+        std::uint64_t saved = 0;  // the generation of the items in the file
 
-    std::filesystem::path support_;
+        void save(const MemorySearchIndex::Items& items, std::uint64_t generation);
+    };
+
+    void changed();
+    void startSave();
+    static morvane::Task<void> saveOffLoop(SearchFeatures* features, std::weak_ptr<bool> alive,
+                                           std::shared_ptr<Keeper> keeper,
+                                           std::shared_ptr<const MemorySearchIndex::Items> items,
+                                           std::uint64_t generation);
+
+    std::shared_ptr<Keeper> keeper_;
     bool savePending_ = false;
+    bool saving_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the posted save
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <unordered_map>
 
 #include <unicode/datefmt.h>
 
@@ -75,22 +76,24 @@ void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot, cons
     const double now = since1970::seconds(services_.clock.now());
     std::vector<SearchIndex::Item> items;
     items.reserve(snapshot->items.size());
+    // An item shown as at the last rebuild keeps its description: only what changed is formatted.
+    std::unordered_map<std::string, Shown> shown;
+    shown.reserve(snapshot->items.size());
     for (std::size_t at = 0; at < snapshot->items.size(); ++at) {
         const PlannerSnapshot::Item& item = snapshot->items[at];
-        SearchIndex::Item out{
-            kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, now + kLifetime};
         const std::string* name = className(item.classId);
-        std::string description;
-        if (const auto& due = facts.due(at)) {
-            out.dueDate = since1970::seconds(due->at);
-            description = dueText(*out.dueDate, due->hasTime);
+        Shown current{item.title, item.dueDate, name ? *name : std::string(), {}};
+        const auto kept = shown_.find(item.id);
+        if (kept != shown_.end() && kept->second.sameAs(current)) {
+            current.item = kept->second.item;
+        } else {
+            current.item = indexed(item, name, facts.due(at));
         }
-        if (name) description += (description.empty() ? "" : " \u00B7 ") + *name;
-        out.contentDescription = std::move(description);
-        out.keywords = {"Planner", "assignment", "homework"};
-        if (name) out.keywords.push_back(*name);
-        items.push_back(std::move(out));
+        current.item.expirationDate = now + kLifetime;
+        items.push_back(current.item);
+        shown.insert_or_assign(item.id, std::move(current));
     }
+    shown_ = std::move(shown);
     work_ = morvane::spawn(rebuild(std::move(work_), services_.index, std::move(items)));
 }
 
@@ -99,11 +102,25 @@ morvane::Task<void> SpotlightIndex::clear(std::optional<morvane::TaskHandle<void
     co_await index.deleteDomain(kDomain);
 }
 
+SearchIndex::Item SpotlightIndex::indexed(const PlannerSnapshot::Item& item, const std::string* className,
+                                          const std::optional<SnapshotFacts::Due>& due) const {
+    SearchIndex::Item out{kItemPrefix + std::string(item.id), kDomain, item.title, "", {}, std::nullopt, 0};
+    std::string description;
+    if (due) {
+        out.dueDate = since1970::seconds(due->at);
+        description = dueText(*out.dueDate, due->hasTime);
+    }
+    if (className) description += (description.empty() ? "" : " \u00B7 ") + *className;
+    out.contentDescription = std::move(description);
+    out.keywords = {"Planner", "assignment", "homework"};
+    if (className) out.keywords.push_back(*className);
+    return out;
+}
+
 morvane::Task<void> SpotlightIndex::rebuild(std::optional<morvane::TaskHandle<void>> previous, SearchIndex& index,
                                             std::vector<SearchIndex::Item> items) {
     if (previous) co_await *previous;
-    co_await index.deleteDomain(kDomain);  // a failure does not stop the indexing
-    co_await index.index(std::move(items));
+    co_await index.replaceDomain(kDomain, std::move(items));
 }
 
 std::optional<std::string> SpotlightIndex::assignmentId(const SearchIndex::Activity& activity) {

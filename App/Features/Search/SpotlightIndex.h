@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <unicode/datefmt.h>
@@ -53,6 +54,8 @@ public:
     [[nodiscard]] const std::string& lastKey() const { return lastKey_; }
 
 private:
+    [[nodiscard]] SearchIndex::Item indexed(const PlannerSnapshot::Item& item, const std::string* className,
+                                            const std::optional<SnapshotFacts::Due>& due) const;
     static morvane::Task<void> clear(std::optional<morvane::TaskHandle<void>> previous, SearchIndex& index);
     static morvane::Task<void> rebuild(std::optional<morvane::TaskHandle<void>> previous, SearchIndex& index,
                                        std::vector<SearchIndex::Item> items);
@@ -61,6 +64,15 @@ private:
     // Made at the first due text: making a format costs as much as formatting hundreds of dates.
     mutable std::unique_ptr<icu::DateFormat> dateFormat_, timeFormat_;
     std::string lastKey_;
+    // What each item (by id) showed at the last rebuild, and the item it made.
+    struct Shown {
+        std::string title, dueDate, className;
+        SearchIndex::Item item;
+        [[nodiscard]] bool sameAs(const Shown& other) const {
+            return title == other.title && dueDate == other.dueDate && className == other.className;
+        }
+    };
+    std::unordered_map<std::string, Shown> shown_;
     std::optional<morvane::TaskHandle<void>> work_;
 };
 

@@ -108,6 +108,46 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
     EXPECT_EQ(again.searchIndex.items().begin()->second.title, "Lab report");
 }
 
+// A rebuild replaces the domain in one change, which is saved once; changes that come while a
+// save runs on its thread are saved after it, so the file ends with the newest items.
+TEST(SearchFeatures, ARebuildIsOneChangeAndTheNewestIsSavedLast) {
+    {
+        int changes = 0;
+        MemorySearchIndex index([&](const MemorySearchIndex::Items&) { ++changes; });
+        morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+        morvane::spawn(index.replaceDomain("d", {{"a", "d", "A", "", {}, std::nullopt, 0}}));
+        morvane::spawn(index.replaceDomain("d", {{"b", "d", "B", "", {}, std::nullopt, 0}}));
+        loop.runUntilIdle();
+        EXPECT_EQ(changes, 2);
+        ASSERT_EQ(index.items().size(), 1u);
+        EXPECT_EQ(index.items().begin()->first, "b");
+    }
+
+    testsupport::TemporaryFolder kept;
+    const std::filesystem::path support = kept.path() / "Talvor Planner";
+    {
+        Fixture f;
+        SearchFeatures features{{f.defaults, f.clock, support, [](const std::string&) {}}};
+        const auto tell = [&](const char* title) {
+            PlannerSnapshot snapshot;
+            snapshot.signedIn = true;
+            snapshot.items = {{"i1", title, iso(kStart + 60), ""}};
+            testsupport::tell(features.spotlightIndex, snapshot);
+        };
+        // Each on a later turn, while the save before it may still run.
+        tell("First");
+        f.loop.post([&] {
+            tell("Second");
+            f.loop.post([&] { tell("Third"); });
+        });
+        f.loop.runUntilIdle();
+        const auto saved = SearchIndexFile::load(support, kStart, [](const std::string&) {});
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->size(), 1u);
+        EXPECT_EQ(saved->begin()->second.title, "Third");
+    }
+}
+
 // The kept index can be large: the program's start does not wait for it, and its first use takes
 // it, with what its reading had to say.
 TEST(SearchFeatures, TheKeptIndexIsTakenAtItsFirstUseNotAtTheStart) {
