@@ -111,15 +111,17 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
 // A rebuild replaces the domain in one change, which is saved once; changes that come while a
 // save runs on its thread are saved after it, so the file ends with the newest items.
 TEST(SearchFeatures, ARebuildIsOneChangeAndTheNewestIsSavedLast) {
-    int changes = 0;
-    MemorySearchIndex index([&](const MemorySearchIndex::Items&) { ++changes; });
-    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
-    morvane::spawn(index.replaceDomain("d", {{"a", "d", "A", "", {}, std::nullopt, 0}}));
-    morvane::spawn(index.replaceDomain("d", {{"b", "d", "B", "", {}, std::nullopt, 0}}));
-    loop.runUntilIdle();
-    EXPECT_EQ(changes, 2);
-    ASSERT_EQ(index.items().size(), 1u);
-    EXPECT_EQ(index.items().begin()->first, "b");
+    {
+        int changes = 0;
+        MemorySearchIndex index([&](const MemorySearchIndex::Items&) { ++changes; });
+        morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+        morvane::spawn(index.replaceDomain("d", {{"a", "d", "A", "", {}, std::nullopt, 0}}));
+        morvane::spawn(index.replaceDomain("d", {{"b", "d", "B", "", {}, std::nullopt, 0}}));
+        loop.runUntilIdle();
+        EXPECT_EQ(changes, 2);
+        ASSERT_EQ(index.items().size(), 1u);
+        EXPECT_EQ(index.items().begin()->first, "b");
+    }
 
     testsupport::TemporaryFolder kept;
     const std::filesystem::path support = kept.path() / "Talvor Planner";
