@@ -243,6 +243,8 @@ TEST(SyncEngineFlush, ADocumentGoneAfterItWasSeenEndsInAccountGone) {
 
 TEST(SyncEngineHandleCrypto, DecisionTable) {
     const SymmetricKey otherKey = SymmetricKey::generate();
+    // Another key's record, as a writer with just the token or another device's new set-up makes it.
+    static const CryptoRecord::Created other = CryptoRecord::create("another passphrase", 1);
     const struct Row {
         const char* name;
         bool encryptedEngine;  // else plain
@@ -315,6 +317,28 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
          true,
          {},
          "null"},
+        // Sealed under the other record's key: held readable, as a switch-off elsewhere is.
+        {"another key's record over fields sealed under it",
+         true,
+         {{"crypto", other.record.json()}, {"classes", sealed("[]", other.masterKey)}},
+         false,
+         false,
+         true,
+         false,
+         true,
+         {Event::encryptionChangedElsewhere},
+         syncStable(sealing().record.json())},
+        // Nothing sealed under it proves that record: the one in force stays and is written back.
+        {"another key's record over fields sealed under this one",
+         true,
+         {{"crypto", other.record.json()}, {"classes", sealed("[]")}},
+         true,
+         true,
+         false,
+         true,
+         true,
+         {},
+         syncStable(sealing().record.json())},
         // The record in force stays, and stays the base: the next flush writes it over the text.
         {"a record of the wrong kind",
          true,
