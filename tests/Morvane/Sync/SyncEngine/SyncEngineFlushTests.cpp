@@ -443,18 +443,22 @@ TEST(SyncEngineFaults, AnEnvelopeThatNeverOpensDoesNotLoopTheFlush) {
                           {"assignments", sealed("[]", SymmetricKey::generate())}});
     device.store->saveDeviceKey(sealing().masterKey);
     ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    // Start-up shows the field it cannot open at once, and its flush tries twice in a row.
+    EXPECT_EQ(device.engine->status(), Status::error);
+    rig.loop.advance(1s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 3u);
     rig.cloud->clearLog();
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
     rig.loop.advance(500ms);
-    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
+    EXPECT_EQ(rig.cloud->count(Op::get), 1u);
     EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
     EXPECT_EQ(device.engine->status(), Status::error);
     ASSERT_TRUE(device.engine->lastError());
     EXPECT_TRUE(device.engine->lastError()->is<CloudError::Server>());
-    rig.loop.advance(5s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 3u);
-    rig.loop.advance(9s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 3u) << "the retry delay doubles";
+    rig.loop.advance(10s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
+    rig.loop.advance(19s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 2u) << "the retry delay doubles";
     EXPECT_TRUE(device.engine->hasUnsentChanges());
 }
 
