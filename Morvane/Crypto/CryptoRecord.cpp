@@ -93,6 +93,19 @@ bool CryptoRecord::isUsable() const {
     return true;
 }
 
+bool CryptoRecord::rewrapOf(const CryptoRecord& other) const {
+    const auto member = [](const JSONValue& json, std::string_view name) { return json[name]; };
+    const auto recovery = [&](const JSONValue& json) {
+        const auto all = member(json, "wrapped");
+        return all ? (*all)[rawText(Which::recovery)] : OptionalRef<const JSONValue>();
+    };
+    const auto kdf = member(json_, "kdf");
+    const auto otherKdf = member(other.json_, "kdf");
+    const auto copy = recovery(json_);
+    const auto otherCopy = recovery(other.json_);
+    return kdf && otherKdf && *kdf == *otherKdf && copy && otherCopy && *copy == *otherCopy;
+}
+
 std::optional<SymmetricKey> CryptoRecord::unlock(std::string_view secret, Which which) const {
     const auto copy = wrapped(which);
     if (!copy) return std::nullopt;

@@ -44,6 +44,10 @@ public:
     // it came about, is never taken in place of one that is.
     [[nodiscard]] bool isUsable() const;
 
+    // Whether this record can be a passphrase change of `other`: the same "kdf" and the same
+    // recovery copy, as rewrapped leaves them. A record made anew (a new key) never is.
+    [[nodiscard]] bool rewrapOf(const CryptoRecord& other) const;
+
     // The master key, or none for every failure alike: no copy or salt, an empty or wrong
     // secret, an altered record, a round count above PlannerCrypto::maxIterations.
     // A passphrase is used exactly as typed; a recovery code is normalised first.

@@ -57,13 +57,22 @@ public:
         accountGone,
         // The cloud's planner is no longer encrypted, though this device holds the key: it keeps
         // its key and its planner and uploads nothing until encryption is turned off here too.
-        encryptionOffElsewhere
+        encryptionOffElsewhere,
+        // The cloud held a key record that does not seal this planner's key: this device wrote
+        // its own back, so the student's passphrase and recovery code still open the planner.
+        keyRecordReplaced,
+        // The cloud's planner is sealed under another key now: this device keeps its planner
+        // readable and uploads nothing until its student unlocks with the new passphrase or
+        // turns encryption off here.
+        encryptionChangedElsewhere
     };
 
     // Thrown by unlock and changePassphrase.
     class UnlockError : public std::exception {
     public:
-        enum Case { wrongSecret, noRecord };
+        // changedElsewhere: the secret opens the key record this device last synced, not the
+        // cloud's newer one.
+        enum Case { wrongSecret, noRecord, changedElsewhere };
         explicit UnlockError(Case value) noexcept : value_(value) {}
         [[nodiscard]] Case value() const noexcept { return value_; }
         [[nodiscard]] const char* what() const noexcept override;
@@ -228,6 +237,8 @@ private:
         std::vector<std::string> tooLarge;
         // The cloud had lost its key record while fields were still sealed: this flush wrote it back.
         bool recordRestored = false;
+        // The cloud held a usable record that does not seal this planner's key: written over.
+        bool recordReplaced = false;
     };
     struct Flush {
         FieldWrites writes;
@@ -254,7 +265,14 @@ private:
         PlannerData snap;
         PlannerData local;
     };
-    void applyRemoteDoc(const std::unordered_map<std::string, JSONValue>& fields, const std::optional<Boot>& boot);
+    // Gives the keys whose field this device cannot open: they keep their value in `boot`'s local
+    // document, else in `kept`, and the base last agreed.
+    std::vector<std::string> applyRemoteDoc(const std::unordered_map<std::string, JSONValue>& fields,
+                                            const std::optional<Boot>& boot, const PlannerData* kept);
+    // The key's stored base, opened with the master key or `oldKey`. False when there is none.
+    bool restoreStoredBase(std::string_view key, const std::optional<SymmetricKey>& oldKey);
+    // The cache's document, when there is one.
+    [[nodiscard]] std::optional<PlannerData> cachedDocument() const;
     [[nodiscard]] std::optional<JSONValue> decodeQuietly(OptionalRef<const JSONValue> field) const;
 
     // Applying changes.
@@ -277,6 +295,23 @@ private:
     [[nodiscard]] bool overwritesCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) const;
     // What lastError says when the cloud lost its key record while fields were still sealed.
     [[nodiscard]] static CloudError recordLostError();
+    // What a cloud record that differs from `own` (usable, this device's, sealing `key`) and from
+    // the one last agreed calls for: taken (the same key rewrapped, its fields open under it),
+    // written over (no sealed field proves it), or a hold (the fields are sealed under another key).
+    enum class RecordVerdict { take, keepOwn, changedElsewhere };
+    [[nodiscard]] static RecordVerdict judgeRecord(const JSONValue& remote,
+                                                   const std::unordered_map<std::string, JSONValue>& fields,
+                                                   const SymmetricKey& key, const CryptoRecord& own,
+                                                   const std::optional<std::string>& agreedCrypto);
+    [[nodiscard]] static CloudError recordReplacedError();
+    // Some field is sealed under no key this device holds.
+    [[nodiscard]] static CloudError unreadableError();
+    void showUnreadable();
+    // Sealed under another key: keeps the planner readable and its edits saved, uploads nothing and
+    // says so, until an unlock with the new passphrase or a switch-off here.
+    void holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey);
+    void endNewKeyHold();
+    [[nodiscard]] static CloudError changedElsewhereError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
     // The engine's bases, or at start-up the stored ones.
@@ -454,6 +489,8 @@ private:
         bool lockedMid = false;
         // Held by holdForSwitchOff.
         bool offElsewhere = false;
+        // Held by holdForNewKey; oldKey is then the key this device last synced with.
+        bool changedElsewhere = false;
         std::uint32_t keyIterations = PlannerCrypto::defaultIterations;
     } crypto_;
 

@@ -63,12 +63,78 @@ std::optional<CryptoRecord> SyncEngine::recordInForce(const JSONValue& remote,
     return record;
 }
 
+SyncEngine::RecordVerdict SyncEngine::judgeRecord(const JSONValue& remote,
+                                                  const std::unordered_map<std::string, JSONValue>& fields,
+                                                  const SymmetricKey& key, const CryptoRecord& own,
+                                                  const std::optional<std::string>& agreedCrypto) {
+    const std::optional<CryptoRecord> cloud = CryptoRecord::from(remote);
+    if (!cloud || !cloud->isUsable() || *cloud == own) return RecordVerdict::take;
+    if (agreedCrypto && *agreedCrypto == syncStable(cloud->json())) return RecordVerdict::take;
+    // A record is proved only by fields sealed under the key it claims to wrap, and a passphrase
+    // changed elsewhere leaves the salt and the recovery copy as they were. A writer holding
+    // just the token can put any record over this planner's fields, never seal one of its own.
+    if (SyncFields::opensSome(fields, key)) return cloud->rewrapOf(own) ? RecordVerdict::take : RecordVerdict::keepOwn;
+    return SyncFields::anySealed(fields) ? RecordVerdict::changedElsewhere : RecordVerdict::keepOwn;
+}
+
 bool SyncEngine::overwritesCloudRecord(const std::unordered_map<std::string, JSONValue>& fields) const {
     if (!crypto_.record || !crypto_.record->isUsable()) return false;
     const auto found = fields.find("crypto");
     if (found == fields.end() || !JS::truthy(found->second)) return SyncFields::anySealed(fields);
     const std::optional<CryptoRecord> record = CryptoRecord::from(found->second);
-    return !record || !record->isUsable();
+    if (!record || !record->isUsable()) return true;
+    return crypto_.masterKey && judgeRecord(found->second, fields, *crypto_.masterKey, *crypto_.record,
+                                            base_.baseCrypto) == RecordVerdict::keepOwn;
+}
+
+CloudError SyncEngine::recordReplacedError() {
+    return CloudError::server(0,
+                              "The synced planner's encryption key record was replaced by one that does not open "
+                              "its data: encryption stays on and this device writes its own record back.");
+}
+
+CloudError SyncEngine::unreadableError() {
+    return CloudError::server(0,
+                              "Part of your synced planner couldn't be opened with this device's key. This device "
+                              "keeps its own copy of it and uploads nothing over it.");
+}
+
+void SyncEngine::showUnreadable() {
+    applyFailure(std::make_exception_ptr(unreadableError()), true);
+}
+
+CloudError SyncEngine::changedElsewhereError() {
+    return CloudError::server(0,
+                              "The encryption of your synced planner was changed elsewhere, and your passphrase no "
+                              "longer opens it. This device keeps your planner and uploads nothing: unlock with the "
+                              "new passphrase, or turn encryption off here.");
+}
+
+void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey) {
+    const auto crypto = document.field("crypto");
+    assign(crypto_.oldKey, std::move(heldKey), "oldKey");
+    clear(crypto_.masterKey, "masterKey");
+    // The cloud's record is the one the new passphrase opens.
+    assign(crypto_.record, crypto ? CryptoRecord::from(*crypto) : std::nullopt, "cryptoRecord");
+    assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
+    tasks_.save.cancel();
+    notify("saveTask");
+    tasks_.retry.cancel();
+    notify("retryTask");
+    assign(life_.ready, false, "ready");
+    assign(crypto_.lockedMid, true, "lockedMid");
+    setStatus(Status::error);
+    setLastError(changedElsewhereError());
+    if (crypto_.changedElsewhere) return;
+    assign(crypto_.changedElsewhere, true, "changedElsewhere");
+    raise(Event::encryptionChangedElsewhere);
+}
+
+void SyncEngine::endNewKeyHold() {
+    if (!crypto_.changedElsewhere) return;
+    assign(crypto_.changedElsewhere, false, "changedElsewhere");
+    clear(crypto_.oldKey, "oldKey");
+    if (lastError_ == changedElsewhereError()) setLastError(std::nullopt);
 }
 
 CloudError SyncEngine::recordLostError() {
@@ -146,6 +212,16 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
     if (crypto) {
         const std::optional<SymmetricKey> candidate = crypto_.masterKey ? crypto_.masterKey : store_->loadDeviceKey();
         std::optional<CryptoRecord> record = recordInForce(*crypto, crypto_.record);
+        const RecordVerdict verdict =
+            candidate && crypto_.record && crypto_.record->isUsable()
+                ? judgeRecord(*crypto, document.fields, *candidate, *crypto_.record, base_.baseCrypto)
+                : RecordVerdict::take;
+        if (verdict == RecordVerdict::changedElsewhere) {
+            endHold();
+            holdForNewKey(document, candidate);
+            return false;
+        }
+        if (verdict == RecordVerdict::keepOwn) record = crypto_.record;  // the next flush writes it back
         if (candidate && keyOpens(document, *candidate)) {
             assign(crypto_.masterKey, candidate, "masterKey");
             // Checked before the cloud's record is taken: the one held here stays with the hold.

@@ -36,7 +36,8 @@ void SyncEngine::persist() {
     dataChanged();
     saveLocally(true, true);
     scheduleSessionPushesSoon();
-    setStatus(Status::syncing);
+    // Held for another key, nothing goes up: the status keeps saying why.
+    if (!crypto_.changedElsewhere) setStatus(Status::syncing);
     std::weak_ptr<SyncEngine> weak = weak_from_this();
     tasks_.save.schedule(kSaveDelay, [weak] {
         if (const auto engine = weak.lock()) engine->requestFlush();

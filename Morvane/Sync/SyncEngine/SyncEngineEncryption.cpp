@@ -48,7 +48,15 @@ void SyncEngine::forgetUnsentRecord(const std::optional<std::string>& landed) {
 }
 
 const char* SyncEngine::UnlockError::what() const noexcept {
-    return value_ == wrongSecret ? "wrongSecret" : "noRecord";
+    switch (value_) {
+        case wrongSecret:
+            return "wrongSecret";
+        case noRecord:
+            return "noRecord";
+        case changedElsewhere:
+            break;
+    }
+    return "changedElsewhere";
 }
 
 Task<std::string> SyncEngine::setUpEncryption(std::string passphrase) {
@@ -78,13 +86,23 @@ Task<void> SyncEngine::unlock(std::string secret, bool recovery) {
     WipeOnExit wipeArgument{secret};
     if (!crypto_.record) throw UnlockError(UnlockError::noRecord);
     const CryptoRecord record = *crypto_.record;
+    // Sealed under another key: a secret that opens only the record last synced here is no wrong one.
+    const std::optional<CryptoRecord> last = crypto_.changedElsewhere ? storedRecord() : std::nullopt;
     const CryptoRecord::Which which = recovery ? CryptoRecord::Which::recovery : CryptoRecord::Which::passphrase;
-    auto derive = [record, secret, which]() mutable {
-        WipeOnExit wipe{secret};
-        return record.unlock(secret, which);
+    struct Opened {
+        std::optional<SymmetricKey> key;
+        bool opensLast = false;
     };
-    const std::optional<SymmetricKey> key = co_await offload(std::move(derive));
-    if (!key) throw UnlockError(UnlockError::wrongSecret);
+    auto derive = [record, last, secret, which]() mutable {
+        WipeOnExit wipe{secret};
+        Opened opened{record.unlock(secret, which)};
+        if (!opened.key && last) opened.opensLast = last->unlock(secret, which).has_value();
+        return opened;
+    };
+    const Opened opened = co_await offload(std::move(derive));
+    const std::optional<SymmetricKey>& key = opened.key;
+    if (!key) throw UnlockError(opened.opensLast ? UnlockError::changedElsewhere : UnlockError::wrongSecret);
+    endNewKeyHold();
     assign(crypto_.masterKey, key, "masterKey");
     store_->saveDeviceKey(*key);
     Task<void> continuing = afterUnlock();
@@ -121,9 +139,11 @@ Task<void> SyncEngine::afterUnlock() {
         markReady();
     } else if (crypto_.lockedDoc) {
         const RemoteDocument kept = *crypto_.lockedDoc;
+        // What the key cannot open either stays as this device last had it.
+        const std::optional<PlannerData> cached = cachedDocument();
         data_ = PlannerData();
         dataChanged();
-        applyRemoteDoc(kept.fields, std::nullopt);
+        (void)applyRemoteDoc(kept.fields, std::nullopt, cached ? &*cached : nullptr);
         clear(crypto_.lockedDoc, "lockedDoc");
     } else {
         restoreSyncBase(nullptr, crypto_.oldKey, nullptr);
@@ -152,8 +172,12 @@ Task<void> SyncEngine::changePassphrase(std::string passphrase) {
 }
 
 Task<bool> SyncEngine::disableEncryption() {
-    if (!crypto_.masterKey) co_return false;
-    const SymmetricKey key = *crypto_.masterKey;
+    // Under a hold for another key, the key this device last synced with reads what it still can.
+    const std::optional<SymmetricKey> held = crypto_.masterKey          ? crypto_.masterKey
+                                             : crypto_.changedElsewhere ? crypto_.oldKey
+                                                                        : std::nullopt;
+    if (!held) co_return false;
+    const SymmetricKey key = *held;
     JSONObject settings = settingsObject(data_);
     const std::optional<JSONValue> encryption = settings["encryption"];
     const std::optional<JSONValue> plainKeys = settings["plainKeys"];
@@ -166,6 +190,12 @@ Task<bool> SyncEngine::disableEncryption() {
     Task<bool> flushing = exclusiveResult<bool>([weak, key] { return flushDroppingCrypto(weak, key); });
     const bool dropped = co_await std::move(flushing);
     if (dropped) {
+        if (crypto_.changedElsewhere) {
+            endNewKeyHold();
+            clear(crypto_.lockedDoc, "lockedDoc");
+            assign(crypto_.lockedMid, false, "lockedMid");
+            assign(life_.ready, true, "ready");
+        }
         clear(crypto_.masterKey, "masterKey");
         clear(crypto_.record, "cryptoRecord");
         forgetUnsentRecord(std::nullopt);

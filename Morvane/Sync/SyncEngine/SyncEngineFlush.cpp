@@ -137,12 +137,15 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == remoteText;
     // A garbled or lost record is no change to take in: the one in force goes over it.
     const bool garbled = document.exists && overwritesCloudRecord(document.fields);
+    // Switching off here over a planner sealed under another key: the student said so on this
+    // device, over the record the hold is about, and no other.
+    const bool overNewKey = dropCrypto && crypto_.changedElsewhere;
     if (document.exists) {
         // Switching off here over a record already gone elsewhere: the student said so on this device.
-        const bool changed = dropCrypto ? !baseIsRemote && JS::truthy(remoteCrypto)
-                                        : (JS::truthy(remoteCrypto) && !crypto_.masterKey) ||
-                                              (crypto_.masterKey && !crypto_.record) ||
-                                              (remoteText != localText && !baseIsRemote && !garbled);
+        const bool changed =
+            dropCrypto ? !baseIsRemote && JS::truthy(remoteCrypto) && !(overNewKey && remoteText == localText)
+                       : (JS::truthy(remoteCrypto) && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record) ||
+                             (remoteText != localText && !baseIsRemote && !garbled);
         if (changed || (!dropCrypto && turnedOffElsewhere(document.fields))) throw FlushAbort::cryptoChanged(document);
     }
 
@@ -176,7 +179,8 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
             try {
                 remote = SyncFields::decode(rawField, readKey);
             } catch (const SyncFields::UnreadableEnvelope&) {
-                throw FlushAbort::cryptoChanged(document);
+                // Unknown to this device: the local copy goes over it only by the student's switch-off.
+                if (!overNewKey) throw FlushAbort::cryptoChanged(document);
             }
         }
         if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote}) : nullptr;
@@ -225,6 +229,10 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     result.recordRestored = garbled && !JS::truthy(remoteCrypto) && flush.writes.contains("crypto");
+    if (garbled && JS::truthy(remoteCrypto) && flush.writes.contains("crypto")) {
+        const std::optional<CryptoRecord> record = CryptoRecord::from(*remoteCrypto);
+        result.recordReplaced = record && record->isUsable();
+    }
     result.docExists = document.exists || !flush.writes.empty();
     result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? localText : remoteText;
     return flush;
@@ -232,7 +240,8 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
 
 Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {
     saveLocally(false, false);  // what a failed save left unwritten goes first
-    if (!life_.ready || life_.suspended || isLocked()) co_return false;
+    const bool overNewKey = dropCrypto && crypto_.changedElsewhere;
+    if ((!overNewKey && (!life_.ready || isLocked())) || life_.suspended) co_return false;
     const std::optional<SymmetricKey> read = readKey ? readKey : crypto_.masterKey;
     const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : crypto_.masterKey;
 
@@ -286,8 +295,12 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
     const bool whole = result.tooLarge.empty();
     // The word that the record was written back stays until a read finds all well.
-    if (whole && lastError_ != recordLostError()) setLastError(std::nullopt);
+    if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError()) setLastError(std::nullopt);
     if (result.recordRestored) setLastError(recordLostError());
+    if (result.recordReplaced) {
+        setLastError(recordReplacedError());
+        raise(Event::keyRecordReplaced);
+    }
     assign(flush_.retryDelay, 0.0, "retryDelay");
     tasks_.retry.cancel();
     notify("retryTask");
@@ -453,8 +466,7 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
         // A key that opens the first sealed field but not a later one would otherwise send
         // the flush round again at once, forever: the second time in a row waits instead.
         if (flush_.cryptoAborts >= 2) {
-            applyFailure(std::make_exception_ptr(CloudError::server(0, "the document's encryption could not be read")),
-                         true);
+            showUnreadable();
             scheduleRetry();
             return;
         }

@@ -142,7 +142,21 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         record = storedRecord();
         if (record && !record->isUsable()) record.reset();
     }
+    // A device holding the key takes a different record only when the planner's fields prove it.
+    RecordVerdict verdict = RecordVerdict::take;
+    if (const std::optional<CryptoRecord> last = storedRecord();
+        record && deviceKey && JS::truthy(crypto) && last && last->isUsable()) {
+        verdict = judgeRecord(*crypto, *fields, *deviceKey, *last, store_->baseCrypto());
+        if (verdict == RecordVerdict::keepOwn) record = last;  // the first flush writes it back
+    }
     assign(crypto_.record, std::move(record), "cryptoRecord");
+    if (verdict == RecordVerdict::changedElsewhere) {
+        // The planner stays readable from the cache, and merges with the new key's fields once
+        // the student unlocks with the new passphrase.
+        restoreSyncBase(nullptr, deviceKey, nullptr);
+        holdForNewKey(document, deviceKey);
+        co_return LoadResult::locked;
+    }
     // A record made or rewrapped here that the cloud never took goes up with the next flush,
     // unless the cloud now holds a record this device's key does not open.
     if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
@@ -256,13 +270,15 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     }
     std::optional<Boot> boot;
     if (local) boot = Boot{*life_.bootSnap, std::move(*local)};
+    const PlannerData* kept = life_.bootSnap ? &*life_.bootSnap : nullptr;
     if (unvouched.empty()) {
-        applyRemoteDoc(document.fields, boot);
+        (void)applyRemoteDoc(document.fields, boot, kept);
+        if (verdict == RecordVerdict::keepOwn) requestFlush();
         co_return LoadResult::ok;
     }
     Fields agreed = document.fields;
     for (const std::string& key : unvouched) agreed.insert_or_assign(key, JSONValue(*store_->base(key)));
-    applyRemoteDoc(agreed, boot);
+    (void)applyRemoteDoc(agreed, boot, kept);
     saveLocally(false, true);
     requestFlush();
     co_return LoadResult::ok;
@@ -284,10 +300,7 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
     const bool everSynced = store_->hasStoredBases();
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);
-        if (const std::optional<std::string> stored = store_->base(key)) {
-            std::optional<JSONValue> value = SyncFields::open(*stored, crypto_.masterKey);
-            if (!value) value = SyncFields::open(*stored, oldKey);
-            if (value) base_.bases[name] = Base{*stored, std::move(*value)};
+        if (restoreStoredBase(key, oldKey)) {
             assign(life_.hadDoc, true, "hadDoc");
             continue;
         }
@@ -313,12 +326,46 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
     if (const auto stored = store_->baseCrypto()) assign(base_.baseCrypto, stored, "baseCrypto");
 }
 
-void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot) {
+bool SyncEngine::restoreStoredBase(std::string_view key, const std::optional<SymmetricKey>& oldKey) {
+    const std::optional<std::string> stored = store_->base(key);
+    if (!stored) return false;
+    std::optional<JSONValue> value = SyncFields::open(*stored, crypto_.masterKey);
+    if (!value) value = SyncFields::open(*stored, oldKey);
+    if (value) base_.bases[std::string(key)] = Base{*stored, std::move(*value)};
+    return true;
+}
+
+std::optional<PlannerData> SyncEngine::cachedDocument() const {
+    const auto cache = store_->loadCache();
+    if (!cache) return std::nullopt;
+    PlannerData cached;
+    for (std::string_view key : PlannerData::keys) {
+        const auto found = cache->find(key);
+        if (found != cache->end()) cached.set(key, found->second);
+    }
+    return cached;
+}
+
+std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot,
+                                                    const PlannerData* kept) {
     const BasesBatch batch(*this);
     bool pending = false;
+    std::vector<std::string> unknown;
     for (std::string_view key : PlannerData::keys) {
         const auto field = fieldIn(fields, key);
-        const std::optional<JSONValue> remote = decodeQuietly(field);
+        std::optional<JSONValue> remote;
+        try {
+            remote = SyncFields::decode(field, crypto_.masterKey);
+        } catch (const SyncFields::UnreadableEnvelope&) {
+            // Unknown, as while running: what this device holds stands on the base last agreed, and
+            // waits to go up until the field can be read or is gone. Read as no value, the next save
+            // would delete the planner's part for good.
+            unknown.emplace_back(key);
+            (void)restoreStoredBase(key, crypto_.oldKey);
+            const std::optional<JSONValue> mine = boot ? boot->local[key] : kept ? (*kept)[key] : std::nullopt;
+            if (mine) data_.applyLoaded(key, *mine);
+            continue;
+        }
         std::optional<JSONValue> result = remote;
         if (boot) {
             result = SyncMerge::merge(key, boot->snap[key], boot->local[key], remote);
@@ -339,9 +386,11 @@ void SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>&
     (void)PlannerLogic::normalizeFocus(data_);
     normalizeGpa();
     dataChanged();
-    saveLocally(true, pending);
+    saveLocally(true, pending || !unknown.empty());
     markReady();
     setStatus(Status::synced);
+    if (!unknown.empty()) showUnreadable();
+    return unknown;
 }
 
 }  // namespace morvane

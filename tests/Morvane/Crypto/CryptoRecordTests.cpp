@@ -238,6 +238,38 @@ TEST(CryptoRecord, RewrappingReplacesOnlyThePassphraseCopy) {
     EXPECT_EQ((*fromBare.json()["wrapped"]).objectValue()->keys(), (std::vector<std::string>{"passphrase"}));
 }
 
+TEST(CryptoRecord, OnlyAPassphraseChangeCountsAsARewrapOfARecord) {
+    const auto& made = created();
+    const CryptoRecord rewrapped = made.record.rewrapped("new passphrase", made.masterKey);
+    EXPECT_TRUE(rewrapped.rewrapOf(made.record));
+    EXPECT_TRUE(made.record.rewrapOf(rewrapped));
+    EXPECT_TRUE(made.record.rewrapOf(made.record));
+    // A record made anew seals a new key, under a new salt and recovery code.
+    const CryptoRecord fresh = CryptoRecord::create("correct horse", kFewRounds).record;
+    EXPECT_FALSE(fresh.rewrapOf(made.record));
+    // Its passphrase copy over the old salt and recovery copy is one; the salt or the recovery
+    // copy alone taken over is not.
+    const auto withMember = [](const CryptoRecord& record, std::string_view path, const JSONValue& value) {
+        JSONValue json = record.json();
+        if (path == "kdf") {
+            json.mutableObject()->set("kdf", value);
+        } else {
+            JSONValue wrapped = *json["wrapped"];
+            wrapped.mutableObject()->set(std::string(path), value);
+            json.mutableObject()->set("wrapped", wrapped);
+        }
+        return *CryptoRecord::from(json);
+    };
+    const JSONValue oldKdf = *made.record.json()["kdf"];
+    const JSONValue oldRecovery = *(*made.record.json()["wrapped"])["recovery"];
+    const JSONValue freshPassphrase = *(*fresh.json()["wrapped"])["passphrase"];
+    EXPECT_TRUE(
+        withMember(withMember(made.record, "passphrase", freshPassphrase), "kdf", oldKdf).rewrapOf(made.record));
+    EXPECT_FALSE(withMember(fresh, "kdf", oldKdf).rewrapOf(made.record));
+    EXPECT_FALSE(withMember(fresh, "recovery", oldRecovery).rewrapOf(made.record));
+    EXPECT_FALSE(recordOf(R"({"v":1})").rewrapOf(recordOf(R"({"v":1})"))) << "no salt, no recovery copy";
+}
+
 TEST(CryptoRecord, OnlyObjectsMakeRecords) {
     for (std::string_view json : {"[]", "\"x\"", "null", "5"})
         EXPECT_FALSE(CryptoRecord::from(JSONParser::parse(json))) << json;

@@ -33,6 +33,7 @@ public:
     [[nodiscard]] bool ready() const noexcept { return engine_.life_.ready; }
     [[nodiscard]] bool lockedMid() const noexcept { return engine_.crypto_.lockedMid; }
     [[nodiscard]] bool offElsewhere() const noexcept { return engine_.crypto_.offElsewhere; }
+    [[nodiscard]] bool changedElsewhere() const noexcept { return engine_.crypto_.changedElsewhere; }
     [[nodiscard]] bool flushQueued() const noexcept { return engine_.flush_.queued; }
     [[nodiscard]] bool applyQueued() const noexcept { return engine_.receiving_.applyQueued; }
     [[nodiscard]] double retryDelay() const noexcept { return engine_.flush_.retryDelay; }

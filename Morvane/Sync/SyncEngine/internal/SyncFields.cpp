@@ -139,9 +139,18 @@ Unsealed unsealed(const Fields& fields, const AgreedText& agreed, const std::vec
     return result;
 }
 
+bool opensSome(const Fields& fields, const SymmetricKey& key) {
+    for (std::string_view name : PlannerData::keys) {
+        const auto field = fields.find(std::string(name));
+        if (field == fields.end() || !field->second.stringValue()) continue;
+        const std::string& text = *field->second.stringValue();
+        if (PlannerCrypto::isEncrypted(text) && open(text, key)) return true;
+    }
+    return false;
+}
+
 bool keyOpens(const Fields& fields, const SymmetricKey& key) {
-    const std::string* sealed = firstSealed(fields);
-    return !sealed || open(*sealed, key).has_value();
+    return !anySealed(fields) || opensSome(fields, key);
 }
 
 }  // namespace morvane::SyncFields

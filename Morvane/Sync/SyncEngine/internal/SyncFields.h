@@ -79,8 +79,12 @@ struct Unsealed {
 [[nodiscard]] Unsealed unsealed(const Fields& fields, const AgreedText& agreed,
                                 const std::vector<std::string>& localPlain, const SymmetricKey& key);
 
-// Whether the key opens the document: the first document key (in document order) whose field
-// is an "ENC1:" text must decrypt and parse as JSON; only that one is tried. No envelope: true.
+// Whether some document key's "ENC1:" field opens under the key and reads as JSON. AES-GCM
+// proves the key with one field: a writer without it can spoil fields, never forge one.
+[[nodiscard]] bool opensSome(const Fields& fields, const SymmetricKey& key);
+
+// Whether the key opens the document: no field is sealed, or one opens under it (opensSome).
+// A spoilt field beside ones that open is unknown to this device, never a sign of another key.
 [[nodiscard]] bool keyOpens(const Fields& fields, const SymmetricKey& key);
 
 }  // namespace morvane::SyncFields

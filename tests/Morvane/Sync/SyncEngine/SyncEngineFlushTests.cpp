@@ -243,6 +243,8 @@ TEST(SyncEngineFlush, ADocumentGoneAfterItWasSeenEndsInAccountGone) {
 
 TEST(SyncEngineHandleCrypto, DecisionTable) {
     const SymmetricKey otherKey = SymmetricKey::generate();
+    // Another key's record, as a writer with just the token or another device's new set-up makes it.
+    static const CryptoRecord::Created other = CryptoRecord::create("another passphrase", 1);
     const struct Row {
         const char* name;
         bool encryptedEngine;  // else plain
@@ -315,6 +317,28 @@ TEST(SyncEngineHandleCrypto, DecisionTable) {
          true,
          {},
          "null"},
+        // Sealed under the other record's key: held readable, as a switch-off elsewhere is.
+        {"another key's record over fields sealed under it",
+         true,
+         {{"crypto", other.record.json()}, {"classes", sealed("[]", other.masterKey)}},
+         false,
+         false,
+         true,
+         false,
+         true,
+         {Event::encryptionChangedElsewhere},
+         syncStable(sealing().record.json())},
+        // Nothing sealed under it proves that record: the one in force stays and is written back.
+        {"another key's record over fields sealed under this one",
+         true,
+         {{"crypto", other.record.json()}, {"classes", sealed("[]")}},
+         true,
+         true,
+         false,
+         true,
+         true,
+         {},
+         syncStable(sealing().record.json())},
         // The record in force stays, and stays the base: the next flush writes it over the text.
         {"a record of the wrong kind",
          true,
@@ -419,18 +443,22 @@ TEST(SyncEngineFaults, AnEnvelopeThatNeverOpensDoesNotLoopTheFlush) {
                           {"assignments", sealed("[]", SymmetricKey::generate())}});
     device.store->saveDeviceKey(sealing().masterKey);
     ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
+    // Start-up shows the field it cannot open at once, and its flush tries twice in a row.
+    EXPECT_EQ(device.engine->status(), Status::error);
+    rig.loop.advance(1s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 3u);
     rig.cloud->clearLog();
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
     rig.loop.advance(500ms);
-    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
+    EXPECT_EQ(rig.cloud->count(Op::get), 1u);
     EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
     EXPECT_EQ(device.engine->status(), Status::error);
     ASSERT_TRUE(device.engine->lastError());
     EXPECT_TRUE(device.engine->lastError()->is<CloudError::Server>());
-    rig.loop.advance(5s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 3u);
-    rig.loop.advance(9s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 3u) << "the retry delay doubles";
+    rig.loop.advance(10s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
+    rig.loop.advance(19s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 2u) << "the retry delay doubles";
     EXPECT_TRUE(device.engine->hasUnsentChanges());
 }
 

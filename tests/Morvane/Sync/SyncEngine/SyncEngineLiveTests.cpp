@@ -909,11 +909,12 @@ struct EncryptedAccount {
         addAssignment();
         addAssignment();
         loop.advance(3s);
-        (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
+        recoveryCode = runTask(loop, a.engine->setUpEncryption("first passphrase"));
         loop.advance(3s);
         EXPECT_TRUE(a.quiet()) << a.state();
         EXPECT_TRUE(a.engine->isEncrypted());
         key = a.store->loadDeviceKey();
+        record = runTask(loop, forger->get()).fields.at("crypto");
     }
     void addAssignment() {
         a.engine->mutate([&](PlannerData& data) {
@@ -940,8 +941,261 @@ struct EncryptedAccount {
     std::string email;
     std::unique_ptr<FirestoreREST> forger;
     std::optional<SymmetricKey> key;
+    std::string recoveryCode;
+    JSONValue record;
     int added = 0;
 };
+
+// The ids of the assignments a field holds, opened with the key; none when it does not open.
+std::optional<std::vector<std::string>> assignmentIds(const RemoteDocument& cloud,
+                                                      const std::optional<SymmetricKey>& key) {
+    const auto field = cloud.field("assignments");
+    if (!field) return std::nullopt;
+    const std::optional<JSONValue> value = SyncFields::open(*field->stringValue(), key);
+    if (!value || !value->arrayValue()) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const JSONValue& item : *value->arrayValue()) ids.push_back(textOf(item, "id"));
+    return ids;
+}
+
+std::vector<std::string> assignmentIds(const PlannerData& data) {
+    std::vector<std::string> ids;
+    for (const JSONValue& item : arrayOf(data, "assignments")) ids.push_back(textOf(item, "id"));
+    return ids;
+}
+
+// Every document key's field sealed, and opening under the key.
+void expectSealedUnder(const RemoteDocument& cloud, const SymmetricKey& key) {
+    for (std::string_view name : PlannerData::keys) {
+        const auto field = cloud.field(name);
+        if (!field || name == "pushSubscriptions") continue;
+        ASSERT_TRUE(field->stringValue()) << name;
+        EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->stringValue())) << name;
+        EXPECT_TRUE(SyncFields::open(*field->stringValue(), key)) << name;
+    }
+}
+
+// The unlock's failure, if any.
+std::optional<SyncEngine::UnlockError::Case> unlockFailure(MainLoop& loop, SyncEngine& engine,
+                                                           const std::string& secret, bool recovery = false) {
+    try {
+        runTask(loop, engine.unlock(secret, recovery));
+    } catch (const SyncEngine::UnlockError& error) {
+        return error.value();
+    }
+    return std::nullopt;
+}
+
+bool says(const SyncEngine& engine, std::string_view words) {
+    return engine.lastError() && std::string(engine.lastError()->what()).find(words) != std::string::npos;
+}
+
+// Another writer spoils the assignments' field (the record and every other field stay) and the
+// program restarts before it deletes that field. The device keeps its assignments, shows why,
+// sends nothing over the field, and writes them back once it is gone.
+TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBeWrittenBack) {
+    const SymmetricKey foreignKey = SymmetricKey::generate();
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string& sealed)> spoil;
+        bool keyForgotten;  // the restart finds no key on the device: the passphrase opens it
+    } shapes[] = {
+        {"sealed under a foreign key",
+         [&](const std::string&) { return PlannerCrypto::encryptField(R"([{"id":"forged"}])", foreignKey); }, false},
+        {"cut to the envelope's prefix", [](const std::string& sealed) { return sealed.substr(0, 5); }, false},
+        {"sealed under a foreign key, the device's key forgotten",
+         [&](const std::string&) { return PlannerCrypto::encryptField("[]", foreignKey); }, true},
+        {"cut to the envelope's prefix, the device's key forgotten",
+         [](const std::string& sealed) { return sealed.substr(0, 5); }, true},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "unreadable");
+        Phone& a = account.a;
+        const std::string sealed = *runTask(loop, account.forger->get()).fields.at("assignments").stringValue();
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::value(JSONValue(shape.spoil(sealed)))}}));
+        const RemoteDocument spoilt = runTask(loop, account.forger->get());
+
+        if (shape.keyForgotten) {
+            a.engine->forgetDevice();
+            ASSERT_EQ(a.open(), LoadResult::locked);
+            runTask(loop, a.engine->unlock("first passphrase", false));
+        } else {
+            ASSERT_EQ(a.open(), LoadResult::ok);
+        }
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_TRUE(says(*a.engine, "couldn't be opened")) << a.state();
+        account.addAssignment();
+        loop.advance(3min);
+        EXPECT_TRUE(runTask(loop, account.forger->get()) == spoilt) << "sent over the field";
+        EXPECT_TRUE(says(*a.engine, "couldn't be opened")) << a.state();
+
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        runTask(loop, a.engine->poll());
+        loop.advance(3min);
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.engine->lastError(), std::nullopt);
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        ASSERT_EQ(b.open(), LoadResult::locked);
+        runTask(loop, b.engine->unlock("first passphrase", false));
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
+
+// A writer with the account's token puts a key record of its own making in the cloud, with the
+// sealed fields gone and a plain one written, or with the sealed fields left as they were. The
+// device that holds the key writes its own record back and says so; the student's passphrase
+// and recovery code go on opening the planner on other devices.
+TEST(SyncEngineLive, AKeyRecordThatDoesNotSealThisPlannerIsWrittenOverAndSaidSo) {
+    using Forge = std::function<FieldWrites(const RemoteDocument&, const JSONValue& record)>;
+    const Forge sealedRemoved = [](const RemoteDocument& cloud, const JSONValue& record) {
+        FieldWrites writes{{"crypto", FieldWrite::value(record)}};
+        for (const auto& [name, field] : cloud.fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
+                writes.emplace(name, FieldWrite::deleteField());
+        }
+        writes.insert_or_assign("notes", FieldWrite::value(JSONValue(R"({"forged":true})")));
+        return writes;
+    };
+    const Forge recordOnly = [](const RemoteDocument&, const JSONValue& record) {
+        return FieldWrites{{"crypto", FieldWrite::value(record)}};
+    };
+    const struct {
+        const char* name;
+        Forge forge;
+        bool restart;
+    } shapes[] = {
+        {"sealed fields removed, one written plain, then a restart", sealedRemoved, true},
+        {"sealed fields removed, one written plain, while running", sealedRemoved, false},
+        {"only the record replaced, then a restart", recordOnly, true},
+        {"only the record replaced, while running", recordOnly, false},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "replaced");
+        Phone& a = account.a;
+        const CryptoRecord::Created forged = CryptoRecord::create("forger's passphrase", kIterations);
+        runTask(loop, account.forger->patch(shape.forge(runTask(loop, account.forger->get()), forged.record.json())));
+        if (shape.restart) {
+            EXPECT_EQ(a.open(), LoadResult::ok);
+        } else {
+            runTask(loop, a.engine->poll());
+        }
+        loop.advance(1min);
+
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record) << compact(cloud.fields.at("crypto"));
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
+        const std::optional<JSONValue> notes = SyncFields::open(*cloud.fields.at("notes").stringValue(), account.key);
+        ASSERT_TRUE(notes);
+        EXPECT_FALSE((*notes)["forged"]) << compact(*notes);
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::keyRecordReplaced), 1);
+        EXPECT_TRUE(says(*a.engine, "record was replaced")) << a.state();
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_EQ(a.store->loadDeviceKey(), account.key);
+        EXPECT_FALSE(a.engine->hasUnsentChanges()) << a.state();
+
+        for (const bool recovery : {false, true}) {
+            Phone other(loop, recovery ? "C" : "B");
+            other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
+            ASSERT_EQ(other.open(), LoadResult::locked);
+            EXPECT_EQ(
+                unlockFailure(loop, *other.engine, recovery ? account.recoveryCode : "first passphrase", recovery),
+                std::nullopt);
+            loop.advance(3s);
+            EXPECT_EQ(assignmentIds(other.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+            EXPECT_TRUE(other.quiet()) << other.state();
+        }
+    }
+}
+
+// Another writer seals the account's planner under a key of its own (as a student's other device
+// would after switching encryption off and on again): the device keeps its planner readable,
+// says why its passphrase no longer opens it, and sends nothing until its student decides.
+TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDecides) {
+    for (const bool switchOff : {false, true}) {
+        SCOPED_TRACE(switchOff ? "encryption turned off here" : "unlocked with the new passphrase");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "rekeyed");
+        Phone& a = account.a;
+        const CryptoRecord::Created other = CryptoRecord::create("new passphrase", kIterations);
+        FieldWrites writes{{"crypto", FieldWrite::value(other.record.json())}};
+        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+            if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+            JSONValue value = *SyncFields::open(*field.stringValue(), account.key);
+            if (name == "assignments") value = JSONValue(JSONValue::Array{JSONObject{{"id", "elsewhere"}}});
+            writes.emplace(name,
+                           FieldWrite::value(JSONValue(PlannerCrypto::encryptField(compact(value), other.masterKey))));
+        }
+        runTask(loop, account.forger->patch(writes));
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        EXPECT_TRUE(a.engine->isLocked());
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 1);
+
+        EXPECT_EQ(a.open(), LoadResult::locked);
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_TRUE(says(*a.engine, "changed elsewhere")) << a.state();
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 2);
+        EXPECT_EQ(unlockFailure(loop, *a.engine, "first passphrase"), SyncEngine::UnlockError::changedElsewhere);
+        EXPECT_EQ(unlockFailure(loop, *a.engine, account.recoveryCode, true),
+                  SyncEngine::UnlockError::changedElsewhere);
+        EXPECT_EQ(unlockFailure(loop, *a.engine, "not it"), SyncEngine::UnlockError::wrongSecret);
+        account.addAssignment();
+        loop.advance(3min);
+
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        const RemoteDocument deleted = runTask(loop, account.forger->get());
+        EXPECT_EQ(a.open(), LoadResult::locked);
+        loop.advance(3min);
+        EXPECT_TRUE(runTask(loop, account.forger->get()) == deleted) << "sent before the student decided";
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(says(*a.engine, "changed elsewhere")) << a.state();
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        if (switchOff) {
+            EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+            loop.advance(3s);
+            EXPECT_FALSE(a.engine->isEncrypted());
+            EXPECT_FALSE(a.store->loadDeviceKey());
+            const RemoteDocument cloud = runTask(loop, account.forger->get());
+            EXPECT_FALSE(cloud.fields.contains("crypto"));
+            for (const auto& [name, field] : cloud.fields) {
+                EXPECT_FALSE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+            }
+            EXPECT_EQ(assignmentIds(cloud, std::nullopt), (std::vector<std::string>{"a1", "a2", "a3"}));
+            ASSERT_EQ(b.open(), LoadResult::ok);
+        } else {
+            runTask(loop, a.engine->unlock("new passphrase", false));
+            loop.advance(3s);
+            const RemoteDocument cloud = runTask(loop, account.forger->get());
+            EXPECT_TRUE(cloud.fields.at("crypto") == other.record.json());
+            expectSealedUnder(cloud, other.masterKey);
+            EXPECT_EQ(assignmentIds(cloud, other.masterKey), (std::vector<std::string>{"a1", "a2", "a3"}));
+            ASSERT_EQ(b.open(), LoadResult::locked);
+            EXPECT_EQ(unlockFailure(loop, *b.engine, "new passphrase"), std::nullopt);
+            loop.advance(3s);
+        }
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.engine->lastError(), std::nullopt);
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
 
 // The forger cannot seal, so it can only leave what a switch-off elsewhere leaves: no record
 // and plain fields. The device that holds the key sends none of its planner up readable, not

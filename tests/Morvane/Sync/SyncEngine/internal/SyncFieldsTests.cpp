@@ -192,18 +192,26 @@ TEST(SyncFields, WhatUnsealsAgreedFieldsAndWhatPeersMayWritePlain) {
     EXPECT_TRUE(SyncFields::unsealed(more, plainAgreed, {"settings"}, key()).newPlainKeys);
 }
 
-TEST(SyncFields, OnlyTheFirstEnvelopeDecidesWhetherAKeyOpens) {
+TEST(SyncFields, OneEnvelopeThatOpensProvesTheKeyWhateverWasSpoiltBesideIt) {
     using Fields = SyncFields::Fields;
     const JSONValue good(PlannerCrypto::encryptField("[]", key()));
     const JSONValue notJSON(PlannerCrypto::encryptField("nope", key()));
+    const SymmetricKey other = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 9));
+    const JSONValue foreign(PlannerCrypto::encryptField("[]", other));
     EXPECT_TRUE(SyncFields::keyOpens(Fields{{"classes", JSONValue("[]")}}, key()));
     EXPECT_TRUE(SyncFields::keyOpens(Fields{{"notes", good}, {"trash", JSONValue("ENC1:x")}}, key()));
-    // "classes" comes before "notes" in document order, whatever the map's order.
-    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"notes", good}, {"classes", JSONValue("ENC1:damaged")}}, key()));
-    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"assignments", notJSON}, {"notes", good}}, key()));
+    // "classes" comes before "notes" in document order: a spoilt or foreign first field
+    // does not hide the one that opens.
+    EXPECT_TRUE(SyncFields::keyOpens(Fields{{"notes", good}, {"classes", JSONValue("ENC1:damaged")}}, key()));
+    EXPECT_TRUE(SyncFields::keyOpens(Fields{{"assignments", notJSON}, {"notes", good}}, key()));
+    EXPECT_TRUE(SyncFields::keyOpens(Fields{{"classes", foreign}, {"notes", good}}, key()));
+    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"classes", JSONValue("ENC1:")}, {"assignments", notJSON}}, key()));
+    EXPECT_FALSE(SyncFields::keyOpens(Fields{{"classes", foreign}}, key()));
     EXPECT_TRUE(SyncFields::keyOpens(Fields{{"crypto", JSONValue("ENC1:x")}, {"classes", JSONValue(5)}}, key()));
-    const SymmetricKey other = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 9));
     EXPECT_FALSE(SyncFields::keyOpens(Fields{{"notes", good}}, other));
+    // opensSome asks for a sealed field that opens: none sealed is no proof.
+    EXPECT_FALSE(SyncFields::opensSome(Fields{{"classes", JSONValue("[]")}}, key()));
+    EXPECT_TRUE(SyncFields::opensSome(Fields{{"classes", foreign}, {"notes", good}}, key()));
 }
 
 }  // namespace
