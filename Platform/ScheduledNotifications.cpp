@@ -13,6 +13,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
@@ -142,6 +143,8 @@ void ScheduledNotifications::setCategories(std::vector<Category> categories) {
 }
 
 morvane::Task<void> ScheduledNotifications::add(Request request) {
+    for (std::string* text : {&request.content.title, &request.content.subtitle, &request.content.body})
+        if (text->size() > kLongestShownText) *text = shortQuote(*text, kLongestShownText);
     std::erase_if(pending_, [&](const Entry& entry) { return entry.request.identifier == request.identifier; });
     const Instant now = deps_.clock.now();
     std::optional<Instant> fire;

@@ -15,6 +15,7 @@
 #include "Platform/IntentsHost.h"
 #include "Platform/Log.h"
 #include "Platform/Notifications.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] static const std::vector<Action>& actions();
 
     static constexpr std::size_t kMaxWaiting = 8;
-    static constexpr std::size_t kLongestAnswer = 1000;
+    static constexpr std::size_t kLongestAnswer = kLongestShownText;
 
     struct Services {
         WebController& web;
