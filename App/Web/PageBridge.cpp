@@ -1,5 +1,6 @@
 #include "App/Web/PageBridge.h"
 
+#include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Offload.h"
 #include "Platform/ShortQuote.h"
@@ -10,15 +11,9 @@ namespace {
 
 using morvane::JSONObject;
 using morvane::JSONValue;
+using morvane::record::text;
 
 using Result = WebView::Result;
-
-std::optional<std::string> text(const JSONObject& message, std::string_view key) {
-    auto value = message[key];
-    if (!value) return std::nullopt;
-    auto string = value->stringValue();
-    return string ? std::optional<std::string>(*string) : std::nullopt;
-}
 
 bool flag(const JSONObject& message, std::string_view key) {
     auto value = message[key];
@@ -44,7 +39,7 @@ morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
     auto object = body.objectValue();
     if (!object) co_return Result::failure("Bad message");
     const JSONObject message = *object;
-    const auto type = text(message, "type");
+    const auto type = text(message["type"]);
     if (!type) co_return Result::failure("Bad message");
 
     if (*type == "chrome") {
@@ -80,16 +75,16 @@ void PageBridge::chromeMessage(const JSONObject& message) {
     for (auto [key, colour] : {std::pair{"sidebarBg", &chrome.sidebarBg},
                                {"sidebarBorder", &chrome.sidebarBorder},
                                {"mainBg", &chrome.mainBg}}) {
-        if (auto css = text(message, key))
+        if (auto css = text(message[key]))
             if (auto parsed = CSSColor::parse(*css)) *colour = *parsed;
     }
     chrome.dark = flag(message, "dark");
-    chrome.theme = text(message, "theme").value_or("system");
+    chrome.theme = text(message["theme"]).value_or("system");
     chrome_.set(std::move(chrome));
 }
 
 void PageBridge::snapshotMessage(const JSONObject& message) {
-    auto data = text(message, "data");
+    auto data = text(message["data"]);
     if (!data) return;
     // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
     if (newestText_ && *data == *newestText_) return;
@@ -185,8 +180,8 @@ void PageBridge::fanOut() {
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
     if (siteOverridden()) co_return Result::ok(true);
-    ExamAsk ask{text(message, "examId").value_or(""), text(message, "topicId").value_or(""),
-                text(message, "topic").value_or(""), text(message, "exam").value_or("")};
+    ExamAsk ask{text(message["examId"]).value_or(""), text(message["topicId"]).value_or(""),
+                text(message["topic"]).value_or(""), text(message["exam"]).value_or("")};
     if (ask.examId.empty() || ask.topicId.empty()) co_return Result::ok(false);
     const std::optional<PlannerSnapshot>& snapshot = current();
     const bool notificationsOn = snapshot ? snapshot->notificationsOn : true;
@@ -195,8 +190,8 @@ morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
 }
 
 morvane::Task<WebView::Result> PageBridge::musicMessage(JSONObject message) {
-    MusicRequest request{text(message, "app").value_or(""), text(message, "action").value_or(""), text(message, "uri"),
-                         text(message, "playlist"), flag(message, "shuffle")};
+    MusicRequest request{text(message["app"]).value_or(""), text(message["action"]).value_or(""), text(message["uri"]),
+                         text(message["playlist"]), flag(message, "shuffle")};
     if (!features_.music) co_return Result::ok("error");
     auto run = [music = features_.music, request = std::move(request)] { return music(request); };
     std::string answer = co_await morvane::offload(std::move(run));

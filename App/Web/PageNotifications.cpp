@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "App/Services/MacSettings.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -11,15 +12,9 @@ namespace {
 
 using morvane::JSONObject;
 using morvane::JSONValue;
+using morvane::record::text;
 
 using Result = WebView::Result;
-
-std::optional<std::string> text(const JSONObject& message, std::string_view key) {
-    auto value = message[key];
-    if (!value) return std::nullopt;
-    auto string = value->stringValue();
-    return string ? std::optional<std::string>(*string) : std::nullopt;
-}
 
 constexpr const char* kTimerIdentifier = "planner-timer";
 
@@ -45,13 +40,13 @@ std::string PageNotifications::permissionText(Notifications::Authorization statu
 morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
     if (!limit_.admitted()) co_return Result::ok(true);
     Notifications::Request request;
-    request.content.title = text(message, "title").value_or("");
-    request.content.body = text(message, "body").value_or("");
-    const std::string tag = text(message, "tag").value_or("");
+    request.content.title = text(message["title"]).value_or("");
+    request.content.body = text(message["body"]).value_or("");
+    const std::string tag = text(message["tag"]).value_or("");
     // Untagged notifications never replace each other.
     request.identifier = tag.empty() ? deps_.newIdentifier() : tag;
     if (request.identifier == kTimerIdentifier)
-        request.content.category = text(message, "kind") == "break" ? "TIMER_BREAK" : "TIMER";
+        request.content.category = text(message["kind"]) == "break" ? "TIMER_BREAK" : "TIMER";
     co_await deps_.notifications.add(std::move(request));
     co_return Result::ok(true);
 }
