@@ -10,16 +10,32 @@
 
 namespace talvor {
 
-std::optional<FileLock> FileLock::acquire(const std::filesystem::path& lockFile, std::chrono::milliseconds limit) {
+std::optional<FileLock> FileLock::acquire(const std::filesystem::path& lockFile, std::chrono::milliseconds limit,
+                                          std::error_code& error, const std::atomic<bool>* stop) {
+    error.clear();
     std::error_code ignored;
     std::filesystem::create_directories(lockFile.parent_path(), ignored);
     const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) return std::nullopt;
+    if (descriptor < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
     FileLock lock(descriptor);
     const auto giveUp = std::chrono::steady_clock::now() + limit;
-    // Writers hold it for one read and one write: a short poll, never an endless wait.
+    // Writers hold it for one read and one write: a short poll, which a stop can end.
     while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= giveUp) return std::nullopt;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error = std::error_code(errno, std::generic_category());
+            return std::nullopt;
+        }
+        if (stop && stop->load()) {
+            error = std::make_error_code(std::errc::operation_canceled);
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            error = std::make_error_code(std::errc::timed_out);
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return lock;

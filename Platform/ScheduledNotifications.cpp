@@ -12,7 +12,9 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
@@ -56,11 +58,6 @@ JSONValue encode(const Notifications::Request& request, Instant fire) {
                                 {"fire", millisOf(fire)}});
 }
 
-std::optional<std::string> textAt(const JSONObject& object, std::string_view key) {
-    if (auto value = object[key]; value && value->stringValue()) return *value->stringValue();
-    return std::nullopt;
-}
-
 std::optional<int> smallInteger(const JSONValue& value) {
     const auto number = value.numberValue();
     if (!number || *number != std::trunc(*number) || std::fabs(*number) > 1e6) return std::nullopt;
@@ -72,11 +69,11 @@ std::optional<std::pair<Notifications::Request, Instant>> decode(const JSONValue
     const auto object = value.objectValue();
     if (!object) return std::nullopt;
     Notifications::Request request;
-    auto identifier = textAt(*object, "identifier");
-    auto title = textAt(*object, "title");
-    auto subtitle = textAt(*object, "subtitle");
-    auto body = textAt(*object, "body");
-    auto category = textAt(*object, "category");
+    auto identifier = morvane::record::text((*object)["identifier"]);
+    auto title = morvane::record::text((*object)["title"]);
+    auto subtitle = morvane::record::text((*object)["subtitle"]);
+    auto body = morvane::record::text((*object)["body"]);
+    auto category = morvane::record::text((*object)["category"]);
     const auto sound = (*object)["sound"];
     const auto userInfo = (*object)["userInfo"];
     const auto trigger = (*object)["trigger"];
@@ -142,6 +139,8 @@ void ScheduledNotifications::setCategories(std::vector<Category> categories) {
 }
 
 morvane::Task<void> ScheduledNotifications::add(Request request) {
+    for (std::string* text : {&request.content.title, &request.content.subtitle, &request.content.body})
+        if (text->size() > kLongestShownText) *text = shortQuote(*text, kLongestShownText);
     std::erase_if(pending_, [&](const Entry& entry) { return entry.request.identifier == request.identifier; });
     const Instant now = deps_.clock.now();
     std::optional<Instant> fire;

@@ -32,6 +32,8 @@ namespace talvor {
 // with every due instant: the loop's timers do not count the time the machine sleeps, the
 // wall clock does, so a reminder is never held past its minute by a suspend.
 //
+// A title, subtitle or body is kept and shown as `shortQuote` cuts a shown text.
+//
 // At start, the file's calendar requests whose minute ended while the program was not running
 // are dropped, and the interval requests that fell due are delivered. A file that does not
 // read is set aside (its name gets ".damaged") and the list starts empty.

@@ -17,4 +17,9 @@ namespace talvor {
     return std::string(text.substr(0, end)) + "\u2026";
 }
 
+// What a notification or a widget keeps of a planner's text (a title, a class's name, an
+// answer), cut by `shortQuote`: far more than either shows, and a bound on what a page's
+// runaway text makes the files they are kept in hold.
+inline constexpr std::size_t kLongestShownText = 1000;
+
 }  // namespace talvor

@@ -168,8 +168,10 @@ std::string WidgetData::json() const {
 }
 
 std::error_code WidgetData::save(const std::filesystem::path& support) const {
+    const std::string text = json();
+    if (text.size() > kLargestFeed) return std::make_error_code(std::errc::file_too_large);
     // The program writes the feed anew from the page's next snapshot.
-    return SharedFolder::writeAtomically(file(support), json(), SharedFolder::Durability::rebuilt);
+    return SharedFolder::writeAtomically(file(support), text, SharedFolder::Durability::rebuilt);
 }
 
 std::filesystem::path WidgetData::file(const std::filesystem::path& support) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -103,11 +104,17 @@ struct WidgetData {
     // "widget.json" in the support folder.
     [[nodiscard]] static std::filesystem::path file(const std::filesystem::path& support);
 
-    // The program's side: replaces the file atomically, 0600 in folders made 0700.
+    // The largest feed the widgets read: the program writes a few kilobytes, and a file larger
+    // than this has been damaged, or was put there.
+    static constexpr std::size_t kLargestFeed = 8 * 1024 * 1024;
+
+    // The program's side: replaces the file atomically, 0600 in folders made 0700. A feed past
+    // kLargestFeed, which the widgets would refuse, is not written (`std::errc::file_too_large`):
+    // they go on with the one they have.
     [[nodiscard]] std::error_code save(const std::filesystem::path& support) const;
 
     // The widgets' side, built with the widget library. `load` reads the file once: none when
-    // it is missing, not a regular file, over 8 MiB, not UTF-8 or not a whole feed.
+    // it is missing, not a regular file, over kLargestFeed, not UTF-8 or not a whole feed.
     [[nodiscard]] static std::optional<WidgetData> load(const std::filesystem::path& support);
     // The file's text as `load` reads it: none when it is missing, not a regular file or too large.
     [[nodiscard]] static std::optional<std::string> text(const std::filesystem::path& support);

@@ -10,15 +10,8 @@
 
 namespace talvor {
 
-namespace {
-
-// A feed larger than this is no feed: the program writes a few kilobytes.
-constexpr std::size_t kFeedLimit = 8 * 1024 * 1024;
-
-}  // namespace
-
 std::optional<std::string> WidgetData::text(const std::filesystem::path& support) {
-    return SharedFolder::readRegular(file(support), kFeedLimit);
+    return SharedFolder::readRegular(file(support), kLargestFeed);
 }
 
 std::optional<WidgetData> WidgetData::load(const std::filesystem::path& support) {

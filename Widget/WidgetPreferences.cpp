@@ -94,17 +94,24 @@ std::vector<WidgetFamily> WidgetPreferences::families(std::string_view kind) {
     return {F::systemSmall, F::systemMedium};
 }
 
-void WidgetPreferences::change(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop, const Log& log,
-                               const std::function<void(WidgetPreferences&)>& change) {
+std::error_code WidgetPreferences::change(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop,
+                                          const Log& log, const std::function<void(WidgetPreferences&)>& change,
+                                          std::chrono::milliseconds wait, const std::atomic<bool>* stop) {
     std::filesystem::path lockFile = file;
     lockFile += ".lock";
-    const Log said = log ? log : Log([](const std::string&) {});
-    const std::optional<FileLock> lock = FileLock::acquire(lockFile, kLockWait);
-    if (!lock) said("the widgets' preferences stayed locked; " + file.string() + " is changed without the lock");
-    FileDefaults defaults(files, file, loop, said);
+    std::error_code error;
+    const std::optional<FileLock> lock = FileLock::acquire(lockFile, wait, error, stop);
+    if (!lock) return error;
+    FileDefaults defaults(files, file, loop, log ? log : Log([](const std::string&) {}));
     WidgetPreferences preferences(defaults);
     change(preferences);
     defaults.save();
+    return {};
+}
+
+std::string WidgetPreferences::notChanged(const std::filesystem::path& file, std::error_code error) {
+    if (error == std::errc::timed_out) return "another writer kept " + file.string() + " locked: nothing was changed";
+    return "could not lock " + file.string() + " (" + error.message() + "): nothing was changed";
 }
 
 std::filesystem::path WidgetPreferences::file(const Folders& folders) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
@@ -31,11 +34,17 @@ public:
 
     // Changes the preferences file as one of its writers (the command line, the host's drags, a
     // second host): under a lock on the file's ".lock" beside it, the file is read afresh, changed
-    // and written, so that no writer loses another's change. Without the lock after a second
-    // (a writer stuck), it is still read afresh just before the write, and `log` says so.
-    static void change(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop, const Log& log,
-                       const std::function<void(WidgetPreferences&)>& change);
-    static constexpr std::chrono::seconds kLockWait{1};
+    // and written, so that no writer loses another's change. Waits up to `wait` for the lock (no
+    // longer once `stop` is set) and never writes without it: then nothing is changed and the
+    // error says why (see FileLock::acquire). `log` hears of a damaged file or a failed write.
+    static std::error_code change(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop,
+                                  const Log& log, const std::function<void(WidgetPreferences&)>& change,
+                                  std::chrono::milliseconds wait = kLockWait, const std::atomic<bool>* stop = nullptr);
+    // Writers hold the lock for one read and one write of a small file: one that waits this long
+    // waits on a writer that is stuck, or on a machine too busy to notice.
+    static constexpr std::chrono::seconds kLockWait{10};
+    // What to tell of a change to `file` that was not made for `error`.
+    [[nodiscard]] static std::string notChanged(const std::filesystem::path& file, std::error_code error);
 
     // Where the desktop leaves room for windows (the screen less its panels), in its points.
     struct Area {

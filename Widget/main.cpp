@@ -32,6 +32,7 @@
 #include "Widget/WidgetIntents.h"
 #include "Widget/WidgetLayout.h"
 #include "Widget/WidgetPreferences.h"
+#include "Widget/WidgetPreferencesWriter.h"
 #include "Widget/WidgetsCommandLine.h"
 
 namespace {
@@ -111,8 +112,7 @@ struct Host {
                     .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
                     .moved =
                         [this, kind](int x, int y) {
-                            WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, writeLog,
-                                                      [&](WidgetPreferences& p) { p.moved(kind, x, y); });
+                            preferences.change([kind, x, y](WidgetPreferences& p) { p.moved(kind, x, y); });
                         },
                 });
             found = windows.emplace(kind, Shown{std::move(window), {}}).first;
@@ -177,6 +177,7 @@ struct Host {
     PosixFiles files;
     Folders folders;
     std::optional<FileDefaults> defaults;
+    WidgetPreferencesWriter preferences{WidgetPreferences::file(folders), writeLog};
     WidgetTicks ticks;
     GioLauncher launcher;
     WidgetIntents intents;
@@ -201,22 +202,29 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     PosixFiles files;
     const Folders folders = Folders::fromEnvironment();
+    const std::filesystem::path file = WidgetPreferences::file(folders);
+    const auto change = [&](const std::function<void(WidgetPreferences&)>& edit) {
+        const std::error_code error = WidgetPreferences::change(files, file, loop, writeLog, edit);
+        if (error) writeLog(WidgetPreferences::notChanged(file, error));
+        return !error;
+    };
     bool removed = false;
     switch (line.action) {
         case WidgetsCommandLine::Action::list: {
-            FileDefaults defaults(files, WidgetPreferences::file(folders), loop, writeLog);
+            FileDefaults defaults(files, file, loop, writeLog);
             for (const ShownWidget& widget : WidgetPreferences(defaults).widgets())
                 std::printf("%s %s %g %g\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
                             widget.x, widget.y);
             return 0;
         }
-        case WidgetsCommandLine::Action::add:
-            WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, writeLog,
-                                      [&](WidgetPreferences& p) { p.add(line.kind, line.family, workArea()); });
+        case WidgetsCommandLine::Action::add: {
+            // Found before the lock: opening the display takes a while.
+            const std::optional<WidgetPreferences::Area> area = workArea();
+            if (!change([&](WidgetPreferences& p) { p.add(line.kind, line.family, area); })) return 1;
             break;
+        }
         case WidgetsCommandLine::Action::remove:
-            WidgetPreferences::change(files, WidgetPreferences::file(folders), loop, writeLog,
-                                      [&](WidgetPreferences& p) { removed = p.remove(line.kind); });
+            if (!change([&](WidgetPreferences& p) { removed = p.remove(line.kind); })) return 1;
             if (!removed) {
                 std::fprintf(stderr, "talvor-widgets: the %s widget is not shown\n", line.kind.c_str());
                 return 1;

@@ -75,6 +75,25 @@ const cases = {
     const got = await outcome(handlers.planner.postMessage({ data: 'x'.repeat(16 * 1024 * 1024) }));
     return [[got, received], [{ error: 'Bad message' }, []]];
   },
+  // The cap counts the UTF-8 bytes the program receives: two-, three- and four-byte characters
+  // whose UTF-16 units stay far below it, and requests just within it.
+  async aRequestTooLongInBytesIsRefusedUnread() {
+    const mega = 1024 * 1024;
+    const cases = [
+      ['\u00e9'.repeat(8 * mega), 'Bad message'],
+      ['\u00e9'.repeat(8 * mega - 64), 'crossed'],
+      ['\u4e00'.repeat(6 * mega), 'Bad message'],
+      ['\u{1F600}'.repeat(4 * mega + 16), 'Bad message'],
+      ['\u{1F600}'.repeat(4 * mega - 16), 'crossed'],
+    ];
+    const got = [];
+    for (const [data] of cases) {
+      const { handlers, received } = page(async () => 'true');
+      const answer = await outcome(handlers.planner.postMessage({ data }));
+      got.push(answer.error || (received.length === 1 && received[0].length > data.length ? 'crossed' : 'lost'));
+    }
+    return [got, cases.map(([, wanted]) => wanted)];
+  },
   async repliesOutOfOrderReachTheirOwnMessages() {
     const { handlers } = page((text) => {
       const { wait, n } = JSON.parse(text);

@@ -3,11 +3,35 @@
 // registered under its name and sends back the reply's JSON text or the error.
 //
 // A request longer than the largest planner state by far (a few megabytes) is refused here, unread:
-// reading it, and the program decoding it, would hold the window for seconds.
+// reading it, and the program decoding it, would hold the window for seconds. Its length is counted
+// in the UTF-8 bytes the program receives, not in the page's UTF-16 units, of which each is up to
+// three bytes.
 (() => {
   'use strict';
-  const maxRequestLength = 16 * 1024 * 1024;
+  const maxRequestBytes = 16 * 1024 * 1024;
   const maxQuoted = 64;
+
+  // Counts only as far as the cap: a surrogate pair is four bytes, a lone surrogate three (the
+  // replacement character it becomes).
+  function tooLong(text) {
+    if (text.length > maxRequestBytes) return true;
+    if (text.length * 3 <= maxRequestBytes) return false;
+    let bytes = 0;
+    for (let i = 0; i < text.length && bytes <= maxRequestBytes; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) {
+        bytes += 1;
+      } else if (unit < 0x800) {
+        bytes += 2;
+      } else if ((unit & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        i++;
+      } else {
+        bytes += 3;
+      }
+    }
+    return bytes > maxRequestBytes;
+  }
 
   // A reply is "<id>:" and then "=" with the reply's JSON text (none: empty), or "!" with the error.
   function reply(id, answer) {
@@ -27,7 +51,7 @@
     const number = /^(\d{1,15}):/.exec(detail.slice(0, 16));
     if (!number) return;
     const id = Number(number[1]);
-    if (detail.length > maxRequestLength) {
+    if (tooLong(detail)) {
       reply(id, '!Bad message');
       return;
     }

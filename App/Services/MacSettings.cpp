@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <utility>
+
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -21,14 +22,7 @@ std::int64_t IntKey::operator()(const Defaults& defaults) const {
 std::int64_t IntKey::inRange(const Defaults& defaults, Fraction fraction) const {
     std::optional<std::int64_t> stored = defaults.integer(name);
     const std::optional<double> number = fraction == Fraction::cut ? defaults.number(name) : std::nullopt;
-    if (!stored && number && !std::isnan(*number)) {
-        if (*number >= 0x1p63)
-            stored = std::numeric_limits<std::int64_t>::max();
-        else if (*number < -0x1p63)
-            stored = std::numeric_limits<std::int64_t>::min();
-        else
-            stored = static_cast<std::int64_t>(*number);
-    }
+    if (!stored && number && !std::isnan(*number)) stored = morvane::record::saturatedWholeNumber(*number);
     return stored && *stored >= least ? *stored : fallback;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unicode/timezone.h>
 
+#include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/Offload.h"
 #include "Platform/ShortQuote.h"
 
@@ -11,15 +12,9 @@ namespace {
 
 using morvane::JSONObject;
 using morvane::JSONValue;
+using morvane::record::text;
 
 using Result = WebView::Result;
-
-std::optional<std::string> text(const JSONObject& message, std::string_view key) {
-    auto value = message[key];
-    if (!value) return std::nullopt;
-    auto string = value->stringValue();
-    return string ? std::optional<std::string>(*string) : std::nullopt;
-}
 
 bool flag(const JSONObject& message, std::string_view key) {
     auto value = message[key];
@@ -50,7 +45,7 @@ bool PageBridge::siteOverridden() const {
 morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
     auto object = body.objectValue();
     if (!object) co_return Result::failure("Bad message");
-    const auto type = text(*object, "type");
+    const auto type = text((*object)["type"]);
     if (!type) co_return Result::failure("Bad message");
     // Before the message is shared: its text is taken from it, not copied.
     if (*type == "snapshot") {
@@ -88,11 +83,11 @@ void PageBridge::chromeMessage(const JSONObject& message) {
     for (auto [key, colour] : {std::pair{"sidebarBg", &chrome.sidebarBg},
                                {"sidebarBorder", &chrome.sidebarBorder},
                                {"mainBg", &chrome.mainBg}}) {
-        if (auto css = text(message, key))
+        if (auto css = text(message[key]))
             if (auto parsed = CSSColor::parse(*css)) *colour = *parsed;
     }
     chrome.dark = flag(message, "dark");
-    chrome.theme = text(message, "theme").value_or("system");
+    chrome.theme = text(message["theme"]).value_or("system");
     chrome_.set(std::move(chrome));
 }
 
@@ -113,8 +108,8 @@ void PageBridge::tell(const std::optional<PlannerSnapshot>& snapshot) {
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
     if (siteOverridden()) co_return Result::ok(true);
-    ExamAsk ask{text(message, "examId").value_or(""), text(message, "topicId").value_or(""),
-                text(message, "topic").value_or(""), text(message, "exam").value_or("")};
+    ExamAsk ask{text(message["examId"]).value_or(""), text(message["topicId"]).value_or(""),
+                text(message["topic"]).value_or(""), text(message["exam"]).value_or("")};
     if (ask.examId.empty() || ask.topicId.empty()) co_return Result::ok(false);
     const std::optional<PlannerSnapshot>& snapshot = pacing_.current();
     const bool notificationsOn = snapshot ? snapshot->notificationsOn : true;
@@ -123,8 +118,8 @@ morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {
 }
 
 morvane::Task<WebView::Result> PageBridge::musicMessage(JSONObject message) {
-    MusicRequest request{text(message, "app").value_or(""), text(message, "action").value_or(""), text(message, "uri"),
-                         text(message, "playlist"), flag(message, "shuffle")};
+    MusicRequest request{text(message["app"]).value_or(""), text(message["action"]).value_or(""), text(message["uri"]),
+                         text(message["playlist"]), flag(message, "shuffle")};
     if (!features_.music) co_return Result::ok("error");
     auto run = [music = features_.music, request = std::move(request)] { return music(request); };
     std::string answer = co_await morvane::offload(std::move(run));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "App/Services/MacSettings.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -11,20 +12,18 @@ namespace {
 
 using morvane::JSONObject;
 using morvane::JSONValue;
+using morvane::record::text;
 
 using Result = WebView::Result;
 
-std::optional<std::string> text(const JSONObject& message, std::string_view key) {
-    auto value = message[key];
-    if (!value) return std::nullopt;
-    auto string = value->stringValue();
-    return string ? std::optional<std::string>(*string) : std::nullopt;
-}
-
 constexpr const char* kTimerIdentifier = "planner-timer";
-constexpr morvane::MainLoop::Duration kMinute{60'000};
 
 }  // namespace
+
+PageNotifications::PageNotifications(Dependencies dependencies)
+    : deps_(std::move(dependencies)),
+      limit_(deps_.log, "the page asked for more than " + std::to_string(NotificationLimit::kPerMinute) +
+                            " notifications in a minute: the rest of them are dropped") {}
 
 std::string PageNotifications::permissionText(Notifications::Authorization status) {
     switch (status) {
@@ -38,30 +37,16 @@ std::string PageNotifications::permissionText(Notifications::Authorization statu
     return "default";
 }
 
-bool PageNotifications::admitted() {
-    const morvane::MainLoop::Duration now = morvane::MainLoop::current().now();
-    while (!shownAt_.empty() && shownAt_.front() + kMinute <= now) shownAt_.pop_front();
-    if (shownAt_.size() >= kPerMinute) {
-        if (!std::exchange(dropping_, true))
-            deps_.log("the page asked for more than " + std::to_string(kPerMinute) +
-                      " notifications in a minute: the rest of them are dropped");
-        return false;
-    }
-    dropping_ = false;
-    shownAt_.push_back(now);
-    return true;
-}
-
 morvane::Task<WebView::Result> PageNotifications::notify(JSONObject message) {
-    if (!admitted()) co_return Result::ok(true);
+    if (!limit_.admitted()) co_return Result::ok(true);
     Notifications::Request request;
-    request.content.title = text(message, "title").value_or("");
-    request.content.body = text(message, "body").value_or("");
-    const std::string tag = text(message, "tag").value_or("");
+    request.content.title = text(message["title"]).value_or("");
+    request.content.body = text(message["body"]).value_or("");
+    const std::string tag = text(message["tag"]).value_or("");
     // Untagged notifications never replace each other.
     request.identifier = tag.empty() ? deps_.newIdentifier() : tag;
     if (request.identifier == kTimerIdentifier)
-        request.content.category = text(message, "kind") == "break" ? "TIMER_BREAK" : "TIMER";
+        request.content.category = text(message["kind"]) == "break" ? "TIMER_BREAK" : "TIMER";
     co_await deps_.notifications.add(std::move(request));
     co_return Result::ok(true);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 
+#include "App/Services/NotificationLimit.h"
 #include "Morvane/JSON/JSONObject.h"
-#include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
 #include "Platform/Log.h"
@@ -19,8 +17,8 @@ namespace talvor {
 // "pushEnable" ask for permission (only while undetermined) and report it, "pushState" reports
 // without asking. Replies are the bridge's values.
 //
-// At most `kPerMinute` notifications show in any minute; the page's others are dropped (still
-// answered true), and each run of drops is logged once, so a page cannot flood the desktop.
+// The page's notifications past the limit of a minute are dropped (still answered true), so a
+// page cannot flood the desktop.
 class PageNotifications {
 public:
     struct Dependencies {
@@ -35,9 +33,7 @@ public:
         std::function<std::string()> newIdentifier;
         Log log = [](const std::string&) {};
     };
-    static constexpr std::size_t kPerMinute = 20;
-
-    explicit PageNotifications(Dependencies dependencies) : deps_(std::move(dependencies)) {}
+    explicit PageNotifications(Dependencies dependencies);
 
     morvane::Task<WebView::Result> notify(morvane::JSONObject message);
     morvane::Task<WebView::Result> notifyPermission(morvane::JSONObject message);
@@ -50,12 +46,8 @@ public:
 private:
     morvane::Task<Notifications::Authorization> permissionSteps();
 
-    [[nodiscard]] bool admitted();
-
     Dependencies deps_;
-    // When the notifications of the last minute were shown, oldest first.
-    std::deque<morvane::MainLoop::Duration> shownAt_;
-    bool dropping_ = false;
+    NotificationLimit limit_;
 };
 
 }  // namespace talvor

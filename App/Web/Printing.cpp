@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
+#include "Morvane/Model/RecordReading.h"
+
 namespace talvor {
-
-namespace {
-
-std::optional<std::string> text(const morvane::JSONObject& message, std::string_view key) {
-    auto value = message[key];
-    if (!value) return std::nullopt;
-    auto string = value->stringValue();
-    return string ? std::optional<std::string>(*string) : std::nullopt;
-}
-
-}  // namespace
 
 Printing::Printing(Printer& printer, std::function<std::string()> siteURL)
     : printer_(printer), siteURL_(std::move(siteURL)) {}
@@ -27,7 +18,8 @@ Printer::Settings Printing::settings() {
 }
 
 morvane::Task<WebView::Result> Printing::printMessage(morvane::JSONObject message) {
-    printHTML(text(message, "html").value_or(""), text(message, "title").value_or("Talvor Planner"));
+    using morvane::record::text;
+    printHTML(text(message["html"]).value_or(""), text(message["title"]).value_or("Talvor Planner"));
     co_return WebView::Result::ok(true);
 }
 

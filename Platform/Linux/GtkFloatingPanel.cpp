@@ -6,6 +6,7 @@
 
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/WorkArea.h"
+#include "Platform/StyleSheetColor.h"
 
 namespace talvor {
 

@@ -8,6 +8,7 @@
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
+#include "Platform/StyleSheetColor.h"
 
 namespace talvor {
 
@@ -70,8 +71,8 @@ HUDPanel::Size GtkHUDPanel::setContent(const TimerHUDView& view) {
                   "@define-color talvor_hud_icon %s;\n@define-color talvor_hud_text %s;\n"
                   "@define-color talvor_hud_detail %s;\n"
                   ".talvor-hud-title { font-size: %.0fpx; }\n.talvor-hud-detail { font-size: %.0fpx; }\n",
-                  rgba(view.iconColor, view.iconColor.opacity).c_str(), rgba(text, 1).c_str(), rgba(text, 0.6).c_str(),
-                  view.titlePoints, view.detailPoints);
+                  rgba(view.iconColor).c_str(), rgba(text, 1).c_str(), rgba(text, 0.6).c_str(), view.titlePoints,
+                  view.detailPoints);
     gtk_css_provider_load_from_data(css_.get(), values, -1, nullptr);
 
     if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(window_))) gtk_widget_destroy(old);

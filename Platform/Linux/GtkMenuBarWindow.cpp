@@ -13,6 +13,7 @@
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
+#include "Platform/StyleSheetColor.h"
 
 namespace talvor {
 namespace {
@@ -42,14 +43,6 @@ void panel_column_class_init(PanelColumnClass* type) {
 }
 
 void panel_column_init(PanelColumn*) {}
-
-std::string rgba(const Color& colour, double opacity = 1) {
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(std::lround(colour.red * 255)),
-                  static_cast<int>(std::lround(colour.green * 255)), static_cast<int>(std::lround(colour.blue * 255)),
-                  colour.opacity * opacity);
-    return text;
-}
 
 // What the panel says in place of its timer and list.
 GtkWidget* message(const std::string& said) {

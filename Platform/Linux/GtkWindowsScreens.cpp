@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "Platform/StyleSheetColor.h"
+
 // The main window's screens over the web view (the loading, offline and welcome screens) and
 // their motion on the window's frame clock.
 namespace talvor {
@@ -184,9 +186,8 @@ void GtkWindows::showWelcomeScreen() {
     // logo, title, subtitle
     gtk_label_set_text(GTK_LABEL(g_list_nth_data(children, 2)), welcome_->subtitle.c_str());
     g_list_free(children);
-    const auto rgb = [](const Color& c) {
-        return "rgba(" + std::to_string(int(c.red * 255)) + "," + std::to_string(int(c.green * 255)) + "," +
-               std::to_string(int(c.blue * 255)) + "," + std::to_string(c.alpha) + ")";
+    const auto rgb = [](const MainWindowView::Color& c) {
+        return rgba(talvor::Color{c.red, c.green, c.blue, c.alpha});
     };
     const std::string colours = "@define-color talvor_welcome_fill " + rgb(welcome_->buttonFill) +
                                 ";\n@define-color talvor_welcome_text " + rgb(welcome_->buttonText) + ";\n";

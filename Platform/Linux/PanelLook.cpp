@@ -60,14 +60,6 @@ const char* iconName(std::string_view symbol) {
     return "image-missing-symbolic";
 }
 
-std::string rgba(const Color& color, double opacity) {
-    char text[96];
-    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.red * 255)),
-                  static_cast<int>(std::lround(color.green * 255)), static_cast<int>(std::lround(color.blue * 255)),
-                  opacity);
-    return text;
-}
-
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius) {
     cairo_new_sub_path(cairo);
     cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);

@@ -19,8 +19,6 @@ inline constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
 
 // A symbol's icon of the desktop's theme; "image-missing-symbolic" for one without.
 [[nodiscard]] const char* iconName(std::string_view symbol);
-// "rgba(r, g, b, a)" for a style sheet.
-[[nodiscard]] std::string rgba(const Color& color, double opacity);
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius);
 // Draws a one-pixel edge in the theme's border colour round a panel's window, over what it
 // holds, where no compositor shows its shadow: without one a panel would read as part of the

@@ -40,7 +40,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 using testsupport::kEventWait;
-using testsupport::percentEncoded;
 using testsupport::ProgramOnStub;
 using testsupport::stillAfter;
 using testsupport::waitFor;
@@ -215,7 +214,7 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     EXPECT_EQ(copies()[0].filename(), "notes.pdf");
     EXPECT_EQ(
         occurrences(stub.log(), "talvor-planner: open talvorplanner://add?text=Essay%20%26%3D%2B%23%0A%20%C3%A9&file=" +
-                                    percentEncoded(copies()[0].string()) +
+                                    morvane::WebURL::percentEncode(copies()[0].string(), testsupport::kUnreserved) +
                                     "&url=https%3A%2F%2Fexample.org%2Fx&label=Essay%20%26%3D%2B%23%0A%20%C3%A9\n"),
         1u)
         << stub.log();

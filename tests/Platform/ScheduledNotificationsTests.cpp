@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/ShortQuote.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakeNotifications.h"
@@ -267,6 +268,29 @@ TEST(ScheduledNotifications, ADamagedFileIsSetAside) {
         EXPECT_EQ(f.files.contents.contains(f.file), !c.setAside);
         EXPECT_EQ(f.logged.size(), c.setAside ? 1u : 0u);
     }
+}
+
+// A runaway title (3.5 M CJK characters, 10.5 MB) and the same as subtitle and body: each is cut
+// as a shown text is before the request is kept in the file, or shown at once.
+TEST(ScheduledNotifications, HugeTextsAreCutBeforeTheyAreKeptOrShown) {
+    Fixture f;
+    f.open();
+    std::string huge;
+    for (int n = 0; n < 3'500'000; ++n) huge += "\u4E00";
+    const std::string cut = shortQuote(huge, kLongestShownText);
+    ASSERT_LE(cut.size(), kLongestShownText + 3);
+    f.add({"later-a", {huge, huge, huge, true, "DUE", {}}, Interval{60}});
+    f.add({"now", {huge, huge, huge, true, "", {}}, {}});
+    std::vector<Notifications::Content> pending;
+    auto collect = [&]() -> morvane::Task<void> {
+        for (const Request& r : co_await f.centre->pending()) pending.push_back(r.content);
+    };
+    morvane::spawn(collect());
+    f.loop.runUntilIdle();
+    const Notifications::Content wanted{cut, cut, cut, true, "DUE", {}};
+    EXPECT_EQ(pending, std::vector<Notifications::Content>{wanted});
+    EXPECT_LT(f.files.contents.at(f.file).size(), 4 * kLongestShownText);
+    EXPECT_EQ(f.shows(), std::vector<std::string>{"@0 server.show now " + cut + " (" + cut + ") / " + cut});
 }
 
 TEST(ScheduledNotifications, ResponsesReachTheHandler) {

@@ -58,6 +58,33 @@ TEST(WidgetData, GoldenFeedsWriteBackByteForByte) {
     EXPECT_EQ(full->streak->hist.at("2025-03-06"), 2);
 }
 
+// The program writes no feed the widgets would refuse: one of exactly their cap is written and
+// read, one byte more is not written, and the feed already there stays.
+TEST(WidgetData, AFeedPastTheWidgetsCapIsNotWritten) {
+    testsupport::TemporaryFolder support;
+    WidgetData feed;
+    feed.updated = 1741600000;
+    feed.signedIn = true;
+    feed.today.push_back({"a", "", "", "", 1741600000, false});
+    const std::size_t frame = feed.json().size();
+    WidgetData before = feed;
+    before.today.front().title = "Before";
+    ASSERT_FALSE(before.save(support.path()));
+    const struct {
+        std::size_t size;
+        bool written;
+    } cases[] = {{WidgetData::kLargestFeed, true}, {WidgetData::kLargestFeed + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        feed.today.front().title = std::string(c.size - frame, 'x');
+        ASSERT_EQ(feed.json().size(), c.size);
+        const std::error_code error = feed.save(support.path());
+        EXPECT_EQ(error, c.written ? std::error_code() : std::make_error_code(std::errc::file_too_large));
+        EXPECT_EQ(WidgetData::load(support.path()), c.written ? feed : before);
+        ASSERT_FALSE(before.save(support.path()));
+    }
+}
+
 TEST(WidgetData, NullOptionalsReadAsAbsentAndAreLeftOut) {
     const auto feed = WidgetData::read(golden("nulls.json"));
     ASSERT_TRUE(feed);

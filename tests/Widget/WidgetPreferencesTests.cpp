@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/FileDefaults.h"
+#include "Platform/FileLock.h"
 #include "Platform/PosixFiles.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -101,6 +102,39 @@ TEST(WidgetPreferences, WritersAtOnceTakeTurnsUnderTheLock) {
         WidgetPreferences(defaults).widgets(),
         (std::vector<ShownWidget>{{"DueToday", F::systemMedium, 100, 100}, {"StudyTimer", F::systemSmall, 100, 100}}));
     EXPECT_EQ(logged, std::vector<std::string>{});
+}
+
+// A writer that cannot have the lock writes nothing, and says why: another writer holds it all
+// the while, or the lock file cannot be made.
+TEST(WidgetPreferences, AChangeWithoutTheLockIsNotMade) {
+    testsupport::TemporaryFolder folder;
+    PosixFiles files;
+    morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
+    const auto add = [](WidgetPreferences& p) { p.add("Streak", F::systemSmall); };
+    const auto held = folder.path() / "held" / "widgets.json";
+    std::error_code error;
+    const std::optional<FileLock> lock =
+        FileLock::acquire(held.string() + ".lock", std::chrono::milliseconds(0), error);
+    ASSERT_TRUE(lock);
+    // Under a regular file, no folder and no lock file can be made.
+    ASSERT_FALSE(files.writeAtomically(folder.path() / "plain", "x"));
+    const auto underAFile = folder.path() / "plain" / "widgets.json";
+    const struct {
+        std::filesystem::path file;
+        std::errc error;
+        std::string told;
+    } cases[] = {
+        {held, std::errc::timed_out, "another writer kept " + held.string() + " locked: nothing was changed"},
+        {underAFile, std::errc::not_a_directory,
+         "could not lock " + underAFile.string() + " (Not a directory): nothing was changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        error = WidgetPreferences::change(files, c.file, loop, nullptr, add, std::chrono::milliseconds(50));
+        EXPECT_EQ(error, c.error);
+        EXPECT_FALSE(files.exists(c.file));
+        EXPECT_EQ(WidgetPreferences::notChanged(c.file, error), c.told);
+    }
 }
 
 TEST(WidgetPreferences, AddMoveRemoveAndSkipWhatThisHostDoesNotKnow) {

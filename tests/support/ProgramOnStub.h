@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,20 +24,8 @@
 
 namespace testsupport {
 
-// Every byte outside the unreserved ones as %XX.
-inline std::string percentEncoded(const std::string& text) {
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
+// Every byte but the unreserved ones ("-._~", letters and digits) escaped, for a query's value.
+inline constexpr morvane::WebURL::PercentEncodeSet kUnreserved = morvane::WebURL::PercentEncodeSet::keeping("-._~");
 
 // The real program (the display tests' plannerProgram()) on the stub planner page, which a server
 // of its own serves and whose calls it tells that server of: the test reads what the program
@@ -82,7 +71,8 @@ public:
         std::string query = setup.query;
         if (setup.commands) query += (query.empty() ? "" : "&") + std::string("commands=commands.json");
         if (!setup.stubState.empty())
-            query += (query.empty() ? "" : "&") + std::string("stub=") + percentEncoded(setup.stubState);
+            query += (query.empty() ? "" : "&") + std::string("stub=") +
+                     morvane::WebURL::percentEncode(setup.stubState, kUnreserved);
         const std::string site = setup.site.value_or(server.url("/planner.html" + (query.empty() ? "" : "?" + query)));
         const auto properties = folder.path() / "properties.json";
         std::ofstream(properties) << R"({"PlannerURL": ")" << site << R"("})";

@@ -34,7 +34,9 @@ IntentFeatures::IntentFeatures(Services services)
                 std::move(services.calendar),
                 std::move(services.startNextSession),
                 std::move(services.summary)},
-      log_(std::move(services.log)) {}
+      log_(std::move(services.log)),
+      answers_(log_, "the program's actions answered more than " + std::to_string(NotificationLimit::kPerMinute) +
+                         " times in a minute: the rest of their answers are left out") {}
 
 void IntentFeatures::offer(AppActions& actions) {
     offerIntents(host, services_);
@@ -165,6 +167,7 @@ morvane::Task<std::string> IntentFeatures::answer(Action action, AppActions::Val
 morvane::Task<void> IntentFeatures::run(Action action, AppActions::Value value) {
     const std::string text = co_await answer(action, std::move(value));
     if (text.empty()) co_return;  // opening an assignment shows it
+    if (!answers_.admitted()) co_return;
     const IntentDefinition* intent = host.intent(action.intent);
     Notifications::Content content;
     content.title = intent ? intent->title : action.name;

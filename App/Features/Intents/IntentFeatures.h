@@ -14,21 +14,24 @@
 
 #include "App/Features/Intents/CompletionIntents.h"
 #include "App/Features/Intents/IntentServices.h"
+#include "App/Services/NotificationLimit.h"
 #include "App/Web/PageBridge.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/AppActions.h"
 #include "Platform/IntentsHost.h"
 #include "Platform/Log.h"
 #include "Platform/Notifications.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
 // The program's intents, made at launch: the host with everything offered to it, the goal
 // phrases among the snapshot's consumers, and each intent a student starts by hand as one of
 // the program's actions, whose answer (or failure) comes back as a notification of at most
-// kLongestAnswer bytes. At most kMaxWaiting actions run at once (each may wait for the page),
-// started in the order they came; of those that wait for their turn only the newest
-// kMaxWaiting are kept, and the log says once how many were dropped.
+// kLongestAnswer bytes, within the notifications' limit of a minute. At most kMaxWaiting
+// actions run at once (each may wait for the page), started in the order they came; of those
+// that wait for their turn only the newest kMaxWaiting are kept, and the log says once how many
+// were dropped.
 class IntentFeatures {
 public:
     // An action and the intent it runs; `parameter` names the intent's parameter it takes (an
@@ -41,7 +44,7 @@ public:
     [[nodiscard]] static const std::vector<Action>& actions();
 
     static constexpr std::size_t kMaxWaiting = 8;
-    static constexpr std::size_t kLongestAnswer = 1000;
+    static constexpr std::size_t kLongestAnswer = kLongestShownText;
 
     struct Services {
         WebController& web;
@@ -85,6 +88,7 @@ private:
     Notifications& notifications_;
     IntentServices services_;
     Log log_;
+    NotificationLimit answers_;
     std::deque<Waiting> waiting_;
     std::size_t running_ = 0;
     std::size_t dropped_ = 0;

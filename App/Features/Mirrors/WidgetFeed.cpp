@@ -5,12 +5,19 @@
 #include <utility>
 
 #include "Platform/Clock.h"
+#include "Platform/ShortQuote.h"
 #include "Shared/LocalDays.h"
 #include "Widget/PlannerWidgets.h"
 
 namespace talvor {
 
 namespace {
+
+// What the feed keeps of a title or a name: what a notification keeps, so that no runaway text
+// makes a feed the widgets refuse.
+decoding::Text shown(const std::string& text) {
+    return shortQuote(text, kLongestShownText);
+}
 
 double seconds(PlannerSnapshot::Instant instant) {
     return since1970::seconds(instant);
@@ -39,9 +46,9 @@ WidgetData::Timer timerOf(const PlannerSnapshot& snapshot) {
                           timer.running ? 0 : timer.secs,
                           std::nullopt,
                           std::string_view(timer.kind) == "break",
-                          timerClass ? timerClass->name : "",
+                          timerClass ? shown(timerClass->name) : "",
                           timerClass ? timerClass->color : "",
-                          timer.sessionTitle,
+                          shown(timer.sessionTitle),
                           {}};
     if (timer.running && timer.endAt > 0) out.endAt = timer.endAt / 1000;
     for (const auto& preset : snapshot.presets) out.presets.push_back(preset.mins);
@@ -90,8 +97,8 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, cons
         const PlannerSnapshot::Item& item = *due.item;
         const PlannerSnapshot::Class* itemClass = classOf(*snapshot, item.classId);
         (today ? data.today : data.upcoming)
-            .push_back({item.id, item.title, itemClass ? itemClass->name : "", itemClass ? itemClass->color : "",
-                        due.seconds, due.hasTime});
+            .push_back({item.id, shown(item.title), itemClass ? shown(itemClass->name) : "",
+                        itemClass ? itemClass->color : "", due.seconds, due.hasTime});
     }
 
     data.schedule.emplace();
@@ -102,7 +109,7 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, cons
         WidgetData::ScheduleDay out{seconds(*parsed), day.labels, {}};
         for (const auto& block : day.items)
             out.blocks.push_back({block.kind, blockMoment(out.day, block.s, zone), blockMoment(out.day, block.e, zone),
-                                  block.title, block.color, block.done, block.assignmentId, block.classId});
+                                  shown(block.title), block.color, block.done, block.assignmentId, block.classId});
         data.schedule->push_back(std::move(out));
     }
     data.streak = snapshot->streak;

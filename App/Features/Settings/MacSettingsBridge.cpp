@@ -18,6 +18,7 @@ namespace {
 
 using morvane::JSONObject;
 using morvane::JSONValue;
+using morvane::record::text;
 
 // Longer than any site or application identifier the page could mean: refused unread.
 constexpr std::size_t kMaxId = 2048;
@@ -25,13 +26,6 @@ constexpr std::size_t kMaxId = 2048;
 bool isShortcut(const std::string& name) {
     return std::any_of(std::begin(MacSettingsBridge::shortcuts), std::end(MacSettingsBridge::shortcuts),
                        [&](const MacSettingsBridge::Shortcut& shortcut) { return name == shortcut.key; });
-}
-
-std::optional<std::string> textMember(const JSONObject& message, std::string_view key) {
-    const auto value = message[key];
-    if (!value) return std::nullopt;
-    const auto text = value->stringValue();
-    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 // A number, or a boolean as 1 or 0.
@@ -96,19 +90,19 @@ MacSettingsBridge::~MacSettingsBridge() {
 }
 
 morvane::Task<JSONObject> MacSettingsBridge::handle(JSONObject message) {
-    std::string id = textMember(message, "id").value_or("");
+    std::string id = text(message["id"]).value_or("");
     const bool idTooLong = id.size() > kMaxId;
     if (idTooLong) id.clear();
     siteError_.reset();
     shortcutError_.reset();
-    const std::string op = textMember(message, "op").value_or("state");
-    const std::optional<std::string> name = textMember(message, "name");
+    const std::string op = text(message["op"]).value_or("state");
+    const std::optional<std::string> name = text(message["name"]);
 
     if (op == "state") {
         if (services_.effects.reloadSources) co_await services_.effects.reloadSources();
         if (services_.effects.availableShortcuts) sessionShortcuts_ = co_await services_.effects.availableShortcuts();
     } else if (op == "set") {
-        if (auto key = textMember(message, "key")) co_await set(*key, message["value"]);
+        if (auto key = text(message["key"])) co_await set(*key, message["value"]);
     } else if (op == "record") {
         if (name && isShortcut(*name)) co_await record(*name);
     } else if (op == "cancelRecord") {

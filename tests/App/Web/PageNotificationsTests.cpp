@@ -88,7 +88,7 @@ TEST(PageNotifications, NotifyPicksIdentifierAndCategoryFromTagAndKind) {
 // one log line for the run; room comes back as the minute moves on.
 TEST(PageNotifications, NotifyShowsAtMostABurstAMinute) {
     NotificationsFixture f;
-    const std::size_t cap = PageNotifications::kPerMinute;
+    const std::size_t cap = NotificationLimit::kPerMinute;
     auto shown = [&] {
         const Strings lines = f.calls();
         return static_cast<std::size_t>(std::count_if(

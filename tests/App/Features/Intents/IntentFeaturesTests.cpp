@@ -214,6 +214,38 @@ TEST(IntentFeatures, WaitingActionsAreBoundedAndTheirAnswersCut) {
     EXPECT_LT(body.size(), 2 * IntentFeatures::kLongestAnswer);
 }
 
+// Actions answered one after another, each within its turn of the loop: a minute shows the
+// notifications' limit of answers, the log says once that the rest were left out, and the next
+// minute has room again.
+TEST(IntentFeatures, AnswersShowWithinTheNotificationsLimitOfAMinute) {
+    Fixture f;
+    std::vector<std::string> logged;
+    IntentFeatures intents{{f.web, f.windows, f.notifications, f.calendar(), f.startNextSession(),
+                            [](const QuickAddPreview& preview) { return preview.title.value_or(""); },
+                            [&](const std::string& line) { logged.push_back(line); }}};
+    RecordingActions actions;
+    intents.offer(actions);
+    f.plannerReady();
+    const auto flood = [&](int count) {
+        for (int action = 0; action < count; ++action) {
+            actions.handlers["whats-due-today"](AppActions::Value{});
+            f.loop.runUntilIdle();
+        }
+        std::size_t notified = 0;
+        for (const std::string& line : f.log.take())
+            notified += line.find("notifications.add intent-whats-due-today") != std::string::npos;
+        return notified;
+    };
+    EXPECT_EQ(flood(500), NotificationLimit::kPerMinute);
+    f.loop.advance(std::chrono::seconds(59));
+    EXPECT_EQ(flood(5), 0u);
+    EXPECT_EQ(logged, std::vector<std::string>{"the program's actions answered more than 20 times in a minute: the "
+                                               "rest of their answers are left out"});
+    f.loop.advance(std::chrono::seconds(1));
+    EXPECT_EQ(flood(5), 5u);
+    EXPECT_EQ(logged.size(), 1u);
+}
+
 // The notification names each item once, on a line with its class and, today and tomorrow,
 // the day's own word; a title's colon does not cut the heading short.
 TEST(IntentFeatures, WhatsDueAnswersNameEachItemOnceWithItsDay) {

@@ -12,6 +12,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/ShortQuote.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/RecordingWidgetCenter.h"
 #include "tests/support/Telling.h"
@@ -233,6 +234,34 @@ TEST(WidgetFeed, AFeedThatCannotBeWrittenWaitsForTheNextChange) {
     EXPECT_EQ(f.update(changed).size(), 2u);
     ASSERT_TRUE(f.file());
     EXPECT_EQ(f.file()->timer->state, "paused");
+}
+
+// Runaway titles and names (3.5 M CJK characters, 10.5 MB each) are cut as a shown text is,
+// so the feed stays one the widgets read.
+TEST(WidgetFeed, HugeTitlesAreCutAsShownTextsAre) {
+    Fixture f;
+    std::string huge;
+    for (int n = 0; n < 3'500'000; ++n) huge += "\u4E00";
+    const std::string cut = shortQuote(huge, kLongestShownText);
+    PlannerSnapshot planner = snapshot({{"items", "[" + item("a", "2025-03-10T15:00:00") + "]"}});
+    planner.items[0].title = huge;
+    planner.classes[0].name = huge;
+    planner.timer.sessionTitle = huge;
+    PlannerSnapshot::ScheduleDay day;
+    day.date = "2025-03-10";
+    day.items.push_back({"study", 600, 660, huge, "#fff", false, "c", "a"});
+    planner.schedule = {day};
+    f.update(planner);
+    const std::optional<WidgetData> read = f.file();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->today.size(), 1u);
+    EXPECT_EQ(read->today[0].title, cut);
+    EXPECT_EQ(read->today[0].className, cut);
+    EXPECT_EQ(read->timer->sessionTitle, cut);
+    EXPECT_EQ(read->timer->className, cut);
+    ASSERT_EQ(read->schedule->size(), 1u);
+    ASSERT_EQ(read->schedule->front().blocks.size(), 1u);
+    EXPECT_EQ(read->schedule->front().blocks[0].title, cut);
 }
 
 TEST(WidgetFeed, WithoutControlsTheControlIsNotReloaded) {
