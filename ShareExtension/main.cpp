@@ -34,6 +34,15 @@ void openWithDefaultHandler(const std::string& url) {
     if (error) g_error_free(error);
 }
 
+// Whether a desktop file claims the planner's links: the planner registers its own at its
+// first start, and before that a share has nowhere to go.
+bool plannerTakesLinks() {
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme("talvorplanner");
+    if (!handler) return false;
+    g_object_unref(handler);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +65,13 @@ int main(int argc, char** argv) {
     }
     if (const std::optional<std::string> refused = line.refusal()) {
         std::fprintf(stderr, "talvor-share: %s\n", refused->c_str());
+        return 1;
+    }
+    if (!plannerTakesLinks()) {
+        std::fputs(
+            "talvor-share: Talvor Planner has not been started on this computer yet, so nothing can take the share. "
+            "Start Talvor Planner once, then share again.\n",
+            stderr);
         return 1;
     }
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);

@@ -53,7 +53,14 @@ def window(title):
 
 def capture(xid):
     foreign = GdkX11.X11Window.foreign_new_for_display(Gdk.Display.get_default(), xid)
-    return Gdk.pixbuf_get_from_window(foreign, 0, 0, foreign.get_width(), foreign.get_height()) if foreign else None
+    if not foreign:
+        return None
+    # GDK keeps the window it wrapped first with the size it had then, and reads no more than
+    # that from it: the window is read off the screen where and as big as the server says it is
+    # now (quick add grows once its chips come in).
+    _, _, width, height = foreign.get_geometry()
+    _, x, y = foreign.get_origin()
+    return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
 
 
 def drawn(xid):

@@ -164,14 +164,17 @@ std::optional<PlannerSnapshot> WebController::readySnapshot() const {
     return snapshot.get();
 }
 
-morvane::Task<bool> WebController::waitUntilReady(double seconds) {
+bool WebController::offline() const {
+    return state.get().kind == LoadState::Kind::offline;
+}
+
+morvane::Task<bool> WebController::waitUntilReady(double seconds, WhileOffline whileOffline) {
     if (!view_) co_await start();
     auto& loop = morvane::MainLoop::current();
     const Duration deadline = loop.now() + Duration(static_cast<std::int64_t>(seconds * 1000));
     while (loop.now() < deadline) {
         if (usable()) co_return true;
-        // The offline screen waits for the student's Try Again: a caller learns at once.
-        if (state.get().kind == LoadState::Kind::offline) co_return false;
+        if (whileOffline == WhileOffline::giveUp && offline()) co_return false;
         co_await pause(Duration(200));
     }
     co_return usable();

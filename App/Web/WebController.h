@@ -90,10 +90,15 @@ public:
     // How long a call made for the user waits for the page to be usable.
     static constexpr double kReadyWaitSeconds = 20;
 
+    // What a wait does while the page is offline: keep waiting across the offline screen's own
+    // reloads, or give up at once (for the intents, which say so to the student).
+    enum class WhileOffline { keepWaiting, giveUp };
     // True once the page is ready with a signed-in, unlocked, booted planner; false when
-    // `seconds` pass first (a start, when needed, does not count), or at once while the page
-    // is offline.
-    morvane::Task<bool> waitUntilReady(double seconds);
+    // `seconds` pass first (a start, when needed, does not count), or, giving up, as soon as the
+    // page is offline.
+    morvane::Task<bool> waitUntilReady(double seconds, WhileOffline whileOffline = WhileOffline::keepWaiting);
+    // Whether the page failed to load and the offline screen shows.
+    [[nodiscard]] bool offline() const;
     // The one door to the page for a script whose answer nobody reads: runs it now if the page
     // is ready (signed in or not), else drops it, neither queued nor retried. Whether it ran.
     bool callIfReady(const std::string& script);

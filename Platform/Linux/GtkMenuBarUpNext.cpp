@@ -1,13 +1,39 @@
 #include "Platform/Linux/GtkMenuBarWindow.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "Platform/Linux/GtkMenuBarParts.h"
+#include "Platform/Linux/WorkArea.h"
 
 // The menu-bar panel's Up Next: the count, a row for each coming assignment, and the undo bar.
 namespace talvor {
 
 using namespace menuBarParts;
+
+namespace {
+
+// The rows as high as they are, up to what the work area leaves them beside the rest of the
+// panel (measured in the default theme with every part of the timer showing); past that they
+// scroll within the panel.
+GtkWidget* scrolling(GtkWidget* rows) {
+    constexpr int kRest = 470;
+    constexpr int kLeast = 80;  // two rows, on a screen too small for the panel
+    const std::optional<GdkRectangle> area = primaryWorkArea();
+    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroll), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroll),
+                                               std::max(kLeast, (area ? area->height : 768) - kRest));
+    GtkWidget* viewport = gtk_viewport_new(nullptr, nullptr);
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+    gtk_container_add(GTK_CONTAINER(viewport), rows);
+    gtk_container_add(GTK_CONTAINER(scroll), viewport);
+    return scroll;
+}
+
+}  // namespace
 
 GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     GtkWidget* section = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
@@ -17,10 +43,14 @@ GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     gtk_widget_set_margin_start(count, 6);
     addClass(count, list.countInIndigo ? "panel-indigo" : "panel-secondary");
     gtk_box_pack_start(GTK_BOX(section), count, FALSE, FALSE, 0);
-    for (const MenuBarPanelView::Row& row : list.rows) {
-        if (row.separator)
-            gtk_box_pack_start(GTK_BOX(section), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(section), upNextRow(row), FALSE, FALSE, 0);
+    if (!list.rows.empty()) {
+        GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+        for (const MenuBarPanelView::Row& row : list.rows) {
+            if (row.separator)
+                gtk_box_pack_start(GTK_BOX(rows), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
+            gtk_box_pack_start(GTK_BOX(rows), upNextRow(row), FALSE, FALSE, 0);
+        }
+        gtk_box_pack_start(GTK_BOX(section), scrolling(rows), FALSE, FALSE, 0);
     }
     if (list.caughtUp) {
         GtkWidget* done = label("You\u2019re all caught up.", "panel-secondary");

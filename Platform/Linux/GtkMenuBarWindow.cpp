@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -225,17 +226,8 @@ void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {
 }
 
 std::size_t GtkMenuBarWindow::upNextRoom() const {
-    // Measured in the default theme: a row with its class line, and the panel above and below
-    // the rows with every part of the timer showing.
-    constexpr int kRowHeight = 40;
-    constexpr int kRest = 470;
-    // A closed panel's list is made each second too: the work area, a round trip to the X
-    // server, is read again only for a panel on screen.
-    if (room_ && !(window_ && gtk_widget_get_visible(window_))) return *room_;
-    const std::optional<GdkRectangle> area = primaryWorkArea();
-    const int height = area ? area->height : 768;
-    room_ = static_cast<std::size_t>(std::max(1, (height - kRest) / kRowHeight));
-    return *room_;
+    // Every row: past what the screen leaves them, the rows scroll within the panel.
+    return std::numeric_limits<std::size_t>::max();
 }
 
 void GtkMenuBarWindow::restyle() {

@@ -77,8 +77,7 @@ private:
     Events events_;
     MenuBarPanelView view_;
     bool hiddenView_ = false;  // a view came while the panel was off screen: drawn when it shows
-    mutable std::optional<std::size_t> room_;
-    bool setting_ = false;  // a field or switch set from the view, not by the student
+    bool setting_ = false;     // a field or switch set from the view, not by the student
     MenuBarWindowState state_;
     GSourceHandle catchUp_;
     gint64 fadeStart_ = 0;

@@ -92,7 +92,9 @@ struct Router {
 };
 
 TEST(Inbound, EachRouteActsAtTheInstantItsWaitEnds) {
-    enum class Page { usableAt3s, never, readySignedOut };
+    const std::string kReload = "@10000 web.load http://127.0.0.1:8123/planner.html";
+    // backAt12s: offline from the start; the offline screen's reload at 10 s brings it back.
+    enum class Page { usableAt3s, never, readySignedOut, backAt12s };
     struct Case {
         const char* url;
         Page page;
@@ -116,6 +118,14 @@ TEST(Inbound, EachRouteActsAtTheInstantItsWaitEnds) {
          Page::usableAt3s,
          {"@0 window.show", R"(@3000 web.evaluate openAssignmentModal("abc"))"}},
         {"talvorplanner://assignment", Page::usableAt3s, {}},
+        {"talvorplanner://assignment/abc",
+         Page::backAt12s,
+         {"@0 window.show", kReload, R"(@12000 web.evaluate openAssignmentModal("abc"))"}},
+        {"talvorplanner://dashboard",
+         Page::backAt12s,
+         {"@0 window.show", kReload, "@12000 web.evaluate navigate('dashboard')"}},
+        {"talvorplanner://timer/on", Page::backAt12s, {kReload, "@12000 timer.toggle"}},
+        {"talvorplanner://timer/start?mins=25", Page::backAt12s, {kReload, "@12000 timer.start 25"}},
         {"talvorplanner://dashboard", Page::usableAt3s, {"@0 window.show", "@3000 web.evaluate navigate('dashboard')"}},
         {"talvorplanner://stats", Page::usableAt3s, {"@0 window.show", "@3000 web.evaluate navigate('stats')"}},
         {"talvorplanner://schedule",
@@ -169,9 +179,18 @@ TEST(Inbound, EachRouteActsAtTheInstantItsWaitEnds) {
         SCOPED_TRACE(c.url);
         Router r;
         if (c.page == Page::readySignedOut) r.pageReady();
+        if (c.page == Page::backAt12s)
+            r.web.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "offline"});
         r.inbound.open(std::string(c.url));
         if (c.page == Page::usableAt3s) {
             r.loop.advance(MainLoop::Duration(2999));
+            r.pageReady();
+            r.postSnapshot(snapshotWith(c.timer, c.ringing));
+        }
+        if (c.page == Page::backAt12s) {
+            r.loop.advance(MainLoop::Duration(10'000));
+            r.web.host.load();  // as the offline screen does
+            r.loop.advance(MainLoop::Duration(1'999));
             r.pageReady();
             r.postSnapshot(snapshotWith(c.timer, c.ringing));
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "Shared/WidgetData.h"
 #include "Shared/WidgetTicks.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -130,6 +132,36 @@ TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
     const auto window = testsupport::findWindow("Talvor Planner");
     ASSERT_TRUE(window);
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-timer-links"));
+}
+
+// A link that comes while the site cannot be reached waits its 20 s across the offline
+// screen: the screen's own reload brings the page back, and the link acts then.
+TEST(ProgramOnTheDesktop, ALinkWaitsForAnOfflinePageThatComesBack) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    // The site behind a proxy that refuses the page until the test lets it through.
+    testsupport::FaultProxy proxy(stub.server.port());
+    proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
+    std::ofstream(stub.folder.path() / "properties.json")
+        << R"({"PlannerURL": "http://)" << proxy.host() << R"(/planner.html"})";
+    stub.start();
+    const std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window) << stub.log();
+    constexpr std::uint32_t kOfflineScreen = 0xF6F5F4;  // the light theme's window background
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto middle = testsupport::pixelRow(*window, 300);
+            return middle.size() > 100 && middle[100] == kOfflineScreen;
+        },
+        kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-offline-link"));
+
+    EXPECT_EQ(stub.launchWith("talvorplanner://timer/on"), 0) << stub.launchLog();
+    proxy.stopFaults();
+    ASSERT_TRUE(waitFor([&] { return stub.called("timerToggle()"); }, kEventWait)) << stub.log();
+    EXPECT_TRUE(stub.holdsThePagesState());
+    EXPECT_TRUE(stillAfter(500ms, [&] { return stub.calls("timerToggle()") == 1; })) << stub.log();
 }
 
 TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {

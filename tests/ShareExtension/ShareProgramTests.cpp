@@ -24,16 +24,19 @@ struct ProgramRun {
     fs::path data() const { return root.path() / "data"; }
     fs::path opened() const { return root.path() / "opened"; }
 
-    ProgramRun() {
+    // `planner`: the recorder claims the planner's links, as the planner's desktop file does
+    // once the planner has started.
+    explicit ProgramRun(bool planner = true) {
         fs::create_directories(data() / "applications");
         fs::create_directories(root.path() / "config");
         fs::create_directories(root.path() / "work");
+        std::ofstream(root.path() / "work" / "notes.pdf") << "%PDF-1.4\n";
+        if (!planner) return;
         std::ofstream(data() / "applications" / "recorder.desktop")
             << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=/bin/sh -c 'printf \"%%s\\\\n\" \"$1\" >> \""
             << opened().string() << "\"' sh %u\nMimeType=x-scheme-handler/talvorplanner;\nNoDisplay=true\n";
         std::ofstream(root.path() / "config" / "mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/talvorplanner=recorder.desktop\n";
-        std::ofstream(root.path() / "work" / "notes.pdf") << "%PDF-1.4\n";
     }
 
     std::optional<int> run(std::vector<std::string> arguments) {
@@ -108,6 +111,17 @@ TEST(ShareProgram, AFolderOrATooLargeFileIsRefused) {
         EXPECT_EQ(inInbox, (std::vector<fs::path>{inbox / "EARLIER", inbox / "EARLIER" / "b.pdf"}));
         EXPECT_FALSE(fs::exists(program.opened()));
     }
+}
+
+// Before the planner's first start nothing claims its links: the share says what to do and
+// copies nothing.
+TEST(ShareProgram, BeforeThePlannerEverStartedItSaysWhatToDo) {
+    ProgramRun program(false);
+    EXPECT_EQ(program.run({"--text", "Essay", "notes.pdf"}), 1);
+    EXPECT_EQ(testsupport::readFile(program.root.path() / "output"),
+              "talvor-share: Talvor Planner has not been started on this computer yet, so nothing can take the share. "
+              "Start Talvor Planner once, then share again.\n");
+    EXPECT_FALSE(fs::exists(program.data() / "Talvor Planner"));
 }
 
 TEST(ShareProgram, AnUnknownOptionEndsWithUsage) {

@@ -47,8 +47,13 @@ std::string AssignmentEntity::subtitle(const UserCalendar& calendar, bool nearDa
     return text;
 }
 
+IntentError pageNotUsable(const WebController& web) {
+    return web.offline() ? IntentError::unreachable() : IntentError::notReady();
+}
+
 morvane::Task<PlannerSnapshot> intentSnapshot(WebController& web) {
-    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
+    co_await web.waitUntilReady(WebController::kReadyWaitSeconds, WebController::WhileOffline::giveUp);
+    if (web.offline()) throw IntentError::unreachable();
     std::optional<PlannerSnapshot> copy = web.snapshot.get();
     if (!copy || !copy->signedIn || copy->locked) throw IntentError::notReady();
     co_return std::move(*copy);
@@ -153,14 +158,14 @@ morvane::Task<std::vector<GoalEntity>> GoalQuery::suggestedEntities(IntentServic
 }
 
 void plainPageCall(WebController& web, const std::string& script) {
-    if (!web.callIfReady(script)) throw IntentError::notReady();
+    if (!web.callIfReady(script)) throw pageNotUsable(web);
 }
 
 morvane::Task<std::optional<std::string>> pageCallText(WebController& web, std::string body,
                                                        morvane::JSONObject arguments) {
     const std::optional<WebView::Result> answer =
         co_await web.askIfReady(std::move(body), std::move(arguments), WebController::Needs::anyPage);
-    if (!answer) throw IntentError::notReady();
+    if (!answer) throw pageNotUsable(web);
     if (answer->error) throw PageCallError(*answer->error);
     if (!answer->value) co_return std::nullopt;
     auto text = answer->value->stringValue();

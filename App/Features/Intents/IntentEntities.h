@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Features/Intents/IntentError.h"
 #include "App/Features/Intents/IntentServices.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "Morvane/Runtime/Task.h"
@@ -51,8 +52,13 @@ struct GoalEntity {
 
 // The ready check every query and most intents begin with: waits up to 20 s for the page
 // (the outcome of the wait is not used), then a copy of the snapshot when there is one,
-// signed in and unlocked; else IntentError::notReady.
+// signed in and unlocked; else IntentError::notReady. An offline page fails it at once with
+// IntentError::unreachable.
 morvane::Task<PlannerSnapshot> intentSnapshot(WebController& web);
+
+// The failure of an intent that found no usable page: unreachable while the page is offline,
+// else notReady.
+[[nodiscard]] IntentError pageNotUsable(const WebController& web);
 
 // Whether `text` holds `search` under the locale's comparison that ignores case (ICU string
 // search at secondary strength); an empty search holds in nothing.

@@ -15,6 +15,9 @@ std::string sentenceOf(IntentError::Kind kind, const std::string& payload) {
             return "A timer is already running. End or discard it first.";
         case IntentError::Kind::noClass:
             return "Add a class in Planner first.";
+        case IntentError::Kind::unreachable:
+            return "Talvor Planner can\u2019t reach the planner right now. Check this computer\u2019s connection and "
+                   "try again.";
     }
     return payload;
 }

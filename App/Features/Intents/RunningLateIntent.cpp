@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "App/Features/Intents/IntentEntities.h"
 #include "App/Features/Intents/IntentError.h"
 
 namespace talvor {
@@ -39,8 +40,9 @@ IntentDefinition RunningLateIntent::definition(WebController& web) {
 }
 
 morvane::Task<std::string> RunningLateIntent::perform(WebController& web) const {
-    const std::optional<RunningLate::Outcome> outcome = co_await RunningLate::push(web, minutes);
-    if (!outcome) throw IntentError::notReady();
+    const std::optional<RunningLate::Outcome> outcome =
+        co_await RunningLate::push(web, minutes, WebController::WhileOffline::giveUp);
+    if (!outcome) throw pageNotUsable(web);
     if (std::string_view(outcome->result) != "moved") co_return "Nothing\u2019s left to move today.";
     if (outcome->message && !outcome->message->empty()) co_return *outcome->message + ".";
     co_return "Pushed back " + std::to_string(minutes) + " minutes.";

@@ -41,7 +41,7 @@ std::string StartNextSessionIntent::dialog(const NextSessionStart& start) {
 morvane::Task<std::string> StartNextSessionIntent::perform(IntentServices& services) const {
     co_await intentSnapshot(services.web);
     const std::optional<NextSessionStart> start = co_await services.startNextSession();
-    if (!start) throw IntentError::notReady();
+    if (!start) throw pageNotUsable(services.web);
     co_return dialog(*start);
 }
 

@@ -6,8 +6,8 @@ namespace talvor {
 
 // Closing the window leaves the program running for its reminders and hot keys. Where the
 // desktop shows no status item (neither a status-notifier host nor a tray, as on a stock GNOME)
-// nothing of it stays on screen, so the first close of a run says so once, with buttons to open
-// the window again or to quit.
+// nothing of it stays on screen, so the first close of a run says so once: its default action
+// ("Open") shows the window again, its button quits.
 class KeepRunningNotice {
 public:
     static constexpr const char* kCategory = "RUNNING";

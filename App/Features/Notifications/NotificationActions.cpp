@@ -28,7 +28,8 @@ std::vector<Notifications::Category> NotificationActions::categories() {
         {"CLASS", {}},
         {"SESSION", {{"startSession", "Start Session"}}},
         {"EXAM_CONF", {{"examOk", "Got it"}, {"examShaky", "Still shaky"}}},
-        {KeepRunningNotice::kCategory, {{"open", "Open"}, {"quit", "Quit"}}},
+        // Its "Open" is the default action, which every notice lists under that title.
+        {KeepRunningNotice::kCategory, {{"quit", "Quit"}}},
     };
 }
 
@@ -77,8 +78,6 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
     } else if (action == "examOk" || action == "examShaky") {
         if (!tap.examId || !tap.topicId) co_return;
         co_await deps_.exam.answer(*tap.examId, *tap.topicId, action == "examOk" ? "ok" : "shaky");
-    } else if (action == "open") {
-        deps_.windows.showMainWindow();
     } else if (action == "quit") {
         if (deps_.quit) deps_.quit();
     } else if (action == Notifications::kDefaultAction) {

@@ -490,6 +490,9 @@ void QuickAddForm::finish(std::string message) {
     failure_.reset();
     done_ = std::move(message);
     text_.clear();
+    // The files went with the assignment: their header, and its settled mode, go too.
+    input_.attachments.clear();
+    createdId_.reset();
     changed();
     auto self = shared_from_this();
     loop_.after(kCloseAfterDone, [self] {

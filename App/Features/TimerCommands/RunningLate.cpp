@@ -47,8 +47,10 @@ void install(HotKeys& keys, Services services) {
     });
 }
 
-morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minutes) {
-    co_await web.waitUntilReady(WebController::kReadyWaitSeconds);
+morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minutes,
+                                           WebController::WhileOffline whileOffline) {
+    co_await web.waitUntilReady(WebController::kReadyWaitSeconds, whileOffline);
+    if (whileOffline == WebController::WhileOffline::giveUp && web.offline()) co_return std::nullopt;
     const std::optional<PlannerSnapshot>& snapshot = web.snapshot.get();
     if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting) co_return std::nullopt;
     // The snapshot vouched for the page: the call needs only the view.

@@ -49,8 +49,11 @@ extern const char* const kScript;
 
 // Binds the hot key, which pushes by `MacSettings::lateMinutes`.
 void install(HotKeys& keys, Services services);
-// Waits up to 20 s for the page, then asks it to push; none when it could not.
-morvane::Task<std::optional<Outcome>> push(WebController& web, std::int64_t minutes);
+// Waits up to 20 s for the page (as `whileOffline` says while it is offline), then asks it to
+// push; none when it could not.
+morvane::Task<std::optional<Outcome>> push(
+    WebController& web, std::int64_t minutes,
+    WebController::WhileOffline whileOffline = WebController::WhileOffline::keepWaiting);
 // Pushes in a task of its own and shows the result; beeps when there is none.
 void pushAndShow(Services services, std::int64_t minutes);
 

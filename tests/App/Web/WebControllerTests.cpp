@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -169,25 +171,57 @@ TEST(WebController, LoadStatesFollowTheEventsOfTheMainPage) {
     }
 }
 
-// An offline page waits for the student's Try Again: a wait for it answers false at once,
-// whether it began before the page went offline or after; a later usable page answers true.
-TEST(WebController, AWaitForAnOfflinePageAnswersAtOnce) {
-    HostFixture f;
-    f.started();
-    std::optional<bool> before, after;
-    auto wait = [](WebController& host, std::optional<bool>& out) -> morvane::Task<void> {
-        out = co_await host.waitUntilReady(WebController::kReadyWaitSeconds);
+// A wait keeps its time across the offline screen, whose reload 10 s on may bring the page
+// back; only a wait that gives up while offline (the intents') answers at the failure.
+TEST(WebController, AWaitOutlastsTheOfflineScreenUnlessItGivesUp) {
+    using WhileOffline = WebController::WhileOffline;
+    struct Case {
+        const char* name;
+        WhileOffline whileOffline;
+        std::int64_t waitFrom;  // ms; the load fails at 900, the screen reloads at 11000
+        bool comesBack;         // usable at 12000
+        bool answer;
+        std::int64_t answeredAt;
     };
-    morvane::spawn(wait(f.host, before));
-    f.loop.advance(MainLoop::Duration(1000));
-    f.view->loadEvent(Event::failed, {Domain::other, false, "no site"});
-    f.loop.advance(MainLoop::Duration(200));
-    EXPECT_EQ(before, false);
-    const auto began = f.loop.now();
-    morvane::spawn(wait(f.host, after));
-    f.loop.runUntilIdle();
-    EXPECT_EQ(after, false);
-    EXPECT_EQ(f.loop.now(), began);
+    const Case cases[] = {
+        {"back after the reload", WhileOffline::keepWaiting, 0, true, true, 12'000},
+        {"begun while offline, back after the reload", WhileOffline::keepWaiting, 5'000, true, true, 12'000},
+        {"never back: the whole wait", WhileOffline::keepWaiting, 0, false, false, 20'000},
+        {"giving up: at the failure", WhileOffline::giveUp, 0, true, false, 1'000},
+        {"giving up, begun while offline: at once", WhileOffline::giveUp, 5'000, true, false, 5'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFixture f;
+        f.started();
+        std::optional<bool> answer;
+        std::int64_t answeredAt = -1;
+        auto wait = [](HostFixture& f, WhileOffline whileOffline, std::optional<bool>& out,
+                       std::int64_t& at) -> morvane::Task<void> {
+            out = co_await f.host.waitUntilReady(WebController::kReadyWaitSeconds, whileOffline);
+            at = f.loop.now().count();
+        };
+        const auto at = [&](std::int64_t ms) {
+            if (c.waitFrom >= f.loop.now().count() && c.waitFrom <= ms) {
+                f.loop.advance(MainLoop::Duration(c.waitFrom) - f.loop.now());
+                morvane::spawn(wait(f, c.whileOffline, answer, answeredAt));
+                f.loop.runUntilIdle();
+            }
+            f.loop.advance(MainLoop::Duration(ms) - f.loop.now());
+        };
+        at(900);
+        f.view->loadEvent(Event::failed, {Domain::other, false, "no site"});
+        at(11'000);
+        f.host.load();  // as the offline screen does
+        if (c.comesBack) {
+            at(11'900);
+            f.view->loadEvent(Event::finished);
+            f.postSnapshot(kSignedIn);
+        }
+        at(40'000);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(answeredAt, c.answeredAt);
+    }
 }
 
 TEST(WebController, TheBridgeHearsWhenThePageIsReplacedOrItsProcessEnds) {

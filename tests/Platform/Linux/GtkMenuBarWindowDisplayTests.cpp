@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/WorkArea.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
@@ -57,6 +59,56 @@ int xHeight(GtkWidget* window) {
 // A row of the panel's drawing, each pixel as 0xRRGGBB.
 std::vector<std::uint32_t> rowAt(GtkWidget* window, int y) {
     return testsupport::pixelRow(testsupport::xWindowOf(window), y);
+}
+
+// The first widget of `type` under `widget`, depth first; none when there is none.
+GtkWidget* findOfType(GtkWidget* widget, GType type) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next)
+        found = findOfType(GTK_WIDGET(child->data), type);
+    g_list_free(children);
+    return found;
+}
+
+// Up Next has no upper limit: rows past what the screen holds scroll within the panel, which
+// stays on the screen, and the last row is there to scroll to.
+TEST(GtkMenuBarWindow, UpNextScrollsWithinThePanelPastTheScreensHeight) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(testsupport::resourcesDir()) / "menubar-panel.css");
+    EXPECT_GE(panel.upNextRoom(), 60u);
+    MenuBarPanelView view = ready();
+    view.upNext->rows.clear();
+    for (int i = 1; i <= 60; ++i)
+        view.upNext->rows.push_back(
+            {"a" + std::to_string(i), "Reading " + std::to_string(i), "History", std::nullopt, "Friday", false, false});
+    panel.setContent(view);
+    panel.show();
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                                          testsupport::kEventWait));
+    GtkWidget* scroll = findOfType(panel.window(), GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_TRUE(scroll);
+    GtkAdjustment* rows = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll));
+    const auto laidOut = [&] {
+        return gtk_adjustment_get_page_size(rows) > 0 &&
+               gtk_adjustment_get_upper(rows) > gtk_adjustment_get_page_size(rows);
+    };
+    ASSERT_TRUE(testsupport::iterateUntil(laidOut, testsupport::kEventWait))
+        << gtk_adjustment_get_upper(rows) << " " << gtk_adjustment_get_page_size(rows);
+    const std::optional<GdkRectangle> screen = primaryWorkArea();
+    ASSERT_TRUE(screen);
+    EXPECT_LE(xHeight(panel.window()), screen->height);
+    // All sixty rows are in the list, the last at its foot.
+    GtkWidget* list = gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(scroll))));
+    GList* lines = gtk_container_get_children(GTK_CONTAINER(list));
+    EXPECT_EQ(g_list_length(lines), 60u);
+    g_list_free(lines);
+    gtk_adjustment_set_value(rows, gtk_adjustment_get_upper(rows));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(panel.window()), testsupport::kEventWait));
+    testsupport::settleForScreenshot(200ms, testsupport::loopMoment);
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-up-next-scrolled"));
 }
 
 TEST(GtkMenuBarWindow, ALongTitleEllipsizesAndThePanelKeepsItsWidth) {

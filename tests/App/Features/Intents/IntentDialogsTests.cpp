@@ -356,6 +356,46 @@ TEST(IntentDialogs, OpenWhenSignedOutCallsThePageOnlyAfterTwentySeconds) {
                                                       "@20000 web.evaluate openAssignmentModal(\"a1\")"}));
 }
 
+// An offline page fails an intent at once, or the moment the page goes offline while it
+// waits, with a sentence of its own: the student is signed in, the planner is out of reach.
+// The snapshot held from before does not answer for the page.
+TEST(IntentDialogs, AnOfflinePageFailsAtOnceSayingThePlannerCannotBeReached) {
+    const std::string unreachable =
+        "Talvor Planner can\u2019t reach the planner right now. Check this computer\u2019s connection and try again.";
+    struct Case {
+        const char* intent;
+        IntentValues values;
+    };
+    const Case cases[] = {
+        {"WhatsDueTodayIntent", {}},
+        {"StartNextSessionIntent", {}},
+        {"StartStudySessionIntent", {{"minutes", std::int64_t{25}}}},
+        {"MarkAssignmentDoneIntent", {{"assignment", entity("Assignment", "a1", "Essay")}}},
+        {"AddAssignmentIntent", {{"text", std::string("Essay fri")}}},
+        {"RunningLateIntent", {{"minutes", std::int64_t{15}}}},
+    };
+    for (const std::int64_t offlineAt : {0, 3'000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.intent) + " offline at " + std::to_string(offlineAt));
+            IntentFixture f;
+            offerIntents(f.host, f.services);
+            f.web.snapshot.set(signedIn());
+            auto fail = [&] {
+                f.view->loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "no route"});
+            };
+            if (offlineAt == 0)
+                fail();
+            else
+                f.loop.after(MainLoop::Duration(offlineAt - 50), fail);  // between two of the wait's tests
+            auto settled = f.settle(f.host.perform(c.intent, c.values));
+            ASSERT_TRUE(settled.value);
+            EXPECT_EQ(*settled.value, (IntentOutcome{Kind::failed, unreachable, {}}));
+            EXPECT_EQ(settled.at, offlineAt);
+            EXPECT_EQ(f.log.take(), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(IntentDialogs, FocusLengthsConvertDefinedly) {
     struct Case {
         double focusMins;

@@ -149,14 +149,17 @@ TEST(NotificationFeatures, TheFirstCloseWithoutAStatusItemSaysTheProgramKeepsRun
     const auto running = std::find_if(f.centre.categories.begin(), f.centre.categories.end(),
                                       [](const Notifications::Category& c) { return c.identifier == "RUNNING"; });
     ASSERT_NE(running, f.centre.categories.end());
-    EXPECT_EQ(running->actions, (std::vector<Notifications::Action>{{"open", "Open"}, {"quit", "Quit"}}));
+    // "Open" is the default action's, which the server lists first: no notice lists it again.
+    EXPECT_EQ(running->actions, (std::vector<Notifications::Action>{{"quit", "Quit"}}));
+    for (const Notifications::Category& category : f.centre.categories)
+        for (const Notifications::Action& action : category.actions)
+            EXPECT_NE(action.title, "Open") << category.identifier;
     const Notifications::Content shown{KeepRunningNotice::kTitle, "", KeepRunningNotice::kBody, false, "RUNNING", {}};
     struct Case {
         const char* action;
         const char* done;
     };
-    for (const Case c : {Case{"open", "@0 windows.showMainWindow"}, Case{"default", "@0 windows.showMainWindow"},
-                         Case{"quit", "@0 program.quit"}}) {
+    for (const Case c : {Case{"default", "@0 windows.showMainWindow"}, Case{"quit", "@0 program.quit"}}) {
         SCOPED_TRACE(c.action);
         morvane::spawn(f.centre.respond({c.action, KeepRunningNotice::kIdentifier, shown}));
         f.loop.runUntilIdle();

@@ -296,8 +296,12 @@ TEST(QuickAddForm, AFileFromTheInboxAddedIsToldOnceAsDone) {
     f.view().answers = {parsed(kUnit3), parsed(kUnit3), answer(JSONValue("new-1")), answer(JSONValue())};
     f.loop.runUntilIdle();
     ASSERT_FALSE(std::filesystem::exists(shared));  // the inbox copy went with the delivery
+    // The file's header goes with it (no problem told of the copy gone, no mode left to pick),
+    // and the emptied field shows its example.
     const QuickAddForm::View shown = form->view();
-    EXPECT_FALSE(shown.header->problem) << *shown.header->problem;
+    EXPECT_FALSE(shown.header);
+    EXPECT_EQ(shown.text, "");
+    EXPECT_FALSE(shown.existing);
     ASSERT_TRUE(shown.status);
     EXPECT_EQ(shown.status->kind, Kind::done);
     EXPECT_TRUE(shown.status->text.ends_with(" with Week 3 notes.pdf")) << shown.status->text;
@@ -365,7 +369,7 @@ TEST(QuickAddForm, ARetrySendsOnlyWhatThePageDidNotTake) {
     EXPECT_EQ(form->done(),
               "Added Unit 3 test \u00b7 to Chemistry \u00b7 Oct 14 \u00b7 test \u00b7 high priority \u00b7 1h 30m with "
               "2 files");
-    EXPECT_FALSE(form->view().header->modePickerEnabled);
+    EXPECT_FALSE(form->view().header);  // the files, and the mode picked for them, went with it
 }
 
 TEST(QuickAddForm, OneFailingAttachmentIsNamedByItsProblemAlone) {
