@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Morvane/Runtime/OneShotEvent.h"
+#include "Platform/Linux/BatchHalves.h"
 #include "Platform/Linux/EdsComponents.h"
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
@@ -439,61 +440,20 @@ morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::writeAll(Enti
             for (const std::size_t at : indexes) out[at].error = opened.error;
             continue;
         }
-        const std::shared_ptr<Source> source = opened.source;
-        ECalClient* client = source->client.get();
-        auto& components = source->components;
         // New components and replaced ones go in calls of their own kind.
         std::vector<std::size_t> byKind[2], sizes[2];
         for (const std::size_t at : indexes) {
-            const int replaces = components.contains(drafts[at].uid) ? 1 : 0;
+            const int replaces = opened.source->components.contains(drafts[at].uid) ? 1 : 0;
             byKind[replaces].push_back(at);
             sizes[replaces].push_back(sizeOf(drafts[at].component.get()));
         }
         for (int replaces = 0; replaces < 2; ++replaces) {
-            const Call kind = replaces ? Call::modify : Call::create;
-            const std::vector<std::size_t>& chosen = byKind[replaces];
             const auto chunks = chunksOf(sizes[replaces], chunkItems_);
             for (const auto& [begin, end] : chunks) {
-                // Held before the call, so the view's report of this write is no change from outside.
-                std::map<std::string, std::optional<GObjectHandle<ICalComponent>>> before;
-                std::vector<ICalComponent*> list;
-                for (std::size_t at = begin; at < end; ++at) {
-                    const Draft& draft = drafts[chosen[at]];
-                    auto& held = components[draft.uid];
-                    before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
-                    held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
-                    list.push_back(draft.component.get());
-                }
-                const Failure failure = co_await call(client, kind, std::move(list), noUids);
-                if (!failure) {
-                    for (std::size_t at = begin; at < end; ++at)
-                        out[chosen[at]].id = sourceUid + "/" + drafts[chosen[at]].uid;
-                    continue;
-                }
-                // What of the chunk was written is not told: each item again on its own. A
-                // component of this store's own UID that is there now was made by this call.
-                for (std::size_t at = begin; at < end; ++at) {
-                    const Draft& draft = drafts[chosen[at]];
-                    std::optional<std::string> one;
-                    std::vector<ICalComponent*> single{draft.component.get()};
-                    std::vector<std::string> uid{draft.uid};
-                    Call again = Call::modify;
-                    if (kind == Call::create) {
-                        const Failure missing = co_await call(client, Call::fetch, noComponents, std::move(uid));
-                        if (missing) again = Call::create;
-                    }
-                    one = co_await call(client, again, std::move(single), noUids);
-                    if (!one) {
-                        out[chosen[at]].id = sourceUid + "/" + draft.uid;
-                        continue;
-                    }
-                    out[chosen[at]].error = one;
-                    const auto& was = before.at(draft.uid);
-                    if (was)
-                        components[draft.uid] = *was;
-                    else
-                        components.erase(draft.uid);
-                }
+                std::vector<std::size_t> chunk(byKind[replaces].begin() + std::ptrdiff_t(begin),
+                                               byKind[replaces].begin() + std::ptrdiff_t(end));
+                co_await writeChunk(opened.source, replaces ? Call::modify : Call::create, drafts, std::move(chunk),
+                                    out);
             }
         }
         for (const std::size_t at : indexes)
@@ -503,6 +463,57 @@ morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::writeAll(Enti
     // Moved to another calendar or list: the old copies go.
     if (!moved.empty()) (void)co_await removeAll(entity, std::move(moved));
     co_return out;
+}
+
+morvane::Task<void> EdsCalendarStore::writeChunk(std::shared_ptr<Source> source, Call kind,
+                                                 const std::vector<Draft>& drafts, std::vector<std::size_t> chunk,
+                                                 std::vector<Saved>& out) {
+    ECalClient* client = source->client.get();
+    auto& components = source->components;
+    // Held before the calls, so the view's report of these writes is no change from outside.
+    std::map<std::string, std::optional<GObjectHandle<ICalComponent>>> before;
+    for (const std::size_t at : chunk) {
+        const Draft& draft = drafts[at];
+        auto& held = components[draft.uid];
+        before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
+        held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
+    }
+    const auto many = [&](std::size_t begin, std::size_t end) {
+        std::vector<ICalComponent*> list;
+        for (std::size_t at = begin; at < end; ++at) list.push_back(drafts[chunk[at]].component.get());
+        return call(client, kind, std::move(list), noUids);
+    };
+    const auto alone = [&](std::size_t at) {
+        const Draft& draft = drafts[chunk[at]];
+        return writeAgain(client, kind, draft.component.get(), draft.uid);
+    };
+    const auto failures = co_await writeByHalves(0, chunk.size(), many, alone);
+    for (std::size_t at = 0; at < chunk.size(); ++at) {
+        const Draft& draft = drafts[chunk[at]];
+        if (!failures[at]) {
+            out[chunk[at]].id = source->uid + "/" + draft.uid;
+            continue;
+        }
+        out[chunk[at]].error = failures[at];
+        if (const auto& was = before.at(draft.uid))
+            components[draft.uid] = *was;
+        else
+            components.erase(draft.uid);
+    }
+}
+
+// What of a failed call was written is not told: a component of this store's own UID that is
+// there now was made by that call, and is modified instead.
+morvane::Task<std::optional<std::string>> EdsCalendarStore::writeAgain(ECalClient* client, Call kind,
+                                                                       ICalComponent* component, std::string uid) {
+    Call again = Call::modify;
+    if (kind == Call::create) {
+        std::vector<std::string> uids{std::move(uid)};
+        const Failure missing = co_await call(client, Call::fetch, noComponents, std::move(uids));
+        if (missing) again = Call::create;
+    }
+    std::vector<ICalComponent*> single{component};
+    co_return co_await call(client, again, std::move(single), noUids);
 }
 
 morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std::vector<std::string> ids) {
@@ -518,7 +529,7 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
         const std::vector<std::size_t> sizes(indexes.size(), 256);
         const auto chunks = chunksOf(sizes, chunkItems_);
         for (const auto& [begin, end] : chunks) {
-            // Let go before the call, so the view's report of it is no change from outside.
+            // Let go before the calls, so the view's report of them is no change from outside.
             std::map<std::string, GObjectHandle<ICalComponent>> before;
             std::vector<std::string> uids;
             for (std::size_t at = begin; at < end; ++at) {
@@ -529,20 +540,18 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
                 }
                 uids.push_back(std::move(uid));
             }
-            const Failure failure = co_await call(client, Call::remove, noComponents, uids);
-            if (!failure) {
-                for (std::size_t at = begin; at < end; ++at) out[indexes[at]] = true;
-                continue;
-            }
-            // One that is not there fails the whole call: each on its own, to tell which.
-            for (std::size_t at = begin; at < end; ++at) {
-                const std::string& uid = uids[at - begin];
-                std::vector<std::string> single{uid};
-                const Failure one = co_await call(client, Call::remove, noComponents, std::move(single));
-                out[indexes[at]] = !one;
-                if (one)
-                    if (const auto held = before.find(uid); held != before.end())
-                        source->components.emplace(uid, held->second);
+            // One that is not there fails the whole call.
+            const auto many = [&](std::size_t from, std::size_t to) {
+                std::vector<std::string> part(uids.begin() + std::ptrdiff_t(from), uids.begin() + std::ptrdiff_t(to));
+                return call(client, Call::remove, noComponents, std::move(part));
+            };
+            const auto alone = [&](std::size_t at) { return many(at, at + 1); };
+            const auto failures = co_await writeByHalves(0, uids.size(), many, alone);
+            for (std::size_t at = 0; at < uids.size(); ++at) {
+                out[indexes[begin + at]] = !failures[at];
+                if (failures[at])
+                    if (const auto held = before.find(uids[at]); held != before.end())
+                        source->components.emplace(uids[at], held->second);
             }
         }
     }
