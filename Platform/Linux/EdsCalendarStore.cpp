@@ -4,12 +4,11 @@
 #include <libedataserver/libedataserver.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
-#include <unicode/gregocal.h>
-
 #include "Morvane/Runtime/OneShotEvent.h"
+#include "Platform/Linux/BatchHalves.h"
+#include "Platform/Linux/EdsComponents.h"
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 
@@ -18,6 +17,8 @@ namespace talvor {
 namespace {
 
 using Entity = CalendarStore::Entity;
+using EdsComponents::eventOf;
+using EdsComponents::reminderOf;
 using Result = GObjectHandle<GAsyncResult>;
 
 // How long a remote calendar may take to come on line before it is used as it is.
@@ -56,176 +57,6 @@ std::optional<std::pair<std::string, std::string>> splitId(const std::string& id
     return std::pair(id.substr(0, slash), id.substr(slash + 1));
 }
 
-struct TimeHandle {
-    explicit TimeHandle(ICalTime* time) : time(time) {}
-    ~TimeHandle() {
-        if (time) g_object_unref(time);
-    }
-    TimeHandle(const TimeHandle&) = delete;
-    TimeHandle& operator=(const TimeHandle&) = delete;
-    ICalTime* time;
-};
-
-double wallSeconds(int year, int month, int day, int hour, int minute, int second, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone, status);
-    calendar.clear();
-    calendar.set(year, month - 1, day, hour, minute, second);
-    return calendar.getTime(status) / 1000;
-}
-
-CalendarStore::DueComponents wallFields(double seconds, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone, status);
-    calendar.setTime(seconds * 1000, status);
-    return {calendar.get(UCAL_YEAR, status), calendar.get(UCAL_MONTH, status) + 1, calendar.get(UCAL_DATE, status),
-            calendar.get(UCAL_HOUR_OF_DAY, status), calendar.get(UCAL_MINUTE, status)};
-}
-
-// Seconds since 1970 of a date-time: UTC, in its own zone, or floating in the local zone.
-double secondsOf(ICalTime* time, const icu::TimeZone& zone) {
-    if (i_cal_time_is_utc(time)) return double(i_cal_time_as_timet(time));
-    if (ICalTimezone* own = i_cal_time_get_timezone(time)) return double(i_cal_time_as_timet_with_zone(time, own));
-    return wallSeconds(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time),
-                       i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time), zone);
-}
-
-ICalTime* utcTime(double seconds) {
-    return i_cal_time_new_from_timet_with_zone(time_t(std::llround(seconds)), FALSE, i_cal_timezone_get_utc_timezone());
-}
-
-ICalTime* dateOf(int year, int month, int day) {
-    ICalTime* time = i_cal_time_new_null_time();
-    i_cal_time_set_date(time, year, month, day);
-    i_cal_time_set_is_date(time, TRUE);
-    return time;
-}
-
-std::optional<std::string> textOf(const char* text) {
-    return text ? std::optional<std::string>(text) : std::nullopt;
-}
-
-bool completed(ICalComponent* component) {
-    if (i_cal_component_get_status(component) == I_CAL_STATUS_COMPLETED) return true;
-    ICalProperty* done = i_cal_component_get_first_property(component, I_CAL_COMPLETED_PROPERTY);
-    if (!done) return false;
-    g_object_unref(done);
-    return true;
-}
-
-void removeAll(ICalComponent* component, ICalPropertyKind kind) {
-    while (ICalProperty* property = i_cal_component_get_first_property(component, kind)) {
-        i_cal_component_remove_property(component, property);
-        g_object_unref(property);
-    }
-}
-
-CalendarStore::Event eventOf(ICalComponent* component, const std::string& sourceUid, const icu::TimeZone& zone) {
-    CalendarStore::Event event;
-    event.id = sourceUid + "/" + i_cal_component_get_uid(component);
-    event.calendarId = sourceUid;
-    event.title = textOf(i_cal_component_get_summary(component));
-    event.notes = textOf(i_cal_component_get_description(component));
-    const TimeHandle start(i_cal_component_get_dtstart(component)), end(i_cal_component_get_dtend(component));
-    if (start.time && !i_cal_time_is_null_time(start.time)) {
-        event.allDay = i_cal_time_is_date(start.time);
-        event.start = event.allDay ? wallSeconds(i_cal_time_get_year(start.time), i_cal_time_get_month(start.time),
-                                                 i_cal_time_get_day(start.time), 0, 0, 0, zone)
-                                   : secondsOf(start.time, zone);
-    }
-    if (end.time && !i_cal_time_is_null_time(end.time))
-        event.end = i_cal_time_is_date(end.time)
-                        ? wallSeconds(i_cal_time_get_year(end.time), i_cal_time_get_month(end.time),
-                                      i_cal_time_get_day(end.time), 0, 0, 0, zone)
-                        : secondsOf(end.time, zone);
-    return event;
-}
-
-CalendarStore::Reminder reminderOf(ICalComponent* component, const std::string& sourceUid, const icu::TimeZone& zone) {
-    CalendarStore::Reminder reminder;
-    reminder.id = sourceUid + "/" + i_cal_component_get_uid(component);
-    reminder.calendarId = sourceUid;
-    reminder.title = textOf(i_cal_component_get_summary(component));
-    reminder.notes = textOf(i_cal_component_get_description(component));
-    reminder.completed = completed(component);
-    const TimeHandle due(i_cal_component_get_due(component));
-    if (due.time && !i_cal_time_is_null_time(due.time)) {
-        if (i_cal_time_is_date(due.time))
-            reminder.due = CalendarStore::DueComponents{i_cal_time_get_year(due.time), i_cal_time_get_month(due.time),
-                                                        i_cal_time_get_day(due.time), std::nullopt, std::nullopt};
-        else if (i_cal_time_is_utc(due.time) || i_cal_time_get_timezone(due.time))
-            reminder.due = wallFields(secondsOf(due.time, zone), zone);
-        else
-            reminder.due = CalendarStore::DueComponents{i_cal_time_get_year(due.time), i_cal_time_get_month(due.time),
-                                                        i_cal_time_get_day(due.time), i_cal_time_get_hour(due.time),
-                                                        i_cal_time_get_minute(due.time)};
-    }
-    return reminder;
-}
-
-void setText(ICalComponent* component, ICalPropertyKind kind, const std::optional<std::string>& text) {
-    removeAll(component, kind);
-    if (!text) return;
-    if (kind == I_CAL_SUMMARY_PROPERTY)
-        i_cal_component_set_summary(component, text->c_str());
-    else
-        i_cal_component_set_description(component, text->c_str());
-}
-
-// The event's fields written over the component's; what else the component holds stays.
-void applyEvent(ICalComponent* component, const CalendarStore::Event& event, const icu::TimeZone& zone) {
-    setText(component, I_CAL_SUMMARY_PROPERTY, event.title);
-    setText(component, I_CAL_DESCRIPTION_PROPERTY, event.notes);
-    removeAll(component, I_CAL_DTSTART_PROPERTY);
-    removeAll(component, I_CAL_DTEND_PROPERTY);
-    removeAll(component, I_CAL_DURATION_PROPERTY);
-    if (!event.start) return;
-    if (event.allDay) {
-        // A day's event ends, in iCalendar, on the next date.
-        const auto day = wallFields(*event.start, zone);
-        const TimeHandle start(dateOf(day.year, day.month, day.day));
-        const auto next = wallFields(wallSeconds(day.year, day.month, day.day + 1, 12, 0, 0, zone), zone);
-        const TimeHandle end(dateOf(next.year, next.month, next.day));
-        i_cal_component_set_dtstart(component, start.time);
-        i_cal_component_set_dtend(component, end.time);
-    } else {
-        const TimeHandle start(utcTime(*event.start)), end(utcTime(event.end.value_or(*event.start)));
-        i_cal_component_set_dtstart(component, start.time);
-        i_cal_component_set_dtend(component, end.time);
-    }
-}
-
-void applyReminder(ICalComponent* component, const CalendarStore::Reminder& reminder) {
-    setText(component, I_CAL_SUMMARY_PROPERTY, reminder.title);
-    setText(component, I_CAL_DESCRIPTION_PROPERTY, reminder.notes);
-    removeAll(component, I_CAL_DUE_PROPERTY);
-    if (const auto& due = reminder.due) {
-        // Year, month and day only, or a wall time of no zone: the list shows it as it was meant.
-        const TimeHandle time(dateOf(due->year, due->month, due->day));
-        if (due->hour) {
-            i_cal_time_set_is_date(time.time, FALSE);
-            i_cal_time_set_time(time.time, *due->hour, due->minute.value_or(0), 0);
-        }
-        i_cal_component_set_due(component, time.time);
-    }
-    removeAll(component, I_CAL_COMPLETED_PROPERTY);
-    removeAll(component, I_CAL_PERCENTCOMPLETE_PROPERTY);
-    removeAll(component, I_CAL_STATUS_PROPERTY);
-    i_cal_component_set_status(component, reminder.completed ? I_CAL_STATUS_COMPLETED : I_CAL_STATUS_NEEDSACTION);
-    i_cal_component_take_property(component, i_cal_property_new_percentcomplete(reminder.completed ? 100 : 0));
-    if (reminder.completed) {
-        const TimeHandle now(utcTime(double(g_get_real_time()) / G_USEC_PER_SEC));
-        i_cal_component_take_property(component, i_cal_property_new_completed(now.time));
-    }
-}
-
-bool isInstance(ICalComponent* component) {
-    ICalProperty* rid = i_cal_component_get_first_property(component, I_CAL_RECURRENCEID_PROPERTY);
-    if (!rid) return false;
-    g_object_unref(rid);
-    return true;
-}
-
 }  // namespace
 
 // One calendar or task list in use: its client, and its components by UID as its view reports
@@ -246,7 +77,7 @@ struct EdsCalendarStore::Source {
         for (const GSList* at = list; at; at = at->next) {
             auto* component = static_cast<ICalComponent*>(at->data);
             const char* id = i_cal_component_get_uid(component);
-            if (!id || isInstance(component)) continue;
+            if (!id || EdsComponents::isInstance(component)) continue;
             auto& held = components[id];
             if (!held ||
                 (entity == Entity::reminders ? !(reminderOf(held.get(), uid, zone) == reminderOf(component, uid, zone))
@@ -609,61 +440,20 @@ morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::writeAll(Enti
             for (const std::size_t at : indexes) out[at].error = opened.error;
             continue;
         }
-        const std::shared_ptr<Source> source = opened.source;
-        ECalClient* client = source->client.get();
-        auto& components = source->components;
         // New components and replaced ones go in calls of their own kind.
         std::vector<std::size_t> byKind[2], sizes[2];
         for (const std::size_t at : indexes) {
-            const int replaces = components.contains(drafts[at].uid) ? 1 : 0;
+            const int replaces = opened.source->components.contains(drafts[at].uid) ? 1 : 0;
             byKind[replaces].push_back(at);
             sizes[replaces].push_back(sizeOf(drafts[at].component.get()));
         }
         for (int replaces = 0; replaces < 2; ++replaces) {
-            const Call kind = replaces ? Call::modify : Call::create;
-            const std::vector<std::size_t>& chosen = byKind[replaces];
             const auto chunks = chunksOf(sizes[replaces], chunkItems_);
             for (const auto& [begin, end] : chunks) {
-                // Held before the call, so the view's report of this write is no change from outside.
-                std::map<std::string, std::optional<GObjectHandle<ICalComponent>>> before;
-                std::vector<ICalComponent*> list;
-                for (std::size_t at = begin; at < end; ++at) {
-                    const Draft& draft = drafts[chosen[at]];
-                    auto& held = components[draft.uid];
-                    before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
-                    held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
-                    list.push_back(draft.component.get());
-                }
-                const Failure failure = co_await call(client, kind, std::move(list), noUids);
-                if (!failure) {
-                    for (std::size_t at = begin; at < end; ++at)
-                        out[chosen[at]].id = sourceUid + "/" + drafts[chosen[at]].uid;
-                    continue;
-                }
-                // What of the chunk was written is not told: each item again on its own. A
-                // component of this store's own UID that is there now was made by this call.
-                for (std::size_t at = begin; at < end; ++at) {
-                    const Draft& draft = drafts[chosen[at]];
-                    std::optional<std::string> one;
-                    std::vector<ICalComponent*> single{draft.component.get()};
-                    std::vector<std::string> uid{draft.uid};
-                    Call again = Call::modify;
-                    if (kind == Call::create) {
-                        const Failure missing = co_await call(client, Call::fetch, noComponents, std::move(uid));
-                        if (missing) again = Call::create;
-                    }
-                    one = co_await call(client, again, std::move(single), noUids);
-                    if (!one) {
-                        out[chosen[at]].id = sourceUid + "/" + draft.uid;
-                        continue;
-                    }
-                    out[chosen[at]].error = one;
-                    const auto& was = before.at(draft.uid);
-                    if (was)
-                        components[draft.uid] = *was;
-                    else
-                        components.erase(draft.uid);
-                }
+                std::vector<std::size_t> chunk(byKind[replaces].begin() + std::ptrdiff_t(begin),
+                                               byKind[replaces].begin() + std::ptrdiff_t(end));
+                co_await writeChunk(opened.source, replaces ? Call::modify : Call::create, drafts, std::move(chunk),
+                                    out);
             }
         }
         for (const std::size_t at : indexes)
@@ -673,6 +463,57 @@ morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::writeAll(Enti
     // Moved to another calendar or list: the old copies go.
     if (!moved.empty()) (void)co_await removeAll(entity, std::move(moved));
     co_return out;
+}
+
+morvane::Task<void> EdsCalendarStore::writeChunk(std::shared_ptr<Source> source, Call kind,
+                                                 const std::vector<Draft>& drafts, std::vector<std::size_t> chunk,
+                                                 std::vector<Saved>& out) {
+    ECalClient* client = source->client.get();
+    auto& components = source->components;
+    // Held before the calls, so the view's report of these writes is no change from outside.
+    std::map<std::string, std::optional<GObjectHandle<ICalComponent>>> before;
+    for (const std::size_t at : chunk) {
+        const Draft& draft = drafts[at];
+        auto& held = components[draft.uid];
+        before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
+        held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
+    }
+    const auto many = [&](std::size_t begin, std::size_t end) {
+        std::vector<ICalComponent*> list;
+        for (std::size_t at = begin; at < end; ++at) list.push_back(drafts[chunk[at]].component.get());
+        return call(client, kind, std::move(list), noUids);
+    };
+    const auto alone = [&](std::size_t at) {
+        const Draft& draft = drafts[chunk[at]];
+        return writeAgain(client, kind, draft.component.get(), draft.uid);
+    };
+    const auto failures = co_await writeByHalves(0, chunk.size(), many, alone);
+    for (std::size_t at = 0; at < chunk.size(); ++at) {
+        const Draft& draft = drafts[chunk[at]];
+        if (!failures[at]) {
+            out[chunk[at]].id = source->uid + "/" + draft.uid;
+            continue;
+        }
+        out[chunk[at]].error = failures[at];
+        if (const auto& was = before.at(draft.uid))
+            components[draft.uid] = *was;
+        else
+            components.erase(draft.uid);
+    }
+}
+
+// What of a failed call was written is not told: a component of this store's own UID that is
+// there now was made by that call, and is modified instead.
+morvane::Task<std::optional<std::string>> EdsCalendarStore::writeAgain(ECalClient* client, Call kind,
+                                                                       ICalComponent* component, std::string uid) {
+    Call again = Call::modify;
+    if (kind == Call::create) {
+        std::vector<std::string> uids{std::move(uid)};
+        const Failure missing = co_await call(client, Call::fetch, noComponents, std::move(uids));
+        if (missing) again = Call::create;
+    }
+    std::vector<ICalComponent*> single{component};
+    co_return co_await call(client, again, std::move(single), noUids);
 }
 
 morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std::vector<std::string> ids) {
@@ -688,7 +529,7 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
         const std::vector<std::size_t> sizes(indexes.size(), 256);
         const auto chunks = chunksOf(sizes, chunkItems_);
         for (const auto& [begin, end] : chunks) {
-            // Let go before the call, so the view's report of it is no change from outside.
+            // Let go before the calls, so the view's report of them is no change from outside.
             std::map<std::string, GObjectHandle<ICalComponent>> before;
             std::vector<std::string> uids;
             for (std::size_t at = begin; at < end; ++at) {
@@ -699,20 +540,18 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
                 }
                 uids.push_back(std::move(uid));
             }
-            const Failure failure = co_await call(client, Call::remove, noComponents, uids);
-            if (!failure) {
-                for (std::size_t at = begin; at < end; ++at) out[indexes[at]] = true;
-                continue;
-            }
-            // One that is not there fails the whole call: each on its own, to tell which.
-            for (std::size_t at = begin; at < end; ++at) {
-                const std::string& uid = uids[at - begin];
-                std::vector<std::string> single{uid};
-                const Failure one = co_await call(client, Call::remove, noComponents, std::move(single));
-                out[indexes[at]] = !one;
-                if (one)
-                    if (const auto held = before.find(uid); held != before.end())
-                        source->components.emplace(uid, held->second);
+            // One that is not there fails the whole call.
+            const auto many = [&](std::size_t from, std::size_t to) {
+                std::vector<std::string> part(uids.begin() + std::ptrdiff_t(from), uids.begin() + std::ptrdiff_t(to));
+                return call(client, Call::remove, noComponents, std::move(part));
+            };
+            const auto alone = [&](std::size_t at) { return many(at, at + 1); };
+            const auto failures = co_await writeByHalves(0, uids.size(), many, alone);
+            for (std::size_t at = 0; at < uids.size(); ++at) {
+                out[indexes[begin + at]] = !failures[at];
+                if (failures[at])
+                    if (const auto held = before.find(uids[at]); held != before.end())
+                        source->components.emplace(uids[at], held->second);
             }
         }
     }
@@ -761,13 +600,17 @@ morvane::Task<std::vector<EdsCalendarStore::Draft>> EdsCalendarStore::drafts(Ent
 }
 
 morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::saveEvents(std::vector<Event> items) {
-    const auto apply = [this](ICalComponent* component, const Event& event) { applyEvent(component, event, *zone_); };
+    const auto apply = [this](ICalComponent* component, const Event& event) {
+        EdsComponents::applyEvent(component, event, *zone_);
+    };
     auto made = co_await drafts(Entity::events, std::move(items), apply);
     co_return co_await writeAll(Entity::events, std::move(made));
 }
 
 morvane::Task<std::vector<CalendarStore::Saved>> EdsCalendarStore::saveReminders(std::vector<Reminder> items) {
-    const auto apply = [](ICalComponent* component, const Reminder& reminder) { applyReminder(component, reminder); };
+    const auto apply = [](ICalComponent* component, const Reminder& reminder) {
+        EdsComponents::applyReminder(component, reminder);
+    };
     auto made = co_await drafts(Entity::reminders, std::move(items), apply);
     co_return co_await writeAll(Entity::reminders, std::move(made));
 }

@@ -30,7 +30,8 @@ namespace talvor {
 // Item identifiers are the source's UID, "/", then the component's UID. Each source in use is
 // opened once, with a view that keeps its components in memory: reads wait only for that, and
 // saves and removals are calls to the calendar factory of many items each (the local backend
-// writes its whole file once a call), so nothing is left for the commit. A change to a task
+// writes its whole file once a call), so nothing is left for the commit; a call that fails is
+// made again by halves, down to single items only where a half fails. A change to a task
 // list that this store did not write calls the change handler; any change it did not write
 // moves the revision on. The source registry is started at the first call that needs it.
 // Main loop only.
@@ -100,6 +101,13 @@ private:
     template <class Item, class Apply>
     morvane::Task<std::vector<Draft>> drafts(Entity entity, std::vector<Item> items, Apply apply);
     morvane::Task<std::vector<Saved>> writeAll(Entity entity, std::vector<Draft> drafts);
+    // The drafts of `chunk`, all new or all replacing, into the source: in one call, by halves
+    // where one fails (BatchHalves.h); their answers into `out`.
+    morvane::Task<void> writeChunk(std::shared_ptr<Source> source, Call kind, const std::vector<Draft>& drafts,
+                                   std::vector<std::size_t> chunk, std::vector<Saved>& out);
+    // One component on its own after a call of it failed; its failure text, none when written.
+    morvane::Task<std::optional<std::string>> writeAgain(ECalClient* client, Call kind, ICalComponent* component,
+                                                         std::string uid);
     morvane::Task<std::vector<bool>> removeAll(Entity entity, std::vector<std::string> ids);
     // One call to the factory: the components to create or modify, or the UIDs to remove or
     // fetch (one); its failure text, none when it succeeded.

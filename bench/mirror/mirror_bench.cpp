@@ -25,6 +25,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,33 +175,111 @@ double clockSeconds(clockid_t clock) {
     return seconds(t);
 }
 
-// CPU seconds of evolution-data-server's calendar factory and its backends' processes.
-double storeSeconds() {
-    double total = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc) return 0;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    while (const dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        if (!line.substr(open + 1, close - open - 1).starts_with("evolution-calen")) continue;
-        // Fields after the name: state is the 3rd field; utime and stime the 14th and 15th.
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int at = 3; at <= 15 && rest >> field; ++at) {
-            if (at == 14) utime = std::stod(field);
-            if (at == 15) stime = std::stod(field);
-        }
-        total += (utime + stime) / tick;
+// One process as /proc/<pid>/stat tells it.
+struct ProcessStat {
+    pid_t pid = 0, parent = 0;
+    std::string name;                // cut to 15 bytes by the kernel
+    double cpu = 0;                  // user and system seconds
+    unsigned long long started = 0;  // in clock ticks after boot: a pid used again is another process
+};
+
+std::optional<ProcessStat> statOf(const char* pid) {
+    std::ifstream stat(std::string("/proc/") + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) return std::nullopt;
+    ProcessStat out;
+    out.pid = pid_t(std::stol(pid));
+    out.name = line.substr(open + 1, close - open - 1);
+    // The fields after the name, from the 3rd (the state): the parent is the 4th, user and system
+    // time the 14th and 15th, the start the 22nd.
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int at = 3; at <= 22 && rest >> field; ++at) {
+        if (at == 4) out.parent = pid_t(std::stol(field));
+        if (at == 14) utime = std::stod(field);
+        if (at == 15) stime = std::stod(field);
+        if (at == 22) out.started = std::stoull(field);
     }
-    closedir(proc);
-    return total;
+    out.cpu = (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return out;
 }
+
+// The process of each connection on the bus: the services it started (which leave the bus
+// daemon's own tree as they start) and this program.
+std::vector<pid_t> busProcesses(GDBusConnection* bus) {
+    std::vector<pid_t> out;
+    GVariant* names = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "ListNames", nullptr, G_VARIANT_TYPE("(as)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (!names) return out;
+    GVariantIter* iter = nullptr;
+    g_variant_get(names, "(as)", &iter);
+    const char* name = nullptr;
+    while (g_variant_iter_next(iter, "&s", &name)) {
+        if (name[0] != ':') continue;
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+            g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (!reply) continue;  // gone meanwhile
+        guint32 pid = 0;
+        g_variant_get(reply, "(u)", &pid);
+        g_variant_unref(reply);
+        out.push_back(pid_t(pid));
+    }
+    g_variant_iter_free(iter);
+    g_variant_unref(names);
+    return out;
+}
+
+// CPU seconds of evolution-data-server's calendar factory and its backends' processes on the
+// bus, as a sum that never falls: each process counts as last read, so one that has ended keeps
+// what it had used when last seen, and one that has started counts from nothing. Only the bus's
+// own processes and their children: another session's factories on the machine are none of
+// this run's.
+class StoreTime {
+public:
+    StoreTime() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+    ~StoreTime() {
+        if (bus_) g_object_unref(bus_);
+    }
+    StoreTime(const StoreTime&) = delete;
+    StoreTime& operator=(const StoreTime&) = delete;
+
+    double seconds() {
+        std::map<pid_t, ProcessStat> processes;
+        std::map<pid_t, std::vector<pid_t>> children;
+        if (DIR* proc = opendir("/proc")) {
+            while (const dirent* entry = readdir(proc))
+                if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
+                    if (auto stat = statOf(entry->d_name)) {
+                        children[stat->parent].push_back(stat->pid);
+                        processes.emplace(stat->pid, std::move(*stat));
+                    }
+            closedir(proc);
+        }
+        std::vector<pid_t> left = bus_ ? busProcesses(bus_) : std::vector<pid_t>{};
+        std::set<pid_t> seen;
+        while (!left.empty()) {
+            const pid_t pid = left.back();
+            left.pop_back();
+            const auto found = processes.find(pid);
+            if (found == processes.end() || !seen.insert(pid).second) continue;
+            const ProcessStat& stat = found->second;
+            if (stat.name.starts_with("evolution-calen")) last_[{stat.pid, stat.started}] = stat.cpu;
+            for (const pid_t child : children[pid]) left.push_back(child);
+        }
+        double total = 0;
+        for (const auto& [process, cpu] : last_) total += cpu;
+        return total;
+    }
+
+private:
+    GDBusConnection* bus_;
+    std::map<std::pair<pid_t, unsigned long long>, double> last_;
+};
 
 std::string loadAverage() {
     std::ifstream file("/proc/loadavg");
@@ -217,8 +297,8 @@ void iterate(const std::function<bool()>& done) {
     while (!done()) g_main_context_iteration(nullptr, TRUE);
 }
 
-Cost measure(AppleSync& sync) {
-    const double store0 = storeSeconds();
+Cost measure(AppleSync& sync, StoreTime& storeTime) {
+    const double store0 = storeTime.seconds();
     const double wall0 = clockSeconds(CLOCK_MONOTONIC), main0 = clockSeconds(CLOCK_THREAD_CPUTIME_ID),
                  process0 = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     bool done = false;
@@ -230,13 +310,13 @@ Cost measure(AppleSync& sync) {
     // neither takes more than 20 ms in a second (the looking itself left out), or for 20 s at most.
     const guint tick = g_timeout_add(
         100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    double since = clockSeconds(CLOCK_MONOTONIC), store = storeSeconds();
+    double since = clockSeconds(CLOCK_MONOTONIC), store = storeTime.seconds();
     const double giveUp = since + 20;
     double looking = 0, ours = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     iterate([&] {
         const double now = clockSeconds(CLOCK_MONOTONIC);
         if (now - since < 1.0) return false;
-        const double oursNow = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), storeNow = storeSeconds();
+        const double oursNow = clockSeconds(CLOCK_PROCESS_CPUTIME_ID), storeNow = storeTime.seconds();
         const bool still = (storeNow - store <= 0.02 && oursNow - ours <= 0.02) || now >= giveUp;
         since = now;
         store = storeNow;
@@ -247,8 +327,17 @@ Cost measure(AppleSync& sync) {
     g_source_remove(tick);
     Cost cost{wall, clockSeconds(CLOCK_THREAD_CPUTIME_ID) - main0 - looking,
               clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0 - looking, 0};
-    cost.store = storeSeconds() - store0;
+    cost.store = storeTime.seconds() - store0;
     return cost;
+}
+
+void printGrowth(const std::vector<std::size_t>& sizes, const std::map<std::string, std::vector<Cost>>& byPass) {
+    std::printf("growth per tenfold items (wall; our process's CPU; the factory's CPU):\n");
+    for (const auto& [name, costs] : byPass)
+        for (std::size_t at = 1; at < costs.size(); ++at)
+            std::printf("  %-10s %6zu -> %6zu: %6.1fx  %6.1fx  %6.1fx\n", name.c_str(), sizes[at - 1], sizes[at],
+                        costs[at].wall / costs[at - 1].wall, costs[at].process / costs[at - 1].process,
+                        costs[at].store / std::max(costs[at - 1].store, 1e-3));
 }
 
 }  // namespace
@@ -279,6 +368,7 @@ int main(int argc, char** argv) {
     }
     const std::shared_ptr<const icu::TimeZone> zone(icu::TimeZone::createTimeZone("UTC"));
     EdsCalendarStore eds(zone);
+    StoreTime storeTime;
     ShapedStore store(eds, chunk, oneAtATime);
     const auto support = std::filesystem::temp_directory_path() / ("talvor-mirror-bench-" + std::to_string(getpid()));
     const std::string batches = "batches of up to " + std::to_string(std::min(chunk, EdsCalendarStore::kChunkItems)) +
@@ -309,7 +399,7 @@ int main(int argc, char** argv) {
         const auto run = [&](const char* name, const PlannerSnapshot& what) {
             sync.snapshot = what;
             sync.facts.emplace(what, zone);
-            const Cost cost = measure(sync);
+            const Cost cost = measure(sync, storeTime);
             byPass[name].push_back(cost);
             std::printf("%6zu  %-10s %9.3f %9.3f %9.3f %9.3f %10.1f\n", size, name, cost.wall, cost.main, cost.process,
                         cost.store, cost.wall / double(size) * 1e6);
@@ -326,12 +416,7 @@ int main(int argc, char** argv) {
         if (!sync.links().events.empty() || !sync.links().reminders.empty())
             std::fprintf(stderr, "remove all left links\n");
     }
-    std::printf("growth per tenfold items (wall; our process's CPU; the factory's CPU):\n");
-    for (const auto& [name, costs] : byPass)
-        for (std::size_t at = 1; at < costs.size(); ++at)
-            std::printf("  %-10s %6zu -> %6zu: %6.1fx  %6.1fx  %6.1fx\n", name.c_str(), sizes[at - 1], sizes[at],
-                        costs[at].wall / costs[at - 1].wall, costs[at].process / costs[at - 1].process,
-                        costs[at].store / std::max(costs[at - 1].store, 1e-3));
+    printGrowth(sizes, byPass);
     std::printf("load average at the end %s\n", loadAverage().c_str());
     std::error_code ignored;
     std::filesystem::remove_all(support, ignored);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <type_traits>
 
 #include <unicode/gregocal.h>
 #include <unicode/uchar.h>
@@ -200,272 +201,308 @@ morvane::Task<void> AppleSync::loadSources() {
     reloadSources();
 }
 
+// What one pass works from: the snapshot of its start (a newer one may come while the store is
+// waited on) with what is derived from it, the targets, and what the phases found so far.
+struct AppleSync::Pass {
+    PlannerSnapshot planner;
+    SnapshotFacts facts;
+    const icu::TimeZone& zone;
+    std::optional<std::string> calendar, list;
+    std::optional<std::uint64_t> revision;
+    // The settled pass that this one follows, whose items need no second look; none: all do.
+    const Settled* before;
+    std::map<std::string, const PlannerSnapshot::Item*> items;
+    std::map<std::string, Input> inputs;
+    std::set<std::string> doneIds;
+    // False once something is left for a later pass to try again.
+    bool settles = true;
+
+    Pass(PlannerSnapshot snapshot, SnapshotFacts facts, const icu::TimeZone& zone, std::optional<std::string> calendar,
+         std::optional<std::string> list, std::optional<std::uint64_t> revision, const Settled* before)
+        : planner(std::move(snapshot)),
+          facts(std::move(facts)),
+          zone(zone),
+          calendar(std::move(calendar)),
+          list(std::move(list)),
+          revision(revision),
+          before(before),
+          doneIds(planner.doneIds.begin(), planner.doneIds.end()) {
+        for (const auto& item : planner.items) items.emplace(item.id, &item);
+        for (const auto& [itemId, item] : items) {
+            const std::string* className = this->facts.className(item->classId);
+            inputs.emplace_hint(inputs.end(), itemId,
+                                Input{item->title, item->dueDate,
+                                      className ? *className + " \u00B7 Talvor Planner" : std::string("Talvor Planner")});
+        }
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    // An item's due date, as the facts read it.
+    [[nodiscard]] const std::optional<SnapshotFacts::Due>& dueOf(const std::string& itemId) const {
+        return facts.due(std::size_t(items.at(itemId) - planner.items.data()));
+    }
+
+    [[nodiscard]] bool changed(const std::string& itemId) const {
+        if (!before) return true;
+        const auto was = before->inputs.find(itemId);
+        return was == before->inputs.end() || !(was->second == inputs.at(itemId));
+    }
+};
+
 morvane::Task<void> AppleSync::sync() {
     const auto usable = [](const std::optional<PlannerSnapshot>& s) {
         return s && s->signedIn && !s->locked && !s->booting && !s->account.empty();
     };
     if (!usable(snapshot)) co_return;
     useLinks(snapshot->account);
-    CalendarStore& store = services_.store;
-    const Defaults& defaults = services_.defaults;
-    const bool storeWanted = MacSettings::calendarSync(defaults) || MacSettings::remindersSync(defaults) ||
-                             !links_.events.empty() || !links_.reminders.empty();
+    const bool storeWanted = MacSettings::calendarSync(services_.defaults) ||
+                             MacSettings::remindersSync(services_.defaults) || !links_.events.empty() ||
+                             !links_.reminders.empty();
     if (storeWanted) {
-        co_await store.prepare();
+        co_await services_.store.prepare();
         // A newer snapshot may have come while the store started.
         if (!usable(snapshot)) co_return;
         useLinks(snapshot->account);
     }
-    const auto calendar = target(MacSettings::calendarSync, MacSettings::calendarId, Entity::events);
-    const auto list = target(MacSettings::remindersSync, MacSettings::remindersListId, Entity::reminders);
-    const std::optional<std::uint64_t> revision = storeWanted ? store.revision() : std::nullopt;
-    // What the last settled pass left is still in the store as it left it: only what differs
-    // from its items needs reading, and nothing when none does.
-    const Settled* before = settled_ && revision && settled_->revision == *revision &&
-                                    settled_->account == static_cast<const std::string&>(snapshot->account) &&
-                                    settled_->calendar == calendar && settled_->list == list
-                                ? &*settled_
-                                : nullptr;
+    auto calendar = target(MacSettings::calendarSync, MacSettings::calendarId, Entity::events);
+    auto list = target(MacSettings::remindersSync, MacSettings::remindersListId, Entity::reminders);
+    const std::optional<std::uint64_t> revision = storeWanted ? services_.store.revision() : std::nullopt;
+    const Settled* before = settledFor(calendar, list, revision);
     if (before && snapshot->items == before->items && snapshot->classes == before->classes &&
         snapshot->doneIds == before->doneList)
         co_return;
-    // The snapshot of the pass's start, though a newer one may come while the store is waited on.
-    const PlannerSnapshot planner = *snapshot;
-    const SnapshotFacts plannerFacts = *facts;
-    const icu::TimeZone& zone = *services_.zone;
-
-    std::map<std::string, const PlannerSnapshot::Item*> items;
-    for (const auto& item : planner.items) items.emplace(item.id, &item);
-    // An item's due date, as the facts read it.
-    const auto dueOf = [&](const std::string& itemId) -> const std::optional<SnapshotFacts::Due>& {
-        return plannerFacts.due(std::size_t(items.at(itemId) - planner.items.data()));
-    };
-    std::set<std::string> doneIds(planner.doneIds.begin(), planner.doneIds.end());
-    std::map<std::string, Input> inputs;
-    for (const auto& [itemId, item] : items) {
-        const std::string* className = plannerFacts.className(item->classId);
-        inputs.emplace_hint(inputs.end(), itemId,
-                            Input{item->title, item->dueDate,
-                                  className ? *className + " \u00B7 Talvor Planner" : std::string("Talvor Planner")});
-    }
-
+    Pass pass(*snapshot, *facts, *services_.zone, std::move(calendar), std::move(list), revision, before);
     // Changed only where the mirror does not look (a class's colour): the same, told cheaply next time.
-    if (before && before->inputs == inputs && before->doneIds == doneIds) {
-        settled_->items = planner.items;
-        settled_->classes = planner.classes;
-        settled_->doneList = planner.doneIds;
+    if (before && before->inputs == pass.inputs && before->doneIds == pass.doneIds) {
+        settled_->items = pass.planner.items;
+        settled_->classes = pass.planner.classes;
+        settled_->doneList = pass.planner.doneIds;
         co_return;
     }
-    const auto changed = [&](const std::string& itemId) {
-        if (!before) return true;
-        const auto was = before->inputs.find(itemId);
-        return was == before->inputs.end() || !(was->second == inputs.at(itemId));
-    };
-    // False once something is left for a later pass to try again.
-    bool settles = true;
+    co_await removeGoneEvents(pass);
+    if (pass.calendar) co_await saveEvents(pass);
+    co_await settleLeftReminders(pass);
+    if (pass.list) co_await saveReminders(pass);
+    commit(pass);
+}
 
+// What the last settled pass left is still in the store as it left it while the store's
+// revision, the account and the targets are the same: only what differs from its items needs
+// reading, and nothing when none does.
+const AppleSync::Settled* AppleSync::settledFor(const std::optional<std::string>& calendar,
+                                                const std::optional<std::string>& list,
+                                                std::optional<std::uint64_t> revision) const {
+    if (!settled_ || !revision || settled_->revision != *revision) return nullptr;
+    if (settled_->account != static_cast<const std::string&>(snapshot->account)) return nullptr;
+    return settled_->calendar == calendar && settled_->list == list ? &*settled_ : nullptr;
+}
+
+// Events of items that left the planner, or of every item once the calendar is off, go; a
+// store that cannot tell whether one is there keeps its link, for a later pass to try again.
+morvane::Task<void> AppleSync::removeGoneEvents(Pass& pass) {
     std::vector<std::string> goneItems, goneIds;
     for (const auto& [itemId, eventId] : links_.events)
-        if (!calendar || !items.contains(itemId)) {
+        if (!pass.calendar || !pass.items.contains(itemId)) {
             goneItems.push_back(itemId);
             goneIds.push_back(eventId);
         }
-    if (!goneIds.empty()) {
-        const auto found = co_await store.events(goneIds);
-        std::vector<std::string> removals;
-        for (std::size_t at = 0; at < goneIds.size(); ++at) {
-            // A store that cannot tell keeps the link, for a later pass to try again.
-            if (at >= found.size() || found[at].error) {
-                settles = false;
-                continue;
-            }
-            if (found[at].item) removals.push_back(goneIds[at]);
-            links_.events.erase(goneItems[at]);
+    if (goneIds.empty()) co_return;
+    const auto found = co_await services_.store.events(goneIds);
+    std::vector<std::string> removals;
+    for (std::size_t at = 0; at < goneIds.size(); ++at) {
+        if (at >= found.size() || found[at].error) {
+            pass.settles = false;
+            continue;
         }
-        if (!removals.empty()) (void)co_await store.removeEvents(std::move(removals));
+        if (found[at].item) removals.push_back(goneIds[at]);
+        links_.events.erase(goneItems[at]);
     }
-    if (calendar) {
-        struct Visit {
-            std::string itemId;
-            double start, end;
-            bool hasTime;
-            std::optional<std::size_t> read;  // where the linked event's answer is
-        };
-        std::vector<Visit> visits;
-        std::vector<std::string> linked;
-        for (const auto& [itemId, item] : items) {
-            if (!changed(itemId)) continue;
-            const std::optional<SnapshotFacts::Due>& read = dueOf(itemId);
-            if (!read) continue;
-            const SnapshotFacts::Instant* const due = &read->at;
-            const bool hasTime = read->hasTime;
-            const double start = hasTime ? seconds(*due) - 1800 : LocalDays::startOfDay(seconds(*due), zone);
-            Visit visit{itemId, start, hasTime ? seconds(*due) : start + 86400, hasTime, std::nullopt};
-            if (const auto link = links_.events.find(itemId); link != links_.events.end()) {
-                visit.read = linked.size();
-                linked.push_back(link->second);
-            }
-            visits.push_back(std::move(visit));
-        }
-        std::vector<CalendarStore::Found<CalendarStore::Event>> found;
-        if (!linked.empty()) found = co_await store.events(std::move(linked));
-        std::vector<CalendarStore::Event> saves;
-        std::vector<std::string> savedItems;
-        for (const Visit& visit : visits) {
-            CalendarStore::Found<CalendarStore::Event> answer;
-            if (visit.read)
-                answer = *visit.read < found.size()
-                             ? found[*visit.read]
-                             : CalendarStore::Found<CalendarStore::Event>{std::nullopt, "The calendar did not answer."};
-            // Not known to be gone: a new event now would be a second one.
-            if (answer.error) {
-                lastError.set(answer.error);
-                settles = false;
-                continue;
-            }
-            const Input& input = inputs.at(visit.itemId);
-            CalendarStore::Event event = answer.item.value_or(CalendarStore::Event{});
-            const bool timesMatch = visit.hasTime
-                                        ? !event.allDay && event.start == visit.start && event.end == visit.end
-                                        : event.allDay && event.start && sameDay(*event.start, visit.start, zone);
-            if (event.calendarId == calendar && event.title && morvane::text::equal(*event.title, input.title) &&
-                timesMatch && event.notes && morvane::text::equal(*event.notes, input.notes))
-                continue;
-            event.calendarId = calendar;
-            event.title = input.title;
-            event.allDay = !visit.hasTime;
-            event.start = visit.start;
-            event.end = visit.end;
-            event.notes = input.notes;
-            saves.push_back(std::move(event));
-            savedItems.push_back(visit.itemId);
-        }
-        if (!saves.empty()) {
-            const auto saved = co_await store.saveEvents(std::move(saves));
-            for (std::size_t at = 0; at < savedItems.size(); ++at) {
-                if (at >= saved.size() || saved[at].error) {
-                    lastError.set(at < saved.size() ? saved[at].error : "The calendar did not answer.");
-                    settles = false;
-                } else if (saved[at].id) {
-                    links_.events[savedItems[at]] = *saved[at].id;
-                } else {
-                    links_.events.erase(savedItems[at]);
-                }
-            }
-        }
-    }
+    if (!removals.empty()) (void)co_await services_.store.removeEvents(std::move(removals));
+}
 
+template <class Item, class Visit, class Make>
+morvane::Task<void> AppleSync::saveVisits(Pass& pass, std::vector<Visit> visits, SaveKind kind, Make make) {
+    using Found = CalendarStore::Found<Item>;
+    std::vector<std::optional<std::size_t>> reads;  // where each visit's linked item's answer is
+    std::vector<std::string> linked;
+    for (const Visit& visit : visits) {
+        const auto link = kind.links.find(visit.itemId);
+        reads.push_back(link == kind.links.end() ? std::nullopt : std::optional(linked.size()));
+        if (link != kind.links.end()) linked.push_back(link->second);
+    }
+    std::vector<Found> found;
+    if (!linked.empty()) {
+        if constexpr (std::is_same_v<Item, CalendarStore::Event>)
+            found = co_await services_.store.events(std::move(linked));
+        else
+            found = co_await services_.store.reminders(std::move(linked));
+    }
+    std::vector<Item> saves;
+    std::vector<std::string> savedItems;
+    for (std::size_t at = 0; at < visits.size(); ++at) {
+        Found answer;
+        if (reads[at]) answer = *reads[at] < found.size() ? found[*reads[at]] : Found{std::nullopt, kind.silence};
+        // Not known to be gone: a new one now would be a second one.
+        if (answer.error) {
+            lastError.set(answer.error);
+            pass.settles = false;
+            continue;
+        }
+        std::optional<Item> save = make(visits[at], answer.item.value_or(Item{}));
+        if (!save) continue;
+        saves.push_back(std::move(*save));
+        savedItems.push_back(visits[at].itemId);
+    }
+    if (saves.empty()) co_return;
+    std::vector<CalendarStore::Saved> saved;
+    if constexpr (std::is_same_v<Item, CalendarStore::Event>)
+        saved = co_await services_.store.saveEvents(std::move(saves));
+    else
+        saved = co_await services_.store.saveReminders(std::move(saves));
+    for (std::size_t at = 0; at < savedItems.size(); ++at) {
+        if (at >= saved.size() || saved[at].error) {
+            lastError.set(at < saved.size() ? saved[at].error : kind.silence);
+            pass.settles = false;
+        } else if (saved[at].id) {
+            kind.links[savedItems[at]] = *saved[at].id;
+        } else if (kind.namelessUnlinks) {
+            kind.links.erase(savedItems[at]);
+        }
+    }
+}
+
+// An event for each changed item with a due date: half an hour up to a due time, or the whole
+// day of a due date.
+morvane::Task<void> AppleSync::saveEvents(Pass& pass) {
+    struct Visit {
+        std::string itemId;
+        double start, end;
+        bool hasTime;
+    };
+    std::vector<Visit> visits;
+    for (const auto& [itemId, item] : pass.items) {
+        if (!pass.changed(itemId)) continue;
+        const std::optional<SnapshotFacts::Due>& read = pass.dueOf(itemId);
+        if (!read) continue;
+        const double due = seconds(read->at);
+        const bool hasTime = read->hasTime;
+        const double start = hasTime ? due - 1800 : LocalDays::startOfDay(due, pass.zone);
+        visits.push_back({itemId, start, hasTime ? due : start + 86400, hasTime});
+    }
+    const auto make = [&](const Visit& visit, CalendarStore::Event event) -> std::optional<CalendarStore::Event> {
+        const Input& input = pass.inputs.at(visit.itemId);
+        const bool timesMatch = visit.hasTime
+                                    ? !event.allDay && event.start == visit.start && event.end == visit.end
+                                    : event.allDay && event.start && sameDay(*event.start, visit.start, pass.zone);
+        if (event.calendarId == pass.calendar && event.title && morvane::text::equal(*event.title, input.title) &&
+            timesMatch && event.notes && morvane::text::equal(*event.notes, input.notes))
+            return std::nullopt;
+        event.calendarId = pass.calendar;
+        event.title = input.title;
+        event.allDay = !visit.hasTime;
+        event.start = visit.start;
+        event.end = visit.end;
+        event.notes = input.notes;
+        return event;
+    };
+    const SaveKind kind{links_.events, "The calendar did not answer.", true};
+    co_await saveVisits<CalendarStore::Event>(pass, std::move(visits), kind, make);
+}
+
+// The linked reminders of items that left the list (or of every item once the list is off): one
+// of an item done in the planner is ticked off and kept, the others go. Those the settled pass
+// left alone for the same reason are left alone again.
+morvane::Task<void> AppleSync::settleLeftReminders(Pass& pass) {
+    const Settled* before = pass.before;
     std::vector<std::string> leftItems, leftIds;
     for (const auto& [itemId, reminderId] : links_.reminders) {
-        if (list && items.contains(itemId)) continue;
-        // Left alone by the settled pass already, for the same reason.
-        if (before && !before->inputs.contains(itemId) && before->doneIds.contains(itemId) == doneIds.contains(itemId))
+        if (pass.list && pass.items.contains(itemId)) continue;
+        if (before && !before->inputs.contains(itemId) &&
+            before->doneIds.contains(itemId) == pass.doneIds.contains(itemId))
             continue;
         leftItems.push_back(itemId);
         leftIds.push_back(reminderId);
     }
-    if (!leftIds.empty()) {
-        auto found = co_await store.reminders(leftIds);
-        std::vector<CalendarStore::Reminder> completions;
-        std::vector<std::string> removals;
-        for (std::size_t at = 0; at < leftIds.size(); ++at) {
-            const std::string& itemId = leftItems[at];
-            if (at >= found.size() || found[at].error) {
-                settles = false;
-                continue;
-            }
-            auto& reminder = found[at].item;
-            if (!reminder) {
-                links_.reminders.erase(itemId);
-                links_.doneByPlanner.erase(itemId);
-            } else if (list && doneIds.contains(itemId)) {
-                if (!reminder->completed) {
-                    reminder->completed = true;
-                    completions.push_back(std::move(*reminder));
-                }
-                links_.doneByPlanner.insert(itemId);
-            } else {
-                removals.push_back(leftIds[at]);
-                links_.reminders.erase(itemId);
-                links_.doneByPlanner.erase(itemId);
-            }
+    if (leftIds.empty()) co_return;
+    auto found = co_await services_.store.reminders(leftIds);
+    std::vector<CalendarStore::Reminder> completions;
+    std::vector<std::string> removals;
+    for (std::size_t at = 0; at < leftIds.size(); ++at) {
+        const std::string& itemId = leftItems[at];
+        if (at >= found.size() || found[at].error) {
+            pass.settles = false;
+            continue;
         }
-        if (!completions.empty()) {
-            const std::size_t asked = completions.size();
-            const auto saved = co_await store.saveReminders(std::move(completions));
-            if (saved.size() < asked ||
-                std::any_of(saved.begin(), saved.end(), [](const auto& s) { return bool(s.error); }))
-                settles = false;
-        }
-        if (!removals.empty()) (void)co_await store.removeReminders(std::move(removals));
-    }
-    if (list) {
-        std::vector<std::string> visits, linked;
-        std::vector<std::optional<std::size_t>> reads;
-        for (const auto& [itemId, item] : items) {
-            if (!changed(itemId)) continue;
-            visits.push_back(itemId);
-            const auto link = links_.reminders.find(itemId);
-            reads.push_back(link == links_.reminders.end() ? std::nullopt : std::optional(linked.size()));
-            if (link != links_.reminders.end()) linked.push_back(link->second);
-        }
-        std::vector<CalendarStore::Found<CalendarStore::Reminder>> found;
-        if (!linked.empty()) found = co_await store.reminders(std::move(linked));
-        std::vector<CalendarStore::Reminder> saves;
-        std::vector<std::string> savedItems;
-        for (std::size_t at = 0; at < visits.size(); ++at) {
-            const std::string& itemId = visits[at];
-            CalendarStore::Found<CalendarStore::Reminder> answer;
-            if (reads[at])
-                answer = *reads[at] < found.size()
-                             ? found[*reads[at]]
-                             : CalendarStore::Found<CalendarStore::Reminder>{std::nullopt, "The list did not answer."};
-            if (answer.error) {
-                lastError.set(answer.error);
-                settles = false;
-                continue;
-            }
-            CalendarStore::Reminder reminder = answer.item.value_or(CalendarStore::Reminder{});
-            if (reminder.completed && !links_.doneByPlanner.contains(itemId) && reads[at]) {
-                // Ticked off outside the planner: told again at every pass while the page lists it.
-                services_.evaluate("setCompleted(" + jsString(itemId) + ", true)");
-                settles = false;
-                continue;
-            }
+        auto& reminder = found[at].item;
+        if (!reminder) {
+            links_.reminders.erase(itemId);
             links_.doneByPlanner.erase(itemId);
-            const Input& input = inputs.at(itemId);
-            std::optional<CalendarStore::DueComponents> due;
-            if (const auto& read = dueOf(itemId)) due = dueComponents(seconds(read->at), read->hasTime, zone);
-            if (reminder.calendarId == list && reminder.title && morvane::text::equal(*reminder.title, input.title) &&
-                reminder.due == due && reminder.notes && morvane::text::equal(*reminder.notes, input.notes) &&
-                !reminder.completed)
-                continue;
-            reminder.calendarId = list;
-            reminder.title = input.title;
-            reminder.due = due;
-            reminder.notes = input.notes;
-            reminder.completed = false;
-            saves.push_back(std::move(reminder));
-            savedItems.push_back(itemId);
-        }
-        if (!saves.empty()) {
-            const auto saved = co_await store.saveReminders(std::move(saves));
-            for (std::size_t at = 0; at < savedItems.size(); ++at) {
-                if (at >= saved.size() || saved[at].error) {
-                    lastError.set(at < saved.size() ? saved[at].error : "The list did not answer.");
-                    settles = false;
-                } else if (saved[at].id) {
-                    links_.reminders[savedItems[at]] = *saved[at].id;
-                }
+        } else if (pass.list && pass.doneIds.contains(itemId)) {
+            if (!reminder->completed) {
+                reminder->completed = true;
+                completions.push_back(std::move(*reminder));
             }
+            links_.doneByPlanner.insert(itemId);
+        } else {
+            removals.push_back(leftIds[at]);
+            links_.reminders.erase(itemId);
+            links_.doneByPlanner.erase(itemId);
         }
     }
-    (void)store.commit();
-    links_.save(services_.support, planner.account);
-    if (settles && revision)
-        settled_ =
-            Settled{planner.account, calendar,        list,           *revision, std::move(inputs), std::move(doneIds),
-                    planner.items,   planner.classes, planner.doneIds};
+    if (!completions.empty()) {
+        const std::size_t asked = completions.size();
+        const auto saved = co_await services_.store.saveReminders(std::move(completions));
+        if (saved.size() < asked ||
+            std::any_of(saved.begin(), saved.end(), [](const auto& s) { return bool(s.error); }))
+            pass.settles = false;
+    }
+    if (!removals.empty()) (void)co_await services_.store.removeReminders(std::move(removals));
+}
+
+// A reminder for each changed item, due as the item is; one ticked off outside the planner is
+// told to the page instead, again at every pass while the page lists it.
+morvane::Task<void> AppleSync::saveReminders(Pass& pass) {
+    struct Visit {
+        std::string itemId;
+    };
+    std::vector<Visit> visits;
+    for (const auto& [itemId, item] : pass.items)
+        if (pass.changed(itemId)) visits.push_back({itemId});
+    const auto make = [&](const Visit& visit,
+                          CalendarStore::Reminder reminder) -> std::optional<CalendarStore::Reminder> {
+        const std::string& itemId = visit.itemId;
+        if (reminder.completed && !links_.doneByPlanner.contains(itemId)) {
+            services_.evaluate("setCompleted(" + jsString(itemId) + ", true)");
+            pass.settles = false;
+            return std::nullopt;
+        }
+        links_.doneByPlanner.erase(itemId);
+        const Input& input = pass.inputs.at(itemId);
+        std::optional<CalendarStore::DueComponents> due;
+        if (const auto& read = pass.dueOf(itemId)) due = dueComponents(seconds(read->at), read->hasTime, pass.zone);
+        if (reminder.calendarId == pass.list && reminder.title && morvane::text::equal(*reminder.title, input.title) &&
+            reminder.due == due && reminder.notes && morvane::text::equal(*reminder.notes, input.notes) &&
+            !reminder.completed)
+            return std::nullopt;
+        reminder.calendarId = pass.list;
+        reminder.title = input.title;
+        reminder.due = due;
+        reminder.notes = input.notes;
+        reminder.completed = false;
+        return reminder;
+    };
+    const SaveKind kind{links_.reminders, "The list did not answer.", false};
+    co_await saveVisits<CalendarStore::Reminder>(pass, std::move(visits), kind, make);
+}
+
+void AppleSync::commit(Pass& pass) {
+    (void)services_.store.commit();
+    links_.save(services_.support, pass.planner.account);
+    if (pass.settles && pass.revision)
+        settled_ = Settled{pass.planner.account, pass.calendar,          pass.list,
+                           *pass.revision,       std::move(pass.inputs), std::move(pass.doneIds),
+                           pass.planner.items,   pass.planner.classes,   pass.planner.doneIds};
     else
         settled_.reset();
 }

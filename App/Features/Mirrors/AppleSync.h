@@ -89,7 +89,6 @@ private:
     // Runs the passes and change checks asked for, one after the other, until none is left.
     static morvane::Task<void> work(AppleSync& sync);
     void want(bool& flag);
-    morvane::Task<void> sync();
     morvane::Task<void> remindersChanged();
     void useLinks(const std::string& account);
     [[nodiscard]] std::optional<std::string> target(const MacSettings::BoolKey& enabled, const MacSettings::TextKey& id,
@@ -112,6 +111,29 @@ private:
         std::vector<PlannerSnapshot::Class> classes;
         std::vector<PlannerSnapshot::Text> doneList;
     };
+    // What one pass works from and what it has found so far (AppleSync.cpp).
+    struct Pass;
+
+    // The guard, the settled shortcut, then the phases in order, each over the one `Pass`.
+    morvane::Task<void> sync();
+    [[nodiscard]] const Settled* settledFor(const std::optional<std::string>& calendar,
+                                            const std::optional<std::string>& list,
+                                            std::optional<std::uint64_t> revision) const;
+    morvane::Task<void> removeGoneEvents(Pass& pass);
+    morvane::Task<void> saveEvents(Pass& pass);
+    morvane::Task<void> settleLeftReminders(Pass& pass);
+    morvane::Task<void> saveReminders(Pass& pass);
+    // What differs between the two save phases but how an item is made.
+    struct SaveKind {
+        std::map<std::string, std::string>& links;
+        const char* silence;   // the error of an answer the store left out
+        bool namelessUnlinks;  // a save that names no item ends its link
+    };
+    // Both save phases: the linked ones of `visits` read in one call, `make` saying from each
+    // answer what to save (none: nothing), those saved in one call and linked.
+    template <class Item, class Visit, class Make>
+    morvane::Task<void> saveVisits(Pass& pass, std::vector<Visit> visits, SaveKind kind, Make make);
+    void commit(Pass& pass);
 
     Services services_;
     Links links_;

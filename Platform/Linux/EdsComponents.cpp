@@ -1,0 +1,185 @@
+#include "Platform/Linux/EdsComponents.h"
+
+#include <libecal/libecal.h>
+
+#include <cmath>
+
+#include <unicode/gregocal.h>
+
+namespace talvor::EdsComponents {
+
+namespace {
+
+struct TimeHandle {
+    explicit TimeHandle(ICalTime* time) : time(time) {}
+    ~TimeHandle() {
+        if (time) g_object_unref(time);
+    }
+    TimeHandle(const TimeHandle&) = delete;
+    TimeHandle& operator=(const TimeHandle&) = delete;
+    ICalTime* time;
+};
+
+double wallSeconds(int year, int month, int day, int hour, int minute, int second, const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone, status);
+    calendar.clear();
+    calendar.set(year, month - 1, day, hour, minute, second);
+    return calendar.getTime(status) / 1000;
+}
+
+CalendarStore::DueComponents wallFields(double seconds, const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone, status);
+    calendar.setTime(seconds * 1000, status);
+    return {calendar.get(UCAL_YEAR, status), calendar.get(UCAL_MONTH, status) + 1, calendar.get(UCAL_DATE, status),
+            calendar.get(UCAL_HOUR_OF_DAY, status), calendar.get(UCAL_MINUTE, status)};
+}
+
+// Seconds since 1970 of a date-time: UTC, in its own zone, or floating in the local zone.
+double secondsOf(ICalTime* time, const icu::TimeZone& zone) {
+    if (i_cal_time_is_utc(time)) return double(i_cal_time_as_timet(time));
+    if (ICalTimezone* own = i_cal_time_get_timezone(time)) return double(i_cal_time_as_timet_with_zone(time, own));
+    return wallSeconds(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time),
+                       i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time), zone);
+}
+
+ICalTime* utcTime(double seconds) {
+    return i_cal_time_new_from_timet_with_zone(time_t(std::llround(seconds)), FALSE, i_cal_timezone_get_utc_timezone());
+}
+
+ICalTime* dateOf(int year, int month, int day) {
+    ICalTime* time = i_cal_time_new_null_time();
+    i_cal_time_set_date(time, year, month, day);
+    i_cal_time_set_is_date(time, TRUE);
+    return time;
+}
+
+std::optional<std::string> textOf(const char* text) {
+    return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+bool completed(ICalComponent* component) {
+    if (i_cal_component_get_status(component) == I_CAL_STATUS_COMPLETED) return true;
+    ICalProperty* done = i_cal_component_get_first_property(component, I_CAL_COMPLETED_PROPERTY);
+    if (!done) return false;
+    g_object_unref(done);
+    return true;
+}
+
+void removeAll(ICalComponent* component, ICalPropertyKind kind) {
+    while (ICalProperty* property = i_cal_component_get_first_property(component, kind)) {
+        i_cal_component_remove_property(component, property);
+        g_object_unref(property);
+    }
+}
+
+void setText(ICalComponent* component, ICalPropertyKind kind, const std::optional<std::string>& text) {
+    removeAll(component, kind);
+    if (!text) return;
+    if (kind == I_CAL_SUMMARY_PROPERTY)
+        i_cal_component_set_summary(component, text->c_str());
+    else
+        i_cal_component_set_description(component, text->c_str());
+}
+
+}  // namespace
+
+CalendarStore::Event eventOf(ICalComponent* component, const std::string& sourceUid, const icu::TimeZone& zone) {
+    CalendarStore::Event event;
+    event.id = sourceUid + "/" + i_cal_component_get_uid(component);
+    event.calendarId = sourceUid;
+    event.title = textOf(i_cal_component_get_summary(component));
+    event.notes = textOf(i_cal_component_get_description(component));
+    const TimeHandle start(i_cal_component_get_dtstart(component)), end(i_cal_component_get_dtend(component));
+    if (start.time && !i_cal_time_is_null_time(start.time)) {
+        event.allDay = i_cal_time_is_date(start.time);
+        event.start = event.allDay ? wallSeconds(i_cal_time_get_year(start.time), i_cal_time_get_month(start.time),
+                                                 i_cal_time_get_day(start.time), 0, 0, 0, zone)
+                                   : secondsOf(start.time, zone);
+    }
+    if (end.time && !i_cal_time_is_null_time(end.time))
+        event.end = i_cal_time_is_date(end.time)
+                        ? wallSeconds(i_cal_time_get_year(end.time), i_cal_time_get_month(end.time),
+                                      i_cal_time_get_day(end.time), 0, 0, 0, zone)
+                        : secondsOf(end.time, zone);
+    return event;
+}
+
+CalendarStore::Reminder reminderOf(ICalComponent* component, const std::string& sourceUid, const icu::TimeZone& zone) {
+    CalendarStore::Reminder reminder;
+    reminder.id = sourceUid + "/" + i_cal_component_get_uid(component);
+    reminder.calendarId = sourceUid;
+    reminder.title = textOf(i_cal_component_get_summary(component));
+    reminder.notes = textOf(i_cal_component_get_description(component));
+    reminder.completed = completed(component);
+    const TimeHandle due(i_cal_component_get_due(component));
+    if (due.time && !i_cal_time_is_null_time(due.time)) {
+        if (i_cal_time_is_date(due.time))
+            reminder.due = CalendarStore::DueComponents{i_cal_time_get_year(due.time), i_cal_time_get_month(due.time),
+                                                        i_cal_time_get_day(due.time), std::nullopt, std::nullopt};
+        else if (i_cal_time_is_utc(due.time) || i_cal_time_get_timezone(due.time))
+            reminder.due = wallFields(secondsOf(due.time, zone), zone);
+        else
+            reminder.due = CalendarStore::DueComponents{i_cal_time_get_year(due.time), i_cal_time_get_month(due.time),
+                                                        i_cal_time_get_day(due.time), i_cal_time_get_hour(due.time),
+                                                        i_cal_time_get_minute(due.time)};
+    }
+    return reminder;
+}
+
+// The event's fields written over the component's; what else the component holds stays.
+void applyEvent(ICalComponent* component, const CalendarStore::Event& event, const icu::TimeZone& zone) {
+    setText(component, I_CAL_SUMMARY_PROPERTY, event.title);
+    setText(component, I_CAL_DESCRIPTION_PROPERTY, event.notes);
+    removeAll(component, I_CAL_DTSTART_PROPERTY);
+    removeAll(component, I_CAL_DTEND_PROPERTY);
+    removeAll(component, I_CAL_DURATION_PROPERTY);
+    if (!event.start) return;
+    if (event.allDay) {
+        // A day's event ends, in iCalendar, on the next date.
+        const auto day = wallFields(*event.start, zone);
+        const TimeHandle start(dateOf(day.year, day.month, day.day));
+        const auto next = wallFields(wallSeconds(day.year, day.month, day.day + 1, 12, 0, 0, zone), zone);
+        const TimeHandle end(dateOf(next.year, next.month, next.day));
+        i_cal_component_set_dtstart(component, start.time);
+        i_cal_component_set_dtend(component, end.time);
+    } else {
+        const TimeHandle start(utcTime(*event.start)), end(utcTime(event.end.value_or(*event.start)));
+        i_cal_component_set_dtstart(component, start.time);
+        i_cal_component_set_dtend(component, end.time);
+    }
+}
+
+void applyReminder(ICalComponent* component, const CalendarStore::Reminder& reminder) {
+    setText(component, I_CAL_SUMMARY_PROPERTY, reminder.title);
+    setText(component, I_CAL_DESCRIPTION_PROPERTY, reminder.notes);
+    removeAll(component, I_CAL_DUE_PROPERTY);
+    if (const auto& due = reminder.due) {
+        // Year, month and day only, or a wall time of no zone: the list shows it as it was meant.
+        const TimeHandle time(dateOf(due->year, due->month, due->day));
+        if (due->hour) {
+            i_cal_time_set_is_date(time.time, FALSE);
+            i_cal_time_set_time(time.time, *due->hour, due->minute.value_or(0), 0);
+        }
+        i_cal_component_set_due(component, time.time);
+    }
+    removeAll(component, I_CAL_COMPLETED_PROPERTY);
+    removeAll(component, I_CAL_PERCENTCOMPLETE_PROPERTY);
+    removeAll(component, I_CAL_STATUS_PROPERTY);
+    i_cal_component_set_status(component, reminder.completed ? I_CAL_STATUS_COMPLETED : I_CAL_STATUS_NEEDSACTION);
+    i_cal_component_take_property(component, i_cal_property_new_percentcomplete(reminder.completed ? 100 : 0));
+    if (reminder.completed) {
+        const TimeHandle now(utcTime(double(g_get_real_time()) / G_USEC_PER_SEC));
+        i_cal_component_take_property(component, i_cal_property_new_completed(now.time));
+    }
+}
+
+bool isInstance(ICalComponent* component) {
+    ICalProperty* rid = i_cal_component_get_first_property(component, I_CAL_RECURRENCEID_PROPERTY);
+    if (!rid) return false;
+    g_object_unref(rid);
+    return true;
+}
+
+}  // namespace talvor::EdsComponents
