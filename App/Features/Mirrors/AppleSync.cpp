@@ -230,9 +230,10 @@ struct AppleSync::Pass {
         for (const auto& item : planner.items) items.emplace(item.id, &item);
         for (const auto& [itemId, item] : items) {
             const std::string* className = this->facts.className(item->classId);
-            inputs.emplace_hint(inputs.end(), itemId,
-                                Input{item->title, item->dueDate,
-                                      className ? *className + " \u00B7 Talvor Planner" : std::string("Talvor Planner")});
+            inputs.emplace_hint(
+                inputs.end(), itemId,
+                Input{item->title, item->dueDate,
+                      className ? *className + " \u00B7 Talvor Planner" : std::string("Talvor Planner")});
         }
     }
     Pass(const Pass&) = delete;
