@@ -291,13 +291,7 @@ void GtkFloatingPanel::makeArtwork() {
             auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture->pixels.data()));
             cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, picture->width,
                                                                            picture->height, picture->width * 4);
-            constexpr double radius = 6;
-            cairo_new_sub_path(cairo);
-            cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);
-            cairo_arc(cairo, width - radius, height - radius, radius, 0, M_PI / 2);
-            cairo_arc(cairo, radius, height - radius, radius, M_PI / 2, M_PI);
-            cairo_arc(cairo, radius, radius, radius, M_PI, 3 * M_PI / 2);
-            cairo_close_path(cairo);
+            panelLook::roundedRectangle(cairo, width, height, 6);
             cairo_clip(cairo);
             cairo_scale(cairo, width / picture->width, height / picture->height);
             cairo_set_source_surface(cairo, surface, 0, 0);
