@@ -16,6 +16,7 @@
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/FakePresence.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -55,7 +56,7 @@ struct TabsFixture {
     }
     void post(const JSONObject& timer, const JSONObject& top = {}) {
         page.post(plannerSnapshot(timer, top));
-        shield->update(page.web.snapshot.get());
+        testsupport::tell(*shield, page.web.snapshot.get());
     }
     void focusing() { post({{"state", "running"}, {"running", true}, {"endAt", 2490000}}); }
 };
