@@ -73,7 +73,10 @@ private:
         }
         template <class T>
         [[gnu::always_inline]] void optional(std::string_view name, std::optional<T>& out) {
-            if (take(name) && !reader.pull_.null()) reader.read(out.emplace());
+            if (!take(name) || reader.pull_.null()) return;
+            // Assigned rather than emplaced: clang holds a nested aggregate not default-constructible here.
+            out = T{};
+            reader.read(*out);
         }
         // Whether this field is the member's; a field met twice leaves the text to the tree.
         // These are inlined, so that each comparison is with a key of known length.

@@ -160,7 +160,8 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("My Example - Chromium").has_value(); }, kEventWait))
         << browserLog();
     ASSERT_TRUE(addHighlighted("Essay notes", *window, "browser-quick-add-link", folder.path())) << browserLog();
-    const std::string mine = testsupport::percentEncoded(site("myexample.org", "/mine.html"));
+    const std::string mine =
+        morvane::WebURL::percentEncode(site("myexample.org", "/mine.html"), testsupport::kUnreserved);
     EXPECT_TRUE(waitFor(
         [&] {
             return stub.callsLike("GET /log?__plannerAttachLink(%22a",
@@ -180,7 +181,8 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Example Feed - Chromium").has_value(); }, kEventWait))
         << browserLog();
     ASSERT_TRUE(addHighlighted("Reading", *window, "", folder.path())) << browserLog();
-    const std::string feed = testsupport::percentEncoded(site("www.example.org", "/feed.html"));
+    const std::string feed =
+        morvane::WebURL::percentEncode(site("www.example.org", "/feed.html"), testsupport::kUnreserved);
     EXPECT_TRUE(waitFor(
         [&] {
             return stub.callsLike("GET /log?__plannerAttachLink(%22a",
