@@ -84,11 +84,12 @@ TEST(Program, InADarkThemeTheOfflineBandIsDarkAndAClosedWindowSaysItKeepsRunning
         "\"Talvor Planner is still running\" \"It keeps running for your reminders and hot keys.\"";
     ASSERT_TRUE(testsupport::waitFor([&] { return notified().find(running) != std::string::npos; }, kEventWait))
         << notified() << stub.log();
-    EXPECT_NE(notified().find("\"open\", \"Open\", \"quit\", \"Quit\"]"), std::string::npos) << notified();
+    // Open is the notice's default action, listed once; Quit its one button.
+    EXPECT_NE(notified().find("[\"default\", \"Open\", \"quit\", \"Quit\"]"), std::string::npos) << notified();
     EXPECT_FALSE(testsupport::findWindow("Talvor Planner"));
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_TRUE(bus);
-    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "open");
+    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "default");
     window = stub.mainWindow();
     ASSERT_TRUE(window) << stub.log();
     testsupport::closeWindow(*window);  // said once a run
