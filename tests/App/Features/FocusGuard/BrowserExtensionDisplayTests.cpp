@@ -170,6 +170,8 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
         kEventWait))
         << browserLog();
     EXPECT_TRUE(testsupport::findWindow("My Example - Chromium").has_value());
+    // The hot key toggles quick add: the next press must find this one closed, not close it.
+    ASSERT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
 
     // Paused, the shield lets the site open in a new tab; the tab's link shows the extension
     // checked it.
