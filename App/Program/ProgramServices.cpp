@@ -56,7 +56,7 @@ ProgramServices::ProgramServices(GtkApplication* application, const std::filesys
                                      writeLog)),
       windows(application, resources / "main-window.css"),
       notificationServer(writeLog),
-      notifications({notificationServer, files, folders.support / "notifications.json", systemClock, writeLog}),
+      notifications({notificationServer, files, folders.support / "notifications.json", systemClock, *zone, writeLog}),
       activation(application),
       openedFiles({launcher, mimeTypes, openedFilesFolder, newUUID}),
       loginItem(g_get_user_config_dir(), executable) {}
