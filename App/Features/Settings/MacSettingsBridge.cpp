@@ -249,6 +249,9 @@ JSONValue MacSettingsBridge::updates() const {
 
 morvane::Task<void> MacSettingsBridge::record(std::string name) {
     finishRecording();
+    // Keys pressed now are meant for another window (quick add, another program): a recording
+    // would swallow them unseen and hold the hot keys off. It ends at once, with no change.
+    if (!services_.monitor.pageInFront()) co_return;
     auto recording = std::make_shared<Recording>();
     recording_ = recording;
     // A combination already bound must not act while it is being pressed here.
@@ -281,7 +284,7 @@ void MacSettingsBridge::pageGone() {
 KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::string& name,
                                                const KeyMonitor::Event& event) {
     using Verdict = KeyMonitor::Verdict;
-    if (event.kind == KeyMonitor::Event::Kind::click) {
+    if (event.kind != KeyMonitor::Event::Kind::key) {  // a click, or the page's window went to the background
         recording.finish(services_.monitor);
         return Verdict::pass;
     }

@@ -453,6 +453,30 @@ TEST(MacSettingsBridge, AClickOrCancelEndsTheRecordingWithoutChange) {
     EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
 }
 
+// A recording lasts while the page's window has the focus: asked for from a hidden or background
+// window it ends at once, and it ends when the window goes to the background; the keys then
+// reach the window in front and the hot keys act.
+TEST(MacSettingsBridge, ARecordingNeedsThePagesWindowInFront) {
+    SettingsFixture f;
+    f.monitor.inFront = false;
+    auto reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    EXPECT_TRUE(reply->has_value());
+    EXPECT_EQ(f.log.take(), Lines{});
+    EXPECT_FALSE(f.monitor.watching());
+    EXPECT_TRUE(f.keys.enabled);
+    EXPECT_EQ(f.monitor.press("m"), "pass");
+
+    f.monitor.inFront = true;
+    reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    EXPECT_FALSE(reply->has_value());
+    EXPECT_EQ(f.monitor.focusLost(), "pass");
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(reply->has_value());
+    EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.on"}));
+    EXPECT_EQ(f.monitor.press("m"), "pass");
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+}
+
 TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnds) {
     SettingsFixture f;
     auto first = f.start(R"({"op":"record","name":"quickAdd"})");
