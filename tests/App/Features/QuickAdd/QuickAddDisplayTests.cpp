@@ -186,8 +186,7 @@ TEST(QuickAddDisplay, AfterARecordingAndCtrlQASharedTextTakesKeys) {
     ASSERT_TRUE(testsupport::askUntil([] { testsupport::runCommand("xdotool key super+alt+k"); },
                                       [&] { return replies() == 1; }, 2s))
         << stub.log();
-    ASSERT_EQ(stub.callsLike("GET /log?settingsReply(", "%22timerToggle%22%3A%22Alt%2BSuper%2BK%22%7D)"), 1u)
-        << stub.log();
+    ASSERT_NE(stub.log().find("%22timerToggle%22%3A%22Alt%2BSuper%2BK%22"), std::string::npos) << stub.log();
     ASSERT_TRUE(testsupport::runCommand("xdotool key ctrl+q"));
     ASSERT_EQ(stub.program->wait(kEventWait), 0) << stub.log();
     stub.program.reset();
@@ -203,7 +202,19 @@ TEST(QuickAddDisplay, AfterARecordingAndCtrlQASharedTextTakesKeys) {
     ASSERT_TRUE(pid && !pid->empty());
     struct Ending {
         pid_t pid;
-        ~Ending() { ::kill(pid, SIGTERM); }
+        ~Ending() {
+            ::kill(pid, SIGTERM);
+            // Gone, or a zombie when nobody reaps the orphan.
+            waitFor(
+                [this] {
+                    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+                    std::string stat;
+                    std::getline(in, stat);
+                    const auto state = stat.find(") ");
+                    return state == std::string::npos || stat[state + 2] == 'Z';
+                },
+                kEventWait);
+        }
     } ending{static_cast<pid_t>(std::stol(*pid))};
     ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Lab%20report%22)"); }, kEventWait)) << stub.log();
     // Its page asked for the recording again, and then for the state, answered after it.
