@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "App/Services/ShellDefaults.h"
+
 namespace talvor {
 
 namespace {
@@ -102,13 +104,7 @@ morvane::Task<void> AppDelegate::finishLaunching() {
 }
 
 void AppDelegate::applyDockPolicy(bool activate) {
-    const std::optional<Defaults::Value> stored = services_.defaults.value("showInDock");
-    bool shown = true;
-    if (stored) {
-        if (const bool* flag = std::get_if<bool>(&*stored)) shown = *flag;
-        if (const std::int64_t* number = std::get_if<std::int64_t>(&*stored)) shown = *number != 0;
-        if (const double* number = std::get_if<double>(&*stored)) shown = *number != 0;
-    }
+    const bool shown = ShellDefaults::showInDock(services_.defaults, Numbers::nonZero);
     if (!launch_.activation) return;
     launch_.activation->setPolicy(shown ? Activation::Policy::regular : Activation::Policy::accessory);
     if (shown && activate) launch_.activation->activate();

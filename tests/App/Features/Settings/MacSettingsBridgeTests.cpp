@@ -12,6 +12,7 @@
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "tests/support/CallLog.h"
@@ -284,6 +285,21 @@ TEST(MacSettingsBridge, ThePageWritesEverySettingAndTheStateShowsIt) {
         SettingsFixture f;
         const JSONObject reply = f.send(R"({"op":"set","key":")" + name + R"(","value":)" + value + "}");
         EXPECT_EQ(SettingsFixture::member(reply, name), value);
+    }
+}
+
+// The shell's own keys are not the page's to write, whatever the value: the remembered pane
+// only by a pane's name under "pane", the updater's flag only through the updater.
+TEST(MacSettingsBridge, ThePageWritesNoneOfTheShellsOwnKeys) {
+    for (const ShellDefaults::Key& key : ShellDefaults::kKeys) {
+        const std::string name(std::visit([](const auto* declared) { return declared->name; }, key));
+        SCOPED_TRACE(name);
+        for (const char* value : {"true", "0", "\"shield\"", "\"http://127.0.0.1:8000/\"", R"(["a.org"])", "{}"}) {
+            SettingsFixture f;
+            f.send(R"({"op":"set","key":")" + name + R"(","value":)" + value + "}");
+            EXPECT_EQ(f.calls(), Lines{}) << value;
+            EXPECT_TRUE(f.defaults.values.empty()) << value;
+        }
     }
 }
 
