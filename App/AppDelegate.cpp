@@ -49,13 +49,16 @@ Inbound::Hooks AppDelegate::inboundHooks(Features features) {
         .showMainWindow = [this] { showMainWindow(); },
         .isActive = [this] { return services_.windows.isActive(); },
         .launchedForLink = launchedForLink_,
-        .processTicks = orLog(std::move(features.processTicks), "tick inbox"),
-        .addUndo = orLog(std::move(features.addUndo), "tick undo"),
-        .timerToggle = orLog(std::move(features.timerToggle), "timer toggle"),
-        .timerStart = orLog(std::move(features.timerStart), "timer start"),
-        .runningLate = orLog(std::move(features.runningLate), "running late"),
-        .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
-        .inbox = std::move(features.inbox),
+        .routes =
+            {
+                .processTicks = orLog(std::move(features.processTicks), "tick inbox"),
+                .addUndo = orLog(std::move(features.addUndo), "tick undo"),
+                .timerToggle = orLog(std::move(features.timerToggle), "timer toggle"),
+                .timerStart = orLog(std::move(features.timerStart), "timer start"),
+                .runningLate = orLog(std::move(features.runningLate), "running late"),
+                .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
+                .inbox = std::move(features.inbox),
+            },
         .canonical = [](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
             std::error_code failed;
             auto resolved = std::filesystem::canonical(path, failed);

@@ -12,7 +12,6 @@ namespace talvor {
 namespace {
 
 using morvane::JSONObject;
-using morvane::JSONValue;
 using morvane::record::text;
 
 using Result = WebView::Result;
