@@ -25,6 +25,7 @@
 #include "Widget/TimerWidgetBody.h"
 #include "Widget/WidgetLayout.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DarkPortal.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -261,16 +262,8 @@ TEST(WidgetHostDisplay, ThePortalsDarkStyleOverALightThemeGivesADarkCardWithLigh
     std::filesystem::create_directories(config / "talvor-widgets");
     std::ofstream(config / "talvor-widgets" / "widgets.json")
         << R"({"widgets": [{"kind": "DueToday", "family": "medium", "x": 10, "y": 10}]})";
-    testsupport::ChildProcess portal(
-        {"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
-         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"},
-        folder.path() / "portal.out");
-    const std::string darkStyle =
-        "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
-        "--method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.portal.Settings ReadOne ss v "
-        "'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
-    ASSERT_TRUE(waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); }, kEventWait))
-        << testsupport::readFile(folder.path() / "portal.out");
+    const testsupport::DarkPortal portal(folder.path());
+    ASSERT_TRUE(portal.saysDark()) << portal.log();
 
     const auto hostOutput = folder.path() / "host.log";
     testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,

@@ -164,10 +164,7 @@ TEST(QuickAddDisplay, AfterARecordingAndCtrlQASharedTextTakesKeys) {
     ASSERT_TRUE(waitFor(
         [&] {
             return std::filesystem::exists(stub.data() / "applications" / "talvor-share.desktop") &&
-                   testsupport::runCommand("XDG_CONFIG_HOME='" + stub.config().string() + "' XDG_DATA_HOME='" +
-                                           stub.data().string() +
-                                           "' xdg-mime query default x-scheme-handler/talvorplanner") ==
-                       "com.talvorplanner.TalvorPlanner.desktop\n";
+                   stub.handlesPlannerLinks();
         },
         kEventWait))
         << stub.log();
