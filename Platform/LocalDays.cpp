@@ -66,12 +66,26 @@ double startOfDay(double seconds, const icu::TimeZone& zone) {
     return calendar ? wallTimeOf(*calendar, 0, 0) : kNaN;
 }
 
+// Composed again from the wall fields, not by the calendar's add(): that keeps the offset it
+// started with, so a day before 23:30 after a clock goes back lands on the later of two 23:30s.
 double addingDays(double seconds, std::int64_t days, const icu::TimeZone& zone) {
     auto calendar = calendarAt(seconds, zone);
     if (!calendar || !fitsInt32(days)) return kNaN;
     UErrorCode status = U_ZERO_ERROR;
-    calendar->add(UCAL_DATE, static_cast<std::int32_t>(days), status);
-    return U_SUCCESS(status) ? secondsOf(*calendar) : kNaN;
+    const std::int32_t year = calendar->get(UCAL_EXTENDED_YEAR, status), month = calendar->get(UCAL_MONTH, status);
+    const std::int64_t day = std::int64_t{calendar->get(UCAL_DATE, status)} + days;
+    const std::int32_t hour = calendar->get(UCAL_HOUR_OF_DAY, status), minute = calendar->get(UCAL_MINUTE, status);
+    const std::int32_t second = calendar->get(UCAL_SECOND, status), millis = calendar->get(UCAL_MILLISECOND, status);
+    if (U_FAILURE(status) || !fitsInt32(day)) return kNaN;
+    calendar->clear();
+    calendar->set(UCAL_EXTENDED_YEAR, year);
+    calendar->set(UCAL_MONTH, month);
+    calendar->set(UCAL_DATE, static_cast<std::int32_t>(day));
+    calendar->set(UCAL_HOUR_OF_DAY, hour);
+    calendar->set(UCAL_MINUTE, minute);
+    calendar->set(UCAL_SECOND, second);
+    calendar->set(UCAL_MILLISECOND, millis);
+    return secondsOf(*calendar);
 }
 
 double startOfDayAfter(double seconds, std::int64_t days, const icu::TimeZone& zone) {

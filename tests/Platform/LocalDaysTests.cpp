@@ -51,8 +51,9 @@ TEST(LocalDays, DaysStartsMidnightsAndWallTimesMatchJavaScriptsDate) {
             EXPECT_EQ(WidgetData::Streak::key(LocalDays::addingDays(now, -1, *zone), *zone),
                       *row["keyBefore"]->stringValue());
         }
-        if (row["dayAfter"]->numberValue())
+        if (row["dayAfter"]->numberValue()) {
             EXPECT_EQ(LocalDays::addingDays(now, 1, *zone), *row["dayAfter"]->numberValue());
+        }
     }
 }
 
@@ -86,6 +87,9 @@ TEST(LocalDays, GapsOverlapsAndFieldsOutsideTheDay) {
          wall(*london, 2025, 10, 26, 0, 30) + 3600},
         {"... and the later when asked", LocalDays::onDate({2025, 10, 26}, 1, 30, *london, true),
          wall(*london, 2025, 10, 26, 0, 30) + 7200},
+        {"a day before 23:30 on Santiago's day after its clock goes back: the first 23:30",
+         LocalDays::addingDays(wall(*santiago, 2025, 4, 6, 23, 30), -1, *santiago),
+         wall(*santiago, 2025, 4, 5, 22, 30) + 3600},
         {"Auckland's repeated 02:30: the first", LocalDays::onDate({2025, 4, 6}, 2, 30, *auckland),
          wall(*auckland, 2025, 4, 6, 1, 30) + 3600},
         {"hour 25 is 01:00 the day after", LocalDays::atWallTime(springNY, 25, 0, *newYork),
