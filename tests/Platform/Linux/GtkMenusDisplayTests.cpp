@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +78,66 @@ TEST(GtkMenus, TheModelCarriesTheKeysAndTheActionsFollowTheirEnabledState) {
     gchar** accels = gtk_application_get_accels_for_action(application.get(), "app.reload");
     EXPECT_FALSE(accels && accels[0]);
     g_strfreev(accels);
+}
+
+// Every item's label, with its action's name after a colon, depth first.
+void collectLabels(GMenuModel* model, Strings& labels) {
+    for (gint i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        gchar* label = nullptr;
+        gchar* action = nullptr;
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+        if (label || action)
+            labels.push_back(std::string(label ? label : "") + (action ? ":" + std::string(action) : ""));
+        g_free(label);
+        g_free(action);
+        GMenuLinkIter* links = g_menu_model_iterate_item_links(model, i);
+        GMenuModel* linked = nullptr;
+        while (g_menu_link_iter_get_next(links, nullptr, &linked)) {
+            collectLabels(linked, labels);
+            g_object_unref(linked);
+        }
+        g_object_unref(links);
+    }
+}
+
+// A submenu's items are actions like the others; an item's title comes anew from `title` on
+// each refresh, in its own place, and still runs its action.
+TEST(GtkMenus, SubmenuItemsRunTheirActionsAndTakeTheTitlesTheyAreGiven) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GObjectHandle<GtkApplication> application(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application.get()), nullptr, nullptr));
+    const std::vector<GtkMenus::Menu> layout{
+        {"View",
+         {{{"timer", "Timer", std::nullopt},
+           {"widgets",
+            "Widgets",
+            std::nullopt,
+            {{"widgets.DueToday", "Due Today", std::nullopt}, {"widgets.Streak", "Streak", std::nullopt}}}},
+          {{"reload", "Reload", "<Control>r"}}}},
+    };
+    std::map<std::string, std::string> titles{{"widgets.DueToday", "Add Due Today"}, {"widgets.Streak", "Add Streak"}};
+    Strings activated;
+    GtkMenus menus(application.get(), layout,
+                   {[&](const std::string& action) { activated.push_back(action); }, nullptr,
+                    [&](const std::string& action) {
+                        const auto found = titles.find(action);
+                        return found == titles.end() ? std::string() : found->second;
+                    }});
+    Strings labels;
+    collectLabels(menus.model(), labels);
+    EXPECT_EQ(labels, (Strings{"View", "Timer:app.timer", "Widgets", "Add Due Today:app.widgets.DueToday",
+                               "Add Streak:app.widgets.Streak", "Reload:app.reload"}));
+    titles["widgets.DueToday"] = "Remove Due Today";
+    menus.refresh();
+    labels.clear();
+    collectLabels(menus.model(), labels);
+    EXPECT_EQ(labels, (Strings{"View", "Timer:app.timer", "Widgets", "Remove Due Today:app.widgets.DueToday",
+                               "Add Streak:app.widgets.Streak", "Reload:app.reload"}));
+    g_action_group_activate_action(G_ACTION_GROUP(application.get()), "widgets.DueToday", nullptr);
+    g_action_group_activate_action(G_ACTION_GROUP(application.get()), "widgets.Streak", nullptr);
+    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application.get()), "widgets"));
+    EXPECT_EQ(activated, (Strings{"widgets.DueToday", "widgets.Streak"}));
 }
 
 }  // namespace
