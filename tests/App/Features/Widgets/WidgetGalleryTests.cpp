@@ -42,6 +42,8 @@ struct Gallery {
                 if (entry.shown != (entry.kind == command.at(2))) now.push_back(entry.kind);
             files.contents[kPreferences] = shownJSON(now);
         };
+        // Made before the file above: read again.
+        gallery.refresh();
     }
 
     Lines titles() const {
