@@ -22,6 +22,7 @@
 #include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioFileWatch.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GtkAppearance.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
@@ -67,6 +68,10 @@ struct Host {
         });
         actions.add(WidgetHostBus::kReconfigure, AppActions::Parameter::none,
                     [this](const AppActions::Value&) { reconfigure(); });
+        // The desktop's look as the program's windows read it, the portal's dark style included.
+        appearance.setDesktopChanged([this] {
+            for (auto& entry : windows) entry.second.window->repaint();
+        });
         watchFeed();
         reconfigure();
     }
@@ -153,6 +158,7 @@ struct Host {
     };
 
     GtkApplication* gtk;
+    GtkAppearance appearance;
     morvane::MainLoop loop{morvane::MainLoop::Clock::real};
     GLibMainLoop glibLoop{loop};
     SystemClock clock;
