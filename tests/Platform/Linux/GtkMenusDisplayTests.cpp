@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Linux/GObjectHandle.h"
-
 // The menu bar on a GtkApplication of the test's own: its model, its actions and its keys.
 namespace talvor {
 namespace {
@@ -37,11 +35,20 @@ void collectKeys(GMenuModel* model, Strings& keys) {
     }
 }
 
+// GLib registers one application in a process, and a menu bar needs its application registered,
+// as a running program's is: the suite's tests share one.
+GtkApplication* registeredApplication() {
+    static GtkApplication* const application = [] {
+        GtkApplication* made = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
+        return g_application_register(G_APPLICATION(made), nullptr, nullptr) ? made : nullptr;
+    }();
+    return application;
+}
+
 TEST(GtkMenus, TheModelCarriesTheKeysAndTheActionsFollowTheirEnabledState) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    GObjectHandle<GtkApplication> application(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
-    // A menu bar needs the application registered, as a running program's is.
-    ASSERT_TRUE(g_application_register(G_APPLICATION(application.get()), nullptr, nullptr));
+    GtkApplication* const application = registeredApplication();
+    ASSERT_NE(application, nullptr);
     const std::vector<GtkMenus::Menu> layout{
         {"Talvor Planner", {{{"settings", "Settings…", "<Control>comma"}}, {{"about", "About", std::nullopt}}}},
         {"View", {{{"dashboard", "Dashboard", std::nullopt}}, {{"reload", "Reload", "<Control>r"}}}},
@@ -49,20 +56,20 @@ TEST(GtkMenus, TheModelCarriesTheKeysAndTheActionsFollowTheirEnabledState) {
     std::set<std::string> enabled{"about", "reload"};
     Strings activated;
     {
-        GtkMenus menus(application.get(), layout,
+        GtkMenus menus(application, layout,
                        {[&](const std::string& action) { activated.push_back(action); },
                         [&](const std::string& action) { return enabled.contains(action); }});
-        EXPECT_EQ(gtk_application_get_menubar(application.get()), menus.model());
+        EXPECT_EQ(gtk_application_get_menubar(application), menus.model());
         Strings keys;
         collectKeys(menus.model(), keys);
         EXPECT_EQ(keys, (Strings{"<Control>comma Settings…", "<Control>r Reload"}));
-        gchar** accels = gtk_application_get_accels_for_action(application.get(), "app.reload");
+        gchar** accels = gtk_application_get_accels_for_action(application, "app.reload");
         ASSERT_TRUE(accels && accels[0]);
         EXPECT_STREQ(accels[0], "<Primary>r");  // GTK's own spelling of Ctrl
         g_strfreev(accels);
 
         // A disabled action does not run, from its item or its key alike.
-        GActionGroup* actions = G_ACTION_GROUP(application.get());
+        GActionGroup* actions = G_ACTION_GROUP(application);
         EXPECT_FALSE(g_action_group_get_action_enabled(actions, "settings"));
         g_action_group_activate_action(actions, "settings", nullptr);
         g_action_group_activate_action(actions, "reload", nullptr);
@@ -73,9 +80,9 @@ TEST(GtkMenus, TheModelCarriesTheKeysAndTheActionsFollowTheirEnabledState) {
         EXPECT_EQ(activated, (Strings{"reload", "settings"}));
     }
     // Gone with the menus: the actions, their keys and the menu bar.
-    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application.get()), "reload"));
-    EXPECT_EQ(gtk_application_get_menubar(application.get()), nullptr);
-    gchar** accels = gtk_application_get_accels_for_action(application.get(), "app.reload");
+    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application), "reload"));
+    EXPECT_EQ(gtk_application_get_menubar(application), nullptr);
+    gchar** accels = gtk_application_get_accels_for_action(application, "app.reload");
     EXPECT_FALSE(accels && accels[0]);
     g_strfreev(accels);
 }
@@ -105,8 +112,8 @@ void collectLabels(GMenuModel* model, Strings& labels) {
 // each refresh, in its own place, and still runs its action.
 TEST(GtkMenus, SubmenuItemsRunTheirActionsAndTakeTheTitlesTheyAreGiven) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    GObjectHandle<GtkApplication> application(gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE));
-    ASSERT_TRUE(g_application_register(G_APPLICATION(application.get()), nullptr, nullptr));
+    GtkApplication* const application = registeredApplication();
+    ASSERT_NE(application, nullptr);
     const std::vector<GtkMenus::Menu> layout{
         {"View",
          {{{"timer", "Timer", std::nullopt},
@@ -118,7 +125,7 @@ TEST(GtkMenus, SubmenuItemsRunTheirActionsAndTakeTheTitlesTheyAreGiven) {
     };
     std::map<std::string, std::string> titles{{"widgets.DueToday", "Add Due Today"}, {"widgets.Streak", "Add Streak"}};
     Strings activated;
-    GtkMenus menus(application.get(), layout,
+    GtkMenus menus(application, layout,
                    {[&](const std::string& action) { activated.push_back(action); }, nullptr,
                     [&](const std::string& action) {
                         const auto found = titles.find(action);
@@ -134,9 +141,9 @@ TEST(GtkMenus, SubmenuItemsRunTheirActionsAndTakeTheTitlesTheyAreGiven) {
     collectLabels(menus.model(), labels);
     EXPECT_EQ(labels, (Strings{"View", "Timer:app.timer", "Widgets", "Remove Due Today:app.widgets.DueToday",
                                "Add Streak:app.widgets.Streak", "Reload:app.reload"}));
-    g_action_group_activate_action(G_ACTION_GROUP(application.get()), "widgets.DueToday", nullptr);
-    g_action_group_activate_action(G_ACTION_GROUP(application.get()), "widgets.Streak", nullptr);
-    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application.get()), "widgets"));
+    g_action_group_activate_action(G_ACTION_GROUP(application), "widgets.DueToday", nullptr);
+    g_action_group_activate_action(G_ACTION_GROUP(application), "widgets.Streak", nullptr);
+    EXPECT_FALSE(g_action_group_has_action(G_ACTION_GROUP(application), "widgets"));
     EXPECT_EQ(activated, (Strings{"widgets.DueToday", "widgets.Streak"}));
 }
 

@@ -4,11 +4,14 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 // After GoogleTest, whose names X11's macros would clash with.
 #include <gdk/gdkx.h>
 
+#include "Platform/Linux/GObjectHandle.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/GLibLoop.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StatusNotifierHost.h"
@@ -27,6 +30,7 @@ namespace {
 
 constexpr const char* kProgramName = "com.talvorplanner.TalvorPlanner";
 constexpr const char* kItemPath = "/org/ayatana/NotificationItem/talvor_planner";
+constexpr const char* kMenuBarPath = "/com/talvorplanner/TalvorPlanner/menus/menubar";
 
 using testsupport::kEventWait;
 using testsupport::waitFor;
@@ -45,6 +49,63 @@ std::string itemMenu() {
 
 bool itemMenuHas(const std::string& label) {
     return waitFor([&] { return itemMenu().find("'label': <'" + label + "'>") != std::string::npos; }, kEventWait);
+}
+
+// A menu as the desktop reads it from the program over the bus, once its items have come.
+GObjectHandle<GMenuModel> loaded(GMenuModel* menu) {
+    GObjectHandle<GMenuModel> held(menu);
+    // A menu read over the bus fetches its items once someone listens for them.
+    g_signal_connect(menu, "items-changed", G_CALLBACK(+[](GMenuModel*, gint, gint, gint) {}), nullptr);
+    testsupport::iterateUntil([&] { return g_menu_model_get_n_items(menu) > 0; }, kEventWait);
+    return held;
+}
+
+// A menu's entries in the order the keys move through them: its sections' items, one after
+// another, each with its submenu if it has one.
+struct Entry {
+    std::string label;
+    GObjectHandle<GMenuModel> submenu;
+};
+std::vector<Entry> entries(GMenuModel* menu) {
+    std::vector<Entry> found;
+    for (gint i = 0; i < g_menu_model_get_n_items(menu); ++i) {
+        if (GMenuModel* section = g_menu_model_get_item_link(menu, i, G_MENU_LINK_SECTION)) {
+            for (Entry& entry : entries(loaded(section).get())) found.push_back(std::move(entry));
+            continue;
+        }
+        gchar* label = nullptr;
+        g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        GMenuModel* submenu = g_menu_model_get_item_link(menu, i, G_MENU_LINK_SUBMENU);
+        found.push_back({label ? label : "", submenu ? loaded(submenu) : GObjectHandle<GMenuModel>()});
+        g_free(label);
+    }
+    return found;
+}
+
+// The keys that go from the menu bar's first menu, as F10 opens it, to the entry each label
+// names in turn, found in the program's menu bar by label rather than by counting: across the
+// bar to the first, down its menu to the next, into that one's submenu to the one after. The
+// keys pass over no disabled entry: every one on the way must be enabled.
+std::string menuKeys(const std::vector<std::string>& path) {
+    const GObjectHandle<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    GObjectHandle<GMenuModel> menu = loaded(G_MENU_MODEL(g_dbus_menu_model_get(bus.get(), kProgramName, kMenuBarPath)));
+    std::string keys = "F10";
+    for (std::size_t step = 0; step < path.size(); ++step) {
+        const std::vector<Entry> found = entries(menu.get());
+        std::size_t at = 0;
+        while (at < found.size() && found[at].label != path[step]) ++at;
+        if (at == found.size()) return "";
+        if (step == 0) {
+            for (std::size_t i = 0; i < at; ++i) keys += " Right";
+        } else {
+            // The bar's menu opens with no entry chosen, a submenu on its first.
+            for (std::size_t i = step == 1 ? 0 : 1; i <= at; ++i) keys += " Down";
+            if (step + 1 < path.size()) keys += " Right";
+        }
+        menu = found[at].submenu;
+        if (!menu && step + 1 < path.size()) return "";
+    }
+    return keys;
 }
 
 bool shows(const char* title) {
@@ -72,12 +133,12 @@ TEST(WidgetGalleryDisplay, TheMenusAddAndRemoveWidgetsAndFollowTheDesktop) {
     ASSERT_TRUE(waitFor([&] { return watcher.registered(kItemPath); }, kEventWait)) << log() << watcher.log();
     ASSERT_TRUE(itemMenuHas("Add Due Today")) << itemMenu();
 
-    // The menu bar's View menu, its Widgets submenu open on its first entry, as the keys reach it:
-    // F10 opens the first menu, End and Up go to the last entry but one.
+    // The menu bar's View > Widgets > Add Due Today, reached with the keys.
+    const std::string keys = menuKeys({"View", "Widgets", "Add Due Today"});
+    ASSERT_FALSE(keys.empty());
     const std::string id = std::to_string(*window);
     ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
-                                        " 2>/dev/null; xdotool windowfocus --sync " + id +
-                                        " key --delay 150 F10 Right Right End Up Right"));
+                                        " 2>/dev/null; xdotool windowfocus --sync " + id + " key --delay 150 " + keys));
     const unsigned long root = gdk_x11_get_default_root_xwindow();
     testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(root, "widget-gallery-menu"));
