@@ -90,6 +90,7 @@ struct ProgramServices {
     [[nodiscard]] GtkWindow* mainWindowOfView() const;
 
     GtkApplication* gtk;
+    morvane::MainLoop& loop;
     // The wall clock every part reads, made first: some read it as they are made.
     SystemClock systemClock;
     std::filesystem::path executable;
