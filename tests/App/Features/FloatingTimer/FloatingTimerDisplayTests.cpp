@@ -127,8 +127,8 @@ TEST(FloatingTimerDisplay, ShowsAtAStartTakesAClickAndGoesAtReady) {
         },
         kEventWait))
         << log();
-    EXPECT_EQ(entries,
-              (std::vector<std::string>{"Start \u00B7 25 min (disabled)", "Start", "50 min", "-", "Open Panel"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"Start \u00B7 25 min (disabled)", "Start", "50 min", "-", "Widgets",
+                                                 "-", "Open Panel"}));
     const auto toggles = times("timerToggle()");
     if (ids.size() > 2) {
         GVariant* reply = testsupport::callWaiting(
