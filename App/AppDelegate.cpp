@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/Sleep.h"
 
 namespace talvor {
@@ -52,13 +53,16 @@ Inbound::Hooks AppDelegate::inboundHooks(Features features) {
         .showMainWindow = [this] { showMainWindow(); },
         .isActive = [this] { return services_.windows.isActive(); },
         .launchedForLink = launchedForLink_,
-        .processTicks = orLog(std::move(features.processTicks), "tick inbox"),
-        .addUndo = orLog(std::move(features.addUndo), "tick undo"),
-        .timerToggle = orLog(std::move(features.timerToggle), "timer toggle"),
-        .timerStart = orLog(std::move(features.timerStart), "timer start"),
-        .runningLate = orLog(std::move(features.runningLate), "running late"),
-        .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
-        .inbox = std::move(features.inbox),
+        .routes =
+            {
+                .processTicks = orLog(std::move(features.processTicks), "tick inbox"),
+                .addUndo = orLog(std::move(features.addUndo), "tick undo"),
+                .timerToggle = orLog(std::move(features.timerToggle), "timer toggle"),
+                .timerStart = orLog(std::move(features.timerStart), "timer start"),
+                .runningLate = orLog(std::move(features.runningLate), "running late"),
+                .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
+                .inbox = std::move(features.inbox),
+            },
         .canonical = [](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
             std::error_code failed;
             auto resolved = std::filesystem::canonical(path, failed);
@@ -114,13 +118,7 @@ morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
 }
 
 void AppDelegate::applyDockPolicy(bool activate) {
-    const std::optional<Defaults::Value> stored = services_.defaults.value("showInDock");
-    bool shown = true;
-    if (stored) {
-        if (const bool* flag = std::get_if<bool>(&*stored)) shown = *flag;
-        if (const std::int64_t* number = std::get_if<std::int64_t>(&*stored)) shown = *number != 0;
-        if (const double* number = std::get_if<double>(&*stored)) shown = *number != 0;
-    }
+    const bool shown = ShellDefaults::showInDock(services_.defaults, Numbers::nonZero);
     if (!launch_.activation) return;
     launch_.activation->setPolicy(shown ? Activation::Policy::regular : Activation::Policy::accessory);
     if (shown && activate) launch_.activation->activate();

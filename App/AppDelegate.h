@@ -39,16 +39,7 @@ public:
     };
     // What the URL router hands on, from the features that answer it; one left empty logs
     // what it was asked.
-    struct Features {
-        std::function<void()> processTicks;
-        std::function<void(const std::string& assignmentId)> addUndo;
-        std::function<void()> timerToggle;
-        std::function<void(std::int64_t minutes)> timerStart;
-        std::function<void(std::int64_t minutes)> runningLate;
-        std::function<void(const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing)>
-            quickAdd;
-        std::filesystem::path inbox;
-    };
+    using Features = Inbound::Routes;
 
     // The launch steps of the features, in the order they run; one left empty logs that it is
     // not built yet.

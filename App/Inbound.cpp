@@ -148,7 +148,8 @@ void Inbound::open(const std::vector<ApplicationHandler::Item>& items) {
         if (const auto* file = std::get_if<std::filesystem::path>(&item))
             files.push_back({PendingAttachment::File{*file}});
     // One file names the assignment after itself, without its extension.
-    if (!files.empty()) hooks_.quickAdd(files.size() == 1 ? files[0].file()->path.stem().string() : "", files, true);
+    if (!files.empty())
+        hooks_.routes.quickAdd(files.size() == 1 ? files[0].file()->path.stem().string() : "", files, true);
     for (const ApplicationHandler::Item& item : items)
         if (const auto* url = std::get_if<std::string>(&item)) open(*url);
 }
@@ -182,7 +183,7 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
         hooks_.showMainWindow();
         page("navigate('class-view', " + jsString(*identifier) + ")");
     } else if (host == "ticked") {
-        hooks_.processTicks();
+        hooks_.routes.processTicks();
         backgroundEnd();
     } else if (host == "timer") {
         std::string_view command = path.starts_with('/') ? path.substr(1) : path;
@@ -195,15 +196,15 @@ void Inbound::route(const std::string& host, const std::optional<std::string>& i
         } else {
             minutesLate = MacSettings::lateMinutes.inRange(hooks_.defaults, MacSettings::Fraction::cut);
         }
-        hooks_.runningLate(minutesLate);
+        hooks_.routes.runningLate(minutesLate);
         backgroundEnd();
     } else if (host == "timer-open") {
         hooks_.showMainWindow();
         page(PageDestinations::kStudyTimer);
     } else if (host == "untick") {
         if (identifier) {
-            hooks_.addUndo(*identifier);
-            hooks_.processTicks();
+            hooks_.routes.addUndo(*identifier);
+            hooks_.routes.processTicks();
         }
         backgroundEnd();
     } else if (host == "dashboard") {
@@ -230,20 +231,20 @@ void Inbound::timerCommand(std::string command, std::int64_t minutes) {
     auto run = [](Hooks& hooks, std::string command, std::int64_t minutes) -> morvane::Task<void> {
         co_await hooks.web.waitUntilReady(WebController::kReadyWaitSeconds);
         if (command == "start") {
-            hooks.timerStart(minutes);
+            hooks.routes.timerStart(minutes);
             co_return;
         }
         if (command != "on" && command != "off") co_return;
         const std::optional<PlannerSnapshot> ready = hooks.web.readySnapshot();
         if (!ready) co_return;
         const bool running = static_cast<const std::string&>(ready->timer.state) == "running";
-        if (ready->timer.ringing || (command == "on" ? !running : running)) hooks.timerToggle();
+        if (ready->timer.ringing || (command == "on" ? !running : running)) hooks.routes.timerToggle();
     };
     morvane::spawn(run(hooks_, std::move(command), minutes));
 }
 
 bool Inbound::insideInbox(const std::filesystem::path& file) const {
-    const auto inbox = hooks_.canonical(hooks_.inbox);
+    const auto inbox = hooks_.canonical(hooks_.routes.inbox);
     const auto resolved = hooks_.canonical(file);
     if (!inbox || !resolved) return false;
     const auto [inboxEnd, fileAt] = std::mismatch(inbox->begin(), inbox->end(), resolved->begin(), resolved->end());
@@ -266,7 +267,7 @@ void Inbound::add(const std::map<std::string, std::string>& query) {
         if (parts && parts->scheme.starts_with("http"))
             attachments.push_back({PendingAttachment::Link{*url, option("label").value_or("")}});
     }
-    hooks_.quickAdd(option("text").value_or(""), attachments, false);
+    hooks_.routes.quickAdd(option("text").value_or(""), attachments, false);
 }
 
 void Inbound::backgroundEnd() {

@@ -30,6 +30,18 @@ namespace talvor {
 // decoded with "+" kept and the first of a name winning.
 class Inbound {
 public:
+    // The features the routes hand on to, beyond the page.
+    struct Routes {
+        std::function<void()> processTicks;
+        std::function<void(const std::string& assignmentId)> addUndo;
+        std::function<void()> timerToggle;
+        std::function<void(std::int64_t minutes)> timerStart;
+        std::function<void(std::int64_t minutes)> runningLate;
+        std::function<void(const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing)>
+            quickAdd;
+        // The folder the share program leaves files in; only files inside it are attached.
+        std::filesystem::path inbox;
+    };
     // What the routes reach; the features behind them come with their own parts.
     struct Hooks {
         WebController& web;
@@ -40,15 +52,7 @@ public:
         // Such a launch shows no window of its own, so a background end closes none: a window
         // open then was opened by something the student asked for.
         bool& launchedForLink;
-        std::function<void()> processTicks;
-        std::function<void(const std::string& assignmentId)> addUndo;
-        std::function<void()> timerToggle;
-        std::function<void(std::int64_t minutes)> timerStart;
-        std::function<void(std::int64_t minutes)> runningLate;
-        std::function<void(const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing)>
-            quickAdd;
-        // The folder the share program leaves files in; only files inside it are attached.
-        std::filesystem::path inbox;
+        Routes routes;
         // The path with every link resolved, none when it does not resolve.
         std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> canonical;
     };

@@ -2,14 +2,15 @@
 
 #include <string_view>
 
+#include "App/Services/ShellDefaults.h"
+
 namespace talvor {
 
 void Updates::start() {
-    const bool test = defaults_.boolValue("updateTest") == true;
-    if (defaults_.text("plannerURL") && !test) return;
+    if (!ShellDefaults::updatesOffered(defaults_, ShellDefaults::SiteOverride::text)) return;
     updater_.start();
     updater_.observeCanCheck([this](bool canCheck) { canCheck_ = canCheck; });
-    if (test) updater_.checkInBackground();
+    if (ShellDefaults::updateTest(defaults_)) updater_.checkInBackground();
 }
 
 void Updates::checkForUpdates(const std::function<void()>& activate) {

@@ -6,10 +6,6 @@ namespace talvor {
 
 namespace {
 
-double luminance(const Color& color) {
-    return 0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue;
-}
-
 bool namedDark(std::string_view name) {
     if (name.size() < 5) return false;
     const char separator = name[name.size() - 5];
@@ -27,6 +23,10 @@ bool DarkLook::isDark() const {
     if (themeBackground) return luminance(*themeBackground) < 0.5;
     if (themeText) return luminance(*themeText) > 0.5;
     return namedDark(themeName);
+}
+
+double DarkLook::luminance(const Color& color) {
+    return 0.2126 * color.red + 0.7152 * color.green + 0.0722 * color.blue;
 }
 
 }  // namespace talvor

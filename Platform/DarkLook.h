@@ -22,6 +22,8 @@ struct DarkLook {
     // The portal when it answers; else the theme's own colours (a dark ground, or else light
     // text); else its name.
     [[nodiscard]] bool isDark() const;
+    // A colour's lightness, 0 for black to 1 for white: above one half, text is a dark look's.
+    [[nodiscard]] static double luminance(const Color& color);
 };
 
 }  // namespace talvor

@@ -13,6 +13,14 @@ inline constexpr Color greenOnDark{0.188, 0.82, 0.345, 1};
 // The widgets' break tint: the feed's class green (#10B981).
 inline constexpr Color emerald{0.063, 0.725, 0.506, 1};
 
+// Text on the panels' light and dark materials, and on a widget's card where the theme's own
+// text is not the look's.
+inline constexpr Color textOnLight{0.07, 0.07, 0.08, 1};
+inline constexpr Color textOnDark{0.96, 0.96, 0.97, 1};
+
+constexpr Color textFor(bool dark) {
+    return dark ? textOnDark : textOnLight;
+}
 constexpr Color indigoFor(bool dark) {
     return dark ? indigoOnDark : indigo;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Defaults.h"
+#include "Platform/DefaultsKey.h"
 
 namespace talvor {
 
@@ -27,9 +28,10 @@ public:
 // Linux installs and updates the program through its package manager: there is nothing to
 // check, so a started updater can always "check", and a check the student asks for tells them
 // who updates the program. The automatic-check choice is kept in the preferences
-// ("autoUpdates"), as an updater keeps its own.
+// (`kAutomaticChecks`), as an updater keeps its own.
 class HeadlessUpdater final : public Updater {
 public:
+    static constexpr BoolKey kAutomaticChecks{"autoUpdates", true};
     static constexpr const char* kExplanation =
         "Your system\u2019s package manager keeps Talvor Planner up to date, together with the rest of your "
         "software.";
@@ -50,8 +52,8 @@ public:
         ++checks_;
         explain_(kExplanation);
     }
-    bool automaticallyChecks() const override { return defaults_.boolValue("autoUpdates").value_or(true); }
-    void setAutomaticallyChecks(bool on) override { defaults_.set("autoUpdates", on); }
+    bool automaticallyChecks() const override { return kAutomaticChecks(defaults_); }
+    void setAutomaticallyChecks(bool on) override { kAutomaticChecks.set(defaults_, on); }
 
     [[nodiscard]] int checks() const { return checks_; }
 

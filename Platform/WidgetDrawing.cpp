@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "Platform/DarkLook.h"
+#include "Platform/Palette.h"
+
 namespace talvor {
 
 FontSpec parseFont(std::string_view name) {
@@ -25,6 +28,12 @@ FontSpec parseFont(std::string_view name) {
             if (word == weight) out.weight = value;
     }
     return out;
+}
+
+CardColours cardColours(bool dark, std::optional<Color> background, const Color& themeText) {
+    constexpr Color kLightGround{0.97, 0.97, 0.98, 1}, kDarkGround{0.17, 0.17, 0.18, 1};
+    const bool themesLook = (DarkLook::luminance(themeText) > 0.5) == dark;
+    return {background.value_or(dark ? kDarkGround : kLightGround), themesLook ? themeText : palette::textFor(dark)};
 }
 
 }  // namespace talvor

@@ -37,6 +37,16 @@ struct DrawnPiece {
     int lineLimit = 0;     // 0: as many lines as the height holds
 };
 
+// A widget's card in the program's light or dark look (the panels' and windows' one decision,
+// `DarkLook`): its ground, the feed's colour where it gives one, and the colour of the pieces
+// that name none, the theme's text where it is the look's (light on dark, dark on light), else
+// the panels' text for the look. A theme that is light under a desktop that asks for dark (the
+// portal's dark style over a light theme) thus gets a dark card with light text.
+struct CardColours {
+    Color ground, text;
+};
+[[nodiscard]] CardColours cardColours(bool dark, std::optional<Color> background, const Color& themeText);
+
 // Sizes of texts as the desktop's fonts set them, wrapped to a width when `maxWidth` > 0.
 struct TextSize {
     double width = 0, height = 0;

@@ -13,11 +13,6 @@ std::optional<WidgetData> DueProvider::visibleFeed() const {
     return feed->without(std::set<std::string>(pending.begin(), pending.end()));
 }
 
-DueEntry DueProvider::placeholder(WidgetContext) const {
-    const double now = environment_.now();
-    return {now, WidgetData::sample(now), std::nullopt};
-}
-
 DueEntry DueProvider::snapshot(WidgetContext context) const {
     const double now = environment_.now();
     if (context.isPreview) return {now, WidgetData::sample(now), std::nullopt};

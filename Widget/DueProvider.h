@@ -16,19 +16,16 @@ struct DueEntry {
 
 // The Due Today widget's timelines: the feed without pending ticks, drawn now, at the next two
 // midnights (each regrouped for its own day) and when a fresh tick's undo bar ends.
-class DueProvider {
+class DueProvider : public TimelineProvider<DueProvider, DueEntry> {
 public:
-    explicit DueProvider(WidgetEnvironment environment) : environment_(std::move(environment)) {}
+    using TimelineProvider::TimelineProvider;
 
-    [[nodiscard]] DueEntry placeholder(WidgetContext context) const;
     [[nodiscard]] DueEntry snapshot(WidgetContext context) const;
     // Three entries, or four with a fresh tick; asks again after the second midnight.
     [[nodiscard]] Timeline<DueEntry> timeline(WidgetContext context) const;
 
 private:
     [[nodiscard]] std::optional<WidgetData> visibleFeed() const;
-
-    WidgetEnvironment environment_;
 };
 
 }  // namespace talvor

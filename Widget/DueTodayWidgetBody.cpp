@@ -14,8 +14,10 @@
 namespace talvor {
 namespace {
 
+using nodes::fontSize;
 using nodes::node;
 using nodes::stack;
+using nodes::symbol;
 using nodes::text;
 
 constexpr Color kRed{1, 0.231, 0.188, 1};
@@ -27,19 +29,6 @@ using Item = WidgetData::Item;
 ViewNode spacer(std::optional<double> least) {
     ViewNode out = node(Kind::spacer);
     out.minLength = least;
-    return out;
-}
-
-ViewNode symbol(std::string name, std::string font) {
-    ViewNode out = node(Kind::symbol);
-    out.text = std::move(name);
-    out.font = std::move(font);
-    return out;
-}
-
-std::string number(double value) {
-    char out[32];
-    std::snprintf(out, sizeof out, "%g", value);
     return out;
 }
 
@@ -179,9 +168,10 @@ private:
     }
 
     [[nodiscard]] ViewNode header(bool big) const {
-        ViewNode count = text(std::to_string(focus_.items.size()), "rounded " + number(big ? 30 : m_.count) + " bold");
+        ViewNode count =
+            text(std::to_string(focus_.items.size()), "rounded " + fontSize(big ? 30 : m_.count) + " bold");
         count.color = palette::indigo;
-        ViewNode label = text(focus_.label, "system " + number(m_.label) + " semibold", "secondary");
+        ViewNode label = text(focus_.label, "system " + fontSize(m_.label) + " semibold", "secondary");
         label.lineLimit = 1;
         label.minimumScale = 0.8;
         std::vector<ViewNode> pieces{std::move(count), std::move(label), spacer(0)};
@@ -199,7 +189,7 @@ private:
     [[nodiscard]] ViewNode tick(const Item& item) const {
         ViewNode out = node(Kind::button);
         out.symbol = "circle";
-        out.font = "system " + number(m_.tick);
+        out.font = "system " + fontSize(m_.tick);
         out.style = "secondary";
         out.intent = ViewIntent{"TickOffIntent", {{"id", std::string(item.id)}, {"name", std::string(item.title)}}};
         out.accessibilityLabel = "Mark " + item.title + " done";
@@ -225,15 +215,15 @@ private:
     }
 
     [[nodiscard]] ViewNode row(const Item& item, bool isToday) const {
-        ViewNode title = text(item.title, "system " + number(m_.title) + " medium");
+        ViewNode title = text(item.title, "system " + fontSize(m_.title) + " medium");
         title.lineLimit = 1;
         std::vector<ViewNode> texts{std::move(title)};
         if (!item.className.empty()) {
-            ViewNode klass = text(item.className, "system " + number(m_.detail), "secondary");
+            ViewNode klass = text(item.className, "system " + fontSize(m_.detail), "secondary");
             klass.lineLimit = 1;
             texts.push_back(std::move(klass));
         }
-        ViewNode due = text(when(item, isToday), "system " + number(m_.detail) + " medium");
+        ViewNode due = text(when(item, isToday), "system " + fontSize(m_.detail) + " medium");
         if (item.due < dayStart_)
             due.color = kRed;
         else

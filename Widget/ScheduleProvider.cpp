@@ -6,15 +6,10 @@
 
 namespace talvor {
 
-ScheduleEntry ScheduleProvider::placeholder(WidgetContext) const {
-    const double now = environment_.now();
-    return {now, WidgetData::scheduleSample(now, *environment_.zone)};
-}
-
 ScheduleEntry ScheduleProvider::snapshot(WidgetContext context) const {
     const double now = environment_.now();
-    if (context.isPreview) return {now, WidgetData::scheduleSample(now, *environment_.zone)};
-    return {now, WidgetData::load(environment_.support)};
+    return {now, context.isPreview ? WidgetData::scheduleSample(now, *environment_.zone)
+                                   : WidgetData::load(environment_.support)};
 }
 
 Timeline<ScheduleEntry> ScheduleProvider::timeline(WidgetContext) const {

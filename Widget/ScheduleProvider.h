@@ -14,20 +14,16 @@ struct ScheduleEntry {
 
 // The Schedule widget's timelines: drawn now and at each start and end of a block still to
 // come before the next midnight, so the block in progress changes on time.
-class ScheduleProvider {
+class ScheduleProvider : public TimelineProvider<ScheduleProvider, ScheduleEntry> {
 public:
     // At most this many moments follow the entry for now.
     static constexpr std::size_t kMoments = 40;
 
-    explicit ScheduleProvider(WidgetEnvironment environment) : environment_(std::move(environment)) {}
+    using TimelineProvider::TimelineProvider;
 
-    [[nodiscard]] ScheduleEntry placeholder(WidgetContext context) const;
     [[nodiscard]] ScheduleEntry snapshot(WidgetContext context) const;
     // Asks again after the next midnight; the feed as read, previews included.
     [[nodiscard]] Timeline<ScheduleEntry> timeline(WidgetContext context) const;
-
-private:
-    WidgetEnvironment environment_;
 };
 
 }  // namespace talvor

@@ -7,15 +7,10 @@
 
 namespace talvor {
 
-StreakEntry StreakProvider::placeholder(WidgetContext) const {
-    const double now = environment_.now();
-    return {now, WidgetData::streakSample(now, *environment_.zone)};
-}
-
 StreakEntry StreakProvider::snapshot(WidgetContext context) const {
     const double now = environment_.now();
-    if (context.isPreview) return {now, WidgetData::streakSample(now, *environment_.zone)};
-    return {now, WidgetData::load(environment_.support)};
+    return {now, context.isPreview ? WidgetData::streakSample(now, *environment_.zone)
+                                   : WidgetData::load(environment_.support)};
 }
 
 Timeline<StreakEntry> StreakProvider::timeline(WidgetContext) const {

@@ -21,17 +21,13 @@ struct StreakEntry {
 
 // The Streak widget's timelines: drawn now, at today's and tomorrow's change hours still to
 // come, and at the next two midnights.
-class StreakProvider {
+class StreakProvider : public TimelineProvider<StreakProvider, StreakEntry> {
 public:
-    explicit StreakProvider(WidgetEnvironment environment) : environment_(std::move(environment)) {}
+    using TimelineProvider::TimelineProvider;
 
-    [[nodiscard]] StreakEntry placeholder(WidgetContext context) const;
     [[nodiscard]] StreakEntry snapshot(WidgetContext context) const;
     // Four or five entries; asks again after the second midnight.
     [[nodiscard]] Timeline<StreakEntry> timeline(WidgetContext context) const;
-
-private:
-    WidgetEnvironment environment_;
 };
 
 }  // namespace talvor

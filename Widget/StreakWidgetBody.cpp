@@ -40,12 +40,6 @@ ViewNode painted(ViewNode out, std::optional<Color> color, std::string style = {
     return out;
 }
 
-std::string number(double value) {
-    char out[32];
-    std::snprintf(out, sizeof out, "%g", value);
-    return out;
-}
-
 class StreakLook {
 public:
     StreakLook(const StreakEntry& entry, const Streak& s, WidgetFamily family, RenderingMode mode,
@@ -127,16 +121,15 @@ private:
     }
 
     [[nodiscard]] ViewNode count(double size) const {
-        ViewNode flame = node(Kind::symbol);
-        flame.text = "flame.fill";
-        flame.font = "system " + number(size * 0.62) + " bold";
+        ViewNode flame = nodes::symbol("flame.fill", "system " + nodes::fontSize(size * 0.62) + " bold");
         if (mood_.kind != Mood::Kind::counted)
             flame = painted(std::move(flame), std::nullopt, "secondary", 0.55);
         else if (fullColor_)
             flame = painted(std::move(flame), kWhite);
         else
             flame = painted(std::move(flame), std::nullopt, "primary");
-        ViewNode digits = text(std::to_string(liveCount_), "rounded " + number(size) + " heavy monospacedDigit");
+        ViewNode digits =
+            text(std::to_string(liveCount_), "rounded " + nodes::fontSize(size) + " heavy monospacedDigit");
         digits = onOrange_ ? painted(std::move(digits), kWhite) : painted(std::move(digits), std::nullopt, "primary");
         return stack(Kind::hstack, "center", 3, {std::move(flame), std::move(digits)});
     }
@@ -160,9 +153,7 @@ private:
         circle.width = circle.height = size;
         switch (day.mark) {
             case Streak::Mark::streak: {
-                ViewNode check = node(Kind::symbol);
-                check.text = "checkmark";
-                check.font = "system " + number(size * 0.5) + " black";
+                ViewNode check = nodes::symbol("checkmark", "system " + nodes::fontSize(size * 0.5) + " black");
                 if (onOrange_) {
                     circle = painted(std::move(circle), kWhite);
                     check = painted(std::move(check), kOrange);
@@ -179,9 +170,7 @@ private:
             case Streak::Mark::covered: {
                 ViewNode border = node(Kind::ring);
                 border.lineWidth = 1.5;
-                ViewNode flake = node(Kind::symbol);
-                flake.text = "snowflake";
-                flake.font = "system " + number(size * 0.52) + " bold";
+                ViewNode flake = nodes::symbol("snowflake", "system " + nodes::fontSize(size * 0.52) + " bold");
                 if (onOrange_) {
                     circle = painted(std::move(circle), kWhite);
                     border = painted(std::move(border), kWhite);

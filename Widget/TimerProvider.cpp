@@ -15,15 +15,9 @@ std::string TimerWidgetView::clockText(std::int64_t seconds) {
     return text;
 }
 
-TimerEntry TimerProvider::placeholder(WidgetContext) const {
-    const double now = environment_.now();
-    return {now, WidgetData::timerSample(now)};
-}
-
 TimerEntry TimerProvider::snapshot(WidgetContext context) const {
     const double now = environment_.now();
-    if (context.isPreview) return {now, WidgetData::timerSample(now)};
-    return {now, WidgetData::load(environment_.support)};
+    return {now, context.isPreview ? WidgetData::timerSample(now) : WidgetData::load(environment_.support)};
 }
 
 Timeline<TimerEntry> TimerProvider::timeline(WidgetContext) const {

@@ -22,18 +22,14 @@ struct TimerWidgetView {
 
 // The Study Timer widget's timelines: drawn now and, when the feed's timer ends later, at its
 // end. Never asks again by itself: the program reloads the kind when it writes a new feed.
-class TimerProvider {
+class TimerProvider : public TimelineProvider<TimerProvider, TimerEntry> {
 public:
-    explicit TimerProvider(WidgetEnvironment environment) : environment_(std::move(environment)) {}
+    using TimelineProvider::TimelineProvider;
 
-    [[nodiscard]] TimerEntry placeholder(WidgetContext context) const;
     // The gallery's sample without reading the file in a preview.
     [[nodiscard]] TimerEntry snapshot(WidgetContext context) const;
     // Reads the file, previews included.
     [[nodiscard]] Timeline<TimerEntry> timeline(WidgetContext context) const;
-
-private:
-    WidgetEnvironment environment_;
 };
 
 }  // namespace talvor

@@ -31,6 +31,64 @@ struct Ink {
     double opacity = 1;
 };
 
+// One stack's sizing as it goes: which children stretch, the room nothing else may take (the
+// gaps, the spacers' least lengths, the widths of the bars that follow the row), and the
+// children's sizes so far.
+struct StackSizing {
+    StackSizing(const ViewNode& node, double width, double height)
+        : node(node),
+          vertical(node.kind == Kind::vstack),
+          main(vertical ? height : width),
+          cross(vertical ? width : height),
+          count(node.children.size()),
+          gaps(count > 1 ? node.spacing.value_or(kDefaultSpacing) * static_cast<double>(count - 1) : 0),
+          flexible(count),
+          fixed(gaps) {
+        out.children.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ViewNode& child = node.children[i];
+            // A rule (a bar with no width) in a row takes what the rest leaves, as a spacer does.
+            const bool rule = !vertical && child.kind == Kind::bar && !child.width && child.children.empty();
+            flexible[i] = child.kind == Kind::spacer || rule ||
+                          (vertical ? child.fillsHeight && !child.height : child.fillsWidth && !child.width);
+            if (follows(i)) fixed += child.width.value_or(0);
+            if (flexible[i]) {
+                ++flexibleCount;
+                if (child.kind == Kind::spacer) fixed += child.minLength.value_or(kDefaultSpacerLength);
+            }
+        }
+    }
+
+    [[nodiscard]] double length(const Sized& kid) const { return vertical ? kid.height : kid.width; }
+    // A bar with no height of its own in a row is as high as the rest of the row.
+    [[nodiscard]] bool follows(std::size_t i) const {
+        const ViewNode& child = node.children[i];
+        return !vertical && child.kind == Kind::bar && !child.height;
+    }
+    // The stack's own size from its children's.
+    Sized finished() {
+        double total = gaps, across = 0;
+        for (const Sized& kid : out.children) {
+            total += length(kid);
+            across = std::max(across, vertical ? kid.width : kid.height);
+        }
+        out.width = vertical ? across : total;
+        out.height = vertical ? total : across;
+        return std::move(out);
+    }
+
+    const ViewNode& node;
+    const bool vertical;
+    const double main, cross;
+    const std::size_t count;
+    const double gaps;
+    std::vector<bool> flexible;
+    std::size_t flexibleCount = 0;
+    double fixed;
+    double rowHeight = 0;
+    Sized out;
+};
+
 class Layouter {
 public:
     Layouter(const TextMeasure& measure, double now) : measure_(measure), now_(now) {}
@@ -207,86 +265,66 @@ private:
     }
 
     Sized stack(const ViewNode& node, double width, double height) const {
-        const bool vertical = node.kind == Kind::vstack;
-        const double main = vertical ? height : width, cross = vertical ? width : height;
-        const double spacing = node.spacing.value_or(kDefaultSpacing);
-        const std::size_t count = node.children.size();
-        Sized out;
-        out.children.resize(count);
-        std::vector<bool> flexible(count);
-        double fixed = count > 1 ? spacing * static_cast<double>(count - 1) : 0;
-        std::size_t flexibleCount = 0;
-        const auto offer = [&](const ViewNode& child, double along) {
-            return vertical ? size(child, cross, along) : size(child, along, cross);
-        };
-        const auto length = [&](const Sized& kid) { return vertical ? kid.height : kid.width; };
-        // A bar with no height of its own in a row is as high as the rest of the row.
-        const auto follows = [&](const ViewNode& child) {
-            return !vertical && child.kind == Kind::bar && !child.height;
-        };
-        for (std::size_t i = 0; i < count; ++i) {
-            const ViewNode& child = node.children[i];
-            // A rule (a bar with no width) in a row takes what the rest leaves, as a spacer does.
-            const bool rule = !vertical && child.kind == Kind::bar && !child.width && child.children.empty();
-            flexible[i] = child.kind == Kind::spacer || rule ||
-                          (vertical ? child.fillsHeight && !child.height : child.fillsWidth && !child.width);
-            if (follows(child)) fixed += child.width.value_or(0);
-            if (flexible[i]) {
-                ++flexibleCount;
-                if (child.kind == Kind::spacer) fixed += child.minLength.value_or(kDefaultSpacerLength);
+        StackSizing stack(node, width, height);
+        sizeOthers(stack);
+        for (std::size_t i = 0; i < stack.count; ++i) {
+            if (stack.follows(i)) stack.out.children[i] = size(node.children[i], width, stack.rowHeight);
+        }
+        sizeStretching(stack);
+        return stack.finished();
+    }
+
+    Sized offer(const StackSizing& stack, const ViewNode& child, double along) const {
+        return stack.vertical ? size(child, stack.cross, along) : size(child, along, stack.cross);
+    }
+
+    // The others at their ideal lengths; in a row that cannot hold them, each gives up room
+    // in proportion to its length, those of a fixed width excepted.
+    void sizeOthers(StackSizing& stack) const {
+        const std::vector<ViewNode>& children = stack.node.children;
+        std::vector<Sized>& sized = stack.out.children;
+        double ideal = 0, yielding = 0;
+        for (std::size_t i = 0; i < stack.count; ++i) {
+            if (stack.flexible[i] || stack.follows(i)) continue;
+            sized[i] = offer(stack, children[i], stack.main - stack.fixed);
+            stack.rowHeight = std::max(stack.rowHeight, sized[i].height);
+            ideal += stack.length(sized[i]);
+            if (!children[i].width) yielding += stack.length(sized[i]);
+        }
+        const double over = stack.fixed + ideal - stack.main;
+        if (stack.vertical || !(over > 0 && yielding > 0)) return;
+        stack.rowHeight = 0;
+        for (std::size_t i = 0; i < stack.count; ++i) {
+            if (stack.flexible[i] || stack.follows(i)) continue;
+            if (children[i].width) {
+                stack.rowHeight = std::max(stack.rowHeight, sized[i].height);
+                continue;
             }
+            const double share = stack.length(sized[i]) * (1 - over / yielding);
+            sized[i] = offer(stack, children[i], std::max(0.0, share));
+            stack.rowHeight = std::max(stack.rowHeight, sized[i].height);
         }
-        // The others at their ideal lengths; in a row that cannot hold them, each gives up room
-        // in proportion to its length, those of a fixed width excepted.
-        double ideal = 0, yielding = 0, rowHeight = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (flexible[i] || follows(node.children[i])) continue;
-            out.children[i] = offer(node.children[i], main - fixed);
-            rowHeight = std::max(rowHeight, out.children[i].height);
-            ideal += length(out.children[i]);
-            if (!node.children[i].width) yielding += length(out.children[i]);
-        }
-        const double over = fixed + ideal - main;
-        if (!vertical && over > 0 && yielding > 0) {
-            rowHeight = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                if (flexible[i] || follows(node.children[i])) continue;
-                if (node.children[i].width) {
-                    rowHeight = std::max(rowHeight, out.children[i].height);
-                    continue;
-                }
-                const double share = length(out.children[i]) * (1 - over / yielding);
-                out.children[i] = offer(node.children[i], std::max(0.0, share));
-                rowHeight = std::max(rowHeight, out.children[i].height);
-            }
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!follows(node.children[i])) continue;
-            out.children[i] = size(node.children[i], width, rowHeight);
-        }
-        double used = fixed;
-        for (std::size_t i = 0; i < count; ++i)
-            if (!flexible[i] && !follows(node.children[i])) used += length(out.children[i]);
-        const double share = flexibleCount ? std::max(0.0, main - used) / static_cast<double>(flexibleCount) : 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!flexible[i]) continue;
-            const ViewNode& child = node.children[i];
+    }
+
+    // The stretching children share what the others leave.
+    void sizeStretching(StackSizing& stack) const {
+        double used = stack.fixed;
+        for (std::size_t i = 0; i < stack.count; ++i)
+            if (!stack.flexible[i] && !stack.follows(i)) used += stack.length(stack.out.children[i]);
+        const double share =
+            stack.flexibleCount ? std::max(0.0, stack.main - used) / static_cast<double>(stack.flexibleCount) : 0;
+        for (std::size_t i = 0; i < stack.count; ++i) {
+            if (!stack.flexible[i]) continue;
+            const ViewNode& child = stack.node.children[i];
+            Sized& kid = stack.out.children[i];
             if (child.kind == Kind::spacer) {
                 const double along = child.minLength.value_or(kDefaultSpacerLength) + share;
-                out.children[i].width = vertical ? 0 : along;
-                out.children[i].height = vertical ? along : 0;
+                kid.width = stack.vertical ? 0 : along;
+                kid.height = stack.vertical ? along : 0;
             } else {
-                out.children[i] = offer(child, share);
+                kid = offer(stack, child, share);
             }
         }
-        double total = count > 1 ? spacing * static_cast<double>(count - 1) : 0, across = 0;
-        for (const Sized& kid : out.children) {
-            total += length(kid);
-            across = std::max(across, vertical ? kid.width : kid.height);
-        }
-        out.width = vertical ? across : total;
-        out.height = vertical ? total : across;
-        return out;
     }
 
     void placeStack(const ViewNode& node, const Sized& s, double x, double y, Ink ink, WidgetLayout& out) const {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <unicode/timezone.h>
@@ -45,6 +46,21 @@ struct WidgetEnvironment {
     }
     // Seconds since 1970.
     [[nodiscard]] double now() const { return since1970::seconds(clock->now()); }
+};
+
+// What the widgets' providers share: the environment they read, and a placeholder that is the
+// gallery's preview. Each `Provider` gives its own `snapshot` and `timeline`.
+template <class Provider, class Entry>
+class TimelineProvider {
+public:
+    explicit TimelineProvider(WidgetEnvironment environment) : environment_(std::move(environment)) {}
+
+    [[nodiscard]] Entry placeholder(WidgetContext) const {
+        return static_cast<const Provider&>(*this).snapshot(WidgetContext{.isPreview = true});
+    }
+
+protected:
+    WidgetEnvironment environment_;
 };
 
 }  // namespace talvor

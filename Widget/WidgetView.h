@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,20 @@ inline ViewNode text(std::string words, std::string font, std::string style = {}
     out.text = std::move(words);
     out.font = std::move(font);
     out.style = std::move(style);
+    return out;
+}
+
+inline ViewNode symbol(std::string name, std::string font) {
+    ViewNode out = node(ViewNode::Kind::symbol);
+    out.text = std::move(name);
+    out.font = std::move(font);
+    return out;
+}
+
+// A size as a font names it, to six digits: 12 -> "12", 12.4 -> "12.4".
+inline std::string fontSize(double size) {
+    char out[32];
+    std::snprintf(out, sizeof out, "%g", size);
     return out;
 }
 

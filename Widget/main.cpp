@@ -20,6 +20,7 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GioAppActions.h"
 #include "Platform/Linux/GioLauncher.h"
+#include "Platform/Linux/GtkAppearance.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
@@ -70,6 +71,10 @@ struct Host {
         });
         actions.add(WidgetHostBus::kReconfigure, AppActions::Parameter::none,
                     [this](const AppActions::Value&) { reconfigure(); });
+        // The desktop's look as the program's windows read it, the portal's dark style included.
+        appearance.setDesktopChanged([this] {
+            for (auto& entry : windows) entry.second.window->repaint();
+        });
         watchFeed();
         reconfigure();
     }
@@ -171,6 +176,7 @@ struct Host {
     };
 
     GtkApplication* gtk;
+    GtkAppearance appearance;
     morvane::MainLoop loop{morvane::MainLoop::Clock::real};
     GLibMainLoop glibLoop{loop};
     SystemClock clock;

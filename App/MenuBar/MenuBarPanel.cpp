@@ -4,6 +4,7 @@
 
 #include "App/MenuBar/LaunchAtLogin.h"
 #include "App/MenuBar/TimerSection.h"
+#include "App/Services/ShellDefaults.h"
 #include "App/Timer/TimerPickers.h"
 #include "Platform/Palette.h"
 
@@ -105,10 +106,6 @@ MenuBarPanel::~MenuBarPanel() {
     for (const morvane::TimerId id : later_) loop_.cancel(id);
 }
 
-bool MenuBarPanel::offersUpdates(const Defaults& defaults) {
-    return !defaults.value("plannerURL") || defaults.boolValue("updateTest").value_or(false);
-}
-
 void MenuBarPanel::open() {
     redraw();
     window_.show();
@@ -128,7 +125,8 @@ MenuBarPanelView MenuBarPanel::view() {
     MenuBarPanelView view;
     view.indigo = palette::indigoFor(appearance.dark);
     view.reduceMotion = appearance.reduceMotion;
-    view.footer = {defaults_.boolValue("showInDock").value_or(true), launchAtLogin_, offersUpdates(defaults_)};
+    view.footer = {ShellDefaults::showInDock(defaults_, Numbers::none), launchAtLogin_,
+                   ShellDefaults::updatesOffered(defaults_, ShellDefaults::SiteOverride::anyValue)};
     buttons_.clear();
     const PlannerSnapshot* snapshot = usableSnapshot();
     if (!snapshot) {
@@ -298,7 +296,7 @@ MenuBarPanelActions MenuBarPanel::actions() {
         if (services_.toggleFloatingTimer) services_.toggleFloatingTimer();
     };
     a.showInDock = [this](bool on) {
-        defaults_.set("showInDock", on);
+        ShellDefaults::showInDock.set(defaults_, on);
         if (services_.applyDockPolicy) services_.applyDockPolicy();
         redraw();
     };

@@ -67,9 +67,6 @@ public:
     [[nodiscard]] MenuBarPanelView view();
     [[nodiscard]] const MenuBarPanelState& state() const { return state_; }
     [[nodiscard]] bool launchAtLogin() const { return launchAtLogin_; }
-    // The Options menu offers "Check for Updates…" only while the planner's site is not
-    // overridden, or "updateTest" asks for it; read each time the menu is built.
-    [[nodiscard]] static bool offersUpdates(const Defaults& defaults);
 
 private:
     void redraw();

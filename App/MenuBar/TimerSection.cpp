@@ -1,6 +1,7 @@
 #include "App/MenuBar/TimerSection.h"
 
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "App/Timer/TimerScripts.h"
 #include "App/Web/WebController.h"
 #include "Platform/Palette.h"
@@ -53,8 +54,8 @@ bool pressMain(WebController& web, const PlannerSnapshot::Timer& timer, const De
     }
     const bool starts = is(timer.state, "ready");
     web.callIfReady(TimerScripts::kToggle);
-    return starts && (MacSettings::floatingTimerAutoShow(defaults) ||
-                      defaults.boolValue("floatingTimerOpen").value_or(false) || floatingTimerVisible);
+    return starts && (MacSettings::floatingTimerAutoShow(defaults) || ShellDefaults::floatingTimerOpen(defaults) ||
+                      floatingTimerVisible);
 }
 
 void pressMore(WebController& web) {

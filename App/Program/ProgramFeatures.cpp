@@ -68,13 +68,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       snapshotFeatures({web, services.defaults, services.processes, services.systemClock, services.calendarStore,
                         services.widgetHost, services.folders.support, shortcutsTool(services.executable), writeLog}),
       search({services.defaults, services.systemClock, services.folders.support, writeLog}),
-      studyFocus(StudyFocus::Page{
-          .waitUntilReady = [this](double seconds) { return web.waitUntilReady(seconds); },
-          .call =
-              [this](std::string body) { return web.askIfReady(std::move(body), {}, WebController::Needs::anyPage); },
-          .evaluate = [this](const std::string& script) { web.callIfReady(script); },
-          .startNextSession = [this] { return startNextSession(); },
-      }),
+      studyFocus(studyFocusPage()),
       intents({web, services.windows, services.notifications, UserCalendar::current(services.systemClock),
                [this] { return StudyTimer::startNextSession(web); },
                [&services](const QuickAddPreview& preview) {
@@ -101,32 +95,11 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       idle({web, services.defaults, services.presence, services.note, services.systemClock}),
       timerHotKey({web, services.hud, services.beep, services.systemClock}),
       clock(web, services.systemClock),
-      commands(web, updates,
-               PlannerCommands::Natives{
-                   .about = [&services] { showAbout(services.mainWindowOfView(), TALVOR_VERSION); },
-                   .quit =
-                       [this] {
-                           if (requestQuit) requestQuit();
-                       },
-                   .showMainWindow = [this] { delegate.showMainWindow(); },
-                   .floatingTimer = [this] { floatingTimer.toggle(); },
-                   .log = writeLog,
-               }),
+      commands(web, updates, commandNatives()),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
                      [this] { delegate.showMainWindow(); }, services.systemClock, &services.pictures}),
-      dock({
-          .tile = services.dockTile,
-          .defaults = services.defaults,
-          .web = web,
-          .clock = services.systemClock,
-          .showMainWindow = [this] { delegate.showMainWindow(); },
-          .quickAdd = [this] { quickAdd.show("", {}, false); },
-          .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
-          .hideFloatingTimer = [this] { floatingTimer.hide(); },
-          .showFloatingTimer = [this] { floatingTimer.show(); },
-          .startNextSession = [this] { return startNextSession(); },
-      }),
+      dock(dockServices()),
       menuBarLabel(web, clock, services.statusItem, &openWindowBridge,
                    [&services](const std::string& windowId) {
                        if (windowId == "main") services.windows.showMainWindow();
@@ -138,14 +111,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       shield({web, services.defaults, *services.desktopApplications, services.scripts, services.shieldNote, clock.now(),
               services.systemClock}),
       settings(settingsServices()),
-      desktopSearch({search.searchIndex, services.defaults, [this] { delegate.showMainWindow(); },
-                     [this](const std::string& id) { web.openAssignment(id); },
-                     [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
-                         const auto& snapshot = web.snapshot.get();
-                         if (!snapshot) return std::nullopt;
-                         return DueList::named(query, *snapshot, UserCalendar::current(this->services.systemClock));
-                     },
-                     std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)}),
+      desktopSearch(desktopSearchServices()),
       doNotDisturbFocus(services.doNotDisturb, services.defaults, studyFocus) {
     services.windows.setBecameActive([this] { delegate.didBecomeActive(); });
     welcome.decide(services.launchedBefore);
@@ -223,6 +189,56 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
         .startClock = [] {},
         .iconInstalled = [] { rescanIconTheme(); },
     };
+}
+
+StudyFocus::Page ProgramFeatures::studyFocusPage() {
+    return {
+        .waitUntilReady = [this](double seconds) { return web.waitUntilReady(seconds); },
+        .call = [this](std::string body) { return web.askIfReady(std::move(body), {}, WebController::Needs::anyPage); },
+        .evaluate = [this](const std::string& script) { web.callIfReady(script); },
+        .startNextSession = [this] { return startNextSession(); },
+    };
+}
+
+PlannerCommands::Natives ProgramFeatures::commandNatives() {
+    return {
+        .about = [this] { showAbout(services.mainWindowOfView(), TALVOR_VERSION); },
+        .quit =
+            [this] {
+                if (requestQuit) requestQuit();
+            },
+        .showMainWindow = [this] { delegate.showMainWindow(); },
+        .floatingTimer = [this] { floatingTimer.toggle(); },
+        .log = writeLog,
+    };
+}
+
+DockFeatures::Services ProgramFeatures::dockServices() {
+    return {
+        .tile = services.dockTile,
+        .defaults = services.defaults,
+        .web = web,
+        .clock = services.systemClock,
+        .showMainWindow = [this] { delegate.showMainWindow(); },
+        .quickAdd = [this] { quickAdd.show("", {}, false); },
+        .floatingTimerVisible = [this] { return floatingTimer.isVisible(); },
+        .hideFloatingTimer = [this] { floatingTimer.hide(); },
+        .showFloatingTimer = [this] { floatingTimer.show(); },
+        .startNextSession = [this] { return startNextSession(); },
+    };
+}
+
+DesktopSearch::Services ProgramFeatures::desktopSearchServices() {
+    return {search.searchIndex,
+            services.defaults,
+            [this] { delegate.showMainWindow(); },
+            [this](const std::string& id) { web.openAssignment(id); },
+            [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
+                const auto& snapshot = web.snapshot.get();
+                if (!snapshot) return std::nullopt;
+                return DueList::named(query, *snapshot, UserCalendar::current(services.systemClock));
+            },
+            std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)};
 }
 
 MenuBarPanel::Services ProgramFeatures::panelServices() {

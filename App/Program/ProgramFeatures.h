@@ -51,6 +51,11 @@ struct ProgramFeatures {
 
     // What the program installs at launch, in the delegate's order.
     AppDelegate::Launch launchSteps();
+    // What the constructor hands the features made in it, each its own part.
+    StudyFocus::Page studyFocusPage();
+    PlannerCommands::Natives commandNatives();
+    DockFeatures::Services dockServices();
+    DesktopSearch::Services desktopSearchServices();
     // The menu-bar panel's services; those other parts of the program will provide say, until
     // then, what they were asked.
     MenuBarPanel::Services panelServices();

@@ -162,7 +162,7 @@ struct ProgramServices {
     GtkPasteboard pasteboard;
     HeadlessKeyboard keyboard;
     // What the settings page reaches on the desktop.
-    GdkKeyMonitor keyMonitor;
+    GdkKeyMonitor keyMonitor{[this] { return mainWindowOfView(); }};
     GioAppCatalog applications;
     GtkAppPicker appChooser{[this] { return mainWindowOfView(); }};
     // The program's actions, which the desktop and its search reach.

@@ -1,54 +1,23 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <limits>
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 #include <variant>
 
-#include "Platform/Defaults.h"
+#include "Platform/DefaultsKey.h"
 
 namespace talvor {
 
-// The shell's settings, each declared once with its name, type and default, as a schema
-// declares them: what the features read and the only keys the settings page may write. Each key
-// reads itself from the preferences at each call (`MacSettings::dockBadge(defaults)`): an absent
-// key, or a value of another type (a text under an integer key, true under an integer key),
-// reads as the default; a stored value of the right type as stored, unchecked.
+// The shell's settings, each declared once with its name, type and default (`DefaultsKey.h`):
+// what the features read and the only keys the settings page may write. The shell's other
+// preferences, which the page cannot write, are `ShellDefaults`.
 namespace MacSettings {
 
-struct BoolKey {
-    std::string_view name;
-    bool fallback;
-
-    [[nodiscard]] bool operator()(const Defaults& defaults) const;
-};
-
-// How a stored number with a fraction reads where a feature acts on an integer key: as no
-// integer, or cut towards zero (past what an integer holds, the nearest one it holds).
-enum class Fraction { none, cut };
-
-// `least`: the least value a feature acts on; `inRange` reads any value below it as the default.
-struct IntKey {
-    std::string_view name;
-    std::int64_t fallback;
-    std::int64_t least = std::numeric_limits<std::int64_t>::min();
-
-    [[nodiscard]] std::int64_t operator()(const Defaults& defaults) const;
-    [[nodiscard]] std::int64_t inRange(const Defaults& defaults, Fraction fraction) const;
-};
-
-// With `choices`, a stored text that is none of them, compared exactly, reads as the default.
-struct TextKey {
-    std::string_view name;
-    std::string_view fallback;
-    std::span<const std::string_view> choices = {};
-
-    [[nodiscard]] std::string operator()(const Defaults& defaults) const;
-};
+using talvor::BoolKey;
+using talvor::Fraction;
+using talvor::IntKey;
+using talvor::TextKey;
 
 inline constexpr IntKey classReminderMinutes{"classReminderMinutes", 0};  // 0: off
 inline constexpr BoolKey shieldOn{"shieldOn", true};

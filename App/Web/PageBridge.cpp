@@ -2,6 +2,7 @@
 
 #include <unicode/timezone.h>
 
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/Offload.h"
 #include "Platform/ShortQuote.h"
@@ -39,7 +40,7 @@ PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
 }
 
 bool PageBridge::siteOverridden() const {
-    return defaults_.text("plannerURL").has_value();
+    return ShellDefaults::siteOverridden(defaults_);
 }
 
 morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
@@ -11,7 +12,6 @@ namespace talvor {
 namespace {
 
 using morvane::JSONObject;
-using morvane::JSONValue;
 using morvane::record::text;
 
 using Result = WebView::Result;
@@ -68,7 +68,7 @@ morvane::Task<WebView::Result> PageNotifications::pushEnable(JSONObject) {
     const std::string permission = permissionText(status);
     if (permission == "granted") {
         deps_.defaults.set(MacSettings::dueNotifications.name, true);
-        if (!deps_.defaults.text("plannerURL") && deps_.rescheduleDue) deps_.rescheduleDue();
+        if (!ShellDefaults::siteOverridden(deps_.defaults) && deps_.rescheduleDue) deps_.rescheduleDue();
     } else if (permission == "denied") {
         if (!deps_.settingsURL.empty() && deps_.openURL) deps_.openURL(deps_.settingsURL);
     }

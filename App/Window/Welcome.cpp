@@ -1,22 +1,24 @@
 #include "App/Window/Welcome.h"
 
+#include "App/Services/ShellDefaults.h"
+
 namespace talvor {
 
 void Welcome::decide(bool launchedBefore) {
-    if (defaults_.boolValue("showWelcome") == true) {
+    if (ShellDefaults::showWelcome(defaults_)) {
         showing.set(true);
         return;
     }
-    if (defaults_.boolValue("welcomeSeen") == true) return;
+    if (ShellDefaults::welcomeSeen(defaults_)) return;
     if (launchedBefore) {
-        defaults_.set("welcomeSeen", true);
+        ShellDefaults::welcomeSeen.set(defaults_, true);
         return;
     }
     showing.set(true);
 }
 
 void Welcome::dismiss() {
-    defaults_.set("welcomeSeen", true);
+    ShellDefaults::welcomeSeen.set(defaults_, true);
     showing.set(false);
 }
 

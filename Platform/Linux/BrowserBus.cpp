@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <utility>
+
+#include "Platform/Linux/DBusObject.h"
 
 namespace talvor {
 namespace {
@@ -48,13 +49,6 @@ public:
     void gone(const std::string&) override {}
 };
 
-GVariant* stringArray(const std::vector<std::string>& texts) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
-    for (const std::string& text : texts) g_variant_builder_add(&builder, "s", text.c_str());
-    return g_variant_builder_end(&builder);
-}
-
 }  // namespace
 
 // One method call waiting for the bus to say whose it is.
@@ -69,14 +63,8 @@ DBusBrowserService::DBusBrowserService(GDBusConnection* connection)
       self_(std::make_shared<DBusBrowserService*>(this)) {
     if (!connection_ || !interfaceInfo()) return;
     static const GDBusInterfaceVTable table{&DBusBrowserService::methodCall, nullptr, nullptr, {}};
-    GError* error = nullptr;
-    registration_ = g_dbus_connection_register_object(connection_.get(), BrowserBus::kObjectPath, interfaceInfo(),
-                                                      &table, this, nullptr, &error);
-    if (!registration_) {
-        std::fprintf(stderr, "talvor-planner: cannot serve the browsers' extension at %s: %s\n",
-                     BrowserBus::kObjectPath, error ? error->message : "unknown error");
-        g_clear_error(&error);
-    }
+    registration_ = dbusObject::registered(connection_.get(), BrowserBus::kObjectPath, interfaceInfo(), table, this,
+                                           "the browsers' extension");
 }
 
 DBusBrowserService::~DBusBrowserService() {
@@ -133,7 +121,8 @@ void DBusBrowserService::answer(const Call& call) {
     if (call.method == "Shield") {
         const BrowserExtensions::Shield shield = extensions.shield(caller);
         g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(b@asx)", shield.focusing, stringArray(shield.sites), shield.secondsLeft));
+            invocation,
+            g_variant_new("(b@asx)", shield.focusing, dbusObject::stringArray(shield.sites), shield.secondsLeft));
     } else if (call.method == "Page") {
         const gchar* address = nullptr;
         g_variant_get_child(parameters, 2, "&s", &address);

@@ -1,8 +1,9 @@
 #include "Platform/Linux/DBusSearchProvider.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
+
+#include "Platform/Linux/DBusObject.h"
 
 namespace talvor {
 namespace {
@@ -65,27 +66,20 @@ std::vector<std::string> strings(GVariant* array) {
     return out;
 }
 
-GVariant* stringArray(const std::vector<std::string>& texts) {
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
-    for (const std::string& text : texts) g_variant_builder_add(&builder, "s", text.c_str());
-    return g_variant_builder_end(&builder);
-}
-
 void gnomeCall(SearchProvider& provider, const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation) {
     const std::string name = method;
     if (name == "GetInitialResultSet") {
         GVariant* terms = g_variant_get_child_value(parameters, 0);
         const auto results = provider.results(strings(terms));
         g_variant_unref(terms);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", stringArray(results)));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", dbusObject::stringArray(results)));
     } else if (name == "GetSubsearchResultSet") {
         GVariant* previous = g_variant_get_child_value(parameters, 0);
         GVariant* terms = g_variant_get_child_value(parameters, 1);
         const std::vector<std::string> results = provider.subresults(strings(previous), strings(terms));
         g_variant_unref(previous);
         g_variant_unref(terms);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", stringArray(results)));
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(@as)", dbusObject::stringArray(results)));
     } else if (name == "GetResultMetas") {
         GVariant* ids = g_variant_get_child_value(parameters, 0);
         GVariantBuilder metas;
@@ -176,39 +170,18 @@ std::vector<std::string> DBusSearchProvider::terms(const std::string& query) {
 DBusSearchProvider::DBusSearchProvider(GDBusConnection* connection)
     : connection_(GObjectHandle<GDBusConnection>::retain(connection)) {
     if (!connection_ || !interfaces()) return;
-    static const GDBusInterfaceVTable gnome{
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-           GDBusMethodInvocation* invocation, gpointer self) {
-            gnomeCall(static_cast<DBusSearchProvider*>(self)->provider(), method, parameters, invocation);
-        },
-        nullptr,
-        nullptr,
-        {}};
-    static const GDBusInterfaceVTable krunner{
-        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
-           GDBusMethodInvocation* invocation, gpointer self) {
-            krunnerCall(static_cast<DBusSearchProvider*>(self)->provider(), method, parameters, invocation);
-        },
-        nullptr,
-        nullptr,
-        {}};
+    static const GDBusInterfaceVTable gnome{&DBusSearchProvider::methodCall<gnomeCall>, nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable krunner{&DBusSearchProvider::methodCall<krunnerCall>, nullptr, nullptr, {}};
     const struct {
         const char* path;
-        const GDBusInterfaceVTable* table;
+        const GDBusInterfaceVTable& table;
         int interface;
-    } objects[] = {{kGnomePath, &gnome, 0}, {kKRunnerPath, &krunner, 1}};
+    } objects[] = {{kGnomePath, gnome, 0}, {kKRunnerPath, krunner, 1}};
     for (const auto& object : objects) {
-        GError* error = nullptr;
-        const guint id = g_dbus_connection_register_object(connection_.get(), object.path,
-                                                           interfaces()->interfaces[object.interface], object.table,
-                                                           this, nullptr, &error);
-        if (id) {
-            registrations_.push_back(id);
-        } else {
-            std::fprintf(stderr, "talvor-planner: cannot serve the desktop's search at %s: %s\n", object.path,
-                         error ? error->message : "unknown error");
-            g_clear_error(&error);
-        }
+        const guint id =
+            dbusObject::registered(connection_.get(), object.path, interfaces()->interfaces[object.interface],
+                                   object.table, this, "the desktop's search");
+        if (id) registrations_.push_back(id);
     }
 }
 

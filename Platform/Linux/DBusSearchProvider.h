@@ -32,6 +32,13 @@ public:
 private:
     // The provider, or one that finds nothing.
     [[nodiscard]] SearchProvider& provider() const;
+    // A method call of one interface, answered by `Answer` with the provider.
+    using Answer = void (*)(SearchProvider&, const gchar* method, GVariant* parameters, GDBusMethodInvocation*);
+    template <Answer answer>
+    static void methodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+        answer(static_cast<DBusSearchProvider*>(self)->provider(), method, parameters, invocation);
+    }
 
     GObjectHandle<GDBusConnection> connection_;
     SearchProvider* provider_ = nullptr;

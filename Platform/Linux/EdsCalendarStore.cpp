@@ -57,6 +57,32 @@ std::optional<std::pair<std::string, std::string>> splitId(const std::string& id
     return std::pair(id.substr(0, slash), id.substr(slash + 1));
 }
 
+// Each lookup's component made an item by `convert`, or what became of it.
+template <class Item, class Lookups, class Convert>
+std::vector<CalendarStore::Found<Item>> foundItems(const Lookups& lookups, Convert convert) {
+    std::vector<CalendarStore::Found<Item>> out;
+    out.reserve(lookups.size());
+    for (const auto& lookup : lookups) {
+        out.push_back(lookup.component
+                          ? CalendarStore::Found<Item>{convert(lookup.component.get(), lookup.sourceUid), {}}
+                          : CalendarStore::Found<Item>{std::nullopt, lookup.error});
+    }
+    return out;
+}
+
+// The calls for one item go through those for many.
+template <class T>
+std::vector<T> one(T item) {
+    std::vector<T> out;
+    out.push_back(std::move(item));
+    return out;
+}
+template <class T>
+morvane::Task<T> onlyAnswer(morvane::Task<std::vector<T>> answers) {
+    std::vector<T> all = co_await std::move(answers);
+    co_return std::move(all.front());
+}
+
 }  // namespace
 
 // One calendar or task list in use: its client, and its components by UID as its view reports
@@ -191,6 +217,45 @@ void EdsCalendarStore::noteChange() {
         this));
 }
 
+void EdsCalendarStore::watchBackend(const Key& key, const std::shared_ptr<Source>& source) {
+    // A factory that died takes the client with it: the next call opens the source again.
+    source->signals.push_back(SignalConnection::connect<void(EClient*)>(
+        E_CLIENT(source->client.get()), "backend-died", [this, key, weak = std::weak_ptr<Source>(source)](EClient*) {
+            const auto found = sources_.find(key);
+            if (found != sources_.end() && found->second == weak.lock()) forget(key);
+        }));
+}
+
+void EdsCalendarStore::watchView(Source& source) {
+    Source* held = &source;
+    // What changes once the view has filled the source is news to the mirror.
+    const auto changed = [this, held] {
+        if (!held->filled.isComplete()) return;
+        ++revision_;
+        if (held->entity == Entity::reminders) noteChange();
+    };
+    const auto taken = [this, held, changed](ECalClientView*, const GSList* list) {
+        if (held->take(list, *zone_)) changed();
+    };
+    ECalClientView* view = source.view.get();
+    source.signals.push_back(
+        SignalConnection::connect<void(ECalClientView*, const GSList*)>(view, "objects-added", taken));
+    source.signals.push_back(
+        SignalConnection::connect<void(ECalClientView*, const GSList*)>(view, "objects-modified", taken));
+    source.signals.push_back(SignalConnection::connect<void(ECalClientView*, const GSList*)>(
+        view, "objects-removed", [held, changed](ECalClientView*, const GSList* ids) {
+            bool gone = false;
+            for (const GSList* at = ids; at; at = at->next) {
+                auto* id = static_cast<ECalComponentId*>(at->data);
+                if (e_cal_component_id_get_rid(id)) continue;
+                gone = held->components.erase(e_cal_component_id_get_uid(id)) > 0 || gone;
+            }
+            if (gone) changed();
+        }));
+    source.signals.push_back(SignalConnection::connect<void(ECalClientView*, const GError*)>(
+        view, "complete", [held](ECalClientView*, const GError*) { held->filled.complete(); }));
+}
+
 morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, std::string uid) {
     const Key key{entity, uid};
     if (const auto found = sources_.find(key); found != sources_.end()) {
@@ -227,12 +292,7 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
     EClient* client = e_cal_client_connect_finish(connectedResult.get(), &error);
     if (!client) co_return fail(messageOf(error));
     source->client = GObjectHandle<ECalClient>(E_CAL_CLIENT(client));
-    // A factory that died takes the client with it: the next call opens the source again.
-    source->signals.push_back(SignalConnection::connect<void(EClient*)>(
-        client, "backend-died", [this, key, weak = std::weak_ptr<Source>(source)](EClient*) {
-            const auto found = sources_.find(key);
-            if (found != sources_.end() && found->second == weak.lock()) forget(key);
-        }));
+    watchBackend(key, source);
 
     auto [viewMade, viewData] = awaitedResult();
     e_cal_client_get_view(source->client.get(), "#t", cancellable_, &finished, viewData);
@@ -241,30 +301,7 @@ morvane::Task<EdsCalendarStore::Opened> EdsCalendarStore::open(Entity entity, st
     if (!e_cal_client_get_view_finish(source->client.get(), viewResult.get(), &view, &error))
         co_return fail(messageOf(error));
     source->view = GObjectHandle<ECalClientView>(view);
-    Source* held = source.get();
-    const auto taken = [this, held](ECalClientView*, const GSList* list) {
-        if (!held->take(list, *zone_) || !held->filled.isComplete()) return;
-        ++revision_;
-        if (held->entity == Entity::reminders) noteChange();
-    };
-    source->signals.push_back(
-        SignalConnection::connect<void(ECalClientView*, const GSList*)>(view, "objects-added", taken));
-    source->signals.push_back(
-        SignalConnection::connect<void(ECalClientView*, const GSList*)>(view, "objects-modified", taken));
-    source->signals.push_back(SignalConnection::connect<void(ECalClientView*, const GSList*)>(
-        view, "objects-removed", [this, held](ECalClientView*, const GSList* ids) {
-            bool gone = false;
-            for (const GSList* at = ids; at; at = at->next) {
-                auto* id = static_cast<ECalComponentId*>(at->data);
-                if (e_cal_component_id_get_rid(id)) continue;
-                gone = held->components.erase(e_cal_component_id_get_uid(id)) > 0 || gone;
-            }
-            if (!gone || !held->filled.isComplete()) return;
-            ++revision_;
-            if (held->entity == Entity::reminders) noteChange();
-        }));
-    source->signals.push_back(SignalConnection::connect<void(ECalClientView*, const GError*)>(
-        view, "complete", [held](ECalClientView*, const GError*) { held->filled.complete(); }));
+    watchView(*source);
     e_cal_client_view_start(view, &error);
     if (error) co_return fail(messageOf(error));
     const morvane::OneShotEvent<> filled = source->filled;
@@ -301,24 +338,17 @@ morvane::Task<std::vector<EdsCalendarStore::Lookup>> EdsCalendarStore::lookUp(En
 morvane::Task<std::vector<CalendarStore::Found<CalendarStore::Event>>> EdsCalendarStore::events(
     std::vector<std::string> ids) {
     const auto lookups = co_await lookUp(Entity::events, std::move(ids));
-    std::vector<Found<Event>> out;
-    out.reserve(lookups.size());
-    for (const Lookup& lookup : lookups)
-        out.push_back(lookup.component ? Found<Event>{eventOf(lookup.component.get(), lookup.sourceUid, *zone_), {}}
-                                       : Found<Event>{std::nullopt, lookup.error});
-    co_return out;
+    co_return foundItems<Event>(lookups, [this](ICalComponent* component, const std::string& sourceUid) {
+        return eventOf(component, sourceUid, *zone_);
+    });
 }
 
 morvane::Task<std::vector<CalendarStore::Found<CalendarStore::Reminder>>> EdsCalendarStore::reminders(
     std::vector<std::string> ids) {
     const auto lookups = co_await lookUp(Entity::reminders, std::move(ids));
-    std::vector<Found<Reminder>> out;
-    out.reserve(lookups.size());
-    for (const Lookup& lookup : lookups)
-        out.push_back(lookup.component
-                          ? Found<Reminder>{reminderOf(lookup.component.get(), lookup.sourceUid, *zone_), {}}
-                          : Found<Reminder>{std::nullopt, lookup.error});
-    co_return out;
+    co_return foundItems<Reminder>(lookups, [this](ICalComponent* component, const std::string& sourceUid) {
+        return reminderOf(component, sourceUid, *zone_);
+    });
 }
 
 morvane::Task<CalendarStore::Found<CalendarStore::Event>> EdsCalendarStore::event(std::string id) {
@@ -624,27 +654,19 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeReminders(std::vector<s
 }
 
 morvane::Task<CalendarStore::Saved> EdsCalendarStore::saveEvent(Event event) {
-    std::vector<Event> one{std::move(event)};
-    auto saved = co_await saveEvents(std::move(one));
-    co_return std::move(saved.front());
+    co_return co_await onlyAnswer(saveEvents(one(std::move(event))));
 }
 
 morvane::Task<bool> EdsCalendarStore::removeEvent(std::string id) {
-    std::vector<std::string> one{std::move(id)};
-    const auto removed = co_await removeEvents(std::move(one));
-    co_return removed.front();
+    co_return co_await onlyAnswer(removeEvents(one(std::move(id))));
 }
 
 morvane::Task<CalendarStore::Saved> EdsCalendarStore::saveReminder(Reminder reminder) {
-    std::vector<Reminder> one{std::move(reminder)};
-    auto saved = co_await saveReminders(std::move(one));
-    co_return std::move(saved.front());
+    co_return co_await onlyAnswer(saveReminders(one(std::move(reminder))));
 }
 
 morvane::Task<bool> EdsCalendarStore::removeReminder(std::string id) {
-    std::vector<std::string> one{std::move(id)};
-    const auto removed = co_await removeReminders(std::move(one));
-    co_return removed.front();
+    co_return co_await onlyAnswer(removeReminders(one(std::move(id))));
 }
 
 }  // namespace talvor

@@ -97,6 +97,9 @@ private:
 
     morvane::Task<void> openRegistry();
     morvane::Task<Opened> open(Entity entity, std::string uid);
+    // Its parts: the source forgotten when its factory dies, and kept in step with its view.
+    void watchBackend(const Key& key, const std::shared_ptr<Source>& source);
+    void watchView(Source& source);
     morvane::Task<std::vector<Lookup>> lookUp(Entity entity, std::vector<std::string> ids);
     template <class Item, class Apply>
     morvane::Task<std::vector<Draft>> drafts(Entity entity, std::vector<Item> items, Apply apply);

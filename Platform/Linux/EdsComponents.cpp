@@ -59,6 +59,24 @@ std::optional<std::string> textOf(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
+// What events and reminders alike take from a component: the id, the source, the texts.
+template <class Item>
+Item itemOf(ICalComponent* component, const std::string& sourceUid) {
+    Item item;
+    item.id = sourceUid + "/" + i_cal_component_get_uid(component);
+    item.calendarId = sourceUid;
+    item.title = textOf(i_cal_component_get_summary(component));
+    item.notes = textOf(i_cal_component_get_description(component));
+    return item;
+}
+
+// Seconds since 1970 of a date-time, or of a date's local midnight; none for no time.
+std::optional<double> instantOf(ICalTime* time, const icu::TimeZone& zone) {
+    if (!time || i_cal_time_is_null_time(time)) return std::nullopt;
+    if (!i_cal_time_is_date(time)) return secondsOf(time, zone);
+    return wallSeconds(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time), 0, 0, 0, zone);
+}
+
 bool completed(ICalComponent* component) {
     if (i_cal_component_get_status(component) == I_CAL_STATUS_COMPLETED) return true;
     ICalProperty* done = i_cal_component_get_first_property(component, I_CAL_COMPLETED_PROPERTY);
@@ -86,32 +104,16 @@ void setText(ICalComponent* component, ICalPropertyKind kind, const std::optiona
 }  // namespace
 
 CalendarStore::Event eventOf(ICalComponent* component, const std::string& sourceUid, const icu::TimeZone& zone) {
-    CalendarStore::Event event;
-    event.id = sourceUid + "/" + i_cal_component_get_uid(component);
-    event.calendarId = sourceUid;
-    event.title = textOf(i_cal_component_get_summary(component));
-    event.notes = textOf(i_cal_component_get_description(component));
+    auto event = itemOf<CalendarStore::Event>(component, sourceUid);
     const TimeHandle start(i_cal_component_get_dtstart(component)), end(i_cal_component_get_dtend(component));
-    if (start.time && !i_cal_time_is_null_time(start.time)) {
-        event.allDay = i_cal_time_is_date(start.time);
-        event.start = event.allDay ? wallSeconds(i_cal_time_get_year(start.time), i_cal_time_get_month(start.time),
-                                                 i_cal_time_get_day(start.time), 0, 0, 0, zone)
-                                   : secondsOf(start.time, zone);
-    }
-    if (end.time && !i_cal_time_is_null_time(end.time))
-        event.end = i_cal_time_is_date(end.time)
-                        ? wallSeconds(i_cal_time_get_year(end.time), i_cal_time_get_month(end.time),
-                                      i_cal_time_get_day(end.time), 0, 0, 0, zone)
-                        : secondsOf(end.time, zone);
+    if (start.time && !i_cal_time_is_null_time(start.time)) event.allDay = i_cal_time_is_date(start.time);
+    event.start = instantOf(start.time, zone);
+    event.end = instantOf(end.time, zone);
     return event;
 }
 
 CalendarStore::Reminder reminderOf(ICalComponent* component, const std::string& sourceUid, const icu::TimeZone& zone) {
-    CalendarStore::Reminder reminder;
-    reminder.id = sourceUid + "/" + i_cal_component_get_uid(component);
-    reminder.calendarId = sourceUid;
-    reminder.title = textOf(i_cal_component_get_summary(component));
-    reminder.notes = textOf(i_cal_component_get_description(component));
+    auto reminder = itemOf<CalendarStore::Reminder>(component, sourceUid);
     reminder.completed = completed(component);
     const TimeHandle due(i_cal_component_get_due(component));
     if (due.time && !i_cal_time_is_null_time(due.time)) {

@@ -5,6 +5,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "Platform/Linux/PanelLook.h"
+
 namespace talvor {
 namespace {
 
@@ -180,6 +182,10 @@ void GtkDesktopWidget::draw(double width, double height, std::optional<Color> ba
     gtk_widget_queue_draw(area_);
 }
 
+void GtkDesktopWidget::repaint() {
+    gtk_widget_queue_draw(area_);
+}
+
 void GtkDesktopWidget::reshape() {
     if (translucent_ && gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
         gtk_widget_shape_combine_region(window_, nullptr);
@@ -207,11 +213,11 @@ gboolean GtkDesktopWidget::onDraw(GtkWidget*, cairo_t* cr, GtkDesktopWidget* sel
 }
 
 void GtkDesktopWidget::paint(cairo_t* cr) {
-    // The theme's text colour tells its look: light text on a dark theme.
-    GdkRGBA ink;
-    gtk_style_context_get_color(gtk_widget_get_style_context(window_), GTK_STATE_FLAG_NORMAL, &ink);
-    const bool dark = 0.2126 * ink.red + 0.7152 * ink.green + 0.0722 * ink.blue > 0.5;
-    const Color fill = background_.value_or(dark ? Color{0.17, 0.17, 0.18, 1} : Color{0.97, 0.97, 0.98, 1});
+    // The look the program's windows wear, so that the panels and the widgets agree.
+    GdkRGBA themeText;
+    gtk_style_context_get_color(gtk_widget_get_style_context(window_), GTK_STATE_FLAG_NORMAL, &themeText);
+    const auto [fill, ink] =
+        cardColours(panelLook::isDark(), background_, {themeText.red, themeText.green, themeText.blue, 1});
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -225,7 +231,7 @@ void GtkDesktopWidget::paint(cairo_t* cr) {
     GdkWindow* window = gtk_widget_get_window(area_);
     const int scale = window ? gdk_window_get_scale_factor(window) : 1;
     for (const DrawnPiece& piece : pieces_) {
-        Color color = piece.color.value_or(Color{ink.red, ink.green, ink.blue, 1});
+        Color color = piece.color.value_or(ink);
         double alpha = color.opacity * piece.opacity * (piece.color ? 1 : piece.secondary ? 0.6 : 1);
         const auto source = [&](double extra = 1) {
             cairo_set_source_rgba(cr, color.red, color.green, color.blue, alpha * extra);

@@ -27,7 +27,8 @@ private:
 };
 
 // One widget on the desktop: an undecorated window below the others, on every workspace, out of
-// the task bar and the pager, drawing placed pieces in the theme's light or dark look on a card
+// the task bar and the pager, drawing placed pieces in the program's light or dark look (the
+// panels' own, `panelLook::isDark`; see `cardColours`) on a card
 // with rounded corners (where no compositor runs, the window is shaped to the card). A click
 // is reported where it landed; a press that moves drags the window, and where it comes to rest
 // is reported (only then: see WidgetDrag).
@@ -45,6 +46,8 @@ public:
 
     // Shows these pieces in a widget of this size; `background` none takes the look's own fill.
     void draw(double width, double height, std::optional<Color> background, std::vector<DrawnPiece> pieces);
+    // Draws the same pieces again, after the desktop's look changed.
+    void repaint();
 
 private:
     static gboolean onDraw(GtkWidget* area, cairo_t* cr, GtkDesktopWidget* self);

@@ -6,6 +6,7 @@
 
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/WorkArea.h"
+#include "Platform/Palette.h"
 #include "Platform/StyleSheetColor.h"
 
 namespace talvor {
@@ -75,7 +76,7 @@ void GtkFloatingPanel::popUp(GtkWidget* button, const std::vector<FloatingTimerC
 
 void GtkFloatingPanel::applyStyle() {
     const Color& material = card_.dark ? kDarkMaterial : kLightMaterial;
-    const Color& text = card_.dark ? kDarkText : kLightText;
+    const Color text = palette::textFor(card_.dark);
     char values[1024];
     std::snprintf(values, sizeof values,
                   "@define-color talvor_floating_window %s;\n@define-color talvor_floating_card %s;\n"

@@ -7,6 +7,7 @@
 
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
+#include "Platform/Palette.h"
 
 // The floating timer's card, made once by `make`: its window, the frame a drag starts on, the
 // header, the progress bar, the main row and the music row.
@@ -159,7 +160,7 @@ void GtkFloatingPanel::makeBar() {
     gtk_box_pack_start(GTK_BOX(w_.content), w_.bar, FALSE, FALSE, 0);
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
         w_.bar, "draw", [this](GtkWidget* widget, cairo_t* cairo) -> gboolean {
-            const Color& text = card_.dark ? kDarkText : kLightText;
+            const Color text = palette::textFor(card_.dark);
             const double width = gtk_widget_get_allocated_width(widget);
             cairo_set_source_rgba(cairo, text.red, text.green, text.blue, 0.1);
             cairo_rectangle(cairo, 0, 0, width, 3);
@@ -223,7 +224,7 @@ void GtkFloatingPanel::makeClassButton() {
     gtk_widget_set_valign(w_.classDot, GTK_ALIGN_CENTER);
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
         w_.classDot, "draw", [this](GtkWidget*, cairo_t* cairo) -> gboolean {
-            const Color& text = card_.dark ? kDarkText : kLightText;
+            const Color text = palette::textFor(card_.dark);
             const Color dot = card_.classDot.value_or(Color{text.red, text.green, text.blue, 0.6});
             const double opacity = card_.classDot ? dot.opacity : 0.6 * card_.greyDotOpacity;
             cairo_set_source_rgba(cairo, dot.red, dot.green, dot.blue, opacity);

@@ -8,6 +8,7 @@
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
+#include "Platform/Palette.h"
 #include "Platform/StyleSheetColor.h"
 
 namespace talvor {
@@ -65,7 +66,7 @@ void GtkHUDPanel::make() {
 HUDPanel::Size GtkHUDPanel::setContent(const TimerHUDView& view) {
     if (!window_) make();
     view_ = view;
-    const Color& text = view.dark ? kDarkText : kLightText;
+    const Color text = palette::textFor(view.dark);
     char values[512];
     std::snprintf(values, sizeof values,
                   "@define-color talvor_hud_icon %s;\n@define-color talvor_hud_text %s;\n"

@@ -1,7 +1,5 @@
 #include "Platform/Linux/GtkMenuBarWindow.h"
 
-#include <gdk/gdkx.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
+#include "Platform/Linux/WindowFocus.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/StyleSheetColor.h"
 
@@ -317,12 +316,7 @@ void GtkMenuBarWindow::show() {
         gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
         gtk_window_move(GTK_WINDOW(window_), area->x + area->width - width - 8, area->y);
     }
-    // The menu's click reaches us without its event: the server's time now is at least as
-    // late, which the desktop accepts for taking the focus.
-    guint32 time = gtk_get_current_event_time();
-    GdkWindow* gdk = gtk_widget_get_window(window_);
-    if (!time && gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
-    gtk_window_present_with_time(GTK_WINDOW(window_), time);
+    presentWithFocus(window_);
 }
 
 void GtkMenuBarWindow::close() {

@@ -1,8 +1,5 @@
 #include "Platform/Linux/GtkQuickAddWindow.h"
 
-#include <gdk/gdkx.h>
-#undef Status  // Xlib's, which would rename QuickAddView::Status
-
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +8,7 @@
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/StyleSheet.h"
+#include "Platform/Linux/WindowFocus.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/QuickAddFlow.h"
 
@@ -330,12 +328,8 @@ void GtkQuickAddWindow::moveTo(double x, double y) {
 void GtkQuickAddWindow::present() {
     if (!window_) return;
     gtk_widget_show_all(window_);
-    // The hot key reaches us after its release has been seen, without its event: the server's
-    // time now is at least as late, which the desktop accepts for taking the focus.
-    guint32 time = gtk_get_current_event_time();
-    GdkWindow* gdk = gtk_widget_get_window(window_);
-    if (!time && gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
-    gtk_window_present_with_time(GTK_WINDOW(window_), time);
+    // The hot key reaches us after its release has been seen, without its event.
+    presentWithFocus(window_);
 }
 
 void GtkQuickAddWindow::orderOut() {

@@ -7,26 +7,21 @@
 #include <string_view>
 
 #include "Platform/Linux/IconSearchPath.h"
+#include "Platform/Linux/SymbolIcons.h"
 
 namespace talvor {
 
 namespace {
 
 // The label's symbols, as the icons shipped in the program's icon folder.
-struct Symbol {
-    std::string_view name;
-    const char* icon;
-};
-constexpr Symbol kSymbols[] = {
+constexpr SymbolIcon kSymbols[] = {
     {"alarm.fill", "talvor-alarm-symbolic"},
     {"graduationcap.fill", "talvor-cap-symbolic"},
     {"", "talvor-timer-symbolic"},
 };
 
 const char* iconName(std::string_view symbol) {
-    for (const Symbol& entry : kSymbols)
-        if (entry.name == symbol) return entry.icon;
-    return "talvor-cap-symbolic";
+    return iconOf(kSymbols, symbol, "talvor-cap-symbolic");
 }
 
 }  // namespace

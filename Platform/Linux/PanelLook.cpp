@@ -7,16 +7,13 @@
 #include <string>
 
 #include "Platform/Linux/DesktopTheme.h"
+#include "Platform/Linux/SymbolIcons.h"
 
 namespace talvor::panelLook {
 
 namespace {
 
-struct Symbol {
-    std::string_view name;
-    const char* icon;
-};
-constexpr Symbol kSymbols[] = {
+constexpr SymbolIcon kSymbols[] = {
     {"play.fill", "media-playback-start-symbolic"},
     {"pause.fill", "media-playback-pause-symbolic"},
     {"alarm", "alarm-symbolic"},
@@ -55,9 +52,7 @@ constexpr Symbol kSymbols[] = {
 }  // namespace
 
 const char* iconName(std::string_view symbol) {
-    for (const Symbol& entry : kSymbols)
-        if (entry.name == symbol) return entry.icon;
-    return "image-missing-symbolic";
+    return iconOf(kSymbols, symbol, "image-missing-symbolic");
 }
 
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius) {

@@ -14,8 +14,6 @@ namespace talvor::panelLook {
 
 inline constexpr Color kLightMaterial{0.96, 0.96, 0.97, 1};
 inline constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
-inline constexpr Color kLightText{0.07, 0.07, 0.08, 1};
-inline constexpr Color kDarkText{0.96, 0.96, 0.97, 1};
 
 // A symbol's icon of the desktop's theme; "image-missing-symbolic" for one without.
 [[nodiscard]] const char* iconName(std::string_view symbol);

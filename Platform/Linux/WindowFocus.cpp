@@ -1,5 +1,7 @@
 #include "Platform/Linux/WindowFocus.h"
 
+#include <gdk/gdkx.h>
+
 namespace talvor {
 
 bool anyActive(GList* windows, bool mappedOnly) {
@@ -15,6 +17,13 @@ bool anyWindowActive(bool mappedOnly) {
     const bool active = anyActive(windows, mappedOnly);
     g_list_free(windows);
     return active;
+}
+
+void presentWithFocus(GtkWidget* window) {
+    guint32 time = gtk_get_current_event_time();
+    GdkWindow* gdk = gtk_widget_get_window(window);
+    if (!time && gdk && GDK_IS_X11_WINDOW(gdk)) time = gdk_x11_get_server_time(gdk);
+    gtk_window_present_with_time(GTK_WINDOW(window), time);
 }
 
 }  // namespace talvor

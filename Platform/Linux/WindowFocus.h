@@ -11,4 +11,8 @@ namespace talvor {
 // are not the application's windows.
 [[nodiscard]] bool anyWindowActive(bool mappedOnly = false);
 
+// Brings the window forward with the focus. What a menu's click or a hot key opens reaches us
+// without its event: the server's time now is at least as late, which the desktop accepts.
+void presentWithFocus(GtkWidget* window);
+
 }  // namespace talvor

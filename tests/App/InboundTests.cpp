@@ -57,20 +57,23 @@ struct Router {
         .showMainWindow = [this] { log.add("window.show"); },
         .isActive = [this] { return active; },
         .launchedForLink = launchedForLink,
-        .processTicks = [this] { log.add("ticks.process"); },
-        .addUndo = [this](const std::string& id) { log.add("ticks.undo " + id); },
-        .timerToggle = [this] { log.add("timer.toggle"); },
-        .timerStart = [this](std::int64_t minutes) { log.add("timer.start " + std::to_string(minutes)); },
-        .runningLate = [this](std::int64_t minutes) { log.add("late " + std::to_string(minutes)); },
-        .quickAdd =
-            [this](const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing) {
-                std::string line = "quickAdd '" + text + "'";
-                for (const auto& a : attachments)
-                    line += a.file() ? " file " + a.file()->path.string()
-                                     : " link " + a.link()->url + " '" + a.link()->label + "'";
-                log.add(line + (existing ? " existing" : ""));
+        .routes =
+            {
+                .processTicks = [this] { log.add("ticks.process"); },
+                .addUndo = [this](const std::string& id) { log.add("ticks.undo " + id); },
+                .timerToggle = [this] { log.add("timer.toggle"); },
+                .timerStart = [this](std::int64_t minutes) { log.add("timer.start " + std::to_string(minutes)); },
+                .runningLate = [this](std::int64_t minutes) { log.add("late " + std::to_string(minutes)); },
+                .quickAdd =
+                    [this](const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing) {
+                        std::string line = "quickAdd '" + text + "'";
+                        for (const auto& a : attachments)
+                            line += a.file() ? " file " + a.file()->path.string()
+                                             : " link " + a.link()->url + " '" + a.link()->label + "'";
+                        log.add(line + (existing ? " existing" : ""));
+                    },
+                .inbox = "/home/s/.local/share/Talvor Planner/Inbox",
             },
-        .inbox = "/home/s/.local/share/Talvor Planner/Inbox",
         .canonical = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
             const auto found = resolved.find(path);
             if (found == resolved.end()) return std::nullopt;

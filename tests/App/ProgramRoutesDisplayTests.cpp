@@ -199,11 +199,7 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     ASSERT_TRUE(waitFor(
         [&] {
             return fs::exists(applications / "com.talvorplanner.TalvorPlanner.desktop") &&
-                   fs::exists(applications / "talvor-share.desktop") &&
-                   testsupport::runCommand("XDG_CONFIG_HOME='" + stub.config().string() + "' XDG_DATA_HOME='" +
-                                           stub.data().string() +
-                                           "' xdg-mime query default x-scheme-handler/talvorplanner") ==
-                       "com.talvorplanner.TalvorPlanner.desktop\n";
+                   fs::exists(applications / "talvor-share.desktop") && stub.handlesPlannerLinks();
         },
         kEventWait))
         << stub.log();

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "Widget/TimerWidgetBody.h"
 #include "Widget/WidgetLayout.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DarkPortal.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -238,6 +241,58 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     EXPECT_EQ(second.wait(testsupport::kEventWait), 0);
     host.signal(SIGTERM);
     host.wait(testsupport::kEventWait);
+}
+
+// Whether each channel of a pixel is below half, or above it.
+bool darkPixel(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xff) < 0x80 && ((pixel >> 8) & 0xff) < 0x80 && (pixel & 0xff) < 0x80;
+}
+bool lightPixel(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xff) > 0x80 && ((pixel >> 8) & 0xff) > 0x80 && (pixel & 0xff) > 0x80;
+}
+
+// GNOME's and KDE's dark style reaches the widgets through the desktop portal (a python3-dbusmock
+// stand-in here) as it reaches the program's panels: over a light theme that GTK draws light
+// whatever is asked of it (GTK_THEME=Adwaita), the card is dark and its words light on it.
+TEST(WidgetHostDisplay, ThePortalsDarkStyleOverALightThemeGivesADarkCardWithLightWords) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    // A preferences folder of its own: one widget, wherever the other tests left theirs.
+    const std::filesystem::path config = folder.path() / "config";
+    std::filesystem::create_directories(config / "talvor-widgets");
+    std::ofstream(config / "talvor-widgets" / "widgets.json")
+        << R"({"widgets": [{"kind": "DueToday", "family": "medium", "x": 10, "y": 10}]})";
+    const testsupport::DarkPortal portal(folder.path());
+    ASSERT_TRUE(portal.saysDark()) << portal.log();
+
+    const auto hostOutput = folder.path() / "host.log";
+    testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,
+                                   {"XDG_CONFIG_HOME=" + config.string(), "GTK_THEME=Adwaita"});
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow("Due Today")).has_value(); }, kEventWait))
+        << testsupport::readFile(hostOutput);
+    ASSERT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
+    // The ground at either side of the card's middle row, and words drawn light: the rows the
+    // wait read are the ones judged.
+    std::vector<std::uint32_t> middle;
+    std::size_t light = 0;
+    waitFor(
+        [&] {
+            const int height = static_cast<int>(familySize(WidgetFamily::systemMedium).height);
+            middle = testsupport::pixelRow(*window, height / 2);
+            light = 0;
+            for (int y = 0; y < height; y += 2)
+                for (const std::uint32_t pixel : testsupport::pixelRow(*window, y)) light += lightPixel(pixel);
+            return middle.size() > 20 && darkPixel(middle[4]) && darkPixel(middle[middle.size() - 5]) && light > 30;
+        },
+        kEventWait);
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "widget-Due-Today-portal-dark-over-light"));
+    ASSERT_GT(middle.size(), 20u) << testsupport::readFile(hostOutput);
+    EXPECT_TRUE(darkPixel(middle[4])) << std::hex << middle[4];
+    EXPECT_TRUE(darkPixel(middle[middle.size() - 5])) << std::hex << middle[middle.size() - 5];
+    EXPECT_GT(light, 30u);
+    host.signal(SIGTERM);
+    host.wait(kEventWait);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "Platform/Palette.h"
+#include "Platform/WidgetDrawing.h"
+
 namespace talvor {
 namespace {
 
@@ -39,6 +44,57 @@ TEST(DarkLook, ThePortalWinsThenTheThemesOwnColoursThenItsName) {
         {"nothing at all", {}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.look.isDark(), c.dark) << c.desktop;
+}
+
+// A widget's card wears the look the panels wear, whatever the theme GTK draws with: under the
+// portal's dark style over a light theme, whose text is dark, the card is dark and its text
+// light; where the theme's text is the look's, the card keeps the theme's.
+TEST(DarkLook, AWidgetsCardWearsThePanelsLookWithTextThatShowsOnIt) {
+    struct Case {
+        const char* desktop;
+        DarkLook look;
+        Color themeText;
+        std::optional<Color> feedGround;
+        bool darkGround;
+        Color text;
+    };
+    constexpr Color kClassGreen{0.063, 0.725, 0.506, 1};
+    const Case cases[] = {
+        {"the portal's dark style over a light theme",
+         {true, kAdwaitaBackground, kDarkText, "Adwaita"},
+         kDarkText,
+         std::nullopt,
+         true,
+         palette::textOnDark},
+        {"the portal's light style over a dark theme",
+         {false, kAdwaitaDarkBackground, kLightText, "Adwaita-dark"},
+         kLightText,
+         std::nullopt,
+         false,
+         palette::textOnLight},
+        {"the dark variant loaded",
+         {true, kAdwaitaDarkBackground, kLightText, "Adwaita"},
+         kLightText,
+         {},
+         true,
+         kLightText},
+        {"a light theme", {std::nullopt, kAdwaitaBackground, kDarkText, "Adwaita"}, kDarkText, {}, false, kDarkText},
+        {"a dark theme with the feed's ground",
+         {std::nullopt, kAdwaitaDarkBackground, kLightText, "Adwaita-dark"},
+         kLightText,
+         kClassGreen,
+         true,
+         kLightText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        const CardColours card = cardColours(c.look.isDark(), c.feedGround, c.themeText);
+        if (c.feedGround)
+            EXPECT_EQ(card.ground, *c.feedGround);
+        else
+            EXPECT_EQ(DarkLook::luminance(card.ground) < 0.5, c.darkGround);
+        EXPECT_EQ(card.text, c.text);
+    }
 }
 
 }  // namespace

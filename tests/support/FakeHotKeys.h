@@ -86,12 +86,20 @@ public:
         handlers_.erase(token);
     }
     [[nodiscard]] bool watching() const { return !handlers_.empty(); }
+    [[nodiscard]] bool pageInFront() const override { return inFront; }
+
+    // Whether the page's window has the focus; `focusLost` tells the monitors it went.
+    bool inFront = true;
 
     // "pass" or "swallow" as the monitors decided; "pass" with none.
     std::string press(const std::string& key, unsigned modifiers = 0) {
         return deliver({Event::Kind::key, {key, modifiers}});
     }
     std::string click() { return deliver({Event::Kind::click, {}}); }
+    std::string focusLost() {
+        inFront = false;
+        return deliver({Event::Kind::focusLost, {}});
+    }
 
 private:
     std::string deliver(const Event& event) {

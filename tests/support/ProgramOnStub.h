@@ -119,6 +119,13 @@ public:
         for (const std::string& head : server.heads()) text += head.substr(0, head.find("\r\n")) + "\n";
         return text;
     }
+    // Whether the desktop opens talvorplanner: links with the program, as its launch registers it
+    // in the program's own folders.
+    bool handlesPlannerLinks() const {
+        return runCommand("XDG_CONFIG_HOME='" + config().string() + "' XDG_DATA_HOME='" + data().string() +
+                          "' xdg-mime query default x-scheme-handler/talvorplanner") ==
+               "com.talvorplanner.TalvorPlanner.desktop\n";
+    }
     // How many times the stub page told the server of this call (URI-encoded as the page sends
     // it, e.g. "timerSet(10%2C%20%22break%22)").
     std::size_t calls(const std::string& encoded) const { return callsLike("GET /log?" + encoded + " "); }

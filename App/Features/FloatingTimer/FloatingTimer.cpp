@@ -1,6 +1,7 @@
 #include "App/Features/FloatingTimer/FloatingTimer.h"
 
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "App/Window/Screens.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The saved origin: JSON text of an object with two numbers "x" and "y".
 std::optional<FloatingPanel::Point> savedOrigin(const Defaults& defaults) {
-    const std::optional<std::string> text = defaults.text(FloatingTimer::kAutosaveName);
+    const std::optional<std::string> text = ShellDefaults::floatingTimerOrigin(defaults);
     if (!text) return std::nullopt;
     const std::optional<morvane::JSONValue> value = morvane::JSONParser::parseOrNothing(*text);
     if (!value) return std::nullopt;
@@ -63,12 +64,12 @@ void FloatingTimer::redraw() {
 void FloatingTimer::show() {
     if (!made_) make();
     services_.panel.orderFront();
-    services_.defaults.set("floatingTimerOpen", true);
+    ShellDefaults::floatingTimerOpen.set(services_.defaults, true);
 }
 
 void FloatingTimer::hide() {
     if (made_) services_.panel.orderOut();
-    services_.defaults.set("floatingTimerOpen", false);
+    ShellDefaults::floatingTimerOpen.set(services_.defaults, false);
 }
 
 void FloatingTimer::toggle() {
@@ -85,8 +86,7 @@ void FloatingTimer::update(const std::optional<PlannerSnapshot>& snapshot, const
     if (snapshot && snapshot->signedIn)
         state = snapshot->timer.ringing ? "ringing" : std::string(snapshot->timer.state);
     const Defaults& defaults = services_.defaults;
-    const bool wanted =
-        MacSettings::floatingTimerAutoShow(defaults) || defaults.boolValue("floatingTimerOpen").value_or(false);
+    const bool wanted = MacSettings::floatingTimerAutoShow(defaults) || ShellDefaults::floatingTimerOpen(defaults);
     if (wanted && lastState_ == "ready" && state == "running" && !isVisible()) show();
     // Back to ready hides the card whatever the preferences say, and keeps "floatingTimerOpen".
     if (lastState_ && *lastState_ != "ready" && state == "ready" && isVisible()) services_.panel.orderOut();
@@ -110,8 +110,8 @@ void FloatingTimer::drag(bool ended) {
 
 void FloatingTimer::saveOrigin() {
     const FloatingPanel::Point origin = services_.panel.origin();
-    services_.defaults.set(kAutosaveName,
-                           morvane::JSONValue(morvane::JSONObject{{"x", origin.x}, {"y", origin.y}}).description());
+    ShellDefaults::floatingTimerOrigin.set(
+        services_.defaults, morvane::JSONValue(morvane::JSONObject{{"x", origin.x}, {"y", origin.y}}).description());
 }
 
 }  // namespace talvor

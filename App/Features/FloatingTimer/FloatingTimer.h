@@ -44,9 +44,6 @@ public:
         const ImageDecoder* pictures = nullptr;
     };
 
-    // The card's origin, {"x","y"} as JSON text.
-    static constexpr const char* kAutosaveName = "TalvorPlannerFloatingTimer";
-
     explicit FloatingTimer(Services services);
 
     void show();

@@ -3,14 +3,12 @@
 #include <utility>
 #include <variant>
 
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/MainLoop.h"
 
 namespace talvor {
 
 namespace {
-
-constexpr const char* kShowToday = "focusFilterShowToday";
-constexpr const char* kStartSession = "focusFilterStartSession";
 
 // The filter is held by the task itself: it runs on a later turn.
 morvane::Task<void> performed(StudyFocusFilter filter, StudyFocus& focus) {
@@ -25,11 +23,12 @@ DoNotDisturbFocus::DoNotDisturbFocus(DoNotDisturb& doNotDisturb, Defaults& defau
 }
 
 void DoNotDisturbFocus::offer(AppActions& actions) {
-    const std::pair<const char*, const char*> switches[] = {{kShowTodayAction, kShowToday},
-                                                            {kStartSessionAction, kStartSession}};
+    const std::pair<const char*, const BoolKey*> switches[] = {
+        {kShowTodayAction, &ShellDefaults::focusFilterShowToday},
+        {kStartSessionAction, &ShellDefaults::focusFilterStartSession}};
     for (const auto& [action, key] : switches)
         actions.add(action, AppActions::Parameter::boolean, [this, key](AppActions::Value value) {
-            if (const bool* on = std::get_if<bool>(&value)) setSwitch(key, *on);
+            if (const bool* on = std::get_if<bool>(&value)) setSwitch(*key, *on);
         });
 }
 
@@ -38,8 +37,8 @@ void DoNotDisturbFocus::changed(bool on) {
     schedule();
 }
 
-void DoNotDisturbFocus::setSwitch(const char* key, bool on) {
-    defaults_.set(key, on);
+void DoNotDisturbFocus::setSwitch(const BoolKey& key, bool on) {
+    key.set(defaults_, on);
     switchesChanged_ = true;
     schedule();
 }
@@ -56,8 +55,8 @@ void DoNotDisturbFocus::perform() {
     const bool again = std::exchange(switchesChanged_, false) && on_ && performedOn_;
     if (on_ == performedOn_ && !again) return;
     performedOn_ = on_;
-    const StudyFocusFilter filter = on_ ? StudyFocusFilter{defaults_.boolValue(kShowToday).value_or(false),
-                                                           defaults_.boolValue(kStartSession).value_or(false)}
+    const StudyFocusFilter filter = on_ ? StudyFocusFilter{ShellDefaults::focusFilterShowToday(defaults_),
+                                                           ShellDefaults::focusFilterStartSession(defaults_)}
                                         : StudyFocusFilter{};
     morvane::spawn(performed(filter, focus_));
 }

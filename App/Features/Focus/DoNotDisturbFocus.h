@@ -5,6 +5,7 @@
 #include "App/Features/Focus/StudyFocus.h"
 #include "Platform/AppActions.h"
 #include "Platform/Defaults.h"
+#include "Platform/DefaultsKey.h"
 #include "Platform/DoNotDisturb.h"
 
 namespace talvor {
@@ -30,7 +31,7 @@ public:
 
 private:
     void changed(bool on);
-    void setSwitch(const char* key, bool on);
+    void setSwitch(const BoolKey& key, bool on);
     void schedule();
     void perform();
 

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -32,10 +33,9 @@ bool allowedCharacters(const std::string& text) {
 }  // namespace
 
 std::vector<DistractionShield::BlockedApp> DistractionShield::apps(const Defaults& defaults) {
-    const std::optional<Defaults::Data> data = defaults.data("shieldApps");
-    if (!data) return {};
+    const Defaults::Data data = ShellDefaults::shieldApps(defaults);
     const std::optional<morvane::JSONValue> list = morvane::JSONParser::parseOrNothing(
-        morvane::text::decodeUTF8({reinterpret_cast<const char*>(data->data()), data->size()}));
+        morvane::text::decodeUTF8({reinterpret_cast<const char*>(data.data()), data.size()}));
     if (!list || !list->arrayValue()) return {};
     std::vector<BlockedApp> apps;
     for (const morvane::JSONValue& item : *list->arrayValue()) {
@@ -54,18 +54,7 @@ void DistractionShield::setApps(Defaults& defaults, const std::vector<BlockedApp
     for (const BlockedApp& app : apps)
         list.push_back(morvane::JSONValue(morvane::JSONObject{{"bundleId", app.bundleId}, {"name", app.name}}));
     const std::string text = morvane::JSONValue(std::move(list)).description();
-    defaults.set("shieldApps", Defaults::Data(text.begin(), text.end()));
-}
-
-std::vector<std::string> DistractionShield::sites(const Defaults& defaults) {
-    const std::optional<morvane::JSONValue::Array> list = defaults.array("shieldSites");
-    if (!list) return {};
-    std::vector<std::string> sites;
-    for (const morvane::JSONValue& item : *list) {
-        if (!item.stringValue()) return {};
-        sites.emplace_back(*item.stringValue());
-    }
-    return sites;
+    ShellDefaults::shieldApps.set(defaults, Defaults::Data(text.begin(), text.end()));
 }
 
 std::optional<std::string> DistractionShield::domain(std::string_view typed) {
@@ -308,7 +297,7 @@ void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot, c
     } else {
         closeNote();
     }
-    if (focusing() && !sites(services_.defaults).empty()) {
+    if (focusing() && !ShellDefaults::shieldSites(services_.defaults).empty()) {
         if (!siteTimer_) startSiteWatch();
     } else {
         stopSiteWatch();
@@ -470,7 +459,7 @@ void DistractionShield::stopSiteWatch() {
 }
 
 void DistractionShield::checkFrontTab() {
-    const std::vector<std::string> blocked = sites(services_.defaults);
+    const std::vector<std::string> blocked = ShellDefaults::shieldSites(services_.defaults);
     if (!focusing() || blocked.empty()) return;
     const std::optional<RunningApplication> front = services_.applications.frontmost();
     if (!front || front->id.empty()) return;
@@ -491,11 +480,12 @@ void DistractionShield::checkFrontTab() {
 
 BrowserExtensions::Shield DistractionShield::siteWatch() const {
     const std::optional<PlannerSnapshot>& snapshot = services_.web.snapshot.get();
-    return {focusing(), sites(services_.defaults), snapshot ? snapshot->secondsLeft(services_.wallClock.now()) : 0};
+    return {focusing(), ShellDefaults::shieldSites(services_.defaults),
+            snapshot ? snapshot->secondsLeft(services_.wallClock.now()) : 0};
 }
 
 std::optional<BrowserExtensions::Page> DistractionShield::pageFor(std::string_view address) const {
-    const std::vector<std::string> blocked = sites(services_.defaults);
+    const std::vector<std::string> blocked = ShellDefaults::shieldSites(services_.defaults);
     if (!focusing() || blocked.empty()) return std::nullopt;
     const std::optional<std::string> site = blockedSite(address, blocked);
     if (!site) return std::nullopt;

@@ -102,12 +102,11 @@ public:
         friend bool operator==(const BlockedApp&, const BlockedApp&) = default;
     };
 
-    // The blocked applications under "shieldApps": the UTF-8 text of a compact JSON array of
-    // {"bundleId","name"}; missing or undecodable as a whole reads as the empty list.
+    // The blocked applications under `ShellDefaults::shieldApps`: the UTF-8 text of a compact
+    // JSON array of {"bundleId","name"}; missing or undecodable as a whole reads as the empty
+    // list. The blocked sites are `ShellDefaults::shieldSites`.
     [[nodiscard]] static std::vector<BlockedApp> apps(const Defaults& defaults);
     static void setApps(Defaults& defaults, const std::vector<BlockedApp>& apps);
-    // The blocked sites under "shieldSites": empty unless every member is a text.
-    [[nodiscard]] static std::vector<std::string> sites(const Defaults& defaults);
 
     struct Browser {
         std::string_view bundleId, tabProperty;

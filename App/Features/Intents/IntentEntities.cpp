@@ -28,6 +28,26 @@ bool requested(const std::vector<std::string>& ids, std::string_view id) {
                        [&](const std::string& wanted) { return morvane::text::equal(wanted, id); });
 }
 
+// The entities made of the records `keep` chooses, in the snapshot's order.
+template <class Records, class Make, class Keep>
+auto entitiesOf(const Records& records, Make make, Keep keep) {
+    std::vector<std::decay_t<decltype(make(records.front()))>> out;
+    for (const auto& record : records)
+        if (keep(record)) out.push_back(make(record));
+    return out;
+}
+template <class Records, class Make>
+auto entitiesOf(const Records& records, Make make) {
+    return entitiesOf(records, make, [](const auto&) { return true; });
+}
+
+// An assignment entity of each item, its due date read in the student's zone.
+auto assignmentMaker(const PlannerSnapshot& snapshot, IntentServices& services) {
+    return [&snapshot, &services](const PlannerSnapshot::Item& item) {
+        return AssignmentEntity::from(snapshot, item, services.calendar);
+    };
+}
+
 }  // namespace
 
 AssignmentEntity AssignmentEntity::from(const PlannerSnapshot& snapshot, const PlannerSnapshot::Item& item,
@@ -74,47 +94,43 @@ bool containsText(std::string_view text, std::string_view search, const icu::Loc
     return U_SUCCESS(status) && found != USEARCH_DONE;
 }
 
-morvane::Task<std::vector<ClassEntity>> ClassQuery::entitiesFor(IntentServices& services,
-                                                                std::vector<std::string> ids) {
+template <class Entity, auto list, auto name>
+morvane::Task<std::vector<Entity>> ListQuery<Entity, list, name>::entitiesFor(IntentServices& services,
+                                                                              std::vector<std::string> ids) {
     const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<ClassEntity> out;
-    for (const auto& record : snapshot.classes)
-        if (requested(ids, record.id)) out.push_back(ClassEntity::from(record));
-    co_return out;
+    co_return entitiesOf(snapshot.*list, Entity::from, [&](const auto& record) { return requested(ids, record.id); });
 }
 
-morvane::Task<std::vector<ClassEntity>> ClassQuery::entitiesMatching(IntentServices& services, std::string text) {
+template <class Entity, auto list, auto name>
+morvane::Task<std::vector<Entity>> ListQuery<Entity, list, name>::entitiesMatching(IntentServices& services,
+                                                                                   std::string text) {
     const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<ClassEntity> out;
-    for (const auto& record : snapshot.classes)
-        if (containsText(record.name, text, services.calendar.locale)) out.push_back(ClassEntity::from(record));
-    co_return out;
+    co_return entitiesOf(snapshot.*list, Entity::from, [&](const auto& record) {
+        return containsText(record.*name, text, services.calendar.locale);
+    });
 }
 
-morvane::Task<std::vector<ClassEntity>> ClassQuery::suggestedEntities(IntentServices& services) {
+template <class Entity, auto list, auto name>
+morvane::Task<std::vector<Entity>> ListQuery<Entity, list, name>::suggestedEntities(IntentServices& services) {
     const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<ClassEntity> out;
-    for (const auto& record : snapshot.classes) out.push_back(ClassEntity::from(record));
-    co_return out;
+    co_return entitiesOf(snapshot.*list, Entity::from);
 }
+
+template struct ListQuery<ClassEntity, &PlannerSnapshot::classes, &PlannerSnapshot::Class::name>;
+template struct ListQuery<GoalEntity, &PlannerSnapshot::goals, &PlannerSnapshot::Goal::title>;
 
 morvane::Task<std::vector<AssignmentEntity>> AssignmentQuery::entitiesFor(IntentServices& services,
                                                                           std::vector<std::string> ids) {
     const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<AssignmentEntity> out;
-    for (const auto& item : snapshot.items)
-        if (requested(ids, item.id)) out.push_back(AssignmentEntity::from(snapshot, item, services.calendar));
-    co_return out;
+    co_return entitiesOf(snapshot.items, assignmentMaker(snapshot, services),
+                         [&](const auto& item) { return requested(ids, item.id); });
 }
 
 morvane::Task<std::vector<AssignmentEntity>> AssignmentQuery::entitiesMatching(IntentServices& services,
                                                                                std::string text) {
     const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<AssignmentEntity> out;
-    for (const auto& item : snapshot.items)
-        if (containsText(item.title, text, services.calendar.locale))
-            out.push_back(AssignmentEntity::from(snapshot, item, services.calendar));
-    co_return out;
+    co_return entitiesOf(snapshot.items, assignmentMaker(snapshot, services),
+                         [&](const auto& item) { return containsText(item.title, text, services.calendar.locale); });
 }
 
 morvane::Task<std::vector<AssignmentEntity>> AssignmentQuery::suggestedEntities(IntentServices& services) {
@@ -122,8 +138,7 @@ morvane::Task<std::vector<AssignmentEntity>> AssignmentQuery::suggestedEntities(
     // Kept in milliseconds: the instant type's nanoseconds end in 2262.
     constexpr std::chrono::milliseconds kDistantFuture{64092211200'000};
     const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<AssignmentEntity> out;
-    for (const auto& item : snapshot.items) out.push_back(AssignmentEntity::from(snapshot, item, services.calendar));
+    std::vector<AssignmentEntity> out = entitiesOf(snapshot.items, assignmentMaker(snapshot, services));
     const auto key = [&](const AssignmentEntity& entity) {
         return entity.due ? std::chrono::duration_cast<std::chrono::milliseconds>(entity.due->time_since_epoch())
                           : kDistantFuture;
@@ -131,29 +146,6 @@ morvane::Task<std::vector<AssignmentEntity>> AssignmentQuery::suggestedEntities(
     std::stable_sort(out.begin(), out.end(),
                      [&](const AssignmentEntity& a, const AssignmentEntity& b) { return key(a) < key(b); });
     if (out.size() > 20) out.resize(20);
-    co_return out;
-}
-
-morvane::Task<std::vector<GoalEntity>> GoalQuery::entitiesFor(IntentServices& services, std::vector<std::string> ids) {
-    const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<GoalEntity> out;
-    for (const auto& record : snapshot.goals)
-        if (requested(ids, record.id)) out.push_back(GoalEntity::from(record));
-    co_return out;
-}
-
-morvane::Task<std::vector<GoalEntity>> GoalQuery::entitiesMatching(IntentServices& services, std::string text) {
-    const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<GoalEntity> out;
-    for (const auto& record : snapshot.goals)
-        if (containsText(record.title, text, services.calendar.locale)) out.push_back(GoalEntity::from(record));
-    co_return out;
-}
-
-morvane::Task<std::vector<GoalEntity>> GoalQuery::suggestedEntities(IntentServices& services) {
-    const PlannerSnapshot snapshot = co_await intentSnapshot(services.web);
-    std::vector<GoalEntity> out;
-    for (const auto& record : snapshot.goals) out.push_back(GoalEntity::from(record));
     co_return out;
 }
 

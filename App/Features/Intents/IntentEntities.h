@@ -66,11 +66,15 @@ morvane::Task<PlannerSnapshot> intentSnapshot(WebController& web);
 
 // The three entity queries. `entitiesFor` and `entitiesMatching` keep the snapshot's order;
 // each fails only with IntentError::notReady.
-struct ClassQuery {
-    static morvane::Task<std::vector<ClassEntity>> entitiesFor(IntentServices& services, std::vector<std::string> ids);
-    static morvane::Task<std::vector<ClassEntity>> entitiesMatching(IntentServices& services, std::string text);
-    static morvane::Task<std::vector<ClassEntity>> suggestedEntities(IntentServices& services);
+// The classes and the goals: one list of the snapshot's records, each an id and a name.
+template <class Entity, auto list, auto name>
+struct ListQuery {
+    static morvane::Task<std::vector<Entity>> entitiesFor(IntentServices& services, std::vector<std::string> ids);
+    static morvane::Task<std::vector<Entity>> entitiesMatching(IntentServices& services, std::string text);
+    static morvane::Task<std::vector<Entity>> suggestedEntities(IntentServices& services);
 };
+using ClassQuery = ListQuery<ClassEntity, &PlannerSnapshot::classes, &PlannerSnapshot::Class::name>;
+using GoalQuery = ListQuery<GoalEntity, &PlannerSnapshot::goals, &PlannerSnapshot::Goal::title>;
 
 struct AssignmentQuery {
     static morvane::Task<std::vector<AssignmentEntity>> entitiesFor(IntentServices& services,
@@ -78,12 +82,6 @@ struct AssignmentQuery {
     static morvane::Task<std::vector<AssignmentEntity>> entitiesMatching(IntentServices& services, std::string text);
     // The 20 due first (stable), undated ones as due at 4001-01-01.
     static morvane::Task<std::vector<AssignmentEntity>> suggestedEntities(IntentServices& services);
-};
-
-struct GoalQuery {
-    static morvane::Task<std::vector<GoalEntity>> entitiesFor(IntentServices& services, std::vector<std::string> ids);
-    static morvane::Task<std::vector<GoalEntity>> entitiesMatching(IntentServices& services, std::string text);
-    static morvane::Task<std::vector<GoalEntity>> suggestedEntities(IntentServices& services);
 };
 
 // A plain page call: the script runs only while the page is ready. Sends nothing and fails

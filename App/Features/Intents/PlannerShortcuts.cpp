@@ -13,20 +13,27 @@ namespace {
 
 using Values = std::vector<IntentEntityValue>;
 
-template <class Entity>
-morvane::Task<Values> displayed(morvane::Task<std::vector<Entity>> query) {
+template <class Entity, class Show>
+morvane::Task<Values> displayed(morvane::Task<std::vector<Entity>> query, Show show) {
     const std::vector<Entity> entities = co_await std::move(query);
     Values out;
-    for (const Entity& entity : entities) out.push_back(entity.display());
+    for (const Entity& entity : entities) out.push_back(show(entity));
     co_return out;
 }
 
-morvane::Task<Values> displayedAssignments(IntentServices& services,
-                                           morvane::Task<std::vector<AssignmentEntity>> query) {
-    const std::vector<AssignmentEntity> entities = co_await std::move(query);
-    Values out;
-    for (const AssignmentEntity& entity : entities) out.push_back(entity.display(services.calendar));
-    co_return out;
+// An entity type whose questions `Query` answers, each entity shown as `show` makes it.
+template <class Query, class Entity, class Show>
+IntentEntityType entityType(IntentServices& services, Show show) {
+    IntentEntityType type;
+    type.name = Entity::kTypeName;
+    type.entitiesFor = [&services, show](std::vector<std::string> ids) {
+        return displayed(Query::entitiesFor(services, std::move(ids)), show);
+    };
+    type.entitiesMatching = [&services, show](std::string text) {
+        return displayed(Query::entitiesMatching(services, std::move(text)), show);
+    };
+    type.suggestedEntities = [&services, show] { return displayed(Query::suggestedEntities(services), show); };
+    return type;
 }
 
 }  // namespace
@@ -74,44 +81,11 @@ std::vector<AppShortcut> PlannerShortcuts::appShortcuts() {
 }
 
 void offerIntents(IntentsHost& host, IntentServices& services) {
-    {
-        IntentEntityType type;
-        type.name = ClassEntity::kTypeName;
-        type.entitiesFor = [&services](std::vector<std::string> ids) {
-            return displayed(ClassQuery::entitiesFor(services, std::move(ids)));
-        };
-        type.entitiesMatching = [&services](std::string text) {
-            return displayed(ClassQuery::entitiesMatching(services, std::move(text)));
-        };
-        type.suggestedEntities = [&services] { return displayed(ClassQuery::suggestedEntities(services)); };
-        host.registerEntityType(std::move(type));
-    }
-    {
-        IntentEntityType type;
-        type.name = AssignmentEntity::kTypeName;
-        type.entitiesFor = [&services](std::vector<std::string> ids) {
-            return displayedAssignments(services, AssignmentQuery::entitiesFor(services, std::move(ids)));
-        };
-        type.entitiesMatching = [&services](std::string text) {
-            return displayedAssignments(services, AssignmentQuery::entitiesMatching(services, std::move(text)));
-        };
-        type.suggestedEntities = [&services] {
-            return displayedAssignments(services, AssignmentQuery::suggestedEntities(services));
-        };
-        host.registerEntityType(std::move(type));
-    }
-    {
-        IntentEntityType type;
-        type.name = GoalEntity::kTypeName;
-        type.entitiesFor = [&services](std::vector<std::string> ids) {
-            return displayed(GoalQuery::entitiesFor(services, std::move(ids)));
-        };
-        type.entitiesMatching = [&services](std::string text) {
-            return displayed(GoalQuery::entitiesMatching(services, std::move(text)));
-        };
-        type.suggestedEntities = [&services] { return displayed(GoalQuery::suggestedEntities(services)); };
-        host.registerEntityType(std::move(type));
-    }
+    const auto shown = [](const auto& entity) { return entity.display(); };
+    host.registerEntityType(entityType<ClassQuery, ClassEntity>(services, shown));
+    host.registerEntityType(entityType<AssignmentQuery, AssignmentEntity>(
+        services, [&services](const AssignmentEntity& entity) { return entity.display(services.calendar); }));
+    host.registerEntityType(entityType<GoalQuery, GoalEntity>(services, shown));
     host.registerIntent(StartStudySessionIntent::definition(services));
     host.registerIntent(StartNextSessionIntent::definition(services));
     host.registerIntent(WhatsDueIntent::definition(services, WhatsDueIntent::Span::today));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "App/Services/ShellDefaults.h"
 #include "App/Web/JSString.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Runtime/Sleep.h"
@@ -40,7 +41,7 @@ bool WidgetTickInbox::folderIsLink() {
 }
 
 void WidgetTickInbox::process() {
-    if (services_.defaults.text("plannerURL") || folderIsLink()) return;
+    if (ShellDefaults::siteOverridden(services_.defaults) || folderIsLink()) return;
     if (busy_) {
         again_ = true;
         return;

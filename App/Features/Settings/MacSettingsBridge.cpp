@@ -7,6 +7,7 @@
 
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "App/Services/UserOrder.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/Text.h"
@@ -140,7 +141,7 @@ morvane::Task<void> MacSettingsBridge::set(std::string key, std::optional<JSONVa
     if (key == "pane") {
         const auto text = value ? value->stringValue() : std::nullopt;
         if (!text || !macSettingsPane(*text)) co_return;
-        defaults.set("macSettingsPane", std::string(*text));
+        ShellDefaults::macSettingsPane.set(defaults, std::string(*text));
     } else if (key == "autoUpdates") {
         if (!number || !updatesEnabled() || !effects.setAutomaticChecks) co_return;
         effects.setAutomaticChecks(*number != 0);
@@ -176,21 +177,20 @@ morvane::Task<void> MacSettingsBridge::set(std::string key, std::optional<JSONVa
 }
 
 bool MacSettingsBridge::updatesEnabled() const {
-    if (!services_.defaults.text("plannerURL")) return true;
-    return services_.defaults.boolValue("updateTest").value_or(false);
+    return ShellDefaults::updatesOffered(services_.defaults, ShellDefaults::SiteOverride::text);
 }
 
 JSONObject MacSettingsBridge::state() {
     const Defaults& defaults = services_.defaults;
     const Effects& effects = services_.effects;
-    const std::vector<std::string> sites = DistractionShield::sites(defaults);
+    const std::vector<std::string> sites = ShellDefaults::shieldSites(defaults);
     std::vector<std::string> siteIdeas;
     for (const std::string& site : ShieldSettings::suggestedSites())
         if (!contains(sites, site)) siteIdeas.push_back(site);
     const std::optional<std::string> appleError = effects.appleError ? effects.appleError() : std::nullopt;
 
     return JSONObject{
-        {"pane", defaults.text("macSettingsPane").value_or("general")},
+        {"pane", ShellDefaults::macSettingsPane(defaults)},
         {"dockBadge", MacSettings::dockBadge(defaults)},
         {"spotlight", MacSettings::spotlight(defaults)},
         {"dueNotifications", MacSettings::dueNotifications(defaults)},
@@ -249,6 +249,9 @@ JSONValue MacSettingsBridge::updates() const {
 
 morvane::Task<void> MacSettingsBridge::record(std::string name) {
     finishRecording();
+    // Keys pressed now are meant for another window (quick add, another program): a recording
+    // would swallow them unseen and hold the hot keys off. It ends at once, with no change.
+    if (!services_.monitor.pageInFront()) co_return;
     auto recording = std::make_shared<Recording>();
     recording_ = recording;
     // A combination already bound must not act while it is being pressed here.
@@ -281,7 +284,7 @@ void MacSettingsBridge::pageGone() {
 KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::string& name,
                                                const KeyMonitor::Event& event) {
     using Verdict = KeyMonitor::Verdict;
-    if (event.kind == KeyMonitor::Event::Kind::click) {
+    if (event.kind != KeyMonitor::Event::Kind::key) {  // a click, or the page's window went to the background
         recording.finish(services_.monitor);
         return Verdict::pass;
     }
@@ -364,17 +367,17 @@ void MacSettingsBridge::addSite(const std::string& typed) {
             siteError_ = std::string("That doesn\u2019t look like a site. Try something like ") + kExampleSite + ".";
         return;
     }
-    std::vector<std::string> sites = DistractionShield::sites(services_.defaults);
+    std::vector<std::string> sites = ShellDefaults::shieldSites(services_.defaults);
     if (contains(sites, *domain)) return;
     sites.push_back(*domain);
     std::sort(sites.begin(), sites.end());  // byte order of UTF-8 is code-point order
-    services_.defaults.set("shieldSites", texts(sites).arrayValue().value());
+    ShellDefaults::shieldSites.set(services_.defaults, sites);
 }
 
 void MacSettingsBridge::removeSite(const std::string& site) {
-    std::vector<std::string> sites = DistractionShield::sites(services_.defaults);
+    std::vector<std::string> sites = ShellDefaults::shieldSites(services_.defaults);
     std::erase(sites, site);
-    services_.defaults.set("shieldSites", texts(sites).arrayValue().value());
+    ShellDefaults::shieldSites.set(services_.defaults, sites);
 }
 
 JSONValue MacSettingsBridge::shieldApps() {

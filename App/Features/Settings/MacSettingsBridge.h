@@ -123,7 +123,8 @@ public:
     // Writes one setting the page may write, then its effect.
     morvane::Task<void> set(std::string key, std::optional<morvane::JSONValue> value);
 
-    // Records the next combination pressed for `name`; returns when the recording ended.
+    // Records the next combination pressed for `name`; returns when the recording ended. It lasts
+    // while the page's window has the keyboard focus: asked for without it, it ends at once.
     morvane::Task<void> record(std::string name);
     // The message for a combination already used elsewhere, or none when it is free.
     [[nodiscard]] std::optional<std::string> conflict(const KeyCombination& keys, const std::string& name) const;

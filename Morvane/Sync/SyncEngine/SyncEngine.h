@@ -251,9 +251,38 @@ private:
         FlushResult result;
     };
 
+    // What a cloud record that differs from this device's calls for (judgeRecord).
+    enum class RecordVerdict { take, keepOwn, changedElsewhere };
+
     // Start-up steps.
     void hydrate();
     void markReady();
+    // What start-up knows before it reads the cloud.
+    struct LoadStart {
+        bool cached = false;
+        std::optional<SymmetricKey> deviceKey;
+    };
+    // Forgets the last run's keys, takes the cache, and says the engine is syncing.
+    LoadStart beginLoad();
+    // The cloud out of reach: the cached planner, working offline, unless its key record locks it.
+    LoadResult loadOffline(std::exception_ptr failure, const LoadStart& start);
+    // Takes the key record in force from the first read; changedElsewhere leaves it for a hold.
+    RecordVerdict takeRecordAtStart(const RemoteDocument& document, const std::optional<SymmetricKey>& deviceKey);
+    void takeUnsentRecord(const RemoteDocument& document, const std::optional<SymmetricKey>& deviceKey);
+    // Takes the device key as the master key where it opens the document. False: locked, the
+    // planner left unread.
+    bool takeKeyAtStart(const RemoteDocument& document, const std::optional<SymmetricKey>& deviceKey);
+    // True when encryption was turned off elsewhere and the engine now holds for it.
+    bool heldOffElsewhere(const RemoteDocument& document);
+    // With no key record in force, the key kept from when the planner was sealed is forgotten.
+    void forgetPlainDeviceKey();
+    // Edits made offline before this run: the cache with its bases, flushed once ready.
+    LoadResult resumeWithPending(const std::unordered_map<std::string, JSONValue>* fields);
+    // The cache as edited since the boot snapshot was taken, when it was.
+    [[nodiscard]] std::optional<PlannerData> editedSinceBoot() const;
+    // The first read taken in, merged with what was edited since the cache was loaded.
+    LoadResult takeFirstRead(const RemoteDocument& document, RecordVerdict verdict,
+                             const std::vector<std::string>& unvouched);
     // The key record and key the last sync left: the stored crypto base, or the record made here
     // and not sent yet, with this device's key.
     void keysFromStore(const std::optional<SymmetricKey>& deviceKey);
@@ -298,7 +327,6 @@ private:
     // What a cloud record that differs from `own` (usable, this device's, sealing `key`) and from
     // the one last agreed calls for: taken (the same key rewrapped, its fields open under it),
     // written over (no sealed field proves it), or a hold (the fields are sealed under another key).
-    enum class RecordVerdict { take, keepOwn, changedElsewhere };
     [[nodiscard]] static RecordVerdict judgeRecord(const JSONValue& remote,
                                                    const std::unordered_map<std::string, JSONValue>& fields,
                                                    const SymmetricKey& key, const CryptoRecord& own,
@@ -311,6 +339,8 @@ private:
     // says so, until an unlock with the new passphrase or a switch-off here.
     void holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey);
     void endNewKeyHold();
+    // Keeps the document for an unlock and stops saving, flushing and reading until then.
+    void lockMidRun(const RemoteDocument& document);
     [[nodiscard]] static CloudError changedElsewhereError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
@@ -380,6 +410,21 @@ private:
     // Changes nothing. Throws FlushAbort, or a failure to seal a field.
     [[nodiscard]] Flush computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
                                      const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const;
+    // Its steps: the key records checked (throws FlushAbort), every key merged in order, then the
+    // record's own write and what the commit leaves.
+    struct FlushRecords;
+    [[nodiscard]] FlushRecords checkRecords(const RemoteDocument& document, bool dropCrypto) const;
+    [[nodiscard]] Flush mergeForFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
+                                      const std::optional<SymmetricKey>& writeKey, const FlushRecords& records,
+                                      bool dropCrypto) const;
+    // A key's cloud value as the merge takes it: the base where the field is unchanged (and the
+    // key not in noBase) or unvouched, else the field opened; none where this device cannot open it.
+    [[nodiscard]] std::optional<JSONValue> remoteForFlush(const RemoteDocument& document,
+                                                          OptionalRef<const JSONValue> field, const Base* base,
+                                                          bool noBase, bool unvouched,
+                                                          const std::optional<SymmetricKey>& readKey,
+                                                          bool overNewKey) const;
+    void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
     void holdBackOversized(const RemoteDocument& document, Flush& flush) const;

@@ -116,6 +116,15 @@ void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<Sym
     clear(crypto_.masterKey, "masterKey");
     // The cloud's record is the one the new passphrase opens.
     assign(crypto_.record, crypto ? CryptoRecord::from(*crypto) : std::nullopt, "cryptoRecord");
+    lockMidRun(document);
+    setStatus(Status::error);
+    setLastError(changedElsewhereError());
+    if (crypto_.changedElsewhere) return;
+    assign(crypto_.changedElsewhere, true, "changedElsewhere");
+    raise(Event::encryptionChangedElsewhere);
+}
+
+void SyncEngine::lockMidRun(const RemoteDocument& document) {
     assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
     tasks_.save.cancel();
     notify("saveTask");
@@ -123,11 +132,6 @@ void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<Sym
     notify("retryTask");
     assign(life_.ready, false, "ready");
     assign(crypto_.lockedMid, true, "lockedMid");
-    setStatus(Status::error);
-    setLastError(changedElsewhereError());
-    if (crypto_.changedElsewhere) return;
-    assign(crypto_.changedElsewhere, true, "changedElsewhere");
-    raise(Event::encryptionChangedElsewhere);
 }
 
 void SyncEngine::endNewKeyHold() {
@@ -237,13 +241,7 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
         endHold();
         clear(crypto_.masterKey, "masterKey");
         assign(crypto_.record, std::move(record), "cryptoRecord");
-        assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
-        tasks_.save.cancel();
-        notify("saveTask");
-        tasks_.retry.cancel();
-        notify("retryTask");
-        assign(life_.ready, false, "ready");
-        assign(crypto_.lockedMid, true, "lockedMid");
+        lockMidRun(document);
         raise(Event::needsUnlock);
         return false;
     }

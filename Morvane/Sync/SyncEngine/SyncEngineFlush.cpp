@@ -126,29 +126,66 @@ void SyncEngine::holdBackOversized(const RemoteDocument& document, Flush& flush)
     }
 }
 
-SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
-                                           const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const {
-    const auto* fields = document.exists ? &document.fields : nullptr;
-    if (life_.hadDoc && (!document.exists || !docHasData(fields))) throw FlushAbort::docMissing();
-
-    const auto remoteCrypto = presentField(document, "crypto");
-    const std::string remoteText = syncStable(remoteCrypto ? *remoteCrypto : JSONValue());
-    const std::string localText = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
-    const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == remoteText;
+// How the cloud's key record stands against this engine's, read once per flush.
+struct SyncEngine::FlushRecords {
+    OptionalRef<const JSONValue> remote;
+    std::string remoteText, localText;
     // A garbled or lost record is no change to take in: the one in force goes over it.
-    const bool garbled = document.exists && overwritesCloudRecord(document.fields);
+    bool garbled = false;
     // Switching off here over a planner sealed under another key: the student said so on this
     // device, over the record the hold is about, and no other.
-    const bool overNewKey = dropCrypto && crypto_.changedElsewhere;
-    if (document.exists) {
-        // Switching off here over a record already gone elsewhere: the student said so on this device.
-        const bool changed =
-            dropCrypto ? !baseIsRemote && JS::truthy(remoteCrypto) && !(overNewKey && remoteText == localText)
-                       : (JS::truthy(remoteCrypto) && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record) ||
-                             (remoteText != localText && !baseIsRemote && !garbled);
-        if (changed || (!dropCrypto && turnedOffElsewhere(document.fields))) throw FlushAbort::cryptoChanged(document);
-    }
+    bool overNewKey = false;
+};
 
+SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
+                                           const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const {
+    const FlushRecords records = checkRecords(document, dropCrypto);
+    Flush flush = mergeForFlush(document, readKey, writeKey, records, dropCrypto);
+    finishFlush(document, records, dropCrypto, flush);
+    return flush;
+}
+
+SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document, bool dropCrypto) const {
+    if (life_.hadDoc && (!document.exists || !docHasData(document.exists ? &document.fields : nullptr)))
+        throw FlushAbort::docMissing();
+    FlushRecords records;
+    records.remote = presentField(document, "crypto");
+    records.remoteText = syncStable(records.remote ? *records.remote : JSONValue());
+    records.localText = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
+    records.garbled = document.exists && overwritesCloudRecord(document.fields);
+    records.overNewKey = dropCrypto && crypto_.changedElsewhere;
+    if (!document.exists) return records;
+    const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == records.remoteText;
+    const bool remoteOn = JS::truthy(records.remote);
+    const bool differs = records.remoteText != records.localText;
+    // Switching off here over a record already gone elsewhere: the student said so on this device.
+    const bool changed = dropCrypto ? !baseIsRemote && remoteOn && !(records.overNewKey && !differs)
+                                    : (remoteOn && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record) ||
+                                          (differs && !baseIsRemote && !records.garbled);
+    if (changed || (!dropCrypto && turnedOffElsewhere(document.fields))) throw FlushAbort::cryptoChanged(document);
+    return records;
+}
+
+std::optional<JSONValue> SyncEngine::remoteForFlush(const RemoteDocument& document, OptionalRef<const JSONValue> field,
+                                                    const Base* base, bool noBase, bool unvouched,
+                                                    const std::optional<SymmetricKey>& readKey, bool overNewKey) const {
+    const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
+    if (base && unvouched) return base->val;
+    // Unchanged since last agreed: neither opened nor parsed.
+    if (text && base && !noBase && text::equal(*text, base->raw)) return base->val;
+    if (!text) return std::nullopt;
+    try {
+        return SyncFields::decode(field, readKey);
+    } catch (const SyncFields::UnreadableEnvelope&) {
+        // Unknown to this device: the local copy goes over it only by the student's switch-off.
+        if (!overNewKey) throw FlushAbort::cryptoChanged(document);
+        return std::nullopt;
+    }
+}
+
+SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
+                                            const std::optional<SymmetricKey>& writeKey, const FlushRecords& records,
+                                            bool dropCrypto) const {
     // What a writer without the key unsealed is neither merged in nor left plain.
     const std::vector<std::string> unvouched =
         document.exists && !dropCrypto ? unvouchedKeys(document.fields, agreedTexts()) : std::vector<std::string>();
@@ -162,27 +199,16 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
 
     for (std::string_view key : flushOrder()) {
         const std::string name(key);
-        const auto rawField = fields ? document.field(key) : OptionalRef<const JSONValue>();
-        const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
+        const auto rawField = document.exists ? document.field(key) : OptionalRef<const JSONValue>();
         // Read in place: a base holds a text as long as its field.
         const auto stored = base_.bases.find(name);
         const Base* base = stored != base_.bases.end() ? &stored->second : nullptr;
         std::optional<Base> fresh;
         const bool inNoBase = base_.noBase.contains(name);
-
-        std::optional<JSONValue> remote;
-        if (base && std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end()) {
-            remote = base->val;
-        } else if (rawText && base && !inNoBase && text::equal(*rawText, base->raw)) {
-            remote = base->val;  // unchanged since last agreed: neither opened nor parsed
-        } else if (rawText) {
-            try {
-                remote = SyncFields::decode(rawField, readKey);
-            } catch (const SyncFields::UnreadableEnvelope&) {
-                // Unknown to this device: the local copy goes over it only by the student's switch-off.
-                if (!overNewKey) throw FlushAbort::cryptoChanged(document);
-            }
-        }
+        const bool isUnvouched = std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end();
+        const std::optional<JSONValue> remote =
+            remoteForFlush(document, rawField, base, inNoBase, isUnvouched, readKey, records.overNewKey);
+        const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
         if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote}) : nullptr;
 
         std::optional<JSONValue> local = data_[key];
@@ -219,23 +245,29 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
         flush.writes.emplace(name, FieldWrite::value(text));
         result.rawFields.emplace(name, std::move(text));
     }
+    return flush;
+}
 
+void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto,
+                             Flush& flush) const {
+    FlushResult& result = flush.result;
+    const bool remoteOn = JS::truthy(records.remote);
     if (dropCrypto) {
-        if (JS::truthy(remoteCrypto)) flush.writes.emplace("crypto", FieldWrite::deleteField());
-    } else if (crypto_.record && localText != remoteText) {
+        if (remoteOn) flush.writes.emplace("crypto", FieldWrite::deleteField());
+    } else if (crypto_.record && records.localText != records.remoteText) {
         flush.writes.emplace("crypto", FieldWrite::value(crypto_.record->json()));
     }
     holdBackOversized(document, flush);
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
-    result.recordRestored = garbled && !JS::truthy(remoteCrypto) && flush.writes.contains("crypto");
-    if (garbled && JS::truthy(remoteCrypto) && flush.writes.contains("crypto")) {
-        const std::optional<CryptoRecord> record = CryptoRecord::from(*remoteCrypto);
+    const bool writesRecord = flush.writes.contains("crypto");
+    result.recordRestored = records.garbled && !remoteOn && writesRecord;
+    if (records.garbled && remoteOn && writesRecord) {
+        const std::optional<CryptoRecord> record = CryptoRecord::from(*records.remote);
         result.recordReplaced = record && record->isUsable();
     }
     result.docExists = document.exists || !flush.writes.empty();
-    result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? localText : remoteText;
-    return flush;
+    result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? records.localText : records.remoteText;
 }
 
 Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {

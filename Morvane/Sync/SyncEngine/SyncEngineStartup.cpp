@@ -21,6 +21,11 @@ OptionalRef<const JSONValue> fieldIn(const Fields& fields, std::string_view name
     return found == fields.end() ? OptionalRef<const JSONValue>() : OptionalRef<const JSONValue>(&found->second);
 }
 
+// The cloud's "crypto" field, when the document exists and has one.
+OptionalRef<const JSONValue> cryptoField(const RemoteDocument& document) {
+    return document.exists ? fieldIn(document.fields, "crypto") : OptionalRef<const JSONValue>();
+}
+
 std::string cryptoTextOf(const Fields* fields) {
     const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
     return syncStable(crypto ? *crypto : JSONValue());
@@ -76,6 +81,45 @@ std::optional<JSONValue> SyncEngine::decodeQuietly(OptionalRef<const JSONValue> 
 }
 
 Task<SyncEngine::LoadResult> SyncEngine::load() {
+    const LoadStart start = beginLoad();
+    const std::optional<SymmetricKey>& deviceKey = start.deviceKey;
+    RemoteDocument document;
+    std::exception_ptr failure;
+    try {
+        document = co_await cloud_->get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return loadOffline(failure, start);
+
+    const Fields* fields = document.exists ? &document.fields : nullptr;
+    assign(serverSeen_, true, "serverSeen");
+    assign(life_.hadDoc, document.exists, "hadDoc");
+    if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) {
+        // A restore uploads the planner sealed as it was, under the record and key of the last sync.
+        keysFromStore(deviceKey);
+        co_return LoadResult::gone;
+    }
+    const RecordVerdict verdict = takeRecordAtStart(document, deviceKey);
+    if (verdict == RecordVerdict::changedElsewhere) {
+        // The planner stays readable from the cache, and merges with the new key's fields once
+        // the student unlocks with the new passphrase.
+        restoreSyncBase(nullptr, deviceKey, nullptr);
+        holdForNewKey(document, deviceKey);
+        co_return LoadResult::locked;
+    }
+    takeUnsentRecord(document, deviceKey);
+    if (!takeKeyAtStart(document, deviceKey)) co_return LoadResult::locked;
+    if (heldOffElsewhere(document)) co_return LoadResult::error;
+    // What a writer without the key unsealed is read as it was last agreed, and sealed again.
+    const std::vector<std::string> unvouched =
+        fields ? unvouchedKeys(*fields, storedTexts()) : std::vector<std::string>();
+    if (life_.pendingAtStart) co_return resumeWithPending(fields);
+    forgetPlainDeviceKey();
+    co_return takeFirstRead(document, verdict, unvouched);
+}
+
+SyncEngine::LoadStart SyncEngine::beginLoad() {
     clear(crypto_.masterKey, "masterKey");
     clear(crypto_.record, "cryptoRecord");
     clear(crypto_.lockedDoc, "lockedDoc");
@@ -94,46 +138,34 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         assign(life_.pendingAtStart, false, "pendingAtStart");
     }
     assign(life_.bootSnap, cached ? std::optional<PlannerData>(data_) : std::nullopt, "bootSnap");
-    const std::optional<SymmetricKey> deviceKey = store_->loadDeviceKey();
+    LoadStart start{cached, store_->loadDeviceKey()};
     setStatus(Status::syncing);
+    return start;
+}
 
-    RemoteDocument document;
-    std::exception_ptr failure;
-    try {
-        document = co_await cloud_->get();
-    } catch (...) {
-        failure = std::current_exception();
+SyncEngine::LoadResult SyncEngine::loadOffline(std::exception_ptr failure, const LoadStart& start) {
+    applyFailure(failure, false);
+    if (!start.cached) {
+        data_ = PlannerData();
+        dataChanged();
+        return LoadResult::unreachable;
     }
-
-    if (failure) {
-        applyFailure(failure, false);
-        if (!cached) {
-            data_ = PlannerData();
-            dataChanged();
-            co_return LoadResult::unreachable;
-        }
-        raise(Event::workingOffline);
-        keysFromStore(deviceKey);
-        if (crypto_.record && !crypto_.masterKey) {
-            clear(crypto_.lockedDoc, "lockedDoc");
-            co_return LoadResult::locked;
-        }
-        const std::optional<PlannerData> snapshot = life_.pendingAtStart ? std::nullopt : life_.bootSnap;
-        restoreSyncBase(nullptr, deviceKey, snapshot ? &*snapshot : nullptr);
-        markReady();
-        co_return LoadResult::error;
+    raise(Event::workingOffline);
+    keysFromStore(start.deviceKey);
+    if (crypto_.record && !crypto_.masterKey) {
+        clear(crypto_.lockedDoc, "lockedDoc");
+        return LoadResult::locked;
     }
+    const std::optional<PlannerData> snapshot = life_.pendingAtStart ? std::nullopt : life_.bootSnap;
+    restoreSyncBase(nullptr, start.deviceKey, snapshot ? &*snapshot : nullptr);
+    markReady();
+    return LoadResult::error;
+}
 
+SyncEngine::RecordVerdict SyncEngine::takeRecordAtStart(const RemoteDocument& document,
+                                                        const std::optional<SymmetricKey>& deviceKey) {
     const Fields* fields = document.exists ? &document.fields : nullptr;
-    assign(serverSeen_, true, "serverSeen");
-    assign(life_.hadDoc, document.exists, "hadDoc");
-    if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) {
-        // A restore uploads the planner sealed as it was, under the record and key of the last sync.
-        keysFromStore(deviceKey);
-        co_return LoadResult::gone;
-    }
-
-    const auto crypto = fields ? fieldIn(*fields, "crypto") : OptionalRef<const JSONValue>();
+    const auto crypto = cryptoField(document);
     std::optional<CryptoRecord> record;
     if (JS::truthy(crypto)) {
         record = recordInForce(*crypto, storedRecord());
@@ -150,37 +182,35 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         if (verdict == RecordVerdict::keepOwn) record = last;  // the first flush writes it back
     }
     assign(crypto_.record, std::move(record), "cryptoRecord");
-    if (verdict == RecordVerdict::changedElsewhere) {
-        // The planner stays readable from the cache, and merges with the new key's fields once
-        // the student unlocks with the new passphrase.
-        restoreSyncBase(nullptr, deviceKey, nullptr);
-        holdForNewKey(document, deviceKey);
-        co_return LoadResult::locked;
-    }
+    return verdict;
+}
+
+void SyncEngine::takeUnsentRecord(const RemoteDocument& document, const std::optional<SymmetricKey>& deviceKey) {
     // A record made or rewrapped here that the cloud never took goes up with the next flush,
     // unless the cloud now holds a record this device's key does not open.
-    if (std::optional<CryptoRecord> unsent = unsentRecord(); unsent && deviceKey) {
-        if (!crypto_.record || keyOpens(document, *deviceKey)) {
-            assign(crypto_.record, std::move(unsent), "cryptoRecord");
-        } else {
-            forgetUnsentRecord(std::nullopt);
-        }
+    std::optional<CryptoRecord> unsent = unsentRecord();
+    if (!unsent || !deviceKey) return;
+    if (!crypto_.record || keyOpens(document, *deviceKey)) {
+        assign(crypto_.record, std::move(unsent), "cryptoRecord");
+    } else {
+        forgetUnsentRecord(std::nullopt);
     }
+}
+
+bool SyncEngine::takeKeyAtStart(const RemoteDocument& document, const std::optional<SymmetricKey>& deviceKey) {
     const auto lockAtStart = [this, &document] {
         data_ = PlannerData();
         dataChanged();
         assign(crypto_.lockedDoc, std::optional<RemoteDocument>(document), "lockedDoc");
         setStatus(Status::idle);
+        return false;
     };
-    if (!crypto_.record && JS::truthy(crypto)) {
+    if (!crypto_.record && JS::truthy(cryptoField(document))) {
         // Something that is not a record where the record belongs: the fields may be sealed all
         // the same. Taken as plain, they would leave this device an empty planner whose next
         // save deletes the real one, and the device key would be forgotten. Unless the device
         // key reads them, the document stays unread, as under a record no key opens.
-        if (!deviceKey || !keyOpens(document, *deviceKey)) {
-            lockAtStart();
-            co_return LoadResult::locked;
-        }
+        if (!deviceKey || !keyOpens(document, *deviceKey)) return lockAtStart();
         assign(crypto_.masterKey, deviceKey, "masterKey");
     } else if (!crypto_.record) {
         if (deviceKey) assign(crypto_.oldKey, deviceKey, "oldKey");
@@ -190,18 +220,20 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         } else if (deviceKey) {
             assign(crypto_.oldKey, deviceKey, "oldKey");
         }
-        if (!crypto_.masterKey) {
-            lockAtStart();
-            co_return LoadResult::locked;
-        }
+        if (!crypto_.masterKey) return lockAtStart();
     }
+    return true;
+}
+
+bool SyncEngine::heldOffElsewhere(const RemoteDocument& document) {
+    const Fields* fields = document.exists ? &document.fields : nullptr;
     // The record gone from a planner this device last synced encrypted, with nothing sealed left,
     // or a plain settings naming more keys plain: the device keeps its key and its planner and
     // waits for its student, as while running.
     const auto offElsewhere = [&] {
         return docHasData(fields) && turnedOffElsewhere(*fields, store_->baseCrypto(), storedTexts());
     };
-    if (!crypto_.record && crypto_.oldKey && !JS::truthy(crypto)) {
+    if (!crypto_.record && crypto_.oldKey && !JS::truthy(cryptoField(document))) {
         if (std::optional<CryptoRecord> last = storedRecord(); last && last->isUsable()) {
             assign(crypto_.record, std::move(last), "cryptoRecord");
             assign(crypto_.masterKey, crypto_.oldKey, "masterKey");
@@ -211,48 +243,47 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
             }
         }
     }
-    if (offElsewhere()) {
-        clear(crypto_.oldKey, "oldKey");
-        // The record this device last synced stays in force, not whatever the cloud holds now.
-        if (std::optional<CryptoRecord> last = storedRecord(); last && last->isUsable()) {
-            assign(crypto_.record, std::move(last), "cryptoRecord");
-        }
-        const std::optional<PlannerData> snapshot = life_.pendingAtStart ? std::nullopt : life_.bootSnap;
-        restoreSyncBase(nullptr, std::nullopt, snapshot ? &*snapshot : nullptr);
-        holdForSwitchOff();
-        markReady();
-        co_return LoadResult::error;
+    if (!offElsewhere()) return false;
+    clear(crypto_.oldKey, "oldKey");
+    // The record this device last synced stays in force, not whatever the cloud holds now.
+    if (std::optional<CryptoRecord> last = storedRecord(); last && last->isUsable()) {
+        assign(crypto_.record, std::move(last), "cryptoRecord");
     }
-    // What a writer without the key unsealed is read as it was last agreed, and sealed again.
-    const std::vector<std::string> unvouched =
-        fields ? unvouchedKeys(*fields, storedTexts()) : std::vector<std::string>();
-    const auto forgetPlainDeviceKey = [this] {
-        if (crypto_.record || !crypto_.oldKey) return;
-        store_->clearDeviceKey();
-        clear(crypto_.oldKey, "oldKey");
-    };
+    const std::optional<PlannerData> snapshot = life_.pendingAtStart ? std::nullopt : life_.bootSnap;
+    restoreSyncBase(nullptr, std::nullopt, snapshot ? &*snapshot : nullptr);
+    holdForSwitchOff();
+    markReady();
+    return true;
+}
 
-    if (life_.pendingAtStart) {
-        hydrate();
-        const Fields none;
-        restoreSyncBase(fields ? fields : &none, crypto_.oldKey, nullptr);
-        if (!base_.baseCrypto) setBaseCrypto(cryptoTextOf(fields));
-        forgetPlainDeviceKey();
-        markReady();
-        raise(Event::syncingOfflineChanges);
-        co_return LoadResult::ok;
-    }
+void SyncEngine::forgetPlainDeviceKey() {
+    if (crypto_.record || !crypto_.oldKey) return;
+    store_->clearDeviceKey();
+    clear(crypto_.oldKey, "oldKey");
+}
 
+SyncEngine::LoadResult SyncEngine::resumeWithPending(const Fields* fields) {
+    hydrate();
+    const Fields none;
+    restoreSyncBase(fields ? fields : &none, crypto_.oldKey, nullptr);
+    if (!base_.baseCrypto) setBaseCrypto(cryptoTextOf(fields));
     forgetPlainDeviceKey();
-    std::optional<PlannerData> local;
-    if (life_.bootSnap) {
-        for (std::string_view key : PlannerData::keys) {
-            if (!syncEqual(data_[key], (*life_.bootSnap)[key])) {
-                local = data_;
-                break;
-            }
-        }
+    markReady();
+    raise(Event::syncingOfflineChanges);
+    return LoadResult::ok;
+}
+
+std::optional<PlannerData> SyncEngine::editedSinceBoot() const {
+    if (!life_.bootSnap) return std::nullopt;
+    for (std::string_view key : PlannerData::keys) {
+        if (!syncEqual(data_[key], (*life_.bootSnap)[key])) return data_;
     }
+    return std::nullopt;
+}
+
+SyncEngine::LoadResult SyncEngine::takeFirstRead(const RemoteDocument& document, RecordVerdict verdict,
+                                                 const std::vector<std::string>& unvouched) {
+    std::optional<PlannerData> local = editedSinceBoot();
     data_ = PlannerData();
     dataChanged();
     if (!document.exists) {
@@ -266,7 +297,7 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
         if (local) saveLocally(false, true);
         markReady();
         setStatus(Status::synced);
-        co_return LoadResult::empty;
+        return LoadResult::empty;
     }
     std::optional<Boot> boot;
     if (local) boot = Boot{*life_.bootSnap, std::move(*local)};
@@ -274,14 +305,14 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     if (unvouched.empty()) {
         (void)applyRemoteDoc(document.fields, boot, kept);
         if (verdict == RecordVerdict::keepOwn) requestFlush();
-        co_return LoadResult::ok;
+        return LoadResult::ok;
     }
     Fields agreed = document.fields;
     for (const std::string& key : unvouched) agreed.insert_or_assign(key, JSONValue(*store_->base(key)));
     (void)applyRemoteDoc(agreed, boot, kept);
     saveLocally(false, true);
     requestFlush();
-    co_return LoadResult::ok;
+    return LoadResult::ok;
 }
 
 std::optional<CryptoRecord> SyncEngine::storedRecord() const {

@@ -1,4 +1,5 @@
 #include "App/MenuBar/MenuBarPanel.h"
+#include "App/Services/ShellDefaults.h"
 #include "App/Timer/TimerScripts.h"
 
 #include <gtest/gtest.h>
@@ -156,13 +157,15 @@ TEST(MenuBarPanel, TheUpdateItemFollowsThePlannerURLAndUpdateTest) {
                           {std::string("http://127.0.0.1:8000/"), true, true},
                           {std::string("http://127.0.0.1:8000/"), false, false},
                           {std::nullopt, false, true},
-                          {std::string("http://127.0.0.1:8000/"), std::string("yes"), false}};
+                          {std::string("http://127.0.0.1:8000/"), std::string("yes"), false},
+                          // Any value under "plannerURL" counts as the override here.
+                          {true, std::nullopt, false}};
     for (const Case& c : cases) {
         PanelFixture f;
         f.page.ready();
         if (c.url) f.page.defaults.values["plannerURL"] = *c.url;
         if (c.test) f.page.defaults.values["updateTest"] = *c.test;
-        EXPECT_EQ(MenuBarPanel::offersUpdates(f.page.defaults), c.offered);
+        EXPECT_EQ(ShellDefaults::updatesOffered(f.page.defaults, ShellDefaults::SiteOverride::anyValue), c.offered);
         // Read anew for each drawing: opening the panel draws it.
         f.panel->open();
         EXPECT_EQ(f.shown().footer.updateItem, c.offered);

@@ -77,7 +77,7 @@ struct SettingsHost {
     }};
     std::vector<std::string> logLines;
     LinuxHotKeys keys{[this](const std::string& line) { logLines.push_back(line); }, &defaults};
-    GdkKeyMonitor monitor;
+    GdkKeyMonitor monitor{[this] { return window ? GTK_WINDOW(window) : nullptr; }};
     GdkBeep beep;
     testsupport::FakeAppCatalog catalog{log};
     testsupport::FakeAppChooser chooser{log};

@@ -14,6 +14,7 @@
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/PanelLook.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DarkPortal.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -144,17 +145,8 @@ TEST(PanelLook, ADarkThemeIsDarkWhateverItsName) {
 TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    testsupport::ChildProcess portal(
-        {"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
-         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"},
-        folder.path() / "portal.out");
-    const std::string darkStyle =
-        "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
-        "--method org.freedesktop.DBus.Mock.AddMethod org.freedesktop.portal.Settings ReadOne ss v "
-        "'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
-    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); },
-                                     testsupport::kEventWait))
-        << testsupport::readFile(folder.path() / "portal.out");
+    const testsupport::DarkPortal portal(folder.path());
+    ASSERT_TRUE(portal.saysDark()) << portal.log();
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     {

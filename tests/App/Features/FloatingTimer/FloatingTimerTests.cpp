@@ -188,12 +188,12 @@ TEST(FloatingTimer, FollowsADragAndComesBackWhereItWasLeft) {
 
     // A saved origin that is not two numbers is the default; without a screen, (0, 0).
     for (const char* saved : {R"({"x":1})", R"({"x":"1","y":2})", "[1,2]", "{", ""}) {
-        f.page.defaults.values[FloatingTimer::kAutosaveName] = std::string(saved);
+        f.page.defaults.values["TalvorPlannerFloatingTimer"] = std::string(saved);
         f.launch();
         f.floating->show();
         EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{1060, 75})) << saved;
     }
-    f.page.defaults.values.erase(FloatingTimer::kAutosaveName);
+    f.page.defaults.values.erase("TalvorPlannerFloatingTimer");
     f.launch();
     f.panel->area.reset();
     f.floating->show();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -206,8 +207,11 @@ TEST(StudyMusic, CallsRunOneAtATimeInTheOrderSubmitted) {
     f.loop.runUntilIdle();
     EXPECT_EQ(resumed, 4);
     EXPECT_EQ(f.players.mostAtOnce, 1);
-    EXPECT_EQ(answers, (Lines{"music ok", "poll A", "control", "spotify ok"}));
+    // The calls reach the player in order; each caller resumes from a waiting thread of its own,
+    // so the answers may come back in another order.
     EXPECT_EQ(f.players.calls(), (Lines{"play music", "status spotify", "next music", "play spotify"}));
+    std::ranges::sort(answers);
+    EXPECT_EQ(answers, (Lines{"control", "music ok", "poll A", "spotify ok"}));
 }
 
 TEST(StudyMusic, ThePagesRequestWaitsOffTheLoopInTheSameQueue) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -127,13 +128,13 @@ TEST(DistractionShield, BlockedListsReadEmptyWhenDamaged) {
     defaults.set("shieldApps", std::string("[]"));  // a text, not data
     EXPECT_EQ(DistractionShield::apps(defaults), std::vector<App>{});
 
-    EXPECT_EQ(DistractionShield::sites(defaults), std::vector<std::string>{});
+    EXPECT_EQ(ShellDefaults::shieldSites(defaults), std::vector<std::string>{});
     defaults.set("shieldSites", morvane::JSONValue::Array{morvane::JSONValue("a.org"), morvane::JSONValue("b.org")});
-    EXPECT_EQ(DistractionShield::sites(defaults), (std::vector<std::string>{"a.org", "b.org"}));
+    EXPECT_EQ(ShellDefaults::shieldSites(defaults), (std::vector<std::string>{"a.org", "b.org"}));
     defaults.set("shieldSites", morvane::JSONValue::Array{morvane::JSONValue("a.org"), morvane::JSONValue(3.0)});
-    EXPECT_EQ(DistractionShield::sites(defaults), std::vector<std::string>{});
+    EXPECT_EQ(ShellDefaults::shieldSites(defaults), std::vector<std::string>{});
     defaults.set("shieldSites", std::string("a.org"));
-    EXPECT_EQ(DistractionShield::sites(defaults), std::vector<std::string>{});
+    EXPECT_EQ(ShellDefaults::shieldSites(defaults), std::vector<std::string>{});
 }
 
 }  // namespace

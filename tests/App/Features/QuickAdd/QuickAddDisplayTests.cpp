@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
@@ -142,6 +144,92 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
     ASSERT_TRUE(testsupport::runCommand("xdotool key Escape"));
     ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait)) << stub.log();
     EXPECT_TRUE(waitFor([&] { return active() == front; }, testsupport::kEventWait)) << stub.log();
+}
+
+// A shortcut recorded in the settings, the program quit with Ctrl+Q, then a share starts it
+// again with quick add in front: the keys typed there reach quick add, Return adds the
+// assignment, and the hot keys act. The stub page runs its command file's last command again
+// when the new program loads it: a page that asks for a recording while its window is not even
+// shown, which once swallowed every key quick add was given and held the hot keys off.
+TEST(QuickAddDisplay, AfterARecordingAndCtrlQASharedTextTakesKeys) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
+    ProgramOnStub stub({.commands = true});
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    // The share reaches the program through the desktop files its launch registers.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return std::filesystem::exists(stub.data() / "applications" / "talvor-share.desktop") &&
+                   stub.handlesPlannerLinks();
+        },
+        kEventWait))
+        << stub.log();
+    const auto active = [] {
+        const auto found = testsupport::runCommand("xdotool getactivewindow 2>/dev/null");
+        return found && !found->empty() ? std::optional(std::stoul(*found)) : std::nullopt;
+    };
+    const auto main = stub.mainWindow();
+    ASSERT_TRUE(main);
+    testsupport::runCommand("xdotool windowactivate --sync " + std::to_string(*main) + " 2>/dev/null");
+    ASSERT_TRUE(waitFor([&] { return active() == main; }, kEventWait));
+
+    // Super+Alt+K recorded for the timer, pressed until the recording under way takes it.
+    const auto replies = [&] { return stub.callsLike("GET /log?settingsReply("); };
+    ASSERT_TRUE(stub.command(R"("settings": {"op": "record", "name": "timerToggle"}, "show": ["shortcuts"])"));
+    ASSERT_TRUE(testsupport::askUntil([] { testsupport::runCommand("xdotool key super+alt+k"); },
+                                      [&] { return replies() == 1; }, 2s))
+        << stub.log();
+    ASSERT_NE(stub.log().find("%22timerToggle%22%3A%22Alt%2BSuper%2BK%22"), std::string::npos) << stub.log();
+    ASSERT_TRUE(testsupport::runCommand("xdotool key ctrl+q"));
+    ASSERT_EQ(stub.program->wait(kEventWait), 0) << stub.log();
+    stub.program.reset();
+
+    testsupport::ChildProcess share({testsupport::shareProgram(), "--text", "Lab report"},
+                                    stub.folder.path() / "share.log", stub.environment);
+    ASSERT_EQ(share.wait(kEventWait), 0) << testsupport::readFile(stub.folder.path() / "share.log");
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log();
+    // That program is the desktop's child, not the test's: ended by its window's process id.
+    const auto pid = testsupport::runCommand("xdotool getwindowpid " + std::to_string(*panel));
+    ASSERT_TRUE(pid && !pid->empty());
+    struct Ending {
+        pid_t pid;
+        ~Ending() {
+            ::kill(pid, SIGTERM);
+            // Gone, or a zombie when nobody reaps the orphan.
+            waitFor(
+                [this] {
+                    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+                    std::string stat;
+                    std::getline(in, stat);
+                    const auto state = stat.find(") ");
+                    return state == std::string::npos || stat[state + 2] == 'Z';
+                },
+                kEventWait);
+        }
+    } ending{static_cast<pid_t>(std::stol(*pid))};
+    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Lab%20report%22)"); }, kEventWait)) << stub.log();
+    // Its page asked for the recording again, and then for the state, answered after it.
+    ASSERT_TRUE(waitFor([&] { return stub.events("command-ran-1") == 2; }, kEventWait)) << stub.log();
+    ASSERT_TRUE(stub.command(R"("settings": {"op": "state"}, "show": ["shortcutError"])"));
+    ASSERT_TRUE(waitFor([&] { return stub.called("settingsReply(%22%22)"); }, kEventWait)) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return active() == panel; }, kEventWait)) << stub.log();
+
+    ASSERT_TRUE(testsupport::runCommand("xdotool key --delay 50 space n o w"));
+    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Lab%20report%20now%22)"); }, kEventWait))
+        << stub.log();
+    ASSERT_TRUE(testsupport::runCommand("xdotool key Return"));
+    EXPECT_TRUE(waitFor([&] { return stub.called("__plannerQuickAdd(%22Lab%20report%20now%22)"); }, kEventWait))
+        << stub.log();
+    ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, kEventWait)) << stub.log();
+    EXPECT_TRUE(testsupport::askUntil([] { testsupport::runCommand("xdotool key super+alt+space"); },
+                                      [&] { return testsupport::findWindow("Quick Add").has_value(); }, 10s))
+        << stub.log();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "App/Services/MacSettings.h"
+#include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "tests/support/CallLog.h"
@@ -287,6 +288,21 @@ TEST(MacSettingsBridge, ThePageWritesEverySettingAndTheStateShowsIt) {
     }
 }
 
+// The shell's own keys are not the page's to write, whatever the value: the remembered pane
+// only by a pane's name under "pane", the updater's flag only through the updater.
+TEST(MacSettingsBridge, ThePageWritesNoneOfTheShellsOwnKeys) {
+    for (const ShellDefaults::Key& key : ShellDefaults::kKeys) {
+        const std::string name(std::visit([](const auto* declared) { return declared->name; }, key));
+        SCOPED_TRACE(name);
+        for (const char* value : {"true", "0", "\"shield\"", "\"http://127.0.0.1:8000/\"", R"(["a.org"])", "{}"}) {
+            SettingsFixture f;
+            f.send(R"({"op":"set","key":")" + name + R"(","value":)" + value + "}");
+            EXPECT_EQ(f.calls(), Lines{}) << value;
+            EXPECT_TRUE(f.defaults.values.empty()) << value;
+        }
+    }
+}
+
 TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
     SettingsFixture f;
     const JSONObject state = f.send(R"({"op":"cancelRecord"})");
@@ -450,6 +466,30 @@ TEST(MacSettingsBridge, AClickOrCancelEndsTheRecordingWithoutChange) {
     EXPECT_TRUE(cancel->has_value());
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+}
+
+// A recording lasts while the page's window has the focus: asked for from a hidden or background
+// window it ends at once, and it ends when the window goes to the background; the keys then
+// reach the window in front and the hot keys act.
+TEST(MacSettingsBridge, ARecordingNeedsThePagesWindowInFront) {
+    SettingsFixture f;
+    f.monitor.inFront = false;
+    auto reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    EXPECT_TRUE(reply->has_value());
+    EXPECT_EQ(f.log.take(), Lines{});
+    EXPECT_FALSE(f.monitor.watching());
+    EXPECT_TRUE(f.keys.enabled);
+    EXPECT_EQ(f.monitor.press("m"), "pass");
+
+    f.monitor.inFront = true;
+    reply = f.start(R"({"op":"record","name":"quickAdd"})");
+    EXPECT_FALSE(reply->has_value());
+    EXPECT_EQ(f.monitor.focusLost(), "pass");
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(reply->has_value());
+    EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.on"}));
+    EXPECT_EQ(f.monitor.press("m"), "pass");
     EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
 }
 
