@@ -1,6 +1,9 @@
 #include "App/PlannerCommands.h"
 
+#include <string_view>
+
 #include "App/Web/PageDestinations.h"
+#include "Widget/PlannerWidgets.h"
 
 namespace talvor {
 
@@ -18,12 +21,41 @@ Item nativeItem(std::string action, std::string title, std::optional<std::string
     return Item{std::move(action), std::move(title), std::move(accelerator), enabled, std::nullopt};
 }
 
-const Item* findItem(const std::string& action) {
+constexpr std::string_view kWidgetPrefix = "widgets.";
+
+// The gallery's submenu: an item per widget, its action "widgets." and the kind.
+Item widgetsItem() {
+    Item widgets = nativeItem("widgets", WidgetGallery::kMenuTitle);
+    for (const std::string_view kind : PlannerWidgets::kinds(false))
+        widgets.submenu.push_back(
+            nativeItem(std::string(kWidgetPrefix) + std::string(kind), std::string(PlannerWidgets::displayName(kind))));
+    return widgets;
+}
+
+// Every item, those of submenus after the one that opens them, in menu order.
+void eachItem(const std::vector<Item>& items, const std::function<void(const Item&)>& visit) {
+    for (const Item& item : items) {
+        visit(item);
+        eachItem(item.submenu, visit);
+    }
+}
+
+void eachItem(const std::function<void(const Item&)>& visit) {
     for (const auto& menu : PlannerCommands::menus())
-        for (const auto& section : menu.sections)
-            for (const Item& item : section)
-                if (item.action == action) return &item;
-    return nullptr;
+        for (const auto& section : menu.sections) eachItem(section, visit);
+}
+
+const Item* findItem(const std::string& action) {
+    const Item* found = nullptr;
+    eachItem([&](const Item& item) {
+        if (!found && item.action == action) found = &item;
+    });
+    return found;
+}
+
+// The widget kind of a gallery item's action, or empty.
+std::string_view widgetKind(std::string_view action) {
+    return action.starts_with(kWidgetPrefix) ? action.substr(kWidgetPrefix.size()) : std::string_view();
 }
 
 }  // namespace
@@ -51,7 +83,7 @@ const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
               pageItem("assignments", "Assignments", "navigate('assignments')"),
               pageItem("calendar", "Calendar", "navigate('calendar')"),
               pageItem("grades", "Grades", "navigate('grades')")},
-             {nativeItem("floatingTimer", "Floating Timer", "<Control><Alt>t")},
+             {nativeItem("floatingTimer", "Floating Timer", "<Control><Alt>t"), widgetsItem()},
              {nativeItem("reload", "Reload", "<Control>r")},
          }},
         {"Tools",
@@ -69,15 +101,14 @@ const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
 
 std::vector<PlannerCommands::Accelerator> PlannerCommands::accelerators() {
     std::vector<Accelerator> keys;
-    for (const auto& menu : menus())
-        for (const auto& section : menu.sections)
-            for (const Item& item : section)
-                if (item.accelerator) keys.push_back({*item.accelerator, item.title});
+    eachItem([&keys](const Item& item) {
+        if (item.accelerator) keys.push_back({*item.accelerator, item.title});
+    });
     return keys;
 }
 
-PlannerCommands::PlannerCommands(WebController& web, Updates& updates, Natives natives)
-    : web_(web), updates_(updates), natives_(std::move(natives)) {
+PlannerCommands::PlannerCommands(WebController& web, Updates& updates, WidgetGallery& widgets, Natives natives)
+    : web_(web), updates_(updates), widgets_(widgets), natives_(std::move(natives)) {
     const auto log = natives_.log ? natives_.log : [](const std::string&) {};
     auto orLog = [&log](std::function<void()>& native, const std::string& name) {
         if (!native) native = [log, name] { log("not yet built: " + name); };
@@ -107,10 +138,19 @@ bool PlannerCommands::enabled(const std::string& action) const {
     return false;
 }
 
+std::string PlannerCommands::title(const std::string& action) const {
+    const Item* item = findItem(action);
+    if (!item) return "";
+    const std::string_view kind = widgetKind(action);
+    return kind.empty() ? item->title : widgets_.title(kind);
+}
+
 void PlannerCommands::activate(const std::string& action) {
     const Item* item = findItem(action);
     if (!item || !enabled(action)) return;
-    if (item->script) {
+    if (const std::string_view kind = widgetKind(action); !kind.empty()) {
+        widgets_.choose(kind);
+    } else if (item->script) {
         // A key can outrun the menu's enabled state: the page is asked only while it is ready.
         web_.callIfReady(*item->script);
     } else if (action == "about") {
@@ -134,7 +174,8 @@ void PlannerCommands::reload() {
 
 void PlannerCommands::observe(std::function<void()> changed) {
     web_.state.observe(changed);
-    web_.snapshot.observe(std::move(changed));
+    web_.snapshot.observe(changed);
+    widgets_.observe(std::move(changed));
 }
 
 morvane::Task<void> openMacSettings(WebController& web, std::function<void()> showMainWindow) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Widgets/WidgetGallery.h"
 #include "App/Updates.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
@@ -13,8 +14,9 @@ namespace talvor {
 
 // The program's menus, as data: what each item is called, its key, when it is enabled and what
 // it does. Most items call one of the page's functions, and only while the page is usable; the
-// rest act natively. The menu adapter draws `menus()`, asks `enabled` again after `observe`
-// fires, and hands each chosen item to `activate`. Main loop only.
+// rest act natively. The widget gallery's items say what they do as the desktop is now, so the
+// menu adapter draws `menus()` with `title`'s texts, asks `title` and `enabled` again after
+// `observe` fires, and hands each chosen item to `activate`. Main loop only.
 class PlannerCommands {
 public:
     enum class Enabled { always, whenReady, whenUpdaterCanCheck };
@@ -26,6 +28,8 @@ public:
         Enabled enabled = Enabled::always;
         // The page call, for the items that are one.
         std::optional<std::string> script;
+        // The items of the submenu an item opens; such an item does nothing itself.
+        std::vector<Item> submenu{};
     };
     using Section = std::vector<Item>;
     struct Menu {
@@ -46,7 +50,7 @@ public:
         std::function<void(const std::string& line)> log;
     };
 
-    PlannerCommands(WebController& web, Updates& updates, Natives natives);
+    PlannerCommands(WebController& web, Updates& updates, WidgetGallery& widgets, Natives natives);
 
     // The application menu "Talvor Planner", then File, View and Tools.
     [[nodiscard]] static const std::vector<Menu>& menus();
@@ -57,6 +61,8 @@ public:
     // not matter here.
     [[nodiscard]] bool ready() const;
     [[nodiscard]] bool enabled(const std::string& action) const;
+    // What the item says now; empty for an unknown item.
+    [[nodiscard]] std::string title(const std::string& action) const;
     // Runs the item's action; an unknown or disabled item does nothing.
     void activate(const std::string& action);
     // Told whenever what `enabled` answers may have changed.
@@ -67,6 +73,7 @@ private:
 
     WebController& web_;
     Updates& updates_;
+    WidgetGallery& widgets_;
     Natives natives_;
 };
 

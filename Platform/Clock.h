@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace talvor {
 
@@ -38,6 +40,23 @@ template <class Unit>
 }
 [[nodiscard]] inline double milliseconds(Clock::Instant instant) {
     return count<std::chrono::milliseconds>(instant);
+}
+
+// The instant `milliseconds` after 1970, cut to whole milliseconds; none for NaN and beyond what
+// an instant holds (nanoseconds in 64 bits, about 292 years either side: none past 290).
+[[nodiscard]] inline std::optional<Clock::Instant> instantAt(double milliseconds) {
+    constexpr double kLimit = 9.15e12;
+    if (!(std::fabs(milliseconds) <= kLimit)) return std::nullopt;
+    return Clock::Instant(std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds)));
+}
+// `minutes` before `instant`, as `instantAt` takes it; none past the ends.
+[[nodiscard]] inline std::optional<Clock::Instant> minutesBefore(Clock::Instant instant, std::int64_t minutes) {
+    return instantAt(milliseconds(instant) - static_cast<double>(minutes) * 60'000.0);
+}
+// The same for seconds, read to the nearest millisecond: the local days' instants are whole
+// milliseconds, which a count of seconds holds only nearly.
+[[nodiscard]] inline std::optional<Clock::Instant> instantAtSeconds(double seconds) {
+    return instantAt(std::round(seconds * 1000));
 }
 
 }  // namespace since1970

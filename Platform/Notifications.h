@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Morvane/Runtime/Task.h"
+#include "Platform/Clock.h"
+#include "Platform/LocalDays.h"
 
 namespace talvor {
 
@@ -37,11 +39,18 @@ public:
         friend bool operator==(const Content&, const Content&) = default;
     };
 
-    // Delivered at the start of the first local minute (wall clock, current zone) matching
-    // these fields, counted from the minute the request was added; not repeating.
+    // Delivered at the start of the first local minute (wall clock, in the program's zone, which
+    // the features and the centre share) matching these fields, counted from the minute the
+    // request was added; not repeating.
     struct CalendarTrigger {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0;
         friend bool operator==(const CalendarTrigger&, const CalendarTrigger&) = default;
+
+        // The minute of `instant` in `zone`, seconds dropped.
+        [[nodiscard]] static CalendarTrigger minuteOf(Clock::Instant instant, const icu::TimeZone& zone) {
+            const LocalDays::WallTime wall = LocalDays::wallTime(since1970::seconds(instant), zone);
+            return {wall.date.year, wall.date.month, wall.date.day, wall.hour, wall.minute};
+        }
     };
     // Delivered this many seconds after it was added; not repeating.
     struct IntervalTrigger {

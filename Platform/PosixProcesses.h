@@ -8,6 +8,7 @@ namespace talvor {
 class PosixProcesses final : public Processes {
 public:
     morvane::Task<std::optional<Result>> run(std::vector<std::string> command) override;
+    morvane::Task<std::optional<int>> runSharingOutput(std::vector<std::string> command) override;
 };
 
 }  // namespace talvor

@@ -22,6 +22,10 @@ public:
     // its standard error discarded, and waits off the main loop until it ends. None when it
     // could not be started or was ended by a signal.
     virtual morvane::Task<std::optional<Result>> run(std::vector<std::string> command) = 0;
+    // Runs `command` as `run` does, its output and errors going where this program's go, and
+    // waits for its own end only: a program it starts to run on (talvor-widgets' host) keeps
+    // those streams and is not waited for. Its exit status, or none as with `run`.
+    virtual morvane::Task<std::optional<int>> runSharingOutput(std::vector<std::string> command) = 0;
 };
 
 }  // namespace talvor

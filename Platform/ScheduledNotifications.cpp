@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include "Morvane/JSON/JSONObject.h"
@@ -14,6 +13,7 @@
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Model/RecordReading.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/LocalDays.h"
 #include "Platform/ShortQuote.h"
 
 namespace talvor {
@@ -145,8 +145,7 @@ morvane::Task<void> ScheduledNotifications::add(Request request) {
     const Instant now = deps_.clock.now();
     std::optional<Instant> fire;
     if (const auto* calendar = std::get_if<CalendarTrigger>(&request.trigger)) {
-        const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-        fire = fireTime(*calendar, now, *zone);
+        fire = fireTime(*calendar, now, deps_.zone);
     } else if (const auto* interval = std::get_if<IntervalTrigger>(&request.trigger)) {
         const double seconds = std::isfinite(interval->seconds) ? std::clamp(interval->seconds, 0.0, 1e11) : 0.0;
         fire = now + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
@@ -187,23 +186,14 @@ std::optional<Instant> ScheduledNotifications::fireTime(const CalendarTrigger& t
                                                         const icu::TimeZone& zone) {
     // A lenient calendar would carry an hour of 24 or a minute of 60 into the next field.
     if (trigger.hour < 0 || trigger.hour > 23 || trigger.minute < 0 || trigger.minute > 59) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    calendar.setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    const LocalDays::Date date{trigger.year, trigger.month, trigger.day};
     const double added = millisOf(addedAt);
-    for (const UCalendarWallTimeOption repeated : {UCAL_WALLTIME_FIRST, UCAL_WALLTIME_LAST}) {
-        calendar.setRepeatedWallTimeOption(repeated);
-        calendar.clear();
-        calendar.set(trigger.year, trigger.month - 1, trigger.day, trigger.hour, trigger.minute, 0);
-        const UDate start = calendar.getTime(status);
-        if (U_FAILURE(status)) return std::nullopt;
+    for (const bool later : {false, true}) {
+        const double start = LocalDays::onDate(date, trigger.hour, trigger.minute, zone, later);
         // A day the month does not have rolls over; such fields name no time.
-        if (calendar.get(UCAL_EXTENDED_YEAR, status) != trigger.year ||
-            calendar.get(UCAL_MONTH, status) != trigger.month - 1 || calendar.get(UCAL_DATE, status) != trigger.day ||
-            U_FAILURE(status))
-            return std::nullopt;
-        if (start + static_cast<double>(kMinute.count()) > added) return instantOf(start);
+        if (std::isnan(start) || LocalDays::date(start, zone) != date) return std::nullopt;
+        if (std::round(start * 1000) + static_cast<double>(kMinute.count()) > added)
+            return since1970::instantAtSeconds(start);
     }
     return std::nullopt;
 }

@@ -46,6 +46,8 @@ public:
         Files& files;
         std::filesystem::path file;
         const Clock& clock;
+        // The zone of the calendar triggers' fields: the program's, which the features use too.
+        const icu::TimeZone& zone;
         Log log;
     };
 

@@ -12,6 +12,14 @@ inline constexpr std::string_view kStudyTimer = "StudyTimer";
 inline constexpr std::string_view kStreak = "Streak";
 inline constexpr std::string_view kStudyTimerControl = "StudyTimerControl";
 
+// A widget's name as the gallery and its window show it: "Due Today"; the kind itself for
+// another.
+[[nodiscard]] inline std::string_view displayName(std::string_view kind) {
+    if (kind == kDueToday) return "Due Today";
+    if (kind == kStudyTimer) return "Study Timer";
+    return kind;
+}
+
 // The bundle, in order: the four widgets, then the control where the host offers controls.
 [[nodiscard]] inline std::vector<std::string_view> kinds(bool offersControls) {
     std::vector<std::string_view> out{kDueToday, kSchedule, kStudyTimer, kStreak};

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 
 namespace talvor {
 

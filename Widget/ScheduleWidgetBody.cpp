@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "Platform/LocalDays.h"
 #include "Platform/Palette.h"
-#include "Shared/LocalDays.h"
 #include "Widget/FeedColor.h"
 #include "Widget/StudyTimerControl.h"
 #include "Widget/WidgetIntents.h"

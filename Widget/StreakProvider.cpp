@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 
 namespace talvor {
 

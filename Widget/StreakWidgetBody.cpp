@@ -7,7 +7,9 @@
 #include <utility>
 
 #include <unicode/dtfmtsym.h>
-#include <unicode/gregocal.h>
+#include <unicode/ucal.h>
+
+#include "Platform/LocalDays.h"
 
 namespace talvor {
 namespace {
@@ -70,12 +72,7 @@ private:
         return {};
     }
 
-    [[nodiscard]] int hour() const {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::GregorianCalendar calendar(zone_, locale_, status);
-        calendar.setTime(entry_.date * 1000.0, status);
-        return calendar.get(UCAL_HOUR_OF_DAY, status);
-    }
+    [[nodiscard]] int hour() const { return LocalDays::wallTime(entry_.date, zone_).hour; }
 
     [[nodiscard]] std::string headline(bool brief) const {
         switch (mood_.kind) {
@@ -135,10 +132,8 @@ private:
     }
 
     [[nodiscard]] std::string weekday(double date) const {
+        const int day = UCAL_SUNDAY + LocalDays::wallTime(date, zone_).weekday;
         UErrorCode status = U_ZERO_ERROR;
-        icu::GregorianCalendar calendar(zone_, locale_, status);
-        calendar.setTime(date * 1000.0, status);
-        const int day = calendar.get(UCAL_DAY_OF_WEEK, status);
         icu::DateFormatSymbols symbols(locale_, status);
         int32_t count = 0;
         const icu::UnicodeString* names =

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Morvane/JSON/Text.h"
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
 

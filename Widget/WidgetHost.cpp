@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ranges>
 
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 #include "Widget/DueTodayWidgetBody.h"
 #include "Widget/PlannerWidgets.h"
 #include "Widget/ScheduleWidgetBody.h"

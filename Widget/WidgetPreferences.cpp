@@ -122,6 +122,12 @@ bool WidgetPreferences::anySetUp(const Files& files, const Folders& folders) {
     return files.exists(file(folders));
 }
 
+std::vector<ShownWidget> WidgetPreferences::read(Files& files, const std::filesystem::path& file,
+                                                 morvane::MainLoop& loop, const Log& log) {
+    FileDefaults defaults(files, file, loop, log ? log : Log([](const std::string&) {}));
+    return WidgetPreferences(defaults).widgets();
+}
+
 std::vector<ShownWidget> WidgetPreferences::widgets() const {
     std::vector<ShownWidget> out;
     const auto value = defaults_.value(kKey);

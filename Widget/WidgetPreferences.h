@@ -52,6 +52,10 @@ public:
     };
 
     [[nodiscard]] std::vector<ShownWidget> widgets() const;
+    // The widgets in `file` as it is now, as a reader apart from its writers sees them (--list,
+    // the planner's menus): without the lock, as writers replace the file in one step.
+    [[nodiscard]] static std::vector<ShownWidget> read(Files& files, const std::filesystem::path& file,
+                                                       morvane::MainLoop& loop, const Log& log);
     // Adds the kind, or changes its family when it is already there. A new widget's first place
     // lies within the area, down a column from its top left and then down the next column to
     // the right, clear of every widget already placed; on an area too full for it, at the area's

@@ -51,4 +51,13 @@ WidgetsCommandLine WidgetsCommandLine::parse(const std::vector<std::string>& arg
     return out;
 }
 
+std::filesystem::path WidgetsCommandLine::beside(const std::filesystem::path& planner) {
+    return planner.parent_path() / "talvor-widgets";
+}
+
+std::vector<std::string> WidgetsCommandLine::command(const std::filesystem::path& program, bool add,
+                                                     std::string_view kind) {
+    return {program.string(), add ? "--add" : "--remove", std::string(kind)};
+}
+
 }  // namespace talvor

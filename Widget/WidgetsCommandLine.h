@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Widget/WidgetView.h"
@@ -23,6 +25,13 @@ struct WidgetsCommandLine {
         "KIND: \"due today\", \"schedule\", \"streak\" or \"study timer\".\n";
 
     [[nodiscard]] static WidgetsCommandLine parse(const std::vector<std::string>& arguments);
+
+    // talvor-widgets, installed beside `planner` (the planner's own executable).
+    [[nodiscard]] static std::filesystem::path beside(const std::filesystem::path& planner);
+    // The command that adds `kind` in its own family, or removes it: `program`, then the
+    // arguments, each a word of its own.
+    [[nodiscard]] static std::vector<std::string> command(const std::filesystem::path& program, bool add,
+                                                          std::string_view kind);
 };
 
 }  // namespace talvor

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Platform/Linux/DetachedProcess.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GioAppActions.h"
+#include "Platform/Linux/GioFileWatch.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkAppearance.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
@@ -29,6 +31,7 @@
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
 #include "Shared/WidgetTicks.h"
+#include "Widget/PlannerWidgets.h"
 #include "Widget/WidgetHost.h"
 #include "Widget/WidgetIntents.h"
 #include "Widget/WidgetLayout.h"
@@ -42,12 +45,6 @@ using namespace talvor;
 
 void writeLog(const std::string& line) {
     std::fprintf(stderr, "talvor-widgets: %s\n", line.c_str());
-}
-
-std::string displayName(std::string_view kind) {
-    if (kind == "DueToday") return "Due Today";
-    if (kind == "StudyTimer") return "Study Timer";
-    return std::string(kind);
 }
 
 // Everything the running host holds, made once GTK has started as the one instance.
@@ -79,13 +76,6 @@ struct Host {
         reconfigure();
     }
 
-    ~Host() {
-        if (monitor) {
-            monitorChanged.disconnect();
-            g_object_unref(monitor);
-        }
-    }
-
     // Which widgets show, from the preferences file as it is now (the command line changes it);
     // with none the host ends.
     void reconfigure() {
@@ -112,7 +102,8 @@ struct Host {
         if (found == windows.end()) {
             const std::string kind = widget.kind;
             auto window = std::make_unique<GtkDesktopWidget>(
-                gtk, displayName(kind), static_cast<int>(widget.x), static_cast<int>(widget.y),
+                gtk, std::string(PlannerWidgets::displayName(kind)), static_cast<int>(widget.x),
+                static_cast<int>(widget.y),
                 GtkDesktopWidget::Events{
                     .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
                     .moved =
@@ -158,16 +149,7 @@ struct Host {
     // the planner has not yet (a folder that is not there cannot be watched).
     void watchFeed() {
         SharedFolder::makeFolders(folders.support);
-        GFile* file = g_file_new_for_path(WidgetData::file(folders.support).c_str());
-        monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
-        g_object_unref(file);
-        if (!monitor) return;
-        monitorChanged = SignalConnection::connect<void(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent)>(
-            monitor, "changed", [this](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event) {
-                if (event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED)
-                    return;  // a write still under way; its end comes as CHANGES_DONE
-                host.feedChanged();
-            });
+        feedWatch.emplace(WidgetData::file(folders.support), [this] { host.feedChanged(); });
     }
 
     struct Shown {
@@ -192,8 +174,7 @@ struct Host {
     std::map<std::string, Shown> windows;
     WidgetHost host;
     GioAppActions actions;
-    GFileMonitor* monitor = nullptr;
-    SignalConnection monitorChanged;
+    std::optional<GioFileWatch> feedWatch;
     bool ending = false;
 };
 
@@ -217,8 +198,7 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
     bool removed = false;
     switch (line.action) {
         case WidgetsCommandLine::Action::list: {
-            FileDefaults defaults(files, file, loop, writeLog);
-            for (const ShownWidget& widget : WidgetPreferences(defaults).widgets())
+            for (const ShownWidget& widget : WidgetPreferences::read(files, file, loop, writeLog))
                 std::printf("%s %s %g %g\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
                             widget.x, widget.y);
             return 0;

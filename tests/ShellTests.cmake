@@ -95,6 +95,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "MprisPlayersDisplay|MprisPlayersDisplay.*|600|parallel|"
   # The widgets' host draws on the desktop and its buttons are clicked.
   "WidgetHostDisplay|WidgetHostDisplay.*|600|serial|"
+  # The widget gallery's menus: keys pressed in the menu bar, under openbox.
+  "WidgetGalleryDisplay|WidgetGalleryDisplay.*|600|serial|"
   # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
   "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900")
 set(TALVOR_ISOLATED_DISPLAY_FILTERS "")

@@ -19,7 +19,9 @@
 #include "Platform/Linux/WindowFocus.h"
 #include "Platform/ShortcutsTool.h"
 #include "Platform/UUID.h"
+#include "Widget/WidgetPreferences.h"
 #include "Widget/WidgetTimeline.h"
+#include "Widget/WidgetsCommandLine.h"
 
 namespace talvor {
 
@@ -37,16 +39,19 @@ AppDelegate::Features delegateFeatures(const Folders& folders) {
     return features;
 }
 
+std::vector<GtkMenus::Item> drawnItems(const std::vector<PlannerCommands::Item>& items) {
+    std::vector<GtkMenus::Item> drawn;
+    for (const PlannerCommands::Item& item : items)
+        drawn.push_back({item.action, item.title, item.accelerator, drawnItems(item.submenu)});
+    return drawn;
+}
+
 // The program's menus as the menu bar draws them.
 std::vector<GtkMenus::Menu> menuBar() {
     std::vector<GtkMenus::Menu> menus;
     for (const PlannerCommands::Menu& menu : PlannerCommands::menus()) {
         GtkMenus::Menu drawn{menu.title, {}};
-        for (const PlannerCommands::Section& section : menu.sections) {
-            auto& items = drawn.sections.emplace_back();
-            for (const PlannerCommands::Item& item : section)
-                items.push_back({item.action, item.title, item.accelerator});
-        }
+        for (const PlannerCommands::Section& section : menu.sections) drawn.sections.push_back(drawnItems(section));
         menus.push_back(std::move(drawn));
     }
     return menus;
@@ -95,7 +100,9 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       idle({web, services.defaults, services.presence, services.note, services.systemClock}),
       timerHotKey({web, services.hud, services.beep, services.systemClock}),
       clock(web, services.systemClock),
-      commands(web, updates, commandNatives()),
+      widgets({services.files, services.loop, services.processes, WidgetPreferences::file(services.folders),
+               WidgetsCommandLine::beside(services.executable), writeLog}),
+      commands(web, updates, widgets, commandNatives()),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
                      [this] { delegate.showMainWindow(); }, services.systemClock, &services.pictures}),
@@ -105,7 +112,8 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                        if (windowId == "main") services.windows.showMainWindow();
                    }),
       timerControl({web, services.systemClock, services.statusItem, *services.zone, services.locale,
-                    [this](const std::string& url) { delegate.open({url}); }}),
+                    [this](const std::string& url) { delegate.open({url}); },
+                    [this] { return std::vector<MenuItem>{widgets.menuItem()}; }}),
       panel({web, services.panelWindow, services.windows, services.beep, services.defaults, services.loginItem, clock,
              *services.zone, services.locale, panelServices()}),
       shield({web, services.defaults, *services.desktopApplications, services.scripts, services.shieldNote, clock.now(),
@@ -117,10 +125,14 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
     welcome.decide(services.launchedBefore);
     menus.emplace(services.gtk, menuBar(),
                   GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
-                                     [this](const std::string& action) { return commands.enabled(action); }});
+                                     [this](const std::string& action) { return commands.enabled(action); },
+                                     [this](const std::string& action) { return commands.title(action); }});
     commands.observe([this] {
         if (menus) menus->refresh();
     });
+    widgets.observe([this] { timerControl.refresh(); });
+    // Also when a terminal's talvor-widgets, or a second planner's menu, added or removed one.
+    widgetsWatch.emplace(WidgetPreferences::file(services.folders), [this] { widgets.refresh(); });
     services.statusItem.setOpenPanel([this] { panel.open(); });
     intents.offer(services.appActions);
     doNotDisturbFocus.offer(services.appActions);

@@ -2,8 +2,9 @@
 
 // The program's features over its services: the web controller, the one door to the page, with
 // the snapshot's consumers it hands every snapshot to; the main window, the notifications, quick
-// add, the timer's hot keys and panels, the menus, the status item's label and panel, the dock,
-// the settings page's side and the desktop's search; and the delegate that launches them.
+// add, the timer's hot keys and panels, the menus and their widget gallery, the status item's
+// label and panel, the dock, the settings page's side and the desktop's search; and the
+// delegate that launches them.
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,7 @@
 #include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Features/TimerCommands/TimerControlMenu.h"
 #include "App/Features/TimerCommands/TimerHotKey.h"
+#include "App/Features/Widgets/WidgetGallery.h"
 #include "App/MenuBar/MenuBarClock.h"
 #include "App/MenuBar/MenuBarLabel.h"
 #include "App/MenuBar/MenuBarPanel.h"
@@ -40,6 +42,7 @@
 #include "App/Web/WebController.h"
 #include "App/Window/MainWindow.h"
 #include "App/Window/Welcome.h"
+#include "Platform/Linux/GioFileWatch.h"
 #include "Platform/Linux/GtkMenus.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 
@@ -97,6 +100,10 @@ struct ProgramFeatures {
     // The timer's hot keys and display, running late, and the one-second clock.
     TimerHotKey timerHotKey;
     MenuBarClock clock;
+    // The widgets to add or remove, in the menu bar and the status item's menu, and the watch on
+    // talvor-widgets' preferences that keeps them as the desktop is.
+    WidgetGallery widgets;
+    std::optional<GioFileWatch> widgetsWatch;
     // The menu bar; its Quit asks the program to quit as the desktop does.
     PlannerCommands commands;
     std::optional<GtkMenus> menus;

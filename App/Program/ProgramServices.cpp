@@ -9,6 +9,7 @@
 #include "Platform/Linux/SessionBus.h"
 #include "Platform/UUID.h"
 #include "Widget/WidgetPreferences.h"
+#include "Widget/WidgetsCommandLine.h"
 
 namespace talvor {
 
@@ -47,6 +48,7 @@ void writeLog(const std::string& line) {
 ProgramServices::ProgramServices(GtkApplication* application, const std::filesystem::path& executable,
                                  morvane::MainLoop& loop)
     : gtk(application),
+      loop(loop),
       executable(executable),
       resources(resourceFolder(executable)),
       folders(Folders::fromEnvironment()),
@@ -56,7 +58,7 @@ ProgramServices::ProgramServices(GtkApplication* application, const std::filesys
                                      writeLog)),
       windows(application, resources / "main-window.css"),
       notificationServer(writeLog),
-      notifications({notificationServer, files, folders.support / "notifications.json", systemClock, writeLog}),
+      notifications({notificationServer, files, folders.support / "notifications.json", systemClock, *zone, writeLog}),
       activation(application),
       openedFiles({launcher, mimeTypes, openedFilesFolder, newUUID}),
       loginItem(g_get_user_config_dir(), executable) {}
@@ -97,7 +99,7 @@ void ProgramServices::startWidgetHost() const {
     // A host with nothing to show would end at once: not started, it leaves the processor to the
     // page that is loading.
     if (!WidgetPreferences::anySetUp(files, folders)) return;
-    if (const auto error = startDetached((executable.parent_path() / "talvor-widgets").string()))
+    if (const auto error = startDetached(WidgetsCommandLine::beside(executable).string()))
         writeLog("the widgets' host did not start: " + *error);
 }
 

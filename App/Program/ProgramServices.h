@@ -90,6 +90,7 @@ struct ProgramServices {
     [[nodiscard]] GtkWindow* mainWindowOfView() const;
 
     GtkApplication* gtk;
+    morvane::MainLoop& loop;
     // The wall clock every part reads, made first: some read it as they are made.
     SystemClock systemClock;
     std::filesystem::path executable;
@@ -103,6 +104,8 @@ struct ProgramServices {
     FileDefaults defaults;
     AppProperties properties;
     GtkWindows windows;
+    // The program's zone, read once: every feature and the notification centre count local days in it.
+    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     DBusNotificationServer notificationServer;
     ScheduledNotifications notifications;
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
@@ -118,7 +121,6 @@ struct ProgramServices {
         writeLog, [this] { return MacSettings::calendarSync(defaults) || MacSettings::remindersSync(defaults); }};
     // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
     BusWidgetCenter widgetHost;
-    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
     icu::Locale locale = icu::Locale::getDefault();
     LinuxHotKeys hotKeys{writeLog, &defaults};
     // The desktop's other applications; no program here takes scripts, so the music players

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include "App/Services/PlannerSnapshot.h"
+#include "Platform/LocalDays.h"
 
 namespace talvor {
 
@@ -33,16 +33,8 @@ public:
     [[nodiscard]] std::string text(std::string_view dueDate);
 
 private:
-    struct Day {
-        int year, month, date;
-        friend bool operator==(const Day&, const Day&) = default;
-    };
-    // The local day of a moment, `plusDays` later.
-    std::optional<Day> localDay(double at, int plusDays);
-
     const DueClock& clock_;
-    std::unique_ptr<icu::Calendar> calendar_;
-    std::optional<Day> today_, tomorrow_;
+    LocalDays::Date today_, tomorrow_;
 };
 
 // One due date's short text.

@@ -91,20 +91,10 @@ std::optional<PlannerSnapshot::Instant> PlannerSnapshot::parseDue(std::string_vi
     return DueReader(zone).parse(text);
 }
 
-std::optional<PlannerSnapshot::Instant> PlannerSnapshot::parseDue(std::string_view text) {
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    return parseDue(text, *zone);
-}
-
 bool PlannerSnapshot::Item::hasTime(const icu::TimeZone& zone) const {
     const DueReader reader(zone);
     const auto due = reader.parse(dueDate);
     return due && reader.hasTime(*due);
-}
-
-bool PlannerSnapshot::Item::hasTime() const {
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    return hasTime(*zone);
 }
 
 std::int64_t PlannerSnapshot::secondsLeft(Instant now) const {

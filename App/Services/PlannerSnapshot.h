@@ -31,7 +31,6 @@ struct PlannerSnapshot {
         friend bool operator==(const Item&, const Item&) = default;
         // False for a due date at 23:59 local time (the page's "no time") and for one that
         // does not read.
-        [[nodiscard]] bool hasTime() const;
         [[nodiscard]] bool hasTime(const icu::TimeZone& zone) const;
     };
     struct Timer {
@@ -124,7 +123,6 @@ struct PlannerSnapshot {
 
     // RFC 3339 with or without a fraction, else a local wall-clock time in `zone`
     // ("yyyy-MM-dd'T'HH:mm:ss.SSS", "…:ss", "…HH:mm", "yyyy-MM-dd"); the whole text or none.
-    [[nodiscard]] static std::optional<Instant> parseDue(std::string_view text);
     [[nodiscard]] static std::optional<Instant> parseDue(std::string_view text, const icu::TimeZone& zone);
     // `parseDue` and `Item::hasTime` for many due dates in one zone.
     using DueReader = talvor::DueReader;

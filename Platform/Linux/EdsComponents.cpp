@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include <unicode/gregocal.h>
+#include "Platform/LocalDays.h"
 
 namespace talvor::EdsComponents {
 
@@ -20,28 +20,22 @@ struct TimeHandle {
     ICalTime* time;
 };
 
-double wallSeconds(int year, int month, int day, int hour, int minute, int second, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone, status);
-    calendar.clear();
-    calendar.set(year, month - 1, day, hour, minute, second);
-    return calendar.getTime(status) / 1000;
+double startOfDate(int year, int month, int day, const icu::TimeZone& zone) {
+    return LocalDays::onDate({year, month, day}, 0, 0, zone);
 }
 
 CalendarStore::DueComponents wallFields(double seconds, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::GregorianCalendar calendar(zone, status);
-    calendar.setTime(seconds * 1000, status);
-    return {calendar.get(UCAL_YEAR, status), calendar.get(UCAL_MONTH, status) + 1, calendar.get(UCAL_DATE, status),
-            calendar.get(UCAL_HOUR_OF_DAY, status), calendar.get(UCAL_MINUTE, status)};
+    const LocalDays::WallTime wall = LocalDays::wallTime(seconds, zone);
+    return {wall.date.year, wall.date.month, wall.date.day, wall.hour, wall.minute};
 }
 
 // Seconds since 1970 of a date-time: UTC, in its own zone, or floating in the local zone.
 double secondsOf(ICalTime* time, const icu::TimeZone& zone) {
     if (i_cal_time_is_utc(time)) return double(i_cal_time_as_timet(time));
     if (ICalTimezone* own = i_cal_time_get_timezone(time)) return double(i_cal_time_as_timet_with_zone(time, own));
-    return wallSeconds(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time),
-                       i_cal_time_get_hour(time), i_cal_time_get_minute(time), i_cal_time_get_second(time), zone);
+    return LocalDays::onDate({i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time)},
+                             i_cal_time_get_hour(time), i_cal_time_get_minute(time), zone) +
+           i_cal_time_get_second(time);
 }
 
 ICalTime* utcTime(double seconds) {
@@ -74,7 +68,7 @@ Item itemOf(ICalComponent* component, const std::string& sourceUid) {
 std::optional<double> instantOf(ICalTime* time, const icu::TimeZone& zone) {
     if (!time || i_cal_time_is_null_time(time)) return std::nullopt;
     if (!i_cal_time_is_date(time)) return secondsOf(time, zone);
-    return wallSeconds(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time), 0, 0, 0, zone);
+    return startOfDate(i_cal_time_get_year(time), i_cal_time_get_month(time), i_cal_time_get_day(time), zone);
 }
 
 bool completed(ICalComponent* component) {
@@ -140,9 +134,9 @@ void applyEvent(ICalComponent* component, const CalendarStore::Event& event, con
     if (!event.start) return;
     if (event.allDay) {
         // A day's event ends, in iCalendar, on the next date.
-        const auto day = wallFields(*event.start, zone);
+        const LocalDays::Date day = LocalDays::date(*event.start, zone);
         const TimeHandle start(dateOf(day.year, day.month, day.day));
-        const auto next = wallFields(wallSeconds(day.year, day.month, day.day + 1, 12, 0, 0, zone), zone);
+        const LocalDays::Date next = LocalDays::date(LocalDays::startOfDayAfter(*event.start, 1, zone), zone);
         const TimeHandle end(dateOf(next.year, next.month, next.day));
         i_cal_component_set_dtstart(component, start.time);
         i_cal_component_set_dtend(component, end.time);

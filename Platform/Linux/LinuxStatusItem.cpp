@@ -59,7 +59,7 @@ void LinuxStatusItem::appear() {
 }
 
 LinuxStatusItem::~LinuxStatusItem() {
-    entries_.clear();
+    activations_.clear();
     activated_.disconnect();
     connected_.disconnect();
     if (indicator_) app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
@@ -95,39 +95,64 @@ void LinuxStatusItem::setText(const std::string& text) {
 }
 
 void LinuxStatusItem::setMenuItems(std::vector<MenuItem> items) {
-    // Entries that read as before stay (they reach the new actions by index): the desktop's
+    // Entries that read as before stay (they reach the new actions by place): the desktop's
     // copy of the menu changes only when the student would see a change.
     if (readAlike(items, items_)) {
         items_ = std::move(items);
         return;
     }
     // The old entries go, "Open Panel" stays last.
-    for (Entry& entry : entries_) gtk_widget_destroy(entry.widget);
+    activations_.clear();
+    for (GtkWidget* widget : entries_) gtk_widget_destroy(widget);
     entries_.clear();
     items_ = std::move(items);
     for (std::size_t index = 0; index < items_.size(); ++index) {
-        const MenuItem& item = items_[index];
-        Entry entry;
-        entry.widget =
-            item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
-        gtk_widget_set_sensitive(entry.widget, item.enabled);
-        if (!item.separator)
-            entry.activated =
-                SignalConnection::connect<void(GtkMenuItem*)>(entry.widget, "activate", [this, index](GtkMenuItem*) {
-                    // A copy: the action may hand the menu new entries.
-                    const std::function<void()> action = index < items_.size() ? items_[index].action : nullptr;
-                    if (action) action();
-                });
-        gtk_menu_shell_insert(GTK_MENU_SHELL(menu_.get()), entry.widget, int(index));
-        gtk_widget_show(entry.widget);
-        entries_.push_back(std::move(entry));
+        GtkWidget* widget = entry(items_[index], {index});
+        gtk_menu_shell_insert(GTK_MENU_SHELL(menu_.get()), widget, int(index));
+        entries_.push_back(widget);
     }
     if (!items_.empty()) {
-        Entry divider{gtk_separator_menu_item_new(), {}};
-        gtk_menu_shell_insert(GTK_MENU_SHELL(menu_.get()), divider.widget, int(items_.size()));
-        gtk_widget_show(divider.widget);
-        entries_.push_back(std::move(divider));
+        GtkWidget* divider = gtk_separator_menu_item_new();
+        gtk_menu_shell_insert(GTK_MENU_SHELL(menu_.get()), divider, int(items_.size()));
+        gtk_widget_show(divider);
+        entries_.push_back(divider);
     }
+}
+
+GtkWidget* LinuxStatusItem::entry(const MenuItem& item, const std::vector<std::size_t>& place) {
+    GtkWidget* widget =
+        item.separator ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_label(item.title.c_str());
+    gtk_widget_set_sensitive(widget, item.enabled);
+    gtk_widget_show(widget);
+    if (item.separator) return widget;
+    if (!item.submenu.empty()) {
+        GtkWidget* submenu = gtk_menu_new();
+        for (std::size_t index = 0; index < item.submenu.size(); ++index) {
+            std::vector<std::size_t> inner = place;
+            inner.push_back(index);
+            gtk_menu_shell_append(GTK_MENU_SHELL(submenu), entry(item.submenu[index], inner));
+        }
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+        return widget;
+    }
+    activations_.push_back(
+        SignalConnection::connect<void(GtkMenuItem*)>(widget, "activate", [this, place](GtkMenuItem*) {
+            // A copy: the action may hand the menu new entries.
+            const std::function<void()> action = actionAt(place);
+            if (action) action();
+        }));
+    return widget;
+}
+
+std::function<void()> LinuxStatusItem::actionAt(const std::vector<std::size_t>& place) const {
+    const std::vector<MenuItem>* level = &items_;
+    const MenuItem* found = nullptr;
+    for (const std::size_t index : place) {
+        if (index >= level->size()) return nullptr;
+        found = &(*level)[index];
+        level = &found->submenu;
+    }
+    return found ? found->action : nullptr;
 }
 
 }  // namespace talvor

@@ -46,11 +46,9 @@ public:
     [[nodiscard]] AppIndicator* indicator() const { return indicator_.get(); }
 
 private:
-    // A widget the menu owns, and its handler.
-    struct Entry {
-        GtkWidget* widget = nullptr;
-        SignalConnection activated;
-    };
+    // The menu's widget for `item`, at `place` (its index, and each submenu's below it).
+    GtkWidget* entry(const MenuItem& item, const std::vector<std::size_t>& place);
+    [[nodiscard]] std::function<void()> actionAt(const std::vector<std::size_t>& place) const;
 
     std::filesystem::path iconFolder_;
     std::optional<std::string> symbol_, text_;
@@ -60,7 +58,9 @@ private:
     SignalConnection activated_, connected_;
     std::function<void()> open_, appeared_;
     std::vector<MenuItem> items_;
-    std::vector<Entry> entries_;
+    // The widgets above "Open Panel", which the menu owns, and the handlers of every entry.
+    std::vector<GtkWidget*> entries_;
+    std::vector<SignalConnection> activations_;
 };
 
 }  // namespace talvor

@@ -11,7 +11,9 @@
 #include "Platform/Updater.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeFiles.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/FakeProcesses.h"
 #include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -25,6 +27,8 @@ using morvane::JSONValue;
 using morvane::MainLoop;
 using Lines = std::vector<std::string>;
 
+const std::filesystem::path kPreferences = "/home/student/.config/talvor-widgets/widgets.json";
+
 // The menus over the recording page, the updater not started unless a test starts it.
 struct Menus {
     MainLoop loop{MainLoop::Clock::virtualTime};
@@ -32,7 +36,10 @@ struct Menus {
     testsupport::FakePlannerPage page{loop, log};
     HeadlessUpdater updater{page.defaults, [this](const std::string& text) { log.add("explain " + text); }};
     Updates updates{updater, page.defaults};
-    PlannerCommands commands{page.web, updates,
+    testsupport::FakeFiles files{log};
+    testsupport::FakeProcesses processes{log};
+    WidgetGallery widgets{{files, loop, processes, kPreferences, "/opt/talvor/bin/talvor-widgets", nullptr}};
+    PlannerCommands commands{page.web, updates, widgets,
                              PlannerCommands::Natives{
                                  .about = [this] { log.add("about"); },
                                  .quit = [this] { log.add("quit"); },
@@ -42,11 +49,17 @@ struct Menus {
                              }};
 };
 
+void collect(const std::vector<PlannerCommands::Item>& items, std::vector<std::string>& actions) {
+    for (const auto& item : items) {
+        actions.push_back(item.action);
+        collect(item.submenu, actions);
+    }
+}
+
 std::vector<std::string> allActions() {
     std::vector<std::string> actions;
     for (const auto& menu : PlannerCommands::menus())
-        for (const auto& section : menu.sections)
-            for (const auto& item : section) actions.push_back(item.action);
+        for (const auto& section : menu.sections) collect(section, actions);
     return actions;
 }
 
@@ -59,22 +72,40 @@ std::vector<std::string> pageActions() {
     return actions;
 }
 
-TEST(PlannerCommands, TheMenusAreTheApplicationMenuFileViewAndToolsWithFourPlannerKeys) {
+// The items as the menu shows them now, a submenu's in brackets after its own.
+std::string shown(const PlannerCommands& commands, const std::vector<PlannerCommands::Item>& items,
+                  const std::string& before = " ") {
+    std::string line;
+    for (const auto& item : items) {
+        line += (&item == &items.front() && before != " " ? "" : before) + commands.title(item.action);
+        if (!item.submenu.empty()) line += " [" + shown(commands, item.submenu, ", ") + "]";
+    }
+    return line;
+}
+
+Lines layoutOf(const PlannerCommands& commands) {
     Lines layout;
     for (const auto& menu : PlannerCommands::menus()) {
         std::string line = menu.title + ":";
         for (const auto& section : menu.sections) {
             if (&section != &menu.sections.front()) line += " |";
-            for (const auto& item : section) line += " " + item.title;
+            line += shown(commands, section);
         }
         layout.push_back(line);
     }
+    return layout;
+}
+
+TEST(PlannerCommands, TheMenusAreTheApplicationMenuFileViewAndToolsWithFourPlannerKeys) {
+    Menus m;
+    const Lines layout = layoutOf(m.commands);
     EXPECT_EQ(layout,
               (Lines{
                   "Talvor Planner: About Talvor Planner Check for Updates… | Settings… Desktop Settings… | Quit "
                   "Talvor Planner",
                   "File: New Assignment New Class",
-                  "View: Dashboard Classes Assignments Calendar Grades | Floating Timer | Reload",
+                  "View: Dashboard Classes Assignments Calendar Grades | Floating Timer Widgets [Add Due Today, Add "
+                  "Schedule, Add Study Timer, Add Streak] | Reload",
                   "Tools: Search Study Timer Reminders Plan My Week Recently Deleted | Sign Out",
               }));
     Lines keys;
@@ -129,7 +160,8 @@ TEST(PlannerCommands, PageItemsAreEnabledOnlyWhileThePageIsReadySignedInAndUnloc
         EXPECT_EQ(m.commands.ready(), c.pageItems);
         for (const std::string& action : allActions()) {
             const bool pageItem = action != "about" && action != "checkForUpdates" && action != "macSettings" &&
-                                  action != "quit" && action != "floatingTimer" && action != "reload";
+                                  action != "quit" && action != "floatingTimer" && action != "reload" &&
+                                  !action.starts_with("widgets");
             EXPECT_EQ(m.commands.enabled(action), pageItem ? c.pageItems : action != "checkForUpdates") << action;
         }
     }
@@ -175,6 +207,35 @@ TEST(PlannerCommands, NativeItemsActWhateverThePageDoes) {
     EXPECT_EQ(m.log.take(), (Lines{"@0 about", "@0 quit", "@0 log not yet built: floating timer", "@0 showMainWindow",
                                    std::string("@0 explain ") + HeadlessUpdater::kExplanation}));
     EXPECT_EQ(m.updater.checks(), 1);
+}
+
+// The widget gallery's items, whatever the page does: each says what choosing it does to the
+// desktop now and runs talvor-widgets to do it; the menus are told when the desktop changed.
+TEST(PlannerCommands, WidgetItemsRunTalvorWidgetsAndSayWhatTheDesktopHas) {
+    Menus m;
+    m.files.contents[kPreferences] = R"({"widgets": [{"kind": "Streak", "family": "small", "x": 0, "y": 0}]})";
+    m.widgets.refresh();
+    int told = 0;
+    m.commands.observe([&] { ++told; });
+    EXPECT_EQ(m.commands.title("widgets.Streak"), "Remove Streak");
+    EXPECT_EQ(m.commands.title("widgets"), "Widgets");
+    EXPECT_EQ(m.commands.title("nothing"), "");
+    m.processes.effect = [&m](const std::vector<std::string>&) {
+        m.files.contents[kPreferences] = R"({"widgets": [{"kind": "Streak", "family": "small", "x": 0, "y": 0},
+            {"kind": "DueToday", "family": "medium", "x": 0, "y": 200}]})";
+    };
+    m.log.take();
+    m.commands.activate("widgets.DueToday");
+    m.loop.runUntilIdle();
+    EXPECT_EQ(m.log.take(), Lines{"@0 processes.runSharingOutput /opt/talvor/bin/talvor-widgets --add DueToday"});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(layoutOf(m.commands)[2],
+              "View: Dashboard Classes Assignments Calendar Grades | Floating Timer Widgets [Remove Due Today, Add "
+              "Schedule, Add Study Timer, Remove Streak] | Reload");
+    // The holder of the submenu does nothing itself.
+    m.commands.activate("widgets");
+    m.loop.runUntilIdle();
+    EXPECT_EQ(m.log.take(), Lines{});
 }
 
 TEST(PlannerCommands, ReloadReloadsALoadingOrReadyPageAndLoadsTheSiteAgainWhenOffline) {

@@ -54,6 +54,7 @@ Request request(std::string identifier, Notifications::Trigger trigger) {
 
 struct Fixture {
     testsupport::DefaultZone zone{"America/New_York"};
+    const std::unique_ptr<icu::TimeZone> newYork{icu::TimeZone::createTimeZone("America/New_York")};
     MainLoop loop{MainLoop::Clock::virtualTime};
     CallLog log{loop};
     testsupport::FakeFiles files{log};
@@ -65,7 +66,7 @@ struct Fixture {
 
     void open() {
         centre.emplace(ScheduledNotifications::Dependencies{
-            server, files, file, clock, [this](const std::string& line) { logged.push_back(line); }});
+            server, files, file, clock, *newYork, [this](const std::string& line) { logged.push_back(line); }});
     }
     void add(Request r) {
         morvane::spawn(centre->add(std::move(r)));

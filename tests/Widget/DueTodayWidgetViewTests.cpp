@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
 

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 #include "Shared/WidgetData.h"
 #include "Widget/FeedColor.h"
 #include "Widget/PlannerWidgets.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 #include "Widget/DueTodayWidgetBody.h"
 #include "Widget/ScheduleWidgetBody.h"
 #include "Widget/StreakWidgetBody.h"

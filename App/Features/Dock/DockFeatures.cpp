@@ -1,11 +1,11 @@
 #include "App/Features/Dock/DockFeatures.h"
 
-#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "App/Timer/StudyTimer.h"
 #include "App/Timer/TimerScripts.h"
 #include "Platform/Clock.h"
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -41,13 +41,15 @@ void DockFeatures::applyBadge() {
     services_.tile.setBadgeLabel(std::move(label));
 }
 
-std::string DockFeatures::nextSessionTitle(const PlannerSnapshot::NextSession& session, Instant now) {
+std::string DockFeatures::nextSessionTitle(const PlannerSnapshot::NextSession& session, Instant now,
+                                           const icu::TimeZone& zone) {
     std::string title = "Start Next Session: " + std::string(session.title);
     const std::int64_t hour = session.start / 60, minute = session.start % 60;
     // Like setting the hour and minute of today: a time outside the day forms none.
     if (hour < 0 || hour > 23 || minute < 0) return title;
-    if (std::optional<Instant> start = LocalTime::dayAt(now, 0, hour, minute))
-        title += " (" + LocalTime::shortTime(*start) + ")";
+    const double start = LocalDays::atWallTime(since1970::seconds(now), hour, minute, zone);
+    if (since1970::instantAtSeconds(start))
+        title += " (" + TimeTexts::shortTime(start * 1000, icu::Locale::getDefault(), zone) + ")";
     return title;
 }
 
@@ -77,7 +79,7 @@ std::vector<MenuItem> DockFeatures::menu() const {
         items.push_back({"End Timer", true, false, call(TimerScripts::kEnd)});
     } else {
         if (!timer.ringing && s.nextSession) {
-            items.push_back({nextSessionTitle(*s.nextSession, services.clock.now()), true, false,
+            items.push_back({nextSessionTitle(*s.nextSession, services.clock.now(), facts_->zone()), true, false,
                              [start = services.startNextSession] {
                                  if (start) morvane::spawn(start());
                              }});

@@ -52,7 +52,8 @@ public:
 
     // The next session's title: "Start Next Session: TITLE (TIME)", the time left out when the
     // calendar cannot form it today.
-    [[nodiscard]] static std::string nextSessionTitle(const PlannerSnapshot::NextSession& session, Instant now);
+    [[nodiscard]] static std::string nextSessionTitle(const PlannerSnapshot::NextSession& session, Instant now,
+                                                      const icu::TimeZone& zone);
 
 private:
     Services services_;

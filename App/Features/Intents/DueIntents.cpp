@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/calendar.h>
 #include <unicode/listformatter.h>
 #include <unicode/unistr.h>
+
+#include "Platform/LocalDays.h"
 
 namespace talvor {
 namespace {
@@ -65,18 +66,9 @@ morvane::Task<IntentAnswer> runWhatsDue(IntentServices& services, WhatsDueIntent
 }  // namespace
 
 Instant DueList::day(int k, const UserCalendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> local(
-        icu::Calendar::createInstance(calendar.zone->clone(), calendar.locale, status));
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(calendar.clock.now().time_since_epoch());
-    local->setTime(static_cast<UDate>(now.count()), status);
-    local->set(UCAL_HOUR_OF_DAY, 0);
-    local->set(UCAL_MINUTE, 0);
-    local->set(UCAL_SECOND, 0);
-    local->set(UCAL_MILLISECOND, 0);
-    local->add(UCAL_DATE, k, status);
-    const UDate ms = local->getTime(status);
-    return Instant(std::chrono::milliseconds(static_cast<std::int64_t>(ms)));
+    const double start = LocalDays::startOfDayAfter(since1970::seconds(calendar.clock.now()), k, *calendar.zone);
+    // A day past what an instant holds comes at the end of time.
+    return since1970::instantAtSeconds(start).value_or(Instant::max());
 }
 
 std::vector<PlannerSnapshot::Item> DueList::items(const PlannerSnapshot& snapshot, Instant from, Instant to,

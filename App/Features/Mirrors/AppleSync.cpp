@@ -4,7 +4,6 @@
 #include <chrono>
 #include <type_traits>
 
-#include <unicode/gregocal.h>
 #include <unicode/uchar.h>
 
 #include "App/Web/JSString.h"
@@ -13,7 +12,7 @@
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Clock.h"
-#include "Shared/LocalDays.h"
+#include "Platform/LocalDays.h"
 #include "Shared/SharedFolder.h"
 
 namespace talvor {
@@ -42,21 +41,13 @@ std::optional<std::map<std::string, std::string>> textMap(const JSONValue* value
 
 // Year, month, day and, for a due time, hour and minute of the moment in the zone.
 CalendarStore::DueComponents dueComponents(double due, bool hasTime, const icu::TimeZone& zone) {
-    const LocalDays::Date date = LocalDays::date(due, zone);
-    CalendarStore::DueComponents out{date.year, date.month, date.day, std::nullopt, std::nullopt};
+    const LocalDays::WallTime wall = LocalDays::wallTime(due, zone);
+    CalendarStore::DueComponents out{wall.date.year, wall.date.month, wall.date.day, std::nullopt, std::nullopt};
     if (hasTime) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::GregorianCalendar calendar(zone, status);
-        calendar.setTime(due * 1000, status);
-        out.hour = calendar.get(UCAL_HOUR_OF_DAY, status);
-        out.minute = calendar.get(UCAL_MINUTE, status);
+        out.hour = wall.hour;
+        out.minute = wall.minute;
     }
     return out;
-}
-
-bool sameDay(double a, double b, const icu::TimeZone& zone) {
-    const LocalDays::Date x = LocalDays::date(a, zone), y = LocalDays::date(b, zone);
-    return x.year == y.year && x.month == y.month && x.day == y.day;
 }
 
 }  // namespace
@@ -393,9 +384,9 @@ morvane::Task<void> AppleSync::saveEvents(Pass& pass) {
     }
     const auto make = [&](const Visit& visit, CalendarStore::Event event) -> std::optional<CalendarStore::Event> {
         const Input& input = pass.inputs.at(visit.itemId);
-        const bool timesMatch = visit.hasTime
-                                    ? !event.allDay && event.start == visit.start && event.end == visit.end
-                                    : event.allDay && event.start && sameDay(*event.start, visit.start, pass.zone);
+        const bool timesMatch =
+            visit.hasTime ? !event.allDay && event.start == visit.start && event.end == visit.end
+                          : event.allDay && event.start && LocalDays::sameDay(*event.start, visit.start, pass.zone);
         if (event.calendarId == pass.calendar && event.title && morvane::text::equal(*event.title, input.title) &&
             timesMatch && event.notes && morvane::text::equal(*event.notes, input.notes))
             return std::nullopt;

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "Platform/Clock.h"
+#include "Platform/LocalDays.h"
 #include "Platform/ShortQuote.h"
-#include "Shared/LocalDays.h"
 #include "Widget/PlannerWidgets.h"
 
 namespace talvor {

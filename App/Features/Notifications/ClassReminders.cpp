@@ -4,23 +4,26 @@
 #include <limits>
 #include <utility>
 
-#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
+#include "Platform/LocalDays.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
 ClassReminders::ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock)
     : defaults_(defaults), clock_(clock), cycle_(centre) {}
 
-void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     days_ = usable ? snapshot->schedule : std::vector<PlannerSnapshot::ScheduleDay>{};
+    zone_ = facts.sharedZone();
     reschedule();
 }
 
 void ClassReminders::reschedule() {
     const std::int64_t lead = MacSettings::classReminderMinutes(defaults_);
-    const std::vector<Planned> planned = plan(days_, lead, clock_.now());
+    // Before the first telling, which brings the zone, there are no days to plan.
+    const std::vector<Planned> planned = zone_ ? plan(days_, lead, clock_.now(), *zone_) : std::vector<Planned>{};
     std::string key = std::to_string(lead) + "|";
     std::vector<Notifications::Request> requests;
     for (std::size_t i = 0; i < planned.size(); ++i) {
@@ -30,11 +33,13 @@ void ClassReminders::reschedule() {
             {"class-" + entry.key,
              {entry.title,
               "",
-              "Starts at " + LocalTime::shortTime(entry.start) + " (in " + std::to_string(lead) + " min).",
+              "Starts at " +
+                  TimeTexts::shortTime(since1970::milliseconds(entry.start), icu::Locale::getDefault(), *zone_) +
+                  " (in " + std::to_string(lead) + " min).",
               true,
               "CLASS",
               {}},
-             LocalTime::minuteOf(entry.fire)});
+             Notifications::CalendarTrigger::minuteOf(entry.fire, *zone_)});
     }
     cycle_.run(
         std::move(key), [](const std::string& identifier) { return identifier.starts_with("class-"); },
@@ -42,17 +47,18 @@ void ClassReminders::reschedule() {
 }
 
 std::vector<ClassReminders::Planned> ClassReminders::plan(const std::vector<PlannerSnapshot::ScheduleDay>& days,
-                                                          std::int64_t lead, Instant now) {
+                                                          std::int64_t lead, Instant now, const icu::TimeZone& zone) {
     std::vector<Planned> planned;
     if (lead <= 0) return planned;
     for (const PlannerSnapshot::ScheduleDay& day : days) {
-        const auto date = PlannerSnapshot::parseDue(day.date);
+        const auto date = PlannerSnapshot::parseDue(day.date, zone);
         if (!date) continue;
         for (const PlannerSnapshot::ScheduleDay::Block& block : day.items) {
             if (std::string_view(block.kind) != "period" || block.classId.empty() || block.s >= 1440) continue;
-            const auto start = LocalTime::dayAt(*date, 0, block.s / 60, block.s % 60);
+            const auto start = since1970::instantAtSeconds(
+                LocalDays::atWallTime(since1970::seconds(*date), block.s / 60, block.s % 60, zone));
             if (!start) continue;
-            const auto fire = LocalTime::addMinutes(*start, -lead);
+            const auto fire = since1970::minutesBefore(*start, lead);
             if (!fire || *fire <= now) continue;
             planned.push_back({std::string(day.date) + "-" + std::to_string(block.s) + "-" + std::string(block.classId),
                                block.title, *start, *fire});

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,14 +38,17 @@ public:
     void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     void reschedule();
 
+    // The schedule's days are read, and their periods placed, in `zone`.
     [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::ScheduleDay>& days,
-                                                   std::int64_t lead, Instant now);
+                                                   std::int64_t lead, Instant now, const icu::TimeZone& zone);
 
 private:
     const Defaults& defaults_;
     const Clock& clock_;
     NotificationCycle cycle_;
     std::vector<PlannerSnapshot::ScheduleDay> days_;
+    // The zone of the last telling's facts.
+    std::shared_ptr<const icu::TimeZone> zone_;
 };
 
 }  // namespace talvor

@@ -1,14 +1,14 @@
 #include "App/Features/Notifications/DueNotifications.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
 
-#include "App/Services/LocalTime.h"
 #include "App/Services/MacSettings.h"
 #include "Morvane/JSON/JSNumber.h"
+#include "Platform/LocalDays.h"
+#include "Shared/TimeTexts.h"
 
 namespace talvor {
 
@@ -50,9 +50,10 @@ void DueNotifications::reschedule() {
     for (const Planned& entry : planned) {
         const std::string* name = facts_->className(entry.classId);
         const std::optional<std::string> className = name ? std::optional<std::string>(*name) : std::nullopt;
-        requests.push_back({"due-" + entry.id,
-                            {entry.title, "", body(entry, className, now), true, "DUE", {{"assignmentId", entry.id}}},
-                            LocalTime::minuteOf(entry.fire)});
+        requests.push_back(
+            {"due-" + entry.id,
+             {entry.title, "", body(entry, className, facts_->zone()), true, "DUE", {{"assignmentId", entry.id}}},
+             Notifications::CalendarTrigger::minuteOf(entry.fire, facts_->zone())});
     }
     auto stale = [ids = std::move(ids)](const std::string& identifier) {
         if (identifier.starts_with("due-")) return true;
@@ -67,6 +68,12 @@ std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<
     const std::int64_t dayShift = -(lead / 1440);
     const std::int64_t hour = untimedMinute / 60;
     const std::int64_t minute = untimedMinute % 60;
+    const icu::TimeZone& zone = facts.zone();
+    // The untimed minute of the day `days` after the due day.
+    const auto untimedAt = [&](Instant due, std::int64_t days) {
+        const double day = LocalDays::startOfDayAfter(since1970::seconds(due), days, zone);
+        return since1970::instantAtSeconds(LocalDays::atWallTime(day, hour, minute, zone));
+    };
     std::vector<Planned> planned;
     for (std::size_t at = 0; at < items.size(); ++at) {
         const PlannerSnapshot::Item& item = items[at];
@@ -77,11 +84,9 @@ std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<
         std::vector<std::optional<Instant>> candidates;
         if (hasTime) {
             // An extreme lead overflows nothing: the candidate it cannot form is left out.
-            const bool negatable = lead != std::numeric_limits<std::int64_t>::min();
-            candidates = {negatable ? LocalTime::addMinutes(*due, -lead) : std::nullopt,
-                          LocalTime::addMinutes(*due, -60), *due};
+            candidates = {since1970::minutesBefore(*due, lead), since1970::minutesBefore(*due, 60), *due};
         } else {
-            candidates = {LocalTime::dayAt(*due, dayShift, hour, minute), LocalTime::dayAt(*due, 0, hour, minute)};
+            candidates = {untimedAt(*due, dayShift), untimedAt(*due, 0)};
         }
         const auto fire = std::find_if(candidates.begin(), candidates.end(),
                                        [&](const std::optional<Instant>& c) { return c && *c > now; });
@@ -94,15 +99,18 @@ std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<
     return planned;
 }
 
-std::string DueNotifications::body(const Planned& planned, const std::optional<std::string>& className, Instant) {
+std::string DueNotifications::body(const Planned& planned, const std::optional<std::string>& className,
+                                   const icu::TimeZone& zone) {
+    const double due = since1970::seconds(planned.due), fire = since1970::seconds(planned.fire);
+    const icu::Locale& locale = icu::Locale::getDefault();
     std::string text;
-    if (LocalTime::sameDay(planned.due, planned.fire))
+    if (LocalDays::sameDay(due, fire, zone))
         text = "Due today";
-    else if (LocalTime::sameDay(planned.due, LocalTime::addDays(planned.fire, 1)))
+    else if (LocalDays::sameDay(due, LocalDays::addingDays(fire, 1, zone), zone))
         text = "Due tomorrow";
     else
-        text = "Due " + LocalTime::weekdayMonthDay(planned.due);
-    if (planned.hasTime) text += " at " + LocalTime::shortTime(planned.due);
+        text = "Due " + TimeTexts::skeleton(since1970::milliseconds(planned.due), "EEEEMMMd", locale, zone);
+    if (planned.hasTime) text += " at " + TimeTexts::shortTime(since1970::milliseconds(planned.due), locale, zone);
     if (className) text += " \xC2\xB7 " + *className;
     return text;
 }

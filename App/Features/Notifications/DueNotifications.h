@@ -41,13 +41,13 @@ public:
 
     // Timed items: due − lead, due − 60 min, due; untimed (23:59) ones: the untimed minute of
     // the day lead ÷ 1440 days before, then of the due day. The first candidate after `now`.
-    // The items' due dates are the facts'.
+    // The items' due dates are the facts', and their days are counted in the facts' zone.
     [[nodiscard]] static std::vector<Planned> plan(const std::vector<PlannerSnapshot::Item>& items,
                                                    const SnapshotFacts& facts, std::int64_t lead,
                                                    std::int64_t untimedMinute, Instant now);
-    // "Due today at 9:00 AM · Biology"; the day words count from the day of `fire`.
+    // "Due today at 9:00 AM · Biology"; the day words count from the day of `fire`, in `zone`.
     [[nodiscard]] static std::string body(const Planned& planned, const std::optional<std::string>& className,
-                                          Instant now);
+                                          const icu::TimeZone& zone);
 
 private:
     Notifications& centre_;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "App/Services/LocalTime.h"
 #include "Morvane/JSON/JSNumber.h"
 
 namespace talvor {
 
 SessionReminders::SessionReminders(Notifications& centre, const Clock& clock) : clock_(clock), cycle_(centre) {}
 
-void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     const std::vector<PlannerSnapshot::SessionReminder> planned =
         plan(usable ? snapshot->sessionReminders : std::vector<PlannerSnapshot::SessionReminder>{}, clock_.now());
@@ -21,12 +20,12 @@ void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot, co
         key += (i == 0 ? "" : "\n") + reminder.id + "|" + morvane::jsNumberString(reminder.at) + "|" + reminder.title +
                "|" + reminder.body;
         // A moment past any calendar (say 1e300) has no minute to fire in.
-        const auto at = LocalTime::fromMilliseconds(reminder.at);
+        const auto at = since1970::instantAt(reminder.at);
         if (!at) continue;
         requests.push_back(
             {"session-" + reminder.id,
              {reminder.title, "", reminder.body, true, "SESSION", {{"sessionId", sessionId(reminder.id)}}},
-             LocalTime::minuteOf(*at)});
+             Notifications::CalendarTrigger::minuteOf(*at, facts.zone())});
     }
     cycle_.run(
         std::move(key), [](const std::string& identifier) { return identifier.starts_with("session-"); },

@@ -42,8 +42,14 @@ std::vector<MenuItem> TimerControlMenu::items(const std::optional<WidgetData>& f
 void TimerControlMenu::refresh() {
     const double now = since1970::seconds(services_.clock.now());
     const std::optional<WidgetData> feed = WidgetFeed::makeTimer(services_.web.snapshot.get(), now);
-    services_.item.setMenuItems(
-        items(feed, StudyTimerControl::value(feed, services_.locale, services_.zone), services_.open));
+    std::vector<MenuItem> entries =
+        items(feed, StudyTimerControl::value(feed, services_.locale, services_.zone), services_.open);
+    if (services_.more) {
+        std::vector<MenuItem> more = services_.more();
+        if (!more.empty()) entries.push_back({"", true, true, nullptr});
+        for (MenuItem& item : more) entries.push_back(std::move(item));
+    }
+    services_.item.setMenuItems(std::move(entries));
 }
 
 }  // namespace talvor

@@ -18,8 +18,8 @@ namespace talvor {
 
 // The Study Timer control in the status item's menu, as the widget feed shows it: its value as
 // a label, then Start or Pause and, before a run, the feed's preset lengths. Each entry opens
-// the "timer" link the control and the widget's buttons open. Follows each snapshot. Main loop
-// only.
+// the "timer" link the control and the widget's buttons open. Follows each snapshot. Other
+// entries of the item's menu go below it. Main loop only.
 class TimerControlMenu {
 public:
     struct Services {
@@ -29,9 +29,14 @@ public:
         const icu::TimeZone& zone;
         icu::Locale locale;
         std::function<void(const std::string& url)> open;
+        // The entries below the control's, after a separator (the widget gallery); none, none.
+        std::function<std::vector<MenuItem>()> more = nullptr;
     };
 
     explicit TimerControlMenu(Services services);
+
+    // Hands the item the entries again; called when those of `more` changed.
+    void refresh();
 
     // The entries for `feed`, whose control value is `value`.
     [[nodiscard]] static std::vector<MenuItem> items(const std::optional<WidgetData>& feed,
@@ -39,8 +44,6 @@ public:
                                                      const std::function<void(const std::string& url)>& open);
 
 private:
-    void refresh();
-
     Services services_;
 };
 

@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unicode/timezone.h>
 
 #include "App/Features/Notifications/ExamConfidence.h"
 #include "App/Features/Notifications/NotificationActions.h"
@@ -59,8 +62,9 @@ TEST(DBusNotificationServer, AReminderReachesTheServerAndItsButtonComesBack) {
     DBusNotificationServer server([&](const std::string& line) { logged.push_back(line); });
     const auto file = folder.path() / "notifications.json";
     SystemClock clock;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     ScheduledNotifications centre(
-        {server, files, file, clock, [&](const std::string& line) { logged.push_back(line); }});
+        {server, files, file, clock, *zone, [&](const std::string& line) { logged.push_back(line); }});
 
     // The page and windows are stand-ins: remind-later needs neither.
     testsupport::CallLog calls(loop);

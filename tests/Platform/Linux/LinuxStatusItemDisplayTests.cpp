@@ -141,6 +141,24 @@ TEST(LinuxStatusItem, ShowsTheEntriesItIsGiven) {
     g_list_free(entries);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(presets, 0);
+
+    // An entry that opens a submenu: its entries run their actions, also those of a menu given
+    // again that reads as before.
+    int added = 0, addedLater = 0;
+    item.setMenuItems({{"Widgets", true, false, nullptr, {{"Add Streak", true, false, [&] { ++added; }}}}});
+    item.setMenuItems({{"Widgets", true, false, nullptr, {{"Add Streak", true, false, [&] { ++addedLater; }}}}});
+    entries = gtk_container_get_children(GTK_CONTAINER(item.menu()));
+    ASSERT_EQ(g_list_length(entries), 3u);  // Widgets, the separator, Open Panel
+    GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(g_list_nth_data(entries, 0)));
+    g_list_free(entries);
+    ASSERT_TRUE(submenu);
+    GList* inner = gtk_container_get_children(GTK_CONTAINER(submenu));
+    ASSERT_EQ(g_list_length(inner), 1u);
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(inner->data)), "Add Streak");
+    gtk_menu_item_activate(GTK_MENU_ITEM(inner->data));
+    g_list_free(inner);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(addedLater, 1);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Services/LocalTime.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakePlannerPage.h"
@@ -137,7 +136,7 @@ TEST(DockFeatures, MenuByTheTimersState) {
         JSONObject{{"mins", 10}, {"label", "Review"}}, JSONObject{{"mins", 10}, {"label", "Pause"}}};
     const JSONObject next{{"id", "s1"}, {"title", "Essay draft"}, {"start", 930},
                           {"end", 975}, {"minutes", 45},          {"className", ""}};
-    const std::string at = " (" + LocalTime::shortTime(testsupport::localInstant(2026, 3, 10, 15, 30)) + ")";
+    const std::string at = " (" + testsupport::shortTime(testsupport::localInstant(2026, 3, 10, 15, 30)) + ")";
 
     struct Case {
         const char* what;
@@ -215,13 +214,15 @@ TEST(DockFeatures, NextSessionTimeOnlyWhenTheCalendarFormsIt) {
     DockFixture f;
     PlannerSnapshot::NextSession session;
     session.title = "Read";
+    const auto berlin = testsupport::zone("Europe/Berlin");
     for (std::int64_t start : {std::int64_t{-30}, std::int64_t{1440}, std::int64_t{1'000'000'000'000}}) {
         session.start = start;
-        EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.clock.now()), "Start Next Session: Read") << start;
+        EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.clock.now(), *berlin), "Start Next Session: Read") << start;
     }
     session.start = 0;
-    EXPECT_EQ(DockFeatures::nextSessionTitle(session, f.clock.now()),
-              "Start Next Session: Read (" + LocalTime::shortTime(testsupport::localInstant(2026, 3, 10, 0, 0)) + ")");
+    EXPECT_EQ(
+        DockFeatures::nextSessionTitle(session, f.clock.now(), *berlin),
+        "Start Next Session: Read (" + testsupport::shortTime(testsupport::localInstant(2026, 3, 10, 0, 0)) + ")");
 }
 
 // Items "Item 1", "Item 2", … due at these dates.

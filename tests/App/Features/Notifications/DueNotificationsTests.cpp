@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "App/Services/LocalTime.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/DefaultZone.h"
@@ -44,9 +43,10 @@ struct Expected {
 
 TEST(DueNotifications, PlansEachItemAtItsFirstCandidateStillToCome) {
     testsupport::DefaultZone zone("America/New_York");
+    const auto newYork = testsupport::zone("America/New_York");
     const Instant monday10 = localInstant(2025, 3, 10, 10, 0);
     const Instant monday18 = localInstant(2025, 3, 10, 18, 0);
-    const std::string at9 = " at " + LocalTime::shortTime(localInstant(2025, 3, 11, 9, 0));
+    const std::string at9 = " at " + testsupport::shortTime(localInstant(2025, 3, 11, 9, 0));
     struct Case {
         const char* name;
         std::vector<Item> items;
@@ -73,7 +73,7 @@ TEST(DueNotifications, PlansEachItemAtItsFirstCandidateStillToCome) {
          1020,
          monday10,
          {{"c", localInstant(2025, 3, 10, 10, 30),
-           "Due today at " + LocalTime::shortTime(localInstant(2025, 3, 10, 10, 30))}}},
+           "Due today at " + testsupport::shortTime(localInstant(2025, 3, 10, 10, 30))}}},
         {"due now: not planned", {{"d", "D", "2025-03-10T10:00", ""}}, 1440, 1020, monday10, {}},
         {"untimed, due tomorrow: today at 17:00",
          {{"e", "E", "2025-03-11T23:59", ""}},
@@ -100,7 +100,7 @@ TEST(DueNotifications, PlansEachItemAtItsFirstCandidateStillToCome) {
          1020,
          monday10,
          {{"g", localInstant(2025, 3, 11, 17, 0),
-           "Due " + LocalTime::weekdayMonthDay(localInstant(2025, 3, 13, 23, 59))}}},
+           "Due " + testsupport::weekdayMonthDay(localInstant(2025, 3, 13, 23, 59))}}},
         {"an untimed minute in the spring gap: the first valid time",
          {{"h", "H", "2025-03-09T23:59", ""}},
          600,
@@ -129,7 +129,7 @@ TEST(DueNotifications, PlansEachItemAtItsFirstCandidateStillToCome) {
         for (std::size_t i = 0; i < planned.size(); ++i) {
             EXPECT_EQ(planned[i].id, c.planned[i].id);
             EXPECT_EQ(planned[i].fire, c.planned[i].fire);
-            EXPECT_EQ(DueNotifications::body(planned[i], std::nullopt, c.now), c.planned[i].body);
+            EXPECT_EQ(DueNotifications::body(planned[i], std::nullopt, *newYork), c.planned[i].body);
         }
     }
 }
@@ -147,7 +147,9 @@ TEST(DueNotifications, KeepsTheTwentySixSoonestWithTiesInTheirOrder) {
     EXPECT_EQ(planned[0].id, "x28");
     EXPECT_EQ(planned[1].id, "x29");
     EXPECT_EQ(planned[25].id, "x5");
-    EXPECT_EQ(DueNotifications::body(planned[0], std::string(""), Instant{}).ends_with(kDot), true);
+    EXPECT_EQ(
+        DueNotifications::body(planned[0], std::string(""), *testsupport::zone("America/New_York")).ends_with(kDot),
+        true);
 }
 
 PlannerSnapshot snapshotWith(std::vector<Item> items, std::vector<PlannerSnapshot::Class> classes = {}) {
@@ -177,7 +179,7 @@ TEST(DueNotifications, CyclesRunOneAfterTheOtherAndTheLastPlanStays) {
         snapshotWith({{"a1", "Essay", "2025-03-11T09:00", "bio"}, {"a2", "Lab", "2025-03-11T23:59", "x"}}, classes));
     testsupport::tell(f.due, snapshotWith({{"a1", "Essay v2", "2025-03-11T09:00", "bio"}}, classes));
     f.loop.advance(1s);
-    const std::string at9 = " at " + LocalTime::shortTime(localInstant(2025, 3, 11, 9, 0));
+    const std::string at9 = " at " + testsupport::shortTime(localInstant(2025, 3, 11, 9, 0));
     EXPECT_EQ(f.log.take(),
               (std::vector<std::string>{
                   "@0 notifications.pending",
@@ -216,6 +218,36 @@ TEST(DueNotifications, DueDatesAreReadInTheZoneTheyAreHanded) {
         EXPECT_EQ(added->find(" at ") != std::string::npos, zone == "Asia/Kolkata") << *added;
         EXPECT_EQ(added->ends_with("@2025-03-10 17:00"), zone == "America/New_York") << *added;
     }
+}
+
+// The process's zone is Auckland's, a day ahead; the facts are read in New York's. The fire
+// times, their minutes and the texts' days and times all follow New York, as they would were
+// it the process's zone too.
+TEST(DueNotifications, FireTimesAndTextsFollowTheZoneTheyAreHanded) {
+    testsupport::DefaultZone process("Pacific/Auckland");
+    const auto newYork = testsupport::zone("America/New_York");
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeNotifications centre{log};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::LoopClock clock{loop, localInstant(*newYork, 2025, 3, 10, 10, 0)};
+    DueNotifications due{centre, defaults, clock};
+    testsupport::tell(
+        due, snapshotWith({{"a1", "Essay", "2025-03-11T09:00", ""}, {"a2", "Lab", "2025-03-11T23:59", ""}}), newYork);
+    loop.runUntilIdle();
+    const std::string at9 = " at " + testsupport::shortTime(localInstant(*newYork, 2025, 3, 11, 9, 0), *newYork);
+    EXPECT_EQ(log.take(),
+              (std::vector<std::string>{
+                  "@0 notifications.pending",
+                  "@0 notifications.removePending",
+                  "@0 notifications.add due-a2 [DUE] Lab / Due tomorrow {assignmentId=a2} @2025-03-10 17:00",
+                  "@0 notifications.add due-a1 [DUE] Essay / Due today" + at9 + " {assignmentId=a1} @2025-03-11 08:00",
+              }));
+    const SnapshotFacts facts({{"a2", "Lab", "2025-03-11T23:59", ""}}, {}, newYork);
+    const auto planned = DueNotifications::plan({{"a2", "Lab", "2025-03-11T23:59", ""}}, facts, 1440, 1020,
+                                                localInstant(*newYork, 2025, 3, 10, 10, 0));
+    ASSERT_EQ(planned.size(), 1u);
+    EXPECT_EQ(planned[0].fire, localInstant(*newYork, 2025, 3, 10, 17, 0));
 }
 
 TEST(DueNotifications, RemindLaterCopiesGoWithTheirAssignment) {

@@ -125,5 +125,33 @@ TEST(TimerControlMenu, FollowsTheSnapshot) {
     EXPECT_EQ(opened, Lines{"talvorplanner://timer/start?mins=45"});
 }
 
+// The item's other entries (the widget gallery) follow the control's, after a separator, and
+// come again on `refresh`.
+TEST(TimerControlMenu, OtherEntriesFollowBelowASeparator) {
+    MainLoop loop{MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakeStatusItem item{log};
+    SystemClock clock;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    std::string below = "Add Streak";
+    TimerControlMenu menu(
+        {page.web, clock, item, *zone, icu::Locale("en_US"), [](const std::string&) {},
+         [&] {
+             return std::vector<MenuItem>{{"Widgets", true, false, nullptr, {{below, true, false, nullptr}}}};
+         }});
+    const auto titles = [&] {
+        Lines out;
+        for (const MenuItem& entry : item.menuItems)
+            out.push_back(
+                entry.separator ? "--" : entry.title + (entry.submenu.empty() ? "" : " > " + entry.submenu[0].title));
+        return out;
+    };
+    EXPECT_EQ(titles(), (Lines{"Sign in", "--", "Widgets > Add Streak"}));
+    below = "Remove Streak";
+    menu.refresh();
+    EXPECT_EQ(titles(), (Lines{"Sign in", "--", "Widgets > Remove Streak"}));
+}
+
 }  // namespace
 }  // namespace talvor
