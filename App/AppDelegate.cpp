@@ -1,12 +1,15 @@
 #include "App/AppDelegate.h"
 
 #include "App/Services/ShellDefaults.h"
+#include "Morvane/Runtime/Sleep.h"
 
 namespace talvor {
 
 namespace {
 
 constexpr std::string_view kScheme = "talvorplanner:";
+// The shortest wait of the loop's clock.
+constexpr morvane::MainLoop::Duration kRestAfter{1};
 
 }  // namespace
 
@@ -20,6 +23,7 @@ AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop, Featur
     for (auto [step, name] :
          {std::pair{&launch_.takeNotificationResponses, "notification responses"},
           std::pair{&launch_.registerNotificationActions, "notification actions"},
+          std::pair{&launch_.showStatusItem, "status item"},
           std::pair{&launch_.prepareWidgetTicks, "widget tick folder"}, std::pair{&launch_.registerHotKeys, "hot keys"},
           std::pair{&launch_.installIdleWatcher, "idle watcher"},
           std::pair{&launch_.installShield, "distraction shield"},
@@ -79,14 +83,26 @@ void AppDelegate::closeMainWindow() {
 
 void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& userInfo) {
     const bool defaultLaunch = isDefaultLaunch(userInfo);
+    launchedForLink_ = !defaultLaunch;
+    morvane::spawn(launch(defaultLaunch));
+}
+
+morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
+    // The web view's processes start on the request while the window is made and shown.
+    co_await services_.web.start();
+    if (launch_.pageRequested) launch_.pageRequested();
     // A launch for a link, a search or an action leaves the window to what it opens: the page
     // loads hidden all the same, for the intents and the search.
     if (defaultLaunch) services_.windows.showMainWindow();
-    launch_.takeNotificationResponses();
-    launch_.registerNotificationActions();
-    launchedForLink_ = !defaultLaunch;
     // A launch in the background never brings the program forward.
     applyDockPolicy(defaultLaunch);
+    launch_.takeNotificationResponses();
+    launch_.registerNotificationActions();
+    // The rest after a turn of the desktop's own loop, which hands the request on to the view's
+    // processes: a timer, which never runs in the turn that set it.
+    const bool turned = co_await morvane::sleep(kRestAfter);
+    if (!turned) co_return;
+    launch_.showStatusItem();
     launch_.prepareWidgetTicks();
     launch_.registerHotKeys();
     launch_.installIdleWatcher();
@@ -94,12 +110,7 @@ void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& u
     launch_.registerServices();
     launch_.clearOldInbox();
     launch_.startUpdates();
-    morvane::spawn(finishLaunching());
-}
-
-morvane::Task<void> AppDelegate::finishLaunching() {
-    co_await services_.web.start();
-    // The desktop's set-up waits until the page is asked for: a first launch runs processes.
+    // The desktop's set-up, last: a first launch runs processes.
     morvane::spawn(
         DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log, launch_.iconInstalled));
     launch_.startClock();

@@ -20,10 +20,11 @@ namespace talvor {
 
 // The program's answers to the desktop's application events. A plain launch shows the main
 // window; one made to open links or files, or by the session bus for a search or an action,
-// stays in the background until something it opens shows a window. Either way it runs the
-// launch steps in their order (the last, after the web host has started, in a task of its
-// own), and once the page is asked for makes sure the desktop knows the program. Opened URLs and files are each logged as one line, the
-// malformed, the unreadable and the foreign ones as ignored; the URL router will take the
+// stays in the background until something it opens shows a window. Either way the page comes
+// first: the web view is made and the site asked for before anything the page does not need,
+// the window shows in the same turn, and the other launch steps run in their order a turn of
+// the loop later, the desktop's set-up last. Opened URLs and files are each logged as one line,
+// the malformed, the unreadable and the foreign ones as ignored; the URL router will take the
 // rest. A later launch with nothing to open brings the main window forward.
 class AppDelegate final : public ApplicationHandler {
 public:
@@ -45,8 +46,13 @@ public:
     struct Launch {
         // Whether the program shows in the task bar, and bringing it forward.
         Activation* activation;
+        // Once the page is asked for, before the window shows (nothing when left empty).
+        std::function<void()> pageRequested;
+        // With the window: an answer to a notification is never dropped for want of a taker.
         std::function<void()> takeNotificationResponses;
         std::function<void()> registerNotificationActions;
+        // A turn later, the rest: the menu-bar extra first.
+        std::function<void()> showStatusItem;
         std::function<void()> prepareWidgetTicks;
         // The four hot keys: quick add, add highlighted text, the timer, running late.
         std::function<void()> registerHotKeys;
@@ -55,7 +61,7 @@ public:
         std::function<void()> registerServices;
         std::function<void()> clearOldInbox;
         std::function<void()> startUpdates;
-        // Once the web host has started; the widgets' ticks follow it (Features::processTicks).
+        // The widgets' ticks follow it (Features::processTicks).
         std::function<void()> startClock;
         // The desktop's set-up wrote the program's icon where the icon theme looks: the theme
         // takes it now, not at some later lookup. Nothing when left empty.
@@ -85,7 +91,7 @@ public:
 
 private:
     Inbound::Hooks inboundHooks(Features features);
-    morvane::Task<void> finishLaunching();
+    morvane::Task<void> launch(bool defaultLaunch);
 
     Services services_;
     DesktopSetup::Places desktop_;

@@ -65,15 +65,6 @@ int main(int argc, char** argv) {
             made.requestQuit = [&application] { application.requestQuit(); };
             if (search) search->serve(&made.desktopSearch);
             if (browsers) browsers->serve(&made.browserTabs);
-            // The main window's furniture and the widgets' host come once the page is asked for:
-            // the page comes first. The windows' icon is drawn from its SVG, which loads the SVG
-            // library (35 ms and more): after the main window's first frame.
-            morvane::spawn([](ProgramFeatures& features, ProgramServices& started) -> morvane::Task<void> {
-                co_await features.web.start();
-                started.windows.pageRequested();
-                started.windows.afterFirstFrame([] { setProgramIcon(kApplicationId); });
-                started.startWidgetHost();
-            }(made, *services));
             return made.delegate;
         },
         [&] {

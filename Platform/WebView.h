@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
@@ -38,9 +39,10 @@ public:
     using LoadObserver = std::function<void(LoadEvent event, const LoadFailure& failure)>;
     // `cacheOnly`: answered from the web cache only, never from the network.
     enum class CachePolicy { protocolDefault, cacheOnly };
-    // Called on the main loop with the posted object as it arrives; its task's result is the
-    // reply, given once.
-    using MessageHandler = std::function<morvane::Task<Result>(morvane::JSONValue message)>;
+    // A handler's reply: given at once, or the result of its task once that ends.
+    using Reply = std::variant<Result, morvane::Task<Result>>;
+    // Called on the main loop with the posted object as it arrives; the reply is given once.
+    using MessageHandler = std::function<Reply(morvane::JSONValue message)>;
 
     // What the view does with a navigation before it starts, or with a response before it is
     // shown (a response is never cancelled by the policy).

@@ -145,9 +145,23 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
 AppDelegate::Launch ProgramFeatures::launchSteps() {
     return {
         .activation = &services.activation,
+        // The main window's furniture comes once the page is asked for: the page comes first.
+        // The windows' icon is drawn from its SVG, which loads the SVG library (35 ms and
+        // more): after the main window's first frame.
+        .pageRequested =
+            [this] {
+                services.windows.pageRequested();
+                services.windows.afterFirstFrame([] { setProgramIcon(kApplicationId); });
+            },
         .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
         .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
-        .prepareWidgetTicks = [this] { snapshotFeatures.prepareTicks(); },
+        .showStatusItem = [this] { services.statusItem.appear(); },
+        // The widgets' host with their ticks' folder.
+        .prepareWidgetTicks =
+            [this] {
+                snapshotFeatures.prepareTicks();
+                services.startWidgetHost();
+            },
         .registerHotKeys =
             [this] {
                 quickAdd.install();

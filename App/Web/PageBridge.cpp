@@ -43,31 +43,41 @@ bool PageBridge::siteOverridden() const {
     return ShellDefaults::siteOverridden(defaults_);
 }
 
-morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
-    auto object = body.objectValue();
-    if (!object) co_return Result::failure("Bad message");
+WebView::Reply PageBridge::reply(JSONValue message) {
+    if (std::optional<Result> now = answerAtOnce(message)) return *std::move(now);
+    return handle(std::move(message));
+}
+
+std::optional<WebView::Result> PageBridge::answerAtOnce(JSONValue& body) {
+    const auto object = body.objectValue();
+    if (!object) return Result::failure("Bad message");
     const auto type = text((*object)["type"]);
-    if (!type) co_return Result::failure("Bad message");
+    if (!type) return Result::failure("Bad message");
     // Before the message is shared: its text is taken from it, not copied.
     if (*type == "snapshot") {
         snapshotMessage(std::move(body));
-        co_return Result::ok(true);
+        return Result::ok(true);
     }
-    const JSONObject message = *object;
-
     if (*type == "chrome") {
-        chromeMessage(message);
-        co_return Result::ok(true);
+        chromeMessage(*object);
+        return Result::ok(true);
     }
+    if (*type == "wakeLock") {
+        if (features_.setWakeLock) features_.setWakeLock(flag(*object, "on"));
+        return Result::ok(true);
+    }
+    return std::nullopt;
+}
+
+morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
+    if (std::optional<Result> now = answerAtOnce(body)) co_return *std::move(now);
+    const JSONObject message = *body.objectValue();
+    const auto type = text(message["type"]);
     if (*type == "notify") co_return co_await runRow(features_.notify, message);
     if (*type == "examAsk") co_return co_await examAskMessage(message);
     if (*type == "notifyPermission") co_return co_await runRow(features_.notifyPermission, message);
     if (*type == "pushEnable") co_return co_await runRow(features_.pushEnable, message);
     if (*type == "pushState") co_return co_await runRow(features_.pushState, message);
-    if (*type == "wakeLock") {
-        if (features_.setWakeLock) features_.setWakeLock(flag(message, "on"));
-        co_return Result::ok(true);
-    }
     if (*type == "music") co_return co_await musicMessage(message);
     if (*type == "print") co_return co_await runRow(features_.print, message);
     if (*type == "macSettings") {

@@ -70,11 +70,17 @@ public:
                Features features);
 
     morvane::Task<Result> handle(morvane::JSONValue message);
+    // As `handle`, with the reply given at once where nothing is awaited: a snapshot, whether
+    // changed or not, is answered in the turn that brought it.
+    WebView::Reply reply(morvane::JSONValue message);
 
     // The sign-in under way, if any.
     [[nodiscard]] const std::shared_ptr<GoogleSignIn>& google() const { return google_; }
 
 private:
+    // The answer of a message answered without a wait; none, and the message left whole, for
+    // the others.
+    std::optional<Result> answerAtOnce(morvane::JSONValue& message);
     void chromeMessage(const morvane::JSONObject& message);
     void snapshotMessage(morvane::JSONValue message);
     // Tells the snapshot's readers, then the consumers.

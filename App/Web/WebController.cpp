@@ -64,15 +64,13 @@ morvane::Task<void> WebController::build() {
 
 // Not a coroutine: the main frame's address is read as the message arrives, before anything
 // else can move the window.
-morvane::Task<WebView::Result> WebController::received(morvane::JSONValue message) {
+WebView::Reply WebController::received(morvane::JSONValue message) {
     const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
-    if (shown && NavigationPolicy::isSameOrigin(*shown, deps_.siteURL())) return bridge_.handle(std::move(message));
+    if (shown && NavigationPolicy::isSameOrigin(*shown, deps_.siteURL())) return bridge_.reply(std::move(message));
     if (!std::exchange(refusalLogged_, true))
         deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
                   ": the window does not show the planner's site");
-    return [](std::string error) -> morvane::Task<WebView::Result> {
-        co_return WebView::Result::failure(std::move(error));
-    }(kRefusedMessage);
+    return WebView::Result::failure(kRefusedMessage);
 }
 
 WebView::PolicyDecision WebController::decided(const NavigationPolicy::Outcome& outcome) {

@@ -134,7 +134,7 @@ private:
     WebView::PolicyDecision decided(const NavigationPolicy::Outcome& outcome);
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
-    morvane::Task<WebView::Result> received(morvane::JSONValue message);
+    WebView::Reply received(morvane::JSONValue message);
     void releaseWakeLock();
     void disarmTimeout();
     [[nodiscard]] bool usable() const;

@@ -27,23 +27,29 @@ const char* iconName(std::string_view symbol) {
 }  // namespace
 
 LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
-    : indicator_(app_indicator_new("talvor-planner", iconName("graduationcap.fill"),
-                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS)),
-      menu_(gtk_menu_new()) {
+    : iconFolder_(iconFolder), menu_(gtk_menu_new()) {
+    openEntry_ = gtk_menu_item_new_with_label("Open Panel");
+    activated_ = SignalConnection::connect<void(GtkMenuItem*)>(openEntry_, "activate", [this](GtkMenuItem*) {
+        if (open_) open_();
+    });
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), openEntry_);
+    gtk_widget_show_all(menu_.get());
+}
+
+void LinuxStatusItem::appear() {
+    if (indicator_) return;
     // Without a status-notifier host the indicator falls back to a tray icon after 100 ms, and
     // that fallback walks the icon theme's search path for this folder: when the folder is not
     // there, the walk runs past the end of the list and crashes. So the folder goes there first.
-    addIconFolder(iconFolder);
-    app_indicator_set_icon_theme_path(indicator_.get(), iconFolder.c_str());
+    addIconFolder(iconFolder_);
+    indicator_ = GObjectHandle<AppIndicator>(app_indicator_new(
+        "talvor-planner", iconName(symbol_.value_or("graduationcap.fill")), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+    app_indicator_set_icon_theme_path(indicator_.get(), iconFolder_.c_str());
     app_indicator_set_title(indicator_.get(), "Talvor Planner");
-    GtkWidget* open = gtk_menu_item_new_with_label("Open Panel");
-    activated_ = SignalConnection::connect<void(GtkMenuItem*)>(open, "activate", [this](GtkMenuItem*) {
-        if (open_) open_();
-    });
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), open);
-    gtk_widget_show_all(menu_.get());
+    if (symbol_) setSymbol(*symbol_);
+    if (text_) setText(*text_);
     app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
-    app_indicator_set_secondary_activate_target(indicator_.get(), open);
+    app_indicator_set_secondary_activate_target(indicator_.get(), openEntry_);
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
     // The host took the item: it is on screen.
     connected_ = SignalConnection::connect<void(AppIndicator*, gboolean)>(indicator_.get(), "connection-changed",
@@ -56,10 +62,11 @@ LinuxStatusItem::~LinuxStatusItem() {
     activations_.clear();
     activated_.disconnect();
     connected_.disconnect();
-    app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
+    if (indicator_) app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
 }
 
 bool LinuxStatusItem::shown() const {
+    if (!indicator_) return false;
     gboolean connected = FALSE;
     g_object_get(indicator_.get(), "connected", &connected, nullptr);
     if (connected) return true;
@@ -73,12 +80,16 @@ bool LinuxStatusItem::shown() const {
 }
 
 void LinuxStatusItem::setSymbol(const std::string& symbol) {
+    symbol_ = symbol;
+    if (!indicator_) return;
     // The label beside the icon says the rest; the icon's own description stays, so that a
     // countdown does not make the host fetch the icon anew each second.
     app_indicator_set_icon_full(indicator_.get(), iconName(symbol), "Talvor Planner");
 }
 
 void LinuxStatusItem::setText(const std::string& text) {
+    text_ = text;
+    if (!indicator_) return;
     // The guide keeps the item's width steady while a countdown's digits change.
     app_indicator_set_label(indicator_.get(), text.c_str(), text.empty() ? "" : "Organic Chemis… 000:00");
 }

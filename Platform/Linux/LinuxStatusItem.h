@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -19,6 +21,7 @@ namespace talvor {
 // `iconFolder`; the menu ends with "Open Panel", which a middle click on the item activates too,
 // below the entries the program gives it.
 // Every label has an icon, a countdown the timer's, since an indicator cannot show text alone.
+// Made, it keeps its label and menu to itself until `appear` puts it on the desktop.
 class LinuxStatusItem final : public StatusItem {
 public:
     explicit LinuxStatusItem(const std::filesystem::path& iconFolder);
@@ -31,12 +34,14 @@ public:
     void setOpenPanel(std::function<void()> open) override { open_ = std::move(open); }
     void setMenuItems(std::vector<MenuItem> items) override;
     void setAppeared(std::function<void()> appeared) override { appeared_ = std::move(appeared); }
+    // Puts the item on the desktop with the label it has; once.
+    void appear();
 
     // Whether the desktop shows the item: a status-notifier host took it, or an X11 tray
     // holds its fallback icon.
     [[nodiscard]] bool shown() const;
 
-    // The item's menu and indicator, for tests.
+    // The item's menu and indicator (none before `appear`), for tests.
     [[nodiscard]] GtkWidget* menu() const { return menu_.get(); }
     [[nodiscard]] AppIndicator* indicator() const { return indicator_.get(); }
 
@@ -45,8 +50,11 @@ private:
     GtkWidget* entry(const MenuItem& item, const std::vector<std::size_t>& place);
     [[nodiscard]] std::function<void()> actionAt(const std::vector<std::size_t>& place) const;
 
+    std::filesystem::path iconFolder_;
+    std::optional<std::string> symbol_, text_;
     GObjectHandle<AppIndicator> indicator_;
     GObjectHandle<GtkWidget> menu_;
+    GtkWidget* openEntry_ = nullptr;
     SignalConnection activated_, connected_;
     std::function<void()> open_, appeared_;
     std::vector<MenuItem> items_;

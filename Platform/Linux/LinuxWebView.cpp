@@ -76,9 +76,23 @@ void callFinished(GObject* view, GAsyncResult* result, gpointer data) {
     state->done.complete(WebView::Result::ok(fromScript(value)));
 }
 
+// Gives the page its reply. Holds the page's script context, never the view, which may be gone
+// by then.
+void sendReply(const WebView::Result& result, WebKitScriptMessageReply* reply, JSCContext* context) {
+    if (result.error) {
+        webkit_script_message_reply_return_error_message(reply, result.error->c_str());
+    } else {
+        // The relay hands the text on to the page, which reads it back.
+        std::string text;
+        morvane::JSONWriter::write(result.value.value_or(JSONValue()), text);
+        const GObjectHandle<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
+    }
+    webkit_script_message_reply_unref(reply);
+}
+
 // Answers one message once its handler's task has ended. Holds the reply, the page's script
-// context and the handler that made the task (which may still reach it), never the view,
-// which may be gone by then.
+// context and the handler that made the task (which may still reach it).
 morvane::Task<void> answer([[maybe_unused]] std::shared_ptr<const WebView::MessageHandler> handler,
                            morvane::Task<WebView::Result> handled, WebKitScriptMessageReply* reply,
                            GObjectHandle<JSCContext> context) {
@@ -88,16 +102,7 @@ morvane::Task<void> answer([[maybe_unused]] std::shared_ptr<const WebView::Messa
     } catch (const std::exception& failure) {
         result.error = failure.what();
     }
-    if (result.error) {
-        webkit_script_message_reply_return_error_message(reply, result.error->c_str());
-    } else {
-        // The relay hands the text on to the page, which reads it back.
-        std::string text;
-        morvane::JSONWriter::write(result.value.value_or(JSONValue()), text);
-        const GObjectHandle<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(reply, value.get());
-    }
-    webkit_script_message_reply_unref(reply);
+    sendReply(result, reply, context.get());
 }
 
 // Accelerated compositing without a compositor runs over software GL, and menus and pop-ups
@@ -356,8 +361,14 @@ void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler han
                 // The handler is asked as the message arrives, so that what it reads of the view
                 // (the page shown) is what posted it.
                 auto held = std::make_shared<const MessageHandler>(handler);
-                morvane::Task<Result> handled = (*held)(relayed(message));
-                morvane::spawn(answer(std::move(held), std::move(handled), reply, std::move(context)));
+                Reply handled = (*held)(relayed(message));
+                // A reply given at once goes back in this turn, as the page's message came.
+                if (const Result* now = std::get_if<Result>(&handled)) {
+                    sendReply(*now, reply, context.get());
+                    return TRUE;
+                }
+                morvane::spawn(answer(std::move(held), std::get<morvane::Task<Result>>(std::move(handled)), reply,
+                                      std::move(context)));
                 return TRUE;
             });
 }

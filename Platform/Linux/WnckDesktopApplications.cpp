@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Platform/Linux/GObjectHandle.h"
 
@@ -170,13 +171,7 @@ WnckDesktopApplications::WnckDesktopApplications(std::string ownId)
     : ownId_(std::move(ownId)),
       // The student's own asks, as a pager makes them: window managers honour them at once.
       handle_(wnck_handle_new(WNCK_CLIENT_TYPE_PAGER)),
-      screen_(wnck_handle_get_default_screen(handle_.get())),
       monitor_(g_app_info_monitor_get()) {
-    if (screen_) wnck_screen_force_update(screen_);
-    if (screen_)
-        windowClosed_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
-            screen_, "window-closed",
-            [this](WnckScreen*, WnckWindow* window) { ids_.erase(wnck_window_get_xid(window)); });
     entriesChanged_ =
         SignalConnection::connect<void(GAppInfoMonitor*)>(monitor_.get(), "changed", [this](GAppInfoMonitor*) {
             entries_.reset();
@@ -185,6 +180,16 @@ WnckDesktopApplications::WnckDesktopApplications(std::string ownId)
 }
 
 WnckDesktopApplications::~WnckDesktopApplications() = default;
+
+WnckScreen* WnckDesktopApplications::screen() const {
+    if (std::exchange(screenRead_, true)) return screen_;
+    screen_ = wnck_handle_get_default_screen(handle_.get());
+    if (!screen_) return nullptr;
+    wnck_screen_force_update(screen_);
+    windowClosed_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
+        screen_, "window-closed", [this](WnckScreen*, WnckWindow* window) { ids_.erase(wnck_window_get_xid(window)); });
+    return screen_;
+}
 
 std::unique_ptr<DesktopApplications> WnckDesktopApplications::forDisplay(
     std::string ownId, std::function<bool()> selfActive, const std::function<void(const std::string&)>& log) {
@@ -221,10 +226,10 @@ bool WnckDesktopApplications::mine(const RunningApplication& application) const 
 
 std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::int64_t processId,
                                                                          WnckWindow* active) const {
-    if (!screen_ || processId <= 0) return std::nullopt;
+    if (!screen() || processId <= 0) return std::nullopt;
     std::optional<RunningApplication> found;
     bool allMinimised = true;
-    for (GList* item = wnck_screen_get_windows(screen_); item; item = item->next) {
+    for (GList* item = wnck_screen_get_windows(screen()); item; item = item->next) {
         auto* window = WNCK_WINDOW(item->data);
         if (processOf(window) != processId || !ordinary(window)) continue;
         if (!found) found = RunningApplication{"", processId};
@@ -238,17 +243,17 @@ std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::in
 }
 
 std::optional<RunningApplication> WnckDesktopApplications::frontmost() const {
-    WnckWindow* active = screen_ ? activeWindowNow(handle_.get(), screen_) : nullptr;
+    WnckWindow* active = screen() ? activeWindowNow(handle_.get(), screen()) : nullptr;
     if (!active) return std::nullopt;
     return applicationOf(processOf(active), active);
 }
 
 std::vector<RunningApplication> WnckDesktopApplications::running() const {
     std::vector<RunningApplication> list;
-    if (!screen_) return list;
-    WnckWindow* active = wnck_screen_get_active_window(screen_);
+    if (!screen()) return list;
+    WnckWindow* active = wnck_screen_get_active_window(screen());
     std::set<std::int64_t> seen;
-    for (GList* item = wnck_screen_get_windows(screen_); item; item = item->next) {
+    for (GList* item = wnck_screen_get_windows(screen()); item; item = item->next) {
         const std::int64_t processId = processOf(WNCK_WINDOW(item->data));
         if (!ordinary(WNCK_WINDOW(item->data)) || processId == getpid() || !seen.insert(processId).second) continue;
         if (auto application = applicationOf(processId, active)) list.push_back(std::move(*application));
@@ -257,7 +262,7 @@ std::vector<RunningApplication> WnckDesktopApplications::running() const {
 }
 
 std::optional<RunningApplication> WnckDesktopApplications::application(std::int64_t processId) const {
-    return applicationOf(processId, screen_ ? wnck_screen_get_active_window(screen_) : nullptr);
+    return applicationOf(processId, screen() ? wnck_screen_get_active_window(screen()) : nullptr);
 }
 
 std::optional<std::string> WnckDesktopApplications::location(const std::string& id) const {
@@ -275,8 +280,8 @@ bool WnckDesktopApplications::open(const std::string& id) {
 // Every window of the application: of all its processes when it is named, else of its own.
 std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplication& application) const {
     std::vector<WnckWindow*> windows;
-    if (!screen_ || mine(application)) return windows;
-    for (GList* item = wnck_screen_get_windows(screen_); item; item = item->next) {
+    if (!screen() || mine(application)) return windows;
+    for (GList* item = wnck_screen_get_windows(screen()); item; item = item->next) {
         auto* window = WNCK_WINDOW(item->data);
         const std::int64_t processId = processOf(window);
         if (!ordinary(window) || processId == getpid()) continue;
@@ -301,7 +306,7 @@ void WnckDesktopApplications::activate(const RunningApplication& application) {
     // The most recently used window: the list runs from the bottom of the stack up.
     const std::vector<WnckWindow*> windows = windowsOf(application);
     WnckWindow* top = nullptr;
-    for (GList* item = screen_ ? wnck_screen_get_windows_stacked(screen_) : nullptr; item; item = item->next)
+    for (GList* item = screen() ? wnck_screen_get_windows_stacked(screen()) : nullptr; item; item = item->next)
         if (std::find(windows.begin(), windows.end(), item->data) != windows.end()) top = WNCK_WINDOW(item->data);
     if (top) wnck_window_activate(top, serverTime());
 }
@@ -333,12 +338,12 @@ void WnckDesktopApplications::send(WnckWindow* window, bool launched) {
 
 void WnckDesktopApplications::observeActivations(Activation observer) {
     observers_.push_back(std::move(observer));
-    if (!screen_ || observers_.size() > 1) return;
+    if (!screen() || observers_.size() > 1) return;
     activeChanged_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
-        screen_, "active-window-changed",
+        screen(), "active-window-changed",
         [this](WnckScreen* screen, WnckWindow*) { send(wnck_screen_get_active_window(screen), false); });
     applicationOpened_ = SignalConnection::connect<void(WnckScreen*, WnckApplication*)>(
-        screen_, "application-opened", [this](WnckScreen*, WnckApplication* application) {
+        screen(), "application-opened", [this](WnckScreen*, WnckApplication* application) {
             GList* windows = wnck_application_get_windows(application);
             if (windows) send(WNCK_WINDOW(windows->data), true);
         });

@@ -59,10 +59,13 @@ private:
     [[nodiscard]] bool mine(const RunningApplication& application) const;
     // A launch always tells; an active window only when its application came to the front.
     void send(WnckWindow* window, bool launched);
+    // The screen, read whole at the first use: not at the program's start, which it would slow.
+    [[nodiscard]] WnckScreen* screen() const;
 
     std::string ownId_;
     GObjectHandle<WnckHandle> handle_;
-    WnckScreen* screen_;
+    mutable WnckScreen* screen_ = nullptr;
+    mutable bool screenRead_ = false;
     GObjectHandle<GAppInfoMonitor> monitor_;
     // The installed entries, read again once the desktop says they changed.
     mutable std::optional<std::vector<DesktopEntryFacts>> entries_;
@@ -70,7 +73,8 @@ private:
     mutable std::map<gulong, std::string> ids_;
     std::vector<Activation> observers_;
     FrontApplication front_;
-    SignalConnection activeChanged_, applicationOpened_, windowClosed_, entriesChanged_;
+    SignalConnection activeChanged_, applicationOpened_, entriesChanged_;
+    mutable SignalConnection windowClosed_;
 };
 
 }  // namespace talvor

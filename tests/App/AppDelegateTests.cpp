@@ -60,11 +60,11 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 windows.showMainWindow", "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html",
-                     "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+              (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow",
+                     "@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
-                     "@0 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
-                     "@0 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
+                     "@1 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
+                     "@1 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
                      "x-scheme-handler/talvorplanner"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kDesktopFileName],
               "[Desktop Entry]\nName=Talvor Planner\nExec=/opt/talvor/bin/talvor-planner "
@@ -100,18 +100,18 @@ TEST(AppDelegate, TheIconThemeIsToldOfTheIconAsItIsWritten) {
         });
         return writes;
     };
-    EXPECT_EQ(launch(), (Lines{"@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+    EXPECT_EQ(launch(), (Lines{"@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                                "com.talvorplanner.TalvorPlanner.svg",
-                               "@0 iconTheme.rescan",
-                               "@0 files.write /home/student/.local/share/applications/"
+                               "@1 iconTheme.rescan",
+                               "@1 files.write /home/student/.local/share/applications/"
                                "com.talvorplanner.TalvorPlanner.desktop"}));
     EXPECT_EQ(launch(), Lines{});
     // A write that failed may have made the folders all the same.
     shell.files.contents.erase(kPlaces.data / "icons/hicolor/scalable/apps" / DesktopSetup::kIconFileName);
     shell.files.failingWrites.insert(kPlaces.data / "icons/hicolor/scalable/apps" / DesktopSetup::kIconFileName);
-    EXPECT_EQ(launch(), (Lines{"@2000 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+    EXPECT_EQ(launch(), (Lines{"@2001 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                                "com.talvorplanner.TalvorPlanner.svg",
-                               "@2000 iconTheme.rescan"}));
+                               "@2001 iconTheme.rescan"}));
 }
 
 TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
@@ -121,12 +121,12 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 windows.showMainWindow", "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html",
-                     "@0 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+              (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow",
+                     "@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
-                     "@0 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
-                     "@0 files.write /home/student/.local/share/applications/talvor-share.desktop",
-                     "@0 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
+                     "@1 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
+                     "@1 files.write /home/student/.local/share/applications/talvor-share.desktop",
+                     "@1 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
                      "x-scheme-handler/talvorplanner"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
               "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
@@ -139,7 +139,7 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@1000 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
+              (Lines{"@1001 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
 }
 
 TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
@@ -148,7 +148,7 @@ TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 windows.showMainWindow", "@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html"}));
+              (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow"}));
 }
 
 TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
@@ -190,7 +190,7 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& l) { return l.find(" log ") != std::string::npos; }),
                   1);
-        EXPECT_EQ(calls.back(), "@0 " + c.logged);
+        EXPECT_EQ(calls.back(), "@1 " + c.logged);
         EXPECT_EQ(calls[0], "@0 windows.showMainWindow");
     }
 }
@@ -305,8 +305,10 @@ struct LaunchingShell : Shell {
                           features(),
                           AppDelegate::Launch{
                               .activation = &activation,
+                              .pageRequested = step("page.requested"),
                               .takeNotificationResponses = step("notifications.takeResponses"),
                               .registerNotificationActions = step("notifications.registerActions"),
+                              .showStatusItem = step("statusItem.show"),
                               .prepareWidgetTicks = step("widgetTicks.prepare"),
                               .registerHotKeys = step("hotKeys.register"),
                               .installIdleWatcher = step("idle.install"),
@@ -335,26 +337,37 @@ struct LaunchingShell : Shell {
     }
 };
 
-TEST(AppDelegate, TheLaunchRunsItsStepsInOrderAndTheLastOnceTheWebHostHasStarted) {
+// Nothing the page does not need comes before its request; the window shows in that turn, and
+// the rest waits for a turn of the loop, never run in the turn that asked for the page.
+TEST(AppDelegate, TheLaunchAsksForThePageFirstShowsTheWindowInThatTurnAndRunsTheRestATurnLater) {
     LaunchingShell shell;
     shell.launching.didFinishLaunching(std::nullopt);
+    EXPECT_EQ(shell.launch(), Lines{});
+    shell.loop.runUntilIdle();
     EXPECT_EQ(shell.launch(), (Lines{
+                                  "@0 web.create",
+                                  "@0 web.load http://127.0.0.1:8123/planner.html",
+                                  "@0 page.requested",
                                   "@0 windows.showMainWindow",
-                                  "@0 notifications.takeResponses",
-                                  "@0 notifications.registerActions",
                                   "@0 activation.policy regular",
                                   "@0 activation.activate",
-                                  "@0 widgetTicks.prepare",
-                                  "@0 hotKeys.register",
-                                  "@0 idle.install",
-                                  "@0 shield.install",
-                                  "@0 services.register",
-                                  "@0 inbox.clearOld",
-                                  "@0 updates.start",
+                                  "@0 notifications.takeResponses",
+                                  "@0 notifications.registerActions",
                               }));
     shell.loop.advance(1s);
-    EXPECT_EQ(shell.launch(), (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html",
-                                     "@0 clock.start", "@0 ticks.process", "@0 iconTheme.rescan"}));
+    EXPECT_EQ(shell.launch(), (Lines{
+                                  "@1 statusItem.show",
+                                  "@1 widgetTicks.prepare",
+                                  "@1 hotKeys.register",
+                                  "@1 idle.install",
+                                  "@1 shield.install",
+                                  "@1 services.register",
+                                  "@1 inbox.clearOld",
+                                  "@1 updates.start",
+                                  "@1 clock.start",
+                                  "@1 ticks.process",
+                                  "@1 iconTheme.rescan",
+                              }));
 }
 
 TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackground) {
@@ -378,7 +391,10 @@ TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackgrou
         EXPECT_EQ(AppDelegate::isDefaultLaunch(c.userInfo), !c.launchedForLink);
         shell.launching.didFinishLaunching(c.userInfo);
         EXPECT_EQ(shell.launching.launchedForLink(), c.launchedForLink);
+        shell.loop.advance(1s);
         const Lines calls = shell.launch();
+        // Hidden or not, the page is asked for first.
+        EXPECT_EQ(calls.at(0), "@0 web.create");
         const bool activated = std::find(calls.begin(), calls.end(), "@0 activation.activate") != calls.end();
         EXPECT_EQ(activated, !c.launchedForLink);
         // A launch for a link, a search or an action maps no window until something it opens does.

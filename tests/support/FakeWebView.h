@@ -55,10 +55,18 @@ public:
     // What the page would do: a load event, a posted message (its reply is the task's).
     void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }
     morvane::Task<Result> post(const std::string& name, morvane::JSONValue message) {
-        return handlers_.at(name)(std::move(message));
+        Reply reply = handlers_.at(name)(std::move(message));
+        if (Result* now = std::get_if<Result>(&reply)) return given(std::move(*now));
+        return std::get<morvane::Task<Result>>(std::move(reply));
+    }
+    // Whether the handler replies to `message` at once, in the turn that brought it.
+    bool repliesAtOnce(const std::string& name, morvane::JSONValue message) {
+        return std::holds_alternative<Result>(handlers_.at(name)(std::move(message)));
     }
 
 private:
+    static morvane::Task<Result> given(Result result) { co_return result; }
+
     CallLog& log_;
     LoadObserver observer_;
     std::map<std::string, MessageHandler> handlers_;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "Morvane/JSON/JSONParser.h"
@@ -195,6 +196,48 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
     EXPECT_EQ(f.send(snapshotMessage(kSnapshot)), "value true");
     EXPECT_EQ(f.send(R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j"), "value true");
     EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"snapshot changed", "StudyFocus.update 3"}));
+}
+
+// A snapshot, changed or not, a chrome and a wake lock message are answered in the turn that
+// brought them; the rest once their task ends. The same snapshot text again is compared and
+// nothing more: no read, nobody told, the held snapshot left as it was, a telling under way
+// neither hurried nor put off.
+TEST(PageBridge, AnUnchangedSnapshotIsAnsweredAtOnceAndDoesNothingBeyondItsComparison) {
+    BridgeFixture f;
+    const auto atOnce = [&f](const std::string& json) {
+        WebView::Reply reply = f.bridge.reply(morvane::JSONParser::parse(json));
+        const WebView::Result* now = std::get_if<WebView::Result>(&reply);
+        if (!now) return std::string("later");
+        return now->error ? "error " + *now->error : "value " + now->value->description();
+    };
+    const struct {
+        std::string message, reply;
+    } cases[] = {
+        {snapshotMessage(kSnapshot), "value true"},
+        {snapshotMessage(kSnapshot), "value true"},
+        {R"j({"type":"chrome","dark":true})j", "value true"},
+        {R"j({"type":"wakeLock","on":true})j", "value true"},
+        {"[1]", "error Bad message"},
+        {R"j({"type":"notify","title":"x"})j", "later"},
+        {R"j({"type":"nope"})j", "later"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(atOnce(c.message), c.reply) << c.message;
+    f.loop.advance(morvane::MainLoop::Duration(1000));
+    f.log.take();
+
+    const PlannerSnapshot* held = &*f.snapshot.get();
+    for (int n = 0; n < 1000; ++n) EXPECT_EQ(atOnce(snapshotMessage(kSnapshot)), "value true");
+    f.loop.advance(morvane::MainLoop::Duration(1000));
+    EXPECT_EQ(f.log.take(), std::vector<std::string>{});
+    EXPECT_EQ(&*f.snapshot.get(), held);
+
+    // Between a change and its telling, the same text again changes nothing of it.
+    std::string changed = kSnapshot;
+    changed.replace(changed.find("\"dueToday\":3"), 12, "\"dueToday\":4");
+    EXPECT_EQ(atOnce(snapshotMessage(changed)), "value true");
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(atOnce(snapshotMessage(changed)), "value true");
+    f.loop.advance(morvane::MainLoop::Duration(1000));
+    EXPECT_EQ(withoutTimes(f.log.take()), toldEveryone("4"));
 }
 
 // A burst of snapshots is answered before anyone is told, and then everyone is told once, in

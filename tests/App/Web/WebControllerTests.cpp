@@ -454,6 +454,8 @@ TEST(WebController, OnlyThePlannersOriginIsAnswered) {
         EXPECT_EQ(post(), std::string("error ") + WebController::kRefusedMessage);
         EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@0 log refused the messages of " + std::string(shown) +
                                                           ": the window does not show the planner's site"}));
+        // Refused at once, a message that would wait for its answer too.
+        EXPECT_TRUE(f.view->repliesAtOnce("planner", JSONValue(JSONObject{{"type", "notify"}})));
     }
     f.view->shownURL = "https://planner.test/#/settings";
     EXPECT_EQ(post(), "answer true");

@@ -23,6 +23,12 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
         std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     ASSERT_TRUE(std::filesystem::exists(icons / "talvor-cap-symbolic.svg"));
     LinuxStatusItem item(icons);
+    // Not on the desktop until it appears, with the label it was given meanwhile.
+    EXPECT_EQ(item.indicator(), nullptr);
+    EXPECT_FALSE(item.shown());
+    item.setSymbol("alarm.fill");
+    item.setText("5");
+    item.appear();
     int opened = 0;
     item.setOpenPanel([&] { ++opened; });
     const auto shows = [&](const char* icon, const char* label) {
@@ -30,6 +36,7 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
         EXPECT_STREQ(app_indicator_get_label(item.indicator()), label);
         EXPECT_STREQ(app_indicator_get_icon_desc(item.indicator()), "Talvor Planner");
     };
+    shows("talvor-alarm-symbolic", "5");
     item.setSymbol("graduationcap.fill");
     item.setText("3");
     shows("talvor-cap-symbolic", "3");
@@ -58,6 +65,7 @@ TEST(LinuxStatusItem, OutlivesTheFallbackWithoutAHost) {
     const std::filesystem::path icons =
         std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
+    item.appear();
     item.setSymbol("graduationcap.fill");
     item.setText("2");
     const gint64 until = g_get_monotonic_time() + 600'000;
@@ -81,6 +89,7 @@ TEST(LinuxStatusItem, IsShownOnlyWhereAHostOrATrayIs) {
     const std::filesystem::path icons =
         std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
+    item.appear();
     while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_FALSE(item.shown());
     GtkWidget* tray = gtk_invisible_new();
@@ -116,6 +125,7 @@ TEST(LinuxStatusItem, ShowsTheEntriesItIsGiven) {
     const std::filesystem::path icons =
         std::filesystem::path(testsupport::fixturesDir()).parent_path().parent_path() / "App" / "Resources" / "icons";
     LinuxStatusItem item(icons);
+    item.appear();
     int starts = 0, presets = 0;
     item.setMenuItems({{"Start \u00B7 25 min", false, false, nullptr}, {"Start", true, false, [&] { ++starts; }}});
     item.setMenuItems({{"Start \u00B7 25 min", false, false, nullptr},
