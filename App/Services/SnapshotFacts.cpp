@@ -8,14 +8,8 @@
 
 namespace talvor {
 
-namespace {
-
-const std::vector<PlannerSnapshot::Item> kNoItems;
-const std::vector<PlannerSnapshot::Class> kNoClasses;
-
-}  // namespace
-
 struct SnapshotFacts::Reading {
+    std::optional<PlannerSnapshot> snapshot;
     std::vector<std::optional<Due>> dues;
     std::unordered_map<std::string, std::string, morvane::text::Hash, morvane::text::Equal> classNames;
 };
@@ -24,7 +18,12 @@ SnapshotFacts::SnapshotFacts(std::shared_ptr<const icu::TimeZone> zone)
     : zone_(std::move(zone)), reading_(std::make_shared<const Reading>()) {}
 
 SnapshotFacts::SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, std::shared_ptr<const icu::TimeZone> zone)
-    : SnapshotFacts(snapshot ? snapshot->items : kNoItems, snapshot ? snapshot->classes : kNoClasses, std::move(zone)) {
+    : zone_(std::move(zone)) {
+    // The one copy of a telling, which every consumer that keeps the facts shares.
+    auto reading = std::make_shared<Reading>();
+    reading->snapshot = snapshot;
+    if (reading->snapshot) read(*reading, reading->snapshot->items, reading->snapshot->classes);
+    reading_ = std::move(reading);
 }
 
 SnapshotFacts::SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items,
@@ -32,15 +31,24 @@ SnapshotFacts::SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items,
                              std::shared_ptr<const icu::TimeZone> zone)
     : zone_(std::move(zone)) {
     auto reading = std::make_shared<Reading>();
+    read(*reading, items, classes);
+    reading_ = std::move(reading);
+}
+
+void SnapshotFacts::read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
+                         const std::vector<PlannerSnapshot::Class>& classes) const {
     const DueReader dates(*zone_);
-    reading->dues.reserve(items.size());
+    reading.dues.reserve(items.size());
     for (const PlannerSnapshot::Item& item : items) {
-        std::optional<Due>& due = reading->dues.emplace_back();
+        std::optional<Due>& due = reading.dues.emplace_back();
         if (const auto at = dates.parse(item.dueDate)) due = Due{*at, dates.hasTime(*at)};
     }
     // The first class of an id stays, as a search of the list finds it.
-    for (const PlannerSnapshot::Class& c : classes) reading->classNames.emplace(c.id, c.name);
-    reading_ = std::move(reading);
+    for (const PlannerSnapshot::Class& c : classes) reading.classNames.emplace(c.id, c.name);
+}
+
+const std::optional<PlannerSnapshot>& SnapshotFacts::snapshot() const {
+    return reading_->snapshot;
 }
 
 const std::optional<SnapshotFacts::Due>& SnapshotFacts::due(std::size_t index) const {

@@ -14,7 +14,9 @@ namespace talvor {
 
 // What the consumers derive from a snapshot, made once for each telling in the program's zone
 // and handed to each beside the snapshot, so that every consumer reads a due date and a class
-// name alike. Copies share one reading; a reading never changes once made.
+// name alike. Copies share one reading; a reading never changes once made. Read from a snapshot,
+// it holds that snapshot too: a consumer that keeps the facts keeps what it was told without a
+// copy of its own.
 class SnapshotFacts {
 public:
     using Instant = PlannerSnapshot::Instant;
@@ -28,13 +30,15 @@ public:
     // The facts of no snapshot, in `zone`.
     explicit SnapshotFacts(std::shared_ptr<const icu::TimeZone> zone);
     SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, std::shared_ptr<const icu::TimeZone> zone);
-    // The facts of a snapshot with these items and classes.
+    // The facts of a snapshot with these items and classes, which they do not hold.
     SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items, const std::vector<PlannerSnapshot::Class>& classes,
                   std::shared_ptr<const icu::TimeZone> zone);
 
     // The zone the facts were read in, for the consumers' own day arithmetic.
     [[nodiscard]] const icu::TimeZone& zone() const { return *zone_; }
     [[nodiscard]] const std::shared_ptr<const icu::TimeZone>& sharedZone() const { return zone_; }
+    // The snapshot they were read from; none for facts of no snapshot or of lists.
+    [[nodiscard]] const std::optional<PlannerSnapshot>& snapshot() const;
     // The due date of the snapshot's item at `index` (of `items`), none where it does not read.
     [[nodiscard]] const std::optional<Due>& due(std::size_t index) const;
     // The name of the first class of `classId`, ids compared as `PlannerSnapshot::className`
@@ -43,6 +47,8 @@ public:
 
 private:
     struct Reading;
+    void read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
+              const std::vector<PlannerSnapshot::Class>& classes) const;
     std::shared_ptr<const icu::TimeZone> zone_;
     std::shared_ptr<const Reading> reading_;
 };

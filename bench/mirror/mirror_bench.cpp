@@ -397,7 +397,6 @@ int main(int argc, char** argv) {
 
         PlannerSnapshot snapshot = planner(size);
         const auto run = [&](const char* name, const PlannerSnapshot& what) {
-            sync.snapshot = what;
             sync.facts.emplace(what, zone);
             const Cost cost = measure(sync, storeTime);
             byPass[name].push_back(cost);

@@ -27,15 +27,19 @@ DockFeatures::DockFeatures(Services services) : services_(std::move(services)) {
     services_.tile.setMenuSource([this] { return menu(); });
 }
 
-void DockFeatures::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
-    snapshot_ = snapshot;
+void DockFeatures::update(const std::optional<PlannerSnapshot>&, const SnapshotFacts& facts) {
     facts_ = facts;
     applyBadge();
     services_.tile.menuChanged();
 }
 
+const std::optional<PlannerSnapshot>& DockFeatures::snapshot() const {
+    static const std::optional<PlannerSnapshot> none;
+    return facts_ ? facts_->snapshot() : none;
+}
+
 void DockFeatures::applyBadge() {
-    const std::int64_t count = usable(snapshot_) ? snapshot_->dueToday : 0;
+    const std::int64_t count = usable(snapshot()) ? snapshot()->dueToday : 0;
     std::optional<std::string> label;
     if (MacSettings::dockBadge(services_.defaults) && count >= 1) label = std::to_string(count);
     services_.tile.setBadgeLabel(std::move(label));
@@ -57,11 +61,11 @@ std::vector<MenuItem> DockFeatures::menu() const {
     std::vector<MenuItem> items;
     const Services& services = services_;
     WebController& web = services.web;
-    if (!usable(snapshot_)) {
+    if (!usable(snapshot())) {
         items.push_back({"Open Planner", true, false, services.showMainWindow});
         return items;
     }
-    const PlannerSnapshot& s = *snapshot_;
+    const PlannerSnapshot& s = *snapshot();
     const PlannerSnapshot::Timer& timer = s.timer;
     auto call = [&web](std::string script) { return [&web, script] { web.callIfReady(script); }; };
 

@@ -44,7 +44,7 @@ public:
     DockFeatures(const DockFeatures&) = delete;
     DockFeatures& operator=(const DockFeatures&) = delete;
 
-    // Keeps a copy, then badges the tile and tells it the menu changed.
+    // Keeps the facts, which hold the snapshot, then badges the tile and tells it the menu changed.
     void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     void applyBadge();
     // A new menu for each request.
@@ -56,9 +56,11 @@ public:
                                                       const icu::TimeZone& zone);
 
 private:
+    // The snapshot last told; none before the first telling.
+    [[nodiscard]] const std::optional<PlannerSnapshot>& snapshot() const;
+
     Services services_;
-    std::optional<PlannerSnapshot> snapshot_;
-    // Read from `snapshot_`, in the zone whose today the menu lists.
+    // The last telling's, in the zone whose today the menu lists.
     std::optional<SnapshotFacts> facts_;
 };
 

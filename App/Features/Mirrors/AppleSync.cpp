@@ -105,12 +105,16 @@ void AppleSync::Links::save(const std::filesystem::path& support, std::string_vi
     (void)SharedFolder::writeAtomically(url(support, account), text);
 }
 
+const std::optional<PlannerSnapshot>& AppleSync::snapshot() const {
+    static const std::optional<PlannerSnapshot> none;
+    return facts ? facts->snapshot() : none;
+}
+
 AppleSync::AppleSync(Services services) : services_(std::move(services)) {
     services_.store.setChangeHandler([this] { want(changeWanted_); });
 }
 
-void AppleSync::update(const std::optional<PlannerSnapshot>& newSnapshot, const SnapshotFacts& newFacts) {
-    snapshot = newSnapshot;
+void AppleSync::update(const std::optional<PlannerSnapshot>&, const SnapshotFacts& newFacts) {
     facts = newFacts;
     syncSoon();
 }
@@ -195,8 +199,9 @@ morvane::Task<void> AppleSync::loadSources() {
 // What one pass works from: the snapshot of its start (a newer one may come while the store is
 // waited on) with what is derived from it, the targets, and what the phases found so far.
 struct AppleSync::Pass {
-    PlannerSnapshot planner;
+    // Holds the snapshot of the pass's start for it, which `planner` is.
     SnapshotFacts facts;
+    const PlannerSnapshot& planner;
     const icu::TimeZone& zone;
     std::optional<std::string> calendar, list;
     std::optional<std::uint64_t> revision;
@@ -208,10 +213,10 @@ struct AppleSync::Pass {
     // False once something is left for a later pass to try again.
     bool settles = true;
 
-    Pass(PlannerSnapshot snapshot, SnapshotFacts facts, const icu::TimeZone& zone, std::optional<std::string> calendar,
+    Pass(SnapshotFacts facts, const icu::TimeZone& zone, std::optional<std::string> calendar,
          std::optional<std::string> list, std::optional<std::uint64_t> revision, const Settled* before)
-        : planner(std::move(snapshot)),
-          facts(std::move(facts)),
+        : facts(std::move(facts)),
+          planner(*this->facts.snapshot()),
           zone(zone),
           calendar(std::move(calendar)),
           list(std::move(list)),
@@ -246,30 +251,30 @@ morvane::Task<void> AppleSync::sync() {
     const auto usable = [](const std::optional<PlannerSnapshot>& s) {
         return s && s->signedIn && !s->locked && !s->booting && !s->account.empty();
     };
-    if (!usable(snapshot)) co_return;
-    useLinks(snapshot->account);
+    if (!usable(snapshot())) co_return;
+    useLinks(snapshot()->account);
     const bool storeWanted = MacSettings::calendarSync(services_.defaults) ||
                              MacSettings::remindersSync(services_.defaults) || !links_.events.empty() ||
                              !links_.reminders.empty();
     if (storeWanted) {
         co_await services_.store.prepare();
         // A newer snapshot may have come while the store started.
-        if (!usable(snapshot)) co_return;
-        useLinks(snapshot->account);
+        if (!usable(snapshot())) co_return;
+        useLinks(snapshot()->account);
     }
     auto calendar = target(MacSettings::calendarSync, MacSettings::calendarId, Entity::events);
     auto list = target(MacSettings::remindersSync, MacSettings::remindersListId, Entity::reminders);
     const std::optional<std::uint64_t> revision = storeWanted ? services_.store.revision() : std::nullopt;
     const Settled* before = settledFor(calendar, list, revision);
-    if (before && snapshot->items == before->items && snapshot->classes == before->classes &&
-        snapshot->doneIds == before->doneList)
-        co_return;
-    Pass pass(*snapshot, *facts, *services_.zone, std::move(calendar), std::move(list), revision, before);
+    if (before) {
+        const PlannerSnapshot& now = *snapshot();
+        const PlannerSnapshot& then = *before->from.snapshot();
+        if (now.items == then.items && now.classes == then.classes && now.doneIds == then.doneIds) co_return;
+    }
+    Pass pass(*facts, *services_.zone, std::move(calendar), std::move(list), revision, before);
     // Changed only where the mirror does not look (a class's colour): the same, told cheaply next time.
     if (before && before->inputs == pass.inputs && before->doneIds == pass.doneIds) {
-        settled_->items = pass.planner.items;
-        settled_->classes = pass.planner.classes;
-        settled_->doneList = pass.planner.doneIds;
+        settled_->from = pass.facts;
         co_return;
     }
     co_await removeGoneEvents(pass);
@@ -286,7 +291,7 @@ const AppleSync::Settled* AppleSync::settledFor(const std::optional<std::string>
                                                 const std::optional<std::string>& list,
                                                 std::optional<std::uint64_t> revision) const {
     if (!settled_ || !revision || settled_->revision != *revision) return nullptr;
-    if (settled_->account != static_cast<const std::string&>(snapshot->account)) return nullptr;
+    if (settled_->account != static_cast<const std::string&>(snapshot()->account)) return nullptr;
     return settled_->calendar == calendar && settled_->list == list ? &*settled_ : nullptr;
 }
 
@@ -492,20 +497,19 @@ void AppleSync::commit(Pass& pass) {
     (void)services_.store.commit();
     links_.save(services_.support, pass.planner.account);
     if (pass.settles && pass.revision)
-        settled_ = Settled{pass.planner.account, pass.calendar,          pass.list,
-                           *pass.revision,       std::move(pass.inputs), std::move(pass.doneIds),
-                           pass.planner.items,   pass.planner.classes,   pass.planner.doneIds};
+        settled_ = Settled{pass.planner.account,   pass.calendar,           pass.list, *pass.revision,
+                           std::move(pass.inputs), std::move(pass.doneIds), pass.facts};
     else
         settled_.reset();
 }
 
 morvane::Task<void> AppleSync::remindersChanged() {
-    if (!snapshot || !snapshot->signedIn || snapshot->locked || snapshot->booting || snapshot->account.empty() ||
-        !MacSettings::remindersSync(services_.defaults))
+    if (!snapshot() || !snapshot()->signedIn || snapshot()->locked || snapshot()->booting ||
+        snapshot()->account.empty() || !MacSettings::remindersSync(services_.defaults))
         co_return;
-    useLinks(snapshot->account);
+    useLinks(snapshot()->account);
     std::set<std::string> listed;
-    for (const auto& item : snapshot->items) listed.insert(item.id);
+    for (const auto& item : snapshot()->items) listed.insert(item.id);
     for (const auto& [itemId, reminderId] : std::map(links_.reminders)) {
         if (!listed.contains(itemId)) continue;
         const auto reminder = (co_await services_.store.reminder(reminderId)).item;

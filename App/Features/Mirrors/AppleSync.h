@@ -14,6 +14,7 @@
 
 #include "App/Services/MacSettings.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Services/SnapshotFacts.h"
 #include "App/Web/Observed.h"
 #include "App/Web/PageBridge.h"
 #include "Morvane/Runtime/Task.h"
@@ -65,7 +66,7 @@ public:
 
     explicit AppleSync(Services services);
 
-    // The fan-out's slot: keeps the snapshot, then `syncSoon`.
+    // The fan-out's slot: keeps the facts, which hold the snapshot, then `syncSoon`.
     void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
     morvane::Task<void> requestAccess(bool calendar);
     void reloadSources();
@@ -75,9 +76,9 @@ public:
 
     Observed<std::vector<Source>> calendars, reminderLists;
     Observed<std::optional<std::string>> lastError;
-    std::optional<PlannerSnapshot> snapshot;
-    // Read from `snapshot`.
+    // The last telling's, with its snapshot.
     std::optional<SnapshotFacts> facts;
+    [[nodiscard]] const std::optional<PlannerSnapshot>& snapshot() const;
 
     [[nodiscard]] const Links& links() const { return links_; }
 
@@ -106,10 +107,8 @@ private:
         std::uint64_t revision = 0;
         std::map<std::string, Input> inputs;
         std::set<std::string> doneIds;
-        // The snapshot's parts it came from, as they were: the same again is told without a copy.
-        std::vector<PlannerSnapshot::Item> items;
-        std::vector<PlannerSnapshot::Class> classes;
-        std::vector<PlannerSnapshot::Text> doneList;
+        // The telling it came from: a snapshot with the same items, classes and done ids needs no pass.
+        SnapshotFacts from;
     };
     // What one pass works from and what it has found so far (AppleSync.cpp).
     struct Pass;

@@ -116,27 +116,13 @@ WidgetData WidgetFeed::make(const std::optional<PlannerSnapshot>& snapshot, cons
     return data;
 }
 
-WidgetFeed::Source WidgetFeed::Source::of(const std::optional<PlannerSnapshot>& snapshot, double tomorrow) {
-    if (!snapshot || !snapshot->signedIn || snapshot->locked) {
-        Source hidden;
-        hidden.tomorrow = tomorrow;
-        return hidden;
-    }
-    return {true,
-            snapshot->classes,
-            snapshot->items,
-            snapshot->schedule,
-            snapshot->timer,
-            snapshot->presets,
-            snapshot->streak,
-            tomorrow};
-}
-
 bool WidgetFeed::Source::makes(const std::optional<PlannerSnapshot>& snapshot, double tomorrowNow) const {
-    if (tomorrowNow != tomorrow) return false;
-    if (!snapshot || !snapshot->signedIn || snapshot->locked) return !shown;
-    return shown && timer == snapshot->timer && presets == snapshot->presets && streak == snapshot->streak &&
-           classes == snapshot->classes && schedule == snapshot->schedule && items == snapshot->items;
+    const auto shown = [](const std::optional<PlannerSnapshot>& s) { return s && s->signedIn && !s->locked; };
+    const std::optional<PlannerSnapshot>& made = facts.snapshot();
+    if (tomorrowNow != tomorrow || shown(snapshot) != shown(made)) return false;
+    if (!shown(snapshot)) return true;
+    return made->timer == snapshot->timer && made->presets == snapshot->presets && made->streak == snapshot->streak &&
+           made->classes == snapshot->classes && made->schedule == snapshot->schedule && made->items == snapshot->items;
 }
 
 void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
@@ -144,7 +130,7 @@ void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot, const Sn
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, *services_.zone);
     // The feed it would make differs from the last only in its time stamp.
     if (last_ && source_ && source_->makes(snapshot, tomorrow)) return;
-    source_ = Source::of(snapshot, tomorrow);
+    source_.emplace(Source{facts, tomorrow});
     WidgetData data = make(snapshot, facts, now);
     if (last_ && sameContent(*last_, data)) return;
     const bool signedInChanged = !last_ || last_->signedIn != data.signedIn;

@@ -45,18 +45,12 @@ public:
     [[nodiscard]] const std::optional<WidgetData>& last() const { return last_; }
 
 private:
-    // The parts of the snapshot the last feed was made from, and the day that split its items.
+    // What the last feed was made from: the telling's facts, which hold its snapshot, and the
+    // day that split its items.
     struct Source {
-        bool shown = false;
-        std::vector<PlannerSnapshot::Class> classes;
-        std::vector<PlannerSnapshot::Item> items;
-        std::vector<PlannerSnapshot::ScheduleDay> schedule;
-        PlannerSnapshot::Timer timer;
-        std::vector<PlannerSnapshot::Preset> presets;
-        std::optional<WidgetData::Streak> streak;
+        SnapshotFacts facts;
         double tomorrow = 0;
 
-        static Source of(const std::optional<PlannerSnapshot>& snapshot, double tomorrow);
         [[nodiscard]] bool makes(const std::optional<PlannerSnapshot>& snapshot, double tomorrow) const;
     };
 

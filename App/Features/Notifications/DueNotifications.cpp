@@ -16,21 +16,23 @@ DueNotifications::DueNotifications(Notifications& centre, const Defaults& defaul
     : centre_(centre), defaults_(defaults), clock_(clock), cycle_(centre) {}
 
 void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
-    const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
-    items_ = usable ? snapshot->items : std::vector<PlannerSnapshot::Item>{};
+    usable_ = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     facts_ = facts;
     reschedule();
 }
 
 void DueNotifications::reschedule() {
+    static const std::vector<PlannerSnapshot::Item> kNone;
+    const std::vector<PlannerSnapshot::Item>& items =
+        usable_ && facts_ && facts_->snapshot() ? facts_->snapshot()->items : kNone;
     const Instant now = clock_.now();
     std::vector<Planned> planned;
     if (MacSettings::dueNotifications(defaults_) && facts_)
-        planned = plan(items_, *facts_, MacSettings::dueLeadMinutes(defaults_),
+        planned = plan(items, *facts_, MacSettings::dueLeadMinutes(defaults_),
                        MacSettings::untimedMinuteOfDay(defaults_), now);
     std::set<std::string> ids;
     if (MacSettings::dueNotifications(defaults_))
-        for (const PlannerSnapshot::Item& item : items_) ids.insert(item.id);
+        for (const PlannerSnapshot::Item& item : items) ids.insert(item.id);
 
     std::string key;
     for (const Planned& entry : planned) {

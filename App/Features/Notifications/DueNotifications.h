@@ -54,9 +54,9 @@ private:
     const Defaults& defaults_;
     const Clock& clock_;
     NotificationCycle cycle_;
-    std::vector<PlannerSnapshot::Item> items_;
-    // Read from the snapshot of `items_`.
+    // The last telling's, which hold its snapshot; its items count while it is `usable_`.
     std::optional<SnapshotFacts> facts_;
+    bool usable_ = false;
 };
 
 }  // namespace talvor

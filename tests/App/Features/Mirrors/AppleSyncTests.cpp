@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Sleep.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RunTask.h"
@@ -38,6 +39,8 @@ public:
     // The store's revision, which a test moves on for a change made outside; none: it cannot tell.
     std::optional<std::uint64_t> changes;
     int reads = 0;
+    // How long each event's save waits, as a store across the bus does.
+    morvane::MainLoop::Duration saving{0};
 
     morvane::Task<AccessAnswer> requestFullAccess(Entity) override {
         co_return answer.value_or(AccessAnswer{true, {}});
@@ -60,6 +63,7 @@ public:
         co_return Found<Reminder>{found == reminders.end() ? std::nullopt : std::optional(found->second), std::nullopt};
     }
     morvane::Task<Saved> saveEvent(Event event) override {
+        if (saving.count() > 0) (void)co_await morvane::sleep(saving);
         if (unreachable) co_return Saved{std::nullopt, unreachable};
         if (event.id.empty()) event.id = "e" + std::to_string(++made_);
         log_.add("store.saveEvent " + event.id + " " + *event.title);
@@ -270,6 +274,23 @@ TEST(AppleSync, ItemsAreMirroredUpdatedCompletedAndRemoved) {
               (std::vector<std::string>{"@11500 store.removeReminder r3", "@11500 store.removeReminder r4",
                                         "@11500 store.removeReminder r5", "@11500 store.commit"}));
     EXPECT_TRUE(f.sync.links().reminders.empty() && f.sync.links().doneByPlanner.empty());
+}
+
+// A pass works from the snapshot of its start to its end, though a newer one replaces it while
+// the pass waits on the store and nothing else holds it: the newer one is the next pass's.
+TEST(AppleSync, APassOutlivesTheSnapshotItStartedFrom) {
+    Fixture f;
+    f.store.saving = std::chrono::milliseconds(100);
+    testsupport::tell(f.sync, planner({{"i1", "Lab", "2025-03-10T15:00:00", "c"}, {"i2", "Essay", "later", "c"}}),
+                      f.zone);
+    f.loop.advance(std::chrono::milliseconds(1550));
+    testsupport::tell(f.sync, planner({{"i3", "Quiz", "2025-03-12T09:00:00", "c"}}), f.zone);
+    f.loop.advance(std::chrono::seconds(5));
+    EXPECT_EQ(f.log.take(), (std::vector<std::string>{"@1600 store.saveEvent e1 Lab", "@1600 store.saveReminder r2 Lab",
+                                                      "@1600 store.saveReminder r3 Essay", "@1600 store.commit",
+                                                      "@3050 store.removeEvent e1", "@3150 store.saveEvent e4 Quiz",
+                                                      "@3150 store.removeReminder r2", "@3150 store.removeReminder r3",
+                                                      "@3150 store.saveReminder r5 Quiz", "@3150 store.commit"}));
 }
 
 // A store that cannot be reached says nothing of what it holds: the links stay, nothing is made

@@ -250,6 +250,30 @@ TEST(DueNotifications, FireTimesAndTextsFollowTheZoneTheyAreHanded) {
     EXPECT_EQ(planned[0].fire, localInstant(*newYork, 2025, 3, 10, 17, 0));
 }
 
+// A setting changed later plans from the last telling, whose snapshot is gone by then; one
+// with notifications off plans nothing, though its items are still held.
+TEST(DueNotifications, ASettingChangedPlansTheLastTellingAgain) {
+    Fixture f;
+    testsupport::tell(f.due, snapshotWith({{"a1", "Essay", "2025-03-12T09:00", ""}}));
+    f.loop.runUntilIdle();
+    f.log.take();
+    f.defaults.values["dueLeadMinutes"] = std::int64_t{60};
+    f.due.reschedule();
+    f.loop.runUntilIdle();
+    const std::string at9 = " at " + testsupport::shortTime(localInstant(2025, 3, 12, 9, 0));
+    EXPECT_EQ(f.log.take(),
+              (std::vector<std::string>{"@0 notifications.pending", "@0 notifications.removePending due-a1",
+                                        "@0 notifications.add due-a1 [DUE] Essay / Due today" + at9 +
+                                            " {assignmentId=a1} @2025-03-12 08:00"}));
+
+    PlannerSnapshot off = snapshotWith({{"a1", "Essay", "2025-03-12T09:00", ""}});
+    off.notificationsOn = false;
+    testsupport::tell(f.due, off);
+    f.due.reschedule();
+    f.loop.runUntilIdle();
+    EXPECT_TRUE(f.centre.identifiers().empty());
+}
+
 TEST(DueNotifications, RemindLaterCopiesGoWithTheirAssignment) {
     Fixture f;
     f.centre.requests = {{"later-a1", {}, Notifications::IntervalTrigger{3600}},
