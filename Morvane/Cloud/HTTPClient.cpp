@@ -164,16 +164,9 @@ private:
 // One curl share of connections, name lookups and TLS sessions, locked per kind of data.
 class HTTPClient::Session {
 public:
-    Session() : lib_(Curl::load().curl) {
-        if (!lib_) return;
-        share_ = lib_->share_init();
-        lib_->share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
-        lib_->share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
-        lib_->share_setopt(share_, CURLSHOPT_USERDATA, this);
-        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
+    // curl and its TLS libraries, megabytes of memory, are loaded at the first transfer: the program
+    // makes its clients at launch, for services a run may never reach.
+    Session() = default;
     ~Session() {
         if (lib_) lib_->share_cleanup(share_);
     }
@@ -184,6 +177,7 @@ public:
     Transfer perform(const HTTPRequest& request, std::chrono::milliseconds timeout, std::size_t maxBody) {
         Transfer transfer;
         transfer.maxBody = maxBody;
+        std::call_once(started_, [this] { start(); });
         if (!lib_) {
             transfer.code = CURLE_FAILED_INIT;
             transfer.error = Curl::load().error;
@@ -234,6 +228,18 @@ public:
     }
 
 private:
+    void start() {
+        lib_ = Curl::load().curl;
+        if (!lib_) return;
+        share_ = lib_->share_init();
+        lib_->share_setopt(share_, CURLSHOPT_LOCKFUNC, lock);
+        lib_->share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlock);
+        lib_->share_setopt(share_, CURLSHOPT_USERDATA, this);
+        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        lib_->share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
         static_cast<Session*>(self)->mutexes_[static_cast<std::size_t>(data) % kKinds].lock();
     }
@@ -242,7 +248,8 @@ private:
     }
 
     static constexpr std::size_t kKinds = CURL_LOCK_DATA_LAST;
-    const Curl* lib_;
+    std::once_flag started_;
+    const Curl* lib_ = nullptr;
     CURLSH* share_ = nullptr;
     std::array<std::mutex, kKinds> mutexes_;
 };

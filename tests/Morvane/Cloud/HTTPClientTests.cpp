@@ -1,9 +1,11 @@
 #include "Morvane/Cloud/HTTPClient.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <variant>
 
@@ -33,6 +35,25 @@ std::optional<HTTPClient::Failure> failureOf(MainLoop& loop, const HTTPClient& c
     } catch (const HTTPClient::Failure& failure) {
         return failure;
     }
+}
+
+// curl and its TLS libraries hold megabytes once loaded, and the program makes its clients at
+// launch: they are loaded at the first transfer. In a process of its own, where no other test
+// has loaded them.
+TEST(HTTPClientDeathTest, LoadsCurlAtTheFirstTransferOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto loaded = [] { return dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    EXPECT_EXIT(
+        {
+            MainLoop loop(MainLoop::Clock::virtualTime);
+            FaultProxy proxy;
+            proxy.script(Step::answer(200, "{}"));
+            const HTTPClient client = quickClient();
+            const bool before = loaded();
+            testsupport::runTask(loop, client.raw({urlOf(proxy)}));
+            std::_Exit(before ? 1 : loaded() ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(HTTPClient, AnswersOutside2xxCarryTheServiceStatusAndMessage) {
