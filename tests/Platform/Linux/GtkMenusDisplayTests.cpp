@@ -14,25 +14,34 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-// Every item's "accel" attribute with its label, depth first, as a reader of the model finds them.
-void collectKeys(GMenuModel* model, Strings& keys) {
+// Calls `each` with every item of the model and of the menus it links to, depth first, as a
+// reader of the model finds them.
+template <typename Each>
+void forEachItem(GMenuModel* model, const Each& each) {
     for (gint i = 0; i < g_menu_model_get_n_items(model); ++i) {
-        gchar* accel = nullptr;
-        if (g_menu_model_get_item_attribute(model, i, "accel", "s", &accel)) {
-            gchar* label = nullptr;
-            g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-            keys.push_back(std::string(accel) + " " + (label ? label : ""));
-            g_free(label);
-            g_free(accel);
-        }
+        each(model, i);
         GMenuLinkIter* links = g_menu_model_iterate_item_links(model, i);
         GMenuModel* linked = nullptr;
         while (g_menu_link_iter_get_next(links, nullptr, &linked)) {
-            collectKeys(linked, keys);
+            forEachItem(linked, each);
             g_object_unref(linked);
         }
         g_object_unref(links);
     }
+}
+
+// Every item's "accel" attribute with its label.
+void collectKeys(GMenuModel* model, Strings& keys) {
+    forEachItem(model, [&](GMenuModel* menu, gint i) {
+        gchar* accel = nullptr;
+        if (g_menu_model_get_item_attribute(menu, i, "accel", "s", &accel)) {
+            gchar* label = nullptr;
+            g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+            keys.push_back(std::string(accel) + " " + (label ? label : ""));
+            g_free(label);
+            g_free(accel);
+        }
+    });
 }
 
 // GLib registers one application in a process, and a menu bar needs its application registered,
@@ -87,25 +96,18 @@ TEST(GtkMenus, TheModelCarriesTheKeysAndTheActionsFollowTheirEnabledState) {
     g_strfreev(accels);
 }
 
-// Every item's label, with its action's name after a colon, depth first.
+// Every item's label, with its action's name after a colon.
 void collectLabels(GMenuModel* model, Strings& labels) {
-    for (gint i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    forEachItem(model, [&](GMenuModel* menu, gint i) {
         gchar* label = nullptr;
         gchar* action = nullptr;
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+        g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        g_menu_model_get_item_attribute(menu, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
         if (label || action)
             labels.push_back(std::string(label ? label : "") + (action ? ":" + std::string(action) : ""));
         g_free(label);
         g_free(action);
-        GMenuLinkIter* links = g_menu_model_iterate_item_links(model, i);
-        GMenuModel* linked = nullptr;
-        while (g_menu_link_iter_get_next(links, nullptr, &linked)) {
-            collectLabels(linked, labels);
-            g_object_unref(linked);
-        }
-        g_object_unref(links);
-    }
+    });
 }
 
 // A submenu's items are actions like the others; an item's title comes anew from `title` on

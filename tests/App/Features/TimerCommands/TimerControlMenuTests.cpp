@@ -101,14 +101,18 @@ TEST(TimerControlMenu, PresetsOutsideTheRangeOfSecondsAreOfferedAsTheyAre) {
                      "-9223372036854775808 min -> talvorplanner://timer/start?mins=-9223372036854775808"}));
 }
 
-// The status item's entries follow each snapshot.
-TEST(TimerControlMenu, FollowsTheSnapshot) {
+// A status item's menu on a page of its own, in Berlin's time.
+struct TimerControlMenuOnPage : testing::Test {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};
     testsupport::FakeStatusItem item{log};
     SystemClock clock;
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    const std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createTimeZone("Europe/Berlin")};
+};
+
+// The status item's entries follow each snapshot.
+TEST_F(TimerControlMenuOnPage, FollowsTheSnapshot) {
     Lines opened;
     TimerControlMenu menu(
         {page.web, clock, item, *zone, icu::Locale("en_US"), [&](const std::string& url) { opened.push_back(url); }});
@@ -127,13 +131,7 @@ TEST(TimerControlMenu, FollowsTheSnapshot) {
 
 // The item's other entries (the widget gallery) follow the control's, after a separator, and
 // come again on `refresh`.
-TEST(TimerControlMenu, OtherEntriesFollowBelowASeparator) {
-    MainLoop loop{MainLoop::Clock::virtualTime};
-    testsupport::CallLog log{loop};
-    testsupport::FakePlannerPage page{loop, log};
-    testsupport::FakeStatusItem item{log};
-    SystemClock clock;
-    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone("Europe/Berlin"));
+TEST_F(TimerControlMenuOnPage, OtherEntriesFollowBelowASeparator) {
     std::string below = "Add Streak";
     TimerControlMenu menu(
         {page.web, clock, item, *zone, icu::Locale("en_US"), [](const std::string&) {},
