@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/Services/ShellDefaults.h"
+#include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Sleep.h"
 
 namespace talvor {
@@ -10,6 +11,14 @@ namespace {
 constexpr std::string_view kScheme = "talvorplanner:";
 // The shortest wait of the loop's clock.
 constexpr morvane::MainLoop::Duration kRestAfter{1};
+// The longest the page waits for the loading screen's first frame: a window the desktop maps
+// on another workspace is drawn only once it shows.
+constexpr morvane::MainLoop::Duration kFrameWait{1000};
+
+morvane::Task<void> completeAfter(morvane::OneShotEvent<> event, morvane::MainLoop::Duration wait) {
+    co_await morvane::sleep(wait);
+    event.complete();
+}
 
 }  // namespace
 
@@ -88,12 +97,16 @@ void AppDelegate::didFinishLaunching(const std::optional<morvane::JSONObject>& u
 }
 
 morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
-    // The web view's processes start on the request while the window is made and shown.
-    co_await services_.web.start();
-    if (launch_.pageRequested) launch_.pageRequested();
     // A launch for a link, a search or an action leaves the window to what it opens: the page
     // loads hidden all the same, for the intents and the search.
-    if (defaultLaunch) services_.windows.showMainWindow();
+    if (defaultLaunch) {
+        services_.windows.showMainWindow();
+        // The request has WebKit load and probe the graphics drivers, which holds the loop for
+        // a quarter of a second: the loading screen is drawn first, not left blank that long.
+        co_await mainWindowDrawn();
+    }
+    co_await services_.web.start();
+    if (launch_.pageRequested) launch_.pageRequested();
     // A launch in the background never brings the program forward.
     applyDockPolicy(defaultLaunch);
     launch_.takeNotificationResponses();
@@ -115,6 +128,13 @@ morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
         DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log, launch_.iconInstalled));
     launch_.startClock();
     processTicks_();
+}
+
+morvane::Task<void> AppDelegate::mainWindowDrawn() {
+    const morvane::OneShotEvent<> drawn;
+    services_.windows.afterFirstFrame([drawn] { drawn.complete(); });
+    morvane::spawn(completeAfter(drawn, kFrameWait));
+    co_await drawn;
 }
 
 void AppDelegate::applyDockPolicy(bool activate) {

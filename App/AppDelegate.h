@@ -21,11 +21,12 @@ namespace talvor {
 // The program's answers to the desktop's application events. A plain launch shows the main
 // window; one made to open links or files, or by the session bus for a search or an action,
 // stays in the background until something it opens shows a window. Either way the page comes
-// first: the web view is made and the site asked for before anything the page does not need,
-// the window shows in the same turn, and the other launch steps run in their order a turn of
-// the loop later, the desktop's set-up last. Opened URLs and files are each logged as one line,
-// the malformed, the unreadable and the foreign ones as ignored; the URL router will take the
-// rest. A later launch with nothing to open brings the main window forward.
+// before anything it does not need: the web view is made and the site asked for once the main
+// window's loading screen has its first frame (at once in the background), and the other
+// launch steps run in their order a turn of the loop later, the desktop's set-up last. Opened
+// URLs and files are each logged as one line, the malformed, the unreadable and the foreign
+// ones as ignored; the URL router will take the rest. A later launch with nothing to open
+// brings the main window forward.
 class AppDelegate final : public ApplicationHandler {
 public:
     struct Services {
@@ -92,6 +93,8 @@ public:
 private:
     Inbound::Hooks inboundHooks(Features features);
     morvane::Task<void> launch(bool defaultLaunch);
+    // The main window's first frame, or a second without one.
+    morvane::Task<void> mainWindowDrawn();
 
     Services services_;
     DesktopSetup::Places desktop_;

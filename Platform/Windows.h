@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace talvor {
 
 // The program's windows, as the shell's features drive them.
@@ -12,6 +14,9 @@ public:
     virtual void showMainWindow() = 0;
     // Closes the main window; the web view it held lives on for the next one.
     virtual void closeMainWindow() = 0;
+    // Runs `then` once, on a later turn, after the main window's first frame, or as soon as no
+    // main window is waiting for one.
+    virtual void afterFirstFrame(std::function<void()> then) = 0;
     // Whether one of the program's windows has the keyboard focus.
     [[nodiscard]] virtual bool isActive() const = 0;
 };

@@ -39,13 +39,11 @@ public:
     [[nodiscard]] bool isActive() const override;
     void setWebView(GtkWidget* webView);
     // The menu bar, the window buttons and the web view join the main window once its page has
-    // been asked for: laid out at its first showing, their text and icons would hold the request
-    // back (15 ms), and the window draws its first frame after the request all the same.
+    // been asked for: laid out at its first showing, their text and icons would hold its first
+    // frame, and with it the request, back (15 ms).
     void pageRequested();
-    // Runs `then` once, on a later turn, after the main window's first frame, or as soon as no
-    // main window is waiting for one: for work the student does not see, which would hold that
-    // frame back.
-    void afterFirstFrame(std::function<void()> then);
+    // For work the student does not see, which would hold that frame back.
+    void afterFirstFrame(std::function<void()> then) override;
     // Called when one of the program's windows takes the focus while none had it.
     void setBecameActive(std::function<void()> becameActive) { focusWatch_.setBecameActive(std::move(becameActive)); }
     // Called after the student closed the main window (its close button, or the desktop's).

@@ -60,7 +60,8 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow",
+              (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
+                     "@0 web.load http://127.0.0.1:8123/planner.html",
                      "@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
                      "@1 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
@@ -121,7 +122,8 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow",
+              (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
+                     "@0 web.load http://127.0.0.1:8123/planner.html",
                      "@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
                      "@1 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
@@ -148,7 +150,8 @@ TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@0 web.create", "@0 web.load http://127.0.0.1:8123/planner.html", "@0 windows.showMainWindow"}));
+              (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
+                     "@0 web.load http://127.0.0.1:8123/planner.html"}));
 }
 
 TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
@@ -337,18 +340,24 @@ struct LaunchingShell : Shell {
     }
 };
 
-// Nothing the page does not need comes before its request; the window shows in that turn, and
-// the rest waits for a turn of the loop, never run in the turn that asked for the page.
-TEST(AppDelegate, TheLaunchAsksForThePageFirstShowsTheWindowInThatTurnAndRunsTheRestATurnLater) {
+// Nothing the page does not need comes before its request but the window, whose loading screen
+// is drawn first; the rest waits for a turn of the loop, never run in the turn that asked.
+TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRestATurnLater) {
     LaunchingShell shell;
+    shell.windows.framesHeld = true;
     shell.launching.didFinishLaunching(std::nullopt);
     EXPECT_EQ(shell.launch(), Lines{});
+    shell.loop.runUntilIdle();
+    EXPECT_EQ(shell.launch(), (Lines{
+                                  "@0 windows.showMainWindow",
+                                  "@0 windows.afterFirstFrame",
+                              }));
+    shell.windows.drawFirstFrame();
     shell.loop.runUntilIdle();
     EXPECT_EQ(shell.launch(), (Lines{
                                   "@0 web.create",
                                   "@0 web.load http://127.0.0.1:8123/planner.html",
                                   "@0 page.requested",
-                                  "@0 windows.showMainWindow",
                                   "@0 activation.policy regular",
                                   "@0 activation.activate",
                                   "@0 notifications.takeResponses",
@@ -368,6 +377,24 @@ TEST(AppDelegate, TheLaunchAsksForThePageFirstShowsTheWindowInThatTurnAndRunsThe
                                   "@1 ticks.process",
                                   "@1 iconTheme.rescan",
                               }));
+}
+
+// A window the desktop maps where it is not seen (another workspace) is not drawn until it shows:
+// the page is not held back for it beyond a second.
+TEST(AppDelegate, AWindowNeverDrawnHoldsThePageBackASecondAtMost) {
+    LaunchingShell shell;
+    shell.windows.framesHeld = true;
+    shell.launching.didFinishLaunching(std::nullopt);
+    shell.loop.advance(999ms);
+    EXPECT_EQ(std::ranges::count(shell.launch(), "@0 web.create"), 0);
+    shell.loop.advance(1ms);
+    const Lines later = shell.launch();
+    EXPECT_EQ(later.at(0), "@1000 web.create") << later.size();
+    // The frame drawn at last asks for nothing again.
+    shell.windows.drawFirstFrame();
+    shell.loop.advance(2s);
+    const Lines after = shell.launch();
+    EXPECT_EQ(std::ranges::count_if(after, [](const std::string& l) { return l.ends_with("web.create"); }), 0);
 }
 
 TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackground) {
@@ -393,8 +420,8 @@ TEST(AppDelegate, OnlyABooleanFalseMakesALaunchOneForALinkThatStaysInTheBackgrou
         EXPECT_EQ(shell.launching.launchedForLink(), c.launchedForLink);
         shell.loop.advance(1s);
         const Lines calls = shell.launch();
-        // Hidden or not, the page is asked for first.
-        EXPECT_EQ(calls.at(0), "@0 web.create");
+        // Hidden, the page is asked for first; shown, once the window is.
+        EXPECT_EQ(calls.at(0), c.launchedForLink ? "@0 web.create" : "@0 windows.showMainWindow");
         const bool activated = std::find(calls.begin(), calls.end(), "@0 activation.activate") != calls.end();
         EXPECT_EQ(activated, !c.launchedForLink);
         // A launch for a link, a search or an action maps no window until something it opens does.
