@@ -9,6 +9,15 @@
 
 namespace talvor {
 
+namespace {
+
+const WidgetGallery::Entry* findEntry(const std::vector<WidgetGallery::Entry>& entries, std::string_view kind) {
+    const auto found = std::ranges::find(entries, kind, &WidgetGallery::Entry::kind);
+    return found == entries.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
 WidgetGallery::WidgetGallery(Services services) : services_(std::move(services)), entries_(read()) {}
 
 std::vector<WidgetGallery::Entry> WidgetGallery::read() const {
@@ -23,9 +32,8 @@ std::vector<WidgetGallery::Entry> WidgetGallery::read() const {
 }
 
 std::string WidgetGallery::title(std::string_view kind) const {
-    const auto found =
-        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.kind == kind; });
-    if (found == entries_.end()) return "";
+    const Entry* found = findEntry(entries_, kind);
+    if (!found) return "";
     return std::string(found->shown ? "Remove " : "Add ") + std::string(PlannerWidgets::displayName(kind));
 }
 
@@ -37,9 +45,8 @@ MenuItem WidgetGallery::menuItem() {
 }
 
 void WidgetGallery::choose(std::string_view kind) {
-    const auto found =
-        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.kind == kind; });
-    if (found == entries_.end() || running_.contains(found->kind)) return;
+    const Entry* found = findEntry(entries_, kind);
+    if (!found || running_.contains(found->kind)) return;
     running_.insert(found->kind);
     // On a later turn: the menu that told of the choice may be rebuilt then.
     morvane::spawn(run(alive_, found->kind, !found->shown));
@@ -48,9 +55,9 @@ void WidgetGallery::choose(std::string_view kind) {
 morvane::Task<void> WidgetGallery::run(std::weak_ptr<bool> alive, std::string kind, bool add) {
     if (!alive.lock()) co_return;
     const std::vector<Entry> now = read();
-    const auto fresh = std::find_if(now.begin(), now.end(), [&](const Entry& entry) { return entry.kind == kind; });
+    const Entry* fresh = findEntry(now, kind);
     // Adding a widget shown already would set its family back to its first.
-    if (fresh == now.end() || fresh->shown == add) {
+    if (!fresh || fresh->shown == add) {
         running_.erase(kind);
         refresh();
         co_return;
@@ -61,12 +68,8 @@ morvane::Task<void> WidgetGallery::run(std::weak_ptr<bool> alive, std::string ki
     const std::optional<int> status = co_await services_.processes.runSharingOutput(std::move(command));
     if (!alive.lock()) co_return;
     running_.erase(kind);
-    if (!services_.log) {
-    } else if (!status) {
-        services_.log(line + " did not run to its end");
-    } else if (*status != 0) {
-        services_.log(line + " failed with status " + std::to_string(*status));
-    }
+    if (services_.log && !status) services_.log(line + " did not run to its end");
+    if (services_.log && status && *status != 0) services_.log(line + " failed with status " + std::to_string(*status));
     refresh();
 }
 
