@@ -307,6 +307,9 @@ private:
     // Applying changes.
     // Merges a fetched copy into the document now, key by key.
     void applyRemote(const RemoteDocument& document);
+    // The copy's key record as a stable text when it is this device's; otherwise none, and a
+    // flush is asked for to settle it.
+    std::optional<std::string> agreedKeyRecord(const RemoteDocument& document);
     // Can the engine still read a document whose key record changed? False: it locked itself,
     // or the account is gone.
     bool handleCrypto(const RemoteDocument& document);

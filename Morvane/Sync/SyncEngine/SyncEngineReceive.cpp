@@ -54,6 +54,19 @@ Task<void> SyncEngine::runQueuedApply(std::weak_ptr<SyncEngine> weak) {
     if (document && engine->receiving_.latestDocStamp == engine->readStamp()) engine->applyRemote(*document);
 }
 
+std::optional<std::string> SyncEngine::agreedKeyRecord(const RemoteDocument& document) {
+    const auto crypto = document.field("crypto");
+    const auto cryptoPresent = document.fields.find("crypto");
+    std::string remoteCrypto = syncStable(cryptoPresent != document.fields.end() ? cryptoPresent->second : JSONValue());
+    const std::string localCrypto = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
+    if ((crypto && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record && !crypto) ||
+        remoteCrypto != localCrypto) {
+        requestFlush();  // the flush settles the key record
+        return std::nullopt;
+    }
+    return remoteCrypto;
+}
+
 void SyncEngine::applyRemote(const RemoteDocument& document) {
     if (!canReachCloud()) return;
     // Nothing of such a copy is taken in: the flush stops the uploads and says why. While they
@@ -65,16 +78,8 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     assign(serverSeen_, true, "serverSeen");
     assign(life_.hadDoc, true, "hadDoc");
 
-    const auto crypto = document.field("crypto");
-    const auto cryptoPresent = document.fields.find("crypto");
-    const std::string remoteCrypto =
-        syncStable(cryptoPresent != document.fields.end() ? cryptoPresent->second : JSONValue());
-    const std::string localCrypto = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
-    if ((crypto && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record && !crypto) ||
-        remoteCrypto != localCrypto) {
-        requestFlush();  // the flush settles the key record
-        return;
-    }
+    const std::optional<std::string> remoteCrypto = agreedKeyRecord(document);
+    if (!remoteCrypto) return;
     settleInDoubt(document);
 
     std::vector<std::string> changed;
@@ -132,7 +137,7 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
             changed.push_back(name);
         }
     }
-    setBaseCrypto(remoteCrypto);
+    setBaseCrypto(*remoteCrypto);
     if (!changed.empty()) afterApply(changed, false);
     if (needFlush) requestFlush();
 }
