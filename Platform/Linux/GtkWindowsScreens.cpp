@@ -1,9 +1,11 @@
 #include "Platform/Linux/GtkWindows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "Platform/Linux/IconSearchPath.h"
 #include "Platform/StyleSheetColor.h"
 
 // The main window's screens over the web view (the loading, offline and welcome screens) and
@@ -306,6 +308,32 @@ void GtkWindows::applyFrame(double now) {
     gtk_widget_queue_draw_area(loadingArea_, width / 2 - 45, top - 2, 90, 104);
 }
 
+void GtkWindows::drawLoadingLogo(cairo_t* cairo, double centreX, double centreY) {
+    // 58 px, from the build's rendering for the window's scale: one of its pixels to each of the
+    // display's, as the SVG would draw it. An image of its own, made once: made from the pixbuf
+    // at each frame, GDK puts it in cairo's shared memory with the X server, where these small
+    // images scatter the window-sized ones over more of it (4 MB more of the program's memory).
+    const int scale = std::clamp(gtk_widget_get_scale_factor(loadingArea_), 1, 2);
+    if (!logo_ || logoScale_ != scale) {
+        logoScale_ = scale;
+        GObjectHandle<GdkPixbuf> drawn = loadLogo(logos_, 58 * scale);
+        if (!drawn)
+            drawn = GObjectHandle<GdkPixbuf>(gtk_icon_theme_load_icon(gtk_icon_theme_get_default(),
+                                                                      "com.talvorplanner.TalvorPlanner", 58 * scale,
+                                                                      GTK_ICON_LOOKUP_FORCE_SIZE, nullptr));
+        logo_.reset(drawn ? gdk_cairo_surface_create_from_pixbuf(drawn.get(), scale, nullptr) : nullptr);
+    }
+    if (!logo_) return;
+    const double half = cairo_image_surface_get_width(logo_.get()) / (2.0 * scale);
+    // The logo breathes about its centre.
+    cairo_save(cairo);
+    cairo_translate(cairo, centreX, centreY);
+    cairo_scale(cairo, frame_.logoScale, frame_.logoScale);
+    cairo_set_source_surface(cairo, logo_.get(), -half, -half);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
+}
+
 void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
     setSource(cairo, loading_.background);
     cairo_paint(cairo);
@@ -315,19 +343,7 @@ void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
     // The logo (72), 24 apart, the bar (3): centred as one stack.
     const double top = (height - 99) / 2.0;
     const double centre = width / 2.0;
-    if (!logo_)
-        logo_ = GObjectHandle<GdkPixbuf>(gtk_icon_theme_load_icon(
-            gtk_icon_theme_get_default(), "com.talvorplanner.TalvorPlanner", 58, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr));
-    if (logo_) {
-        // The logo breathes about its centre.
-        cairo_save(cairo);
-        cairo_translate(cairo, centre, top + 36);
-        cairo_scale(cairo, frame_.logoScale, frame_.logoScale);
-        gdk_cairo_set_source_pixbuf(cairo, logo_.get(), -gdk_pixbuf_get_width(logo_.get()) / 2.0,
-                                    -gdk_pixbuf_get_height(logo_.get()) / 2.0);
-        cairo_paint(cairo);
-        cairo_restore(cairo);
-    }
+    drawLoadingLogo(cairo, centre, top + 36);
     if (frame_.bar > 0) {
         const double x = centre - MainWindowMotion::kTrack / 2, y = top + 96;
         // The bar fades in as one piece, its highlight with it.
