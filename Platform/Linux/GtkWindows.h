@@ -92,6 +92,7 @@ private:
     void startScreens();
     void showScreen();
     void drawLoading(cairo_t* cairo, int width, int height);
+    void drawLoadingStack(cairo_t* cairo, double centre, double top, PangoLayout* hint, int hintWidth);
     void drawLoadingLogo(cairo_t* cairo, double centreX, double centreY);
     // The loading screen's background as the main window's own, which the display paints the
     // moment it maps the window, before the toolkit has laid out or drawn anything.
