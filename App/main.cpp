@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
             .summary = "Opens the planner, or hands the running one a talvorplanner: link or files to add.",
         },
         [&](GtkApplication* gtk) -> ApplicationHandler& {
-            // The welcome and the loading screen draw the program's own icon file: a first
-            // launch from the build tree installs the desktop's copy only after they asked.
+            // The welcome draws the program's own icon file through the theme: a first
+            // launch from the build tree installs the desktop's copy only after it asked.
             addIconFolder(resources);
             ProgramFeatures& made = program.emplace(services.emplace(gtk, executable, loop));
             made.requestQuit = [&application] { application.requestQuit(); };

@@ -28,6 +28,8 @@ install(FILES ${TALVOR_BUILD_RESOURCES}/app-properties.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner)
 file(GLOB TALVOR_STYLE_SHEETS CONFIGURE_DEPENDS ${TALVOR_APP_RESOURCES}/*.css)
 install(FILES ${TALVOR_STYLE_SHEETS} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner)
+# The logo's renderings the build made from its SVG (App/CMakeLists.txt), which the program draws.
+install(FILES ${TALVOR_LOGO_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner)
 file(GLOB TALVOR_SYMBOLIC_ICONS CONFIGURE_DEPENDS ${TALVOR_APP_RESOURCES}/icons/*-symbolic.svg)
 install(FILES ${TALVOR_SYMBOLIC_ICONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner/icons)
 

@@ -146,12 +146,13 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
     return {
         .activation = &services.activation,
         // The main window's furniture comes once the page is asked for: the page comes first.
-        // The windows' icon is drawn from its SVG, which loads the SVG library (35 ms and
-        // more): after the main window's first frame.
+        // The windows' icon, work the student does not see, comes after the main window's
+        // first frame.
         .pageRequested =
             [this] {
                 services.windows.pageRequested();
-                services.windows.afterFirstFrame([] { setProgramIcon(kApplicationId); });
+                services.windows.afterFirstFrame(
+                    [logos = services.resources] { setProgramIcon(logos, kApplicationId); });
             },
         .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
         .registerNotificationActions = [this] { notificationFeatures.registerActions(); },

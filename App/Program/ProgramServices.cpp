@@ -56,7 +56,7 @@ ProgramServices::ProgramServices(GtkApplication* application, const std::filesys
       defaults(files, folders.config / "defaults.json", loop, writeLog),
       properties(AppProperties::load(files, resources / "app-properties.json", std::getenv("TALVOR_PLANNER_PROPERTIES"),
                                      writeLog)),
-      windows(application, resources / "main-window.css"),
+      windows(application, resources / "main-window.css", resources),
       notificationServer(writeLog),
       notifications({notificationServer, files, folders.support / "notifications.json", systemClock, *zone, writeLog}),
       activation(application),

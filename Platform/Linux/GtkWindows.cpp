@@ -10,8 +10,8 @@
 
 namespace talvor {
 
-GtkWindows::GtkWindows(GtkApplication* application, std::filesystem::path styleSheet)
-    : application_(application), styleSheet_(std::move(styleSheet)) {}
+GtkWindows::GtkWindows(GtkApplication* application, std::filesystem::path styleSheet, std::filesystem::path logos)
+    : application_(application), styleSheet_(std::move(styleSheet)), logos_(std::move(logos)) {}
 
 GtkWindows::~GtkWindows() {
     nextFrame_.reset();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,8 +31,9 @@ namespace talvor {
 // GtkWindowsScreens.cpp.
 class GtkWindows final : public Windows, public MainWindowView {
 public:
-    // `styleSheet`: the window's (main-window.css).
-    GtkWindows(GtkApplication* application, std::filesystem::path styleSheet);
+    // `styleSheet`: the window's (main-window.css); `logos`: the folder of the logo's renderings
+    // (loadLogo), without which the loading screen draws the logo from the icon theme's SVG.
+    GtkWindows(GtkApplication* application, std::filesystem::path styleSheet, std::filesystem::path logos = {});
     ~GtkWindows() override;
 
     void showMainWindow() override;
@@ -88,6 +90,8 @@ private:
     void startScreens();
     void showScreen();
     void drawLoading(cairo_t* cairo, int width, int height);
+    void drawLoadingStack(cairo_t* cairo, double centre, double top, PangoLayout* hint, int hintWidth);
+    void drawLoadingLogo(cairo_t* cairo, double centreX, double centreY);
     // The loading screen's background as the main window's own, which the display paints the
     // moment it maps the window, before the toolkit has laid out or drawn anything.
     void paintWindowGround();
@@ -98,6 +102,7 @@ private:
 
     GtkApplication* application_;
     std::filesystem::path styleSheet_;
+    std::filesystem::path logos_;
     GObjectHandle<GtkWidget> webView_;
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     GtkWidget* band_ = nullptr;
@@ -114,10 +119,14 @@ private:
     MainWindowMotion motion_;
     MainWindowMotion::Frame frame_;  // as last applied
     guint tick_ = 0;
-    GSourceHandle nextFrame_;        // an idle that asks for the next frame
-    bool onScreen_ = false;          // the main window has been mapped since it was made
-    bool pageRequested_ = false;     // the page has been asked for once
-    GObjectHandle<GdkPixbuf> logo_;  // the loading screen's, drawn each frame
+    GSourceHandle nextFrame_;     // an idle that asks for the next frame
+    bool onScreen_ = false;       // the main window has been mapped since it was made
+    bool pageRequested_ = false;  // the page has been asked for once
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    std::unique_ptr<cairo_surface_t, SurfaceRelease> logo_;  // the loading screen's, drawn each frame
+    int logoScale_ = 0;                                      // the window's scale factor it was made for
     std::vector<SignalConnection> windowSignals_;
     bool firstFrameDrawn_ = false;
     std::vector<std::function<void()>> afterFirstFrame_;

@@ -1,9 +1,11 @@
 #include "Platform/Linux/GtkWindows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "Platform/Linux/IconSearchPath.h"
 #include "Platform/StyleSheetColor.h"
 
 // The main window's screens over the web view (the loading, offline and welcome screens) and
@@ -287,7 +289,8 @@ gboolean GtkWindows::frameTick(GtkWidget*, GdkFrameClock* clock, gpointer self) 
 void GtkWindows::applyFrame(double now) {
     const MainWindowMotion::Frame last = frame_;
     frame_ = motion_.at(now);
-    setOpacity(loadingArea_, frame_.ground);
+    // The loading screen draws its own fade (drawLoading).
+    gtk_widget_set_visible(loadingArea_, frame_.ground > 0);
     setOpacity(offlineBox_, frame_.offline);
     setOpacity(welcomeBox_, frame_.welcome);
     gtk_widget_set_opacity(welcomeHeading_, frame_.welcomeContent);
@@ -295,7 +298,8 @@ void GtkWindows::applyFrame(double now) {
     // Centred in its space, the heading moves down by half its top margin.
     gtk_widget_set_margin_top(welcomeHeading_, int(std::lround(2 * frame_.headingDrop)));
     if (frame_.ground == 0) return;
-    if (frame_.loading != last.loading || frame_.bar != last.bar || frame_.hint != last.hint) {
+    if (frame_.ground != last.ground || frame_.loading != last.loading || frame_.bar != last.bar ||
+        frame_.hint != last.hint) {
         gtk_widget_queue_draw(loadingArea_);
         return;
     }
@@ -306,28 +310,79 @@ void GtkWindows::applyFrame(double now) {
     gtk_widget_queue_draw_area(loadingArea_, width / 2 - 45, top - 2, 90, 104);
 }
 
-void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
-    setSource(cairo, loading_.background);
+void GtkWindows::drawLoadingLogo(cairo_t* cairo, double centreX, double centreY) {
+    // 58 px, from the build's rendering for the window's scale: one of its pixels to each of the
+    // display's, as the SVG would draw it. An image of its own, made once: made from the pixbuf
+    // at each frame, GDK puts it in cairo's shared memory with the X server, where these small
+    // images scatter the window-sized ones over more of it (4 MB more of the program's memory).
+    const int scale = std::clamp(gtk_widget_get_scale_factor(loadingArea_), 1, 2);
+    if (!logo_ || logoScale_ != scale) {
+        logoScale_ = scale;
+        GObjectHandle<GdkPixbuf> drawn = loadLogo(logos_, 58 * scale);
+        if (!drawn)
+            drawn = GObjectHandle<GdkPixbuf>(gtk_icon_theme_load_icon(gtk_icon_theme_get_default(),
+                                                                      "com.talvorplanner.TalvorPlanner", 58 * scale,
+                                                                      GTK_ICON_LOOKUP_FORCE_SIZE, nullptr));
+        logo_.reset(drawn ? gdk_cairo_surface_create_from_pixbuf(drawn.get(), scale, nullptr) : nullptr);
+    }
+    if (!logo_) return;
+    const double half = cairo_image_surface_get_width(logo_.get()) / (2.0 * scale);
+    // The logo breathes about its centre.
+    cairo_save(cairo);
+    cairo_translate(cairo, centreX, centreY);
+    cairo_scale(cairo, frame_.logoScale, frame_.logoScale);
+    cairo_set_source_surface(cairo, logo_.get(), -half, -half);
     cairo_paint(cairo);
-    if (frame_.loading == 0) return;
-    // What stands on the ground comes in together.
-    cairo_push_group(cairo);
-    // The logo (72), 24 apart, the bar (3): centred as one stack.
+    cairo_restore(cairo);
+}
+
+void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
+    // The logo (72), 24 apart, the bar (3): centred as one stack, the hint below.
     const double top = (height - 99) / 2.0;
     const double centre = width / 2.0;
-    if (!logo_)
-        logo_ = GObjectHandle<GdkPixbuf>(gtk_icon_theme_load_icon(
-            gtk_icon_theme_get_default(), "com.talvorplanner.TalvorPlanner", 58, GTK_ICON_LOOKUP_FORCE_SIZE, nullptr));
-    if (logo_) {
-        // The logo breathes about its centre.
-        cairo_save(cairo);
-        cairo_translate(cairo, centre, top + 36);
-        cairo_scale(cairo, frame_.logoScale, frame_.logoScale);
-        gdk_cairo_set_source_pixbuf(cairo, logo_.get(), -gdk_pixbuf_get_width(logo_.get()) / 2.0,
-                                    -gdk_pixbuf_get_height(logo_.get()) / 2.0);
-        cairo_paint(cairo);
-        cairo_restore(cairo);
+    GObjectHandle<PangoLayout> hint;
+    int hintWidth = 0, hintHeight = 0;
+    if (frame_.loading > 0 && frame_.hint > 0) {
+        hint = GObjectHandle<PangoLayout>(pango_cairo_create_layout(cairo));
+        PangoFontDescription* font = pango_font_description_from_string("Sans 12px");
+        pango_layout_set_font_description(hint.get(), font);
+        pango_font_description_free(font);
+        pango_layout_set_text(hint.get(), loading_.hint.c_str(), -1);
+        pango_layout_get_pixel_size(hint.get(), &hintWidth, &hintHeight);
     }
+    // The screen fades as one (`ground`), the stack on it with it, as a layer would. Drawn so
+    // here, not by GTK's opacity: where the page below draws the window through cairo's shared
+    // memory with the X server, a layer the window's size is copied back from the X server into
+    // a second window-sized image of that memory, which the program then keeps (4 MB). Only the
+    // stack's box, whole pixels, takes a layer; around it the ground is one colour.
+    const double half = std::ceil(std::max(40.0, hintWidth / 2.0 + 4));
+    const double boxX = std::floor(centre - half), boxY = std::floor(top - 4);
+    const double boxWidth = std::ceil(centre + half) - boxX, boxHeight = std::ceil(top + 124 + hintHeight) - boxY;
+    cairo_save(cairo);
+    cairo_rectangle(cairo, 0, 0, width, height);
+    if (frame_.loading > 0) cairo_rectangle(cairo, boxX, boxY, boxWidth, boxHeight);
+    cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cairo);
+    setSource(cairo, loading_.background, frame_.ground);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
+    if (frame_.loading == 0) return;
+    cairo_save(cairo);
+    cairo_rectangle(cairo, boxX, boxY, boxWidth, boxHeight);
+    cairo_clip(cairo);
+    cairo_push_group(cairo);
+    setSource(cairo, loading_.background);
+    cairo_paint(cairo);
+    drawLoadingStack(cairo, centre, top, hint.get(), hintWidth);
+    cairo_pop_group_to_source(cairo);
+    cairo_paint_with_alpha(cairo, frame_.ground);
+    cairo_restore(cairo);
+}
+
+void GtkWindows::drawLoadingStack(cairo_t* cairo, double centre, double top, PangoLayout* hint, int hintWidth) {
+    // What stands on the ground comes in together.
+    cairo_push_group(cairo);
+    drawLoadingLogo(cairo, centre, top + 36);
     if (frame_.bar > 0) {
         const double x = centre - MainWindowMotion::kTrack / 2, y = top + 96;
         // The bar fades in as one piece, its highlight with it.
@@ -349,20 +404,12 @@ void GtkWindows::drawLoading(cairo_t* cairo, int width, int height) {
         cairo_pop_group_to_source(cairo);
         cairo_paint_with_alpha(cairo, frame_.bar);
     }
-    if (frame_.hint > 0) {
-        PangoLayout* layout = pango_cairo_create_layout(cairo);
-        PangoFontDescription* font = pango_font_description_from_string("Sans 12px");
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-        pango_layout_set_text(layout, loading_.hint.c_str(), -1);
-        int textWidth = 0, textHeight = 0;
-        pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    if (hint) {
         // The desktop's third-level text: faint on either background.
         const double ink = loading_.background.red < 0.5 ? 1 : 0;
         cairo_set_source_rgba(cairo, ink, ink, ink, 0.45 * frame_.hint);
-        cairo_move_to(cairo, centre - textWidth / 2.0, top + 119);
-        pango_cairo_show_layout(cairo, layout);
-        g_object_unref(layout);
+        cairo_move_to(cairo, centre - hintWidth / 2.0, top + 119);
+        pango_cairo_show_layout(cairo, hint);
     }
     cairo_pop_group_to_source(cairo);
     cairo_paint_with_alpha(cairo, frame_.loading);

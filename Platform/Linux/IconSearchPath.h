@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Platform/Linux/GObjectHandle.h"
+
 namespace talvor {
 
 // Puts the program's own icon folder on the default icon theme's search path, once.
@@ -29,19 +31,36 @@ inline void rescanIconTheme() {
     if (gdk_screen_get_default()) (void)gtk_icon_theme_rescan_if_needed(gtk_icon_theme_get_default());
 }
 
-// Makes the icon named `name` every window's, those already made included: GTK's default
-// reaches only the windows that show after it. GTK lists a named icon's sizes from the theme's
-// folders only, so an icon found on the search path alone (a first launch from the build tree,
-// before the desktop has its copy) would give the windows none: that one is drawn at 48 px.
-inline void setProgramIcon(const char* name) {
+// The program's logo at `size` pixels as the build rendered it from its SVG (logo-SIZE.png among
+// the resources, App/CMakeLists.txt): drawn from the SVG, as the icon theme would, the logo loads
+// the SVG library into the program, 6 MB of its memory. Null where the folder has none that size.
+inline GObjectHandle<GdkPixbuf> loadLogo(const std::filesystem::path& folder, int size) {
+    if (folder.empty()) return {};
+    const std::string file = (folder / ("logo-" + std::to_string(size) + ".png")).string();
+    return GObjectHandle<GdkPixbuf>(gdk_pixbuf_new_from_file(file.c_str(), nullptr));
+}
+
+// The theme's icon `name` drawn at 48 px where the windows would otherwise get none: GTK lists a
+// named icon's sizes from the theme's folders only, so an icon found on the search path alone (a
+// first launch from the build tree, before the desktop has its copy) gives them no icon.
+inline GObjectHandle<GdkPixbuf> unlistedIcon(const char* name) {
     GtkIconTheme* theme = gtk_icon_theme_get_default();
-    gint* sizes = theme ? gtk_icon_theme_get_icon_sizes(theme, name) : nullptr;
-    const bool themed = sizes && sizes[0] != 0;
+    if (!theme) return {};
+    gint* sizes = gtk_icon_theme_get_icon_sizes(theme, name);
+    const bool listed = sizes && sizes[0] != 0;
     g_free(sizes);
-    GdkPixbuf* drawn =
-        themed || !theme ? nullptr : gtk_icon_theme_load_icon(theme, name, 48, GtkIconLookupFlags(0), nullptr);
+    if (listed) return {};
+    return GObjectHandle<GdkPixbuf>(gtk_icon_theme_load_icon(theme, name, 48, GtkIconLookupFlags(0), nullptr));
+}
+
+// Makes the program's icon every window's, those already made included: GTK's default reaches
+// only the windows that show after it. The icon is the logo's 48 px rendering in `logos`, the
+// size GTK draws a scalable theme icon at for a window; without it, the theme's icon `name`.
+inline void setProgramIcon(const std::filesystem::path& logos, const char* name) {
+    GObjectHandle<GdkPixbuf> drawn = loadLogo(logos, 48);
+    if (!drawn) drawn = unlistedIcon(name);
     if (drawn) {
-        gtk_window_set_default_icon(drawn);
+        gtk_window_set_default_icon(drawn.get());
     } else {
         gtk_window_set_default_icon_name(name);
     }
@@ -50,13 +69,12 @@ inline void setProgramIcon(const char* name) {
         GtkWindow* window = GTK_WINDOW(each->data);
         if (gtk_window_get_icon_name(window) || gtk_window_get_icon(window)) continue;
         if (drawn) {
-            gtk_window_set_icon(window, drawn);
+            gtk_window_set_icon(window, drawn.get());
         } else {
             gtk_window_set_icon_name(window, name);
         }
     }
     g_list_free(windows);
-    if (drawn) g_object_unref(drawn);
 }
 
 }  // namespace talvor

@@ -20,6 +20,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StatusNotifierHost.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -61,6 +62,11 @@ std::optional<std::pair<int, int>> runOf(const std::vector<std::uint32_t>& row, 
     return run;
 }
 
+// The start of the window's icon as xprop tells it: "... Icon (48 x 48): ..." once it has one.
+std::string windowIcon(unsigned long window) {
+    return testsupport::runCommand("xprop -id " + std::to_string(window) + " _NET_WM_ICON | head -c 100").value_or("");
+}
+
 std::optional<unsigned long> focusedWindow() {
     const auto focused = testsupport::runCommand("xdotool getwindowfocus 2>/dev/null");
     if (!focused || focused->empty()) return std::nullopt;
@@ -88,11 +94,8 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     EXPECT_EQ(occurrences(log(), " are damaged"), 1u) << log();
     EXPECT_TRUE(std::filesystem::exists(preferences.string() + ".damaged"));
     // The window shows before its icon is drawn, and takes the icon after its first frame.
-    const std::string icon = "xprop -id " + std::to_string(*window) + " _NET_WM_ICON | head -c 100";
-    EXPECT_TRUE(
-        waitFor([&] { return testsupport::runCommand(icon).value_or("").find("Icon (48 x 48)") != std::string::npos; },
-                kEventWait))
-        << testsupport::runCommand(icon).value_or("");
+    EXPECT_TRUE(waitFor([&] { return windowIcon(*window).find("Icon (48 x 48)") != std::string::npos; }, kEventWait))
+        << windowIcon(*window);
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-main-window"));
     // No compositor owns this display: the page is drawn without accelerated compositing, and
@@ -265,6 +268,10 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
                           {"http://127.0.0.1:9/planner.html", "program-offline-restricted-port"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screenshot);
+        // A top bar that takes the program's status item, as a desktop's does.
+        testsupport::TemporaryFolder bar;
+        testsupport::StatusNotifierWatcher watcher(bar.path());
+        ASSERT_TRUE(watcher.ready()) << watcher.log();
         // No welcome over the screens.
         testsupport::ProgramOnStub stub({.query = "chrome", .site = c.site});
         // The page comes once the test has seen the loading screen.
@@ -284,7 +291,16 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
         if (!c.site) {
             // While the page is on its way, its logo and bar come up; then the page replaces them.
             EXPECT_TRUE(middleShows(kLightScreen)) << stub.log();
+            // The logo, 58 by 58, about half of it its blue.
+            EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(*window, kLogoBlue) > 1000; }, kEventWait));
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+            // It and the window's icon are the build's renderings of the SVG: with the window
+            // drawn and its icon given, the program has not loaded the SVG library (6 MB).
+            EXPECT_TRUE(
+                waitFor([&] { return windowIcon(*window).find("Icon (48 x 48)") != std::string::npos; }, kEventWait))
+                << windowIcon(*window);
+            const std::string maps = testsupport::readFile("/proc/" + std::to_string(stub.program->pid()) + "/maps");
+            EXPECT_EQ(maps.find("librsvg"), std::string::npos);
             stub.server.release("/planner.html");
             ASSERT_TRUE(stub.ready()) << stub.log();
             EXPECT_TRUE(middleShows(kStubSidebar)) << stub.log();

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Platform/Linux/IconSearchPath.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestData.h"
@@ -21,6 +25,12 @@ namespace talvor {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The logo's renderings the build made, among the program's resources beside its bin folder.
+std::filesystem::path builtLogos() {
+    return std::filesystem::path(testsupport::plannerProgram()).parent_path().parent_path() / "share" /
+           "talvor-planner";
+}
 
 GtkWidget* shownWindow(const char* title) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -289,14 +299,14 @@ TEST(GtkWindows, WorkAfterTheFirstFrameRunsOnceTheFrameIsDrawn) {
 // with the desktop's animations on and then off: each comes to rest where it is going.
 TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), testsupport::resourcesDir().c_str());  // the logo
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
     GtkApplication* application = gtk_application_new("com.talvorplanner.MotionTest", G_APPLICATION_NON_UNIQUE);
     ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
     constexpr std::uint32_t kBand = 0xd02030, kButton = 0x0a0a0a, kTrack = 0xececf0, kPrimary = 0x4f46e5;
     {
-        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
+        GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css",
+                           builtLogos());
         windows.setBand([](double width) { return std::vector<MainWindowView::Fill>{{0, width, rgb(kBand)}}; });
         MainWindowView::Loading loading{rgb(0xfafafb), rgb(kTrack), rgb(kPrimary), true, true, false, true, "Wait"};
         windows.showLoading(loading);
@@ -358,6 +368,40 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
     }
     g_object_unref(application);
+}
+
+// The logo the loading screen and the windows' icon draw is the build's rendering of the SVG at
+// each size they draw it, pixel for pixel what the icon theme draws from the SVG itself (the
+// loading screen's 58 px and its double exactly that size, the icon's 48 px as the theme gives a
+// window): the program looks the same without the SVG library.
+TEST(ProgramLogo, TheBuildsRenderingsAreTheIconThemesDrawingsOfTheSvg) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkIconTheme* theme = gtk_icon_theme_new();
+    gtk_icon_theme_set_search_path(theme, nullptr, 0);
+    gtk_icon_theme_append_search_path(theme, testsupport::resourcesDir().c_str());
+    for (const auto& [size, flags] : {std::pair{48, GtkIconLookupFlags(0)}, std::pair{58, GTK_ICON_LOOKUP_FORCE_SIZE},
+                                      std::pair{116, GTK_ICON_LOOKUP_FORCE_SIZE}}) {
+        SCOPED_TRACE(size);
+        const GObjectHandle<GdkPixbuf> built = loadLogo(builtLogos(), size);
+        const GObjectHandle<GdkPixbuf> drawn(
+            gtk_icon_theme_load_icon(theme, "com.talvorplanner.TalvorPlanner", size, flags, nullptr));
+        ASSERT_TRUE(built);
+        ASSERT_TRUE(drawn);
+        ASSERT_EQ(gdk_pixbuf_get_width(built.get()), size);
+        ASSERT_EQ(gdk_pixbuf_get_height(built.get()), size);
+        ASSERT_EQ(gdk_pixbuf_get_width(drawn.get()), size);
+        ASSERT_EQ(gdk_pixbuf_get_n_channels(built.get()), gdk_pixbuf_get_n_channels(drawn.get()));
+        const int row = size * gdk_pixbuf_get_n_channels(built.get());
+        int differing = 0;
+        for (int y = 0; y < size; ++y) {
+            const guchar* a = gdk_pixbuf_read_pixels(built.get()) + y * gdk_pixbuf_get_rowstride(built.get());
+            const guchar* b = gdk_pixbuf_read_pixels(drawn.get()) + y * gdk_pixbuf_get_rowstride(drawn.get());
+            differing += !std::equal(a, a + row, b);
+        }
+        EXPECT_EQ(differing, 0) << "rows";
+    }
+    EXPECT_FALSE(loadLogo(builtLogos(), 57)) << "a size the build does not render";
+    g_object_unref(theme);
 }
 
 }  // namespace
