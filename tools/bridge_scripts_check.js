@@ -15,6 +15,22 @@ const resources = process.argv[2];
 const pageScript = fs.readFileSync(path.join(resources, 'bridge.js'), 'utf8');
 const relayScript = fs.readFileSync(path.join(resources, 'bridge-relay.js'), 'utf8');
 
+// The DOM's CustomEvent, with the one method node's lacks: initCustomEvent fills an event that is
+// not on its way again (the bridge sends each request, and the relay each reply, in one event).
+class PageEvent extends CustomEvent {
+  #detail;
+  constructor(type, init) {
+    super(type, init);
+    this.#detail = init && init.detail !== undefined ? init.detail : null;
+  }
+  get detail() {
+    return this.#detail;
+  }
+  initCustomEvent(type, bubbles, cancelable, detail) {
+    if (this.eventPhase === 0 && type === this.type) this.#detail = detail;
+  }
+}
+
 // One page: the page's world and the relay's, sharing the document. `answer(text)` is the
 // program's handler "planner": it gets the message's JSON text (or null) and returns a promise.
 function page(answer) {
@@ -26,10 +42,10 @@ function page(answer) {
       return answer(text);
     },
   };
-  const relay = { document, CustomEvent, window: { webkit: { messageHandlers: { planner } } } };
+  const relay = { document, CustomEvent: PageEvent, window: { webkit: { messageHandlers: { planner } } } };
   vm.createContext(relay);
   vm.runInContext(relayScript, relay);
-  const world = { document, CustomEvent, JSON, Promise, Proxy, Object, Map, Error };
+  const world = { document, CustomEvent: PageEvent, JSON, Promise, Proxy, Object, Map, Error };
   world.window = world;
   vm.createContext(world);
   vm.runInContext(pageScript, world);
@@ -101,6 +117,36 @@ const cases = {
     });
     const answers = await Promise.all([30, 0, 15].map((wait, n) => handlers.planner.postMessage({ wait, n })));
     return [answers, [0, 1, 2]];
+  },
+  // Messages posted while a request or a reply is still on its way, from the page's own listeners
+  // of them, and errors the relay gives at once: each reaches its own answer.
+  async messagesPostedFromListenersOfTheCrossingReachTheirAnswers() {
+    const { handlers, received, document } = page(async (text) => JSON.stringify(JSON.parse(text).n));
+    const nested = {};
+    const post = (name, n) => {
+      nested[name + n] = outcome(handlers[name].postMessage({ n }));
+    };
+    let requests = 0;
+    document.addEventListener('talvor-bridge-request', () => {
+      if (++requests > 1) return;
+      post('planner', 2);
+      post('none', 2);
+    });
+    let replies = 0;
+    document.addEventListener('talvor-bridge-reply', () => {
+      if (++replies > 1) return;
+      post('planner', 3);
+      post('none', 3);
+    });
+    const first = await outcome(handlers.planner.postMessage({ n: 1 }));
+    const answers = {};
+    for (const key of Object.keys(nested).sort()) answers[key] = await nested[key];
+    const last = await outcome(handlers.planner.postMessage({ n: 4 }));
+    const refused = { error: 'No handler for messages named none' };
+    return [
+      [first, answers, last, received.length],
+      [{ value: 1 }, { none2: refused, none3: refused, planner2: { value: 2 }, planner3: { value: 3 } }, { value: 4 }, 4],
+    ];
   },
   async garbledRequestsAndRepliesAreIgnored() {
     const { handlers, received, document } = page(async () => 'true');

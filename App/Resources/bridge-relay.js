@@ -34,8 +34,14 @@
   }
 
   // A reply is "<id>:" and then "=" with the reply's JSON text (none: empty), or "!" with the error.
+  // One event carries them all, filled again each time (a new one each time, with its script object
+  // in each world, is a good part of the crossing's cost); a reply given while it is still on its
+  // way takes a new one.
+  let replyEvent = null;
   function reply(id, answer) {
-    document.dispatchEvent(new CustomEvent('talvor-bridge-reply', { detail: id + ':' + answer }));
+    if (!replyEvent || replyEvent.eventPhase !== 0) replyEvent = new CustomEvent('talvor-bridge-reply');
+    replyEvent.initCustomEvent('talvor-bridge-reply', false, false, id + ':' + answer);
+    document.dispatchEvent(replyEvent);
   }
 
   // What an error quotes of the page's text.

@@ -66,11 +66,20 @@ morvane::Task<void> WebController::build() {
 // else can move the window.
 WebView::Reply WebController::received(morvane::JSONValue message) {
     const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
-    if (shown && NavigationPolicy::isSameOrigin(*shown, deps_.siteURL())) return bridge_.reply(std::move(message));
+    if (shown && showsSite(*shown)) return bridge_.reply(std::move(message));
     if (!std::exchange(refusalLogged_, true))
         deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
                   ": the window does not show the planner's site");
     return WebView::Result::failure(kRefusedMessage);
+}
+
+bool WebController::showsSite(const std::string& shown) {
+    std::string site = deps_.siteURL();
+    if (!lastSiteCheck_ || lastSiteCheck_->shown != shown || lastSiteCheck_->site != site) {
+        const bool same = NavigationPolicy::isSameOrigin(shown, site);
+        lastSiteCheck_ = SiteCheck{shown, std::move(site), same};
+    }
+    return lastSiteCheck_->same;
 }
 
 WebView::PolicyDecision WebController::decided(const NavigationPolicy::Outcome& outcome) {

@@ -135,6 +135,7 @@ private:
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
     WebView::Reply received(morvane::JSONValue message);
+    [[nodiscard]] bool showsSite(const std::string& shown);
     void releaseWakeLock();
     void disarmTimeout();
     [[nodiscard]] bool usable() const;
@@ -146,6 +147,14 @@ private:
     bool usedCacheFallback_ = false;
     // The page shown now had a message refused, which the log has said.
     bool refusalLogged_ = false;
+    // The last address a message came from, the site it was checked against and the answer: the
+    // page posts message after message from one address, and reading both addresses each time
+    // costs more than answering an unchanged snapshot.
+    struct SiteCheck {
+        std::string shown, site;
+        bool same = false;
+    };
+    std::optional<SiteCheck> lastSiteCheck_;
     std::optional<morvane::TaskHandle<void>> starting_;
     std::optional<morvane::TimerId> timeout_;
 };

@@ -430,7 +430,7 @@ TEST(WebController, TheViewsPolicyQuestionsGoThroughTheNavigationPolicy) {
     EXPECT_EQ(f.view->responsePolicy({"https://planner.test/", true, true}), Decision::cancel);
 }
 
-// A message is answered only while the main frame shows a page of the site's origin, as read
+// A message is answered only while the main frame shows a page of the site's origin, both as read
 // when it arrives; a refused page is logged once, until another page commits.
 TEST(WebController, OnlyThePlannersOriginIsAnswered) {
     using morvane::JSONObject;
@@ -458,6 +458,12 @@ TEST(WebController, OnlyThePlannersOriginIsAnswered) {
         EXPECT_TRUE(f.view->repliesAtOnce("planner", JSONValue(JSONObject{{"type", "notify"}})));
     }
     f.view->shownURL = "https://planner.test/#/settings";
+    EXPECT_EQ(post(), "answer true");
+    // The site is read at each message too: the same page of the same address is refused once the
+    // site has moved, and answered again once it has come back.
+    f.site = "https://other.test/";
+    EXPECT_EQ(post(), std::string("error ") + WebController::kRefusedMessage);
+    f.site = "https://planner.test/";
     EXPECT_EQ(post(), "answer true");
     f.view->shownURL = std::nullopt;
     EXPECT_EQ(post(), std::string("error ") + WebController::kRefusedMessage);
