@@ -1,0 +1,457 @@
+// Another writer that holds the account's token and nothing more (a forger, or a student's other
+// device) against an encrypted planner's device: what it leaves in the cloud, and what the device
+// keeps, says and sends.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Morvane/Cloud/FirestoreREST.h"
+#include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/JS.h"
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONWriter.h"
+#include "Morvane/Logic/FocusLog.h"
+#include "Morvane/Logic/SessionPushes.h"
+#include "Morvane/Sync/SyncEngine/SyncEngine.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
+#include "tests/Morvane/Sync/SyncEngine/LivePhone.h"
+#include "tests/support/CloudAccounts.h"
+#include "tests/support/Emulators.h"
+#include "tests/support/FaultProxy.h"
+#include "tests/support/MemoryCloud.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/TemporaryFolder.h"
+
+namespace morvane {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace livetest;
+
+// An account whose planner device A synced encrypted, with two assignments, and a writer that
+// holds the account's token and nothing more.
+struct EncryptedAccount {
+    explicit EncryptedAccount(MainLoop& loop, const std::string& name) : loop(loop), a(loop, "A") {
+        email = testsupport::freshEmail(name);
+        a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
+        forger = std::make_unique<FirestoreREST>(
+            testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort), a.uid,
+            a.tokens);
+        EXPECT_EQ(a.open(), LoadResult::empty);
+        addAssignment();
+        addAssignment();
+        loop.advance(3s);
+        recoveryCode = runTask(loop, a.engine->setUpEncryption("first passphrase"));
+        loop.advance(3s);
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_TRUE(a.engine->isEncrypted());
+        key = a.store->loadDeviceKey();
+        record = runTask(loop, forger->get()).fields.at("crypto");
+    }
+    void addAssignment() {
+        a.engine->mutate([&](PlannerData& data) {
+            JSONValue::Array list = arrayOf(data, "assignments");
+            list.emplace_back(JSONObject{{"id", "a" + std::to_string(++added)}, {"title", "Essay draft"}});
+            data.set("assignments", JSONValue(std::move(list)));
+        });
+    }
+    // Held: its key, its planner, the word of it, and nothing sent since the cloud read `left`.
+    void expectHeld(const RemoteDocument& left, int assignments) {
+        const RemoteDocument now = runTask(loop, forger->get());
+        EXPECT_TRUE(now == left) << "something was sent";
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_EQ(a.store->loadDeviceKey(), key);
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
+        ASSERT_TRUE(a.engine->lastError());
+        EXPECT_NE(std::string(a.engine->lastError()->what()).find("turned off elsewhere"), std::string::npos);
+        EXPECT_EQ(arrayOf(a.engine->data(), "assignments").size(), std::size_t(assignments));
+        EXPECT_TRUE(a.engine->hasUnsentChanges());
+    }
+
+    MainLoop& loop;
+    Phone a;
+    std::string email;
+    std::unique_ptr<FirestoreREST> forger;
+    std::optional<SymmetricKey> key;
+    std::string recoveryCode;
+    JSONValue record;
+    int added = 0;
+};
+
+// The ids of the assignments a field holds, opened with the key; none when it does not open.
+std::optional<std::vector<std::string>> assignmentIds(const RemoteDocument& cloud,
+                                                      const std::optional<SymmetricKey>& key) {
+    const auto field = cloud.field("assignments");
+    if (!field) return std::nullopt;
+    const std::optional<JSONValue> value = SyncFields::open(*field->stringValue(), key);
+    if (!value || !value->arrayValue()) return std::nullopt;
+    std::vector<std::string> ids;
+    for (const JSONValue& item : *value->arrayValue()) ids.push_back(textOf(item, "id"));
+    return ids;
+}
+
+std::vector<std::string> assignmentIds(const PlannerData& data) {
+    std::vector<std::string> ids;
+    for (const JSONValue& item : arrayOf(data, "assignments")) ids.push_back(textOf(item, "id"));
+    return ids;
+}
+
+// Every document key's field sealed, and opening under the key.
+void expectSealedUnder(const RemoteDocument& cloud, const SymmetricKey& key) {
+    for (std::string_view name : PlannerData::keys) {
+        const auto field = cloud.field(name);
+        if (!field || name == "pushSubscriptions") continue;
+        ASSERT_TRUE(field->stringValue()) << name;
+        EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->stringValue())) << name;
+        EXPECT_TRUE(SyncFields::open(*field->stringValue(), key)) << name;
+    }
+}
+
+// The unlock's failure, if any.
+std::optional<SyncEngine::UnlockError::Case> unlockFailure(MainLoop& loop, SyncEngine& engine,
+                                                           const std::string& secret, bool recovery = false) {
+    try {
+        runTask(loop, engine.unlock(secret, recovery));
+    } catch (const SyncEngine::UnlockError& error) {
+        return error.value();
+    }
+    return std::nullopt;
+}
+
+bool says(const SyncEngine& engine, std::string_view words) {
+    return engine.lastError() && std::string(engine.lastError()->what()).find(words) != std::string::npos;
+}
+
+// Another writer spoils the assignments' field (the record and every other field stay) and the
+// program restarts before it deletes that field. The device keeps its assignments, shows why,
+// sends nothing over the field, and writes them back once it is gone.
+TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBeWrittenBack) {
+    const SymmetricKey foreignKey = SymmetricKey::generate();
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string& sealed)> spoil;
+        bool keyForgotten;  // the restart finds no key on the device: the passphrase opens it
+    } shapes[] = {
+        {"sealed under a foreign key",
+         [&](const std::string&) { return PlannerCrypto::encryptField(R"([{"id":"forged"}])", foreignKey); }, false},
+        {"cut to the envelope's prefix", [](const std::string& sealed) { return sealed.substr(0, 5); }, false},
+        {"sealed under a foreign key, the device's key forgotten",
+         [&](const std::string&) { return PlannerCrypto::encryptField("[]", foreignKey); }, true},
+        {"cut to the envelope's prefix, the device's key forgotten",
+         [](const std::string& sealed) { return sealed.substr(0, 5); }, true},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "unreadable");
+        Phone& a = account.a;
+        const std::string sealed = *runTask(loop, account.forger->get()).fields.at("assignments").stringValue();
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::value(JSONValue(shape.spoil(sealed)))}}));
+        const RemoteDocument spoilt = runTask(loop, account.forger->get());
+
+        if (shape.keyForgotten) {
+            a.engine->forgetDevice();
+            ASSERT_EQ(a.open(), LoadResult::locked);
+            runTask(loop, a.engine->unlock("first passphrase", false));
+        } else {
+            ASSERT_EQ(a.open(), LoadResult::ok);
+        }
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_TRUE(says(*a.engine, "couldn't be opened")) << a.state();
+        account.addAssignment();
+        loop.advance(3min);
+        EXPECT_TRUE(runTask(loop, account.forger->get()) == spoilt) << "sent over the field";
+        EXPECT_TRUE(says(*a.engine, "couldn't be opened")) << a.state();
+
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        runTask(loop, a.engine->poll());
+        loop.advance(3min);
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.engine->lastError(), std::nullopt);
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        ASSERT_EQ(b.open(), LoadResult::locked);
+        runTask(loop, b.engine->unlock("first passphrase", false));
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
+
+// A writer with the account's token puts a key record of its own making in the cloud, with the
+// sealed fields gone and a plain one written, or with the sealed fields left as they were. The
+// device that holds the key writes its own record back and says so; the student's passphrase
+// and recovery code go on opening the planner on other devices.
+TEST(SyncEngineLive, AKeyRecordThatDoesNotSealThisPlannerIsWrittenOverAndSaidSo) {
+    using Forge = std::function<FieldWrites(const RemoteDocument&, const JSONValue& record)>;
+    const Forge sealedRemoved = [](const RemoteDocument& cloud, const JSONValue& record) {
+        FieldWrites writes{{"crypto", FieldWrite::value(record)}};
+        for (const auto& [name, field] : cloud.fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
+                writes.emplace(name, FieldWrite::deleteField());
+        }
+        writes.insert_or_assign("notes", FieldWrite::value(JSONValue(R"({"forged":true})")));
+        return writes;
+    };
+    const Forge recordOnly = [](const RemoteDocument&, const JSONValue& record) {
+        return FieldWrites{{"crypto", FieldWrite::value(record)}};
+    };
+    const struct {
+        const char* name;
+        Forge forge;
+        bool restart;
+    } shapes[] = {
+        {"sealed fields removed, one written plain, then a restart", sealedRemoved, true},
+        {"sealed fields removed, one written plain, while running", sealedRemoved, false},
+        {"only the record replaced, then a restart", recordOnly, true},
+        {"only the record replaced, while running", recordOnly, false},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "replaced");
+        Phone& a = account.a;
+        const CryptoRecord::Created forged = CryptoRecord::create("forger's passphrase", kIterations);
+        runTask(loop, account.forger->patch(shape.forge(runTask(loop, account.forger->get()), forged.record.json())));
+        if (shape.restart) {
+            EXPECT_EQ(a.open(), LoadResult::ok);
+        } else {
+            runTask(loop, a.engine->poll());
+        }
+        loop.advance(1min);
+
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record) << compact(cloud.fields.at("crypto"));
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
+        const std::optional<JSONValue> notes = SyncFields::open(*cloud.fields.at("notes").stringValue(), account.key);
+        ASSERT_TRUE(notes);
+        EXPECT_FALSE((*notes)["forged"]) << compact(*notes);
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::keyRecordReplaced), 1);
+        EXPECT_TRUE(says(*a.engine, "record was replaced")) << a.state();
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_EQ(a.store->loadDeviceKey(), account.key);
+        EXPECT_FALSE(a.engine->hasUnsentChanges()) << a.state();
+
+        for (const bool recovery : {false, true}) {
+            Phone other(loop, recovery ? "C" : "B");
+            other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
+            ASSERT_EQ(other.open(), LoadResult::locked);
+            EXPECT_EQ(
+                unlockFailure(loop, *other.engine, recovery ? account.recoveryCode : "first passphrase", recovery),
+                std::nullopt);
+            loop.advance(3s);
+            EXPECT_EQ(assignmentIds(other.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+            EXPECT_TRUE(other.quiet()) << other.state();
+        }
+    }
+}
+
+// Another writer seals the account's planner under a key of its own (as a student's other device
+// would after switching encryption off and on again): the device keeps its planner readable,
+// says why its passphrase no longer opens it, and sends nothing until its student decides.
+TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDecides) {
+    for (const bool switchOff : {false, true}) {
+        SCOPED_TRACE(switchOff ? "encryption turned off here" : "unlocked with the new passphrase");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "rekeyed");
+        Phone& a = account.a;
+        const CryptoRecord::Created other = CryptoRecord::create("new passphrase", kIterations);
+        FieldWrites writes{{"crypto", FieldWrite::value(other.record.json())}};
+        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+            if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+            JSONValue value = *SyncFields::open(*field.stringValue(), account.key);
+            if (name == "assignments") value = JSONValue(JSONValue::Array{JSONObject{{"id", "elsewhere"}}});
+            writes.emplace(name,
+                           FieldWrite::value(JSONValue(PlannerCrypto::encryptField(compact(value), other.masterKey))));
+        }
+        runTask(loop, account.forger->patch(writes));
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        EXPECT_TRUE(a.engine->isLocked());
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 1);
+
+        EXPECT_EQ(a.open(), LoadResult::locked);
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_TRUE(says(*a.engine, "changed elsewhere")) << a.state();
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 2);
+        EXPECT_EQ(unlockFailure(loop, *a.engine, "first passphrase"), SyncEngine::UnlockError::changedElsewhere);
+        EXPECT_EQ(unlockFailure(loop, *a.engine, account.recoveryCode, true),
+                  SyncEngine::UnlockError::changedElsewhere);
+        EXPECT_EQ(unlockFailure(loop, *a.engine, "not it"), SyncEngine::UnlockError::wrongSecret);
+        account.addAssignment();
+        loop.advance(3min);
+
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        const RemoteDocument deleted = runTask(loop, account.forger->get());
+        EXPECT_EQ(a.open(), LoadResult::locked);
+        loop.advance(3min);
+        EXPECT_TRUE(runTask(loop, account.forger->get()) == deleted) << "sent before the student decided";
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(says(*a.engine, "changed elsewhere")) << a.state();
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        if (switchOff) {
+            EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+            loop.advance(3s);
+            EXPECT_FALSE(a.engine->isEncrypted());
+            EXPECT_FALSE(a.store->loadDeviceKey());
+            const RemoteDocument cloud = runTask(loop, account.forger->get());
+            EXPECT_FALSE(cloud.fields.contains("crypto"));
+            for (const auto& [name, field] : cloud.fields) {
+                EXPECT_FALSE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+            }
+            EXPECT_EQ(assignmentIds(cloud, std::nullopt), (std::vector<std::string>{"a1", "a2", "a3"}));
+            ASSERT_EQ(b.open(), LoadResult::ok);
+        } else {
+            runTask(loop, a.engine->unlock("new passphrase", false));
+            loop.advance(3s);
+            const RemoteDocument cloud = runTask(loop, account.forger->get());
+            EXPECT_TRUE(cloud.fields.at("crypto") == other.record.json());
+            expectSealedUnder(cloud, other.masterKey);
+            EXPECT_EQ(assignmentIds(cloud, other.masterKey), (std::vector<std::string>{"a1", "a2", "a3"}));
+            ASSERT_EQ(b.open(), LoadResult::locked);
+            EXPECT_EQ(unlockFailure(loop, *b.engine, "new passphrase"), std::nullopt);
+            loop.advance(3s);
+        }
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.engine->lastError(), std::nullopt);
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
+
+// The forger cannot seal, so it can only leave what a switch-off elsewhere leaves: no record
+// and plain fields. The device that holds the key sends none of its planner up readable, not
+// even an edit it held while the network was down, and keeps what it has.
+TEST(SyncEngineLive, AForgedSwitchOffSendsNothingUp) {
+    using Forge = std::function<FieldWrites(const RemoteDocument&)>;
+    const Forge removeAndWriteSettings = [](const RemoteDocument& cloud) {
+        FieldWrites writes{{"crypto", FieldWrite::deleteField()}};
+        for (const auto& [name, field] : cloud.fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
+                writes.emplace(name, FieldWrite::deleteField());
+        }
+        writes.insert_or_assign("settings", FieldWrite::value(JSONValue(R"({"theme":"forged"})")));
+        return writes;
+    };
+    const Forge plainEmptyValues = [](const RemoteDocument& cloud) {
+        FieldWrites writes{{"crypto", FieldWrite::deleteField()}};
+        for (const auto& [name, field] : cloud.fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) {
+                const bool object = name == "settings" || name == "plan" || name == "focus";
+                writes.emplace(name, FieldWrite::value(JSONValue(object ? "{}" : "[]")));
+            }
+        }
+        return writes;
+    };
+    const struct {
+        const char* name;
+        Forge forge;
+        bool outage;
+    } forgeries[] = {
+        {"record and sealed fields removed, settings written plain", removeAndWriteSettings, false},
+        {"sealed fields replaced with plain empty values", plainEmptyValues, false},
+        {"an edit held through an outage", removeAndWriteSettings, true},
+    };
+    for (const auto& forgery : forgeries) {
+        SCOPED_TRACE(forgery.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "forged");
+        Phone& a = account.a;
+        ASSERT_TRUE(a.quiet()) << a.state();
+        if (forgery.outage) {
+            a.docs.setFaultPlan({1, "", 0, 1.0, 0, 0});
+            account.addAssignment();
+            loop.advance(3s);
+            EXPECT_EQ(a.engine->status(), Status::offline);
+        }
+        runTask(loop, account.forger->patch(forgery.forge(runTask(loop, account.forger->get()))));
+        const RemoteDocument forged = runTask(loop, account.forger->get());
+        if (forgery.outage) {
+            a.docs.stopFaults();
+            loop.advance(30s);
+        }
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        account.addAssignment();
+        loop.advance(3s);
+        runTask(loop, a.engine->poll());
+        loop.advance(3min);
+        account.expectHeld(forged, forgery.outage ? 4 : 3);
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_EQ(a.open(), LoadResult::error);
+        loop.advance(30s);
+        EXPECT_TRUE(runTask(loop, account.forger->get()) == forged) << "sent after a restart";
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_EQ(arrayOf(a.engine->data(), "assignments").size(), std::size_t(forgery.outage ? 4 : 3));
+    }
+}
+
+// A real switch-off on another device stops this one, which sends nothing until its student
+// turns encryption off here too; then its edit goes up, merged with what the other left.
+TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsItOffToo) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    EncryptedAccount account(loop, "elsewhere");
+    Phone& a = account.a;
+    Phone b(loop, "B");
+    b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+    ASSERT_EQ(b.open(), LoadResult::locked);
+    runTask(loop, b.engine->unlock("first passphrase", false));
+    loop.advance(3s);
+    b.engine->mutate([](PlannerData& data) { data.set("notes", JSONValue(JSONObject{{"from", "b"}})); });
+    loop.advance(3s);
+    ASSERT_TRUE(b.quiet()) << b.state();
+    EXPECT_TRUE(runTask(loop, b.engine->disableEncryption()));
+    loop.advance(3s);
+    ASSERT_TRUE(b.quiet()) << b.state();
+    const RemoteDocument off = runTask(loop, account.forger->get());
+
+    runTask(loop, a.engine->poll());
+    loop.advance(3s);
+    account.addAssignment();
+    loop.advance(3s);
+    runTask(loop, a.engine->poll());
+    loop.advance(1min);
+    account.expectHeld(off, 3);
+
+    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+    loop.advance(3s);
+    EXPECT_TRUE(a.quiet()) << a.state();
+    EXPECT_FALSE(a.engine->isEncrypted());
+    EXPECT_FALSE(a.store->loadDeviceKey());
+    EXPECT_EQ(a.engine->lastError(), std::nullopt);
+    const RemoteDocument cloud = runTask(loop, account.forger->get());
+    EXPECT_FALSE(cloud.fields.contains("crypto"));
+    for (const auto& [name, field] : cloud.fields) {
+        EXPECT_FALSE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+    }
+    const auto assignments =
+        SyncFields::decode(OptionalRef<const JSONValue>(&cloud.fields.at("assignments")), std::nullopt);
+    ASSERT_TRUE(assignments && assignments->arrayValue());
+    EXPECT_EQ(assignments->arrayValue()->size(), 3u);
+    EXPECT_EQ(*cloud.fields.at("notes").stringValue(), R"({"from":"b"})");
+    runTask(loop, b.engine->poll());
+    loop.advance(3s);
+    EXPECT_EQ(arrayOf(b.engine->data(), "assignments").size(), 3u);
+    EXPECT_TRUE(b.quiet()) << b.state();
+}
+
+}  // namespace
+}  // namespace morvane
