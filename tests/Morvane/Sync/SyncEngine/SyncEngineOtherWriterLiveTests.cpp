@@ -36,6 +36,124 @@ namespace {
 using namespace std::chrono_literals;
 using namespace livetest;
 
+// The key record removed or set to null by another writer while every field is still sealed is
+// no switch-off: the fields stay sealed, the record comes back with the next flush and the
+// device says so, also after a restart; a new device still needs the passphrase. What the web
+// page leaves when it switches encryption off stops the device until its student turns
+// encryption off there too.
+TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwitchOffEndsEncryption) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    Phone a(loop, "A"), b(loop, "B");
+    const std::string email = testsupport::freshEmail("record");
+    a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
+    const FirebaseConfig direct =
+        testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort);
+    FirestoreREST observer(direct, a.uid, a.tokens);
+    ASSERT_EQ(a.open(), LoadResult::empty);
+    int added = 0;
+    const auto addAssignment = [&] {
+        a.engine->mutate([&](PlannerData& data) {
+            JSONValue::Array list = arrayOf(data, "assignments");
+            list.emplace_back(JSONObject{{"id", "a" + std::to_string(++added)}, {"title", "Essay draft"}});
+            data.set("assignments", JSONValue(std::move(list)));
+        });
+    };
+    addAssignment();
+    loop.advance(3s);
+    (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
+    loop.advance(3s);
+    ASSERT_TRUE(a.quiet()) << a.state();
+    ASSERT_TRUE(a.engine->isEncrypted());
+    const JSONValue record = runTask(loop, observer.get()).fields.at("crypto");
+
+    const auto expectSealedWithRecord = [&] {
+        const RemoteDocument cloud = runTask(loop, observer.get());
+        ASSERT_TRUE(cloud.fields.contains("crypto"));
+        EXPECT_TRUE(cloud.fields.at("crypto") == record) << compact(cloud.fields.at("crypto"));
+        for (std::string_view name : PlannerData::keys) {
+            const auto field = cloud.fields.find(std::string(name));
+            if (field == cloud.fields.end() || name == "pushSubscriptions") continue;
+            EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->second.stringValue())) << name;
+        }
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_TRUE(a.store->loadDeviceKey());
+    };
+    const auto saysRecordLost = [&] {
+        const auto& error = a.engine->lastError();
+        return error && std::string(error->what()).find("key record") != std::string::npos;
+    };
+    const auto lastErrorText = [&] { return a.engine->lastError() ? a.engine->lastError()->what() : "none"; };
+    // A busy emulator can answer a request after the quick time-out; the engine then retries
+    // after five seconds and longer, so the checks wait for its own retries. Gives their count.
+    const auto flushSettles = [&] {
+        loop.advance(3s);
+        int retries = 0;
+        for (; retries < 4 && a.engine->lastError() && a.engine->lastError()->is<CloudError::Offline>(); ++retries)
+            loop.advance(10s);
+        return retries;
+    };
+    const std::pair<const char*, FieldWrite> removals[] = {{"deleted", FieldWrite::deleteField()},
+                                                           {"set to null", FieldWrite::value(JSONValue())}};
+    for (const auto& [how, removal] : removals) {
+        SCOPED_TRACE(how);
+        runTask(loop, observer.patch({{"crypto", removal}}));
+        runTask(loop, a.engine->poll());
+        flushSettles();
+        EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+        addAssignment();
+        // The word stays through later flushes, unless a failed one replaced it.
+        if (flushSettles() == 0) {
+            EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+        }
+        expectSealedWithRecord();
+        EXPECT_FALSE(a.engine->hasUnsentChanges()) << lastErrorText();
+    }
+
+    // Lost while the program was closed: the restart keeps the key and the next poll mends it.
+    runTask(loop, observer.patch({{"crypto", FieldWrite::deleteField()}}));
+    EXPECT_EQ(a.open(), LoadResult::ok);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    runTask(loop, a.engine->poll());
+    flushSettles();
+    expectSealedWithRecord();
+    EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+
+    b.signIn(runTask(loop, b.patientAuth.signIn(email, "secret-1")));
+    EXPECT_EQ(b.open(), LoadResult::locked);
+    EXPECT_TRUE(b.engine->isLocked());
+
+    // What the web page's switch-off leaves: every field plain, encryption "off", no record.
+    const std::optional<SymmetricKey> key = a.store->loadDeviceKey();
+    FieldWrites plain{{"crypto", FieldWrite::deleteField()}};
+    for (const auto& [name, field] : runTask(loop, observer.get()).fields) {
+        if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+        JSONValue value = *SyncFields::decode(OptionalRef<const JSONValue>(&field), key);
+        if (name == "settings") value.mutableObject()->set("encryption", JSONValue("off"));
+        plain.emplace(name, FieldWrite::value(JSONValue(compact(value))));
+    }
+    runTask(loop, observer.patch(plain));
+    const RemoteDocument off = runTask(loop, observer.get());
+    runTask(loop, a.engine->poll());
+    loop.advance(3s);
+    addAssignment();
+    flushSettles();
+    EXPECT_TRUE(a.engine->isEncrypted());
+    EXPECT_TRUE(a.store->loadDeviceKey());
+    EXPECT_TRUE(runTask(loop, observer.get()) == off) << "nothing sent before the student here says so";
+    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
+    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+    flushSettles();
+    EXPECT_FALSE(a.engine->isEncrypted());
+    EXPECT_FALSE(a.store->loadDeviceKey());
+    EXPECT_TRUE(a.quiet()) << a.state();
+    const RemoteDocument cloud = runTask(loop, observer.get());
+    EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
+    const auto assignments =
+        SyncFields::decode(OptionalRef<const JSONValue>(&cloud.fields.at("assignments")), std::nullopt);
+    ASSERT_TRUE(assignments && assignments->arrayValue());
+    EXPECT_EQ(assignments->arrayValue()->size(), 4u);
+}
+
 // An account whose planner device A synced encrypted, with two assignments, and a writer that
 // holds the account's token and nothing more.
 struct EncryptedAccount {
