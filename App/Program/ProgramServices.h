@@ -134,7 +134,7 @@ struct ProgramServices {
     WebKitWebView* webView = nullptr;
     GioLauncher launcher{writeLog};
     GtkDialogs dialogs{[this] { return mainWindowOfView(); }};
-    MimeExtensions mimeTypes = MimeExtensions::fromSystem();
+    MimeExtensions mimeTypes = MimeExtensions::fromSystemWhenAsked();
     OpenedFiles openedFiles;
     // "Check for Updates…" says who updates the program.
     HeadlessUpdater updater{defaults, [this](const std::string& text) {

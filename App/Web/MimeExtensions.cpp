@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace talvor {
 
@@ -39,6 +40,10 @@ std::vector<std::filesystem::path> dataFolders() {
 }  // namespace
 
 void MimeExtensions::add(std::string_view globs2) {
+    addTo(best_, globs2);
+}
+
+void MimeExtensions::addTo(Registry& registry, std::string_view globs2) {
     while (!globs2.empty()) {
         const std::size_t end = globs2.find('\n');
         std::string_view line = globs2.substr(0, end);
@@ -55,25 +60,36 @@ void MimeExtensions::add(std::string_view globs2) {
         pattern = pattern.substr(0, pattern.find(':'));
         const auto extension = extensionOf(pattern);
         if (!extension) continue;
-        auto found = best_.find(type);
-        if (found == best_.end()) found = best_.emplace(std::string(type), Best{}).first;
+        auto found = registry.find(type);
+        if (found == registry.end()) found = registry.emplace(std::string(type), Best{}).first;
         if (weight > found->second.weight) found->second = Best{weight, *extension};
     }
 }
 
-MimeExtensions MimeExtensions::fromSystem() {
-    MimeExtensions registry;
+void MimeExtensions::addSystemTo(Registry& registry) {
     for (const auto& folder : dataFolders()) {
         std::ifstream in(folder / "mime" / "globs2", std::ios::binary);
         if (!in) continue;
         std::stringstream text;
         text << in.rdbuf();
-        registry.add(text.str());
+        addTo(registry, text.str());
     }
+}
+
+MimeExtensions MimeExtensions::fromSystem() {
+    MimeExtensions registry;
+    addSystemTo(registry.best_);
+    return registry;
+}
+
+MimeExtensions MimeExtensions::fromSystemWhenAsked() {
+    MimeExtensions registry;
+    registry.systemUnread_ = true;
     return registry;
 }
 
 std::optional<std::string> MimeExtensions::preferred(std::string_view mimeType) const {
+    if (std::exchange(systemUnread_, false)) addSystemTo(best_);
     const auto found = best_.find(mimeType);
     if (found == best_.end()) return std::nullopt;
     return found->second.extension;

@@ -19,6 +19,8 @@ public:
     // The registry of the system: mime/globs2 under $XDG_DATA_HOME and each of $XDG_DATA_DIRS,
     // the user's first.
     [[nodiscard]] static MimeExtensions fromSystem();
+    // The same, read at the first lookup: most runs save no file, and a launch has better to do.
+    [[nodiscard]] static MimeExtensions fromSystemWhenAsked();
 
     // None for a type the registry does not know, compared exactly.
     [[nodiscard]] std::optional<std::string> preferred(std::string_view mimeType) const;
@@ -28,7 +30,12 @@ private:
         int weight = -1;
         std::string extension;
     };
-    std::map<std::string, Best, std::less<>> best_;
+    using Registry = std::map<std::string, Best, std::less<>>;
+    static void addTo(Registry& registry, std::string_view globs2);
+    static void addSystemTo(Registry& registry);
+
+    mutable bool systemUnread_ = false;
+    mutable Registry best_;
 };
 
 }  // namespace talvor

@@ -56,6 +56,23 @@ TEST(MimeExtensions, TheFirstPatternOfTheHighestWeightWins) {
     EXPECT_EQ(MimeExtensions::fromSystem().preferred("text/plain"), "txt");
 }
 
+TEST(MimeExtensions, TheSystemsRegistryWhenAskedIsReadAtTheFirstLookup) {
+    testsupport::TemporaryFolder data;
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    const MimeExtensions registry = MimeExtensions::fromSystemWhenAsked();
+    // Written after it was made: a registry read at once would not know the type.
+    fs::create_directory(data.path() / "mime");
+    std::ofstream(data.path() / "mime" / "globs2") << "50:application/x-talvor-late:*.late\n";
+    EXPECT_EQ(registry.preferred("application/x-talvor-late"), "late");
+    EXPECT_EQ(registry.preferred("text/plain"), "txt");  // the system's folders too
+    if (kept)
+        setenv("XDG_DATA_HOME", kept->c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
 std::string contentOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream content;
