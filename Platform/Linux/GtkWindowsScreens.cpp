@@ -207,6 +207,8 @@ void GtkWindows::showLoading(const Loading& loading) {
     loading_ = loading;
     motion_.showLoading(loading, secondsNow());
     paintWindowGround();
+    // Its colours may be new: the frames that follow redraw only what moves.
+    if (loadingArea_) gtk_widget_queue_draw(loadingArea_);
     showScreen();
 }
 
@@ -298,16 +300,18 @@ void GtkWindows::applyFrame(double now) {
     // Centred in its space, the heading moves down by half its top margin.
     gtk_widget_set_margin_top(welcomeHeading_, int(std::lround(2 * frame_.headingDrop)));
     if (frame_.ground == 0) return;
-    if (frame_.ground != last.ground || frame_.loading != last.loading || frame_.bar != last.bar ||
-        frame_.hint != last.hint) {
+    // The hint's width is known only as it is drawn.
+    if (frame_.ground != last.ground || frame_.hint != last.hint ||
+        (frame_.hint > 0 && frame_.loading != last.loading)) {
         gtk_widget_queue_draw(loadingArea_);
         return;
     }
-    // Only the logo and the bar move: the page below redraws no more than their square, which
-    // keeps the frames cheap where the web view paints without a compositor.
+    // Only the logo and the bar change, as they move or fade in: the page below redraws no more
+    // than their square, which keeps the frames cheap where the web view paints without a
+    // compositor, and leaves the web process starting beside them the processor.
     const int width = gtk_widget_get_allocated_width(loadingArea_);
     const int top = (gtk_widget_get_allocated_height(loadingArea_) - 99) / 2;
-    gtk_widget_queue_draw_area(loadingArea_, width / 2 - 45, top - 2, 90, 104);
+    gtk_widget_queue_draw_area(loadingArea_, width / 2 - 45, top - 4, 90, 128);
 }
 
 void GtkWindows::drawLoadingLogo(cairo_t* cairo, double centreX, double centreY) {

@@ -365,6 +365,13 @@ TEST(GtkWindows, TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest) {
         EXPECT_EQ(testsupport::pixelsOf(window, kTrack), 0u);  // all under the half-seen bar
         EXPECT_EQ(testsupport::pixelsOf(window, kBand), 0u);
         EXPECT_TRUE(testsupport::saveScreenshot(window, "motion-loading-still"));
+
+        // New colours for a screen already up reach the whole of its ground, not only what moves.
+        constexpr std::uint32_t kNewGround = 0x202028;
+        loading.background = rgb(kNewGround);
+        windows.showLoading(loading);
+        EXPECT_TRUE(shows([&] { return testsupport::pixelsOf(window, kNewGround) > 900'000; }))
+            << testsupport::pixelsOf(window, kNewGround);
         g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);
     }
     g_object_unref(application);
