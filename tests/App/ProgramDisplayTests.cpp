@@ -44,7 +44,8 @@ using testsupport::stillAfter;
 using testsupport::waitFor;
 
 // The stub page's colours ("?chrome" makes it report them), as the band should paint them.
-constexpr std::uint32_t kStubSidebar = 0xEEF0FF, kStubBorder = 0xC3CBF5, kStubMain = 0xF4F6FB;
+constexpr std::uint32_t kStubSidebar = testsupport::ProgramOnStub::kPageSidebar, kStubBorder = 0xC3CBF5,
+                        kStubMain = 0xF4F6FB;
 constexpr int kStubSidebarWidth = 240;
 constexpr std::uint32_t kLightScreen = 0xFAFAFB;    // the welcome's and the loading screen's
 constexpr std::uint32_t kLogoBlue = 0x2F5BD3;       // the program's icon

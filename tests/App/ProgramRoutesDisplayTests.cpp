@@ -169,8 +169,9 @@ TEST(ProgramOnTheDesktop, QuittingWaitsForThePagesPendingChanges) {
     ProgramOnStub stub({.stubState = R"({"currentUser": {"uid": "u1"}, "pendingSyncAsks": 5})"});
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
-    // The program has answered the page's state, so it holds the page as ready.
+    // The program flushes a page it holds as loaded, which the page's state alone does not say.
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    ASSERT_TRUE(stub.showsThePage()) << stub.log();
     const auto asked = std::chrono::steady_clock::now();
     stub.program->signal(SIGTERM);
     EXPECT_EQ(stub.program->wait(testsupport::kEventWait), 0) << stub.log();

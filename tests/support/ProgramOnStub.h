@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,20 @@ public:
     // Whether the program has answered the page's first snapshot: it holds the page's state.
     bool holdsThePagesState() const {
         return waitFor([&] { return snapshotsAnswered() > 0; }, kEventWait);
+    }
+    // The stub page's sidebar, which the middle of the main window shows once its screens have
+    // left, that is once the program holds the page as loaded. The page tells its first snapshot
+    // earlier, while its load goes on.
+    static constexpr std::uint32_t kPageSidebar = 0xEEF0FF;
+    // Whether the main window shows the stub page: the program has seen its load end.
+    bool showsThePage() const {
+        const std::optional<unsigned long> window = mainWindow();
+        return window && waitFor(
+                             [&] {
+                                 const std::vector<std::uint32_t> middle = pixelRow(*window, 300);
+                                 return middle.size() > 100 && middle[100] == kPageSidebar;
+                             },
+                             kEventWait);
     }
 
     // A launch of the program beside this one, with these arguments; its exit status. Its
