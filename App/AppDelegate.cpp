@@ -32,7 +32,7 @@ AppDelegate::AppDelegate(Services services, DesktopSetup::Places desktop, Featur
     for (auto [step, name] :
          {std::pair{&launch_.takeNotificationResponses, "notification responses"},
           std::pair{&launch_.registerNotificationActions, "notification actions"},
-          std::pair{&launch_.showStatusItem, "status item"},
+          std::pair{&launch_.showStatusItem, "status item"}, std::pair{&launch_.showDockTile, "dock tile"},
           std::pair{&launch_.prepareWidgetTicks, "widget tick folder"}, std::pair{&launch_.registerHotKeys, "hot keys"},
           std::pair{&launch_.installIdleWatcher, "idle watcher"},
           std::pair{&launch_.installShield, "distraction shield"},
@@ -116,6 +116,7 @@ morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
     const bool turned = co_await morvane::sleep(kRestAfter);
     if (!turned) co_return;
     launch_.showStatusItem();
+    launch_.showDockTile();
     launch_.prepareWidgetTicks();
     launch_.registerHotKeys();
     launch_.installIdleWatcher();

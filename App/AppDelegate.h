@@ -52,8 +52,9 @@ public:
         // With the window: an answer to a notification is never dropped for want of a taker.
         std::function<void()> takeNotificationResponses;
         std::function<void()> registerNotificationActions;
-        // A turn later, the rest: the menu-bar extra first.
+        // A turn later, the rest: the menu-bar extra first, then the dock's badge and menu.
         std::function<void()> showStatusItem;
+        std::function<void()> showDockTile;
         std::function<void()> prepareWidgetTicks;
         // The four hot keys: quick add, add highlighted text, the timer, running late.
         std::function<void()> registerHotKeys;

@@ -157,6 +157,7 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
         .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
         .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
         .showStatusItem = [this] { services.statusItem.appear(); },
+        .showDockTile = [this] { services.dockTile.appear(); },
         // The widgets' host with their ticks' folder.
         .prepareWidgetTicks =
             [this] {

@@ -152,10 +152,10 @@ struct ProgramServices {
     GtkFloatingPanel floatingPanel{resources / "floating-timer.css"};
     // The song's artwork in the floating timer's music row.
     PixbufImageDecoder pictures;
-    UnityLauncherEntry dockTile;
+    UnityLauncherEntry dockTile{writeLog};
     // The menu-bar extra: the status item, and the panel its menu opens.
     std::filesystem::path icons{resources / "icons"};
-    LinuxStatusItem statusItem{icons};
+    LinuxStatusItem statusItem{icons, writeLog};
     GtkMenuBarWindow panelWindow{icons, resources / "menubar-panel.css"};
     AutostartLoginItem loginItem;
     // The distraction shield's note over other programs' windows.

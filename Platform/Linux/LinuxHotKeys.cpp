@@ -9,12 +9,33 @@
 #include <utility>
 
 #include "Platform/Linux/KeyNames.h"
+#include "Platform/Linux/LibraryOnUse.h"
 
 namespace talvor {
 
 namespace {
 
 constexpr morvane::MainLoop::Duration kWatchInterval{25};
+
+struct Keybinder {
+    static constexpr const char* kLibrary = "libkeybinder-3.0.so.0";
+    decltype(&keybinder_init) init;
+    decltype(&keybinder_supported) supported;
+    decltype(&keybinder_bind) bind;
+    decltype(&keybinder_unbind_all) unbind_all;
+
+    void bindEach(FunctionBinder& binder) {
+        binder(init, "keybinder_init");
+        binder(supported, "keybinder_supported");
+        binder(bind, "keybinder_bind");
+        binder(unbind_all, "keybinder_unbind_all");
+    }
+};
+
+// Once `canGrab` has found it loaded.
+const Keybinder& keybinder() {
+    return *loadedOnUse<Keybinder>();
+}
 
 Display* xDisplay() {
     GdkDisplay* display = gdk_display_get_default();
@@ -43,12 +64,17 @@ LinuxHotKeys::~LinuxHotKeys() {
 
 bool LinuxHotKeys::canGrab() {
     if (!xDisplay()) return false;
+    std::string why;
+    if (!loadedOnUse<Keybinder>(&why)) {
+        if (!std::exchange(warned_, true)) log_("global hot keys are off: " + why);
+        return false;
+    }
     static const bool initialised = [] {
-        keybinder_init();
+        keybinder().init();
         return true;
     }();
     (void)initialised;
-    return keybinder_supported();
+    return keybinder().supported();
 }
 
 LinuxHotKeys::Binding* LinuxHotKeys::find(const std::string& name) const {
@@ -81,7 +107,7 @@ bool LinuxHotKeys::grab(Binding& binding) {
     GdkModifierType modifiers{};
     gtk_accelerator_parse(accelerator.c_str(), &keyval, &modifiers);
     binding.keycode = keyval ? XKeysymToKeycode(xDisplay(), keyval) : 0;
-    if (!keyval || !binding.keycode || !keybinder_bind(accelerator.c_str(), &LinuxHotKeys::pressed, &binding)) {
+    if (!keyval || !binding.keycode || !keybinder().bind(accelerator.c_str(), &LinuxHotKeys::pressed, &binding)) {
         log_("could not bind " + binding.keys->displayText() + " for " + binding.name +
              ": another program may hold it");
         return false;
@@ -91,7 +117,7 @@ bool LinuxHotKeys::grab(Binding& binding) {
 }
 
 void LinuxHotKeys::ungrab(Binding& binding) {
-    if (!binding.accelerator.empty()) keybinder_unbind_all(binding.accelerator.c_str());
+    if (!binding.accelerator.empty()) keybinder().unbind_all(binding.accelerator.c_str());
     binding.accelerator.clear();
     if (binding.watch) morvane::MainLoop::current().cancel(*binding.watch);
     binding.watch.reset();

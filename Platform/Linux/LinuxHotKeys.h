@@ -16,7 +16,8 @@ namespace talvor {
 // Global keys through libkeybinder on X11. Keybinder calls on every press, the keyboard's
 // repeats included; a binding here answers the first press only, then watches the key
 // (XQueryKeymap every 25 ms) and runs its handler once when the key is up. Without X11 (a
-// Wayland session) nothing binds, and the log says so once. A combination the student set or
+// Wayland session) or keybinder, nothing binds, and the log says so once; keybinder is loaded at
+// the first binding. A combination the student set or
 // removed is kept in `store` under "hotKey." + name as its accelerator ("" once removed).
 // Main loop only.
 class LinuxHotKeys final : public HotKeys {

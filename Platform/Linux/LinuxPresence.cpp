@@ -4,11 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 #include <gdk/gdkx.h>
+
+#include "Platform/Linux/LibraryOnUse.h"
 
 namespace talvor {
 
@@ -188,6 +191,19 @@ void LinuxPresence::observe(std::function<void(Event)> observer) {
 
 namespace {
 
+struct ScreenSaverExtension {
+    static constexpr const char* kLibrary = "libXss.so.1";
+    decltype(&XScreenSaverQueryExtension) queryExtension;
+    decltype(&XScreenSaverAllocInfo) allocInfo;
+    decltype(&XScreenSaverQueryInfo) queryInfo;
+
+    void bindEach(FunctionBinder& binder) {
+        binder(queryExtension, "XScreenSaverQueryExtension");
+        binder(allocInfo, "XScreenSaverAllocInfo");
+        binder(queryInfo, "XScreenSaverQueryInfo");
+    }
+};
+
 // A call of the session's idle monitor, answered at once or taken as missing.
 GVariant* askSession(const char* name, const char* path, const char* interface, const char* method,
                      const GVariantType* reply) {
@@ -226,19 +242,22 @@ double LinuxPresence::secondsSinceLastInput() const {
     GdkDisplay* display = gdk_display_get_default();
     int eventBase = 0, errorBase = 0;
     Display* x = display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
-    if (!x || !XScreenSaverQueryExtension(x, &eventBase, &errorBase)) {
+    // The extension's library is loaded at the first reading, and only for X.
+    std::string why;
+    const ScreenSaverExtension* extension = x ? loadedOnUse<ScreenSaverExtension>(&why) : nullptr;
+    if (!extension || !extension->queryExtension(x, &eventBase, &errorBase)) {
         if (const std::optional<double> seconds = sessionIdleSeconds()) return *seconds;
         if (!warned_)
-            std::fputs(
-                "talvor-planner: neither the X screen-saver extension nor the desktop's idle monitor "
-                "answers; idle time reads 0\n",
-                stderr);
+            std::fprintf(stderr,
+                         "talvor-planner: neither the X screen-saver extension%s nor the desktop's idle monitor "
+                         "answers; idle time reads 0\n",
+                         why.empty() ? "" : (" (" + why + ")").c_str());
         warned_ = true;
         return 0;
     }
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    XScreenSaverInfo* info = extension->allocInfo();
     double seconds = 0;
-    if (info && XScreenSaverQueryInfo(x, DefaultRootWindow(x), info)) seconds = static_cast<double>(info->idle) / 1000;
+    if (info && extension->queryInfo(x, DefaultRootWindow(x), info)) seconds = static_cast<double>(info->idle) / 1000;
     XFree(info);
     return seconds;
 }

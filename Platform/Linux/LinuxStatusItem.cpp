@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Linux/IconSearchPath.h"
+#include "Platform/Linux/LibraryOnUse.h"
 #include "Platform/Linux/SymbolIcons.h"
 
 namespace talvor {
@@ -24,10 +26,38 @@ const char* iconName(std::string_view symbol) {
     return iconOf(kSymbols, symbol, "talvor-cap-symbolic");
 }
 
+struct Indicators {
+    static constexpr const char* kLibrary = "libayatana-appindicator3.so.1";
+    decltype(&app_indicator_new) make;
+    decltype(&app_indicator_set_icon_theme_path) set_icon_theme_path;
+    decltype(&app_indicator_set_title) set_title;
+    decltype(&app_indicator_set_menu) set_menu;
+    decltype(&app_indicator_set_secondary_activate_target) set_secondary_activate_target;
+    decltype(&app_indicator_set_status) set_status;
+    decltype(&app_indicator_set_icon_full) set_icon_full;
+    decltype(&app_indicator_set_label) set_label;
+
+    void bindEach(FunctionBinder& binder) {
+        binder(make, "app_indicator_new");
+        binder(set_icon_theme_path, "app_indicator_set_icon_theme_path");
+        binder(set_title, "app_indicator_set_title");
+        binder(set_menu, "app_indicator_set_menu");
+        binder(set_secondary_activate_target, "app_indicator_set_secondary_activate_target");
+        binder(set_status, "app_indicator_set_status");
+        binder(set_icon_full, "app_indicator_set_icon_full");
+        binder(set_label, "app_indicator_set_label");
+    }
+};
+
+// Once `appear` has found it loaded: there is an indicator.
+const Indicators& indicators() {
+    return *loadedOnUse<Indicators>();
+}
+
 }  // namespace
 
-LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
-    : iconFolder_(iconFolder), menu_(gtk_menu_new()) {
+LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder, Log log)
+    : iconFolder_(iconFolder), log_(std::move(log)), menu_(gtk_menu_new()) {
     openEntry_ = gtk_menu_item_new_with_label("Open Panel");
     activated_ = SignalConnection::connect<void(GtkMenuItem*)>(openEntry_, "activate", [this](GtkMenuItem*) {
         if (open_) open_();
@@ -37,20 +67,28 @@ LinuxStatusItem::LinuxStatusItem(const std::filesystem::path& iconFolder)
 }
 
 void LinuxStatusItem::appear() {
-    if (indicator_) return;
+    if (indicator_ || unavailable_) return;
+    // The indicator's library, with the menu's it brings, is loaded here, with the item.
+    std::string why;
+    if (!loadedOnUse<Indicators>(&why)) {
+        unavailable_ = true;
+        if (log_) log_("the status item cannot show: " + why);
+        return;
+    }
     // Without a status-notifier host the indicator falls back to a tray icon after 100 ms, and
     // that fallback walks the icon theme's search path for this folder: when the folder is not
     // there, the walk runs past the end of the list and crashes. So the folder goes there first.
     addIconFolder(iconFolder_);
-    indicator_ = GObjectHandle<AppIndicator>(app_indicator_new(
+    const Indicators& indicator = indicators();
+    indicator_ = GObjectHandle<AppIndicator>(indicator.make(
         "talvor-planner", iconName(symbol_.value_or("graduationcap.fill")), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
-    app_indicator_set_icon_theme_path(indicator_.get(), iconFolder_.c_str());
-    app_indicator_set_title(indicator_.get(), "Talvor Planner");
+    indicator.set_icon_theme_path(indicator_.get(), iconFolder_.c_str());
+    indicator.set_title(indicator_.get(), "Talvor Planner");
     if (symbol_) setSymbol(*symbol_);
     if (text_) setText(*text_);
-    app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
-    app_indicator_set_secondary_activate_target(indicator_.get(), openEntry_);
-    app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+    indicator.set_menu(indicator_.get(), GTK_MENU(menu_.get()));
+    indicator.set_secondary_activate_target(indicator_.get(), openEntry_);
+    indicator.set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
     // The host took the item: it is on screen.
     connected_ = SignalConnection::connect<void(AppIndicator*, gboolean)>(indicator_.get(), "connection-changed",
                                                                           [this](AppIndicator*, gboolean connected) {
@@ -62,7 +100,7 @@ LinuxStatusItem::~LinuxStatusItem() {
     activations_.clear();
     activated_.disconnect();
     connected_.disconnect();
-    if (indicator_) app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
+    if (indicator_) indicators().set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
 }
 
 bool LinuxStatusItem::shown() const {
@@ -84,14 +122,14 @@ void LinuxStatusItem::setSymbol(const std::string& symbol) {
     if (!indicator_) return;
     // The label beside the icon says the rest; the icon's own description stays, so that a
     // countdown does not make the host fetch the icon anew each second.
-    app_indicator_set_icon_full(indicator_.get(), iconName(symbol), "Talvor Planner");
+    indicators().set_icon_full(indicator_.get(), iconName(symbol), "Talvor Planner");
 }
 
 void LinuxStatusItem::setText(const std::string& text) {
     text_ = text;
     if (!indicator_) return;
     // The guide keeps the item's width steady while a countdown's digits change.
-    app_indicator_set_label(indicator_.get(), text.c_str(), text.empty() ? "" : "Organic Chemis… 000:00");
+    indicators().set_label(indicator_.get(), text.c_str(), text.empty() ? "" : "Organic Chemis… 000:00");
 }
 
 void LinuxStatusItem::setMenuItems(std::vector<MenuItem> items) {

@@ -10,6 +10,7 @@
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
+#include "Platform/Log.h"
 #include "Platform/StatusItem.h"
 
 typedef struct _AppIndicator AppIndicator;
@@ -21,10 +22,11 @@ namespace talvor {
 // `iconFolder`; the menu ends with "Open Panel", which a middle click on the item activates too,
 // below the entries the program gives it.
 // Every label has an icon, a countdown the timer's, since an indicator cannot show text alone.
-// Made, it keeps its label and menu to itself until `appear` puts it on the desktop.
+// Made, it keeps its label and menu to itself until `appear` puts it on the desktop, which loads
+// the indicator's library; without that library it never shows, and `log` says so once.
 class LinuxStatusItem final : public StatusItem {
 public:
-    explicit LinuxStatusItem(const std::filesystem::path& iconFolder);
+    explicit LinuxStatusItem(const std::filesystem::path& iconFolder, Log log = {});
     ~LinuxStatusItem() override;
     LinuxStatusItem(const LinuxStatusItem&) = delete;
     LinuxStatusItem& operator=(const LinuxStatusItem&) = delete;
@@ -51,6 +53,8 @@ private:
     [[nodiscard]] std::function<void()> actionAt(const std::vector<std::size_t>& place) const;
 
     std::filesystem::path iconFolder_;
+    Log log_;
+    bool unavailable_ = false;  // the indicator's library is missing
     std::optional<std::string> symbol_, text_;
     GObjectHandle<AppIndicator> indicator_;
     GObjectHandle<GtkWidget> menu_;

@@ -16,8 +16,55 @@
 #include <utility>
 
 #include "Platform/Linux/GObjectHandle.h"
+#include "Platform/Linux/LibraryOnUse.h"
 
 namespace talvor {
+
+// libwnck, loaded when the windows are first looked at.
+struct WnckFunctions {
+    static constexpr const char* kLibrary = "libwnck-3.so.0";
+    decltype(&wnck_handle_new) handle_new;
+    decltype(&wnck_handle_get_default_screen) handle_get_default_screen;
+    decltype(&wnck_handle_get_window) handle_get_window;
+    decltype(&wnck_screen_force_update) screen_force_update;
+    decltype(&wnck_screen_get_active_window) screen_get_active_window;
+    decltype(&wnck_screen_get_windows) screen_get_windows;
+    decltype(&wnck_screen_get_windows_stacked) screen_get_windows_stacked;
+    decltype(&wnck_window_get_xid) get_xid;
+    decltype(&wnck_window_get_pid) get_pid;
+    decltype(&wnck_window_get_window_type) get_window_type;
+    decltype(&wnck_window_get_transient) get_transient;
+    decltype(&wnck_window_get_class_group_name) get_class_group_name;
+    decltype(&wnck_window_get_class_instance_name) get_class_instance_name;
+    decltype(&wnck_window_is_minimized) is_minimized;
+    decltype(&wnck_window_minimize) minimize;
+    decltype(&wnck_window_unminimize) unminimize;
+    decltype(&wnck_window_activate) activate;
+    decltype(&wnck_window_close) close;
+    decltype(&wnck_application_get_windows) application_get_windows;
+
+    void bindEach(FunctionBinder& binder) {
+        binder(handle_new, "wnck_handle_new");
+        binder(handle_get_default_screen, "wnck_handle_get_default_screen");
+        binder(handle_get_window, "wnck_handle_get_window");
+        binder(screen_force_update, "wnck_screen_force_update");
+        binder(screen_get_active_window, "wnck_screen_get_active_window");
+        binder(screen_get_windows, "wnck_screen_get_windows");
+        binder(screen_get_windows_stacked, "wnck_screen_get_windows_stacked");
+        binder(get_xid, "wnck_window_get_xid");
+        binder(get_pid, "wnck_window_get_pid");
+        binder(get_window_type, "wnck_window_get_window_type");
+        binder(get_transient, "wnck_window_get_transient");
+        binder(get_class_group_name, "wnck_window_get_class_group_name");
+        binder(get_class_instance_name, "wnck_window_get_class_instance_name");
+        binder(is_minimized, "wnck_window_is_minimized");
+        binder(minimize, "wnck_window_minimize");
+        binder(unminimize, "wnck_window_unminimize");
+        binder(activate, "wnck_window_activate");
+        binder(close, "wnck_window_close");
+        binder(application_get_windows, "wnck_application_get_windows");
+    }
+};
 
 namespace {
 
@@ -118,8 +165,8 @@ std::string executableOf(std::int64_t processId) {
 // The active window as the X server has it now. libwnck learns of a change in an idle callback,
 // which a busy program runs only after a hot key's action: that action would name the window
 // that was active before.
-WnckWindow* activeWindowNow(WnckHandle* handle, WnckScreen* screen) {
-    WnckWindow* known = wnck_screen_get_active_window(screen);
+WnckWindow* activeWindowNow(const WnckFunctions& wnck, WnckHandle* handle, WnckScreen* screen) {
+    WnckWindow* known = wnck.screen_get_active_window(screen);
     Display* x = xDisplay();
     if (!x) return known;
     const std::optional<WindowProperty> read =
@@ -129,7 +176,7 @@ WnckWindow* activeWindowNow(WnckHandle* handle, WnckScreen* screen) {
     std::memcpy(&active, read->bytes.data(), sizeof active);
     if (active == 0) return nullptr;
     // A window too new for libwnck to know yet: what it knows.
-    WnckWindow* now = wnck_handle_get_window(handle, active);
+    WnckWindow* now = wnck.handle_get_window(handle, active);
     return now ? now : known;
 }
 
@@ -138,26 +185,30 @@ std::uint32_t serverTime() {
     return root && GDK_IS_X11_WINDOW(root) ? gdk_x11_get_server_time(root) : 0;
 }
 
-std::int64_t processOf(WnckWindow* window) {
-    return wnck_window_get_pid(window);
+std::int64_t processOf(const WnckFunctions& wnck, WnckWindow* window) {
+    return wnck.get_pid(window);
+}
+
+WnckWindow* windowOf(GList* item) {
+    return static_cast<WnckWindow*>(item->data);
 }
 
 // The windows the desktop lists as applications' windows: panels, docks and the desktop are not.
-bool ordinary(WnckWindow* window) {
-    const WnckWindowType type = wnck_window_get_window_type(window);
+bool ordinary(const WnckFunctions& wnck, WnckWindow* window) {
+    const WnckWindowType type = wnck.get_window_type(window);
     return type == WNCK_WINDOW_NORMAL || type == WNCK_WINDOW_DIALOG || type == WNCK_WINDOW_UTILITY;
 }
 
 // A question the application puts to the student: a dialog, or a window that stands for one of
 // its others without saying of what type (the standard takes such a window for a dialog).
-bool dialog(WnckWindow* window) {
-    const WnckWindowType type = wnck_window_get_window_type(window);
-    return type == WNCK_WINDOW_DIALOG || (type == WNCK_WINDOW_NORMAL && wnck_window_get_transient(window));
+bool dialog(const WnckFunctions& wnck, WnckWindow* window) {
+    const WnckWindowType type = wnck.get_window_type(window);
+    return type == WNCK_WINDOW_DIALOG || (type == WNCK_WINDOW_NORMAL && wnck.get_transient(window));
 }
 
 // A main window of the application: what a request to quit is sent to.
-bool topLevel(WnckWindow* window) {
-    return wnck_window_get_window_type(window) == WNCK_WINDOW_NORMAL && !wnck_window_get_transient(window);
+bool topLevel(const WnckFunctions& wnck, WnckWindow* window) {
+    return wnck.get_window_type(window) == WNCK_WINDOW_NORMAL && !wnck.get_transient(window);
 }
 
 GObjectHandle<GDesktopAppInfo> entryOf(const std::string& id) {
@@ -167,10 +218,10 @@ GObjectHandle<GDesktopAppInfo> entryOf(const std::string& id) {
 
 }  // namespace
 
-WnckDesktopApplications::WnckDesktopApplications(std::string ownId)
+WnckDesktopApplications::WnckDesktopApplications(std::string ownId, std::function<bool()> selfActive, Log log)
     : ownId_(std::move(ownId)),
-      // The student's own asks, as a pager makes them: window managers honour them at once.
-      handle_(wnck_handle_new(WNCK_CLIENT_TYPE_PAGER)),
+      log_(std::move(log)),
+      unavailable_(ownId_, std::move(selfActive)),
       monitor_(g_app_info_monitor_get()) {
     entriesChanged_ =
         SignalConnection::connect<void(GAppInfoMonitor*)>(monitor_.get(), "changed", [this](GAppInfoMonitor*) {
@@ -183,25 +234,35 @@ WnckDesktopApplications::~WnckDesktopApplications() = default;
 
 WnckScreen* WnckDesktopApplications::screen() const {
     if (std::exchange(screenRead_, true)) return screen_;
-    screen_ = wnck_handle_get_default_screen(handle_.get());
+    std::string why;
+    wnck_ = loadedOnUse<WnckFunctions>(&why);
+    if (!wnck_) {
+        if (log_)
+            log_("other programs' windows are out of reach (" + why +
+                 "): the distraction shield hides and quits nothing");
+        return nullptr;
+    }
+    // The student's own asks, as a pager makes them: window managers honour them at once.
+    handle_ = GObjectHandle<WnckHandle>(wnck_->handle_new(WNCK_CLIENT_TYPE_PAGER));
+    screen_ = wnck_->handle_get_default_screen(handle_.get());
     if (!screen_) return nullptr;
-    wnck_screen_force_update(screen_);
+    wnck_->screen_force_update(screen_);
     windowClosed_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
-        screen_, "window-closed", [this](WnckScreen*, WnckWindow* window) { ids_.erase(wnck_window_get_xid(window)); });
+        screen_, "window-closed", [this](WnckScreen*, WnckWindow* window) { ids_.erase(wnck_->get_xid(window)); });
     return screen_;
 }
 
 std::unique_ptr<DesktopApplications> WnckDesktopApplications::forDisplay(
     std::string ownId, std::function<bool()> selfActive, const std::function<void(const std::string&)>& log) {
-    if (xDisplay()) return std::make_unique<WnckDesktopApplications>(std::move(ownId));
+    if (xDisplay()) return std::make_unique<WnckDesktopApplications>(std::move(ownId), std::move(selfActive), log);
     log("other programs' windows are out of reach on this display: the distraction shield hides and quits nothing");
     return std::make_unique<HeadlessDesktopApplications>(std::move(ownId), std::move(selfActive));
 }
 
 std::string WnckDesktopApplications::idOf(WnckWindow* window) const {
-    const gulong xid = wnck_window_get_xid(window);
+    const gulong xid = wnck_->get_xid(window);
     if (const auto known = ids_.find(xid); known != ids_.end()) return known->second;
-    const std::int64_t processId = processOf(window);
+    const std::int64_t processId = processOf(*wnck_, window);
     WindowFacts facts;
     facts.ownProcess = processId == getpid();
     if (!facts.ownProcess) {
@@ -210,8 +271,8 @@ std::string WnckDesktopApplications::idOf(WnckWindow* window) const {
             facts.flatpakId = flatpakId(processId);
             facts.executable = executableOf(processId);
         }
-        if (const char* name = wnck_window_get_class_group_name(window)) facts.className = name;
-        if (const char* name = wnck_window_get_class_instance_name(window)) facts.instanceName = name;
+        if (const char* name = wnck_->get_class_group_name(window)) facts.className = name;
+        if (const char* name = wnck_->get_class_instance_name(window)) facts.instanceName = name;
         if (!entries_) entries_ = installedEntries();
     }
     std::string id =
@@ -229,40 +290,42 @@ std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::in
     if (!screen() || processId <= 0) return std::nullopt;
     std::optional<RunningApplication> found;
     bool allMinimised = true;
-    for (GList* item = wnck_screen_get_windows(screen()); item; item = item->next) {
-        auto* window = WNCK_WINDOW(item->data);
-        if (processOf(window) != processId || !ordinary(window)) continue;
+    for (GList* item = wnck_->screen_get_windows(screen()); item; item = item->next) {
+        WnckWindow* window = windowOf(item);
+        if (processOf(*wnck_, window) != processId || !ordinary(*wnck_, window)) continue;
         if (!found) found = RunningApplication{"", processId};
         if (found->id.empty()) found->id = idOf(window);
-        allMinimised = allMinimised && wnck_window_is_minimized(window);
+        allMinimised = allMinimised && wnck_->is_minimized(window);
         found->active = found->active || window == active;
-        found->asking = found->asking || dialog(window);
+        found->asking = found->asking || dialog(*wnck_, window);
     }
     if (found) found->hidden = allMinimised;
     return found;
 }
 
 std::optional<RunningApplication> WnckDesktopApplications::frontmost() const {
-    WnckWindow* active = screen() ? activeWindowNow(handle_.get(), screen()) : nullptr;
+    WnckScreen* windows = screen();
+    if (!wnck_) return unavailable_.frontmost();
+    WnckWindow* active = windows ? activeWindowNow(*wnck_, handle_.get(), windows) : nullptr;
     if (!active) return std::nullopt;
-    return applicationOf(processOf(active), active);
+    return applicationOf(processOf(*wnck_, active), active);
 }
 
 std::vector<RunningApplication> WnckDesktopApplications::running() const {
     std::vector<RunningApplication> list;
     if (!screen()) return list;
-    WnckWindow* active = wnck_screen_get_active_window(screen());
+    WnckWindow* active = wnck_->screen_get_active_window(screen());
     std::set<std::int64_t> seen;
-    for (GList* item = wnck_screen_get_windows(screen()); item; item = item->next) {
-        const std::int64_t processId = processOf(WNCK_WINDOW(item->data));
-        if (!ordinary(WNCK_WINDOW(item->data)) || processId == getpid() || !seen.insert(processId).second) continue;
+    for (GList* item = wnck_->screen_get_windows(screen()); item; item = item->next) {
+        const std::int64_t processId = processOf(*wnck_, windowOf(item));
+        if (!ordinary(*wnck_, windowOf(item)) || processId == getpid() || !seen.insert(processId).second) continue;
         if (auto application = applicationOf(processId, active)) list.push_back(std::move(*application));
     }
     return list;
 }
 
 std::optional<RunningApplication> WnckDesktopApplications::application(std::int64_t processId) const {
-    return applicationOf(processId, screen() ? wnck_screen_get_active_window(screen()) : nullptr);
+    return applicationOf(processId, screen() ? wnck_->screen_get_active_window(screen()) : nullptr);
 }
 
 std::optional<std::string> WnckDesktopApplications::location(const std::string& id) const {
@@ -281,10 +344,10 @@ bool WnckDesktopApplications::open(const std::string& id) {
 std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplication& application) const {
     std::vector<WnckWindow*> windows;
     if (!screen() || mine(application)) return windows;
-    for (GList* item = wnck_screen_get_windows(screen()); item; item = item->next) {
-        auto* window = WNCK_WINDOW(item->data);
-        const std::int64_t processId = processOf(window);
-        if (!ordinary(window) || processId == getpid()) continue;
+    for (GList* item = wnck_->screen_get_windows(screen()); item; item = item->next) {
+        WnckWindow* window = windowOf(item);
+        const std::int64_t processId = processOf(*wnck_, window);
+        if (!ordinary(*wnck_, window) || processId == getpid()) continue;
         if (processId == application.processId || (!application.id.empty() && idOf(window) == application.id))
             windows.push_back(window);
     }
@@ -293,22 +356,22 @@ std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplica
 
 void WnckDesktopApplications::hide(const RunningApplication& application) {
     for (WnckWindow* window : windowsOf(application))
-        if (!wnck_window_is_minimized(window)) wnck_window_minimize(window);
+        if (!wnck_->is_minimized(window)) wnck_->minimize(window);
 }
 
 void WnckDesktopApplications::unhide(const RunningApplication& application) {
     const std::uint32_t time = serverTime();
     for (WnckWindow* window : windowsOf(application))
-        if (wnck_window_is_minimized(window)) wnck_window_unminimize(window, time);
+        if (wnck_->is_minimized(window)) wnck_->unminimize(window, time);
 }
 
 void WnckDesktopApplications::activate(const RunningApplication& application) {
     // The most recently used window: the list runs from the bottom of the stack up.
     const std::vector<WnckWindow*> windows = windowsOf(application);
     WnckWindow* top = nullptr;
-    for (GList* item = screen() ? wnck_screen_get_windows_stacked(screen()) : nullptr; item; item = item->next)
-        if (std::find(windows.begin(), windows.end(), item->data) != windows.end()) top = WNCK_WINDOW(item->data);
-    if (top) wnck_window_activate(top, serverTime());
+    for (GList* item = screen() ? wnck_->screen_get_windows_stacked(screen()) : nullptr; item; item = item->next)
+        if (std::find(windows.begin(), windows.end(), item->data) != windows.end()) top = windowOf(item);
+    if (top) wnck_->activate(top, serverTime());
 }
 
 void WnckDesktopApplications::terminate(const RunningApplication& application) {
@@ -319,7 +382,7 @@ void WnckDesktopApplications::terminate(const RunningApplication& application) {
     if (!now || now->asking) return;
     const std::uint32_t time = serverTime();
     for (WnckWindow* window : windowsOf(application))
-        if (processOf(window) == application.processId && topLevel(window)) wnck_window_close(window, time);
+        if (processOf(*wnck_, window) == application.processId && topLevel(*wnck_, window)) wnck_->close(window, time);
 }
 
 void WnckDesktopApplications::send(WnckWindow* window, bool launched) {
@@ -328,7 +391,7 @@ void WnckDesktopApplications::send(WnckWindow* window, bool launched) {
         return;
     }
     const std::string name = idOf(window);
-    const std::int64_t process = processOf(window);
+    const std::int64_t process = processOf(*wnck_, window);
     const auto id = name.empty() ? std::nullopt : std::optional<std::string>(name);
     const auto processId = process > 0 ? std::optional<std::int64_t>(process) : std::nullopt;
     // A launch is told apart from the front: the new window's activation, if it comes, tells again.
@@ -341,11 +404,11 @@ void WnckDesktopApplications::observeActivations(Activation observer) {
     if (!screen() || observers_.size() > 1) return;
     activeChanged_ = SignalConnection::connect<void(WnckScreen*, WnckWindow*)>(
         screen(), "active-window-changed",
-        [this](WnckScreen* screen, WnckWindow*) { send(wnck_screen_get_active_window(screen), false); });
+        [this](WnckScreen* screen, WnckWindow*) { send(wnck_->screen_get_active_window(screen), false); });
     applicationOpened_ = SignalConnection::connect<void(WnckScreen*, WnckApplication*)>(
         screen(), "application-opened", [this](WnckScreen*, WnckApplication* application) {
-            GList* windows = wnck_application_get_windows(application);
-            if (windows) send(WNCK_WINDOW(windows->data), true);
+            GList* windows = wnck_->application_get_windows(application);
+            if (windows) send(windowOf(windows), true);
         });
 }
 

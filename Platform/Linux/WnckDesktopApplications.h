@@ -13,6 +13,7 @@
 #include "Platform/FrontApplication.h"
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
+#include "Platform/Log.h"
 #include "Platform/WindowApplication.h"
 
 // libwnck's types, kept out of the header: its X11 headers define words that clash with ours.
@@ -22,15 +23,19 @@ using WnckWindow = struct _WnckWindow;
 
 namespace talvor {
 
+struct WnckFunctions;
+
 // The desktop's applications on X11, through the window manager's view of the windows
 // (libwnck): an application is the windows of one process, named by its desktop-file id.
 // Hiding minimises every window of that application; quitting asks each of its main windows to
 // close, as the window's own close button does, and only while it shows no dialog: never a
 // signal, which a program cannot decline and which would lose its unsaved work. This
-// program's windows are never touched. Main loop only; needs an X11 display.
+// program's windows are never touched. libwnck is loaded when the windows are first looked at;
+// without it, `log` says so once and these are the headless ones. Main loop only; needs an X11
+// display.
 class WnckDesktopApplications final : public DesktopApplications {
 public:
-    explicit WnckDesktopApplications(std::string ownId);
+    WnckDesktopApplications(std::string ownId, std::function<bool()> selfActive, Log log = {});
     // Over an X11 display, these; elsewhere (Wayland shows other programs' windows to no one)
     // the headless ones, after one line to `log` saying so.
     [[nodiscard]] static std::unique_ptr<DesktopApplications> forDisplay(
@@ -63,7 +68,11 @@ private:
     [[nodiscard]] WnckScreen* screen() const;
 
     std::string ownId_;
-    GObjectHandle<WnckHandle> handle_;
+    Log log_;
+    // What stands in for libwnck where it is missing.
+    HeadlessDesktopApplications unavailable_;
+    mutable const WnckFunctions* wnck_ = nullptr;
+    mutable GObjectHandle<WnckHandle> handle_;
     mutable WnckScreen* screen_ = nullptr;
     mutable bool screenRead_ = false;
     GObjectHandle<GAppInfoMonitor> monitor_;

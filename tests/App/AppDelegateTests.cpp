@@ -312,6 +312,7 @@ struct LaunchingShell : Shell {
                               .takeNotificationResponses = step("notifications.takeResponses"),
                               .registerNotificationActions = step("notifications.registerActions"),
                               .showStatusItem = step("statusItem.show"),
+                              .showDockTile = step("dockTile.show"),
                               .prepareWidgetTicks = step("widgetTicks.prepare"),
                               .registerHotKeys = step("hotKeys.register"),
                               .installIdleWatcher = step("idle.install"),
@@ -366,6 +367,7 @@ TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRe
     shell.loop.advance(1s);
     EXPECT_EQ(shell.launch(), (Lines{
                                   "@1 statusItem.show",
+                                  "@1 dockTile.show",
                                   "@1 widgetTicks.prepare",
                                   "@1 hotKeys.register",
                                   "@1 idle.install",

@@ -315,6 +315,38 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
     }
 }
 
+// The libraries of the status item, the hot keys, idle time, the dock's menu and other programs'
+// windows, eleven with what they bring, are not loaded before the page is asked for: neither with
+// the program (linked) nor by its start, but when those are first used, the status item and the
+// hot keys a turn after the request. The dynamic loader records the program's loads and its first
+// call of each function in order: each library comes after the call that asks for the page.
+TEST(Program, LoadsTheDesktopFeaturesLibrariesOnlyAfterAskingForThePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::ProgramOnStub stub;
+    const std::filesystem::path record = stub.folder.path() / "loader";
+    stub.environment.insert(stub.environment.end(), {"LD_DEBUG=files,bindings", "LD_DEBUG_OUTPUT=" + record.string()});
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    const std::string pid = std::to_string(stub.program->pid());
+    const auto mapped = [&](const std::string& library) {
+        return testsupport::readFile("/proc/" + pid + "/maps").find(library) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor([&] { return mapped("libayatana-appindicator3") && mapped("libkeybinder-3.0"); }, kEventWait));
+    const std::string loads = testsupport::readFile(record.string() + "." + pid);
+    // Resolved at its first call, in `main`: lazily bound, as the build links the program.
+    const std::size_t asked = loads.find("normal symbol `webkit_web_view_load_request'");
+    ASSERT_NE(asked, std::string::npos) << "no first call of webkit_web_view_load_request in " << record;
+    ASSERT_GT(asked, loads.find("transferring control"));
+    for (const char* library :
+         {"libwnck-3.so.0", "libXRes.so.1", "libstartup-notification-1.so.0", "libxcb-util.so.1",
+          "libayatana-appindicator3.so.1", "libayatana-indicator3.so.7", "libayatana-ido3-0.4.so.0",
+          "libdbusmenu-gtk3.so.4", "libdbusmenu-glib.so.4", "libkeybinder-3.0.so.0", "libXss.so.1"}) {
+        // Never loaded, this finds nothing: that passes too.
+        EXPECT_GT(loads.find("file=" + std::string(library) + " "), asked) << library;
+    }
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
 // Presses keys: a ctest entry, and a display, of its own.
 TEST(MenuKeysDisplay, CtrlRReloadsThePage) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));

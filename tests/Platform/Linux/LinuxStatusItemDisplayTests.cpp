@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include <filesystem>
 #include <string>
@@ -16,6 +15,16 @@
 // still takes its labels and its menu still opens the panel.
 namespace talvor {
 namespace {
+
+// One of the indicator's texts, read as the desktop's host reads it: the test does not link the
+// indicator's library, which the item loads when it appears.
+std::string text(AppIndicator* indicator, const char* property) {
+    gchar* value = nullptr;
+    g_object_get(indicator, property, &value, nullptr);
+    std::string read = value ? value : "";
+    g_free(value);
+    return read;
+}
 
 TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
@@ -32,9 +41,9 @@ TEST(LinuxStatusItem, TakesLabelsAndItsMenuOpensThePanel) {
     int opened = 0;
     item.setOpenPanel([&] { ++opened; });
     const auto shows = [&](const char* icon, const char* label) {
-        EXPECT_STREQ(app_indicator_get_icon(item.indicator()), icon);
-        EXPECT_STREQ(app_indicator_get_label(item.indicator()), label);
-        EXPECT_STREQ(app_indicator_get_icon_desc(item.indicator()), "Talvor Planner");
+        EXPECT_EQ(text(item.indicator(), "icon-name"), icon);
+        EXPECT_EQ(text(item.indicator(), "label"), label);
+        EXPECT_EQ(text(item.indicator(), "icon-desc"), "Talvor Planner");
     };
     shows("talvor-alarm-symbolic", "5");
     item.setSymbol("graduationcap.fill");

@@ -84,11 +84,16 @@ struct Dock {
     Lines updates;
 };
 
+// Made, the entry keeps its badge to itself; once it appears, the badge it has goes out.
 TEST(UnityLauncherEntryDisplay, TheBadgeGoesOutOncePerChangeAndToALauncherThatComesLater) {
     Dock dock;
     UnityLauncherEntry entry;
     const std::string prefix = std::string(UnityLauncherEntry::kEntryPath) + " " + UnityLauncherEntry::kAppURI + " ";
     const std::string menu = UnityLauncherEntry::kMenuPath;
+    entry.setBadgeLabel("7");
+    entry.setBadgeLabel(std::nullopt);
+    entry.appear();
+    entry.appear();
     EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "0 hidden " + menu});
     entry.setBadgeLabel("3");
     EXPECT_EQ(dock.waitForUpdates(1), Lines{prefix + "3 shown " + menu});
@@ -111,6 +116,7 @@ TEST(UnityLauncherEntryDisplay, UnderscoresInTitlesAreShownNotTakenForMnemonics)
     Dock dock;
     UnityLauncherEntry entry;
     entry.setMenuSource([] { return std::vector<MenuItem>{{"Start \u201Clab_report_2\u201D", true, false, nullptr}}; });
+    entry.appear();
     GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     const std::string owner = g_dbus_connection_get_unique_name(own);
     g_object_unref(own);
@@ -146,6 +152,7 @@ struct QuicklistFixture {
     std::string owner;
 
     QuicklistFixture() {
+        entry.appear();
         page.ready();
         log.take();
         GDBusConnection* own = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
