@@ -323,7 +323,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
         GoogleOAuth::factory(services.properties.text("GoogleOAuthClientID"),
                              services.properties.text("GoogleOAuthClientSecret"), services.signInBrowser);
     dependencies.features.music = [this](PageBridge::MusicRequest request) {
-        return music.runBlocking(request.app, request.action, request.uri, request.playlist, request.shuffle);
+        return music.run(request.app, request.action, request.uri, request.playlist, request.shuffle);
     };
     dependencies.features.macSettings = [this](morvane::JSONObject message) {
         return settingsMessage(std::move(message));

@@ -4,7 +4,6 @@
 
 #include "App/Services/ShellDefaults.h"
 #include "Morvane/Model/RecordReading.h"
-#include "Morvane/Runtime/Offload.h"
 #include "Platform/ShortQuote.h"
 
 namespace talvor {
@@ -132,9 +131,7 @@ morvane::Task<WebView::Result> PageBridge::musicMessage(JSONObject message) {
     MusicRequest request{text(message["app"]).value_or(""), text(message["action"]).value_or(""), text(message["uri"]),
                          text(message["playlist"]), flag(message, "shuffle")};
     if (!features_.music) co_return Result::ok("error");
-    auto run = [music = features_.music, request = std::move(request)] { return music(request); };
-    std::string answer = co_await morvane::offload(std::move(run));
-    co_return Result::ok(std::move(answer));
+    co_return Result::ok(co_await features_.music(std::move(request)));
 }
 
 morvane::Task<WebView::Result> PageBridge::googleMessage() {

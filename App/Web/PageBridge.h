@@ -58,8 +58,8 @@ public:
         Row notify, notifyPermission, pushEnable, pushState, print, macSettings;
         std::function<morvane::Task<void>(ExamAsk ask, bool notificationsOn)> examAsk;
         std::function<void(bool on)> setWakeLock;
-        // Blocking: run off the main loop.
-        std::function<std::string(MusicRequest request)> music;
+        // Called in the order the page sent its messages, which the players get them in.
+        std::function<morvane::Task<std::string>(MusicRequest request)> music;
         std::function<std::shared_ptr<GoogleSignIn>()> makeGoogleSignIn;
         // The page that posted the messages so far is gone: another committed in the main
         // view, or its web process ended.

@@ -155,13 +155,4 @@ morvane::Task<std::string> StudyMusic::run(std::string app, std::string action, 
     co_return co_await execute(std::move(request));
 }
 
-std::string StudyMusic::runBlocking(const std::string& app, const std::string& action,
-                                    const std::optional<std::string>& uri, const std::optional<std::string>& playlist,
-                                    bool shuffle) {
-    if (!isKey(app) || (action != "play" && action != "pause")) return "error";
-    return submit<std::string>(
-               [this, app, action, uri, playlist, shuffle] { return play(app, action, uri, playlist, shuffle); })
-        .get();
-}
-
 }  // namespace talvor

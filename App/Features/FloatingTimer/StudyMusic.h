@@ -46,10 +46,6 @@ public:
     // The page's play or pause: "ok", "noPlaylist", "denied", "missing" or "error".
     morvane::Task<std::string> run(std::string app, std::string action, std::optional<std::string> uri,
                                    std::optional<std::string> playlist, bool shuffle);
-    // The same for a caller off the main loop (the page bridge's worker), waiting for the answer.
-    [[nodiscard]] std::string runBlocking(const std::string& app, const std::string& action,
-                                          const std::optional<std::string>& uri,
-                                          const std::optional<std::string>& playlist, bool shuffle);
 
     // What the player reported, as the strip shows it; none when nothing is to be shown.
     [[nodiscard]] static std::optional<Track> track(std::string_view app, const MusicPlayers::Status& status);

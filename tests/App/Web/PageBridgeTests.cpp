@@ -77,7 +77,12 @@ struct BridgeFixture {
             log.add("MacSettingsBridge.handle " + JSONValue(std::move(message)).description());
             co_return WebView::Result{JSONValue(morvane::JSONObject{{"ok", true}}), std::nullopt};
         };
-        f.music = [](PageBridge::MusicRequest request) { return request.app == "spotify" ? "ok" : "error"; };
+        // A play takes the players longer than a pause.
+        f.music = [this](PageBridge::MusicRequest request) -> morvane::Task<std::string> {
+            log.add("StudyMusic.run " + request.app + "/" + request.action);
+            co_await morvane::sleep(morvane::MainLoop::Duration(request.action == "play" ? 300 : 10));
+            co_return request.app == "spotify" ? "ok" : "error";
+        };
         f.makeGoogleSignIn = [this] {
             auto next = signIns.front();
             signIns.pop_front();
@@ -170,8 +175,8 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
         {R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j", "value true", {"ExamConfidence.ask e1/t1 on"}},
         {R"j({"type":"wakeLock","on":1})j", "value true", {"setWakeLock false"}},
         {R"j({"type":"wakeLock","on":true})j", "value true", {"setWakeLock true"}},
-        {R"j({"type":"music","app":"spotify","action":"play"})j", "value \"ok\"", {}},
-        {R"j({"type":"music"})j", "value \"error\"", {}},
+        {R"j({"type":"music","app":"spotify","action":"play"})j", "value \"ok\"", {"StudyMusic.run spotify/play"}},
+        {R"j({"type":"music"})j", "value \"error\"", {"StudyMusic.run /"}},
         {R"j({"type":"notify","title":"x"})j", "value true", {}},
         {R"j({"type":"macSettings","key":"k"})j",
          "value {\"ok\":true}",
@@ -196,6 +201,23 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
     EXPECT_EQ(f.send(snapshotMessage(kSnapshot)), "value true");
     EXPECT_EQ(f.send(R"j({"type":"examAsk","examId":"e1","topicId":"t1"})j"), "value true");
     EXPECT_EQ(withoutTimes(f.log.take()), (std::vector<std::string>{"snapshot changed", "StudyFocus.update 3"}));
+}
+
+// The players get the page's music in the order the page sent it, whichever answer is ready
+// first: a pause sent after a play never lands before it.
+TEST(PageBridge, MusicReachesThePlayersInTheOrderThePageSentIt) {
+    BridgeFixture f;
+    std::vector<std::string> replies;
+    auto send = [](PageBridge& bridge, std::string json, std::vector<std::string>& into) -> morvane::Task<void> {
+        const WebView::Result result = co_await bridge.handle(morvane::JSONParser::parse(json));
+        into.push_back(json.substr(json.find("action")) + " " + result.value->description());
+    };
+    morvane::spawn(send(f.bridge, R"j({"type":"music","app":"spotify","action":"play"})j", replies));
+    morvane::spawn(send(f.bridge, R"j({"type":"music","app":"spotify","action":"pause"})j", replies));
+    f.loop.advance(morvane::MainLoop::Duration(1000));
+    EXPECT_EQ(withoutTimes(f.log.take()),
+              (std::vector<std::string>{"StudyMusic.run spotify/play", "StudyMusic.run spotify/pause"}));
+    EXPECT_EQ(replies, (std::vector<std::string>{R"(action":"pause"} "ok")", R"(action":"play"} "ok")"}));
 }
 
 // A snapshot, changed or not, a chrome and a wake lock message are answered in the turn that

@@ -17,7 +17,9 @@
 
 #include "App/Features/FloatingTimer/StudyMusic.h"
 #include "Platform/Linux/GObjectHandle.h"
+#include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/FakeMprisPlayer.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -33,6 +35,13 @@ using Verb = MusicPlayers::Verb;
 using testsupport::busNameOwned;
 using testsupport::fileLines;
 using FakePlayer = testsupport::FakeMprisPlayer;
+
+// The page's play or pause as the page bridge asks for it, waited for on a loop of the test's own.
+std::string played(StudyMusic& music, const std::string& app, const std::string& action,
+                   std::optional<std::string> uri, std::optional<std::string> playlist, bool shuffle) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    return testsupport::runTask(loop, music.run(app, action, std::move(uri), std::move(playlist), shuffle));
+}
 
 void quit(const std::string& name) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -52,7 +61,7 @@ TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
     EXPECT_TRUE(players.running("spotify"));
     EXPECT_FALSE(players.running("music"));  // Spotify is never the other player
 
-    EXPECT_EQ(music.runBlocking("spotify", "play", "spotify:album:4aawyAB9vmqN3uQ7FjRGTy", std::nullopt, true), "ok");
+    EXPECT_EQ(played(music, "spotify", "play", "spotify:album:4aawyAB9vmqN3uQ7FjRGTy", std::nullopt, true), "ok");
     EXPECT_EQ(spotify.calls(), (Lines{"Shuffle true", "OpenUri spotify:album:4aawyAB9vmqN3uQ7FjRGTy", "Next"}));
     for (Verb verb : {Verb::pause, Verb::playPause, Verb::previous, Verb::next, Verb::play})
         EXPECT_EQ(players.send("spotify", verb), Outcome::done);
@@ -63,7 +72,7 @@ TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
     EXPECT_EQ(StudyMusic::track("spotify", *status),
               (StudyMusic::Track{true, "Deep Focus", "Nils", "https://127.0.0.1:9/art.jpg"}));
     // Paused, the song stays with its state.
-    EXPECT_EQ(music.runBlocking("spotify", "pause", std::nullopt, std::nullopt, false), "ok");
+    EXPECT_EQ(played(music, "spotify", "pause", std::nullopt, std::nullopt, false), "ok");
     EXPECT_EQ(spotify.calls(), Lines{"Pause"});
     const std::optional<MusicPlayers::Status> paused = players.status("spotify");
     ASSERT_TRUE(paused);
@@ -71,9 +80,9 @@ TEST(MprisPlayersDisplay, EachCommandReachesThePlayer) {
               (StudyMusic::Track{false, "Deep Focus", "Nils", "https://127.0.0.1:9/art.jpg"}));
 
     FakePlayer other(folder.path(), "vlc");
-    EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, " Evening ", false), "ok");
+    EXPECT_EQ(played(music, "music", "play", std::nullopt, " Evening ", false), "ok");
     EXPECT_EQ(other.calls(), (Lines{"GetPlaylists", "ActivatePlaylist /p/1"}));
-    EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, "Morning", false), "noPlaylist");
+    EXPECT_EQ(played(music, "music", "play", std::nullopt, "Morning", false), "noPlaylist");
     EXPECT_EQ(other.calls(), (Lines{"GetPlaylists", "Play"}));
     EXPECT_EQ(spotify.calls(), Lines{});
 }
@@ -83,10 +92,10 @@ TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
     MprisPlayers players;
     StudyMusic music(players);
     // No player running and none installed.
-    EXPECT_EQ(music.runBlocking("music", "play", std::nullopt, std::nullopt, false), "missing");
+    EXPECT_EQ(played(music, "music", "play", std::nullopt, std::nullopt, false), "missing");
     {
         FakePlayer denying(folder.path(), "denying", {"--deny"});
-        EXPECT_EQ(music.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "denied");
+        EXPECT_EQ(played(music, "music", "pause", std::nullopt, std::nullopt, false), "denied");
         EXPECT_EQ(players.status("music"), std::nullopt);
     }
     {
@@ -116,7 +125,7 @@ TEST(MprisPlayersDisplay, RefusalsOddAnswersAndSilence) {
     StudyMusic impatientMusic(impatient);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(impatientMusic.runBlocking("music", "pause", std::nullopt, std::nullopt, false), "error");
+        EXPECT_EQ(played(impatientMusic, "music", "pause", std::nullopt, std::nullopt, false), "error");
         EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     }
 }
@@ -150,12 +159,12 @@ TEST(MprisPlayersDisplay, AClosedPlayerIsStartedByItsDesktopEntry) {
     StudyMusic patientMusic(patient);
 
     ::setenv("FAKE_PLAYER_DELAY", "1", 1);
-    EXPECT_EQ(patientMusic.runBlocking("spotify", "play", "spotify:track:abc", std::nullopt, false), "ok");
+    EXPECT_EQ(played(patientMusic, "spotify", "play", "spotify:track:abc", std::nullopt, false), "ok");
     EXPECT_EQ(fileLines(log), Lines{"OpenUri spotify:track:abc"});
     quit("org.mpris.MediaPlayer2.spotify");
 
     ::setenv("FAKE_PLAYER_DELAY", "4", 1);
-    EXPECT_EQ(music.runBlocking("spotify", "play", std::nullopt, std::nullopt, false), "missing");
+    EXPECT_EQ(played(music, "spotify", "play", std::nullopt, std::nullopt, false), "missing");
     EXPECT_TRUE(
         testsupport::waitFor([] { return busNameOwned("org.mpris.MediaPlayer2.spotify"); }, testsupport::kEventWait));
     quit("org.mpris.MediaPlayer2.spotify");

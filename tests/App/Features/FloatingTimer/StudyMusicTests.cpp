@@ -218,9 +218,9 @@ TEST(StudyMusic, ThePagesRequestWaitsOffTheLoopInTheSameQueue) {
     MusicFixture f;
     f.players.runningApps = {"spotify"};
     f.players.outcome = Outcome::denied;
-    EXPECT_EQ(f.music.runBlocking("spotify", "pause", std::nullopt, std::nullopt, false), "denied");
-    EXPECT_EQ(f.music.runBlocking("music", "play", std::nullopt, std::nullopt, false), "missing");
-    EXPECT_EQ(f.music.runBlocking("spotify", "stop", std::nullopt, std::nullopt, false), "error");
+    EXPECT_EQ(f.run("spotify", "pause", std::nullopt, std::nullopt, false), "denied");
+    EXPECT_EQ(f.run("music", "play", std::nullopt, std::nullopt, false), "missing");
+    EXPECT_EQ(f.run("spotify", "stop", std::nullopt, std::nullopt, false), "error");
     EXPECT_EQ(f.players.calls(), (Lines{"pause spotify", "launch music"}));
 }
 
