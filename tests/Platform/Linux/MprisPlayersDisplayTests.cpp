@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "App/Features/FloatingTimer/StudyMusic.h"
-#include "Platform/Linux/GObjectHandle.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Platform/Linux/GObjectHandle.h"
 #include "tests/support/FakeMprisPlayer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
@@ -37,8 +37,8 @@ using testsupport::fileLines;
 using FakePlayer = testsupport::FakeMprisPlayer;
 
 // The page's play or pause as the page bridge asks for it, waited for on a loop of the test's own.
-std::string played(StudyMusic& music, const std::string& app, const std::string& action,
-                   std::optional<std::string> uri, std::optional<std::string> playlist, bool shuffle) {
+std::string played(StudyMusic& music, const std::string& app, const std::string& action, std::optional<std::string> uri,
+                   std::optional<std::string> playlist, bool shuffle) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     return testsupport::runTask(loop, music.run(app, action, std::move(uri), std::move(playlist), shuffle));
 }
