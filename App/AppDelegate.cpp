@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kScheme = "talvorplanner:";
 // The shortest wait of the loop's clock.
 constexpr morvane::MainLoop::Duration kRestAfter{1};
+// The longest the rest of a launch waits for the page to load or fail.
+constexpr morvane::MainLoop::Duration kRestWait{3000};
 // The longest the page waits for the loading screen's first frame: a window the desktop maps
 // on another workspace is drawn only once it shows.
 constexpr morvane::MainLoop::Duration kFrameWait{1000};
@@ -18,6 +20,17 @@ constexpr morvane::MainLoop::Duration kFrameWait{1000};
 morvane::Task<void> completeAfter(morvane::OneShotEvent<> event, morvane::MainLoop::Duration wait) {
     co_await morvane::sleep(wait);
     event.complete();
+}
+
+// Completes once the page has loaded or failed to.
+morvane::OneShotEvent<> pageSettled(WebController& web) {
+    const morvane::OneShotEvent<> settled;
+    auto check = [&web, settled] {
+        if (web.state.get().kind != LoadState::Kind::loading) settled.complete();
+    };
+    check();
+    web.state.observe(check);
+    return settled;
 }
 
 }  // namespace
@@ -111,10 +124,16 @@ morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
     applyDockPolicy(defaultLaunch);
     launch_.takeNotificationResponses();
     launch_.registerNotificationActions();
-    // The rest after a turn of the desktop's own loop, which hands the request on to the view's
-    // processes: a timer, which never runs in the turn that set it.
+    // The rest once the page has loaded or failed, kRestWait at most: the view's processes
+    // start beside the program, on as few as two processors, and the rest's work (the status
+    // item, the hot keys, the windows' icon) would take the processor from them. Then a timer,
+    // which never runs in the turn that set it, after a turn of the desktop's own loop.
+    const morvane::OneShotEvent<> settled = pageSettled(services_.web);
+    morvane::spawn(completeAfter(settled, kRestWait));
+    co_await settled;
     const bool turned = co_await morvane::sleep(kRestAfter);
     if (!turned) co_return;
+    if (launch_.setWindowIcons) launch_.setWindowIcons();
     launch_.showStatusItem();
     launch_.showDockTile();
     launch_.prepareWidgetTicks();

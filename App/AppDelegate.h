@@ -52,7 +52,9 @@ public:
         // With the window: an answer to a notification is never dropped for want of a taker.
         std::function<void()> takeNotificationResponses;
         std::function<void()> registerNotificationActions;
-        // A turn later, the rest: the menu-bar extra first, then the dock's badge and menu.
+        // Once the page has loaded or failed, the rest: the windows' icon (nothing when left
+        // empty), the menu-bar extra, then the dock's badge and menu.
+        std::function<void()> setWindowIcons;
         std::function<void()> showStatusItem;
         std::function<void()> showDockTile;
         std::function<void()> prepareWidgetTicks;

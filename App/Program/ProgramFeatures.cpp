@@ -146,16 +146,10 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
     return {
         .activation = &services.activation,
         // The main window's furniture comes once the page is asked for: the page comes first.
-        // The windows' icon, work the student does not see, comes after the main window's
-        // first frame.
-        .pageRequested =
-            [this] {
-                services.windows.pageRequested();
-                services.windows.afterFirstFrame(
-                    [logos = services.resources] { setProgramIcon(logos, kApplicationId); });
-            },
+        .pageRequested = [this] { services.windows.pageRequested(); },
         .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
         .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
+        .setWindowIcons = [logos = services.resources] { setProgramIcon(logos, kApplicationId); },
         .showStatusItem = [this] { services.statusItem.appear(); },
         .showDockTile = [this] { services.dockTile.appear(); },
         // The widgets' host with their ticks' folder.

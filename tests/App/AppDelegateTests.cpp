@@ -39,6 +39,13 @@ struct Shell {
                           [this](const std::string& line) { calls.add("log " + line); }},
                          kPlaces};
 
+    // The page asked for loads: the rest of a launch, the desktop's set-up with it, waits for
+    // that, or for its failure.
+    void loadThePage() {
+        loop.runUntilIdle();
+        webHost.view->loadEvent(WebView::LoadEvent::finished);
+    }
+
     Shell() {
         files.contents[kPlaces.resources / DesktopSetup::kDesktopFileName] =
             "[Desktop Entry]\nName=Talvor Planner\nExec=talvor-planner %U\nMimeType=x-scheme-handler/talvorplanner;\n";
@@ -58,6 +65,7 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     Shell shell;
     shell.processes.runTime = 300ms;
     shell.delegate.didFinishLaunching(std::nullopt);
+    shell.loadThePage();
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
@@ -94,6 +102,7 @@ TEST(AppDelegate, TheIconThemeIsToldOfTheIconAsItIsWritten) {
                              {},
                              steps};
         delegate.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
+        shell.loadThePage();
         shell.loop.advance(1s);
         Lines writes = shell.calls.take();
         std::erase_if(writes, [](const std::string& l) {
@@ -120,6 +129,7 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     shell.files.contents[kPlaces.resources / DesktopSetup::kShareDesktopFileName] =
         "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n";
     shell.delegate.didFinishLaunching(std::nullopt);
+    shell.loadThePage();
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
@@ -148,6 +158,7 @@ TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
     Shell shell;
     shell.files.contents.erase(kPlaces.resources / DesktopSetup::kBuildFolderMarker);
     shell.delegate.didFinishLaunching(std::nullopt);
+    shell.loadThePage();
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
@@ -185,6 +196,7 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
         Shell shell;
         c.fault(shell);
         shell.delegate.didFinishLaunching(std::nullopt);
+        shell.loadThePage();
         shell.loop.advance(1s);
         Lines calls = shell.calls.take();
         std::erase_if(calls, [](const std::string& l) {
@@ -207,6 +219,7 @@ TEST(DesktopSetup, TheSearchProvidersAndTheServiceGoBesideTheUsersOwn) {
     shell.files.contents[kPlaces.resources / DesktopSetup::kServiceFileName] =
         "[D-BUS Service]\nExec=talvor-planner --gapplication-service\n";
     shell.delegate.didFinishLaunching(std::nullopt);
+    shell.loadThePage();
     shell.loop.advance(1s);
     EXPECT_EQ(
         shell.files.contents[kPlaces.data / "gnome-shell/search-providers" / DesktopSetup::kSearchProviderFileName],
@@ -311,6 +324,7 @@ struct LaunchingShell : Shell {
                               .pageRequested = step("page.requested"),
                               .takeNotificationResponses = step("notifications.takeResponses"),
                               .registerNotificationActions = step("notifications.registerActions"),
+                              .setWindowIcons = step("windowIcons.set"),
                               .showStatusItem = step("statusItem.show"),
                               .showDockTile = step("dockTile.show"),
                               .prepareWidgetTicks = step("widgetTicks.prepare"),
@@ -342,8 +356,8 @@ struct LaunchingShell : Shell {
 };
 
 // Nothing the page does not need comes before its request but the window, whose loading screen
-// is drawn first; the rest waits for a turn of the loop, never run in the turn that asked.
-TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRestATurnLater) {
+// is drawn first; the rest waits for the page to load, and then for a turn of the loop.
+TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRestOnceItLoaded) {
     LaunchingShell shell;
     shell.windows.framesHeld = true;
     shell.launching.didFinishLaunching(std::nullopt);
@@ -364,21 +378,53 @@ TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRe
                                   "@0 notifications.takeResponses",
                                   "@0 notifications.registerActions",
                               }));
+    shell.loop.advance(500ms);
+    EXPECT_EQ(shell.launch(), Lines{});
+    shell.webHost.view->loadEvent(WebView::LoadEvent::finished);
     shell.loop.advance(1s);
     EXPECT_EQ(shell.launch(), (Lines{
-                                  "@1 statusItem.show",
-                                  "@1 dockTile.show",
-                                  "@1 widgetTicks.prepare",
-                                  "@1 hotKeys.register",
-                                  "@1 idle.install",
-                                  "@1 shield.install",
-                                  "@1 services.register",
-                                  "@1 inbox.clearOld",
-                                  "@1 updates.start",
-                                  "@1 clock.start",
-                                  "@1 ticks.process",
-                                  "@1 iconTheme.rescan",
+                                  "@501 windowIcons.set",
+                                  "@501 statusItem.show",
+                                  "@501 dockTile.show",
+                                  "@501 widgetTicks.prepare",
+                                  "@501 hotKeys.register",
+                                  "@501 idle.install",
+                                  "@501 shield.install",
+                                  "@501 services.register",
+                                  "@501 inbox.clearOld",
+                                  "@501 updates.start",
+                                  "@501 clock.start",
+                                  "@501 ticks.process",
+                                  "@501 iconTheme.rescan",
                               }));
+}
+
+// A page that fails to load lets the rest run as a page that loads does; one that does neither
+// (a network that never answers) holds it back three seconds at most.
+TEST(AppDelegate, APageThatFailsOrNeverLoadsHoldsTheRestBackThreeSecondsAtMost) {
+    struct Case {
+        const char* name;
+        std::optional<WebView::LoadEvent> event;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"fails", WebView::LoadEvent::failed, "@1201 windowIcons.set"},
+        {"neither loads nor fails", std::nullopt, "@3001 windowIcons.set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchingShell shell;
+        shell.launching.didFinishLaunching(std::nullopt);
+        shell.loop.advance(1200ms);
+        if (c.event) shell.webHost.view->loadEvent(*c.event, {.description = "offline"});
+        shell.loop.advance(5s);
+        Lines lines = shell.launch();
+        std::erase_if(
+            lines, [](const std::string& l) { return l.starts_with("@0 ") || l.find(" log ") != std::string::npos; });
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), c.first);
+        EXPECT_EQ(std::ranges::count(lines, c.first), 1);
+    }
 }
 
 // A window the desktop maps where it is not seen (another workspace) is not drawn until it shows:
