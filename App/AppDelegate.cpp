@@ -124,20 +124,23 @@ morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
     applyDockPolicy(defaultLaunch);
     launch_.takeNotificationResponses();
     launch_.registerNotificationActions();
-    // The rest once the page has loaded or failed, kRestWait at most: the view's processes
-    // start beside the program, on as few as two processors, and the rest's work (the status
-    // item, the hot keys, the windows' icon) would take the processor from them. Then a timer,
-    // which never runs in the turn that set it, after a turn of the desktop's own loop.
     const morvane::OneShotEvent<> settled = pageSettled(services_.web);
     morvane::spawn(completeAfter(settled, kRestWait));
+    // The hot keys after a turn of the desktop's own loop, which hands the request on to the
+    // view's processes (a timer, which never runs in the turn that set it): a student may press
+    // one as soon as the window shows.
+    if (!co_await morvane::sleep(kRestAfter)) co_return;
+    launch_.registerHotKeys();
+    // The rest once the page has loaded or failed, kRestWait at most, and a turn later: the
+    // view's processes start beside the program, on as few as two processors, and the rest's
+    // work (the windows' icon, the status item, the window watch) would take the processor
+    // from them.
     co_await settled;
-    const bool turned = co_await morvane::sleep(kRestAfter);
-    if (!turned) co_return;
+    if (!co_await morvane::sleep(kRestAfter)) co_return;
     if (launch_.setWindowIcons) launch_.setWindowIcons();
     launch_.showStatusItem();
     launch_.showDockTile();
     launch_.prepareWidgetTicks();
-    launch_.registerHotKeys();
     launch_.installIdleWatcher();
     launch_.installShield();
     launch_.registerServices();

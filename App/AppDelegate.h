@@ -58,7 +58,8 @@ public:
         std::function<void()> showStatusItem;
         std::function<void()> showDockTile;
         std::function<void()> prepareWidgetTicks;
-        // The four hot keys: quick add, add highlighted text, the timer, running late.
+        // The four hot keys, before the rest, a turn after the request: quick add, add
+        // highlighted text, the timer, running late.
         std::function<void()> registerHotKeys;
         std::function<void()> installIdleWatcher;
         std::function<void()> installShield;

@@ -40,7 +40,7 @@ struct Shell {
                          kPlaces};
 
     // The page asked for loads: the rest of a launch, the desktop's set-up with it, waits for
-    // that, or for its failure.
+    // that, or for its failure, and a turn more.
     void loadThePage() {
         loop.runUntilIdle();
         webHost.view->loadEvent(WebView::LoadEvent::finished);
@@ -70,10 +70,10 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
                      "@0 web.load http://127.0.0.1:8123/planner.html",
-                     "@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+                     "@2 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
-                     "@1 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
-                     "@1 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
+                     "@2 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
+                     "@2 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
                      "x-scheme-handler/talvorplanner"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kDesktopFileName],
               "[Desktop Entry]\nName=Talvor Planner\nExec=/opt/talvor/bin/talvor-planner "
@@ -110,18 +110,18 @@ TEST(AppDelegate, TheIconThemeIsToldOfTheIconAsItIsWritten) {
         });
         return writes;
     };
-    EXPECT_EQ(launch(), (Lines{"@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+    EXPECT_EQ(launch(), (Lines{"@2 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                                "com.talvorplanner.TalvorPlanner.svg",
-                               "@1 iconTheme.rescan",
-                               "@1 files.write /home/student/.local/share/applications/"
+                               "@2 iconTheme.rescan",
+                               "@2 files.write /home/student/.local/share/applications/"
                                "com.talvorplanner.TalvorPlanner.desktop"}));
     EXPECT_EQ(launch(), Lines{});
     // A write that failed may have made the folders all the same.
     shell.files.contents.erase(kPlaces.data / "icons/hicolor/scalable/apps" / DesktopSetup::kIconFileName);
     shell.files.failingWrites.insert(kPlaces.data / "icons/hicolor/scalable/apps" / DesktopSetup::kIconFileName);
-    EXPECT_EQ(launch(), (Lines{"@2001 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+    EXPECT_EQ(launch(), (Lines{"@2002 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                                "com.talvorplanner.TalvorPlanner.svg",
-                               "@2001 iconTheme.rescan"}));
+                               "@2002 iconTheme.rescan"}));
 }
 
 TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
@@ -134,11 +134,11 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
               (Lines{"@0 windows.showMainWindow", "@0 windows.afterFirstFrame", "@0 web.create",
                      "@0 web.load http://127.0.0.1:8123/planner.html",
-                     "@1 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
+                     "@2 files.write /home/student/.local/share/icons/hicolor/scalable/apps/"
                      "com.talvorplanner.TalvorPlanner.svg",
-                     "@1 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
-                     "@1 files.write /home/student/.local/share/applications/talvor-share.desktop",
-                     "@1 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
+                     "@2 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
+                     "@2 files.write /home/student/.local/share/applications/talvor-share.desktop",
+                     "@2 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
                      "x-scheme-handler/talvorplanner"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
               "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
@@ -151,7 +151,7 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@1001 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
+              (Lines{"@1002 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
 }
 
 TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
@@ -205,7 +205,7 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& l) { return l.find(" log ") != std::string::npos; }),
                   1);
-        EXPECT_EQ(calls.back(), "@1 " + c.logged);
+        EXPECT_EQ(calls.back(), "@2 " + c.logged);
         EXPECT_EQ(calls[0], "@0 windows.showMainWindow");
     }
 }
@@ -356,7 +356,7 @@ struct LaunchingShell : Shell {
 };
 
 // Nothing the page does not need comes before its request but the window, whose loading screen
-// is drawn first; the rest waits for the page to load, and then for a turn of the loop.
+// is drawn first; the hot keys come a turn later, the rest a turn after the page has loaded.
 TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRestOnceItLoaded) {
     LaunchingShell shell;
     shell.windows.framesHeld = true;
@@ -379,7 +379,7 @@ TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRe
                                   "@0 notifications.registerActions",
                               }));
     shell.loop.advance(500ms);
-    EXPECT_EQ(shell.launch(), Lines{});
+    EXPECT_EQ(shell.launch(), Lines{"@1 hotKeys.register"});
     shell.webHost.view->loadEvent(WebView::LoadEvent::finished);
     shell.loop.advance(1s);
     EXPECT_EQ(shell.launch(), (Lines{
@@ -387,7 +387,6 @@ TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRe
                                   "@501 statusItem.show",
                                   "@501 dockTile.show",
                                   "@501 widgetTicks.prepare",
-                                  "@501 hotKeys.register",
                                   "@501 idle.install",
                                   "@501 shield.install",
                                   "@501 services.register",
@@ -419,11 +418,9 @@ TEST(AppDelegate, APageThatFailsOrNeverLoadsHoldsTheRestBackThreeSecondsAtMost) 
         if (c.event) shell.webHost.view->loadEvent(*c.event, {.description = "offline"});
         shell.loop.advance(5s);
         Lines lines = shell.launch();
-        std::erase_if(
-            lines, [](const std::string& l) { return l.starts_with("@0 ") || l.find(" log ") != std::string::npos; });
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), c.first);
-        EXPECT_EQ(std::ranges::count(lines, c.first), 1);
+        EXPECT_EQ(std::ranges::count(lines, "@1 hotKeys.register"), 1);
+        std::erase_if(lines, [](const std::string& l) { return !l.ends_with("windowIcons.set"); });
+        EXPECT_EQ(lines, Lines{c.first});
     }
 }
 
