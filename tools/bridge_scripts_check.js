@@ -17,8 +17,11 @@ const relayScript = fs.readFileSync(path.join(resources, 'bridge-relay.js'), 'ut
 
 // The DOM's CustomEvent, with the one method node's lacks: initCustomEvent fills an event that is
 // not on its way again (the bridge sends each request, and the relay each reply, in one event).
+// Node's own phase reads "none" for the listeners after one that dispatched another event; the
+// DOM's stays "at target" until the last listener has run, which the page's document keeps here.
 class PageEvent extends CustomEvent {
   #detail;
+  #onItsWay = false;
   constructor(type, init) {
     super(type, init);
     this.#detail = init && init.detail !== undefined ? init.detail : null;
@@ -26,15 +29,32 @@ class PageEvent extends CustomEvent {
   get detail() {
     return this.#detail;
   }
+  get eventPhase() {
+    return this.#onItsWay ? Event.AT_TARGET : Event.NONE;
+  }
   initCustomEvent(type, bubbles, cancelable, detail) {
-    if (this.eventPhase === 0 && type === this.type) this.#detail = detail;
+    if (this.eventPhase === Event.NONE && type === this.type) this.#detail = detail;
+  }
+  dispatchFrom(target) {
+    this.#onItsWay = true;
+    try {
+      return EventTarget.prototype.dispatchEvent.call(target, this);
+    } finally {
+      this.#onItsWay = false;
+    }
+  }
+}
+
+class PageDocument extends EventTarget {
+  dispatchEvent(event) {
+    return event instanceof PageEvent ? event.dispatchFrom(this) : super.dispatchEvent(event);
   }
 }
 
 // One page: the page's world and the relay's, sharing the document. `answer(text)` is the
 // program's handler "planner": it gets the message's JSON text (or null) and returns a promise.
 function page(answer) {
-  const document = new EventTarget();
+  const document = new PageDocument();
   const received = [];
   const planner = {
     postMessage(text) {
@@ -205,7 +225,14 @@ async function printTexts() {
 
 async function main() {
   const failures = [];
+  let running = null;
+  // A message whose answer never comes leaves nothing to wait for: node would end quietly.
+  process.on('beforeExit', () => {
+    if (running) console.log(running + ': never settled');
+    running = null;
+  });
   for (const [name, run] of Object.entries(cases)) {
+    running = name;
     try {
       const [got, wanted] = await run();
       if (JSON.stringify(got) !== JSON.stringify(wanted))
@@ -214,6 +241,7 @@ async function main() {
       failures.push(name + ': threw ' + error.stack);
     }
   }
+  running = null;
   console.log(failures.length ? failures.join('\n') : 'ok ' + Object.keys(cases).length);
 }
 
