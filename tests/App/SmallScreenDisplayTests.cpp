@@ -18,6 +18,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 #include "tests/support/WindowManager.h"
 
@@ -95,6 +96,11 @@ TEST(SmallScreenDisplay, TheMainWindowFitsUnderATopBar) {
     EXPECT_GE(frame.y, 27) << where;
     EXPECT_LE(frame.y + frame.height, 600) << where;
     EXPECT_LE(frame.x + frame.width, 1024) << where;
+    // The page in it, as a student sees it there, once the loading screen has left.
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return testsupport::pixelsOf(*window, testsupport::ProgramOnStub::kPageSidebar) > 1000; },
+        testsupport::kEventWait))
+        << stub.log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "small-screen-main-window"));
 

@@ -36,6 +36,8 @@ using testsupport::kEventWait;
 using testsupport::ProgramOnStub;
 using testsupport::waitFor;
 
+constexpr std::uint32_t kPanelGround = 0xF6F5F4;  // the light theme's window background
+
 TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ProgramOnStub stub;
@@ -86,6 +88,8 @@ TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {
         waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, testsupport::kEventWait))
         << stub.log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, testsupport::kEventWait));
+    // Its own ground: a window mapped and not yet drawn shows what lies beneath it.
+    EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(*panel, kPanelGround) > 20000; }, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-empty"));
     ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+space"));
     EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait)) << stub.log();
