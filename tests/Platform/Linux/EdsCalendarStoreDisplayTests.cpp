@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,13 +56,22 @@ std::string makeSource(ESourceRegistry* registry, const char* extension, const c
     return uid;
 }
 
-ECalClient* connect(ESourceRegistry* registry, const std::string& uid, ECalClientSourceType type) {
+// A client of the source, or none and why not.
+ECalClient* tryConnect(ESourceRegistry* registry, const std::string& uid, ECalClientSourceType type, std::string& why) {
     ESource* source = e_source_registry_ref_source(registry, uid.c_str());
     GError* error = nullptr;
     EClient* client = e_cal_client_connect_sync(source, type, -1, nullptr, &error);
     g_object_unref(source);
-    EXPECT_TRUE(client) << (error ? error->message : "");
+    if (error) why = error->message;
+    g_clear_error(&error);
     return E_CAL_CLIENT(client);
+}
+
+ECalClient* connect(ESourceRegistry* registry, const std::string& uid, ECalClientSourceType type) {
+    std::string why;
+    ECalClient* client = tryConnect(registry, uid, type, why);
+    EXPECT_TRUE(client) << why;
+    return client;
 }
 
 // The components of the client, by summary.
@@ -253,11 +263,14 @@ TEST(EdsCalendarStore, TheMirrorWritesUpdatesHearsTicksAndRemovesOnlyItsOwn) {
 }
 
 // The summaries of the calendar's events, sorted; through a client of its own, which a
-// factory started anew serves.
-std::vector<std::string> summaries(ESourceRegistry* registry, const std::string& calendarId) {
-    ECalClient* client = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+// factory started anew serves. None while the calendar cannot be reached: a poll asks again, as
+// a factory whose registry was replaced by an earlier test may fail a first connection.
+std::optional<std::vector<std::string>> summariesOnceReachable(ESourceRegistry* registry,
+                                                               const std::string& calendarId) {
+    std::string why;
+    ECalClient* client = tryConnect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, why);
+    if (!client) return std::nullopt;
     std::vector<std::string> out;
-    if (!client) return out;
     GSList* list = nullptr;
     if (e_cal_client_get_object_list_sync(client, "#t", &list, nullptr, nullptr))
         for (GSList* at = list; at; at = at->next)
@@ -266,6 +279,12 @@ std::vector<std::string> summaries(ESourceRegistry* registry, const std::string&
     g_object_unref(client);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<std::string> summaries(ESourceRegistry* registry, const std::string& calendarId) {
+    std::optional<std::vector<std::string>> read = summariesOnceReachable(registry, calendarId);
+    EXPECT_TRUE(read) << "the calendar " << calendarId << " cannot be reached";
+    return read.value_or(std::vector<std::string>{});
 }
 
 // Titles a page may send that iCalendar must carry as they are: a megabyte, and control
@@ -466,18 +485,20 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
     command(R"("update": {"account": "student", "items": [{"id": "a1", "title": "Essay", "dueDate": )"
             R"("2030-03-11T23:59:00", "classId": "c1"}]})");
     // Within the pass's 1.5 seconds on an idle machine, after the page has run its command.
-    EXPECT_TRUE(
-        testsupport::waitFor([&] { return summaries(registry, calendarId) == std::vector<std::string>{"Essay"}; },
-                             testsupport::kEventWait, 200ms))
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return summariesOnceReachable(registry, calendarId) == std::vector<std::string>{"Essay"}; },
+        testsupport::kEventWait, 200ms))
         << log();
 
     // Another calendar chosen: with no new snapshot, the next pass moves the event there.
     settings(R"({"op": "set", "key": "calendarId", "value": ")" + examsId + R"("})", "[]");
-    EXPECT_TRUE(testsupport::waitFor([&] { return summaries(registry, examsId) == std::vector<std::string>{"Essay"}; },
-                                     testsupport::kEventWait, 200ms))
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return summariesOnceReachable(registry, examsId) == std::vector<std::string>{"Essay"}; },
+        testsupport::kEventWait, 200ms))
         << log();
     EXPECT_TRUE(
-        testsupport::waitFor([&] { return summaries(registry, calendarId).empty(); }, testsupport::kEventWait, 200ms));
+        testsupport::waitFor([&] { return summariesOnceReachable(registry, calendarId) == std::vector<std::string>{}; },
+                             testsupport::kEventWait, 200ms));
 
     // The stub page lists the calls it made and their replies: the calendars among them.
     const auto window = testsupport::findWindow("Talvor Planner");
@@ -527,7 +548,7 @@ TEST(EdsCalendarStore, TheProgramsSettingsPageAndMirrorReachThePrivateCalendar) 
             R"("2030-03-13T10:00:00", "classId": "c1"}]})");
     EXPECT_TRUE(testsupport::waitFor(
         [&] {
-            return summaries(registry, examsId) == std::vector<std::string>{"Essay", "Lab", "Quiz"};
+            return summariesOnceReachable(registry, examsId) == std::vector<std::string>{"Essay", "Lab", "Quiz"};
         },
         testsupport::kEventWait, 300ms))
         << log();
