@@ -104,6 +104,7 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
         windows.showWelcome(welcome, [] {});
         windows.showMainWindow();
         windows.pageRequested();
+        windows.showPage();
         GList* made = gtk_application_get_windows(application);
         ASSERT_NE(made, nullptr);
         GtkWindow* window = GTK_WINDOW(made->data);
@@ -116,6 +117,10 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
         EXPECT_TRUE(
             testsupport::iterateUntil([&] { return gtk_window_get_focus_visible(window); }, testsupport::kEventWait));
         EXPECT_EQ(gtk_window_get_focus(window), button);
+        // The welcome's button, faded in over the page.
+        EXPECT_TRUE(testsupport::iterateUntil(
+            [&] { return testsupport::pixelsOf(testsupport::xWindowOf(GTK_WIDGET(window)), 0x0A0A0A) > 5000; },
+            testsupport::kEventWait));
         testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
         EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(GTK_WIDGET(window)), "welcome-focus"));
         // Shift-Tab too: once the window has taken the key (counted as it comes, before any
