@@ -237,16 +237,13 @@ DockFeatures::Services ProgramFeatures::dockServices() {
 }
 
 DesktopSearch::Services ProgramFeatures::desktopSearchServices() {
-    return {search.searchIndex,
-            services.defaults,
-            [this] { delegate.showMainWindow(); },
-            [this](const std::string& id) { web.openAssignment(id); },
-            [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
-                const auto& snapshot = web.snapshot.get();
-                if (!snapshot) return std::nullopt;
-                return DueList::named(query, *snapshot, UserCalendar::current(services.systemClock));
-            },
-            std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)};
+    return {
+        search.searchIndex,
+        services.defaults,
+        [this] { delegate.showMainWindow(); },
+        [this](const std::string& id) { web.openAssignment(id); },
+        [this](std::string_view query) { return DueList::named(query, UserCalendar::current(services.systemClock)); },
+        std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)};
 }
 
 MenuBarPanel::Services ProgramFeatures::panelServices() {

@@ -462,19 +462,21 @@ void runOnce(ProgramOnStub& stub) {
 }
 
 // Not running, the program is started by the bus for a search, from the service file its first
-// launch put in the data folder: it answers the first call from what that run indexed, and
-// stays in the background, its page loaded hidden, mapping no window.
+// launch put in the data folder: it answers the first call from what that run indexed, a list
+// named by its date words as well as a title's words, and stays in the background, its page
+// loaded hidden, mapping no window.
 TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForASearch) {
-    ProgramOnStub stub(
-        {.stubState = R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""}]})"});
+    ProgramOnStub stub({.stubState = R"({"items": [{"id": "a1", "title": "Lab report", "dueDate": "", "classId": ""},
+        {"id": "a2", "title": "Essay", "dueDate": ")" +
+                                     iso(std::time(nullptr)) + R"(", "classId": ""}]})"});
     runOnce(stub);
     ServiceBus bus(stub, "search");
     const std::size_t loadsBefore = bus.pageLoads();
-    EXPECT_EQ(bus.run("gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
-                      "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
-                      "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['lab']\""),
-              "(['asgn-a1'],)\n")
-        << stub.log();
+    const std::string search =
+        "gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
+        "/com/talvorplanner/TalvorPlanner/SearchProvider --method org.gnome.Shell.SearchProvider2.GetInitialResultSet ";
+    EXPECT_EQ(bus.run(search + "\"['due', 'today']\""), "(['asgn-a2'],)\n") << stub.log();
+    EXPECT_EQ(bus.run(search + "\"['lab']\""), "(['asgn-a1'],)\n") << stub.log();
     ASSERT_TRUE(waitFor([&] { return bus.pageLoads() > loadsBefore; }, testsupport::kEventWait)) << stub.log();
     EXPECT_FALSE(testsupport::findWindow("Talvor Planner")) << stub.log();
     EXPECT_TRUE(bus.program());

@@ -84,13 +84,10 @@ std::vector<PlannerSnapshot::Item> DueList::items(const PlannerSnapshot& snapsho
     return out;
 }
 
-std::optional<std::vector<PlannerSnapshot::Item>> DueList::named(std::string_view query,
-                                                                 const PlannerSnapshot& snapshot,
-                                                                 const UserCalendar& calendar) {
-    const auto between = [&](Instant from, Instant to) { return items(snapshot, from, to, *calendar.zone); };
-    if (query == "due today") return between(day(0, calendar), day(1, calendar));
-    if (query == "due tomorrow") return between(day(1, calendar), day(2, calendar));
-    if (query == "overdue") return between(Instant::min(), calendar.clock.now());
+std::optional<std::pair<Instant, Instant>> DueList::named(std::string_view query, const UserCalendar& calendar) {
+    if (query == "due today") return std::pair{day(0, calendar), day(1, calendar)};
+    if (query == "due tomorrow") return std::pair{day(1, calendar), day(2, calendar)};
+    if (query == "overdue") return std::pair{Instant::min(), calendar.clock.now()};
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "App/Features/Intents/IntentEntities.h"
@@ -26,11 +27,10 @@ using Instant = PlannerSnapshot::Instant;
 [[nodiscard]] std::vector<PlannerSnapshot::Item> items(const PlannerSnapshot& snapshot, Instant from, Instant to,
                                                        const icu::TimeZone& zone);
 
-// The lists the desktop's search answers by name: "due today", "due tomorrow" and "overdue"
-// (due before now), as the folded words of a query joined by one space; none for any other query.
-[[nodiscard]] std::optional<std::vector<PlannerSnapshot::Item>> named(std::string_view query,
-                                                                      const PlannerSnapshot& snapshot,
-                                                                      const UserCalendar& calendar);
+// The due dates [from, to) of a list the desktop's search answers by name: "due today", "due
+// tomorrow" and "overdue" (due before now), as the folded words of a query joined by one space;
+// none for any other query.
+[[nodiscard]] std::optional<std::pair<Instant, Instant>> named(std::string_view query, const UserCalendar& calendar);
 
 // "Nothing’s due today.", "One thing is due today: Essay.", "3 things are due today: A, B,
 // and C."; from 9 titles the list names seven and "n − 7 more". The list is joined the way

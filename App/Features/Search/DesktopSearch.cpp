@@ -1,6 +1,7 @@
 #include "App/Features/Search/DesktopSearch.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -8,6 +9,7 @@
 
 #include "App/Features/Search/SpotlightIndex.h"
 #include "App/Services/MacSettings.h"
+#include "Platform/Clock.h"
 
 namespace talvor {
 
@@ -90,17 +92,23 @@ std::vector<std::string> DesktopSearch::search(const std::vector<std::string>& t
 }
 
 std::optional<std::vector<std::string>> DesktopSearch::namedResults(const std::vector<std::string>& words) const {
-    if (!services_.namedList) return std::nullopt;
+    if (!services_.namedSpan) return std::nullopt;
     std::string query;
     for (const std::string& word : words) query += (query.empty() ? "" : " ") + word;
-    const auto items = services_.namedList(query);
-    if (!items) return std::nullopt;
-    // Only what the index offers: it holds nothing while signed out or locked.
-    std::vector<std::string> ids;
-    for (const PlannerSnapshot::Item& item : *items) {
-        std::string id = SpotlightIndex::kItemPrefix + item.id;
-        if (ids.size() < kMaxResults && services_.index.items().contains(id)) ids.push_back(std::move(id));
+    const auto span = services_.namedSpan(query);
+    if (!span) return std::nullopt;
+    // The index holds nothing while signed out or locked, so neither does any list.
+    const double from = since1970::seconds(span->first), to = since1970::seconds(span->second);
+    std::vector<std::pair<double, const std::string*>> due;
+    for (const auto& [id, item] : services_.index.items()) {
+        if (item.domainIdentifier != SpotlightIndex::kDomain || !item.dueDate) continue;
+        if (from <= *item.dueDate && *item.dueDate < to) due.emplace_back(*item.dueDate, &id);
     }
+    // The items come in id order: a stable sort leaves equal dates so.
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (due.size() > kMaxResults) due.resize(kMaxResults);
+    std::vector<std::string> ids;
+    for (const auto& [at, id] : due) ids.push_back(*id);
     return ids;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "App/Services/PlannerSnapshot.h"
@@ -17,7 +18,9 @@ namespace talvor {
 // The search index as the desktop's search reads it: an item matches when every term is found
 // in its title, its description (due text, class) or its keywords, ignoring case and accents
 // ("resume" finds "Résumé"). A query that names a list ("due today", "due tomorrow",
-// "overdue") answers that list's items, earliest first. Nothing while "spotlight" is off.
+// "overdue") answers the indexed items due in that list's span, earliest first (equal dates by
+// id), so that it too answers from the kept index before the page has told anything. Nothing
+// while "spotlight" is off.
 // Opening a result shows the main window and opens the assignment in the page. The index answers
 // at once, whatever the page is doing: its texts are folded once per change of the index. A
 // refinement filters the search's first answer, unless that answer came before the index held
@@ -34,8 +37,11 @@ public:
         const Defaults& defaults;
         std::function<void()> showMainWindow;
         std::function<void(const std::string& assignmentId)> openAssignment;
-        // The items of the list a folded query names (its words joined by one space), or none.
-        std::function<std::optional<std::vector<PlannerSnapshot::Item>>(std::string_view query)> namedList;
+        // The due dates [from, to) of the list a folded query names (its words joined by one
+        // space), or none.
+        std::function<std::optional<std::pair<PlannerSnapshot::Instant, PlannerSnapshot::Instant>>(
+            std::string_view query)>
+            namedSpan;
         // What a result says under its title; none: its description as indexed.
         std::function<std::string(const SearchIndex::Item& item)> describe = {};
     };

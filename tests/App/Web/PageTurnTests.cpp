@@ -81,8 +81,7 @@ struct World {
     std::vector<std::int64_t> notifiedAt;
     testsupport::FakeWebView* view = nullptr;
     WebController web{dependencies()};
-    DesktopSearch search{{index, defaults, [] {}, [](const std::string&) {},
-                          [](std::string_view) { return std::optional<std::vector<PlannerSnapshot::Item>>(); }}};
+    DesktopSearch search{{index, defaults, [] {}, [](const std::string&) {}, nullptr}};
     testsupport::FakeWindows windows{log};
     testsupport::FakeNotifications notifications{log};
     IntentFeatures intents{{web, windows, notifications,

@@ -26,11 +26,10 @@ struct Fixture {
     testsupport::SteppedClock clock{1760000000};
     MemorySearchIndex index;
     SpotlightIndex spotlight{{defaults, clock, index, testsupport::zone("America/New_York"), icu::Locale("en_US")}};
-    PlannerSnapshot current;
     UserCalendar calendar{clock, testsupport::zone("America/New_York"), icu::Locale("en_US")};
     DesktopSearch search{{index, defaults, [this] { log.add("showMainWindow"); },
                           [this](const std::string& id) { log.add("openAssignment " + id); },
-                          [this](std::string_view query) { return DueList::named(query, current, calendar); },
+                          [this](std::string_view query) { return DueList::named(query, calendar); },
                           [this](const SearchIndex::Item& item) { return spotlight.shownDescription(item); }}};
 
     Fixture() {
@@ -43,7 +42,6 @@ struct Fixture {
         update(snapshot);
     }
     void update(const std::optional<PlannerSnapshot>& snapshot) {
-        if (snapshot) current = *snapshot;
         testsupport::tell(spotlight, snapshot, testsupport::zone("America/New_York"));
         loop.runUntilIdle();
     }
@@ -120,6 +118,43 @@ TEST(DesktopSearch, QueriesThatNameAListAnswerItsItemsEarliestFirst) {
     // Signed out, the index is empty and so is every list.
     f.update(std::nullopt);
     EXPECT_TRUE(f.search.results({"overdue"}).empty());
+}
+
+// A search that starts the program answers the lists from the index an earlier run kept, before
+// any snapshot: equal due dates come in id order. The clock stands at Thu, Oct 9 2025, 04:53 in
+// New York.
+TEST(DesktopSearch, AKeptIndexAnswersTheListsBeforeAnySnapshot) {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::SteppedClock clock{1760000000};
+    UserCalendar calendar{clock, testsupport::zone("America/New_York"), icu::Locale("en_US")};
+    const auto item = [](const std::string& id, std::optional<double> due) {
+        return SearchIndex::Item{id, SpotlightIndex::kDomain, "Item " + id, "", {}, due, 1770000000};
+    };
+    MemorySearchIndex index;
+    index.restore(MemorySearchIndex::Items{
+        {"asgn-eve", item("asgn-eve", 1760068740)},    // Oct 9 23:59
+        {"asgn-b", item("asgn-b", 1760014800)},        // Oct 9 09:00
+        {"asgn-a", item("asgn-a", 1760014800)},        // the same instant
+        {"asgn-late", item("asgn-late", 1759993200)},  // Oct 9 03:00, gone by
+        {"asgn-next", item("asgn-next", 1760104800)},  // Oct 10 10:00
+        {"asgn-none", item("asgn-none", std::nullopt)},
+        {"other", SearchIndex::Item{"other", "another.domain", "Other", "", {}, 1760014800, 1770000000}}});
+    DesktopSearch search{{index, defaults, [] {}, [](const std::string&) {},
+                          [&](std::string_view query) { return DueList::named(query, calendar); }}};
+    const struct {
+        std::vector<std::string> terms;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {{"due", "today"}, {"asgn-late", "asgn-a", "asgn-b", "asgn-eve"}},
+        {{"due", "tomorrow"}, {"asgn-next"}},
+        {{"overdue"}, {"asgn-late"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.terms.back());
+        EXPECT_EQ(search.results(c.terms), c.ids);
+    }
 }
 
 TEST(DesktopSearch, MetasCarryTitleAndDescriptionAndActivationOpensKnownIdsOnly) {
