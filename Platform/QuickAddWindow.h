@@ -61,6 +61,8 @@ struct QuickAddView {
     bool nothingMatches = false;
     // Otherwise the entry row and, below it, the readback or the status.
     std::string text, placeholder;
+    // The text is drawn selected, so that typing replaces it.
+    bool textSelected = false;
     std::optional<Readback> readback;
     std::optional<Status> status;
 

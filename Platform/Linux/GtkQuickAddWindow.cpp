@@ -164,7 +164,10 @@ void GtkQuickAddWindow::rebuild(const QuickAddView& view) {
     gtk_widget_show_all(box_);
     if (entryFocused || (!view.existing && !gtk_widget_has_focus(entry_))) gtk_widget_grab_focus(entry_);
     if (view.existing && search_) gtk_widget_grab_focus(search_);
-    gtk_editable_set_position(GTK_EDITABLE(entry_), -1);
+    if (view.textSelected && !view.existing)
+        gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+    else
+        gtk_editable_set_position(GTK_EDITABLE(entry_), -1);
 }
 
 void GtkQuickAddWindow::addHeader(const QuickAddView::Header& header, bool existing) {

@@ -1,5 +1,6 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <span>
@@ -140,6 +141,7 @@ void QuickAddForm::appeared() {
 void QuickAddForm::setText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
+    if (text_ != input_.initialText) edited_ = true;
     if (blank(text_) && pickedClassId_) pickedClassId_.reset();  // a parse follows below either way
     changed();
     startParse();
@@ -289,6 +291,15 @@ std::optional<QuickAddForm::Status> QuickAddForm::status() const {
     return std::nullopt;
 }
 
+// A shared file's name stands in for a text nobody typed: a student sharing a file mostly types
+// a title of their own.
+bool QuickAddForm::showsAFilesName() const {
+    if (edited_ || text_.empty() || text_ != input_.initialText) return false;
+    return std::any_of(input_.attachments.begin(), input_.attachments.end(), [&](const PendingAttachment& attachment) {
+        return attachment.file() && attachment.file()->path.stem().string() == text_;
+    });
+}
+
 QuickAddForm::View QuickAddForm::view() const {
     View out;
     const auto& attachments = input_.attachments;
@@ -340,6 +351,7 @@ QuickAddForm::View QuickAddForm::view() const {
         return out;
     }
     out.text = text_;
+    out.textSelected = showsAFilesName();
     out.placeholder = tipText();
     if (preview_ && preview_->ok && !done_ && !failure_ && deps_.web.state.get().kind == LoadState::Kind::ready &&
         snapshot && snapshot->signedIn && !blank(text_))

@@ -130,6 +130,8 @@ private:
     void finish(std::string message);
     [[nodiscard]] std::vector<std::string> problemsOf(bool onlyUndelivered) const;
     [[nodiscard]] bool delivered(std::size_t index) const;
+    // The text is the one given, never changed, and the name of a file given without its extension.
+    [[nodiscard]] bool showsAFilesName() const;
 
     Dependencies deps_;
     Input input_;
@@ -137,6 +139,7 @@ private:
     std::optional<std::string> createdId_;
     std::string createdSummary_;
     std::string text_;
+    bool edited_ = false;  // the text was changed from the one given
     std::optional<QuickAddPreview> preview_;
     std::optional<Source> previewSource_;
     std::optional<std::string> done_, failure_;

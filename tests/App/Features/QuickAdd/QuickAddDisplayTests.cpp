@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include "App/Features/QuickAdd/QuickAddForm.h"
+#include "Morvane/Logic/WebURL/WebURL.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -74,6 +75,36 @@ TEST(QuickAddDisplay, AnAddLinkShowsTheParsedLineAndReturnAddsItWithItsLink) {
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-added"));
     ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, testsupport::kEventWait));
     EXPECT_GE(std::chrono::steady_clock::now() - pressed, QuickAddForm::kCloseAfterDone);
+}
+
+// A shared file's name stands selected in the entry: the first key typed replaces it.
+TEST(QuickAddDisplay, TypingReplacesASharedFilesName) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    const std::filesystem::path shared = stub.support() / "Inbox" / "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    std::filesystem::create_directories(shared);
+    std::ofstream(shared / "Week 3 notes.pdf") << "%PDF-1.4\n";
+    EXPECT_EQ(stub.launchWith(
+                  "talvorplanner://add?text=Week%203%20notes&file=" +
+                  morvane::WebURL::percentEncode((shared / "Week 3 notes.pdf").string(), testsupport::kUnreserved)),
+              0)
+        << stub.launchLog();
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log();
+    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Week%203%20notes%22)"); }, kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-shared-name"));
+    const std::string id = std::to_string(*panel);
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
+                                        " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool type Essay"));
+    ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Essay%22)"); }, kEventWait)) << stub.log();
+    EXPECT_EQ(stub.callsLike("GET /log?quickAddParse(%22Week%203%20notesE"), 0u) << stub.log();
 }
 
 TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {

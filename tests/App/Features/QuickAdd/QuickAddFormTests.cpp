@@ -307,6 +307,35 @@ TEST(QuickAddForm, AFileFromTheInboxAddedIsToldOnceAsDone) {
     EXPECT_TRUE(shown.status->text.ends_with(" with Week 3 notes.pdf")) << shown.status->text;
 }
 
+// A shared file's name, the text nobody typed, is selected so that typing replaces it; a text
+// handed over or typed is not.
+TEST(QuickAddForm, OnlyAGivenFilesNameIsShownSelected) {
+    FormFixture f;
+    const auto shared = f.folder.path() / "Inbox" / "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    const PendingAttachment notes = f.file("Week 3 notes.pdf", 3, shared);
+    const struct {
+        std::string text;
+        std::vector<PendingAttachment> attachments;
+        bool selected;
+    } cases[] = {
+        {"Week 3 notes", {notes}, true},
+        {"Week 3 notes", {link("https://example.org/a"), notes}, true},
+        {"Week 3 notes.pdf", {notes}, false},  // the name as a student might type it
+        {"Unit 3 test", {notes}, false},       // a text shared with the file
+        {"Week 3 notes", {link("https://example.org/a", "Week 3 notes")}, false},
+        {"", {notes}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(f.make(c.text, c.attachments)->view().textSelected, c.selected);
+    }
+    auto form = f.make("Week 3 notes", {notes});
+    form->setText("Essay");
+    EXPECT_FALSE(form->view().textSelected);
+    form->setText("Week 3 notes");  // typed back: the student's own now, whose next key adds to it
+    EXPECT_FALSE(form->view().textSelected);
+}
+
 TEST(QuickAddForm, NoClassOrNoIdentifierAddsNothing) {
     {
         FormFixture f;
