@@ -123,8 +123,8 @@ struct ProgramServices {
     BusWidgetCenter widgetHost;
     icu::Locale locale = icu::Locale::getDefault();
     LinuxHotKeys hotKeys{writeLog, &defaults};
-    // The desktop's other applications; no program here takes scripts, so the music players
-    // and highlighted text's browser tab find nothing to act on.
+    // The desktop's other applications, for the shield and the front application; the music
+    // players are reached over MPRIS and the browser's front tab through its extension instead.
     std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(
         kApplicationId, [this] { return windows.isActive(); }, writeLog)};
     GtkQuickAddWindow quickAddWindow{resources / "quick-add.css"};

@@ -69,7 +69,7 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     // Once the page's snapshot is in, the label is the due count of the stub ("2").
     ASSERT_TRUE(waitFor([&] { return itemLabel() == "2"; }, kEventWait)) << itemLabel() << "\n" << log();
 
-    // The menu's one item, clicked as a host clicks it, maps the panel.
+    // The menu's last item, "Open Panel", clicked as a host clicks it, maps the panel.
     std::optional<unsigned long> panel;
     ASSERT_TRUE(testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"));
     ASSERT_TRUE(
