@@ -32,6 +32,18 @@ const std::vector<std::string>& suggestedSites() {
     return sites;
 }
 
+const std::vector<std::pair<std::string, std::string>>& privateWindowSteps() {
+    static const std::vector<std::pair<std::string, std::string>> steps{
+        {"chromium",
+         "Blocked sites still open in Incognito windows until you turn on \u201CAllow in Incognito\u201D "
+         "under Details of Talvor Planner in chrome://extensions."},
+        {"firefox",
+         "Blocked sites still open in private windows until you set \u201CRun in Private Windows\u201D "
+         "to Allow for Talvor Planner in about:addons."},
+    };
+    return steps;
+}
+
 std::vector<DistractionShield::BlockedApp> chooseApps(AppChooser& chooser, std::string_view ownId) {
     std::vector<DistractionShield::BlockedApp> chosen;
     const auto apps = chooser.choose("Add");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
@@ -27,6 +28,10 @@ struct SuggestedApp {
 [[nodiscard]] std::optional<DistractionShield::BlockedApp> offered(const SuggestedApp& app, const AppCatalog& catalog);
 // Nine sites as `DistractionShield::domain` writes them, in the order offered.
 [[nodiscard]] const std::vector<std::string>& suggestedSites();
+// The one step each browser asks of the student before the extension runs in its private
+// windows, where blocked sites open until then: the browser, named as a connected one is
+// ("chromium", "firefox"), and the sentence the shield's section shows beside it.
+[[nodiscard]] const std::vector<std::pair<std::string, std::string>>& privateWindowSteps();
 
 // Asks the student for applications to block; empty when cancelled. The program itself
 // (`ownId`) cannot be blocked, nor an application without an identifier; duplicates stay.

@@ -65,6 +65,13 @@ JSONValue texts(const std::vector<std::string>& list) {
     return array;
 }
 
+// By browser: what the shield's section shows beside a connected one.
+JSONValue privateWindowSteps() {
+    JSONObject steps;
+    for (const auto& [browser, step] : ShieldSettings::privateWindowSteps()) steps.set(browser, step);
+    return steps;
+}
+
 JSONValue sources(const std::function<std::vector<MacSettingsBridge::Source>()>& read) {
     JSONValue::Array array;
     if (read)
@@ -220,6 +227,7 @@ JSONObject MacSettingsBridge::state() {
         {"siteIdeas", texts(siteIdeas)},
         {"siteError", siteError_.value_or("")},
         {"browsers", texts(effects.connectedBrowsers ? effects.connectedBrowsers() : std::vector<std::string>{})},
+        {"privateWindows", privateWindowSteps()},
         {"shortcutError", shortcutError_.value_or("")},
         {"updates", updates()},
     };

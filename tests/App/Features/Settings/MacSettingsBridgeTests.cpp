@@ -338,20 +338,24 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
                             "siteIdeas",
                             "siteError",
                             "browsers",
+                            "privateWindows",
                             "shortcutError",
                             "updates"}));
-    EXPECT_EQ(
-        JSONValue(state).description(),
-        R"({"pane":"general","dockBadge":true,"spotlight":true,"dueNotifications":true,"dueLeadMinutes":1440,)"
-        R"("untimedMinuteOfDay":1020,"classReminderMinutes":0,"floatingTimerAutoShow":false,)"
-        R"("floatingMusic":"header","idleMinutes":5,"lateMinutes":15,"startShortcut":"","endShortcut":"",)"
-        R"("sessionShortcuts":[],"shortcuts":{"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
-        R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"calendarSync":false,"calendarId":"",)"
-        R"("remindersSync":false,"remindersListId":"","calendars":[{"id":"c1","title":"Home"}],)"
-        R"("reminderLists":[],"appleError":"","shieldOn":true,"shieldStrict":false,"apps":[],"appIdeas":[],)"
-        R"("sites":[],"siteIdeas":["youtube.com","instagram.com","tiktok.com","netflix.com","discord.com",)"
-        R"("reddit.com","x.com","twitch.tv","roblox.com"],"siteError":"","browsers":["chromium"],"shortcutError":"",)"
-        R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
+    EXPECT_EQ(JSONValue(state).description(),
+              R"({"pane":"general","dockBadge":true,"spotlight":true,"dueNotifications":true,"dueLeadMinutes":1440,)"
+              R"("untimedMinuteOfDay":1020,"classReminderMinutes":0,"floatingTimerAutoShow":false,)"
+              R"("floatingMusic":"header","idleMinutes":5,"lateMinutes":15,"startShortcut":"","endShortcut":"",)"
+              R"("sessionShortcuts":[],"shortcuts":{"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
+              R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"calendarSync":false,"calendarId":"",)"
+              R"("remindersSync":false,"remindersListId":"","calendars":[{"id":"c1","title":"Home"}],)"
+              R"("reminderLists":[],"appleError":"","shieldOn":true,"shieldStrict":false,"apps":[],"appIdeas":[],)"
+              R"("sites":[],"siteIdeas":["youtube.com","instagram.com","tiktok.com","netflix.com","discord.com",)"
+              R"("reddit.com","x.com","twitch.tv","roblox.com"],"siteError":"","browsers":["chromium"],)"
+              R"("privateWindows":{"chromium":"Blocked sites still open in Incognito windows until you )"
+              R"(turn on “Allow in Incognito” under Details of Talvor Planner in chrome://extensions.",)"
+              R"("firefox":"Blocked sites still open in private windows until you set )"
+              R"(“Run in Private Windows” to Allow for Talvor Planner in about:addons."},"shortcutError":"",)"
+              R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
 }
 
 TEST(MacSettingsBridge, AVersionTheBuildDidNotGiveIsAQuestionMark) {
