@@ -118,7 +118,7 @@ public:
 
     // Performs the message and answers with the state; never fails.
     morvane::Task<morvane::JSONObject> handle(morvane::JSONObject message);
-    // The 32 members the page shows.
+    // The 33 members the page shows.
     [[nodiscard]] morvane::JSONObject state();
     // Writes one setting the page may write, then its effect.
     morvane::Task<void> set(std::string key, std::optional<morvane::JSONValue> value);
