@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     if (bus) search.emplace(bus.get());
     // The browsers' extension asks through its host, which never starts the program.
     std::optional<DBusBrowserService> browsers;
-    if (bus) browsers.emplace(bus.get());
+    if (bus) browsers.emplace(bus.get(), executable.parent_path() / "talvor-browser-host");
     LinuxApplication application(
         {
             .id = kApplicationId,

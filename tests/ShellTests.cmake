@@ -26,7 +26,7 @@ target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux EdsCalendarStore 
                       GTest::gtest_main)
 # The calendar module is loaded into it as into the program, which gives the module the core.
 set_target_properties(talvor_linux_tests PROPERTIES ENABLE_EXPORTS ON)
-add_dependencies(talvor_linux_tests talvor-calendar)
+add_dependencies(talvor_linux_tests talvor-calendar talvor-browser-host)
 gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
 # talvor_display_tests starts real windows, a real web view and the program itself on a

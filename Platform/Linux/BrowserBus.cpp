@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Linux/DBusObject.h"
+#include "Platform/Linux/ProcessFacts.h"
 
 namespace talvor {
 namespace {
@@ -49,17 +50,30 @@ public:
     void gone(const std::string&) override {}
 };
 
+void refuse(GDBusMethodInvocation* invocation, const char* why) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied", why);
+}
+
 }  // namespace
+
+bool isBrowserHost(std::int64_t process, std::int64_t browserProcess, const std::filesystem::path& hostProgram) {
+    std::error_code error;
+    const std::filesystem::path running = processFacts::program(process);
+    return !running.empty() && std::filesystem::equivalent(running, hostProgram, error) &&
+           processFacts::parent(process) == browserProcess;
+}
 
 // One method call waiting for the bus to say whose it is.
 struct DBusBrowserService::Call {
     std::weak_ptr<DBusBrowserService*> service;
     GObjectHandle<GDBusMethodInvocation> invocation;
     std::string sender, method;
+    std::int64_t process = 0;
 };
 
-DBusBrowserService::DBusBrowserService(GDBusConnection* connection)
+DBusBrowserService::DBusBrowserService(GDBusConnection* connection, std::filesystem::path hostProgram)
     : connection_(GObjectHandle<GDBusConnection>::retain(connection)),
+      hostProgram_(std::move(hostProgram)),
       self_(std::make_shared<DBusBrowserService*>(this)) {
     if (!connection_ || !interfaceInfo()) return;
     static const GDBusInterfaceVTable table{&DBusBrowserService::methodCall, nullptr, nullptr, {}};
@@ -76,35 +90,37 @@ void DBusBrowserService::methodCall(GDBusConnection* connection, const gchar* se
                                     const gchar* method, GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
     auto& service = *static_cast<DBusBrowserService*>(self);
     if (!sender) {
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
-                                                   "Only a caller on the bus is answered");
+        refuse(invocation, "Only a caller on the bus is answered");
         return;
     }
-    // The session bus is the user's own, but a bus may be shared: the caller's user is asked.
-    // The call takes over the reference that answering it gives back.
+    // The session bus is the user's own, but a bus may be shared: the caller's user is asked,
+    // and its process, which a front tab's report is judged by. The call takes over the
+    // reference that answering it gives back.
     auto* call = new Call{service.self_, GObjectHandle<GDBusMethodInvocation>(invocation), sender, method};
-    g_dbus_connection_call(
-        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixUser",
-        g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-        [](GObject* bus, GAsyncResult* result, gpointer data) {
-            const std::unique_ptr<Call> call(static_cast<Call*>(data));
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-            guint32 user = 0;
-            const bool known = reply != nullptr;
-            if (reply) {
-                g_variant_get(reply, "(u)", &user);
-                g_variant_unref(reply);
-            }
-            GDBusMethodInvocation* invocation = call->invocation.get();
-            const auto service = call->service.lock();
-            if (!known || user != getuid() || !service) {
-                g_dbus_method_invocation_return_dbus_error(
-                    g_object_ref(invocation), "org.freedesktop.DBus.Error.AccessDenied", "Only this user is answered");
-                return;
-            }
-            (*service)->answer(*call);
-        },
-        call);
+    g_dbus_connection_call(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "GetConnectionCredentials", g_variant_new("(s)", sender), G_VARIANT_TYPE("(a{sv})"),
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &DBusBrowserService::credentialsRead, call);
+}
+
+void DBusBrowserService::credentialsRead(GObject* bus, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Call> call(static_cast<Call*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    std::optional<guint32> user;
+    if (reply) {
+        GVariant* credentials = g_variant_get_child_value(reply, 0);
+        guint32 value = 0;
+        if (g_variant_lookup(credentials, "UnixUserID", "u", &value)) user = value;
+        if (g_variant_lookup(credentials, "ProcessID", "u", &value)) call->process = value;
+        g_variant_unref(credentials);
+        g_variant_unref(reply);
+    }
+    GDBusMethodInvocation* invocation = call->invocation.get();
+    const auto service = call->service.lock();
+    if (user != getuid() || !service) {
+        refuse(g_object_ref(invocation), "Only this user is answered");
+        return;
+    }
+    (*service)->answer(*call);
 }
 
 void DBusBrowserService::answer(const Call& call) {
@@ -130,6 +146,8 @@ void DBusBrowserService::answer(const Call& call) {
         g_dbus_method_invocation_return_value(invocation,
                                               g_variant_new("(bss)", page.has_value(), page ? page->site.c_str() : "",
                                                             page ? page->address.c_str() : ""));
+    } else if (!isBrowserHost(call.process, process, hostProgram_)) {
+        refuse(invocation, "Only the browser's own host program tells its front tab");
     } else {
         const gchar* address = nullptr;
         const gchar* title = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,13 +25,19 @@ inline constexpr int kCallTimeoutMs = 2000;
 
 }  // namespace BrowserBus
 
+// Whether process `process` runs the program at `hostProgram` (an absolute path) and is a child
+// of `browserProcess`, as a host the browser started is. From /proc; false for a process gone.
+[[nodiscard]] bool isBrowserHost(std::int64_t process, std::int64_t browserProcess,
+                                 const std::filesystem::path& hostProgram);
+
 // The program's side, on the program's connection: answered by the extensions it is told to
 // `serve` (none: not focusing, no page). Only a caller of this user is answered; each caller is
-// told `gone` once it leaves the bus. Registered before the program owns its bus name;
-// unregisters on destruction. Main loop only.
+// told `gone` once it leaves the bus. A front tab is heard only from `hostProgram` run by the
+// browser it names (`isBrowserHost`): any other process of the user could name a browser too.
+// Registered before the program owns its bus name; unregisters on destruction. Main loop only.
 class DBusBrowserService {
 public:
-    explicit DBusBrowserService(GDBusConnection* connection);
+    DBusBrowserService(GDBusConnection* connection, std::filesystem::path hostProgram);
     ~DBusBrowserService();
     DBusBrowserService(const DBusBrowserService&) = delete;
     DBusBrowserService& operator=(const DBusBrowserService&) = delete;
@@ -40,10 +48,12 @@ private:
     struct Call;
     static void methodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+    static void credentialsRead(GObject* bus, GAsyncResult* result, gpointer call);
     void answer(const Call& call);
     void watch(const std::string& sender);
 
     GObjectHandle<GDBusConnection> connection_;
+    std::filesystem::path hostProgram_;
     BrowserExtensions* extensions_ = nullptr;
     guint registration_ = 0;
     // The callers seen, each with the watch that tells when it leaves.

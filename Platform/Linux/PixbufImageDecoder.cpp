@@ -13,45 +13,32 @@ namespace talvor {
 
 namespace {
 
-struct Declared {
-    const char* type;
-    std::int64_t width = 0, height = 0;
+// Of the two kinds read here, the one the image's first bytes name.
+const char* kindOf(std::string_view bytes) {
+    if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return "png";
+    if (bytes.starts_with("\xff\xd8")) return "jpeg";
+    return nullptr;
+}
+
+struct Sizing {
+    int side;
+    bool refused = false;
 };
 
-std::uint32_t bigEndian(std::string_view bytes, std::size_t at, int count) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
-    return value;
-}
-
-// A PNG's size, from its first chunk, which the format puts first.
-std::optional<Declared> pngSize(std::string_view bytes) {
-    if (bytes.size() < 24 || !bytes.starts_with("\x89PNG\r\n\x1a\n") || bytes.substr(12, 4) != "IHDR")
-        return std::nullopt;
-    return Declared{"png", bigEndian(bytes, 16, 4), bigEndian(bytes, 20, 4)};
-}
-
-// A JPEG's size, from its first frame header, walking the segments before it.
-std::optional<Declared> jpegSize(std::string_view bytes) {
-    if (!bytes.starts_with("\xff\xd8")) return std::nullopt;
-    std::size_t at = 2;
-    while (at + 4 <= bytes.size()) {
-        if (static_cast<unsigned char>(bytes[at]) != 0xff) return std::nullopt;
-        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
-        if (marker == 0xff) {  // padding
-            ++at;
-            continue;
-        }
-        const std::uint32_t length = bigEndian(bytes, at + 2, 2);
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (frame) {
-            if (at + 9 > bytes.size()) return std::nullopt;
-            return Declared{"jpeg", bigEndian(bytes, at + 7, 2), bigEndian(bytes, at + 5, 2)};
-        }
-        if (length < 2) return std::nullopt;
-        at += 2 + length;
+// The size the decoder itself has read, before any pixel: a walk of the bytes of our own could
+// read other lengths than it does. Decoded no larger than covering the square needs (a JPEG
+// decodes at that size); past the bound, a size of nothing, which stops each loader there.
+void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    Sizing& sizing = *static_cast<Sizing*>(data);
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > PixbufImageDecoder::kMaxPixels) {
+        sizing.refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
     }
-    return std::nullopt;
+    const double side = sizing.side;
+    const double scale = std::min(1.0, std::max(side / width, side / height));
+    gdk_pixbuf_loader_set_size(loader, std::max(sizing.side, int(std::ceil(width * scale))),
+                               std::max(sizing.side, int(std::ceil(height * scale))));
 }
 
 // Premultiplied 0xAARRGGBB, cut `side` × `side` about the middle of a pixbuf that covers it.
@@ -76,21 +63,16 @@ Picture middleOf(GdkPixbuf* pixbuf, int side) {
 }  // namespace
 
 std::optional<Picture> PixbufImageDecoder::squareThumbnail(std::string_view encoded, int side) const {
-    std::optional<Declared> declared = pngSize(encoded);
-    if (!declared) declared = jpegSize(encoded);
-    if (!declared || side <= 0 || declared->width <= 0 || declared->height <= 0 ||
-        declared->width * declared->height > kMaxPixels)
-        return std::nullopt;
-    GObjectHandle<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(declared->type, nullptr));
+    const char* kind = kindOf(encoded);
+    if (!kind || side <= 0) return std::nullopt;
+    GObjectHandle<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(kind, nullptr));
     if (!loader) return std::nullopt;
-    // Decoded no larger than covering the square needs (a JPEG decodes at that size).
-    const double scale =
-        std::min(1.0, std::max(double(side) / double(declared->width), double(side) / double(declared->height)));
-    gdk_pixbuf_loader_set_size(loader.get(), std::max(side, int(std::ceil(double(declared->width) * scale))),
-                               std::max(side, int(std::ceil(double(declared->height) * scale))));
+    Sizing sizing{side};
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(sizePrepared), &sizing);
     const bool written =
         gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(encoded.data()), encoded.size(), nullptr);
     const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+    if (sizing.refused) return std::nullopt;
     GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
     if (!written || !closed || !decoded) return std::nullopt;
     const int width = gdk_pixbuf_get_width(decoded), height = gdk_pixbuf_get_height(decoded);

@@ -4,9 +4,9 @@
 
 namespace talvor {
 
-// PNG and JPEG pictures through gdk-pixbuf. The size an image declares is read from its bytes
-// first: one past kMaxPixels is refused before any pixel is decoded, as a few kilobytes may
-// declare gigabytes of them. Other kinds of image are refused: artwork comes in these two, and
+// PNG and JPEG pictures through gdk-pixbuf. The size the decoder reads is judged before any
+// pixel is decoded: one past kMaxPixels is refused, as a few hundred bytes may declare
+// gigabytes of them. Other kinds of image are refused: artwork comes in these two, and
 // no other reader is given bytes from anywhere.
 class PixbufImageDecoder final : public ImageDecoder {
 public:

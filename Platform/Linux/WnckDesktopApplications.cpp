@@ -17,6 +17,7 @@
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/LibraryOnUse.h"
+#include "Platform/Linux/ProcessFacts.h"
 
 namespace talvor {
 
@@ -157,9 +158,7 @@ std::string flatpakId(std::int64_t processId) {
 }
 
 std::string executableOf(std::int64_t processId) {
-    std::error_code error;
-    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(processId) + "/exe", error);
-    return error ? "" : program.filename().string();
+    return processFacts::program(processId).filename().string();
 }
 
 // The active window as the X server has it now. libwnck learns of a change in an idle callback,

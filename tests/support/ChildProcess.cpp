@@ -16,7 +16,7 @@ extern char** environ;
 namespace testsupport {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& output,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, const std::filesystem::path& input) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -40,7 +40,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::f
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const int failed = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());

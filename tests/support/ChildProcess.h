@@ -14,9 +14,10 @@ namespace testsupport {
 // (SIGKILL) if it still runs when the value goes.
 class ChildProcess {
 public:
-    // `environment`: "NAME=value" entries added to the test's own, or "NAME=" to remove one.
+    // `environment`: "NAME=value" entries added to the test's own, or "NAME=" to remove one;
+    // `input`: the file it reads as its standard input.
     ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& output,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, const std::filesystem::path& input = "/dev/null");
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -73,7 +73,9 @@ std::optional<std::string> DistractionShield::blockedSite(std::string_view addre
                                                           const std::vector<std::string>& sites) {
     const auto url = morvane::WebURL::parse(address);
     if (!url || url->host.empty()) return std::nullopt;
-    const std::string host = morvane::text::toLower(url->host);
+    std::string host = morvane::text::toLower(url->host);
+    // Browsers load "example.org." as the site itself.
+    if (host.ends_with('.')) host.pop_back();
     for (const std::string& site : sites) {
         if (host == site) return site;
         if (host.size() > site.size() && host.ends_with(site) && host[host.size() - site.size() - 1] == '.')
@@ -155,11 +157,25 @@ std::string replacedAll(std::string text, std::string_view placeholder, std::str
     return text;
 }
 
+// The HTML escape, with the apostrophe and "=" too: no quoting of the page's can be broken.
+std::string siteForHTML(std::string_view site) {
+    std::string out;
+    for (const char c : morvane::text::escapeHTML(site)) {
+        if (c == '\'')
+            out += "&#39;";
+        else if (c == '=')
+            out += "&#61;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string DistractionShield::sessionPage(std::string_view site, long long secondsLeft) {
-    // The site goes in unescaped: only what `domain` gives is ever stored.
-    std::string page = replacedAll(sessionPageHTML, "__SITE__", site);
+    // `domain` stores only safe sites, but a hand-edited preferences file stores anything.
+    std::string page = replacedAll(sessionPageHTML, "__SITE__", siteForHTML(site));
     page = replacedAll(std::move(page), "__SECS__", std::to_string(std::max(secondsLeft, 1LL)));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(page.data());
     return "data:text/html;charset=utf-8;base64," + morvane::PlannerCrypto::base64({bytes, page.size()});

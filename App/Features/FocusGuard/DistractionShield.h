@@ -123,15 +123,16 @@ public:
     //   " WWW.Example.org:8080/path?q#f " -> "example.org", "www.www.example.org" -> "www.example.org",
     //   "example..org", ".example.org", "a@b.org", "word" -> none.
     [[nodiscard]] static std::optional<std::string> domain(std::string_view typed);
-    // The first site that is the address's host or a parent of it, as stored; none for an
-    // address without a host.
+    // The first site that is the address's host (one final dot dropped) or a parent of it, as
+    // stored; none for an address without a host.
     [[nodiscard]] static std::optional<std::string> blockedSite(std::string_view address,
                                                                 const std::vector<std::string>& sites);
     // The scripts that read and replace the address of a browser's front tab.
     [[nodiscard]] static std::string readScript(const Browser& browser);
     [[nodiscard]] static std::string writeScript(const Browser& browser, std::string_view pageAddress);
 
-    // The page put in place of a blocked site: "__SITE__" is the site, "__SECS__" the whole
+    // The page put in place of a blocked site: "__SITE__" is the site (escaped for HTML, the
+    // apostrophe and "=" too), "__SECS__" the whole
     // seconds it counts down by style animations alone, then it shows "done".
     static const char* const sessionPageHTML;
     // The page as a data: address (standard Base64, no line breaks); seconds below 1 count 1.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/TestData.h"
+
 // The artwork's reader: what a picture of a cover becomes, and what is refused unread.
 namespace talvor {
 namespace {
@@ -63,6 +65,9 @@ TEST(PixbufImageDecoder, WhatIsNoCoverOrTooLargeIsRefusedUnread) {
         {"nothing", ""},
         {"words", "just some words"},
         {"a declared size past the limit", huge},
+        // 65500 × 65500 behind a marker with no length, which a walk of the segments misreads.
+        {"a size past the limit that the markers hide",
+         testsupport::readFile(testsupport::fixture("artwork/tem-marker.jpg"))},
         {"a photograph cut short", jpeg.substr(0, 40)},
         {"another kind of image", gif},
     };

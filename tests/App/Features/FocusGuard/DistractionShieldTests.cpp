@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Services/ShellDefaults.h"
+#include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -49,6 +50,9 @@ TEST(DistractionShield, ASiteBlocksItselfAndItsSubdomainsOnly) {
         {"http://m.example.org", "example.org"},
         {"https://news.example.org", "example.org"},  // the first site in order
         {"https://EXAMPLE.ORG/x", "example.org"},
+        {"https://example.org./", "example.org"},  // browsers load a final dot as the site
+        {"https://www.example.org./a", "example.org"},
+        {"https://example.org../", std::nullopt},
         {"https://example.org.test/", std::nullopt},
         {"https://notexample.org/", std::nullopt},
         {"https://video.test/", std::nullopt},  // an upper-case entry never matches
@@ -94,6 +98,18 @@ TEST(DistractionShield, TheSessionPageIsNodesBase64OfTheFilledTemplate) {
     }
     EXPECT_EQ(DistractionShield::sessionPage("example.org", -5), DistractionShield::sessionPage("example.org", 1));
     EXPECT_EQ(DistractionShield::sessionPage("a.b", 100).find('\n'), std::string::npos);
+}
+
+// A hand-edited preferences file may hold any text as a site: none of it may leave its quotes.
+TEST(DistractionShield, TheSessionPageEscapesTheSiteForHTML) {
+    const std::string address = DistractionShield::sessionPage("x\" onload=alert(1) '<b>&.org", 60);
+    const auto bytes = morvane::PlannerCrypto::forgivingBase64(address.substr(address.find(',') + 1));
+    ASSERT_TRUE(bytes);
+    const std::string page(bytes->begin(), bytes->end());
+    const std::string site = "x&quot; onload&#61;alert(1) &#39;&lt;b&gt;&amp;.org";
+    EXPECT_NE(page.find("<title>" + site + " is blocked</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<a href=\"https://" + site + "\">Go to " + site + "</a>"), std::string::npos);
+    for (const char* raw : {"onload=", "'<b>", "&.org"}) EXPECT_EQ(page.find(raw), std::string::npos) << raw;
 }
 
 }  // namespace
