@@ -47,6 +47,9 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # display of its own. The tests that press keys wait on timings a loaded machine stretches:
   # they run alone.
   "TimerHotKeyDisplay|TimerHotKeyDisplay.*|600|serial|"
+  # The keyboard's map loaded anew while keys are pressed, which every program on the display
+  # sees, and the keyboard held meanwhile: alone.
+  "HotKeysMapChangeDisplay|LinuxHotKeysDisplay.*|600|serial|"
   # The main window's motion registers an application of its own, which GLib refuses in a
   # process where the menus' test registered one before.
   "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|600|parallel|"

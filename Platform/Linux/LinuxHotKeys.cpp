@@ -54,6 +54,28 @@ std::string storeKey(const std::string& name) {
     return "hotKey." + name;
 }
 
+// Each keyboard map change (another keyboard typed on, a layout switched) has keybinder let go of
+// every grab and take it again, and a key pressed in between reached the window in front. The
+// keyboard is held meanwhile, its keys queued in the server, which hands them on once the grabs
+// are back. Not while this process holds it already (a menu open): letting go would close that.
+int grabbedKeys = 0;
+bool holding = false;
+
+void holdKeyboard(GdkKeymap*, gpointer) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    if (grabbedKeys == 0 || !keyboard || gdk_display_device_is_grabbed(display, keyboard)) return;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    holding = XGrabKeyboard(x, DefaultRootWindow(x), False, GrabModeAsync, GrabModeSync, CurrentTime) == GrabSuccess;
+}
+
+void releaseKeyboard(GdkKeymap*, gpointer) {
+    if (!std::exchange(holding, false)) return;
+    Display* x = xDisplay();
+    XUngrabKeyboard(x, CurrentTime);
+    XFlush(x);
+}
+
 }  // namespace
 
 LinuxHotKeys::LinuxHotKeys(Log log, Defaults* store) : log_(std::move(log)), store_(store) {}
@@ -70,7 +92,11 @@ bool LinuxHotKeys::canGrab() {
         return false;
     }
     static const bool initialised = [] {
+        // Around keybinder's own handler of the change: connected before it and run after it.
+        GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+        g_signal_connect(keymap, "keys-changed", G_CALLBACK(holdKeyboard), nullptr);
         keybinder().init();
+        g_signal_connect_after(keymap, "keys-changed", G_CALLBACK(releaseKeyboard), nullptr);
         return true;
     }();
     (void)initialised;
@@ -113,11 +139,15 @@ bool LinuxHotKeys::grab(Binding& binding) {
         return false;
     }
     binding.accelerator = accelerator;
+    ++grabbedKeys;
     return true;
 }
 
 void LinuxHotKeys::ungrab(Binding& binding) {
-    if (!binding.accelerator.empty()) keybinder().unbind_all(binding.accelerator.c_str());
+    if (!binding.accelerator.empty()) {
+        keybinder().unbind_all(binding.accelerator.c_str());
+        --grabbedKeys;
+    }
     binding.accelerator.clear();
     if (binding.watch) morvane::MainLoop::current().cancel(*binding.watch);
     binding.watch.reset();

@@ -85,16 +85,11 @@ bool addHighlighted(const std::string& text, unsigned long browser, const std::s
     if (!waitFor([&] { return testsupport::readFile(ownerLog).find("owned") != std::string::npos; }, kEventWait))
         return false;
     const std::string id = std::to_string(browser);
-    // With Chromium in front, Xvfb now and then delivers the first synthetic chord to the browser
-    // instead of the program's grab (the program never sees a press); the chord is pressed again
-    // only while no quick add came of it, and a press that arrives during a run is ignored.
     std::optional<unsigned long> panel;
-    const auto shows = [&](std::chrono::seconds wait) {
-        return testsupport::runCommand("xdotool windowactivate --sync " + id +
-                                       " 2>/dev/null; xdotool key super+alt+q") &&
-               waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, wait);
-    };
-    if (!shows(30s) && !shows(30s) && !shows(kEventWait)) {
+    const bool shows =
+        testsupport::runCommand("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool key super+alt+q") &&
+        waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait);
+    if (!shows) {
         // What was in front instead, for the person reading the failure.
         ADD_FAILURE() << "no quick add; in front: "
                       << testsupport::runCommand("xdotool getactivewindow getwindowname").value_or("nothing");
