@@ -35,14 +35,16 @@ std::vector<std::string> numericKeys(int n, const char* order) {
 }
 
 // Keys whose hash under a fixed, unkeyed function all share their low 12 bits: a table
-// indexed by that hash would put them in one run.
-std::vector<std::string> collidingKeys(int n) {
-    std::vector<std::string> keys;
-    for (std::uint64_t i = 0; int(keys.size()) < n; ++i) {
+// indexed by that hash would put them in one run. Found once a size, when first asked for: each
+// key kept costs 4,096 hashed, a minute at the large size, which a run of the small one skips.
+const std::vector<std::string>& collidingKeys(int n) {
+    static std::map<int, std::vector<std::string>> found;
+    auto [at, added] = found.try_emplace(n);
+    for (std::uint64_t i = 0; added && int(at->second.size()) < n; ++i) {
         std::string key = "k" + std::to_string(i);
-        if ((std::hash<std::string_view>{}(key)&0xFFF) == 0) keys.push_back(std::move(key));
+        if ((std::hash<std::string_view>{}(key)&0xFFF) == 0) at->second.push_back(std::move(key));
     }
-    return keys;
+    return at->second;
 }
 
 void build(benchmark::State& state, const std::vector<std::string>& keys) {
@@ -122,9 +124,14 @@ int main(int argc, char** argv) {
         std::vector<std::string> names;
         for (int i = 0; i < n; ++i) names.push_back("id-" + std::to_string(i));
         benchmark::RegisterBenchmark(("remove half/names" + size).c_str(), removeHalf, names);
-        const std::vector<std::string> colliding = collidingKeys(n);
-        benchmark::RegisterBenchmark(("set/colliding keys" + size).c_str(), build, colliding);
-        benchmark::RegisterBenchmark(("parse/colliding keys" + size).c_str(), parse, objectText(colliding));
+        benchmark::RegisterBenchmark(("set/colliding keys" + size).c_str(),
+                                     [n](benchmark::State& state) { build(state, collidingKeys(n)); });
+        benchmark::RegisterBenchmark(("parse/colliding keys" + size).c_str(), [n](benchmark::State& state) {
+            static std::map<int, std::string> texts;
+            auto [at, added] = texts.try_emplace(n);
+            if (added) at->second = objectText(collidingKeys(n));
+            parse(state, at->second);
+        });
     }
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
