@@ -4,7 +4,8 @@
 # named with the includes that close it, in Platform, Shared and Widget as in App. A folder's
 # opening that leaves out one of the folder's files fails, named with the file left out, as does
 # a folder with two openings, and a feature folder with none (a file planted in a new one, or an
-# opening that lost its folder's name).
+# opening that lost its folder's name). The browsers' host is checked as the share sheet is, and an
+# include that reaches a folder the folder table puts above fails.
 set -uo pipefail
 root=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
@@ -102,6 +103,42 @@ if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
   fail "an opening without its folder's name passes"
 fi
 grep -qF "App/Features/Dock has no opening" "$work/out" || fail "the folder that lost its opening is not named: $(cat "$work/out")"
+
+sed -i 's|^// the badge|// Dock/: the badge|' "$work/App/Features/Dock/DockFeatures.h"
+
+# The browsers' host opens like the share sheet: a part its opening leaves out fails.
+mkdir -p "$work/BrowserExtension" "$work/ShareExtension"
+printf '#pragma once\n\n// ShareExtension/: the sheet.\n' >"$work/ShareExtension/Sheet.h"
+printf '#pragma once\n\n// BrowserExtension/: the framing (this header) and the answers (BrowserHost).\n' \
+  >"$work/BrowserExtension/NativeMessages.h"
+printf '#pragma once\n#include "Platform/Color.h"\n#include "Shared/HexColor.h"\n' >"$work/BrowserExtension/BrowserHost.h"
+printf '#include "App/Web/WebController.h"\n' >"$work/BrowserExtension/main.cpp"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "the host's folder as it should be is reported: $(cat "$work/out")"
+printf '#pragma once\n' >"$work/BrowserExtension/Planted.h"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "a part of the host's folder left out of its opening passes"
+fi
+grep -qxF "BrowserExtension/NativeMessages.h opens BrowserExtension/ without naming Planted" "$work/out" ||
+  fail "the host's part left out is not named: $(cat "$work/out")"
+rm "$work/BrowserExtension/Planted.h"
+
+# An include reaching a folder the folder table puts above fails, with no ring needed: a
+# library below the programs, or one program reaching into another.
+for planted in "BrowserExtension/BrowserHost.cpp|App/Web/WebController.h|App" \
+               "Shared/HexColor.cpp|Widget/Card.h|Widget" \
+               "Platform/Linux/GtkWindows.cpp|ShareExtension/Sheet.h|ShareExtension" \
+               "ShareExtension/Sheet.cpp|BrowserExtension/BrowserHost.h|BrowserExtension"; do
+  IFS='|' read -r source header tree <<<"$planted"
+  mkdir -p "$work/$(dirname "$source")" "$work/$(dirname "$header")"
+  [ -e "$work/$header" ] || printf '#pragma once\n' >"$work/$header"
+  printf '#include "%s"\n' "$header" >"$work/$source"
+  if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+    fail "$source including $header passes"
+  fi
+  grep -qxF "$(dirname "$source") reaches above itself to $tree: $source includes $header" "$work/out" ||
+    fail "the include reaching above is not named: $(cat "$work/out")"
+  rm "$work/$source"
+done
 
 [ "$failures" = 0 ] && echo "folder cycle check cases passed"
 exit $((failures > 0))
