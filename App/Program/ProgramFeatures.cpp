@@ -20,7 +20,6 @@
 #include "Platform/ShortcutsTool.h"
 #include "Platform/UUID.h"
 #include "Widget/WidgetPreferences.h"
-#include "Widget/WidgetTimeline.h"
 #include "Widget/WidgetsCommandLine.h"
 
 namespace talvor {
@@ -71,10 +70,11 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                          nullptr, "", newUUID, writeLog}),
       printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
       snapshotFeatures({web, services.defaults, services.processes, services.systemClock, services.calendarStore,
-                        services.widgetHost, services.folders.support, shortcutsTool(services.executable), writeLog}),
-      search({services.defaults, services.systemClock, services.folders.support, writeLog}),
+                        services.widgetHost, services.folders.support, services.zone,
+                        shortcutsTool(services.executable), writeLog}),
+      search({services.defaults, services.systemClock, services.folders.support, services.zone, writeLog}),
       studyFocus(studyFocusPage()),
-      intents({web, services.windows, services.notifications, UserCalendar::current(services.systemClock),
+      intents({web, services.windows, services.notifications, userCalendar(),
                [this] { return StudyTimer::startNextSession(web); },
                [&services](const QuickAddPreview& preview) {
                    return QuickAddTexts{*services.zone, services.locale}.summary(preview);
@@ -236,6 +236,10 @@ DockFeatures::Services ProgramFeatures::dockServices() {
     };
 }
 
+UserCalendar ProgramFeatures::userCalendar() const {
+    return {services.systemClock, services.zone, services.locale};
+}
+
 DesktopSearch::Services ProgramFeatures::desktopSearchServices() {
     return {search.searchIndex,
             services.defaults,
@@ -244,7 +248,7 @@ DesktopSearch::Services ProgramFeatures::desktopSearchServices() {
             [this](std::string_view query) -> std::optional<std::vector<PlannerSnapshot::Item>> {
                 const auto& snapshot = web.snapshot.get();
                 if (!snapshot) return std::nullopt;
-                return DueList::named(query, *snapshot, UserCalendar::current(services.systemClock));
+                return DueList::named(query, *snapshot, userCalendar());
             },
             std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)};
 }
@@ -308,7 +312,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
         .distractionShield = shield,
         .tickInbox = snapshotFeatures.tickInbox,
         .focusMode = studyFocus,
-        .zone = WidgetEnvironment::currentZone(),
+        .zone = services.zone,
     };
     fanOut.connect(dependencies.features);
     notificationFeatures.connect(dependencies.features);
@@ -337,7 +341,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     effects.applyBadge = [this] { dock.applyBadge(); };
     effects.updateSpotlight = [this] {
         const auto& snapshot = web.snapshot.get();
-        search.spotlightIndex.update(snapshot, SnapshotFacts(snapshot, WidgetEnvironment::currentZone()));
+        search.spotlightIndex.update(snapshot, SnapshotFacts(snapshot, services.zone));
     };
     effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
     effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };

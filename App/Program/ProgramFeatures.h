@@ -59,6 +59,8 @@ struct ProgramFeatures {
     PlannerCommands::Natives commandNatives();
     DockFeatures::Services dockServices();
     DesktopSearch::Services desktopSearchServices();
+    // The student's clock, the program's zone and locale, as the intents read them.
+    UserCalendar userCalendar() const;
     // The menu-bar panel's services; those other parts of the program will provide say, until
     // then, what they were asked.
     MenuBarPanel::Services panelServices();
