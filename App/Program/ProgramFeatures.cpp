@@ -102,7 +102,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       clock(web, services.systemClock),
       widgets({services.files, services.loop, services.processes, WidgetPreferences::file(services.folders),
                WidgetsCommandLine::beside(services.executable), writeLog}),
-      commands(web, updates, widgets, commandNatives()),
+      commands(web, updates, widgetEntries(), commandNatives()),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
                      [this] { delegate.showMainWindow(); }, services.systemClock, &services.pictures}),
@@ -234,6 +234,12 @@ DockFeatures::Services ProgramFeatures::dockServices() {
         .showFloatingTimer = [this] { floatingTimer.show(); },
         .startNextSession = [this] { return startNextSession(); },
     };
+}
+
+PlannerCommands::Gallery ProgramFeatures::widgetEntries() {
+    return {[this](std::string_view kind) { return widgets.title(kind); },
+            [this](std::string_view kind) { widgets.choose(kind); },
+            [this](std::function<void()> changed) { widgets.observe(std::move(changed)); }};
 }
 
 UserCalendar ProgramFeatures::userCalendar() const {
