@@ -25,7 +25,7 @@ constexpr std::string_view kWidgetPrefix = "widgets.";
 
 // The gallery's submenu: an item per widget, its action "widgets." and the kind.
 Item widgetsItem() {
-    Item widgets = nativeItem("widgets", WidgetGallery::kMenuTitle);
+    Item widgets = nativeItem("widgets", PlannerWidgets::kGalleryTitle);
     for (const std::string_view kind : PlannerWidgets::kinds(false))
         widgets.submenu.push_back(
             nativeItem(std::string(kWidgetPrefix) + std::string(kind), std::string(PlannerWidgets::displayName(kind))));
@@ -107,8 +107,8 @@ std::vector<PlannerCommands::Accelerator> PlannerCommands::accelerators() {
     return keys;
 }
 
-PlannerCommands::PlannerCommands(WebController& web, Updates& updates, WidgetGallery& widgets, Natives natives)
-    : web_(web), updates_(updates), widgets_(widgets), natives_(std::move(natives)) {
+PlannerCommands::PlannerCommands(WebController& web, Updates& updates, Gallery widgets, Natives natives)
+    : web_(web), updates_(updates), widgets_(std::move(widgets)), natives_(std::move(natives)) {
     const auto log = natives_.log ? natives_.log : [](const std::string&) {};
     auto orLog = [&log](std::function<void()>& native, const std::string& name) {
         if (!native) native = [log, name] { log("not yet built: " + name); };
@@ -142,14 +142,14 @@ std::string PlannerCommands::title(const std::string& action) const {
     const Item* item = findItem(action);
     if (!item) return "";
     const std::string_view kind = widgetKind(action);
-    return kind.empty() ? item->title : widgets_.title(kind);
+    return kind.empty() || !widgets_.title ? item->title : widgets_.title(kind);
 }
 
 void PlannerCommands::activate(const std::string& action) {
     const Item* item = findItem(action);
     if (!item || !enabled(action)) return;
     if (const std::string_view kind = widgetKind(action); !kind.empty()) {
-        widgets_.choose(kind);
+        if (widgets_.choose) widgets_.choose(kind);
     } else if (item->script) {
         // A key can outrun the menu's enabled state: the page is asked only while it is ready.
         web_.callIfReady(*item->script);
@@ -175,7 +175,7 @@ void PlannerCommands::reload() {
 void PlannerCommands::observe(std::function<void()> changed) {
     web_.state.observe(changed);
     web_.snapshot.observe(changed);
-    widgets_.observe(std::move(changed));
+    if (widgets_.observe) widgets_.observe(std::move(changed));
 }
 
 morvane::Task<void> openMacSettings(WebController& web, std::function<void()> showMainWindow) {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "App/Features/Widgets/WidgetGallery.h"
 #include "App/Updates.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
@@ -14,9 +14,10 @@ namespace talvor {
 
 // The program's menus, as data: what each item is called, its key, when it is enabled and what
 // it does. Most items call one of the page's functions, and only while the page is usable; the
-// rest act natively. The widget gallery's items say what they do as the desktop is now, so the
-// menu adapter draws `menus()` with `title`'s texts, asks `title` and `enabled` again after
-// `observe` fires, and hands each chosen item to `activate`. Main loop only.
+// rest act natively. The widget gallery's items, a widget kind each, say what they do as the
+// desktop is now (the gallery is handed in as `Gallery`), so the menu adapter draws `menus()`
+// with `title`'s texts, asks `title` and `enabled` again after `observe` fires, and hands each
+// chosen item to `activate`. Main loop only.
 class PlannerCommands {
 public:
     enum class Enabled { always, whenReady, whenUpdaterCanCheck };
@@ -50,7 +51,16 @@ public:
         std::function<void(const std::string& line)> log;
     };
 
-    PlannerCommands(WebController& web, Updates& updates, WidgetGallery& widgets, Natives natives);
+    // The widget gallery's entries as the menus reach them: what the entry of a kind says now
+    // ("Add Due Today"), choosing it, and hearing when what the entries say may have changed;
+    // without them the entries keep their plain titles and do nothing.
+    struct Gallery {
+        std::function<std::string(std::string_view kind)> title;
+        std::function<void(std::string_view kind)> choose;
+        std::function<void(std::function<void()> changed)> observe;
+    };
+
+    PlannerCommands(WebController& web, Updates& updates, Gallery widgets, Natives natives);
 
     // The application menu "Talvor Planner", then File, View and Tools.
     [[nodiscard]] static const std::vector<Menu>& menus();
@@ -73,7 +83,7 @@ private:
 
     WebController& web_;
     Updates& updates_;
-    WidgetGallery& widgets_;
+    Gallery widgets_;
     Natives natives_;
 };
 

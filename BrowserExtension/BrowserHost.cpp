@@ -6,6 +6,7 @@
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/Model/RecordReading.h"
 
 namespace talvor {
 
@@ -13,12 +14,7 @@ namespace {
 
 using morvane::JSONObject;
 using morvane::JSONValue;
-
-std::optional<std::string> text(const JSONObject& message, std::string_view key) {
-    const std::optional<JSONValue> value = message[key];
-    if (!value || !value->stringValue()) return std::nullopt;
-    return std::string(*value->stringValue());
-}
+using morvane::record::text;
 
 // The shield's answer within the browser's bound: a list of sites too long for it is cut, and
 // the extension, which only asks whether any site is blocked, is none the worse.
@@ -51,12 +47,12 @@ std::optional<std::string> BrowserHost::answer(std::string_view messageText) {
         return std::nullopt;
     }
     const JSONObject& message = *parsed->objectValue();
-    const std::string type = text(message, "type").value_or("");
+    const std::string type = text(message["type"]).value_or("");
     JSONObject answer{{"type", JSONValue(type)}};
     // Only a number comes back as the id: the answer stays within the bound.
     if (const std::optional<JSONValue> id = message["id"]; id && id->numberValue()) answer.set("id", *id);
     if (type == "shield") return shieldAnswer(std::move(answer), planner_.shield(caller_));
-    const std::optional<std::string> url = text(message, "url");
+    const std::optional<std::string> url = text(message["url"]);
     if (type == "page" && url) {
         const std::optional<BrowserExtensions::Page> page = planner_.page(caller_, *url);
         answer.set("site", page ? JSONValue(page->site) : JSONValue(nullptr));
@@ -68,7 +64,7 @@ std::optional<std::string> BrowserHost::answer(std::string_view messageText) {
         answer.set("page", JSONValue(nullptr));
         return JSONValue(std::move(answer)).description();
     }
-    const std::optional<std::string> title = text(message, "title");
+    const std::optional<std::string> title = text(message["title"]);
     if (type == "tab" && url && title) {
         planner_.tabShown(caller_, *url, *title);
         return JSONValue(std::move(answer)).description();

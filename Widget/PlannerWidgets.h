@@ -20,6 +20,9 @@ inline constexpr std::string_view kStudyTimerControl = "StudyTimerControl";
     return kind;
 }
 
+// The gallery's submenu, in the program's menu bar and in the status item's menu.
+inline constexpr const char* kGalleryTitle = "Widgets";
+
 // The bundle, in order: the four widgets, then the control where the host offers controls.
 [[nodiscard]] inline std::vector<std::string_view> kinds(bool offersControls) {
     std::vector<std::string_view> out{kDueToday, kSchedule, kStudyTimer, kStreak};

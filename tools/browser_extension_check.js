@@ -3,10 +3,14 @@
 // Usage: node browser_extension_check.js watch EXTENSION_DIR CASES.json
 //        node browser_extension_check.js manifest EXTENSION_DIR HOSTS_DIR
 // A watch case: {"name", "tab": {"id", "url", "title"} | null, "answers": {request: answer},
-//   "host": true | false (false: the browser finds no host), "updates": [[tabId, url]],
-//   "asked": [request types in order]}
+//   "host": true | false (false: the browser finds no host), "silent": [request types the
+//   program leaves unanswered the first time], "during": {request type: {"tab": the front tab
+//   from then on, "fire": "activated" | "updated" | "focused"}} (done the first time the program
+//   is asked it, before it answers), "updates": [[tabId, url]], "asked": [request types in order]}
 // A request is the message the extension sends without its id, as JSON text; the program's
-// answer (the host's, without an id) is looked up by it and sent back with the id.
+// answer (the host's, without an id) is looked up by it and sent back with the id. The watch's
+// timers run on a clock of their own, moved on only while nothing else is under way; a run that
+// waits on nothing, or past STALLED_AFTER_MS, stalls.
 // Prints "ok N" or the first mismatch.
 'use strict';
 const crypto = require('crypto');
@@ -25,10 +29,43 @@ function listeners() {
   return { addListener: (f) => list.push(f), fire: (...args) => list.forEach((f) => f(...args)), list };
 }
 
-async function runCase(watchModule, c) {
+// What the watch's timers would do, on a clock moved on by hand.
+function virtualTimers() {
+  const pending = new Map();
+  let now = 0;
+  let nextHandle = 0;
+  const intervals = [];
+  return {
+    intervals,
+    timers: {
+      setTimeout: (f, ms) => {
+        pending.set(++nextHandle, { at: now + ms, f });
+        return nextHandle;
+      },
+      clearTimeout: (handle) => pending.delete(handle),
+      setInterval: (f, ms) => intervals.push(ms),
+    },
+    // Runs the earliest timer; false when none is set.
+    advance() {
+      let earliest = null;
+      for (const [handle, timer] of pending)
+        if (!earliest || timer.at < earliest[1].at) earliest = [handle, timer];
+      if (!earliest) return false;
+      pending.delete(earliest[0]);
+      now = earliest[1].at;
+      earliest[1].f();
+      return true;
+    },
+    now: () => now,
+  };
+}
+
+const STALLED_AFTER_MS = 10000;
+
+function fakeBrowser(watchModule, c, later) {
   const asked = [];
   const updates = [];
-  const intervals = [];
+  const seen = new Set();
   let tab = c.tab;
   const api = {
     runtime: {
@@ -36,7 +73,7 @@ async function runCase(watchModule, c) {
         if (name !== watchModule.HOST) fail(c.name + ': connected to ' + name);
         const onMessage = listeners();
         const onDisconnect = listeners();
-        if (!c.host) setImmediate(() => onDisconnect.fire());
+        if (!c.host) later(() => onDisconnect.fire());
         return {
           onMessage,
           onDisconnect,
@@ -45,9 +82,15 @@ async function runCase(watchModule, c) {
             const request = Object.assign({}, message);
             delete request.id;
             asked.push(request.type);
+            const first = !seen.has(request.type);
+            seen.add(request.type);
+            const during = first && c.during && c.during[request.type];
+            if (during && during.tab) tab = during.tab;
+            if (during && during.fire) fire(during.fire);
+            if (first && c.silent && c.silent.includes(request.type)) return;
             const answer = c.answers[JSON.stringify(request)];
             if (answer === undefined) fail(c.name + ': the program was not asked ' + JSON.stringify(request));
-            setImmediate(() => onMessage.fire(Object.assign({}, answer, { id: message.id })));
+            later(() => onMessage.fire(Object.assign({}, answer, { id: message.id })));
           },
         };
       },
@@ -67,15 +110,39 @@ async function runCase(watchModule, c) {
     },
     windows: { onFocusChanged: listeners(), WINDOW_ID_NONE: -1 },
   };
-  const timers = {
-    setTimeout: (f, ms) => setTimeout(f, c.host ? ms : 0),
-    clearTimeout,
-    setInterval: (f, ms) => intervals.push(ms),
+  function fire(event) {
+    if (event === 'activated') api.tabs.onActivated.fire({ tabId: tab.id });
+    else if (event === 'updated') api.tabs.onUpdated.fire(tab.id, { url: tab.url });
+    else if (event === 'focused') api.windows.onFocusChanged.fire(1);
+    else fail(c.name + ': no such event ' + event);
+  }
+  return { api, asked, updates };
+}
+
+// Starts the watch and waits until its first check, and any it asked for meanwhile, ended.
+async function runCase(watchModule, c) {
+  const clock = virtualTimers();
+  let underWay = 0;
+  const later = (f) => {
+    ++underWay;
+    setImmediate(() => {
+      --underWay;
+      f();
+    });
   };
-  const watch = watchModule.create(api, timers);
-  await watch.start();
+  const { api, asked, updates } = fakeBrowser(watchModule, c, later);
+  let ended = false;
+  watchModule.create(api, clock.timers).start().then(() => { ended = true; },
+                                                      (e) => fail(c.name + ': ' + String(e && e.stack || e)));
+  while (!ended) {
+    await new Promise((resolve) => setImmediate(resolve));
+    if (ended || underWay > 0) continue;
+    if (!clock.advance()) fail('case ' + c.name + ': stalls, waiting on nothing; asked ' + JSON.stringify(asked));
+    if (clock.now() > STALLED_AFTER_MS)
+      fail('case ' + c.name + ': stalls past ' + STALLED_AFTER_MS + ' ms; asked ' + JSON.stringify(asked));
+  }
   const problems = [];
-  if (JSON.stringify(intervals) !== JSON.stringify([1500])) problems.push('intervals ' + JSON.stringify(intervals));
+  if (JSON.stringify(clock.intervals) !== JSON.stringify([1500])) problems.push('intervals ' + JSON.stringify(clock.intervals));
   if (api.tabs.onActivated.list.length !== 1 || api.tabs.onUpdated.list.length !== 1 ||
       api.windows.onFocusChanged.list.length !== 1)
     problems.push('not listening to the tabs and windows');

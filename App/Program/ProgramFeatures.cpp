@@ -20,7 +20,6 @@
 #include "Platform/ShortcutsTool.h"
 #include "Platform/UUID.h"
 #include "Widget/WidgetPreferences.h"
-#include "Widget/WidgetTimeline.h"
 #include "Widget/WidgetsCommandLine.h"
 
 namespace talvor {
@@ -71,10 +70,11 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                          nullptr, "", newUUID, writeLog}),
       printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
       snapshotFeatures({web, services.defaults, services.processes, services.systemClock, services.calendarStore,
-                        services.widgetHost, services.folders.support, shortcutsTool(services.executable), writeLog}),
-      search({services.defaults, services.systemClock, services.folders.support, writeLog}),
+                        services.widgetHost, services.folders.support, services.zone,
+                        shortcutsTool(services.executable), writeLog}),
+      search({services.defaults, services.systemClock, services.folders.support, services.zone, writeLog}),
       studyFocus(studyFocusPage()),
-      intents({web, services.windows, services.notifications, UserCalendar::current(services.systemClock),
+      intents({web, services.windows, services.notifications, userCalendar(),
                [this] { return StudyTimer::startNextSession(web); },
                [&services](const QuickAddPreview& preview) {
                    return QuickAddTexts{*services.zone, services.locale}.summary(preview);
@@ -102,7 +102,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       clock(web, services.systemClock),
       widgets({services.files, services.loop, services.processes, WidgetPreferences::file(services.folders),
                WidgetsCommandLine::beside(services.executable), writeLog}),
-      commands(web, updates, widgets, commandNatives()),
+      commands(web, updates, widgetEntries(), commandNatives()),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
                      [this] { delegate.showMainWindow(); }, services.systemClock, &services.pictures}),
@@ -236,14 +236,23 @@ DockFeatures::Services ProgramFeatures::dockServices() {
     };
 }
 
+PlannerCommands::Gallery ProgramFeatures::widgetEntries() {
+    return {[this](std::string_view kind) { return widgets.title(kind); },
+            [this](std::string_view kind) { widgets.choose(kind); },
+            [this](std::function<void()> changed) { widgets.observe(std::move(changed)); }};
+}
+
+UserCalendar ProgramFeatures::userCalendar() const {
+    return {services.systemClock, services.zone, services.locale};
+}
+
 DesktopSearch::Services ProgramFeatures::desktopSearchServices() {
-    return {
-        search.searchIndex,
-        services.defaults,
-        [this] { delegate.showMainWindow(); },
-        [this](const std::string& id) { web.openAssignment(id); },
-        [this](std::string_view query) { return DueList::named(query, UserCalendar::current(services.systemClock)); },
-        std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)};
+    return {search.searchIndex,
+            services.defaults,
+            [this] { delegate.showMainWindow(); },
+            [this](const std::string& id) { web.openAssignment(id); },
+            [this](std::string_view query) { return DueList::named(query, userCalendar()); },
+            std::bind_front(&SpotlightIndex::shownDescription, &search.spotlightIndex)};
 }
 
 MenuBarPanel::Services ProgramFeatures::panelServices() {
@@ -305,7 +314,7 @@ WebController::Dependencies ProgramFeatures::withFeatures(WebController::Depende
         .distractionShield = shield,
         .tickInbox = snapshotFeatures.tickInbox,
         .focusMode = studyFocus,
-        .zone = WidgetEnvironment::currentZone(),
+        .zone = services.zone,
     };
     fanOut.connect(dependencies.features);
     notificationFeatures.connect(dependencies.features);
@@ -334,7 +343,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     effects.applyBadge = [this] { dock.applyBadge(); };
     effects.updateSpotlight = [this] {
         const auto& snapshot = web.snapshot.get();
-        search.spotlightIndex.update(snapshot, SnapshotFacts(snapshot, WidgetEnvironment::currentZone()));
+        search.spotlightIndex.update(snapshot, SnapshotFacts(snapshot, services.zone));
     };
     effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
     effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };

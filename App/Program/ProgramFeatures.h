@@ -57,8 +57,12 @@ struct ProgramFeatures {
     // What the constructor hands the features made in it, each its own part.
     StudyFocus::Page studyFocusPage();
     PlannerCommands::Natives commandNatives();
+    // The widget gallery's entries in the program's menus.
+    PlannerCommands::Gallery widgetEntries();
     DockFeatures::Services dockServices();
     DesktopSearch::Services desktopSearchServices();
+    // The student's clock, the program's zone and locale, as the intents read them.
+    UserCalendar userCalendar() const;
     // The menu-bar panel's services; those other parts of the program will provide say, until
     // then, what they were asked.
     MenuBarPanel::Services panelServices();

@@ -104,8 +104,9 @@ struct ProgramServices {
     FileDefaults defaults;
     AppProperties properties;
     GtkWindows windows;
-    // The program's zone, read once: every feature and the notification centre count local days in it.
-    std::unique_ptr<icu::TimeZone> zone{icu::TimeZone::createDefault()};
+    // The program's zone, read once at start and shared: every feature, the notification centre
+    // and the calendar store count local days in this one.
+    std::shared_ptr<const icu::TimeZone> zone{icu::TimeZone::createDefault()};
     DBusNotificationServer notificationServer;
     ScheduledNotifications notifications;
     WebKitPrinter printer{[this] { return mainWindowOfView(); }};
@@ -117,8 +118,8 @@ struct ProgramServices {
     // The desktop's calendars and task lists, which the calendar mirror writes.
     // Loaded ahead only for a mirror that is on; the settings page's list loads it when asked.
     LoadedCalendarStore calendarStore{
-        LoadedCalendarStore::moduleOf(executable), std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()),
-        writeLog, [this] { return MacSettings::calendarSync(defaults) || MacSettings::remindersSync(defaults); }};
+        LoadedCalendarStore::moduleOf(executable), zone, writeLog,
+        [this] { return MacSettings::calendarSync(defaults) || MacSettings::remindersSync(defaults); }};
     // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
     BusWidgetCenter widgetHost;
     icu::Locale locale = icu::Locale::getDefault();

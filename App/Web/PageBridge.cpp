@@ -1,6 +1,6 @@
 #include "App/Web/PageBridge.h"
 
-#include <unicode/timezone.h>
+#include <stdexcept>
 
 #include "App/Services/ShellDefaults.h"
 #include "Morvane/Model/RecordReading.h"
@@ -35,7 +35,7 @@ PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
       snapshot_(snapshot),
       features_(std::move(features)),
       pacing_(snapshot, [this](const std::optional<PlannerSnapshot>& held) { tell(held); }) {
-    if (!features_.zone) features_.zone.reset(icu::TimeZone::createDefault());
+    if (!features_.zone) throw std::invalid_argument("the page bridge is made without the program's zone");
 }
 
 bool PageBridge::siteOverridden() const {

@@ -53,7 +53,7 @@ public:
         // site is overridden.
         std::vector<SnapshotConsumer*> consumers;
         SnapshotConsumer* studyFocus = nullptr;
-        // The program's zone, which the consumers' facts are read in; the process's zone when none.
+        // The program's zone, which the consumers' facts are read in; a bridge needs one.
         std::shared_ptr<const icu::TimeZone> zone;
         Row notify, notifyPermission, pushEnable, pushState, print, macSettings;
         std::function<morvane::Task<void>(ExamAsk ask, bool notificationsOn)> examAsk;

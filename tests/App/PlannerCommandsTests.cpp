@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Features/Widgets/WidgetGallery.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Updater.h"
 #include "tests/support/CallLog.h"
@@ -39,7 +40,11 @@ struct Menus {
     testsupport::FakeFiles files{log};
     testsupport::FakeProcesses processes{log};
     WidgetGallery widgets{{files, loop, processes, kPreferences, "/opt/talvor/bin/talvor-widgets", nullptr}};
-    PlannerCommands commands{page.web, updates, widgets,
+    PlannerCommands commands{page.web,
+                             updates,
+                             {[this](std::string_view kind) { return widgets.title(kind); },
+                              [this](std::string_view kind) { widgets.choose(kind); },
+                              [this](std::function<void()> changed) { widgets.observe(std::move(changed)); }},
                              PlannerCommands::Natives{
                                  .about = [this] { log.add("about"); },
                                  .quit = [this] { log.add("quit"); },

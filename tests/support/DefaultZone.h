@@ -21,4 +21,10 @@ private:
     std::unique_ptr<icu::TimeZone> previous_;
 };
 
+// The process's zone as it is now (what a DefaultZone sets), for a test whose program zone is
+// the process's.
+inline std::shared_ptr<const icu::TimeZone> processZone() {
+    return std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault());
+}
+
 }  // namespace testsupport

@@ -6,13 +6,20 @@
 
 #include "App/Web/WebController.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/DefaultZone.h"
 #include "tests/support/FakeShell.h"
 
 namespace testsupport {
 
+// The features with the process's zone where they have none.
+inline talvor::PageBridge::Features withZone(talvor::PageBridge::Features features) {
+    if (!features.zone) features.zone = processZone();
+    return features;
+}
+
 // The web host over a recording web view, for the features that drive it: the view is made
 // ("web.create") once the host starts, the notification server counts as present, and the
-// site is `site`. `view` is the fake once made.
+// site is `site`. `view` is the fake once made. Features without a zone get the process's.
 struct FakeWebHost {
     FakeWebHost(CallLog& log, talvor::Defaults& defaults, talvor::PageBridge::Features features = {})
         : host({
@@ -35,7 +42,7 @@ struct FakeWebHost {
                       return std::uint32_t{1};
                   },
               .uninhibit = [&log](std::uint32_t) { log.add("uninhibit"); },
-              .features = std::move(features),
+              .features = withZone(std::move(features)),
               .loadTimeout = morvane::MainLoop::Duration(60'000),
               .openExternally = [&log](const std::string& url) { log.add("open " + url); },
           }) {}
@@ -47,7 +54,7 @@ struct FakeWebHost {
 
 // A web controller's dependencies for the shell's features under test: a recording page on
 // "https://planner.test/" (`view` points at it once the controller built it), notifications
-// allowed, the display's wake lock a no-op.
+// allowed, the display's wake lock a no-op; features without a zone get the process's.
 inline talvor::WebController::Dependencies fakeWebHost(
     const talvor::Defaults& defaults, CallLog& log, FakeWebView*& view, talvor::PageBridge::Features features = {},
     morvane::MainLoop::Duration loadTimeout = morvane::MainLoop::Duration(60'000)) {
@@ -66,7 +73,7 @@ inline talvor::WebController::Dependencies fakeWebHost(
         .bridgeScript = std::nullopt,
         .inhibit = [] { return 1u; },
         .uninhibit = [](std::uint32_t) {},
-        .features = std::move(features),
+        .features = withZone(std::move(features)),
         .loadTimeout = loadTimeout,
         .openExternally = [](const std::string&) {},
     };

@@ -7,6 +7,7 @@
 
 #include "App/Services/SnapshotFacts.h"
 #include "App/Web/PageBridge.h"
+#include "tests/support/DefaultZone.h"
 
 namespace testsupport {
 
@@ -14,7 +15,7 @@ namespace testsupport {
 // process's zone (what a test's DefaultZone sets) when none is given.
 inline void tell(talvor::SnapshotConsumer& consumer, const std::optional<talvor::PlannerSnapshot>& snapshot,
                  std::shared_ptr<const icu::TimeZone> zone = nullptr) {
-    if (!zone) zone.reset(icu::TimeZone::createDefault());
+    if (!zone) zone = processZone();
     consumer.update(snapshot, talvor::SnapshotFacts(snapshot, std::move(zone)));
 }
 

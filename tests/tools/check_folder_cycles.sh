@@ -4,7 +4,9 @@
 # named with the includes that close it, in Platform, Shared and Widget as in App. A folder's
 # opening that leaves out one of the folder's files fails, named with the file left out, as does
 # a folder with two openings, and a feature folder with none (a file planted in a new one, or an
-# opening that lost its folder's name).
+# opening that lost its folder's name). The browsers' host is checked as the share sheet is, and an
+# include that reaches a folder the folder table puts above fails, as does one of a feature from
+# App's folders that are not features or the program's wiring.
 set -uo pipefail
 root=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
@@ -12,24 +14,24 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-mkdir -p "$work/tools" "$work/App/Web" "$work/App/Features/Dock" "$work/App/MenuBar"
+mkdir -p "$work/tools" "$work/App/Web" "$work/App/Features/Dock" "$work/App/Program"
 cp "$root/tools/check-folder-cycles" "$work/tools/"
 printf '#pragma once\n' >"$work/App/Web/WebController.h"
 printf '#pragma once\n\n// Dock/: the badge.\n\n#include "App/Web/WebController.h"\n' >"$work/App/Features/Dock/DockFeatures.h"
-printf '#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/MenuBar/Panel.cpp"
-printf '#include "App/MenuBar/Panel.h"\n#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/main.cpp"
-printf '#pragma once\n' >"$work/App/MenuBar/Panel.h"
+printf '#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/Program/Panel.cpp"
+printf '#include "App/Program/Panel.h"\n#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/main.cpp"
+printf '#pragma once\n' >"$work/App/Program/Panel.h"
 git -C "$work" init -q
 
 "$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "a one-way graph is reported: $(cat "$work/out")"
 
-printf '#include "App/MenuBar/Panel.h"\n' >"$work/App/Web/WebController.cpp"
+printf '#include "App/Program/Panel.h"\n' >"$work/App/Web/WebController.cpp"
 if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
   fail "a ring of three folders passes"
 fi
-grep -qxF "folders include each other: App/Features/Dock, App/MenuBar, App/Web" "$work/out" ||
+grep -qxF "folders include each other: App/Features/Dock, App/Program, App/Web" "$work/out" ||
   fail "the ring is not named: $(cat "$work/out")"
-grep -qxF "  App/Web/WebController.cpp includes App/MenuBar/Panel.h" "$work/out" ||
+grep -qxF "  App/Web/WebController.cpp includes App/Program/Panel.h" "$work/out" ||
   fail "the include that closes the ring is not named: $(cat "$work/out")"
 
 rm "$work/App/Web/WebController.cpp"
@@ -102,6 +104,62 @@ if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
   fail "an opening without its folder's name passes"
 fi
 grep -qF "App/Features/Dock has no opening" "$work/out" || fail "the folder that lost its opening is not named: $(cat "$work/out")"
+
+sed -i 's|^// the badge|// Dock/: the badge|' "$work/App/Features/Dock/DockFeatures.h"
+
+# The browsers' host opens like the share sheet: a part its opening leaves out fails.
+mkdir -p "$work/BrowserExtension" "$work/ShareExtension"
+printf '#pragma once\n\n// ShareExtension/: the sheet.\n' >"$work/ShareExtension/Sheet.h"
+printf '#pragma once\n\n// BrowserExtension/: the framing (this header) and the answers (BrowserHost).\n' \
+  >"$work/BrowserExtension/NativeMessages.h"
+printf '#pragma once\n#include "Platform/Color.h"\n#include "Shared/HexColor.h"\n' >"$work/BrowserExtension/BrowserHost.h"
+printf '#include "App/Web/WebController.h"\n' >"$work/BrowserExtension/main.cpp"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "the host's folder as it should be is reported: $(cat "$work/out")"
+printf '#pragma once\n' >"$work/BrowserExtension/Planted.h"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "a part of the host's folder left out of its opening passes"
+fi
+grep -qxF "BrowserExtension/NativeMessages.h opens BrowserExtension/ without naming Planted" "$work/out" ||
+  fail "the host's part left out is not named: $(cat "$work/out")"
+rm "$work/BrowserExtension/Planted.h"
+
+# An include reaching a folder the folder table puts above fails, with no ring needed: a
+# library below the programs, or one program reaching into another.
+for planted in "BrowserExtension/BrowserHost.cpp|App/Web/WebController.h|App" \
+               "Shared/HexColor.cpp|Widget/Card.h|Widget" \
+               "Platform/Linux/GtkWindows.cpp|ShareExtension/Sheet.h|ShareExtension" \
+               "ShareExtension/Sheet.cpp|BrowserExtension/BrowserHost.h|BrowserExtension"; do
+  IFS='|' read -r source header tree <<<"$planted"
+  mkdir -p "$work/$(dirname "$source")" "$work/$(dirname "$header")"
+  [ -e "$work/$header" ] || printf '#pragma once\n' >"$work/$header"
+  printf '#include "%s"\n' "$header" >"$work/$source"
+  if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+    fail "$source including $header passes"
+  fi
+  grep -qxF "$(dirname "$source") reaches above itself to $tree: $source includes $header" "$work/out" ||
+    fail "the include reaching above is not named: $(cat "$work/out")"
+  rm "$work/$source"
+done
+
+# Within App only another feature and the program's wiring include a feature: the menus at the
+# top of App, the top bar's panel or the page including one fails.
+mkdir -p "$work/App/Features/Widgets" "$work/App/Features/Intents" "$work/App/MenuBar"
+printf '#pragma once\n\n// Widgets/: the gallery.\n' >"$work/App/Features/Widgets/WidgetGallery.h"
+printf '#pragma once\n\n// Intents/: the actions.\n#include "App/Features/Widgets/WidgetGallery.h"\n' \
+  >"$work/App/Features/Intents/IntentFeatures.h"
+printf '#include "App/Features/Widgets/WidgetGallery.h"\n' >"$work/App/Program/ProgramFeatures.cpp"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "a feature and the wiring including a feature are reported: $(cat "$work/out")"
+for source in App/PlannerCommands.h App/MenuBar/Panel.h App/Web/WebController.h; do
+  cp "$work/$source" "$work/kept" 2>/dev/null || : >"$work/kept"
+  printf '#pragma once\n#include "App/Features/Widgets/WidgetGallery.h"\n' >"$work/$source"
+  if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+    fail "$source including a feature passes"
+  fi
+  grep -qxF "$(dirname "$source") reaches above itself to a feature: $source includes App/Features/Widgets/WidgetGallery.h" \
+    "$work/out" || fail "the include of a feature is not named: $(cat "$work/out")"
+  mv "$work/kept" "$work/$source"
+done
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "the tree put back is reported: $(cat "$work/out")"
 
 [ "$failures" = 0 ] && echo "folder cycle check cases passed"
 exit $((failures > 0))

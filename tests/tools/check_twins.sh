@@ -43,7 +43,13 @@ git -C "$work" init -q
 
 "$work/tools/check-twins" >"$work/out" 2>&1 || fail "distinct classes are reported: $(cat "$work/out")"
 
-cat >"$work/Widget/Color.h" <<'CODE'
+# A second definition fails wherever it is planted, the browsers' host's folder included; the
+# places are named in the files' order.
+for planted in "Widget|Platform/Color.h:4, Widget/Color.h:5" \
+               "BrowserExtension|BrowserExtension/Color.h:5, Platform/Color.h:4"; do
+  folder=${planted%%|*}
+  mkdir -p "$work/$folder"
+  cat >"$work/$folder/Color.h" <<'CODE'
 #pragma once
 
 namespace talvor {
@@ -54,12 +60,14 @@ struct Color {
 
 }  // namespace talvor
 CODE
-if "$work/tools/check-twins" >"$work/out" 2>&1; then
-  fail "a second talvor::Color passes"
-fi
-grep -qxF "talvor::Color is defined twice: Platform/Color.h:4, Widget/Color.h:5" "$work/out" ||
-  fail "the twin is not named with both places: $(cat "$work/out")"
-[ "$(wc -l <"$work/out")" = 1 ] || fail "more than the one twin is named: $(cat "$work/out")"
+  if "$work/tools/check-twins" >"$work/out" 2>&1; then
+    fail "a second talvor::Color in $folder passes"
+  fi
+  grep -qxF "talvor::Color is defined twice: ${planted#*|}" "$work/out" ||
+    fail "the twin in $folder is not named with both places: $(cat "$work/out")"
+  [ "$(wc -l <"$work/out")" = 1 ] || fail "more than the one twin is named: $(cat "$work/out")"
+  rm "$work/$folder/Color.h"
+done
 
 [ "$failures" = 0 ] && echo "twin check cases passed"
 exit $((failures > 0))

@@ -165,8 +165,4 @@ morvane::Task<std::optional<std::string>> pageCallText(WebController& web, std::
     co_return std::string(*text);
 }
 
-UserCalendar UserCalendar::current(const Clock& clock) {
-    return {clock, std::shared_ptr<const icu::TimeZone>(icu::TimeZone::createDefault()), icu::Locale::getDefault()};
-}
-
 }  // namespace talvor

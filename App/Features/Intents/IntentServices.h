@@ -24,9 +24,6 @@ struct UserCalendar {
     const Clock& clock;
     std::shared_ptr<const icu::TimeZone> zone;
     icu::Locale locale;
-
-    // `clock`, the default zone and the default locale.
-    static UserCalendar current(const Clock& clock);
 };
 
 // What the intents reach. Main loop only.

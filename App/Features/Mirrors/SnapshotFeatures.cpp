@@ -4,7 +4,6 @@
 #include <string>
 
 #include "Shared/WidgetTicks.h"
-#include "Widget/WidgetTimeline.h"
 
 namespace talvor {
 
@@ -19,10 +18,10 @@ std::function<void(const std::string&)> evaluateWhenReady(WebController& web) {
 
 SnapshotFeatures::SnapshotFeatures(Services services)
     : widgets(services.widgets),
-      appleSync({services.defaults, services.calendarStore, services.support, WidgetEnvironment::currentZone(),
+      appleSync({services.defaults, services.calendarStore, services.support, services.zone,
                  evaluateWhenReady(services.web)}),
       sessionShortcuts({services.defaults, services.processes, services.shortcutsTool}),
-      widgetFeed({services.clock, widgets, services.support, WidgetEnvironment::currentZone()}),
+      widgetFeed({services.clock, widgets, services.support}),
       tickInbox({services.defaults, services.clock, widgets, services.support,
                  WidgetTickInbox::Page{
                      .waitUntilReady = [&web = services.web](double seconds) { return web.waitUntilReady(seconds); },

@@ -5,6 +5,7 @@
 // WidgetTickInbox); this header builds them.
 
 #include <filesystem>
+#include <memory>
 
 #include "App/Features/Mirrors/AppleSync.h"
 #include "App/Features/Mirrors/SessionShortcuts.h"
@@ -35,6 +36,8 @@ public:
         // Told to reload a kind after a changed feed or applied ticks.
         WidgetCenter& widgets;
         std::filesystem::path support;
+        // The program's zone, which the calendar mirror writes local days in.
+        std::shared_ptr<const icu::TimeZone> zone;
         std::filesystem::path shortcutsTool;
         Log log;
     };

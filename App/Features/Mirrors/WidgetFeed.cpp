@@ -127,7 +127,7 @@ bool WidgetFeed::Source::makes(const std::optional<PlannerSnapshot>& snapshot, d
 
 void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
     const double now = since1970::seconds(services_.clock.now());
-    const double tomorrow = LocalDays::startOfDayAfter(now, 1, *services_.zone);
+    const double tomorrow = LocalDays::startOfDayAfter(now, 1, facts.zone());
     // The feed it would make differs from the last only in its time stamp.
     if (last_ && source_ && source_->makes(snapshot, tomorrow)) return;
     source_.emplace(Source{facts, tomorrow});

@@ -25,7 +25,6 @@ public:
         const Clock& clock;
         WidgetCenter& widgets;
         std::filesystem::path support;
-        std::shared_ptr<const icu::TimeZone> zone;
     };
 
     explicit WidgetFeed(Services services) : services_(std::move(services)) {}

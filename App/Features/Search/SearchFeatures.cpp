@@ -11,14 +11,12 @@
 #include "App/Features/Search/SearchIndexFile.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Offload.h"
-#include "Widget/WidgetTimeline.h"
 
 namespace talvor {
 
 SearchFeatures::SearchFeatures(Services services)
     : searchIndex([this](const MemorySearchIndex::Items&) { changed(); }),
-      spotlightIndex({services.defaults, services.clock, searchIndex, WidgetEnvironment::currentZone(),
-                      icu::Locale::getDefault()}),
+      spotlightIndex({services.defaults, services.clock, searchIndex, services.zone, icu::Locale::getDefault()}),
       keeper_(std::make_shared<Keeper>()) {
     keeper_->support = services.support;
     // Read on a thread of its own while the program starts (a large index takes tens of

@@ -28,6 +28,8 @@ public:
         const Defaults& defaults;
         const Clock& clock;
         std::filesystem::path support;
+        // The program's zone, which the index's due days are read in.
+        std::shared_ptr<const icu::TimeZone> zone;
         Log log;
     };
 

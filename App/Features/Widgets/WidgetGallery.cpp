@@ -38,7 +38,7 @@ std::string WidgetGallery::title(std::string_view kind) const {
 }
 
 MenuItem WidgetGallery::menuItem() {
-    MenuItem item{kMenuTitle, true, false, nullptr};
+    MenuItem item{PlannerWidgets::kGalleryTitle, true, false, nullptr};
     for (const Entry& entry : entries_)
         item.submenu.push_back({title(entry.kind), true, false, [this, kind = entry.kind] { choose(kind); }});
     return item;

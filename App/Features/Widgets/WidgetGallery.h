@@ -41,8 +41,6 @@ public:
         bool shown = false;
     };
 
-    static constexpr const char* kMenuTitle = "Widgets";
-
     explicit WidgetGallery(Services services);
     WidgetGallery(const WidgetGallery&) = delete;
     WidgetGallery& operator=(const WidgetGallery&) = delete;

@@ -15,6 +15,7 @@
 #include "Morvane/Runtime/Sleep.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/RecordingConsumers.h"
 
 namespace talvor {
@@ -57,7 +58,7 @@ struct BridgeFixture {
     Observed<Chrome> chrome;
     Observed<std::optional<PlannerSnapshot>> snapshot;
     std::deque<std::shared_ptr<GoogleSignIn>> signIns;
-    PageBridge bridge{defaults, chrome, snapshot, features()};
+    PageBridge bridge{defaults, chrome, snapshot, testsupport::withZone(features())};
 
     BridgeFixture() {
         chrome.observe([this] { log.add("chrome changed"); });
@@ -347,7 +348,7 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
         } consumer{inATask};
         PageBridge::Features features;
         features.consumers = {&consumer};
-        PageBridge bridge{defaults, chrome, snapshot, std::move(features)};
+        PageBridge bridge{defaults, chrome, snapshot, testsupport::withZone(std::move(features))};
         int replies = 0;
         auto post = [&](int dueToday) {
             std::string data = kSnapshot;

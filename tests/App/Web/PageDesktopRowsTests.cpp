@@ -8,6 +8,7 @@
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/RunTask.h"
 
 namespace talvor {
@@ -29,7 +30,7 @@ TEST(PageDesktopRows, TheBridgeReachesNotificationsAndPrinting) {
     addDesktopRows(features, notifications, printing);
     Observed<Chrome> chrome;
     Observed<std::optional<PlannerSnapshot>> snapshot;
-    PageBridge bridge(defaults, chrome, snapshot, features);
+    PageBridge bridge(defaults, chrome, snapshot, testsupport::withZone(features));
     auto post = [&](const char* json) {
         return testsupport::runTask(loop, bridge.handle(morvane::JSONParser::parse(json))).value.value_or(JSONValue());
     };

@@ -22,6 +22,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeAppCatalog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -72,7 +73,7 @@ struct SettingsHost {
         .bridgeScript = resource("bridge.js"),
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
-        .features = features(),
+        .features = testsupport::withZone(features()),
         .openExternally = [](const std::string&) {},
     }};
     std::vector<std::string> logLines;

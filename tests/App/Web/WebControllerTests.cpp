@@ -15,6 +15,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/StubPageScripts.h"
 #include "tests/support/TemporaryFolder.h"
@@ -73,7 +74,7 @@ struct HostFixture {
                     return nextCookie++;
                 },
             .uninhibit = [this](std::uint32_t cookie) { log.add("uninhibit " + std::to_string(cookie)); },
-            .features = features(),
+            .features = testsupport::withZone(features()),
             .loadTimeout = MainLoop::Duration(60'000),
             .openExternally = [this](const std::string& url) { log.add("open " + url); },
             .log = [this](const std::string& line) { log.add("log " + line); },

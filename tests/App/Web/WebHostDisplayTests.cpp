@@ -33,6 +33,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeSignIn.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/FaultProxy.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/GLibTask.h"
@@ -134,7 +135,7 @@ struct WebHostOnDisplay {
             .bridgeScript = resource("bridge.js"),
             .inhibit = [] { return std::uint32_t{0}; },
             .uninhibit = [](std::uint32_t) {},
-            .features = std::move(features),
+            .features = testsupport::withZone(std::move(features)),
             .loadTimeout = loadTimeout,
             .openExternally =
                 [this](const std::string& url) {

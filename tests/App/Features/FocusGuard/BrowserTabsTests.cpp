@@ -129,55 +129,95 @@ std::string runWatch(const JSONValue& cases) {
     return answer.value_or("node did not run");
 }
 
+// The front tab the browser shows, as a watch case holds it.
+JSONObject frontTab(int id, const std::string& url) {
+    return JSONObject{{"tab", JSONObject{{"id", id}, {"url", url}, {"title", "T"}}}};
+}
+
+struct WatchCase {
+    const char* name;
+    bool focusing;
+    std::string url;
+    bool host;
+    // Done the first time the program is asked a request of the type, before it answers.
+    JSONObject during;
+    // The request types the program leaves unanswered the first time.
+    std::vector<std::string> silent;
+    // The addresses tab 7 is sent to, and the types of the requests, in order.
+    std::vector<std::string> updates, asked;
+};
+
+// The case as the node check reads it, with the host's answers to each request about the
+// addresses the tab shows.
+JSONValue watchCaseOf(const WatchCase& c, BrowserHost& host, const std::vector<std::string>& addresses) {
+    JSONObject answers;
+    for (const std::string& url : addresses) {
+        for (const JSONObject& request : {JSONObject{{"type", "tab"}, {"url", url}, {"title", "T"}},
+                                          JSONObject{{"type", "shield"}}, JSONObject{{"type", "page"}, {"url", url}}}) {
+            const std::string text = JSONValue(request).description();
+            answers.set(text, *morvane::JSONParser::parseOrNothing(*host.answer(text)));
+        }
+    }
+    JSONValue::Array updates, asked, silent;
+    for (const std::string& url : c.updates)
+        updates.push_back(JSONValue(JSONValue::Array{JSONValue(7), JSONValue(url)}));
+    for (const std::string& type : c.asked) asked.push_back(JSONValue(type));
+    for (const std::string& type : c.silent) silent.push_back(JSONValue(type));
+    JSONObject watchCase = frontTab(7, c.url);
+    watchCase.set("name", JSONValue(c.name));
+    watchCase.set("answers", JSONValue(std::move(answers)));
+    watchCase.set("host", JSONValue(c.host));
+    watchCase.set("during", JSONValue(c.during));
+    watchCase.set("silent", JSONValue(std::move(silent)));
+    watchCase.set("updates", JSONValue(std::move(updates)));
+    watchCase.set("asked", JSONValue(std::move(asked)));
+    return JSONValue(std::move(watchCase));
+}
+
 // The watch's first check of its front tab, in node, with the host's answers over the program's
-// as they stand: the request is the message without its id, as the extension sends it.
+// as they stand: the request is the message without its id, as the extension sends it. What
+// happens while the program is asked shows what the watch guards against: a page the student
+// opened meanwhile, a host that never answers, a second check asked for during one.
 TEST(BrowserExtensionWatch, TheFrontTabOnABlockedSiteGivesWayToTheProgramsPage) {
     TabsFixture f;
     BrowserHost host(*f.tabs, f.chromium, [](const std::string&) {});
-    struct Case {
-        const char* name;
-        bool focusing;
-        const char* url;
-        bool host;
-        std::vector<std::string> updates, asked;
-    };
     // Both browsers refuse an extension's data: address at the top level: the page's text comes
     // in the fragment of the extension's own page.
     const std::string page = DistractionShield::sessionPage("example.org", 1490);
     const std::string ownCopy =
         "chrome-extension://enknbklelpagicpdlbbcenlhdcppolbk/blocked.html#" + page.substr(page.find(',') + 1);
-    const Case cases[] = {
-        {"a blocked site", true, "https://www.example.org/feed", true, {ownCopy}, {"tab", "shield", "page"}},
-        {"its own domain", true, "http://example.org:8080/", true, {ownCopy}, {"tab", "shield", "page"}},
-        {"another site", true, "https://myexample.org/", true, {}, {"tab", "shield", "page"}},
-        {"paused", false, "https://www.example.org/feed", true, {}, {"tab", "shield"}},
-        {"no host", true, "https://www.example.org/feed", false, {}, {}},
+    const std::string blocked = "https://www.example.org/feed";
+    const std::vector<std::string> one{"tab", "shield", "page"};
+    const std::vector<std::string> two{"tab", "shield", "page", "tab", "shield", "page"};
+    const auto fire = [](const char* event) { return JSONObject{{"fire", event}}; };
+    const JSONObject elsewhere{{"page", frontTab(7, "https://elsewhere.test/")}};
+    const JSONObject otherTab{{"page", frontTab(8, blocked)}};
+    const JSONObject whileUnanswered{{"shield", fire("activated")}};
+    const JSONObject whileChecking{{"tab", fire("activated")}};
+    const JSONObject navigatedAndFocused{{"tab", fire("updated")}, {"shield", fire("focused")}};
+    const std::vector<std::string> givenUp{"tab", "shield", "tab", "shield", "page"};
+    const WatchCase cases[] = {
+        {"a blocked site", true, blocked, true, {}, {}, {ownCopy}, one},
+        {"its own domain", true, "http://example.org:8080/", true, {}, {}, {ownCopy}, one},
+        {"another site", true, "https://myexample.org/", true, {}, {}, {}, one},
+        {"paused", false, blocked, true, {}, {}, {}, {"tab", "shield"}},
+        {"no host", true, blocked, false, {}, {}, {}, {}},
+        {"a page the student opened meanwhile stays", true, blocked, true, elsewhere, {}, {}, one},
+        {"a tab brought to the front meanwhile stays", true, blocked, true, otherTab, {}, {}, one},
+        {"a silent host holds up no later check", true, blocked, true, whileUnanswered, {"shield"}, {ownCopy}, givenUp},
+        // The second check sees the program's page in the tab and leaves it.
+        {"a check asked for during one runs after it", true, blocked, true, whileChecking, {}, {ownCopy}, two},
+        {"so does a navigation's and a window's", true, blocked, true, navigatedAndFocused, {}, {ownCopy}, two},
     };
     JSONValue::Array watchCases;
-    for (const Case& c : cases) {
+    for (const WatchCase& c : cases) {
         if (c.focusing)
             f.focusing();
         else
             f.post({{"state", "paused"}});
-        JSONObject answers;
-        for (const JSONObject& request :
-             {JSONObject{{"type", "tab"}, {"url", c.url}, {"title", "T"}}, JSONObject{{"type", "shield"}},
-              JSONObject{{"type", "page"}, {"url", c.url}}}) {
-            const std::string text = JSONValue(request).description();
-            answers.set(text, *morvane::JSONParser::parseOrNothing(*host.answer(text)));
-        }
-        JSONValue::Array updates, asked;
-        for (const std::string& url : c.updates)
-            updates.push_back(JSONValue(JSONValue::Array{JSONValue(7), JSONValue(url)}));
-        for (const std::string& type : c.asked) asked.push_back(JSONValue(type));
-        watchCases.push_back(JSONValue(JSONObject{{"name", c.name},
-                                                  {"tab", JSONObject{{"id", 7}, {"url", c.url}, {"title", "T"}}},
-                                                  {"answers", answers},
-                                                  {"host", c.host},
-                                                  {"updates", JSONValue(std::move(updates))},
-                                                  {"asked", JSONValue(std::move(asked))}}));
+        watchCases.push_back(watchCaseOf(c, host, {c.url, ownCopy}));
     }
-    EXPECT_EQ(runWatch(JSONValue(std::move(watchCases))), "ok 5\nstatus 0\n");
+    EXPECT_EQ(runWatch(JSONValue(std::move(watchCases))), "ok " + std::to_string(std::size(cases)) + "\nstatus 0\n");
 }
 
 TEST(BrowserExtensionWatch, ItsManifestLetsOnlyItsOwnHostInBothBrowsers) {

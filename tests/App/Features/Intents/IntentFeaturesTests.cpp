@@ -9,6 +9,7 @@
 
 #include "App/Features/Intents/RunningLateIntent.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
+#include "tests/support/DefaultZone.h"
 #include "tests/support/FakeNotifications.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -247,34 +248,40 @@ TEST(IntentFeatures, AnswersShowWithinTheNotificationsLimitOfAMinute) {
 }
 
 // The notification names each item once, on a line with its class and, today and tomorrow,
-// the day's own word; a title's colon does not cut the heading short.
+// the day's own word; a title's colon does not cut the heading short. The days are New York's,
+// the intents' zone, also where the process's is Auckland's, a day ahead.
 TEST(IntentFeatures, WhatsDueAnswersNameEachItemOnceWithItsDay) {
-    Fixture f;
-    f.pageReady();
-    PlannerSnapshot snapshot = signedIn();
-    snapshot.classes = {{"e", "English", "#fff"}, {"b", "Biology", "#fff"}};
-    snapshot.items = {item("q", "Quiz", "2025-03-07"), item("u", "Unit 3: Cells", "2025-03-05T09:00:00", "b"),
-                      item("a", "Essay", "2025-03-04T23:59:00", "e"), item("l", "Late", "2025-03-06T00:00:00")};
-    f.web.snapshot.set(snapshot);
-    const struct {
-        const char* action;
-        std::string notification;
-    } cases[] = {
-        {"whats-due-today", "One thing is due today:\nEssay \u00B7 English \u00B7 Due today"},
-        {"whats-due-tomorrow", "One thing is due tomorrow:\nUnit 3: Cells \u00B7 Biology \u00B7 Due tomorrow"},
-        {"whats-due-this-week",
-         "4 things are due in the next seven days:\nEssay \u00B7 English \u00B7 Due today\n"
-         "Unit 3: Cells \u00B7 Biology \u00B7 Due tomorrow\nLate \u00B7 Due Thu, Mar 6\nQuiz \u00B7 Due Fri, Mar 7"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.action);
-        EXPECT_EQ(f.answer(c.action), c.notification);
+    for (const char* processZone : {"America/New_York", "Pacific/Auckland"}) {
+        SCOPED_TRACE(processZone);
+        testsupport::DefaultZone process(processZone);
+        Fixture f;
+        f.pageReady();
+        PlannerSnapshot snapshot = signedIn();
+        snapshot.classes = {{"e", "English", "#fff"}, {"b", "Biology", "#fff"}};
+        snapshot.items = {item("q", "Quiz", "2025-03-07"), item("u", "Unit 3: Cells", "2025-03-05T09:00:00", "b"),
+                          item("a", "Essay", "2025-03-04T23:59:00", "e"), item("l", "Late", "2025-03-06T00:00:00")};
+        f.web.snapshot.set(snapshot);
+        const struct {
+            const char* action;
+            std::string notification;
+        } cases[] = {
+            {"whats-due-today", "One thing is due today:\nEssay \u00B7 English \u00B7 Due today"},
+            {"whats-due-tomorrow", "One thing is due tomorrow:\nUnit 3: Cells \u00B7 Biology \u00B7 Due tomorrow"},
+            {"whats-due-this-week",
+             "4 things are due in the next seven days:\nEssay \u00B7 English \u00B7 Due today\n"
+             "Unit 3: Cells \u00B7 Biology \u00B7 Due tomorrow\nLate \u00B7 Due Thu, Mar 6\n"
+             "Quiz \u00B7 Due Fri, Mar 7"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.action);
+            EXPECT_EQ(f.answer(c.action), c.notification);
+        }
+        // The intents' own dialogs keep their sentence.
+        EXPECT_EQ(f.performHere("WhatsDueTodayIntent").text, "One thing is due today: Essay.");
+        snapshot.items.clear();
+        f.web.snapshot.set(snapshot);
+        EXPECT_EQ(f.answer("whats-due-today"), "Nothing\u2019s due today.");
     }
-    // The intents' own dialogs keep their sentence.
-    EXPECT_EQ(f.performHere("WhatsDueTodayIntent").text, "One thing is due today: Essay.");
-    snapshot.items.clear();
-    f.web.snapshot.set(snapshot);
-    EXPECT_EQ(f.answer("whats-due-today"), "Nothing\u2019s due today.");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/DefaultZone.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/RecordingWidgetCenter.h"
@@ -47,7 +48,7 @@ struct Fixture {
     HeadlessCalendarStore calendarStore;
     testsupport::RecordingWidgetCenter widgets{log};
     SnapshotFeatures features{{web, defaults, processes, clock, calendarStore, widgets, support,
-                               "/opt/talvor-shortcuts",
+                               testsupport::processZone(), "/opt/talvor-shortcuts",
                                [this](const std::string& line) { programLog.push_back(line); }}};
     WebController web{dependencies()};
 

@@ -14,6 +14,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/ShortQuote.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/DefaultZone.h"
 #include "tests/support/RecordingWidgetCenter.h"
 #include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
@@ -150,7 +151,7 @@ struct Fixture {
     testsupport::TemporaryFolder folder;
     std::filesystem::path support = folder.path() / "data" / "Talvor Planner";
     testsupport::SteppedClock clock{1741600000};
-    WidgetFeed feed{{clock, widgets, support, testsupport::zone("America/New_York")}};
+    WidgetFeed feed{{clock, widgets, support}};
 
     std::vector<std::string> update(const std::optional<PlannerSnapshot>& snapshot) {
         testsupport::tell(feed, snapshot, testsupport::zone("America/New_York"));
@@ -219,6 +220,21 @@ TEST(WidgetFeed, TheSameSnapshotMakesANewFeedOnTheNextDay) {
     EXPECT_TRUE(f.file()->upcoming.empty());
 }
 
+// The process's zone is Auckland's, a day ahead; the feed is told in New York's. New York's
+// midnight makes a new feed though Auckland's day goes on, and the items fall on New York's days.
+TEST(WidgetFeed, ItsDaysAreThoseOfTheZoneItIsHanded) {
+    testsupport::DefaultZone process("Pacific/Auckland");
+    Fixture f;
+    const auto newYork = testsupport::zone("America/New_York");
+    const PlannerSnapshot first = snapshot({{"items", "[" + item("a", "2025-03-11T09:00:00") + "]"}});
+    f.clock.set(testsupport::wall(*newYork, 2025, 3, 10, 23, 0));
+    EXPECT_EQ(f.update(first).size(), 4u);
+    EXPECT_EQ(ids(f.file()->upcoming), std::vector<std::string>{"a"});
+    f.clock.set(testsupport::wall(*newYork, 2025, 3, 11, 0, 30));
+    EXPECT_EQ(f.update(first), reloads({"DueToday Schedule"}));
+    EXPECT_EQ(ids(f.file()->today), std::vector<std::string>{"a"});
+}
+
 TEST(WidgetFeed, AFeedThatCannotBeWrittenWaitsForTheNextChange) {
     Fixture f;
     // A file where the support folder should be: no folder can be made there, also as root.
@@ -267,7 +283,7 @@ TEST(WidgetFeed, HugeTitlesAreCutAsShownTextsAre) {
 TEST(WidgetFeed, WithoutControlsTheControlIsNotReloaded) {
     Fixture f;
     testsupport::RecordingWidgetCenter widgets(f.log, false);
-    WidgetFeed feed({f.clock, widgets, f.support, testsupport::zone("UTC")});
+    WidgetFeed feed({f.clock, widgets, f.support});
     testsupport::tell(feed, snapshot(), testsupport::zone("UTC"));
     EXPECT_EQ(f.log.take(), reloads({"DueToday Schedule", "Streak", "StudyTimer"}));
 }

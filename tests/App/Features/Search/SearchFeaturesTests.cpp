@@ -14,6 +14,7 @@
 #include "App/Features/Search/SearchIndexFile.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/DefaultZone.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/Telling.h"
@@ -45,7 +46,7 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
     const std::filesystem::path support = kept.path() / "Talvor Planner";
     {
         Fixture f;
-        SearchFeatures features{{f.defaults, f.clock, support, [](const std::string&) {}}};
+        SearchFeatures features{{f.defaults, f.clock, support, testsupport::processZone(), [](const std::string&) {}}};
         PlannerSnapshot snapshot;
         snapshot.signedIn = true;
         snapshot.classes = {{"c", "Chemistry", "#10B981"}};
@@ -59,8 +60,8 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
     }
     Fixture later;
     std::vector<std::string> lines;
-    SearchFeatures again{
-        {later.defaults, later.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+    SearchFeatures again{{later.defaults, later.clock, support, testsupport::processZone(),
+                          [&](const std::string& line) { lines.push_back(line); }}};
     EXPECT_TRUE(again.searchIndex.ready());
     ASSERT_EQ(again.searchIndex.items().size(), 1u);
     const SearchIndex::Item& item = again.searchIndex.items().begin()->second;
@@ -71,8 +72,8 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
 
     for (const std::string& damaged : {std::string("[{\"id\": 1}]"), std::string("\xff"), std::string(9 << 20, ' ')}) {
         std::ofstream(SearchIndexFile::file(support), std::ios::trunc) << damaged;
-        SearchFeatures damagedRun{
-            {later.defaults, later.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+        SearchFeatures damagedRun{{later.defaults, later.clock, support, testsupport::processZone(),
+                                   [&](const std::string& line) { lines.push_back(line); }}};
         EXPECT_FALSE(damagedRun.searchIndex.ready());
         EXPECT_TRUE(damagedRun.searchIndex.items().empty());
     }
@@ -87,8 +88,8 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
     const std::filesystem::path support = kept.path() / "Talvor Planner";
     {
         Fixture f;
-        auto features = std::make_unique<SearchFeatures>(
-            SearchFeatures::Services{f.defaults, f.clock, support, [](const std::string&) {}});
+        auto features = std::make_unique<SearchFeatures>(SearchFeatures::Services{
+            f.defaults, f.clock, support, testsupport::processZone(), [](const std::string&) {}});
         PlannerSnapshot snapshot;
         snapshot.signedIn = true;
         snapshot.items = {{"i1", "Lab report", iso(kStart + 60), ""}};
@@ -103,7 +104,7 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
         ASSERT_FALSE(features);
     }
     Fixture later;
-    SearchFeatures again{{later.defaults, later.clock, support, [](const std::string&) {}}};
+    SearchFeatures again{{later.defaults, later.clock, support, testsupport::processZone(), [](const std::string&) {}}};
     ASSERT_EQ(again.searchIndex.items().size(), 1u);
     EXPECT_EQ(again.searchIndex.items().begin()->second.title, "Lab report");
 }
@@ -127,7 +128,7 @@ TEST(SearchFeatures, ARebuildIsOneChangeAndTheNewestIsSavedLast) {
     const std::filesystem::path support = kept.path() / "Talvor Planner";
     {
         Fixture f;
-        SearchFeatures features{{f.defaults, f.clock, support, [](const std::string&) {}}};
+        SearchFeatures features{{f.defaults, f.clock, support, testsupport::processZone(), [](const std::string&) {}}};
         const auto tell = [&](const char* title) {
             PlannerSnapshot snapshot;
             snapshot.signedIn = true;
@@ -157,7 +158,8 @@ TEST(SearchFeatures, TheKeptIndexIsTakenAtItsFirstUseNotAtTheStart) {
     std::ofstream(SearchIndexFile::file(support)) << "not an index";
     Fixture f;
     std::vector<std::string> lines;
-    SearchFeatures features{{f.defaults, f.clock, support, [&](const std::string& line) { lines.push_back(line); }}};
+    SearchFeatures features{{f.defaults, f.clock, support, testsupport::processZone(),
+                             [&](const std::string& line) { lines.push_back(line); }}};
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(features.searchIndex.ready());
     EXPECT_EQ(lines.size(), 1u);

@@ -24,6 +24,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/FakeWebHost.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/GLibTask.h"
 #include "tests/support/Screenshot.h"
@@ -86,7 +87,7 @@ struct Host {
         .bridgeScript = resource("bridge.js"),
         .inhibit = [] { return 0u; },
         .uninhibit = [](std::uint32_t) {},
-        .features = {},
+        .features = testsupport::withZone({}),
         .openExternally = [](const std::string&) {},
     }};
     GtkHUDPanel panel{std::filesystem::path(testsupport::resourcesDir()) / "timer-display.css"};
