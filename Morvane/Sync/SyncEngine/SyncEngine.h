@@ -280,9 +280,13 @@ private:
     LoadResult resumeWithPending(const std::unordered_map<std::string, JSONValue>* fields);
     // The cache as edited since the boot snapshot was taken, when it was.
     [[nodiscard]] std::optional<PlannerData> editedSinceBoot() const;
+    // The keys of a first read taken as last agreed and written again: the unvouched ones, and
+    // those whose field the cloud lost.
+    [[nodiscard]] std::vector<std::string> agreedOnlyKeys(
+        const std::unordered_map<std::string, JSONValue>& fields) const;
     // The first read taken in, merged with what was edited since the cache was loaded.
     LoadResult takeFirstRead(const RemoteDocument& document, RecordVerdict verdict,
-                             const std::vector<std::string>& unvouched);
+                             const std::vector<std::string>& agreedOnly);
     // The key record and key the last sync left: the stored crypto base, or the record made here
     // and not sent yet, with this device's key.
     void keysFromStore(const std::optional<SymmetricKey>& deviceKey);
@@ -307,6 +311,8 @@ private:
     // Applying changes.
     // Merges a fetched copy into the document now, key by key.
     void applyRemote(const RemoteDocument& document);
+    // Whether the cloud's copy lacks a key this device holds and last agreed on.
+    [[nodiscard]] bool lostFromCloud(std::string_view key) const;
     // The copy's key record as a stable text when it is this device's; otherwise none, and a
     // flush is asked for to settle it.
     std::optional<std::string> agreedKeyRecord(const RemoteDocument& document);

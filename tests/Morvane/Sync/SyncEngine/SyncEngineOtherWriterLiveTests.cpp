@@ -154,10 +154,11 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     EXPECT_EQ(assignments->arrayValue()->size(), 4u);
 }
 
-// An account whose planner device A synced encrypted, with two assignments, and a writer that
-// holds the account's token and nothing more.
+// An account whose planner device A synced encrypted (or plain), with two assignments, and a
+// writer that holds the account's token and nothing more.
 struct EncryptedAccount {
-    explicit EncryptedAccount(MainLoop& loop, const std::string& name) : loop(loop), a(loop, "A") {
+    explicit EncryptedAccount(MainLoop& loop, const std::string& name, bool encrypted = true)
+        : loop(loop), a(loop, "A") {
         email = testsupport::freshEmail(name);
         a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
         forger = std::make_unique<FirestoreREST>(
@@ -167,6 +168,10 @@ struct EncryptedAccount {
         addAssignment();
         addAssignment();
         loop.advance(3s);
+        if (!encrypted) {
+            EXPECT_TRUE(a.quiet()) << a.state();
+            return;
+        }
         recoveryCode = runTask(loop, a.engine->setUpEncryption("first passphrase"));
         loop.advance(3s);
         EXPECT_TRUE(a.quiet()) << a.state();
@@ -246,6 +251,53 @@ std::optional<SyncEngine::UnlockError::Case> unlockFailure(MainLoop& loop, SyncE
 
 bool says(const SyncEngine& engine, std::string_view words) {
     return engine.lastError() && std::string(engine.lastError()->what()).find(words) != std::string::npos;
+}
+
+// Another writer deletes the assignments' field and nothing else while device A runs: A's next
+// poll writes it back from A's copy, and A says "synced" only once the cloud holds it again. A new
+// device of the student's then opens every assignment, and its own one goes up beside them.
+TEST(SyncEngineLive, AFieldDeletedInTheCloudWhileADeviceRunsIsWrittenBackBeforeItSaysSynced) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "lost", encrypted);
+        Phone& a = account.a;
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        std::vector<Status> statuses;
+        a.engine->setObserver([&](std::string_view field) {
+            if (field == "status") statuses.push_back(a.engine->status());
+        });
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        a.engine->setObserver({});
+        EXPECT_EQ(statuses, (std::vector<Status>{Status::syncing, Status::synced}));
+        EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
+                  (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(a.quiet()) << a.state();
+        if (encrypted) expectSealedUnder(runTask(loop, account.forger->get()), *account.key);
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        if (encrypted) {
+            ASSERT_EQ(b.open(), LoadResult::locked);
+            runTask(loop, b.engine->unlock("first passphrase", false));
+        } else {
+            ASSERT_EQ(b.open(), LoadResult::ok);
+        }
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        b.engine->mutate([](PlannerData& data) {
+            JSONValue::Array list = arrayOf(data, "assignments");
+            list.emplace_back(JSONObject{{"id", "b1"}, {"title", "Lab report"}});
+            data.set("assignments", JSONValue(std::move(list)));
+        });
+        loop.advance(3s);
+        EXPECT_TRUE(b.quiet()) << b.state();
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "b1"}));
+        EXPECT_EQ(a.open(), LoadResult::ok);
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "b1"}));
+    }
 }
 
 // Another writer spoils the assignments' field (the record and every other field stay) and the

@@ -1,0 +1,105 @@
+// What another writer holding the account's token can do to the cloud's copy while a device runs:
+// a field deleted, one field sealed under another key, the passphrase copy of the key record
+// replaced, every field sealed under a record of its own. The device loses nothing, says what
+// happened, and never answers with a plain upload.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
+#include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
+#include "tests/support/JSONPrinting.h"
+
+namespace morvane {
+namespace {
+
+using namespace testsupport;
+using Fields = std::unordered_map<std::string, JSONValue>;
+
+constexpr const char* kTwo = R"([{"id":"a1"},{"id":"a2"}])";
+
+// A device in sync with the cloud over two assignments, plain or sealed under the test key.
+struct Synced : EngineRig {
+    explicit Synced(bool encrypted) : encrypted(encrypted) {
+        Fields fields{{"assignments", field(kTwo)}, {"notes", field(R"({"n":1})")}};
+        if (encrypted) {
+            fields.emplace("crypto", sealing().record.json());
+            device.store->saveDeviceKey(sealing().masterKey);
+        }
+        cloud->setFields(std::move(fields));
+        EXPECT_EQ(device.startAndLoad(), LoadResult::ok);
+        loop.advance(1s);
+        EXPECT_EQ(device.engine->status(), Status::synced);
+        cloud->clearLog();
+    }
+    JSONValue field(std::string_view text) const { return encrypted ? sealed(text) : JSONValue(std::string(text)); }
+    // The cloud's field, opened: "<none>" when it is not there.
+    std::string cloudField(const std::string& name) const {
+        return openedField(cloud->document(), name,
+                           encrypted ? std::optional<SymmetricKey>(sealing().masterKey) : std::nullopt);
+    }
+    std::string local(std::string_view key) const {
+        const auto value = device.engine->data()[key];
+        return value ? compact(*value) : "<none>";
+    }
+    void poll() { runTask(loop, device.engine->poll()); }
+
+    bool encrypted;
+    Device device{loop, cloud};
+};
+
+// A field another writer deletes (or empties) while the device runs is written back from the
+// device's copy at the next poll, as at a restart; until it is back, the device says it is
+// syncing and has something to send, never "synced".
+TEST(SyncEngineCloudDamage, AFieldDeletedInTheCloudIsWrittenBackAndNeverShownSynced) {
+    const std::pair<const char*, std::optional<JSONValue>> removals[] = {
+        {"deleted", std::nullopt}, {"set to null", JSONValue()}, {"emptied", JSONValue("")}};
+    for (const bool encrypted : {false, true}) {
+        for (const auto& [how, removal] : removals) {
+            SCOPED_TRACE(std::string(encrypted ? "encrypted, " : "plain, ") + how);
+            Synced t(encrypted);
+            t.cloud->setField("assignments", removal);
+            t.cloud->hold(Op::commit);
+            t.poll();
+            t.loop.runUntilIdle();
+            EXPECT_NE(t.device.engine->status(), Status::synced);
+            EXPECT_TRUE(t.device.engine->hasUnsentChanges());
+            EXPECT_EQ(t.cloud->count(Op::commit), 1u);
+            t.cloud->release(Op::commit);
+            t.loop.advance(1s);
+            EXPECT_EQ(t.cloudField("assignments"), kTwo);
+            EXPECT_EQ(t.local("assignments"), kTwo);
+            EXPECT_EQ(t.device.engine->status(), Status::synced);
+            EXPECT_FALSE(t.device.engine->hasUnsentChanges());
+            if (encrypted) {
+                EXPECT_TRUE(PlannerCrypto::isEncrypted(*t.cloud->document().fields.at("assignments").stringValue()));
+            }
+
+            // A later poll finds all well and sends nothing.
+            t.cloud->clearLog();
+            t.poll();
+            t.loop.advance(1s);
+            EXPECT_EQ(t.cloud->count(Op::commit), 0u);
+        }
+    }
+}
+
+// Deleted while the program was closed: the restart writes it back, as the poll does.
+TEST(SyncEngineCloudDamage, AFieldDeletedWhileClosedIsWrittenBackAtTheRestart) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        Synced t(encrypted);
+        t.cloud->setField("assignments", std::nullopt);
+        t.device.reopen();
+        EXPECT_EQ(t.device.startAndLoad(), LoadResult::ok);
+        t.loop.advance(1s);
+        EXPECT_EQ(t.cloudField("assignments"), kTwo);
+        EXPECT_EQ(t.local("assignments"), kTwo);
+        EXPECT_EQ(t.device.engine->status(), Status::synced);
+    }
+}
+
+}  // namespace
+}  // namespace morvane
