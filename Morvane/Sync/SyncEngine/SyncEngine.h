@@ -235,6 +235,9 @@ private:
         // Keys held back because the service would refuse them (a field or the document too
         // large), in document order: not written, their bases and values left as they were.
         std::vector<std::string> tooLarge;
+        // Keys whose sealed field does not open under a key the other fields prove, in document
+        // order: this device's copy stays here and nothing goes over the field.
+        std::vector<std::string> unreadable;
         // The cloud had lost its key record while fields were still sealed: this flush wrote it back.
         bool recordRestored = false;
         // The cloud held a usable record that does not seal this planner's key: written over.
@@ -341,9 +344,9 @@ private:
                                                    const SymmetricKey& key, const CryptoRecord& own,
                                                    const std::optional<std::string>& agreedCrypto);
     [[nodiscard]] static CloudError recordReplacedError();
-    // Some field is sealed under no key this device holds.
-    [[nodiscard]] static CloudError unreadableError();
-    void showUnreadable();
+    // These keys' fields are sealed under no key this device holds.
+    [[nodiscard]] static CloudError unreadableError(const std::vector<std::string>& keys);
+    void showUnreadable(const std::vector<std::string>& keys);
     // Sealed under another key: keeps the planner readable and its edits saved, uploads nothing and
     // says so, until an unlock with the new passphrase or a switch-off here.
     void holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey);
@@ -426,13 +429,18 @@ private:
     [[nodiscard]] Flush mergeForFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
                                       const std::optional<SymmetricKey>& writeKey, const FlushRecords& records,
                                       bool dropCrypto) const;
+    // What a flush does with a sealed field its read key does not open: the cloud's key record
+    // changed (the flush ends), the field is left as it is when the key opens others, or the local
+    // copy goes over it.
+    enum class Unopened { abort, keepWhereKeyOpensOthers, overwrite };
     // A key's cloud value as the merge takes it: the base where the field is unchanged (and the
-    // key not in noBase) or unvouched, else the field opened; none where this device cannot open it.
+    // key not in noBase) or unvouched, else the field opened; none where this device cannot open
+    // it, and then `unknown` when the field is to be left as it is.
     [[nodiscard]] std::optional<JSONValue> remoteForFlush(const RemoteDocument& document,
                                                           OptionalRef<const JSONValue> field, const Base* base,
                                                           bool noBase, bool unvouched,
-                                                          const std::optional<SymmetricKey>& readKey,
-                                                          bool overNewKey) const;
+                                                          const std::optional<SymmetricKey>& readKey, Unopened unopened,
+                                                          bool& unknown) const;
     void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);

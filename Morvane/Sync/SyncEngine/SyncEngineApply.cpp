@@ -93,16 +93,6 @@ CloudError SyncEngine::recordReplacedError() {
                               "its data: encryption stays on and this device writes its own record back.");
 }
 
-CloudError SyncEngine::unreadableError() {
-    return CloudError::server(0,
-                              "Part of your synced planner couldn't be opened with this device's key. This device "
-                              "keeps its own copy of it and uploads nothing over it.");
-}
-
-void SyncEngine::showUnreadable() {
-    applyFailure(std::make_exception_ptr(unreadableError()), true);
-}
-
 CloudError SyncEngine::changedElsewhereError() {
     return CloudError::server(0,
                               "The encryption of your synced planner was changed elsewhere, and your passphrase no "

@@ -65,17 +65,45 @@ std::string_view partName(std::string_view key) {
     return key;
 }
 
+// "assignments, calendar events"
+std::string partNames(const std::vector<std::string>& keys) {
+    std::string names;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) names += ", ";
+        names += partName(keys[i]);
+    }
+    return names;
+}
+
 // "Too large to sync: assignments, calendar events."
 CloudError tooLargeError(const std::vector<std::string>& keys) {
-    std::string message = "Too large to sync: ";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) message += ", ";
-        message += partName(keys[i]);
-    }
-    return CloudError::server(0, message + ".");
+    return CloudError::server(0, "Too large to sync: " + partNames(keys) + ".");
+}
+
+// What a flush that held keys back says: each reason, in one message.
+CloudError heldBackError(const std::vector<std::string>& tooLarge, const std::vector<std::string>& unreadable,
+                         const CloudError& unreadableError) {
+    if (unreadable.empty()) return tooLargeError(tooLarge);
+    if (tooLarge.empty()) return unreadableError;
+    return CloudError::server(0, std::string(tooLargeError(tooLarge).what()) + " " + unreadableError.what());
 }
 
 }  // namespace
+
+CloudError SyncEngine::unreadableError(const std::vector<std::string>& keys) {
+    const std::string what = keys.empty() ? "Part of your synced planner" : "Your synced " + partNames(keys);
+    return CloudError::server(0, what +
+                                     " couldn't be opened with this device's key. This device keeps its own copy and "
+                                     "uploads nothing over it; the rest of your planner goes on syncing. To end this, "
+                                     "put this device's copy back in its place: what the cloud holds there can't be "
+                                     "opened with your passphrase either.");
+}
+
+void SyncEngine::showUnreadable(const std::vector<std::string>& keys) {
+    applyFailure(std::make_exception_ptr(unreadableError(keys)), true);
+}
+
+namespace {}  // namespace
 
 void SyncEngine::holdBackOversized(const RemoteDocument& document, Flush& flush) const {
     using namespace DocumentLimits;
@@ -168,7 +196,8 @@ SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document
 
 std::optional<JSONValue> SyncEngine::remoteForFlush(const RemoteDocument& document, OptionalRef<const JSONValue> field,
                                                     const Base* base, bool noBase, bool unvouched,
-                                                    const std::optional<SymmetricKey>& readKey, bool overNewKey) const {
+                                                    const std::optional<SymmetricKey>& readKey, Unopened unopened,
+                                                    bool& unknown) const {
     const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
     if (base && unvouched) return base->val;
     // Unchanged since last agreed: neither opened nor parsed.
@@ -177,9 +206,16 @@ std::optional<JSONValue> SyncEngine::remoteForFlush(const RemoteDocument& docume
     try {
         return SyncFields::decode(field, readKey);
     } catch (const SyncFields::UnreadableEnvelope&) {
-        // Unknown to this device: the local copy goes over it only by the student's switch-off.
-        if (!overNewKey) throw FlushAbort::cryptoChanged(document);
-        return std::nullopt;
+        // Unknown to this device: the local copy goes over it only by the student's say-so. Beside
+        // fields the key opens, it is one spoilt field, and the others go on syncing; a switch-off
+        // never leaves it sealed behind the record it deletes.
+        if (unopened == Unopened::overwrite) return std::nullopt;
+        if (unopened == Unopened::keepWhereKeyOpensOthers && readKey &&
+            SyncFields::opensSome(document.fields, *readKey)) {
+            unknown = true;
+            return std::nullopt;
+        }
+        throw FlushAbort::cryptoChanged(document);
     }
 }
 
@@ -189,6 +225,9 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
     // What a writer without the key unsealed is neither merged in nor left plain.
     const std::vector<std::string> unvouched =
         document.exists && !dropCrypto ? unvouchedKeys(document.fields, agreedTexts()) : std::vector<std::string>();
+    const Unopened unopened = records.overNewKey ? Unopened::overwrite
+                              : dropCrypto       ? Unopened::abort
+                                                 : Unopened::keepWhereKeyOpensOthers;
     Flush flush;
     FlushResult& result = flush.result;
     std::vector<std::string> plain;
@@ -206,8 +245,15 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
         std::optional<Base> fresh;
         const bool inNoBase = base_.noBase.contains(name);
         const bool isUnvouched = std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end();
+        bool unknown = false;
         const std::optional<JSONValue> remote =
-            remoteForFlush(document, rawField, base, inNoBase, isUnvouched, readKey, records.overNewKey);
+            remoteForFlush(document, rawField, base, inNoBase, isUnvouched, readKey, unopened, unknown);
+        if (unknown) {
+            if (key == "settings") plain = SyncFields::plainKeys(data_[key]);
+            result.rawFields.emplace(name, *rawField);
+            result.unreadable.push_back(name);
+            continue;
+        }
         const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
         if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote}) : nullptr;
 
@@ -325,7 +371,7 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
 
 bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
-    const bool whole = result.tooLarge.empty();
+    const bool whole = result.tooLarge.empty() && result.unreadable.empty();
     // The word that the record was written back stays until a read finds all well.
     if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError()) setLastError(std::nullopt);
     if (result.recordRestored) setLastError(recordLostError());
@@ -358,8 +404,12 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     assign(base_.noBase, std::unordered_set<std::string>(), "noBase");
     if (!changed.empty()) afterApply(changed, true);
     // A key held back stays pending and named until it changes: nothing retries it on its own,
-    // since the same body would only be refused again.
-    if (!whole) applyFailure(std::make_exception_ptr(tooLargeError(result.tooLarge)), true);
+    // since the same body would only be refused again, and a field that does not open stays so.
+    if (!whole) {
+        applyFailure(std::make_exception_ptr(
+                         heldBackError(result.tooLarge, result.unreadable, unreadableError(result.unreadable))),
+                     true);
+    }
     if (rebased) {
         requestFlush();
         return whole;
@@ -498,7 +548,7 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
         // A key that opens the first sealed field but not a later one would otherwise send
         // the flush round again at once, forever: the second time in a row waits instead.
         if (flush_.cryptoAborts >= 2) {
-            showUnreadable();
+            showUnreadable({});
             scheduleRetry();
             return;
         }

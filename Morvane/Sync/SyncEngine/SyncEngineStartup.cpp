@@ -431,7 +431,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
     saveLocally(true, pending || !unknown.empty());
     markReady();
     setStatus(Status::synced);
-    if (!unknown.empty()) showUnreadable();
+    if (!unknown.empty()) showUnreadable(unknown);
     return unknown;
 }
 

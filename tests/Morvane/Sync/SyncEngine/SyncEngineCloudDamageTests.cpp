@@ -23,7 +23,8 @@ constexpr const char* kTwo = R"([{"id":"a1"},{"id":"a2"}])";
 // A device in sync with the cloud over two assignments, plain or sealed under the test key.
 struct Synced : EngineRig {
     explicit Synced(bool encrypted) : encrypted(encrypted) {
-        Fields fields{{"assignments", field(kTwo)}, {"notes", field(R"({"n":1})")}};
+        Fields fields{
+            {"assignments", field(kTwo)}, {"notes", field(R"({"n":1})")}, {"settings", field(R"({"theme":"dark"})")}};
         if (encrypted) {
             fields.emplace("crypto", sealing().record.json());
             device.store->saveDeviceKey(sealing().masterKey);
@@ -45,6 +46,14 @@ struct Synced : EngineRig {
         return value ? compact(*value) : "<none>";
     }
     void poll() { runTask(loop, device.engine->poll()); }
+    void addAssignment(std::string id) {
+        device.edit([&](PlannerData& data) {
+            JSONValue list = *data["assignments"];
+            list.mutableArray()->emplace_back(JSONObject{{"id", id}});
+            data.set("assignments", std::move(list));
+        });
+    }
+    std::string lastError() const { return device.engine->lastError() ? device.engine->lastError()->what() : "none"; }
 
     bool encrypted;
     Device device{loop, cloud};
@@ -98,6 +107,47 @@ TEST(SyncEngineCloudDamage, AFieldDeletedWhileClosedIsWrittenBackAtTheRestart) {
         EXPECT_EQ(t.cloudField("assignments"), kTwo);
         EXPECT_EQ(t.local("assignments"), kTwo);
         EXPECT_EQ(t.device.engine->status(), Status::synced);
+    }
+}
+
+// One field sealed under a key the record does not hold, beside fields that open: the device
+// keeps its own copy of that part and sends nothing over it, the other parts go on syncing, and
+// the message names the part and what the student can do. Never anything plain.
+TEST(SyncEngineCloudDamage, OneFieldThatDoesNotOpenLeavesTheOthersSyncing) {
+    const SymmetricKey foreignKey = SymmetricKey::generate();
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "at a restart" : "while running");
+        Synced t(true);
+        const std::string settings = t.local("settings");
+        const JSONValue spoilt = sealed(R"({"theme":"forged"})", foreignKey);
+        t.cloud->setField("settings", spoilt);
+        if (restart) {
+            t.device.reopen();
+            ASSERT_EQ(t.device.startAndLoad(), LoadResult::ok);
+        } else {
+            t.poll();
+        }
+        t.loop.advance(1s);
+        t.addAssignment("a3");
+        t.loop.advance(1min);
+        EXPECT_EQ(t.cloudField("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");
+        EXPECT_TRUE(t.cloud->document().fields.at("settings") == spoilt) << "sent over the part it cannot open";
+        EXPECT_EQ(t.local("settings"), settings);
+        for (const auto& [name, field] : t.cloud->document().fields) {
+            if (name == "crypto" || name == "pushSubscriptions") continue;
+            EXPECT_TRUE(PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+        }
+        EXPECT_EQ(t.device.engine->status(), Status::error);
+        EXPECT_TRUE(t.device.engine->hasUnsentChanges());
+        EXPECT_NE(t.lastError().find("Your synced settings couldn't be opened"), std::string::npos) << t.lastError();
+        EXPECT_NE(t.lastError().find("put this device's copy back"), std::string::npos) << t.lastError();
+
+        // Another device's change to a part that opens still comes in.
+        t.cloud->setField("notes", sealed(R"({"n":2})"));
+        t.poll();
+        t.loop.advance(1s);
+        EXPECT_EQ(t.local("notes"), R"({"n":2})");
+        EXPECT_EQ(t.local("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");
     }
 }
 

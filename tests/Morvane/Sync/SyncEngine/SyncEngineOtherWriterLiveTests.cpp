@@ -362,6 +362,41 @@ TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBe
     }
 }
 
+// Another writer replaces the settings' field with text sealed under a key of its own, the record
+// and every other field kept, while the device runs or before a restart. The device keeps its
+// settings and sends nothing over them, its new assignment still goes up, and it names the part.
+TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
+    const SymmetricKey foreignKey = SymmetricKey::generate();
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "at a restart" : "while running");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "spoilt");
+        Phone& a = account.a;
+        const JSONValue spoilt(PlannerCrypto::encryptField(R"({"theme":"forged"})", foreignKey));
+        runTask(loop, account.forger->patch({{"settings", FieldWrite::value(spoilt)}}));
+        if (restart) {
+            ASSERT_EQ(a.open(), LoadResult::ok);
+        } else {
+            runTask(loop, a.engine->poll());
+        }
+        loop.advance(3s);
+        account.addAssignment();
+        loop.advance(10min);
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(cloud.fields.at("settings") == spoilt) << "sent over the part it cannot open";
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
+        for (const auto& [name, field] : cloud.fields) {
+            if (name == "crypto" || name == "pushSubscriptions") continue;
+            EXPECT_TRUE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+        }
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_TRUE(says(*a.engine, "Your synced settings couldn't be opened")) << a.state();
+        EXPECT_TRUE(says(*a.engine, "put this device's copy back")) << a.state();
+        EXPECT_EQ(textOf(*a.engine->data()["settings"], "encryption"), "on");
+    }
+}
+
 // A writer with the account's token puts a key record of its own making in the cloud, with the
 // sealed fields gone and a plain one written, or with the sealed fields left as they were. The
 // device that holds the key writes its own record back and says so; the student's passphrase
