@@ -174,6 +174,11 @@ public:
     // True when encryption is off in the cloud and here; never throws. The one way to go on
     // syncing after encryptionOffElsewhere: what the cloud now holds is then merged and sent plain.
     [[nodiscard]] Task<bool> disableEncryption();
+    // Puts this device's key record and its own sealed copy of every part back over the cloud's,
+    // where the cloud was sealed under another key (encryptionChangedElsewhere) or holds parts
+    // this device cannot open: the student's passphrase and recovery code open the planner again,
+    // and nothing goes up plain. True once the cloud holds it; never throws.
+    [[nodiscard]] Task<bool> restoreOwnEncryption();
     void forgetDevice();
     // The derivation rounds of new key records (tests lower it).
     void setKeyIterations(std::uint32_t iterations) { crypto_.keyIterations = iterations; }
@@ -385,6 +390,9 @@ private:
     [[nodiscard]] Task<void> afterUnlock();
     static Task<void> applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument document);
     static Task<bool> flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, SymmetricKey key);
+    static Task<bool> flushRestoringOwn(std::weak_ptr<SyncEngine> weak, SymmetricKey key, CryptoRecord own);
+    // After the cloud took this device's record back: a hold for another key ends.
+    void endRestoredHold();
     void settleInDoubt(const RemoteDocument& document);
     // The key record this device made and the cloud has not taken yet, kept on disk.
     void keepUnsentRecord();
@@ -553,6 +561,8 @@ private:
         bool offElsewhere = false;
         // Held by holdForNewKey; oldKey is then the key this device last synced with.
         bool changedElsewhere = false;
+        // While restoreOwnEncryption's flush runs: what does not open is written over.
+        bool restoring = false;
         std::uint32_t keyIterations = PlannerCrypto::defaultIterations;
     } crypto_;
 

@@ -96,8 +96,9 @@ CloudError SyncEngine::recordReplacedError() {
 CloudError SyncEngine::changedElsewhereError() {
     return CloudError::server(0,
                               "The encryption of your synced planner was changed elsewhere, and your passphrase no "
-                              "longer opens it. This device keeps your planner and uploads nothing: unlock with the "
-                              "new passphrase, or turn encryption off here.");
+                              "longer opens it. This device keeps your planner and uploads nothing: put this "
+                              "device's encryption back in the cloud, so that your passphrase and recovery code open "
+                              "it again, or unlock with the new passphrase if you changed it on another device.");
 }
 
 void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey) {

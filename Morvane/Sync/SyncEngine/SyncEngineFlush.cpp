@@ -181,7 +181,7 @@ SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document
     records.remoteText = syncStable(records.remote ? *records.remote : JSONValue());
     records.localText = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
     records.garbled = document.exists && overwritesCloudRecord(document.fields);
-    records.overNewKey = dropCrypto && crypto_.changedElsewhere;
+    records.overNewKey = (dropCrypto && crypto_.changedElsewhere) || crypto_.restoring;
     if (!document.exists) return records;
     const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == records.remoteText;
     const bool remoteOn = JS::truthy(records.remote);
@@ -189,7 +189,7 @@ SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document
     // Switching off here over a record already gone elsewhere: the student said so on this device.
     const bool changed = dropCrypto ? !baseIsRemote && remoteOn && !(records.overNewKey && !differs)
                                     : (remoteOn && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record) ||
-                                          (differs && !baseIsRemote && !records.garbled);
+                                          (differs && !baseIsRemote && !records.garbled && !crypto_.restoring);
     if (changed || (!dropCrypto && turnedOffElsewhere(document.fields))) throw FlushAbort::cryptoChanged(document);
     return records;
 }
@@ -318,7 +318,7 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
 
 Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {
     saveLocally(false, false);  // what a failed save left unwritten goes first
-    const bool overNewKey = dropCrypto && crypto_.changedElsewhere;
+    const bool overNewKey = (dropCrypto || crypto_.restoring) && crypto_.changedElsewhere;
     if ((!overNewKey && (!life_.ready || isLocked())) || life_.suspended) co_return false;
     const std::optional<SymmetricKey> read = readKey ? readKey : crypto_.masterKey;
     const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : crypto_.masterKey;
@@ -542,7 +542,7 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
             accountGone();
             return;
         }
-        if (dropCrypto) return;
+        if (dropCrypto || crypto_.restoring) return;
         ++flush_.cryptoAborts;
         if (!handleCrypto(std::get<FlushAbort::CryptoChanged>(abort.value()).document)) return;
         // A key that opens the first sealed field but not a later one would otherwise send
@@ -557,7 +557,7 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
     } catch (...) {}
     flush_.cryptoAborts = 0;
     applyFailure(failure, true);
-    if (!dropCrypto) scheduleRetry();
+    if (!dropCrypto && !crypto_.restoring) scheduleRetry();
 }
 
 }  // namespace morvane

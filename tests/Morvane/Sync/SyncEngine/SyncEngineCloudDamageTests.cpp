@@ -3,6 +3,7 @@
 // replaced, every field sealed under a record of its own. The device loses nothing, says what
 // happened, and never answers with a plain upload.
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,86 @@ TEST(SyncEngineCloudDamage, OneFieldThatDoesNotOpenLeavesTheOthersSyncing) {
         EXPECT_EQ(t.local("notes"), R"({"n":2})");
         EXPECT_EQ(t.local("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");
     }
+}
+
+// Every field sealed under a key of another writer's, with a record of its own: the device that
+// still holds its key is first offered to put its own record and its own sealed planner back, as
+// it does over a foreign record that seals nothing; that restore sends nothing plain, keeps what
+// the student edited meanwhile, and the passphrase opens the planner again on a new device.
+TEST(SyncEngineCloudDamage, APlannerResealedElsewhereIsPutBackUnderThisDevicesKey) {
+    const CryptoRecord::Created forger = CryptoRecord::create("forger's passphrase", 1);
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "held at a restart" : "held while running");
+        Synced t(true);
+        Fields resealed{{"crypto", forger.record.json()}};
+        for (const auto& [name, field] : t.cloud->document().fields) {
+            if (name == "crypto") continue;
+            const bool assignments = name == "assignments";
+            resealed.emplace(name, sealed(assignments ? R"([{"id":"forged"}])" : "{}", forger.masterKey));
+        }
+        t.cloud->setFields(resealed);
+        if (restart) {
+            t.device.reopen();
+            EXPECT_EQ(t.device.startAndLoad(), LoadResult::locked);
+        } else {
+            t.poll();
+            t.loop.advance(1s);
+        }
+        ASSERT_TRUE(t.device.peer().changedElsewhere());
+        EXPECT_EQ(std::count(t.device.events.begin(), t.device.events.end(), Event::encryptionChangedElsewhere), 1);
+        const std::string advice = t.lastError();
+        EXPECT_NE(advice.find("put this device's encryption back"), std::string::npos) << advice;
+        EXPECT_EQ(advice.find("turn encryption off"), std::string::npos) << advice;
+        t.addAssignment("a3");
+        t.loop.advance(1min);
+        ASSERT_TRUE(t.cloud->document().fields == resealed) << "sent before the student decided";
+
+        t.cloud->clearLog();
+        EXPECT_TRUE(runTask(t.loop, t.device.engine->restoreOwnEncryption()));
+        t.loop.advance(1s);
+        const RemoteDocument& cloud = t.cloud->document();
+        EXPECT_TRUE(cloud.fields.at("crypto") == sealing().record.json());
+        for (const auto& [name, field] : cloud.fields) {
+            if (name == "crypto" || name == "pushSubscriptions") continue;
+            EXPECT_TRUE(SyncFields::open(*field.stringValue(), sealing().masterKey)) << name;
+        }
+        EXPECT_EQ(t.cloudField("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");
+        EXPECT_EQ(t.cloud->count(Op::commit), 1u);
+        EXPECT_TRUE(t.device.engine->isEncrypted());
+        EXPECT_FALSE(t.device.peer().changedElsewhere());
+        EXPECT_TRUE(t.device.peer().ready());
+        EXPECT_EQ(t.device.engine->status(), Status::synced);
+        EXPECT_FALSE(t.device.engine->hasUnsentChanges());
+        EXPECT_EQ(t.lastError(), "none");
+
+        Device b(t.loop, t.cloud);
+        ASSERT_EQ(b.startAndLoad(), LoadResult::locked);
+        runTask(t.loop, b.engine->unlock("correct horse", false));
+        EXPECT_EQ(compact(*b.engine->data()["assignments"]), R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");
+    }
+}
+
+// The same restore over one part this device cannot open; on a plain planner there is nothing
+// to restore, and nothing is read or sent.
+TEST(SyncEngineCloudDamage, RestoringPutsThisDevicesCopyOverAPartItCannotOpen) {
+    {
+        Synced plain(false);
+        EXPECT_FALSE(runTask(plain.loop, plain.device.engine->restoreOwnEncryption()));
+        EXPECT_TRUE(plain.cloud->calls().empty());
+    }
+    Synced t(true);
+    const std::string settings = t.local("settings");
+    t.cloud->setField("settings", sealed(R"({"theme":"forged"})", SymmetricKey::generate()));
+    t.poll();
+    t.loop.advance(1s);
+    ASSERT_EQ(t.device.engine->status(), Status::error);
+    EXPECT_TRUE(runTask(t.loop, t.device.engine->restoreOwnEncryption()));
+    t.loop.advance(1s);
+    EXPECT_EQ(t.cloudField("settings"), settings);
+    EXPECT_TRUE(t.cloud->document().fields.at("crypto") == sealing().record.json());
+    EXPECT_EQ(t.device.engine->status(), Status::synced);
+    EXPECT_FALSE(t.device.engine->hasUnsentChanges());
+    EXPECT_EQ(t.lastError(), "none");
 }
 
 }  // namespace

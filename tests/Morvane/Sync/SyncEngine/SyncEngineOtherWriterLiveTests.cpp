@@ -394,6 +394,16 @@ TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
         EXPECT_TRUE(says(*a.engine, "Your synced settings couldn't be opened")) << a.state();
         EXPECT_TRUE(says(*a.engine, "put this device's copy back")) << a.state();
         EXPECT_EQ(textOf(*a.engine->data()["settings"], "encryption"), "on");
+
+        EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
+        loop.advance(3s);
+        const RemoteDocument restored = runTask(loop, account.forger->get());
+        expectSealedUnder(restored, *account.key);
+        const std::optional<JSONValue> settings =
+            SyncFields::open(*restored.fields.at("settings").stringValue(), account.key);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(textOf(*settings, "encryption"), "on");
+        EXPECT_TRUE(a.quiet()) << a.state();
     }
 }
 
@@ -539,6 +549,62 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
         EXPECT_EQ(a.engine->lastError(), std::nullopt);
         EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
         EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
+
+// Another writer seals every field under a key of its own, with its record. The device that
+// still holds its key is offered first to put its own record and planner back; that sends nothing
+// plain, keeps the edit made meanwhile, and the student's passphrase and recovery code open the
+// planner on a new device again.
+TEST(SyncEngineLive, APlannerResealedByAnotherWriterIsPutBackUnderThisDevicesKey) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "held at a restart" : "held while running");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "resealed");
+        Phone& a = account.a;
+        const CryptoRecord::Created forged = CryptoRecord::create("forger's passphrase", kIterations);
+        FieldWrites writes{{"crypto", FieldWrite::value(forged.record.json())}};
+        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+            if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+            const std::string value = name == "assignments" ? R"([{"id":"forged"}])" : "{}";
+            writes.emplace(name, FieldWrite::value(JSONValue(PlannerCrypto::encryptField(value, forged.masterKey))));
+        }
+        runTask(loop, account.forger->patch(writes));
+        if (restart) {
+            EXPECT_EQ(a.open(), LoadResult::locked);
+        } else {
+            runTask(loop, a.engine->poll());
+            loop.advance(3s);
+        }
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 1);
+        EXPECT_TRUE(says(*a.engine, "put this device's encryption back")) << a.state();
+        EXPECT_FALSE(says(*a.engine, "turn encryption off")) << a.state();
+        account.addAssignment();
+        loop.advance(1min);
+        const RemoteDocument resealed = runTask(loop, account.forger->get());
+        EXPECT_EQ(assignmentIds(resealed, forged.masterKey), (std::vector<std::string>{"forged"}));
+
+        EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
+        loop.advance(3s);
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.engine->lastError(), std::nullopt);
+        EXPECT_EQ(a.store->loadDeviceKey(), account.key);
+
+        for (const bool recovery : {false, true}) {
+            Phone other(loop, recovery ? "C" : "B");
+            other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
+            ASSERT_EQ(other.open(), LoadResult::locked);
+            EXPECT_EQ(
+                unlockFailure(loop, *other.engine, recovery ? account.recoveryCode : "first passphrase", recovery),
+                std::nullopt);
+            loop.advance(3s);
+            EXPECT_EQ(assignmentIds(other.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+            EXPECT_TRUE(other.quiet()) << other.state();
+        }
     }
 }
 
