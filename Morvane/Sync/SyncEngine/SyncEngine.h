@@ -64,7 +64,11 @@ public:
         // The cloud's planner is sealed under another key now: this device keeps its planner
         // readable and uploads nothing until its student unlocks with the new passphrase or
         // turns encryption off here.
-        encryptionChangedElsewhere
+        encryptionChangedElsewhere,
+        // The cloud's key record is this device's with another passphrase copy: the same key,
+        // rewrapped elsewhere. Taken, and said, since only the student's other device or someone
+        // holding the account's token writes one, and this device cannot tell which.
+        passphraseChangedElsewhere
     };
 
     // Thrown by unlock and changePassphrase.
@@ -359,6 +363,9 @@ private:
     // Keeps the document for an unlock and stops saving, flushing and reading until then.
     void lockMidRun(const RemoteDocument& document);
     [[nodiscard]] static CloudError changedElsewhereError();
+    // Tells the student when `taken`, put in force over `own`, carries another passphrase copy.
+    void notePassphraseChange(const std::optional<CryptoRecord>& own, const std::optional<CryptoRecord>& taken);
+    [[nodiscard]] static CloudError passphraseChangedError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
     // The engine's bases, or at start-up the stored ones.

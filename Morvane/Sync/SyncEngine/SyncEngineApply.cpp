@@ -101,6 +101,21 @@ CloudError SyncEngine::changedElsewhereError() {
                               "it again, or unlock with the new passphrase if you changed it on another device.");
 }
 
+CloudError SyncEngine::passphraseChangedError() {
+    return CloudError::server(0,
+                              "Encryption: the passphrase was changed on another device. Use the new one to open your "
+                              "planner on a new device; if you did not change it, set your passphrase again here.");
+}
+
+void SyncEngine::notePassphraseChange(const std::optional<CryptoRecord>& own,
+                                      const std::optional<CryptoRecord>& taken) {
+    constexpr CryptoRecord::Which passphrase = CryptoRecord::Which::passphrase;
+    if (!own || !taken || !own->isUsable() || !taken->isUsable() || !taken->rewrapOf(*own)) return;
+    if (taken->wrapped(passphrase) == own->wrapped(passphrase)) return;
+    setLastError(passphraseChangedError());
+    raise(Event::passphraseChangedElsewhere);
+}
+
 void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey) {
     const auto crypto = document.field("crypto");
     assign(crypto_.oldKey, std::move(heldKey), "oldKey");
@@ -224,9 +239,11 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
                 holdForSwitchOff();
                 return false;
             }
+            const std::optional<CryptoRecord> own = crypto_.record;
             assign(crypto_.record, std::move(record), "cryptoRecord");
             agreeToCloudRecord(document.fields);
             endHold();
+            notePassphraseChange(own, crypto_.record);
             return true;
         }
         endHold();

@@ -373,7 +373,10 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
     const bool whole = result.tooLarge.empty() && result.unreadable.empty();
     // The word that the record was written back stays until a read finds all well.
-    if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError()) setLastError(std::nullopt);
+    if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError() &&
+        lastError_ != passphraseChangedError()) {
+        setLastError(std::nullopt);
+    }
     if (result.recordRestored) setLastError(recordLostError());
     if (result.recordReplaced) {
         setLastError(recordReplacedError());

@@ -191,6 +191,7 @@ SyncEngine::RecordVerdict SyncEngine::takeRecordAtStart(const RemoteDocument& do
         record && deviceKey && JS::truthy(crypto) && last && last->isUsable()) {
         verdict = judgeRecord(*crypto, *fields, *deviceKey, *last, store_->baseCrypto());
         if (verdict == RecordVerdict::keepOwn) record = last;  // the first flush writes it back
+        if (verdict == RecordVerdict::take) notePassphraseChange(last, record);
     }
     assign(crypto_.record, std::move(record), "cryptoRecord");
     return verdict;

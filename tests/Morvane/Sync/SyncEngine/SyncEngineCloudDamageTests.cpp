@@ -152,6 +152,45 @@ TEST(SyncEngineCloudDamage, OneFieldThatDoesNotOpenLeavesTheOthersSyncing) {
     }
 }
 
+// The key record's passphrase copy replaced, its salt and recovery copy kept: the same key
+// rewrapped, as a passphrase change elsewhere leaves it, and as anyone holding the account's token
+// can forge it. Taken, never silently: an event and a line the student sees, which stays through
+// the flush that follows; setting the passphrase again here puts a copy the student knows back.
+TEST(SyncEngineCloudDamage, APassphraseCopyReplacedElsewhereIsTakenAndSaid) {
+    const CryptoRecord rewrapped = sealing().record.rewrapped("someone else's", sealing().masterKey);
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "at a restart" : "while running");
+        Synced t(true);
+        t.device.engine->setKeyIterations(1);
+        t.cloud->setField("crypto", rewrapped.json());
+        if (restart) {
+            t.device.reopen();
+            ASSERT_EQ(t.device.startAndLoad(), LoadResult::ok);
+            t.device.engine->setKeyIterations(1);
+        } else {
+            t.poll();
+        }
+        t.loop.advance(1s);
+        EXPECT_EQ(std::count(t.device.events.begin(), t.device.events.end(), Event::passphraseChangedElsewhere), 1);
+        EXPECT_NE(t.lastError().find("the passphrase was changed on another device"), std::string::npos)
+            << t.lastError();
+        ASSERT_TRUE(t.device.peer().cryptoRecord());
+        EXPECT_TRUE(*t.device.peer().cryptoRecord() == rewrapped);
+        EXPECT_TRUE(t.device.engine->isEncrypted());
+        EXPECT_EQ(t.cloudField("assignments"), kTwo);
+        EXPECT_TRUE(PlannerCrypto::isEncrypted(*t.cloud->document().fields.at("assignments").stringValue()));
+
+        runTask(t.loop, t.device.engine->changePassphrase("correct horse"));
+        t.loop.advance(1s);
+        const std::optional<CryptoRecord> cloud = CryptoRecord::from(t.cloud->document().fields.at("crypto"));
+        ASSERT_TRUE(cloud);
+        EXPECT_EQ(cloud->unlock("correct horse", CryptoRecord::Which::passphrase), sealing().masterKey);
+        EXPECT_EQ(std::count(t.device.events.begin(), t.device.events.end(), Event::passphraseChangedElsewhere), 1)
+            << "its own change is no news";
+        EXPECT_EQ(t.device.engine->status(), Status::synced);
+    }
+}
+
 // Every field sealed under a key of another writer's, with a record of its own: the device that
 // still holds its key is first offered to put its own record and its own sealed planner back, as
 // it does over a foreign record that seals nothing; that restore sends nothing plain, keeps what

@@ -552,6 +552,51 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
     }
 }
 
+// Another writer copies the key record, keeps its salt and recovery copy and replaces the
+// passphrase copy, alone or with the assignments' field deleted too. The device takes it and says
+// so; the planner stays sealed and whole in the cloud; the recovery code still opens it on a new
+// device, and once the student sets the passphrase again on the device, so does the passphrase.
+TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain) {
+    for (const bool fieldDeleted : {false, true}) {
+        SCOPED_TRACE(fieldDeleted ? "with the assignments deleted" : "alone");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "rewrapped");
+        Phone& a = account.a;
+        const CryptoRecord forged = CryptoRecord::from(account.record)->rewrapped("forger's passphrase", *account.key);
+        FieldWrites writes{{"crypto", FieldWrite::value(forged.json())}};
+        if (fieldDeleted) writes.emplace("assignments", FieldWrite::deleteField());
+        runTask(loop, account.forger->patch(writes));
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::passphraseChangedElsewhere), 1);
+        EXPECT_TRUE(says(*a.engine, "the passphrase was changed on another device")) << a.state();
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(cloud.fields.at("crypto") == forged.json());
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(a.quiet()) << a.state();
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        ASSERT_EQ(b.open(), LoadResult::locked);
+        EXPECT_EQ(unlockFailure(loop, *b.engine, "first passphrase"), SyncEngine::UnlockError::wrongSecret);
+        EXPECT_EQ(unlockFailure(loop, *b.engine, account.recoveryCode, true), std::nullopt);
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+
+        runTask(loop, a.engine->changePassphrase("first passphrase"));
+        loop.advance(3s);
+        EXPECT_TRUE(a.quiet()) << a.state();
+        Phone c(loop, "C");
+        c.signIn(runTask(loop, c.patientAuth.signIn(account.email, "secret-1")));
+        ASSERT_EQ(c.open(), LoadResult::locked);
+        EXPECT_EQ(unlockFailure(loop, *c.engine, "first passphrase"), std::nullopt);
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(c.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(c.quiet()) << c.state();
+    }
+}
+
 // Another writer seals every field under a key of its own, with its record. The device that
 // still holds its key is offered first to put its own record and planner back; that sends nothing
 // plain, keeps the edit made meanwhile, and the student's passphrase and recovery code open the
