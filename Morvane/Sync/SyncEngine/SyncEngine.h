@@ -62,8 +62,8 @@ public:
         // its own back, so the student's passphrase and recovery code still open the planner.
         keyRecordReplaced,
         // The cloud's planner is sealed under another key now: this device keeps its planner
-        // readable and uploads nothing until its student unlocks with the new passphrase or
-        // turns encryption off here.
+        // readable and uploads nothing until its student puts this device's encryption back
+        // (restoreOwnEncryption), unlocks with the new passphrase or turns encryption off here.
         encryptionChangedElsewhere,
         // The cloud's key record is this device's with another passphrase copy: the same key,
         // rewrapped elsewhere. Taken, and said, since only the student's other device or someone

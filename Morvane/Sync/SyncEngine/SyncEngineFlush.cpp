@@ -103,8 +103,6 @@ void SyncEngine::showUnreadable(const std::vector<std::string>& keys) {
     applyFailure(std::make_exception_ptr(unreadableError(keys)), true);
 }
 
-namespace {}  // namespace
-
 void SyncEngine::holdBackOversized(const RemoteDocument& document, Flush& flush) const {
     using namespace DocumentLimits;
     // The document as the commit would leave it, counted as the service counts it.
