@@ -62,9 +62,13 @@ public:
         // its own back, so the student's passphrase and recovery code still open the planner.
         keyRecordReplaced,
         // The cloud's planner is sealed under another key now: this device keeps its planner
-        // readable and uploads nothing until its student unlocks with the new passphrase or
-        // turns encryption off here.
-        encryptionChangedElsewhere
+        // readable and uploads nothing until its student puts this device's encryption back
+        // (restoreOwnEncryption), unlocks with the new passphrase or turns encryption off here.
+        encryptionChangedElsewhere,
+        // The cloud's key record is this device's with another passphrase copy: the same key,
+        // rewrapped elsewhere. Taken, and said, since only the student's other device or someone
+        // holding the account's token writes one, and this device cannot tell which.
+        passphraseChangedElsewhere
     };
 
     // Thrown by unlock and changePassphrase.
@@ -174,6 +178,11 @@ public:
     // True when encryption is off in the cloud and here; never throws. The one way to go on
     // syncing after encryptionOffElsewhere: what the cloud now holds is then merged and sent plain.
     [[nodiscard]] Task<bool> disableEncryption();
+    // Puts this device's key record and its own sealed copy of every part back over the cloud's,
+    // where the cloud was sealed under another key (encryptionChangedElsewhere) or holds parts
+    // this device cannot open: the student's passphrase and recovery code open the planner again,
+    // and nothing goes up plain. True once the cloud holds it; never throws.
+    [[nodiscard]] Task<bool> restoreOwnEncryption();
     void forgetDevice();
     // The derivation rounds of new key records (tests lower it).
     void setKeyIterations(std::uint32_t iterations) { crypto_.keyIterations = iterations; }
@@ -235,6 +244,9 @@ private:
         // Keys held back because the service would refuse them (a field or the document too
         // large), in document order: not written, their bases and values left as they were.
         std::vector<std::string> tooLarge;
+        // Keys whose sealed field does not open under a key the other fields prove, in document
+        // order: this device's copy stays here and nothing goes over the field.
+        std::vector<std::string> unreadable;
         // The cloud had lost its key record while fields were still sealed: this flush wrote it back.
         bool recordRestored = false;
         // The cloud held a usable record that does not seal this planner's key: written over.
@@ -280,9 +292,13 @@ private:
     LoadResult resumeWithPending(const std::unordered_map<std::string, JSONValue>* fields);
     // The cache as edited since the boot snapshot was taken, when it was.
     [[nodiscard]] std::optional<PlannerData> editedSinceBoot() const;
+    // The keys of a first read taken as last agreed and written again: the unvouched ones, and
+    // those whose field the cloud lost.
+    [[nodiscard]] std::vector<std::string> agreedOnlyKeys(
+        const std::unordered_map<std::string, JSONValue>& fields) const;
     // The first read taken in, merged with what was edited since the cache was loaded.
     LoadResult takeFirstRead(const RemoteDocument& document, RecordVerdict verdict,
-                             const std::vector<std::string>& unvouched);
+                             const std::vector<std::string>& agreedOnly);
     // The key record and key the last sync left: the stored crypto base, or the record made here
     // and not sent yet, with this device's key.
     void keysFromStore(const std::optional<SymmetricKey>& deviceKey);
@@ -307,6 +323,8 @@ private:
     // Applying changes.
     // Merges a fetched copy into the document now, key by key.
     void applyRemote(const RemoteDocument& document);
+    // Whether the cloud's copy lacks a key this device holds and last agreed on.
+    [[nodiscard]] bool lostFromCloud(std::string_view key) const;
     // The copy's key record as a stable text when it is this device's; otherwise none, and a
     // flush is asked for to settle it.
     std::optional<std::string> agreedKeyRecord(const RemoteDocument& document);
@@ -335,9 +353,9 @@ private:
                                                    const SymmetricKey& key, const CryptoRecord& own,
                                                    const std::optional<std::string>& agreedCrypto);
     [[nodiscard]] static CloudError recordReplacedError();
-    // Some field is sealed under no key this device holds.
-    [[nodiscard]] static CloudError unreadableError();
-    void showUnreadable();
+    // These keys' fields are sealed under no key this device holds.
+    [[nodiscard]] static CloudError unreadableError(const std::vector<std::string>& keys);
+    void showUnreadable(const std::vector<std::string>& keys);
     // Sealed under another key: keeps the planner readable and its edits saved, uploads nothing and
     // says so, until an unlock with the new passphrase or a switch-off here.
     void holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey);
@@ -345,6 +363,9 @@ private:
     // Keeps the document for an unlock and stops saving, flushing and reading until then.
     void lockMidRun(const RemoteDocument& document);
     [[nodiscard]] static CloudError changedElsewhereError();
+    // Tells the student when `taken`, put in force over `own`, carries another passphrase copy.
+    void notePassphraseChange(const std::optional<CryptoRecord>& own, const std::optional<CryptoRecord>& taken);
+    [[nodiscard]] static CloudError passphraseChangedError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
     // The engine's bases, or at start-up the stored ones.
@@ -376,6 +397,9 @@ private:
     [[nodiscard]] Task<void> afterUnlock();
     static Task<void> applyKept(std::weak_ptr<SyncEngine> weak, RemoteDocument document);
     static Task<bool> flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, SymmetricKey key);
+    static Task<bool> flushRestoringOwn(std::weak_ptr<SyncEngine> weak, SymmetricKey key, CryptoRecord own);
+    // After the cloud took this device's record back: a hold for another key ends.
+    void endRestoredHold();
     void settleInDoubt(const RemoteDocument& document);
     // The key record this device made and the cloud has not taken yet, kept on disk.
     void keepUnsentRecord();
@@ -420,13 +444,18 @@ private:
     [[nodiscard]] Flush mergeForFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
                                       const std::optional<SymmetricKey>& writeKey, const FlushRecords& records,
                                       bool dropCrypto) const;
+    // What a flush does with a sealed field its read key does not open: the cloud's key record
+    // changed (the flush ends), the field is left as it is when the key opens others, or the local
+    // copy goes over it.
+    enum class Unopened { abort, keepWhereKeyOpensOthers, overwrite };
     // A key's cloud value as the merge takes it: the base where the field is unchanged (and the
-    // key not in noBase) or unvouched, else the field opened; none where this device cannot open it.
+    // key not in noBase) or unvouched, else the field opened; none where this device cannot open
+    // it, and then `unknown` when the field is to be left as it is.
     [[nodiscard]] std::optional<JSONValue> remoteForFlush(const RemoteDocument& document,
                                                           OptionalRef<const JSONValue> field, const Base* base,
                                                           bool noBase, bool unvouched,
-                                                          const std::optional<SymmetricKey>& readKey,
-                                                          bool overNewKey) const;
+                                                          const std::optional<SymmetricKey>& readKey, Unopened unopened,
+                                                          bool& unknown) const;
     void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
@@ -539,6 +568,8 @@ private:
         bool offElsewhere = false;
         // Held by holdForNewKey; oldKey is then the key this device last synced with.
         bool changedElsewhere = false;
+        // While restoreOwnEncryption's flush runs: what does not open is written over.
+        bool restoring = false;
         std::uint32_t keyIterations = PlannerCrypto::defaultIterations;
     } crypto_;
 

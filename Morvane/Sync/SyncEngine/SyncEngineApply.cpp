@@ -93,21 +93,27 @@ CloudError SyncEngine::recordReplacedError() {
                               "its data: encryption stays on and this device writes its own record back.");
 }
 
-CloudError SyncEngine::unreadableError() {
-    return CloudError::server(0,
-                              "Part of your synced planner couldn't be opened with this device's key. This device "
-                              "keeps its own copy of it and uploads nothing over it.");
-}
-
-void SyncEngine::showUnreadable() {
-    applyFailure(std::make_exception_ptr(unreadableError()), true);
-}
-
 CloudError SyncEngine::changedElsewhereError() {
     return CloudError::server(0,
                               "The encryption of your synced planner was changed elsewhere, and your passphrase no "
-                              "longer opens it. This device keeps your planner and uploads nothing: unlock with the "
-                              "new passphrase, or turn encryption off here.");
+                              "longer opens it. This device keeps your planner and uploads nothing: put this "
+                              "device's encryption back in the cloud, so that your passphrase and recovery code open "
+                              "it again, or unlock with the new passphrase if you changed it on another device.");
+}
+
+CloudError SyncEngine::passphraseChangedError() {
+    return CloudError::server(0,
+                              "Encryption: the passphrase was changed on another device. Use the new one to open your "
+                              "planner on a new device; if you did not change it, set your passphrase again here.");
+}
+
+void SyncEngine::notePassphraseChange(const std::optional<CryptoRecord>& own,
+                                      const std::optional<CryptoRecord>& taken) {
+    constexpr CryptoRecord::Which passphrase = CryptoRecord::Which::passphrase;
+    if (!own || !taken || !own->isUsable() || !taken->isUsable() || !taken->rewrapOf(*own)) return;
+    if (taken->wrapped(passphrase) == own->wrapped(passphrase)) return;
+    setLastError(passphraseChangedError());
+    raise(Event::passphraseChangedElsewhere);
 }
 
 void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey) {
@@ -233,9 +239,11 @@ bool SyncEngine::handleCrypto(const RemoteDocument& document) {
                 holdForSwitchOff();
                 return false;
             }
+            const std::optional<CryptoRecord> own = crypto_.record;
             assign(crypto_.record, std::move(record), "cryptoRecord");
             agreeToCloudRecord(document.fields);
             endHold();
+            notePassphraseChange(own, crypto_.record);
             return true;
         }
         endHold();

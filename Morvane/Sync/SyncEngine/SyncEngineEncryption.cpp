@@ -223,6 +223,48 @@ Task<bool> SyncEngine::flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, Symme
     co_return co_await std::move(flushing);
 }
 
+Task<bool> SyncEngine::restoreOwnEncryption() {
+    // The key and record this device last synced with: in force, or kept by a hold for another key.
+    const std::optional<SymmetricKey> key = crypto_.changedElsewhere ? crypto_.oldKey : crypto_.masterKey;
+    const std::optional<CryptoRecord> own = crypto_.changedElsewhere ? storedRecord() : crypto_.record;
+    if (!key || !own || !own->isUsable() || crypto_.offElsewhere) co_return false;
+    std::weak_ptr<SyncEngine> weak = weak_from_this();
+    Task<bool> flushing =
+        exclusiveResult<bool>([weak, key = *key, own = *own] { return flushRestoringOwn(weak, key, own); });
+    co_return co_await std::move(flushing);
+}
+
+Task<bool> SyncEngine::flushRestoringOwn(std::weak_ptr<SyncEngine> weak, SymmetricKey key, CryptoRecord own) {
+    const std::shared_ptr<SyncEngine> engine = weak.lock();
+    if (!engine) co_return false;
+    Crypto& crypto = engine->crypto_;
+    const std::optional<SymmetricKey> heldKey = crypto.masterKey;
+    const std::optional<CryptoRecord> heldRecord = crypto.record;
+    const std::string ownText = syncStable(own.json());
+    engine->assign(crypto.masterKey, std::optional<SymmetricKey>(key), "masterKey");
+    engine->assign(crypto.record, std::optional<CryptoRecord>(std::move(own)), "cryptoRecord");
+    crypto.restoring = true;
+    Task<bool> flushing = engine->flushNow(false, key);
+    const bool whole = co_await std::move(flushing);
+    crypto.restoring = false;
+    // A commit that landed with a part held back (too large) still put the record back.
+    if (engine->base_.baseCrypto == ownText) {
+        engine->endRestoredHold();
+        co_return whole;
+    }
+    engine->assign(crypto.masterKey, heldKey, "masterKey");
+    engine->assign(crypto.record, heldRecord, "cryptoRecord");
+    co_return false;
+}
+
+void SyncEngine::endRestoredHold() {
+    if (!crypto_.changedElsewhere) return;
+    endNewKeyHold();
+    clear(crypto_.lockedDoc, "lockedDoc");
+    assign(crypto_.lockedMid, false, "lockedMid");
+    assign(life_.ready, true, "ready");
+}
+
 void SyncEngine::forgetDevice() {
     store_->clearDeviceKey();
 }

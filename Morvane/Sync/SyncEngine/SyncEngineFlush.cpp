@@ -65,17 +65,43 @@ std::string_view partName(std::string_view key) {
     return key;
 }
 
+// "assignments, calendar events"
+std::string partNames(const std::vector<std::string>& keys) {
+    std::string names;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) names += ", ";
+        names += partName(keys[i]);
+    }
+    return names;
+}
+
 // "Too large to sync: assignments, calendar events."
 CloudError tooLargeError(const std::vector<std::string>& keys) {
-    std::string message = "Too large to sync: ";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (i > 0) message += ", ";
-        message += partName(keys[i]);
-    }
-    return CloudError::server(0, message + ".");
+    return CloudError::server(0, "Too large to sync: " + partNames(keys) + ".");
+}
+
+// What a flush that held keys back says: each reason, in one message.
+CloudError heldBackError(const std::vector<std::string>& tooLarge, const std::vector<std::string>& unreadable,
+                         const CloudError& unreadableError) {
+    if (unreadable.empty()) return tooLargeError(tooLarge);
+    if (tooLarge.empty()) return unreadableError;
+    return CloudError::server(0, std::string(tooLargeError(tooLarge).what()) + " " + unreadableError.what());
 }
 
 }  // namespace
+
+CloudError SyncEngine::unreadableError(const std::vector<std::string>& keys) {
+    const std::string what = keys.empty() ? "Part of your synced planner" : "Your synced " + partNames(keys);
+    return CloudError::server(0, what +
+                                     " couldn't be opened with this device's key. This device keeps its own copy and "
+                                     "uploads nothing over it; the rest of your planner goes on syncing. To end this, "
+                                     "put this device's copy back in its place: what the cloud holds there can't be "
+                                     "opened with your passphrase either.");
+}
+
+void SyncEngine::showUnreadable(const std::vector<std::string>& keys) {
+    applyFailure(std::make_exception_ptr(unreadableError(keys)), true);
+}
 
 void SyncEngine::holdBackOversized(const RemoteDocument& document, Flush& flush) const {
     using namespace DocumentLimits;
@@ -153,7 +179,7 @@ SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document
     records.remoteText = syncStable(records.remote ? *records.remote : JSONValue());
     records.localText = syncStable(crypto_.record ? crypto_.record->json() : JSONValue());
     records.garbled = document.exists && overwritesCloudRecord(document.fields);
-    records.overNewKey = dropCrypto && crypto_.changedElsewhere;
+    records.overNewKey = (dropCrypto && crypto_.changedElsewhere) || crypto_.restoring;
     if (!document.exists) return records;
     const bool baseIsRemote = base_.baseCrypto && *base_.baseCrypto == records.remoteText;
     const bool remoteOn = JS::truthy(records.remote);
@@ -161,14 +187,15 @@ SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document
     // Switching off here over a record already gone elsewhere: the student said so on this device.
     const bool changed = dropCrypto ? !baseIsRemote && remoteOn && !(records.overNewKey && !differs)
                                     : (remoteOn && !crypto_.masterKey) || (crypto_.masterKey && !crypto_.record) ||
-                                          (differs && !baseIsRemote && !records.garbled);
+                                          (differs && !baseIsRemote && !records.garbled && !crypto_.restoring);
     if (changed || (!dropCrypto && turnedOffElsewhere(document.fields))) throw FlushAbort::cryptoChanged(document);
     return records;
 }
 
 std::optional<JSONValue> SyncEngine::remoteForFlush(const RemoteDocument& document, OptionalRef<const JSONValue> field,
                                                     const Base* base, bool noBase, bool unvouched,
-                                                    const std::optional<SymmetricKey>& readKey, bool overNewKey) const {
+                                                    const std::optional<SymmetricKey>& readKey, Unopened unopened,
+                                                    bool& unknown) const {
     const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
     if (base && unvouched) return base->val;
     // Unchanged since last agreed: neither opened nor parsed.
@@ -177,9 +204,16 @@ std::optional<JSONValue> SyncEngine::remoteForFlush(const RemoteDocument& docume
     try {
         return SyncFields::decode(field, readKey);
     } catch (const SyncFields::UnreadableEnvelope&) {
-        // Unknown to this device: the local copy goes over it only by the student's switch-off.
-        if (!overNewKey) throw FlushAbort::cryptoChanged(document);
-        return std::nullopt;
+        // Unknown to this device: the local copy goes over it only by the student's say-so. Beside
+        // fields the key opens, it is one spoilt field, and the others go on syncing; a switch-off
+        // never leaves it sealed behind the record it deletes.
+        if (unopened == Unopened::overwrite) return std::nullopt;
+        if (unopened == Unopened::keepWhereKeyOpensOthers && readKey &&
+            SyncFields::opensSome(document.fields, *readKey)) {
+            unknown = true;
+            return std::nullopt;
+        }
+        throw FlushAbort::cryptoChanged(document);
     }
 }
 
@@ -189,6 +223,9 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
     // What a writer without the key unsealed is neither merged in nor left plain.
     const std::vector<std::string> unvouched =
         document.exists && !dropCrypto ? unvouchedKeys(document.fields, agreedTexts()) : std::vector<std::string>();
+    const Unopened unopened = records.overNewKey ? Unopened::overwrite
+                              : dropCrypto       ? Unopened::abort
+                                                 : Unopened::keepWhereKeyOpensOthers;
     Flush flush;
     FlushResult& result = flush.result;
     std::vector<std::string> plain;
@@ -206,8 +243,15 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
         std::optional<Base> fresh;
         const bool inNoBase = base_.noBase.contains(name);
         const bool isUnvouched = std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end();
+        bool unknown = false;
         const std::optional<JSONValue> remote =
-            remoteForFlush(document, rawField, base, inNoBase, isUnvouched, readKey, records.overNewKey);
+            remoteForFlush(document, rawField, base, inNoBase, isUnvouched, readKey, unopened, unknown);
+        if (unknown) {
+            if (key == "settings") plain = SyncFields::plainKeys(data_[key]);
+            result.rawFields.emplace(name, *rawField);
+            result.unreadable.push_back(name);
+            continue;
+        }
         const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
         if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote}) : nullptr;
 
@@ -272,7 +316,7 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
 
 Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> readKey) {
     saveLocally(false, false);  // what a failed save left unwritten goes first
-    const bool overNewKey = dropCrypto && crypto_.changedElsewhere;
+    const bool overNewKey = (dropCrypto || crypto_.restoring) && crypto_.changedElsewhere;
     if ((!overNewKey && (!life_.ready || isLocked())) || life_.suspended) co_return false;
     const std::optional<SymmetricKey> read = readKey ? readKey : crypto_.masterKey;
     const std::optional<SymmetricKey> write = dropCrypto ? std::nullopt : crypto_.masterKey;
@@ -325,9 +369,12 @@ Task<bool> SyncEngine::flushNow(bool dropCrypto, std::optional<SymmetricKey> rea
 
 bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
-    const bool whole = result.tooLarge.empty();
+    const bool whole = result.tooLarge.empty() && result.unreadable.empty();
     // The word that the record was written back stays until a read finds all well.
-    if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError()) setLastError(std::nullopt);
+    if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError() &&
+        lastError_ != passphraseChangedError()) {
+        setLastError(std::nullopt);
+    }
     if (result.recordRestored) setLastError(recordLostError());
     if (result.recordReplaced) {
         setLastError(recordReplacedError());
@@ -358,8 +405,12 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     assign(base_.noBase, std::unordered_set<std::string>(), "noBase");
     if (!changed.empty()) afterApply(changed, true);
     // A key held back stays pending and named until it changes: nothing retries it on its own,
-    // since the same body would only be refused again.
-    if (!whole) applyFailure(std::make_exception_ptr(tooLargeError(result.tooLarge)), true);
+    // since the same body would only be refused again, and a field that does not open stays so.
+    if (!whole) {
+        applyFailure(std::make_exception_ptr(
+                         heldBackError(result.tooLarge, result.unreadable, unreadableError(result.unreadable))),
+                     true);
+    }
     if (rebased) {
         requestFlush();
         return whole;
@@ -492,13 +543,13 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
             accountGone();
             return;
         }
-        if (dropCrypto) return;
+        if (dropCrypto || crypto_.restoring) return;
         ++flush_.cryptoAborts;
         if (!handleCrypto(std::get<FlushAbort::CryptoChanged>(abort.value()).document)) return;
         // A key that opens the first sealed field but not a later one would otherwise send
         // the flush round again at once, forever: the second time in a row waits instead.
         if (flush_.cryptoAborts >= 2) {
-            showUnreadable();
+            showUnreadable({});
             scheduleRetry();
             return;
         }
@@ -507,7 +558,7 @@ void SyncEngine::flushFailed(std::exception_ptr failure, bool dropCrypto) {
     } catch (...) {}
     flush_.cryptoAborts = 0;
     applyFailure(failure, true);
-    if (!dropCrypto) scheduleRetry();
+    if (!dropCrypto && !crypto_.restoring) scheduleRetry();
 }
 
 }  // namespace morvane

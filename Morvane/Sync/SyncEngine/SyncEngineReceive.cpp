@@ -92,10 +92,15 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
         std::optional<JSONValue> base, local, remote;
     };
     std::optional<PlanVersions> plan;
+    bool lost = false;
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);
         const auto remote = document.field(key);
-        if (!remote || std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end()) continue;
+        if (!remote) {
+            lost |= lostFromCloud(key);
+            continue;
+        }
+        if (std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end()) continue;
         std::optional<Base> base;
         if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
         const bool inNoBase = base_.noBase.contains(name);
@@ -139,7 +144,19 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     }
     setBaseCrypto(*remoteCrypto);
     if (!changed.empty()) afterApply(changed, false);
-    if (needFlush) requestFlush();
+    if (lost) {
+        // Unsent until it is back: a restart writes it too, and nothing says "synced" meanwhile.
+        saveLocally(false, true);
+        setStatus(Status::syncing);
+    }
+    if (needFlush || lost) requestFlush();
+}
+
+bool SyncEngine::lostFromCloud(std::string_view key) const {
+    // What this device holds of a key it has agreed on, with the cloud's field gone: a copy that
+    // lacks it is the cloud losing it, never the student deleting it, so the flush writes it back.
+    const auto base = base_.bases.find(std::string(key));
+    return base != base_.bases.end() && !base_.noBase.contains(base->first) && data_[key].has_value();
 }
 
 Task<void> SyncEngine::poll() {

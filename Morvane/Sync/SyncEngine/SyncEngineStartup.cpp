@@ -1,6 +1,8 @@
 // Start-up: the document from the cache at once, then one read of the cloud decides whether
 // the account is usable, locked, gone, empty or unreachable.
 
+#include <algorithm>
+
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
@@ -111,12 +113,21 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     takeUnsentRecord(document, deviceKey);
     if (!takeKeyAtStart(document, deviceKey)) co_return LoadResult::locked;
     if (heldOffElsewhere(document)) co_return LoadResult::error;
-    // What a writer without the key unsealed is read as it was last agreed, and sealed again.
-    const std::vector<std::string> unvouched =
-        fields ? unvouchedKeys(*fields, storedTexts()) : std::vector<std::string>();
+    // What a writer without the key unsealed, and what the cloud lost, is read as it was last
+    // agreed and written again.
+    const std::vector<std::string> agreedOnly = fields ? agreedOnlyKeys(*fields) : std::vector<std::string>();
     if (life_.pendingAtStart) co_return resumeWithPending(fields);
     forgetPlainDeviceKey();
-    co_return takeFirstRead(document, verdict, unvouched);
+    co_return takeFirstRead(document, verdict, agreedOnly);
+}
+
+std::vector<std::string> SyncEngine::agreedOnlyKeys(const Fields& fields) const {
+    std::vector<std::string> keys = unvouchedKeys(fields, storedTexts());
+    for (std::string_view key : PlannerData::keys) {
+        if (JS::truthy(fieldIn(fields, key))) continue;
+        if (store_->base(key) && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
+    }
+    return keys;
 }
 
 SyncEngine::LoadStart SyncEngine::beginLoad() {
@@ -180,6 +191,7 @@ SyncEngine::RecordVerdict SyncEngine::takeRecordAtStart(const RemoteDocument& do
         record && deviceKey && JS::truthy(crypto) && last && last->isUsable()) {
         verdict = judgeRecord(*crypto, *fields, *deviceKey, *last, store_->baseCrypto());
         if (verdict == RecordVerdict::keepOwn) record = last;  // the first flush writes it back
+        if (verdict == RecordVerdict::take) notePassphraseChange(last, record);
     }
     assign(crypto_.record, std::move(record), "cryptoRecord");
     return verdict;
@@ -282,7 +294,7 @@ std::optional<PlannerData> SyncEngine::editedSinceBoot() const {
 }
 
 SyncEngine::LoadResult SyncEngine::takeFirstRead(const RemoteDocument& document, RecordVerdict verdict,
-                                                 const std::vector<std::string>& unvouched) {
+                                                 const std::vector<std::string>& agreedOnly) {
     std::optional<PlannerData> local = editedSinceBoot();
     data_ = PlannerData();
     dataChanged();
@@ -302,13 +314,13 @@ SyncEngine::LoadResult SyncEngine::takeFirstRead(const RemoteDocument& document,
     std::optional<Boot> boot;
     if (local) boot = Boot{*life_.bootSnap, std::move(*local)};
     const PlannerData* kept = life_.bootSnap ? &*life_.bootSnap : nullptr;
-    if (unvouched.empty()) {
+    if (agreedOnly.empty()) {
         (void)applyRemoteDoc(document.fields, boot, kept);
         if (verdict == RecordVerdict::keepOwn) requestFlush();
         return LoadResult::ok;
     }
     Fields agreed = document.fields;
-    for (const std::string& key : unvouched) agreed.insert_or_assign(key, JSONValue(*store_->base(key)));
+    for (const std::string& key : agreedOnly) agreed.insert_or_assign(key, JSONValue(*store_->base(key)));
     (void)applyRemoteDoc(agreed, boot, kept);
     saveLocally(false, true);
     requestFlush();
@@ -420,7 +432,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
     saveLocally(true, pending || !unknown.empty());
     markReady();
     setStatus(Status::synced);
-    if (!unknown.empty()) showUnreadable();
+    if (!unknown.empty()) showUnreadable(unknown);
     return unknown;
 }
 

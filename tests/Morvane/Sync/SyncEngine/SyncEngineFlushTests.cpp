@@ -433,32 +433,33 @@ TEST(SyncEngineFaults, ALostAcknowledgementWithAnEditSinceIsRebasedOntoWhatLande
     EXPECT_EQ(device.engine->status(), Status::synced);
 }
 
-// A key that opens the first sealed field but not a later one would send the flush round
-// again at once, forever; the second time in a row it waits with an error instead.
+// A key that opens the first sealed field but not a later one once sent the flush round again at
+// once, forever, and then stopped every upload. Each flush now sends what opens, leaves the field
+// it cannot open as it is, and waits for the next change; the error stays.
 TEST(SyncEngineFaults, AnEnvelopeThatNeverOpensDoesNotLoopTheFlush) {
     EngineRig rig;
     Device device(rig.loop, rig.cloud);
-    rig.cloud->setFields({{"crypto", sealing().record.json()},
-                          {"classes", sealed("[]")},
-                          {"assignments", sealed("[]", SymmetricKey::generate())}});
+    const JSONValue spoilt = sealed("[]", SymmetricKey::generate());
+    rig.cloud->setFields({{"crypto", sealing().record.json()}, {"classes", sealed("[]")}, {"assignments", spoilt}});
     device.store->saveDeviceKey(sealing().masterKey);
     ASSERT_EQ(device.startAndLoad(), LoadResult::ok);
-    // Start-up shows the field it cannot open at once, and its flush tries twice in a row.
+    // Start-up shows the field it cannot open at once, and flushes once.
     EXPECT_EQ(device.engine->status(), Status::error);
     rig.loop.advance(1s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 3u);
+    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
     rig.cloud->clearLog();
     device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":1})")); });
     rig.loop.advance(500ms);
     EXPECT_EQ(rig.cloud->count(Op::get), 1u);
-    EXPECT_EQ(rig.cloud->count(Op::commit), 0u);
+    ASSERT_EQ(rig.cloud->count(Op::commit), 1u);
+    EXPECT_FALSE(rig.cloud->lastWrites(Op::commit).contains("assignments"));
+    EXPECT_EQ(openedField(rig.cloud->document(), "notes", sealing().masterKey), R"({"n":1})");
+    EXPECT_TRUE(rig.cloud->document().fields.at("assignments") == spoilt);
     EXPECT_EQ(device.engine->status(), Status::error);
     ASSERT_TRUE(device.engine->lastError());
     EXPECT_TRUE(device.engine->lastError()->is<CloudError::Server>());
-    rig.loop.advance(10s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 2u);
-    rig.loop.advance(19s);
-    EXPECT_EQ(rig.cloud->count(Op::get), 2u) << "the retry delay doubles";
+    rig.loop.advance(30s);
+    EXPECT_EQ(rig.cloud->count(Op::get), 1u) << "nothing sent round again";
     EXPECT_TRUE(device.engine->hasUnsentChanges());
 }
 

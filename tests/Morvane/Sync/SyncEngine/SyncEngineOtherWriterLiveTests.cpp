@@ -154,10 +154,11 @@ TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwit
     EXPECT_EQ(assignments->arrayValue()->size(), 4u);
 }
 
-// An account whose planner device A synced encrypted, with two assignments, and a writer that
-// holds the account's token and nothing more.
+// An account whose planner device A synced encrypted (or plain), with two assignments, and a
+// writer that holds the account's token and nothing more.
 struct EncryptedAccount {
-    explicit EncryptedAccount(MainLoop& loop, const std::string& name) : loop(loop), a(loop, "A") {
+    explicit EncryptedAccount(MainLoop& loop, const std::string& name, bool encrypted = true)
+        : loop(loop), a(loop, "A") {
         email = testsupport::freshEmail(name);
         a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
         forger = std::make_unique<FirestoreREST>(
@@ -167,6 +168,10 @@ struct EncryptedAccount {
         addAssignment();
         addAssignment();
         loop.advance(3s);
+        if (!encrypted) {
+            EXPECT_TRUE(a.quiet()) << a.state();
+            return;
+        }
         recoveryCode = runTask(loop, a.engine->setUpEncryption("first passphrase"));
         loop.advance(3s);
         EXPECT_TRUE(a.quiet()) << a.state();
@@ -248,6 +253,53 @@ bool says(const SyncEngine& engine, std::string_view words) {
     return engine.lastError() && std::string(engine.lastError()->what()).find(words) != std::string::npos;
 }
 
+// Another writer deletes the assignments' field and nothing else while device A runs: A's next
+// poll writes it back from A's copy, and A says "synced" only once the cloud holds it again. A new
+// device of the student's then opens every assignment, and its own one goes up beside them.
+TEST(SyncEngineLive, AFieldDeletedInTheCloudWhileADeviceRunsIsWrittenBackBeforeItSaysSynced) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "lost", encrypted);
+        Phone& a = account.a;
+        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        std::vector<Status> statuses;
+        a.engine->setObserver([&](std::string_view field) {
+            if (field == "status") statuses.push_back(a.engine->status());
+        });
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        a.engine->setObserver({});
+        EXPECT_EQ(statuses, (std::vector<Status>{Status::syncing, Status::synced}));
+        EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
+                  (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(a.quiet()) << a.state();
+        if (encrypted) expectSealedUnder(runTask(loop, account.forger->get()), *account.key);
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        if (encrypted) {
+            ASSERT_EQ(b.open(), LoadResult::locked);
+            runTask(loop, b.engine->unlock("first passphrase", false));
+        } else {
+            ASSERT_EQ(b.open(), LoadResult::ok);
+        }
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        b.engine->mutate([](PlannerData& data) {
+            JSONValue::Array list = arrayOf(data, "assignments");
+            list.emplace_back(JSONObject{{"id", "b1"}, {"title", "Lab report"}});
+            data.set("assignments", JSONValue(std::move(list)));
+        });
+        loop.advance(3s);
+        EXPECT_TRUE(b.quiet()) << b.state();
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "b1"}));
+        EXPECT_EQ(a.open(), LoadResult::ok);
+        EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "b1"}));
+    }
+}
+
 // Another writer spoils the assignments' field (the record and every other field stay) and the
 // program restarts before it deletes that field. The device keeps its assignments, shows why,
 // sends nothing over the field, and writes them back once it is gone.
@@ -307,6 +359,51 @@ TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBe
         loop.advance(3s);
         EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
         EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
+
+// Another writer replaces the settings' field with text sealed under a key of its own, the record
+// and every other field kept, while the device runs or before a restart. The device keeps its
+// settings and sends nothing over them, its new assignment still goes up, and it names the part.
+TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
+    const SymmetricKey foreignKey = SymmetricKey::generate();
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "at a restart" : "while running");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "spoilt");
+        Phone& a = account.a;
+        const JSONValue spoilt(PlannerCrypto::encryptField(R"({"theme":"forged"})", foreignKey));
+        runTask(loop, account.forger->patch({{"settings", FieldWrite::value(spoilt)}}));
+        if (restart) {
+            ASSERT_EQ(a.open(), LoadResult::ok);
+        } else {
+            runTask(loop, a.engine->poll());
+        }
+        loop.advance(3s);
+        account.addAssignment();
+        loop.advance(10min);
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(cloud.fields.at("settings") == spoilt) << "sent over the part it cannot open";
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
+        for (const auto& [name, field] : cloud.fields) {
+            if (name == "crypto" || name == "pushSubscriptions") continue;
+            EXPECT_TRUE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
+        }
+        EXPECT_EQ(a.engine->status(), Status::error);
+        EXPECT_TRUE(says(*a.engine, "Your synced settings couldn't be opened")) << a.state();
+        EXPECT_TRUE(says(*a.engine, "put this device's copy back")) << a.state();
+        EXPECT_EQ(textOf(*a.engine->data()["settings"], "encryption"), "on");
+
+        EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
+        loop.advance(3s);
+        const RemoteDocument restored = runTask(loop, account.forger->get());
+        expectSealedUnder(restored, *account.key);
+        const std::optional<JSONValue> settings =
+            SyncFields::open(*restored.fields.at("settings").stringValue(), account.key);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(textOf(*settings, "encryption"), "on");
+        EXPECT_TRUE(a.quiet()) << a.state();
     }
 }
 
@@ -452,6 +549,107 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
         EXPECT_EQ(a.engine->lastError(), std::nullopt);
         EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
         EXPECT_TRUE(b.quiet()) << b.state();
+    }
+}
+
+// Another writer copies the key record, keeps its salt and recovery copy and replaces the
+// passphrase copy, alone or with the assignments' field deleted too. The device takes it and says
+// so; the planner stays sealed and whole in the cloud; the recovery code still opens it on a new
+// device, and once the student sets the passphrase again on the device, so does the passphrase.
+TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain) {
+    for (const bool fieldDeleted : {false, true}) {
+        SCOPED_TRACE(fieldDeleted ? "with the assignments deleted" : "alone");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "rewrapped");
+        Phone& a = account.a;
+        const CryptoRecord forged = CryptoRecord::from(account.record)->rewrapped("forger's passphrase", *account.key);
+        FieldWrites writes{{"crypto", FieldWrite::value(forged.json())}};
+        if (fieldDeleted) writes.emplace("assignments", FieldWrite::deleteField());
+        runTask(loop, account.forger->patch(writes));
+        runTask(loop, a.engine->poll());
+        loop.advance(3s);
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::passphraseChangedElsewhere), 1);
+        EXPECT_TRUE(says(*a.engine, "the passphrase was changed on another device")) << a.state();
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(cloud.fields.at("crypto") == forged.json());
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(a.quiet()) << a.state();
+
+        Phone b(loop, "B");
+        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        ASSERT_EQ(b.open(), LoadResult::locked);
+        EXPECT_EQ(unlockFailure(loop, *b.engine, "first passphrase"), SyncEngine::UnlockError::wrongSecret);
+        EXPECT_EQ(unlockFailure(loop, *b.engine, account.recoveryCode, true), std::nullopt);
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+
+        runTask(loop, a.engine->changePassphrase("first passphrase"));
+        loop.advance(3s);
+        EXPECT_TRUE(a.quiet()) << a.state();
+        Phone c(loop, "C");
+        c.signIn(runTask(loop, c.patientAuth.signIn(account.email, "secret-1")));
+        ASSERT_EQ(c.open(), LoadResult::locked);
+        EXPECT_EQ(unlockFailure(loop, *c.engine, "first passphrase"), std::nullopt);
+        loop.advance(3s);
+        EXPECT_EQ(assignmentIds(c.engine->data()), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(c.quiet()) << c.state();
+    }
+}
+
+// Another writer seals every field under a key of its own, with its record. The device that
+// still holds its key is offered first to put its own record and planner back; that sends nothing
+// plain, keeps the edit made meanwhile, and the student's passphrase and recovery code open the
+// planner on a new device again.
+TEST(SyncEngineLive, APlannerResealedByAnotherWriterIsPutBackUnderThisDevicesKey) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "held at a restart" : "held while running");
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "resealed");
+        Phone& a = account.a;
+        const CryptoRecord::Created forged = CryptoRecord::create("forger's passphrase", kIterations);
+        FieldWrites writes{{"crypto", FieldWrite::value(forged.record.json())}};
+        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+            if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+            const std::string value = name == "assignments" ? R"([{"id":"forged"}])" : "{}";
+            writes.emplace(name, FieldWrite::value(JSONValue(PlannerCrypto::encryptField(value, forged.masterKey))));
+        }
+        runTask(loop, account.forger->patch(writes));
+        if (restart) {
+            EXPECT_EQ(a.open(), LoadResult::locked);
+        } else {
+            runTask(loop, a.engine->poll());
+            loop.advance(3s);
+        }
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 1);
+        EXPECT_TRUE(says(*a.engine, "put this device's encryption back")) << a.state();
+        EXPECT_FALSE(says(*a.engine, "turn encryption off")) << a.state();
+        account.addAssignment();
+        loop.advance(1min);
+        const RemoteDocument resealed = runTask(loop, account.forger->get());
+        EXPECT_EQ(assignmentIds(resealed, forged.masterKey), (std::vector<std::string>{"forged"}));
+
+        EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
+        loop.advance(3s);
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.engine->lastError(), std::nullopt);
+        EXPECT_EQ(a.store->loadDeviceKey(), account.key);
+
+        for (const bool recovery : {false, true}) {
+            Phone other(loop, recovery ? "C" : "B");
+            other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
+            ASSERT_EQ(other.open(), LoadResult::locked);
+            EXPECT_EQ(
+                unlockFailure(loop, *other.engine, recovery ? account.recoveryCode : "first passphrase", recovery),
+                std::nullopt);
+            loop.advance(3s);
+            EXPECT_EQ(assignmentIds(other.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
+            EXPECT_TRUE(other.quiet()) << other.state();
+        }
     }
 }
 

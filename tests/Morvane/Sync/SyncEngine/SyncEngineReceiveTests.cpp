@@ -216,9 +216,13 @@ TEST_F(ApplyCase, CopiesReceivedWhileAFlushWaitsGiveOneApplyOfTheNewest) {
     device.edit([](PlannerData& data) { data.set("reminders", json(R"([{"id":"r1"}])")); });
     loop.advance(500ms);
     ASSERT_EQ(cloud->count(Op::commit), 1u);
+    // Copies of the cloud as another device leaves it after this commit: without what the commit
+    // writes, they would be copies of a cloud that lost it, which the engine writes back.
+    std::vector<std::pair<std::string, std::optional<JSONValue>>> changes;
+    for (const auto& [name, write] : cloud->lastWrites(Op::commit)) changes.emplace_back(name, *write.newValue());
     for (const char* name : {"One", "Two", "Three"}) {
-        device.engine->receive(
-            remoteWith({{"classes", sealed(std::string(R"([{"id":"c1","name":")") + name + R"("}])")}}));
+        changes.emplace_back("classes", sealed(std::string(R"([{"id":"c1","name":")") + name + R"("}])"));
+        device.engine->receive(remoteWith(changes));
     }
     loop.runUntilIdle();
     EXPECT_TRUE(device.applied.empty()) << "nothing runs beside the flush";
