@@ -77,7 +77,7 @@ struct Feed {
     FixedClock clock;
     CountingWidgetCenter widgets;
     std::shared_ptr<const icu::TimeZone> zone{icu::TimeZone::createTimeZone("America/New_York")};
-    talvor::WidgetFeed feed{{clock, widgets, folder, zone}};
+    talvor::WidgetFeed feed{{clock, widgets, folder}};
 };
 
 // Updates with two snapshots in turn, the second the first as `change` leaves it.
