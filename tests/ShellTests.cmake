@@ -10,6 +10,7 @@ add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_D
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
 # The browsers' host answers from the program's own answers in the extension's tests.
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp TalvorBrowserHost GTest::gtest GTest::gtest_main GTest::gmock)
+add_dependencies(talvor_shell_tests test_locales)
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      TEST_FILTER "-${TALVOR_SLOW_SHELL_TESTS}")
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -183,7 +184,7 @@ add_test(NAME DesktopFilesValidate
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop
                  ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop)
-add_dependencies(talvor_display_tests talvor-widgets)
+add_dependencies(talvor_display_tests talvor-widgets test_locales)
 # libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
 # all be loaded before the program's `main`, on every start.
 add_test(NAME ProgramLoadsCurlOnlyToTransfer

@@ -1,6 +1,5 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 
-#include <cctype>
 #include <memory>
 #include <span>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "App/Services/DueText.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Shared/HexColor.h"
 #include "Shared/TextRules.h"
 
@@ -303,8 +303,7 @@ QuickAddForm::View QuickAddForm::view() const {
             if (only.link()) {
                 header.icon = "link";
             } else {
-                std::string extension = only.file()->path.extension().string();
-                for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const std::string extension = morvane::ascii::lowered(only.file()->path.extension().string());
                 header.icon = extension == ".pdf" ? "doc.richtext" : "photo";
             }
         }
