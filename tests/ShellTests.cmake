@@ -99,7 +99,9 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The widget gallery's menus: keys pressed in the menu bar, under openbox.
   "WidgetGalleryDisplay|WidgetGalleryDisplay.*|600|serial|"
   # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
-  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900")
+  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900"
+  # The program in a German session, with its top bar's item: a watcher on a bus of its own.
+  "DecimalCommaDisplay|DecimalCommaDisplay.*|600|parallel|")
 set(TALVOR_ISOLATED_DISPLAY_FILTERS "")
 foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
   string(REPLACE "|" ";" fields "${row}")
