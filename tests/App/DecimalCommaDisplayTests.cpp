@@ -89,5 +89,25 @@ TEST(DecimalCommaDisplay, TheWelcomeTheFloatingTimerAndThePanelWearTheirColours)
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 
+// A language the C library has no locale for leaves the program as under "C": it starts and draws
+// its welcome, and says nothing of its style sheets.
+TEST(DecimalCommaDisplay, AnUnknownLanguageDrawsAsUnderC) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::ProgramOnStub stub(
+        {.defaults = R"({"showWelcome": true})", .environment = {"LANG=xx_YY.UTF-8", "LC_ALL=", "LC_NUMERIC="}});
+    const auto log = [&] { return stub.log(); };
+    stub.start();
+    const std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window) << log();
+    EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(*window, kWelcomeButton) > 5000; }, kEventWait))
+        << testsupport::pixelsOf(*window, kWelcomeButton) << log();
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, "unknown-language-welcome"));
+    const std::string said = testsupport::readFile(stub.output());
+    EXPECT_EQ(said.find("Theme parsing error"), std::string::npos) << said;
+    EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+    EXPECT_EQ(said.find("CRITICAL"), std::string::npos) << said;
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
 }  // namespace
 }  // namespace talvor
