@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Platform/Clock.h"
+#include "Shared/SharedFolder.h"
+#include "Shared/WidgetData.h"
+#include "Widget/WidgetTimeline.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StatusNotifierHost.h"
+#include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 
@@ -87,6 +96,59 @@ TEST(DecimalCommaDisplay, TheWelcomeTheFloatingTimerAndThePanelWearTheirColours)
 
     EXPECT_EQ(log().find("Theme parsing error"), std::string::npos) << log();
     EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// The Streak widget's pixels, drawn by a host of its own over a streak's feed, in a session whose
+// numbers are German's and whose words are not (ICU's weekdays as under "C"); none when it did
+// not show.
+std::optional<std::vector<std::vector<std::uint32_t>>> streakDrawn(const std::string& numbers) {
+    testsupport::TemporaryFolder folder;
+    const auto config = folder.path() / "config", data = folder.path() / "data";
+    std::filesystem::create_directories(config / "talvor-widgets");
+    std::ofstream(config / "talvor-widgets" / "widgets.json")
+        << R"({"widgets": [{"kind": "Streak", "family": "small", "x": 10, "y": 10}]})";
+    const auto support = data / "Talvor Planner";
+    SharedFolder::makeFolders(support);
+    const auto zone = WidgetEnvironment::currentZone();
+    const double now = since1970::seconds(SystemClock().now());
+    WidgetData feed = WidgetData::sample(now);
+    feed.streak = WidgetData::streakSample(now, *zone).streak;
+    if (SharedFolder::writeAtomically(WidgetData::file(support), feed.json())) return std::nullopt;
+    testsupport::ChildProcess host({testsupport::widgetsProgram()}, folder.path() / "host.log",
+                                   {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + data.string(), "LANG=C",
+                                    "LC_ALL=", "LC_NUMERIC=" + numbers, "LOCPATH=" + testsupport::localeDir()});
+    std::optional<unsigned long> window;
+    if (!waitFor([&] { return (window = testsupport::findWindow("Streak")).has_value(); }, kEventWait) ||
+        !testsupport::waitUntilDrawn(*window, kEventWait))
+        return std::nullopt;
+    testsupport::settleForScreenshot();
+    testsupport::saveScreenshot(*window, "decimal-comma-streak-" + (numbers == "C" ? std::string("c") : numbers));
+    std::vector<std::vector<std::uint32_t>> rows;
+    for (std::vector<std::uint32_t> row; !(row = testsupport::pixelRow(*window, int(rows.size()))).empty();)
+        rows.push_back(std::move(row));
+    host.signal(SIGTERM);
+    host.wait(kEventWait);
+    waitFor([] { return !testsupport::findWindow("Streak"); }, kEventWait);
+    return rows;
+}
+
+// The flame's size is a number in its font's name: read with a comma, it fell back to the
+// default size.
+TEST(DecimalCommaDisplay, AStreakWidgetsFlameIsDrawnAsUnderC) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ASSERT_TRUE(std::filesystem::exists(testsupport::localeDir() + "/de_DE.UTF-8/LC_NUMERIC"))
+        << "the build made no de_DE.UTF-8 in " << testsupport::localeDir();
+    const auto plain = streakDrawn("C");
+    ASSERT_TRUE(plain);
+    const auto german = streakDrawn("de_DE.UTF-8");
+    ASSERT_TRUE(german);
+    ASSERT_GT(plain->size(), 100u);
+    std::size_t differing = 0;
+    for (std::size_t y = 0; y < std::min(plain->size(), german->size()); ++y)
+        for (std::size_t x = 0; x < std::min((*plain)[y].size(), (*german)[y].size()); ++x)
+            differing += (*plain)[y][x] != (*german)[y][x];
+    EXPECT_EQ(german->size(), plain->size());
+    EXPECT_EQ(differing, 0u);
 }
 
 // A language the C library has no locale for leaves the program as under "C": it starts and draws
