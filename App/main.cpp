@@ -2,6 +2,7 @@
 // once GTK is up, and hands GLib's main loop the project's own.
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,9 @@
 using namespace talvor;
 
 int main(int argc, char** argv) {
+    // A language the C library has no locale for leaves the program, and the web processes and
+    // widgets it starts, as under "C", quietly: GTK would warn of it in each of them.
+    if (!std::setlocale(LC_ALL, "")) ::setenv("LC_ALL", "C", 1);
     LinuxWebView::leaveCompositingOutWithoutCompositor();
     g_set_prgname("talvor-planner");
     g_set_application_name("Talvor Planner");

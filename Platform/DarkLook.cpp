@@ -1,6 +1,6 @@
 #include "Platform/DarkLook.h"
 
-#include <cctype>
+#include "Morvane/JSON/ASCII.h"
 
 namespace talvor {
 
@@ -10,10 +10,7 @@ bool namedDark(std::string_view name) {
     if (name.size() < 5) return false;
     const char separator = name[name.size() - 5];
     if (separator != '-' && separator != ':' && separator != '_') return false;
-    std::string_view word = name.substr(name.size() - 4);
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(word[i])) != "dark"[i]) return false;
-    return true;
+    return morvane::ascii::equalsCaseless(name.substr(name.size() - 4), "dark");
 }
 
 }  // namespace

@@ -19,11 +19,6 @@ constexpr Name kNames[] = {
     {KeyCombination::shift, "<Shift>", "Shift"},
 };
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = morvane::ascii::toLower(c);
-    return text;
-}
-
 }  // namespace
 
 std::string KeyCombination::accelerator() const {
@@ -32,7 +27,7 @@ std::string KeyCombination::accelerator() const {
         if (modifiers & name.modifier) text += name.accelerator;
     // A letter is its lower-case key name, and Space is "space"; longer names ("F5",
     // "BackSpace") are written as the toolkit spells them.
-    return text + (key.size() == 1 || key == "Space" ? lowered(key) : key);
+    return text + (key.size() == 1 || key == "Space" ? morvane::ascii::lowered(key) : key);
 }
 
 std::string KeyCombination::displayText() const {

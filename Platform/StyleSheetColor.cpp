@@ -1,16 +1,15 @@
 #include "Platform/StyleSheetColor.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "Morvane/JSON/DecimalText.h"
 
 namespace talvor {
 
 std::string rgba(const Color& color, double opacity) {
-    const auto channel = [](double value) { return static_cast<int>(std::lround(value * 255)); };
-    char text[96];
-    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", channel(color.red), channel(color.green),
-                  channel(color.blue), color.opacity * opacity);
-    return text;
+    const auto channel = [](double value) { return std::to_string(std::lround(value * 255)); };
+    return "rgba(" + channel(color.red) + ", " + channel(color.green) + ", " + channel(color.blue) + ", " +
+           morvane::decimal::fixed(color.opacity * opacity, 3) + ")";
 }
 
 }  // namespace talvor

@@ -1,8 +1,8 @@
 #include "Platform/TypeRegistry.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
+
+#include "Morvane/JSON/ASCII.h"
 
 namespace talvor {
 
@@ -14,9 +14,7 @@ std::optional<TypeRegistry::Type> TypeRegistry::forExtension(std::string_view ex
         {"png", "image/png"},   {"svg", "image/svg+xml"}, {"tif", "image/tiff"},
         {"tiff", "image/tiff"}, {"webp", "image/webp"},   {"jxl", "image/jxl"},
     };
-    std::string lower(extension);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = morvane::ascii::lowered(extension);
     if (lower == "pdf") return Type{Kind::pdf, "application/pdf"};
     const auto found = images.find(lower);
     if (found == images.end()) return std::nullopt;

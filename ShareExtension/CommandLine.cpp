@@ -1,10 +1,10 @@
 #include "ShareExtension/CommandLine.h"
 
-#include <cctype>
 #include <cstdint>
 
 #include <sys/stat.h>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "ShareExtension/ShareViewController.h"
@@ -15,11 +15,11 @@ namespace {
 // RFC 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
 bool hasScheme(const std::string& argument) {
     const auto colon = argument.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(argument[0])))
+    if (colon == std::string::npos || colon == 0 || !morvane::ascii::isAlpha(static_cast<unsigned char>(argument[0])))
         return false;
     for (std::size_t i = 1; i < colon; ++i) {
         const auto c = static_cast<unsigned char>(argument[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!morvane::ascii::isAlphanumeric(c) && c != '+' && c != '-' && c != '.') return false;
     }
     return true;
 }

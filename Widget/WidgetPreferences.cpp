@@ -1,9 +1,9 @@
 #include "Widget/WidgetPreferences.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Platform/FileDefaults.h"
 #include "Platform/FileLock.h"
 #include "Widget/PlannerWidgets.h"
@@ -18,7 +18,7 @@ constexpr double kFirstPlace = 24, kGap = 16;
 std::string folded(std::string_view name) {
     std::string out;
     for (const char c : name)
-        if (c != ' ' && c != '-' && c != '_') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '-' && c != '_') out += morvane::ascii::toLower(c);
     return out;
 }
 

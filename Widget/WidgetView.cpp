@@ -1,22 +1,21 @@
 #include "Widget/WidgetView.h"
 
 #include <cmath>
-#include <cstdio>
 #include <variant>
+
+#include "Morvane/JSON/DecimalText.h"
 
 namespace talvor {
 namespace {
 
 std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
+    return morvane::decimal::significant(value, 15);
 }
 
 std::string colour(const Color& c) {
-    char text[64];
-    std::snprintf(text, sizeof text, "rgb(%.3f %.3f %.3f / %.3g)", c.red, c.green, c.blue, c.opacity);
-    return text;
+    using morvane::decimal::fixed;
+    return "rgb(" + fixed(c.red, 3) + " " + fixed(c.green, 3) + " " + fixed(c.blue, 3) + " / " +
+           morvane::decimal::significant(c.opacity, 3) + ")";
 }
 
 std::string kindName(ViewNode::Kind kind) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Platform/Color.h"
 #include "Platform/IntentsHost.h"
 
@@ -86,9 +86,7 @@ inline ViewNode symbol(std::string name, std::string font) {
 
 // A size as a font names it, to six digits: 12 -> "12", 12.4 -> "12.4".
 inline std::string fontSize(double size) {
-    char out[32];
-    std::snprintf(out, sizeof out, "%g", size);
-    return out;
+    return morvane::decimal::significant(size, 6);
 }
 
 }  // namespace nodes

@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Clock.h"
@@ -199,8 +200,9 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
     switch (line.action) {
         case WidgetsCommandLine::Action::list: {
             for (const ShownWidget& widget : WidgetPreferences::read(files, file, loop, writeLog))
-                std::printf("%s %s %g %g\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
-                            widget.x, widget.y);
+                std::printf("%s %s %s %s\n", widget.kind.c_str(), WidgetPreferences::familyName(widget.family).c_str(),
+                            morvane::decimal::significant(widget.x, 6).c_str(),
+                            morvane::decimal::significant(widget.y, 6).c_str());
             return 0;
         }
         case WidgetsCommandLine::Action::add: {

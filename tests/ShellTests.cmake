@@ -10,6 +10,7 @@ add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_D
                ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
 # The browsers' host answers from the program's own answers in the extension's tests.
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp TalvorBrowserHost GTest::gtest GTest::gtest_main GTest::gmock)
+add_dependencies(talvor_shell_tests test_locales)
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      TEST_FILTER "-${TALVOR_SLOW_SHELL_TESTS}")
 gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -101,7 +102,9 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The widget gallery's menus: keys pressed in the menu bar, under openbox.
   "WidgetGalleryDisplay|WidgetGalleryDisplay.*|600|serial|"
   # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
-  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900")
+  "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900"
+  # The program in a German session, with its top bar's item: a watcher on a bus of its own.
+  "DecimalCommaDisplay|DecimalCommaDisplay.*|600|parallel|")
 set(TALVOR_ISOLATED_DISPLAY_FILTERS "")
 foreach(row IN LISTS TALVOR_ISOLATED_DISPLAY_SUITES)
   string(REPLACE "|" ";" fields "${row}")
@@ -186,7 +189,7 @@ add_test(NAME DesktopFilesValidate
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.desktop
                  ${CMAKE_SOURCE_DIR}/App/Resources/com.talvorplanner.TalvorPlanner.krunner.desktop
                  ${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop)
-add_dependencies(talvor_display_tests talvor-widgets)
+add_dependencies(talvor_display_tests talvor-widgets test_locales)
 # libcurl and its TLS, SSH and LDAP libraries are loaded at the first transfer: linked, they would
 # all be loaded before the program's `main`, on every start.
 add_test(NAME ProgramLoadsCurlOnlyToTransfer

@@ -4,4 +4,5 @@ file(GLOB_RECURSE WIDGET_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_D
      ${CMAKE_CURRENT_SOURCE_DIR}/Shared/*.cpp)
 add_executable(talvor_widget_tests ${WIDGET_TEST_SOURCES} ${TEST_PATHS_SOURCE})
 target_link_libraries(talvor_widget_tests PRIVATE TalvorPlannerWidget GTest::gtest GTest::gtest_main)
+add_dependencies(talvor_widget_tests test_locales)
 gtest_discover_tests(talvor_widget_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

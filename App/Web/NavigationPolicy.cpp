@@ -1,5 +1,6 @@
 #include "App/Web/NavigationPolicy.h"
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 
 namespace talvor::NavigationPolicy {
@@ -18,7 +19,7 @@ std::string schemeOf(std::string_view url) {
     std::string scheme;
     for (std::size_t i = 0; i < colon; ++i) {
         if (!isSchemeCharacter(url[i], i == 0)) return "";
-        scheme += static_cast<char>(url[i] >= 'A' && url[i] <= 'Z' ? url[i] + 32 : url[i]);
+        scheme += morvane::ascii::toLower(url[i]);
     }
     return scheme;
 }

@@ -1,7 +1,8 @@
 #include "App/Web/PageDialogs.h"
 
-#include <cctype>
 #include <system_error>
+
+#include "Morvane/JSON/ASCII.h"
 
 namespace talvor {
 
@@ -10,12 +11,13 @@ namespace {
 // The scheme in lower case, as a parsed address holds it; empty when there is none.
 std::string schemeOf(const std::string& url) {
     const std::size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return "";
+    if (colon == std::string::npos || colon == 0 || !morvane::ascii::isAlpha(static_cast<unsigned char>(url[0])))
+        return "";
     std::string scheme;
     for (std::size_t i = 0; i < colon; ++i) {
         const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
-        scheme += static_cast<char>(std::tolower(c));
+        if (!morvane::ascii::isAlphanumeric(c) && c != '+' && c != '-' && c != '.') return "";
+        scheme += morvane::ascii::toLower(static_cast<char>(c));
     }
     return scheme;
 }

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-// ASCII character tests and the upper-case percent escape. Each test takes a byte, a UTF-16
+// ASCII character tests, case rules and the upper-case percent escape, the same in every locale
+// (the C library's follow it: Turkish lowers no "I" to "i"). Each test takes a byte, a UTF-16
 // unit or -1 for the end of input, and never matches a byte of a multi-byte character.
 namespace morvane::ascii {
 
@@ -29,8 +30,25 @@ constexpr int hexValue(int c) {
     return isHexDigit(c) ? (c | 0x20) - 'a' + 10 : -1;
 }
 
-constexpr char toLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+// A byte or a UTF-16 or UTF-32 unit: 'A' -> 'a', u'Z' -> u'z', U'\u0130' stays.
+template <typename Char>
+constexpr Char toLower(Char c) {
+    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c + 0x20) : c;
+}
+
+// The text with its ASCII letters lowered, every other byte kept: "PNG" -> "png", "İ" stays.
+inline std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toLower(c);
+    return out;
+}
+
+// Whether the texts are equal once their ASCII letters are lowered: ("Dark", "dark") -> true.
+constexpr bool equalsCaseless(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (toLower(a[i]) != toLower(b[i])) return false;
+    return true;
 }
 
 // One byte as "%" and two upper-case hexadecimal digits: '/' -> "%2F", 0xC3 -> "%C3".

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/ShortestDecimal.h"
 #include "Morvane/JSON/internal/DecimalDigits.h"
 
@@ -173,9 +173,7 @@ std::string JSNumber::toFixed(double x, std::int64_t d) {
     // The exact decimal expansion; digits past exactFractionDigits are all zero, so
     // printing only those is the same as printing 1100 of them, and much cheaper.
     const int precision = exactFractionDigits(std::fabs(x));
-    std::string expansion(size_t(precision) + 32, '\0');
-    const int length = std::snprintf(expansion.data(), expansion.size(), "%.*f", precision, std::fabs(x));
-    expansion.resize(std::size_t(length));
+    const std::string expansion = decimal::fixed(std::fabs(x), precision);
     const std::size_t point = expansion.find('.');
     std::string integer = expansion.substr(0, point);
     std::string fraction = point == std::string::npos ? std::string() : expansion.substr(point + 1);

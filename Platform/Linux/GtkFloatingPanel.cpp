@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/Palette.h"
@@ -82,11 +83,11 @@ void GtkFloatingPanel::applyStyle() {
                   "@define-color talvor_floating_window %s;\n@define-color talvor_floating_card %s;\n"
                   "@define-color talvor_floating_border %s;\n@define-color talvor_floating_text %s;\n"
                   "@define-color talvor_floating_secondary %s;\n@define-color talvor_floating_accent %s;\n"
-                  "@define-color talvor_floating_art %s;\n.talvor-card { border-radius: %.0fpx; }\n",
+                  "@define-color talvor_floating_art %s;\n.talvor-card { border-radius: %spx; }\n",
                   composited_ ? "transparent" : rgba(material, 1).c_str(),
                   rgba(material, composited_ ? 0.92 : 1).c_str(), rgba(text, 0.1).c_str(), rgba(text, 1).c_str(),
                   rgba(text, 0.6).c_str(), rgba(card_.accent, 1).c_str(), rgba(text, 0.08).c_str(),
-                  composited_ ? card_.cornerRadius : 0.0);
+                  morvane::decimal::fixed(composited_ ? card_.cornerRadius : 0.0, 0).c_str());
     if (loadedCSS_ == values) return;
     loadedCSS_ = values;
     gtk_css_provider_load_from_data(css_.get(), values, -1, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/StyleSheet.h"
 #include "Platform/Linux/WorkArea.h"
@@ -71,9 +72,10 @@ HUDPanel::Size GtkHUDPanel::setContent(const TimerHUDView& view) {
     std::snprintf(values, sizeof values,
                   "@define-color talvor_hud_icon %s;\n@define-color talvor_hud_text %s;\n"
                   "@define-color talvor_hud_detail %s;\n"
-                  ".talvor-hud-title { font-size: %.0fpx; }\n.talvor-hud-detail { font-size: %.0fpx; }\n",
-                  rgba(view.iconColor).c_str(), rgba(text, 1).c_str(), rgba(text, 0.6).c_str(), view.titlePoints,
-                  view.detailPoints);
+                  ".talvor-hud-title { font-size: %spx; }\n.talvor-hud-detail { font-size: %spx; }\n",
+                  rgba(view.iconColor).c_str(), rgba(text, 1).c_str(), rgba(text, 0.6).c_str(),
+                  morvane::decimal::fixed(view.titlePoints, 0).c_str(),
+                  morvane::decimal::fixed(view.detailPoints, 0).c_str());
     gtk_css_provider_load_from_data(css_.get(), values, -1, nullptr);
 
     if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(window_))) gtk_widget_destroy(old);

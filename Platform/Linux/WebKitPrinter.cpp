@@ -77,6 +77,10 @@ std::string fileNameOf(std::string title) {
 
 }  // namespace
 
+const char* WebKitPrinter::filePrinterName() {
+    return g_dgettext("gtk30", "Print to File");
+}
+
 WebKitPrinter::WebKitPrinter(std::function<GtkWindow*()> parent, std::filesystem::path outputFolder)
     : parent_(std::move(parent)), outputFolder_(std::move(outputFolder)), shared_(gtk_print_settings_new()) {}
 
@@ -156,7 +160,7 @@ void WebKitPrinter::run(GObjectHandle<WebKitPrintOperation> held, std::shared_pt
     if (!outputFolder_.empty()) {
         const std::string file = (outputFolder_ / ("print-" + std::to_string(++jobs_) + ".pdf")).string();
         char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-        gtk_print_settings_set_printer(printSettings.get(), "Print to File");
+        gtk_print_settings_set_printer(printSettings.get(), filePrinterName());
         gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
         g_free(uri);
@@ -167,7 +171,7 @@ void WebKitPrinter::run(GObjectHandle<WebKitPrintOperation> held, std::shared_pt
     if (!chosen_ && !*realPrinterSeen_) {
         const std::string file = (documentsFolder() / fileNameOf(label)).string();
         if (char* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr)) {
-            gtk_print_settings_set_printer(printSettings.get(), "Print to File");
+            gtk_print_settings_set_printer(printSettings.get(), filePrinterName());
             gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
             gtk_print_settings_set(printSettings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
             g_free(uri);

@@ -31,6 +31,9 @@ public:
     void print(const std::shared_ptr<View>& view, const Settings& settings) override;
     // The page's own window.print() goes through the same dialog, with the same printer offered.
     void followPrints(WebKitWebView* page);
+    // GTK's printer to a file, by the name its file backend gives it in the session's language:
+    // "Print to File", "In Datei drucken".
+    [[nodiscard]] static const char* filePrinterName();
 
 private:
     void learnPrinters();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Platform/Folders.h"
@@ -106,7 +107,11 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
         const std::string text = log();
         const std::string mark = "reloaded DueToday at ";
         const std::size_t at = text.rfind(mark);
-        return at == std::string::npos ? 0.0 : std::stod(text.substr(at + mark.size()));
+        if (at == std::string::npos) return 0.0;
+        // The seconds as the host writes them, read with a point whatever locale GTK set here.
+        const std::size_t end = text.find('\n', at);
+        const std::size_t start = at + mark.size();
+        return morvane::decimal::read(text.substr(start, end == std::string::npos ? end : end - start)).value_or(0.0);
     };
     const auto written = [&] {
         struct stat status {};

@@ -18,6 +18,9 @@ std::string resourcesDir() {
 std::string screenshotDir() {
     return TALVOR_SCREENSHOT_DIR;
 }
+std::string localeDir() {
+    return TALVOR_LOCALE_DIR;
+}
 
 std::string plannerProgram() {
     return TALVOR_PROGRAM;

@@ -12,6 +12,7 @@ std::string fixturesDir();    // tests/fixtures
 std::string toolsDir();       // tools/: node's oracles and checks
 std::string resourcesDir();   // App/Resources
 std::string screenshotDir();  // where the display tests save what they saw, in the build folder
+std::string localeDir();      // the locales the build made for the tests, a LOCPATH
 
 std::string plannerProgram();      // talvor-planner
 std::string shareProgram();        // talvor-share

@@ -146,8 +146,7 @@ morvane::Task<std::string> IntentFeatures::answer(Action action, AppActions::Val
             values.emplace(parameter->name, IntentEntityValue{parameter->entityType, text,
                                                               titleOf(parameter->entityType, text), std::nullopt});
         } else {
-            std::string kind = parameter->title;
-            for (char& c : kind) c = morvane::ascii::toLower(c);
+            const std::string kind = morvane::ascii::lowered(parameter->title);
             co_return "Planner couldn\u2019t find that " + kind + ".";
         }
     }

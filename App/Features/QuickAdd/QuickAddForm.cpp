@@ -1,7 +1,6 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <span>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "App/Services/DueText.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Shared/HexColor.h"
 #include "Shared/TextRules.h"
 
@@ -314,8 +314,7 @@ QuickAddForm::View QuickAddForm::view() const {
             if (only.link()) {
                 header.icon = "link";
             } else {
-                std::string extension = only.file()->path.extension().string();
-                for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const std::string extension = morvane::ascii::lowered(only.file()->path.extension().string());
                 header.icon = extension == ".pdf" ? "doc.richtext" : "photo";
             }
         }

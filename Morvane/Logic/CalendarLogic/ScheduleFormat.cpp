@@ -1,8 +1,8 @@
 #include "Morvane/Logic/CalendarLogic/ScheduleFormat.h"
 
 #include <cmath>
-#include <cstdlib>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/StudyPlans/Durations.h"
 
@@ -47,7 +47,7 @@ double toFixed1(double x) {
     if (!std::isfinite(x) || std::fabs(x) >= kTenthsLimit) return x;
     // Read back from the text: tenths beyond 2^53 are not exact as a double, and dividing them
     // by 10 would round twice. The text's one decimal is read with correct rounding, -0.0 as -0.
-    return std::strtod(toFixed1String(x).c_str(), nullptr);
+    return *decimal::read(toFixed1String(x));
 }
 
 std::string toFixed1String(double x) {

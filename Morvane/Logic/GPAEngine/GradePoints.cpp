@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
@@ -45,10 +45,7 @@ std::string fixed(double value, std::int64_t precision) {
     const double f = std::pow(10.0, static_cast<double>(precision));
     double r = JS::round(value * f) / f;
     if (r == 0) r = 0;  // no "-0.00"
-    // Room for 1e308 with four decimals and a sign.
-    char buffer[std::numeric_limits<double>::max_exponent10 + 16];
-    std::snprintf(buffer, sizeof buffer, "%.*f", static_cast<int>(precision), r);
-    return buffer;
+    return decimal::fixed(r, static_cast<int>(precision));
 }
 
 }  // namespace
@@ -194,9 +191,7 @@ double weightedMax(const Profile& profile) {
 std::string scaleLabel(const Profile& profile) {
     const double m = scaleMax(profile);
     if (std::isfinite(m) && std::trunc(m) == m) {
-        char buffer[std::numeric_limits<double>::max_exponent10 + 16];
-        std::snprintf(buffer, sizeof buffer, "%.1f", m);
-        return std::string(buffer) + " scale";
+        return decimal::fixed(m, 1) + " scale";
     }
     return jsNumberString(m) + " scale";
 }

@@ -163,7 +163,7 @@ std::vector<std::basic_string_view<Char>> splitOn(std::basic_string_view<Char> u
 // Needle units are compared one for one, A to Z folded on both sides.
 template <typename Char>
 bool containsFolded(std::basic_string_view<Char> haystack, std::basic_string_view<Char> needle) {
-    const auto lower = [](Char unit) { return unit >= Char('A') && unit <= Char('Z') ? Char(unit + 32) : unit; };
+    const auto lower = ascii::toLower<Char>;
     if (needle.empty()) return true;
     if (haystack.size() < needle.size()) return false;
     for (std::size_t at = 0; at + needle.size() <= haystack.size(); ++at) {

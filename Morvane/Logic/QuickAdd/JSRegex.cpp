@@ -15,6 +15,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utypes.h>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/QuickAdd/PCREForm.h"
 
@@ -152,7 +153,7 @@ private:
 // bytes at a time are scanned for the run's first character.
 bool containsRun(std::string_view text, std::string_view run, bool caseless) {
     if (run.size() > text.size()) return false;
-    const auto folded = [caseless](char c) { return caseless && c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    const auto folded = [caseless](char c) { return caseless ? ascii::toLower(c) : c; };
     const char first = run[0];
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     const std::uint64_t firsts = kOnes * static_cast<unsigned char>(first);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/QuickAdd/JSRegex.h"
 
@@ -174,7 +175,7 @@ private:
         if (shape && depth_ == 0) {
             endsAtEnd_ = c == '$';
             if (plain)
-                runs_.back() += ignoreCase_ && *plain >= 'A' && *plain <= 'Z' ? char(*plain + 32) : *plain;
+                runs_.back() += ignoreCase_ ? ascii::toLower(*plain) : *plain;
             else
                 endRun();
         }

@@ -34,21 +34,13 @@ constexpr bool endsAuthority(char c) {
     return isSlash(c) || c == '?' || c == '#';
 }
 
-bool equalsASCIICaseless(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ascii::toLower(text[i]) != lower[i]) return false;
-    }
-    return true;
-}
-
 bool isSingleDot(std::string_view segment) {
-    return segment == "." || equalsASCIICaseless(segment, "%2e");
+    return segment == "." || ascii::equalsCaseless(segment, "%2e");
 }
 
 bool isDoubleDot(std::string_view segment) {
-    return segment == ".." || equalsASCIICaseless(segment, ".%2e") || equalsASCIICaseless(segment, "%2e.") ||
-           equalsASCIICaseless(segment, "%2e%2e");
+    return segment == ".." || ascii::equalsCaseless(segment, ".%2e") || ascii::equalsCaseless(segment, "%2e.") ||
+           ascii::equalsCaseless(segment, "%2e%2e");
 }
 
 // Leading and trailing C0 controls and spaces go, then every tab and line break anywhere.
@@ -90,11 +82,11 @@ std::optional<int> readScheme(std::string_view text, std::size_t& pointer, std::
     pointer = schemeColonEnd(text);
     if (pointer == std::string_view::npos) return std::nullopt;
     const std::string_view name = text.substr(0, pointer - 1);
-    if (equalsASCIICaseless(name, "http")) {
+    if (ascii::equalsCaseless(name, "http")) {
         scheme = "http";
         return kHTTPPort;
     }
-    if (equalsASCIICaseless(name, "https")) {
+    if (ascii::equalsCaseless(name, "https")) {
         scheme = "https";
         return kHTTPSPort;
     }

@@ -99,7 +99,7 @@ std::optional<std::string> simpleHost(std::string_view host, bool lenient) {
                 out += static_cast<char>(c);
                 break;
             case HostCharacter::lower:
-                out += static_cast<char>(c + 0x20);
+                out += ascii::toLower(static_cast<char>(c));
                 break;
             case HostCharacter::encode:
                 ascii::appendPercentEscape(out, c);

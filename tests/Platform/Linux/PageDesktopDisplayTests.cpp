@@ -441,7 +441,7 @@ TEST(PageDesktop, ThePrintSetupShowsOverTheMainWindow) {
     EXPECT_TRUE(watch.saved);
     EXPECT_TRUE(watch.printable);
     // No printer but the file: it is chosen, and the file is named after the document.
-    EXPECT_EQ(watch.printer, "Print to File");
+    EXPECT_EQ(watch.printer, WebKitPrinter::filePrinterName());
     EXPECT_TRUE(watch.file.ends_with("/Week.pdf")) << watch.file;
     gtk_widget_destroy(window);
 }
@@ -469,7 +469,7 @@ TEST(PageDesktop, ThePagesOwnPrintOffersAPrinter) {
     EXPECT_TRUE(watch.transient);
     EXPECT_TRUE(watch.saved);
     EXPECT_TRUE(watch.printable);
-    EXPECT_EQ(watch.printer, "Print to File");
+    EXPECT_EQ(watch.printer, WebKitPrinter::filePrinterName());
     EXPECT_TRUE(watch.file.ends_with(".pdf")) << watch.file;
     gtk_widget_destroy(window);
 }
