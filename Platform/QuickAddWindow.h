@@ -32,7 +32,7 @@ struct QuickAddView {
         friend bool operator==(const Readback&, const Readback&) = default;
     };
     struct Status {
-        enum class Kind { done, failure, signIn, parseError, hint } kind;
+        enum class Kind { done, failure, signIn, unreachable, parseError, hint } kind;
         std::string text;
         std::optional<std::string> symbol;
         bool openSettings = false;  // the "Open Settings" button beside a hint

@@ -72,7 +72,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "AwayPauseDisplay|SelectionQuickAddDisplay.TheProgramPauses*|600|parallel|"
   # Quick add presses keys.
   "QuickAddDisplay|QuickAddDisplay.*|600|serial|"
-  # The menu-bar extra's end-to-end test presses Return in the panel.
+  # The menu-bar extra's end-to-end tests press Return and Escape in the panel and click and
+  # scroll in it.
   "MenuBarDisplay|MenuBarDisplay.*|600|serial|"
   # A small screen under a window manager with a top bar: a display of its own size.
   "SmallScreenDisplay|SmallScreenDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1024x600"

@@ -38,19 +38,21 @@ AppDelegate::Features delegateFeatures(const Folders& folders) {
     return features;
 }
 
-std::vector<GtkMenus::Item> drawnItems(const std::vector<PlannerCommands::Item>& items) {
+std::vector<GtkMenus::Item> drawnItems(const std::vector<PlannerCommands::Item>& items, bool widgetsOffered) {
     std::vector<GtkMenus::Item> drawn;
     for (const PlannerCommands::Item& item : items)
-        drawn.push_back({item.action, item.title, item.accelerator, drawnItems(item.submenu)});
+        if (widgetsOffered || item.action != "widgets")
+            drawn.push_back({item.action, item.title, item.accelerator, drawnItems(item.submenu, widgetsOffered)});
     return drawn;
 }
 
-// The program's menus as the menu bar draws them.
-std::vector<GtkMenus::Menu> menuBar() {
+// The program's menus as the menu bar draws them; the widgets' only with their host there.
+std::vector<GtkMenus::Menu> menuBar(bool widgetsOffered) {
     std::vector<GtkMenus::Menu> menus;
     for (const PlannerCommands::Menu& menu : PlannerCommands::menus()) {
         GtkMenus::Menu drawn{menu.title, {}};
-        for (const PlannerCommands::Section& section : menu.sections) drawn.sections.push_back(drawnItems(section));
+        for (const PlannerCommands::Section& section : menu.sections)
+            drawn.sections.push_back(drawnItems(section, widgetsOffered));
         menus.push_back(std::move(drawn));
     }
     return menus;
@@ -101,7 +103,14 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       timerHotKey({web, services.hud, services.beep, services.systemClock}),
       clock(web, services.systemClock),
       widgets({services.files, services.loop, services.processes, WidgetPreferences::file(services.folders),
-               WidgetsCommandLine::beside(services.executable), writeLog}),
+               WidgetsCommandLine::beside(services.executable), writeLog,
+               [&services](std::string title, std::string body) {
+                   Notifications::Request request;
+                   request.identifier = "widgets-set-aside";
+                   request.content.title = std::move(title);
+                   request.content.body = std::move(body);
+                   morvane::spawn(services.notifications.add(std::move(request)));
+               }}),
       commands(web, updates, widgetEntries(), commandNatives()),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
@@ -111,9 +120,10 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                    [&services](const std::string& windowId) {
                        if (windowId == "main") services.windows.showMainWindow();
                    }),
-      timerControl({web, services.systemClock, services.statusItem, *services.zone, services.locale,
-                    [this](const std::string& url) { delegate.open({url}); },
-                    [this] { return std::vector<MenuItem>{widgets.menuItem()}; }}),
+      timerControl(
+          {web, services.systemClock, services.statusItem, *services.zone, services.locale,
+           [this](const std::string& url) { delegate.open({url}); },
+           [this] { return widgets.offered() ? std::vector<MenuItem>{widgets.menuItem()} : std::vector<MenuItem>{}; }}),
       panel({web, services.panelWindow, services.windows, services.beep, services.defaults, services.loginItem, clock,
              *services.zone, services.locale, panelServices()}),
       shield({web, services.defaults, *services.desktopApplications, services.scripts, services.shieldNote, clock.now(),
@@ -123,7 +133,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       doNotDisturbFocus(services.doNotDisturb, services.defaults, studyFocus) {
     services.windows.setBecameActive([this] { delegate.didBecomeActive(); });
     welcome.decide(services.launchedBefore);
-    menus.emplace(services.gtk, menuBar(),
+    menus.emplace(services.gtk, menuBar(widgets.offered()),
                   GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
                                      [this](const std::string& action) { return commands.enabled(action); },
                                      [this](const std::string& action) { return commands.title(action); }});

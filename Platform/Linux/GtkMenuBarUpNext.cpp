@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Platform/Linux/GtkMenuBarParts.h"
 #include "Platform/Linux/WorkArea.h"
@@ -17,23 +20,54 @@ namespace {
 // The rows as high as they are, up to what the work area leaves them beside the rest of the
 // panel (measured in the default theme with every part of the timer showing); past that they
 // scroll within the panel.
-GtkWidget* scrolling(GtkWidget* rows) {
+void fitToWorkArea(GtkWidget* scroll) {
     constexpr int kRest = 470;
     constexpr int kLeast = 80;  // two rows, on a screen too small for the panel
     const std::optional<GdkRectangle> area = primaryWorkArea();
-    GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroll), TRUE);
     gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroll),
                                                std::max(kLeast, (area ? area->height : 768) - kRest));
-    GtkWidget* viewport = gtk_viewport_new(nullptr, nullptr);
-    gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
-    gtk_container_add(GTK_CONTAINER(viewport), rows);
-    gtk_container_add(GTK_CONTAINER(scroll), viewport);
-    return scroll;
 }
 
 }  // namespace
+
+GtkWidget* GtkMenuBarWindow::scrolling(const std::vector<MenuBarPanelView::Row>& rows) {
+    if (!upNextScroll_) {
+        upNextScroll_ = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(upNextScroll_), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(upNextScroll_), TRUE);
+        GtkWidget* viewport = gtk_viewport_new(nullptr, nullptr);
+        gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+        gtk_container_add(GTK_CONTAINER(viewport), gtk_box_new(GTK_ORIENTATION_VERTICAL, 4));
+        gtk_container_add(GTK_CONTAINER(upNextScroll_), viewport);
+        g_object_ref_sink(upNextScroll_);
+    }
+    fitToWorkArea(upNextScroll_);
+    updateRows(GTK_BOX(gtk_bin_get_child(GTK_BIN(gtk_bin_get_child(GTK_BIN(upNextScroll_))))), rows);
+    return upNextScroll_;
+}
+
+void GtkMenuBarWindow::updateRows(GtkBox* box, const std::vector<MenuBarPanelView::Row>& rows) {
+    // The scrolled window and the rows that did not change stay as they are, so a tick, a row's
+    // hiding or a new snapshot leaves the list where the student scrolled it, and a tick redraws
+    // one row, not the whole list.
+    std::unordered_map<std::string, std::size_t> drawnAt;
+    for (std::size_t i = 0; i < drawnRows_.size(); ++i) drawnAt.emplace(drawnRows_[i].row.id, i);
+    std::vector<DrawnRow> next;
+    next.reserve(rows.size());
+    for (const MenuBarPanelView::Row& row : rows) {
+        const auto found = drawnAt.find(row.id);
+        if (found != drawnAt.end() && drawnRows_[found->second].widget && drawnRows_[found->second].row == row) {
+            next.push_back({row, std::exchange(drawnRows_[found->second].widget, nullptr)});
+            continue;
+        }
+        next.push_back({row, upNextRow(row)});
+        gtk_box_pack_start(box, next.back().widget, FALSE, FALSE, 0);
+    }
+    for (const DrawnRow& gone : drawnRows_)
+        if (gone.widget) gtk_widget_destroy(gone.widget);
+    for (std::size_t i = 0; i < next.size(); ++i) gtk_box_reorder_child(box, next[i].widget, static_cast<gint>(i));
+    drawnRows_ = std::move(next);
+}
 
 GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     GtkWidget* section = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
@@ -43,15 +77,8 @@ GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     gtk_widget_set_margin_start(count, 6);
     addClass(count, list.countInIndigo ? "panel-indigo" : "panel-secondary");
     gtk_box_pack_start(GTK_BOX(section), count, FALSE, FALSE, 0);
-    if (!list.rows.empty()) {
-        GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-        for (const MenuBarPanelView::Row& row : list.rows) {
-            if (row.separator)
-                gtk_box_pack_start(GTK_BOX(rows), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
-            gtk_box_pack_start(GTK_BOX(rows), upNextRow(row), FALSE, FALSE, 0);
-        }
-        gtk_box_pack_start(GTK_BOX(section), scrolling(rows), FALSE, FALSE, 0);
-    }
+    GtkWidget* scroll = scrolling(list.rows);
+    if (!list.rows.empty()) gtk_box_pack_start(GTK_BOX(section), scroll, FALSE, FALSE, 0);
     if (list.caughtUp) {
         GtkWidget* done = label("You\u2019re all caught up.", "panel-secondary");
         gtk_widget_set_margin_top(done, 6);
@@ -77,7 +104,11 @@ GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
 }
 
 GtkWidget* GtkMenuBarWindow::upNextRow(const MenuBarPanelView::Row& row) {
+    GtkWidget* whole = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    if (row.separator)
+        gtk_box_pack_start(GTK_BOX(whole), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(whole), line, FALSE, FALSE, 0);
     GtkWidget* tick =
         gtk_button_new_from_icon_name(row.ticked ? "object-select-symbolic" : "radio-symbolic", GTK_ICON_SIZE_MENU);
     addClass(tick, "panel-tick");
@@ -110,7 +141,7 @@ GtkWidget* GtkMenuBarWindow::upNextRow(const MenuBarPanelView::Row& row) {
         if (actions_.open) actions_.open(id);
     });
     gtk_box_pack_start(GTK_BOX(line), open, TRUE, TRUE, 0);
-    return line;
+    return whole;
 }
 
 }  // namespace talvor

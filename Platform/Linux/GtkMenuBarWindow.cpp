@@ -83,6 +83,7 @@ GtkMenuBarWindow::~GtkMenuBarWindow() {
         gtk_widget_destroy(window_);
     }
     if (minutes_) g_object_unref(minutes_);
+    if (upNextScroll_) g_object_unref(upNextScroll_);
     if (colours_) g_object_unref(colours_);
 }
 
@@ -141,6 +142,9 @@ void GtkMenuBarWindow::make() {
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "destroy", [this](GtkWidget*) {
         box_ = nullptr;
         dial_ = nullptr;
+        // A window made again starts its list anew.
+        drawnRows_.clear();
+        if (upNextScroll_) g_object_unref(std::exchange(upNextScroll_, nullptr));
         fadeTick_.reset();
         if (events_.windowChanged) events_.windowChanged(std::nullopt);
     });
@@ -201,7 +205,12 @@ bool GtkMenuBarWindow::keyPressed(const GdkEventKey* key) {
                                                                                          : Key::other;
     const std::optional<std::size_t> button =
         MenuBarWindowState::buttonFor(pressed, view_, minutes_ && gtk_widget_has_focus(minutes_));
-    if (!button) return false;
+    if (!button) {
+        // Escape that no timer button takes closes the panel, as it closes a menu.
+        if (pressed != Key::escape) return false;
+        close();
+        return true;
+    }
     if (actions_.press) actions_.press(*button);
     return true;
 }
@@ -248,7 +257,9 @@ void GtkMenuBarWindow::restyle() {
 
 void GtkMenuBarWindow::rebuild() {
     const bool minutesFocused = minutes_ && gtk_widget_has_focus(minutes_);
-    if (GtkWidget* parent = gtk_widget_get_parent(minutes_)) gtk_container_remove(GTK_CONTAINER(parent), minutes_);
+    for (GtkWidget* kept : {minutes_, upNextScroll_})
+        if (GtkWidget* parent = kept ? gtk_widget_get_parent(kept) : nullptr)
+            gtk_container_remove(GTK_CONTAINER(parent), kept);
     GList* children = gtk_container_get_children(GTK_CONTAINER(box_));
     for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
@@ -308,6 +319,9 @@ void GtkMenuBarWindow::show() {
         restyle();
     }
     if (!box_) return;
+    // A new showing starts at the top of the list; only its changes keep the place.
+    if (upNextScroll_ && !gtk_widget_get_visible(window_))
+        gtk_adjustment_set_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(upNextScroll_)), 0);
     if (std::exchange(hiddenView_, false) && state_.drawsNow()) rebuild();
     gtk_widget_show_all(window_);
     // Top right of the work area, under the top bar.

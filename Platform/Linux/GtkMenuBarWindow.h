@@ -59,6 +59,9 @@ private:
     GtkWidget* customBlock(const MenuBarPanelView::Custom& custom);
     GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
     GtkWidget* upNextRow(const MenuBarPanelView::Row& row);
+    // The list's scrolled window, kept across drawings, holding `rows`.
+    GtkWidget* scrolling(const std::vector<MenuBarPanelView::Row>& rows);
+    void updateRows(GtkBox* box, const std::vector<MenuBarPanelView::Row>& rows);
     GtkWidget* footer();
     // A button that opens `menu`; while the menu shows, the panel stays as it is.
     GtkWidget* popupButton(GtkWidget* label, GtkWidget* menu);
@@ -70,7 +73,13 @@ private:
     GtkWidget* window_ = nullptr;  // weak: emptied when the window goes
     GtkWidget* box_ = nullptr;
     GtkWidget* dial_ = nullptr;
-    GtkWidget* minutes_ = nullptr;  // the custom length's field, kept across drawings
+    GtkWidget* minutes_ = nullptr;       // the custom length's field, kept across drawings
+    GtkWidget* upNextScroll_ = nullptr;  // Up Next's scrolled window, kept across drawings too
+    struct DrawnRow {
+        MenuBarPanelView::Row row;
+        GtkWidget* widget;  // in the scrolled window's box
+    };
+    std::vector<DrawnRow> drawnRows_;
     GtkCssProvider* colours_ = nullptr;
     std::string coloursText_;
     MenuBarPanelActions actions_;

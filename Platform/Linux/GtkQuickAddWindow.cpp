@@ -202,7 +202,8 @@ GtkWidget* GtkQuickAddWindow::statusRow(const QuickAddView::Status& status) {
     using Kind = QuickAddView::Status::Kind;
     if (status.kind == Kind::done) addClass(made, "quick-add-done");
     if (status.kind == Kind::failure || status.kind == Kind::parseError) addClass(made, "quick-add-failure");
-    if (status.kind == Kind::signIn || status.kind == Kind::hint) addClass(made, "quick-add-secondary");
+    if (status.kind == Kind::signIn || status.kind == Kind::unreachable || status.kind == Kind::hint)
+        addClass(made, "quick-add-secondary");
     if (status.openSettings) {
         GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
         gtk_box_pack_start(GTK_BOX(row), made, TRUE, TRUE, 0);

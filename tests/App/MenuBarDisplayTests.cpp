@@ -53,6 +53,26 @@ std::size_t windowsOf(pid_t pid) {
     return std::count(found.begin(), found.end(), '\n');
 }
 
+// The program started on `stub`, and its panel opened from its item's menu as a host clicks it:
+// the panel's X window, drawn and past its fade; none when a step did not come.
+std::optional<unsigned long> openPanel(testsupport::ProgramOnStub& stub,
+                                       const testsupport::StatusNotifierWatcher& watcher) {
+    stub.start();
+    // The item registers with the watcher, by its path; once the page's snapshot is in, the
+    // label is the due count of the stub ("2").
+    if (!waitFor([&] { return watcher.registered(kItemPath); }, kEventWait) ||
+        !waitFor([&] { return itemLabel() == "2"; }, kEventWait) ||
+        !testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"))
+        return std::nullopt;
+    std::optional<unsigned long> panel;
+    if (!waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, kEventWait) ||
+        !testsupport::waitUntilDrawn(*panel, kEventWait))
+        return std::nullopt;
+    // Past the fade, on a machine the sanitizers slow down.
+    testsupport::settleForScreenshot(1500ms);
+    return panel;
+}
+
 TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
@@ -62,22 +82,8 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
 
     testsupport::ProgramOnStub stub;
     const auto log = [&] { return stub.log(); };
-    stub.start();
-
-    // The item registers with the watcher, by its path.
-    ASSERT_TRUE(waitFor([&] { return watcher.registered(kItemPath); }, kEventWait)) << log() << watcher.log();
-    // Once the page's snapshot is in, the label is the due count of the stub ("2").
-    ASSERT_TRUE(waitFor([&] { return itemLabel() == "2"; }, kEventWait)) << itemLabel() << "\n" << log();
-
-    // The menu's last item, "Open Panel", clicked as a host clicks it, maps the panel.
-    std::optional<unsigned long> panel;
-    ASSERT_TRUE(testsupport::clickItemMenuEntry(kProgramName, kItemPath, "Open Panel"));
-    ASSERT_TRUE(
-        waitFor([&] { return (panel = testsupport::findWindow("Talvor Planner Panel")).has_value(); }, kEventWait))
-        << log();
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
-    // Past the fade, on a machine the sanitizers slow down.
-    testsupport::settleForScreenshot(1500ms);
+    const std::optional<unsigned long> panel = openPanel(stub, watcher);
+    ASSERT_TRUE(panel) << log() << watcher.log();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "menubar-panel"));
     // At the top right of the screen, 300 wide.
     const auto geometry = testsupport::runCommand("xdotool getwindowgeometry " + std::to_string(*panel));
@@ -142,6 +148,156 @@ TEST(MenuBarDisplay, TheItemRegistersCountsDownAndItsMenuOpensThePanel) {
     testsupport::runCommand("xdotool key Down Down Down Return");
     EXPECT_TRUE(waitFor([&] { return stub.calls("__plannerOpenMacSettings()") == 1; }, kEventWait)) << log();
 
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// Escape closes the panel, as it closes a menu, where no timer button takes it.
+TEST(MenuBarDisplay, EscapeClosesThePanel) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::StatusNotifierWatcher watcher(folder.path());
+    ASSERT_TRUE(watcher.ready()) << watcher.log();
+    testsupport::ProgramOnStub stub;
+    const std::optional<unsigned long> panel = openPanel(stub, watcher);
+    ASSERT_TRUE(panel) << stub.log() << watcher.log();
+    testsupport::runCommand("xdotool windowfocus --sync " + std::to_string(*panel) + " key Escape");
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Talvor Planner Panel"); }, kEventWait)) << stub.log();
+    // The key did nothing else: the timer is as it was.
+    EXPECT_EQ(stub.calls("timerToggle()") + stub.calls("timerStopAlarm()"), 0u) << stub.log();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+using Image = std::vector<std::vector<std::uint32_t>>;
+
+// Rows [top, bottom) of an image, each cut to the list's width without its scroll bar.
+Image band(const Image& image, int top, int bottom) {
+    Image rows;
+    for (int y = std::max(top, 0); y < std::min<int>(bottom, image.size()); ++y)
+        rows.emplace_back(image[y].begin(), image[y].begin() + std::min<std::size_t>(260, image[y].size()));
+    return rows;
+}
+
+// What the window shows once it holds still: two readings a moment apart alike.
+Image atRest(unsigned long window) {
+    Image last = testsupport::pixelRows(window);
+    waitFor(
+        [&] {
+            Image now = testsupport::pixelRows(window);
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        },
+        kEventWait, 300ms);
+    return last;
+}
+
+// The middle of each row's tick, top to bottom: each run of grey or indigo in the ticks' column.
+std::vector<int> tickCentres(const Image& image, int top, int bottom) {
+    std::vector<int> centres;
+    int runStart = -1;
+    for (int y = top; y <= bottom; ++y) {
+        bool drawn = false;
+        for (int x = 10; y < bottom && x <= 26; ++x) {
+            const std::uint32_t pixel = image[y][x];
+            drawn = drawn || ((pixel >> 16) < 0xd8 && ((pixel >> 8) & 0xff) < 0xd8);
+        }
+        if (drawn && runStart < 0) runStart = y;
+        if (!drawn && runStart >= 0) {
+            if (y - runStart >= 10) centres.push_back((runStart + y) / 2);
+            runStart = -1;
+        }
+    }
+    return centres;
+}
+
+// Whether a tick near `y` wears the panel's indigo: the row shows as done.
+bool tickedAt(const Image& image, int y) {
+    for (int row = y - 10; row <= y + 10 && row < int(image.size()); ++row)
+        for (int x = 8; x <= 30; ++x) {
+            const std::uint32_t pixel = image[row][x];
+            const int red = int(pixel >> 16), green = int((pixel >> 8) & 0xff), blue = int(pixel & 0xff);
+            if (blue > red + 60 && blue > green + 60) return true;
+        }
+    return false;
+}
+
+// Scrolled down a long Up Next, a tick, the row's hiding, a new snapshot and the end of Undo
+// each draw the list again: it stays where the student scrolled it, and the ticked row shows as
+// done where it was.
+TEST(MenuBarDisplay, UpNextKeepsItsPlaceThroughATickAndWhatFollows) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::StatusNotifierWatcher watcher(folder.path());
+    ASSERT_TRUE(watcher.ready()) << watcher.log();
+    std::string next;
+    for (int i = 1; i <= 40; ++i)
+        next += std::string(i > 1 ? "," : "") + R"({"id": "a)" + std::to_string(i) + R"(", "title": "Reading )" +
+                std::to_string(i) + R"(", "dueDate": "2099-03-06T23:59:00", "classId": "c1"})";
+    testsupport::ProgramOnStub stub({.stubState = R"({"next": [)" + next + "]}", .commands = true});
+    const auto log = [&] { return stub.log(); };
+    const std::optional<unsigned long> found = openPanel(stub, watcher);
+    ASSERT_TRUE(found) << log() << watcher.log();
+    const std::string panel = std::to_string(*found);
+    const auto away = [&] { testsupport::runCommand("xdotool mousemove --window " + panel + " 150 4"); };
+
+    // The wheel over the list's lower part scrolls it: the rows that changed are the list.
+    away();
+    const Image top = atRest(*found);
+    ASSERT_GT(top.size(), 300u);
+    testsupport::runCommand("xdotool mousemove --window " + panel + " 150 " + std::to_string(top.size() - 100) +
+                            " click --repeat 12 --delay 30 5");
+    away();
+    ASSERT_TRUE(waitFor([&] { return testsupport::pixelRows(*found) != top; }, kEventWait));
+    const Image scrolled = atRest(*found);
+    ASSERT_EQ(scrolled.size(), top.size());
+    int listTop = -1, listBottom = -1;
+    for (int y = 0; y < int(top.size()); ++y)
+        if (band(top, y, y + 1) != band(scrolled, y, y + 1)) (listTop < 0 ? listTop : listBottom) = y;
+    ASSERT_GT(listTop, 0);
+    ASSERT_GT(listBottom, listTop + 200);
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-before-tick"));
+    const std::vector<int> ticks = tickCentres(scrolled, listTop, listBottom);
+    ASSERT_GE(ticks.size(), 5u);
+    const std::size_t picked = ticks.size() * 2 / 3;
+    const int y = ticks[picked], pitch = ticks[picked + 1] - ticks[picked];
+    const int slot = y - pitch / 2;
+
+    // The tick: the row shows as done where it was, until it hides 0.35 s later. Only the
+    // program's own drawing bounds that look, not the test's.
+    testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
+    away();
+    bool ticked = false;
+    waitFor(
+        [&] {
+            const Image now = testsupport::pixelRows(*found);
+            ticked = tickedAt(now, y);
+            // Past it: the next row moved up into its place, or the list went elsewhere.
+            return ticked || band(now, slot, slot + pitch) == band(scrolled, slot + pitch, slot + 2 * pitch) ||
+                   band(now, listTop, slot) != band(scrolled, listTop, slot);
+        },
+        kEventWait, 5ms);
+    EXPECT_TRUE(ticked);
+    if (ticked) testsupport::saveScreenshot(*found, "menubar-panel-up-next-ticked");
+    EXPECT_TRUE(waitFor([&] { return stub.callsLike("GET /log?setCompleted(") == 1; }, kEventWait)) << log();
+
+    // Hidden: the rows above stay put, and those below move up by one row.
+    ASSERT_TRUE(waitFor([&] { return !tickedAt(testsupport::pixelRows(*found), y); }, kEventWait));
+    const Image hidden = atRest(*found);
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-row-hidden"));
+    EXPECT_EQ(band(hidden, listTop, slot), band(scrolled, listTop, slot));
+    EXPECT_EQ(band(hidden, slot, listBottom - pitch), band(scrolled, slot + pitch, listBottom));
+
+    // A new snapshot, its count above the list: the list as it was.
+    ASSERT_TRUE(stub.command(R"("update": {"dueToday": 3})")) << log();
+    ASSERT_TRUE(waitFor([&] { return band(testsupport::pixelRows(*found), 0, listTop) != band(hidden, 0, listTop); },
+                        kEventWait))
+        << log();
+    EXPECT_EQ(band(atRest(*found), listTop, listBottom), band(hidden, listTop, listBottom));
+
+    // Undo's end takes its bar away, the panel as high as before the tick: the list still there.
+    ASSERT_TRUE(waitFor([&] { return testsupport::pixelRows(*found).size() == top.size(); }, kEventWait)) << log();
+    EXPECT_EQ(band(atRest(*found), listTop, listBottom), band(hidden, listTop, listBottom));
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-after-undo"));
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "Platform/Palette.h"
@@ -95,6 +97,42 @@ TEST(DarkLook, AWidgetsCardWearsThePanelsLookWithTextThatShowsOnIt) {
             EXPECT_EQ(DarkLook::luminance(card.ground) < 0.5, c.darkGround);
         EXPECT_EQ(card.text, c.text);
     }
+}
+
+// WCAG's relative luminance of an sRGB colour, and the contrast of two colours (1 to 21).
+double relativeLuminance(const Color& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+}
+double contrast(const Color& a, const Color& b) {
+    const double one = relativeLuminance(a), other = relativeLuminance(b);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+// `colour` at `opacity` over `ground`.
+Color over(const Color& colour, double opacity, const Color& ground) {
+    const auto mix = [&](double top, double below) { return top * opacity + below * (1 - opacity); };
+    return {mix(colour.red, ground.red), mix(colour.green, ground.green), mix(colour.blue, ground.blue), 1};
+}
+
+// The widget card's own colours meet WCAG AA for text (4.5:1): its text on either card, and on
+// the dark card the secondary text the drawing makes of it at 0.6, with the panels' text or a
+// dark theme's own. The accent, the widgets' one named colour in both looks, is kept: on the
+// light card its numbers and its Start (the accent on its 0.15 fill) pass; on the dark one they
+// fall short of it (2.2:1 and 2.0:1), as that colour does on any dark ground.
+TEST(CardColours, TheCardsOwnTextMeetsAAInBothLooks) {
+    const CardColours light = cardColours(false, std::nullopt, palette::textOnLight);
+    EXPECT_GE(contrast(light.text, light.ground), 4.5);
+    EXPECT_GE(contrast(over(light.text, 0.6, light.ground), light.ground), 4.5);
+    for (const Color& themeText : {palette::textOnDark, kLightText}) {
+        const CardColours dark = cardColours(true, std::nullopt, themeText);
+        EXPECT_GE(contrast(dark.text, dark.ground), 4.5);
+        EXPECT_GE(contrast(over(dark.text, 0.6, dark.ground), dark.ground), 4.5);
+    }
+    EXPECT_EQ(palette::indigo, (Color{0.31, 0.275, 0.898, 1}));
+    EXPECT_GE(contrast(palette::indigo, light.ground), 4.5);
+    EXPECT_GE(contrast(palette::indigo, over(palette::indigo, 0.15, light.ground)), 4.5);
 }
 
 }  // namespace

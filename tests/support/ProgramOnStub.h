@@ -53,10 +53,16 @@ public:
         bool ownFolders = true;
         // More "NAME=value" entries for the program's environment.
         std::vector<std::string> environment{};
+        // Another copy of the program in place of plannerProgram() (one without the programs
+        // installed beside it, say).
+        std::optional<std::filesystem::path> program{};
     };
 
     ProgramOnStub() : ProgramOnStub(Setup{}) {}
-    explicit ProgramOnStub(Setup setup) : server(siteOf(setup, folder)), ownFolders_(setup.ownFolders) {
+    explicit ProgramOnStub(Setup setup)
+        : server(siteOf(setup, folder)),
+          ownFolders_(setup.ownFolders),
+          program_(setup.program.value_or(plannerProgram())) {
         if (!ownFolders_) {
             const char* data = std::getenv("XDG_DATA_HOME");
             const char* configured = std::getenv("XDG_CONFIG_HOME");
@@ -104,7 +110,7 @@ public:
     std::filesystem::path preferences() const { return config() / "talvor-planner" / "defaults.json"; }
     std::filesystem::path output() const { return folder.path() / "program.log"; }
 
-    void start() { program.emplace(std::vector<std::string>{plannerProgram()}, output(), environment); }
+    void start() { program.emplace(std::vector<std::string>{program_.string()}, output(), environment); }
     // Asks the program to quit, as the session does: its exit status, or none when it did not
     // end within a generous while.
     std::optional<int> quit() {
@@ -223,6 +229,7 @@ private:
 
     int commands_ = 0;
     bool ownFolders_;
+    std::filesystem::path program_;
     std::filesystem::path displayData_, displayConfig_;
     int launches_ = 0;
 };

@@ -61,20 +61,37 @@ bool waitUntilDrawn(unsigned long window, std::chrono::milliseconds limit) {
     return drawn;
 }
 
+namespace {
+
+std::vector<std::uint32_t> rowOf(GdkPixbuf* pixels, int y) {
+    std::vector<std::uint32_t> row;
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* line = gdk_pixbuf_read_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels);
+    for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
+        const guchar* pixel = line + x * channels;
+        row.push_back(std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2]);
+    }
+    return row;
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> pixelRow(unsigned long window, int y) {
     std::vector<std::uint32_t> row;
     GdkPixbuf* pixels = capture(window);
     if (!pixels) return row;
-    if (y >= 0 && y < gdk_pixbuf_get_height(pixels)) {
-        const int channels = gdk_pixbuf_get_n_channels(pixels);
-        const guchar* line = gdk_pixbuf_read_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels);
-        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
-            const guchar* pixel = line + x * channels;
-            row.push_back(std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2]);
-        }
-    }
+    if (y >= 0 && y < gdk_pixbuf_get_height(pixels)) row = rowOf(pixels, y);
     g_object_unref(pixels);
     return row;
+}
+
+std::vector<std::vector<std::uint32_t>> pixelRows(unsigned long window) {
+    std::vector<std::vector<std::uint32_t>> rows;
+    GdkPixbuf* pixels = capture(window);
+    if (!pixels) return rows;
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y) rows.push_back(rowOf(pixels, y));
+    g_object_unref(pixels);
+    return rows;
 }
 
 std::size_t pixelsOf(unsigned long window, std::uint32_t colour) {

@@ -25,6 +25,10 @@ bool waitUntilDrawn(unsigned long window, std::chrono::milliseconds limit);
 // it could not be taken.
 std::vector<std::uint32_t> pixelRow(unsigned long window, int y);
 
+// All of what an X window of the test's display shows, row by row, each pixel as 0xRRGGBB;
+// empty when it could not be taken.
+std::vector<std::vector<std::uint32_t>> pixelRows(unsigned long window);
+
 // How many pixels of an X window of the test's display show exactly `colour` (0xRRGGBB).
 std::size_t pixelsOf(unsigned long window, std::uint32_t colour);
 

@@ -1,5 +1,7 @@
 #include "App/Features/Intents/IntentError.h"
 
+#include "App/Services/UnreachableText.h"
+
 namespace talvor {
 namespace {
 
@@ -16,8 +18,7 @@ std::string sentenceOf(IntentError::Kind kind, const std::string& payload) {
         case IntentError::Kind::noClass:
             return "Add a class in Planner first.";
         case IntentError::Kind::unreachable:
-            return "Talvor Planner can\u2019t reach the planner right now. Check this computer\u2019s connection and "
-                   "try again.";
+            return kUnreachableSentence;
     }
     return payload;
 }

@@ -12,6 +12,7 @@
 
 #include "App/Features/QuickAdd/QuickAddTexts.h"
 #include "App/Services/DueText.h"
+#include "App/Services/UnreachableText.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/ASCII.h"
 #include "Shared/HexColor.h"
@@ -126,6 +127,7 @@ QuickAddForm::~QuickAddForm() {
 
 void QuickAddForm::appeared() {
     existing_ = input_.startWithExisting;
+    notePageState();
     if (!tipTimer_) {
         std::weak_ptr<QuickAddForm> weak = weak_from_this();
         tipTimer_ = loop_.every(kTipInterval, [weak] {
@@ -165,7 +167,14 @@ void QuickAddForm::setSearch(std::string search) {
 }
 
 void QuickAddForm::pageChanged() {
+    notePageState();
     startParse();
+}
+
+void QuickAddForm::notePageState() {
+    // The offline screen's reloads load the page again: unreached until one of them is ready.
+    const LoadState::Kind kind = deps_.web.state.get().kind;
+    if (kind != LoadState::Kind::loading) unreached_ = kind == LoadState::Kind::offline;
 }
 
 void QuickAddForm::escape() {
@@ -273,6 +282,8 @@ std::optional<QuickAddForm::Status> QuickAddForm::status() const {
     using Kind = Status::Kind;
     if (done_) return Status{Kind::done, *done_, "checkmark.circle.fill"};
     if (failure_) return Status{Kind::failure, *failure_, "exclamationmark.triangle.fill"};
+    if (deps_.web.offline() || (unreached_ && deps_.web.state.get().kind != LoadState::Kind::ready))
+        return Status{Kind::unreachable, kUnreachableSentence, std::nullopt};
     const auto& snapshot = deps_.web.snapshot.get();
     if (deps_.web.state.get().kind != LoadState::Kind::ready || !snapshot || !snapshot->signedIn)
         return Status{Kind::signIn, kSignIn, std::nullopt};
@@ -372,12 +383,29 @@ void QuickAddForm::add() {
         return;
     }
     const std::string_view line = trimmedSpacesAndTabs(text_);
-    if (line.empty()) return;
+    if (line.empty() || waitingForPage_) return;
     morvane::spawn(addTask(std::string(line)));
+}
+
+morvane::Task<bool> QuickAddForm::pageBack() {
+    auto self = shared_from_this();
+    if (deps_.web.callable(WebController::Needs::readyPage)) co_return true;
+    // Offline or loading, the line waits for the page as the page's other calls do; one press
+    // waits, however often Return is pressed meanwhile.
+    waitingForPage_ = true;
+    failure_.reset();
+    const bool back = co_await deps_.web.waitUntilReady(WebController::kReadyWaitSeconds);
+    waitingForPage_ = false;
+    if (!back && !deps_.web.callable(WebController::Needs::readyPage)) {
+        failure_ = kNotReached;
+        changed();
+    }
+    co_return back;
 }
 
 morvane::Task<void> QuickAddForm::addTask(std::string line) {
     auto self = shared_from_this();
+    if (!co_await pageBack()) co_return;
     // A preview made from another text or pick than the current one is not used.
     std::optional<QuickAddPreview> taken = preview_;
     if (!taken || previewSource_ != Source{text_, pickedClassId_}) {

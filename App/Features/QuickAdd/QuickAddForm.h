@@ -67,6 +67,8 @@ public:
     using Status = QuickAddView::Status;
 
     static constexpr const char* kSignIn = "Open Talvor Planner and sign in to add assignments.";
+    static constexpr const char* kNotReached =
+        "Talvor Planner couldn\u2019t reach the planner, so this wasn\u2019t added. Press Return to try again.";
     static constexpr morvane::MainLoop::Duration kTipInterval{3'500};
     static constexpr morvane::MainLoop::Duration kCloseAfterDone{1'300};
     static constexpr std::size_t kPickerRows = 40;
@@ -122,8 +124,12 @@ private:
 
     QuickAddForm(Dependencies dependencies, Input input);
     void startParse();
+    void notePageState();
     void changed() const;
     morvane::Task<void> parseAndStore(std::string raw);
+    // Whether the page is there for an add, waited for while it is offline or loading; one
+    // that never came is the form's failure.
+    morvane::Task<bool> pageBack();
     morvane::Task<void> addTask(std::string line);
     morvane::Task<void> attachAll(std::string id, std::string doneMessage);
     morvane::Task<std::optional<std::string>> attach(const PendingAttachment& attachment, const std::string& id);
@@ -144,6 +150,8 @@ private:
     std::optional<Source> previewSource_;
     std::optional<std::string> done_, failure_;
     bool existing_ = false;
+    bool waitingForPage_ = false;
+    bool unreached_ = false;  // the page was last seen offline, not yet ready again
     std::string search_;
     std::optional<std::string> pickedClassId_;
     std::uint64_t tip_ = 0;

@@ -28,6 +28,27 @@ void TimerHotKey::install(HotKeys& keys) {
 }
 
 void TimerHotKey::keyReleased() {
+    // Offline or still loading, the press waits for the page as the page's other calls do (the
+    // offline screen's reloads among them); a page that is there but signed out beeps at once.
+    if (!services_.web.callable(WebController::Needs::readyPage)) {
+        morvane::spawn(toggleOnceReady(alive_));
+        return;
+    }
+    toggle();
+}
+
+morvane::Task<void> TimerHotKey::toggleOnceReady(std::weak_ptr<int> alive) {
+    co_await services_.web.waitUntilReady(WebController::kReadyWaitSeconds);
+    if (alive.expired()) co_return;
+    if (!services_.web.callable(WebController::Needs::readyPage)) {
+        services_.beep.beep();
+        show(kUnreachableIcon, kUnreachableTitle, kUnreachableDetail);
+        co_return;
+    }
+    toggle();
+}
+
+void TimerHotKey::toggle() {
     const std::optional<TimerOutcome> outcome = StudyTimer::toggle(services_.web, services_.clock.now());
     if (!outcome) {
         services_.beep.beep();

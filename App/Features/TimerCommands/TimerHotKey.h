@@ -4,12 +4,14 @@
 // (RunningLate) and the Study Timer control in the status item's menu (TimerControlMenu).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
+#include "Morvane/Runtime/Task.h"
 #include "Platform/Clock.h"
 #include "Platform/HUDPanel.h"
 #include "Platform/HotKeys.h"
@@ -39,7 +41,13 @@ public:
     TimerHotKey& operator=(const TimerHotKey&) = delete;
 
     void install(HotKeys& keys);
+    // What a display says when a press waited the page's while and the page never came.
+    static constexpr const char* kUnreachableIcon = "exclamationmark.triangle.fill";
+    static constexpr const char* kUnreachableTitle = "Can\u2019t reach Planner";
+    static constexpr const char* kUnreachableDetail = "The timer is as it was. Try again once it\u2019s back.";
+
     // What a release of the key does: toggle, then show the outcome, or beep when there is none.
+    // A page offline or loading is waited for first; one that never comes is said on the display.
     void keyReleased();
     void show(const std::string& icon, const std::string& title, const std::optional<std::string>& detail);
     [[nodiscard]] SystemBeep& beep() { return services_.beep; }
@@ -51,6 +59,8 @@ public:
     [[nodiscard]] static HUDPanel::Rect frame(const HUDPanel::Rect& workArea, HUDPanel::Size size);
 
 private:
+    morvane::Task<void> toggleOnceReady(std::weak_ptr<int> alive);
+    void toggle();
     void hide();
     void fadeStep();
     void stopFade();
@@ -60,6 +70,7 @@ private:
     std::optional<morvane::TimerId> hideWork_;
     std::optional<morvane::TimerId> fade_;
     morvane::MainLoop::Duration fadeStart_{0};
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for a press waiting for the page
 };
 
 }  // namespace talvor

@@ -18,7 +18,31 @@ const WidgetGallery::Entry* findEntry(const std::vector<WidgetGallery::Entry>& e
 
 }  // namespace
 
-WidgetGallery::WidgetGallery(Services services) : services_(std::move(services)), entries_(read()) {}
+WidgetGallery::WidgetGallery(Services services)
+    : services_(std::move(services)), toldAside_(keptAside()), entries_(read()) {
+    tellSetAside();
+}
+
+std::set<std::filesystem::path> WidgetGallery::keptAside() const {
+    // Named as the preferences' reader names them: ".damaged", then ".damaged-2" and on.
+    std::set<std::filesystem::path> kept;
+    for (int n = 1;; ++n) {
+        std::filesystem::path aside = services_.preferences;
+        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        if (!services_.files.exists(aside)) return kept;
+        kept.insert(std::move(aside));
+    }
+}
+
+void WidgetGallery::tellSetAside() {
+    for (const std::filesystem::path& kept : keptAside()) {
+        if (!toldAside_.insert(kept).second || !services_.tell) continue;
+        services_.tell(kSetAsideTitle,
+                       "The widget list could not be read, so it starts again from the widgets added "
+                       "since. The old list is kept as " +
+                           kept.string() + ".");
+    }
+}
 
 std::vector<WidgetGallery::Entry> WidgetGallery::read() const {
     const std::vector<ShownWidget> shown =
@@ -75,6 +99,7 @@ morvane::Task<void> WidgetGallery::run(std::weak_ptr<bool> alive, std::string ki
 
 void WidgetGallery::refresh() {
     std::vector<Entry> now = read();
+    tellSetAside();
     const bool same = std::equal(now.begin(), now.end(), entries_.begin(), entries_.end(),
                                  [](const Entry& a, const Entry& b) { return a.kind == b.kind && a.shown == b.shown; });
     if (same) return;

@@ -24,7 +24,9 @@ namespace talvor {
 // on the desktop and to remove while it is, as talvor-widgets' own preferences file says.
 // Choosing one runs talvor-widgets with --add or --remove, as a student would in a terminal
 // (that program keeps the file, its lock and its host); the entries follow once it ends, and
-// on `refresh`, which the program calls whenever the file changes. Main loop only.
+// on `refresh`, which the program calls whenever the file changes. A damaged file that a read
+// sets aside (this program's or talvor-widgets') is told once, naming the kept copy. Main loop
+// only.
 class WidgetGallery {
 public:
     struct Services {
@@ -35,6 +37,8 @@ public:
         std::filesystem::path preferences;
         std::filesystem::path program;
         Log log;
+        // Tells the student, on screen, a title and a body: once for each damaged list set aside.
+        std::function<void(std::string title, std::string body)> tell = nullptr;
     };
     struct Entry {
         std::string kind;  // "DueToday"
@@ -45,6 +49,8 @@ public:
     WidgetGallery(const WidgetGallery&) = delete;
     WidgetGallery& operator=(const WidgetGallery&) = delete;
 
+    // Whether the menus offer the widgets: only with talvor-widgets there to run.
+    [[nodiscard]] bool offered() const { return services_.files.exists(services_.program); }
     [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
     // What the entry of `kind` says: "Add Due Today" or "Remove Due Today"; empty for a kind
     // that is no widget.
@@ -60,11 +66,18 @@ public:
     void refresh();
     void observe(std::function<void()> changed);
 
+    static constexpr const char* kSetAsideTitle = "Widgets started afresh";
+
 private:
     [[nodiscard]] std::vector<Entry> read() const;
+    // The damaged lists kept beside the file ("widgets.json.damaged", "…damaged-2"…).
+    [[nodiscard]] std::set<std::filesystem::path> keptAside() const;
+    // Tells of each list set aside since the last look.
+    void tellSetAside();
     morvane::Task<void> run(std::weak_ptr<bool> alive, std::string kind, bool add);
 
     Services services_;
+    std::set<std::filesystem::path> toldAside_;  // before entries_: its first reading may set one aside
     std::vector<Entry> entries_;
     std::set<std::string> running_;
     std::vector<std::function<void()>> observers_;

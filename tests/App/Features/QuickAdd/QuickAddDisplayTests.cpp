@@ -17,6 +17,7 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -105,6 +106,48 @@ TEST(QuickAddDisplay, TypingReplacesASharedFilesName) {
                                         " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool type Essay"));
     ASSERT_TRUE(waitFor([&] { return stub.called("quickAddParse(%22Essay%22)"); }, kEventWait)) << stub.log();
     EXPECT_EQ(stub.callsLike("GET /log?quickAddParse(%22Week%203%20notesE"), 0u) << stub.log();
+}
+
+// With the site unreachable, quick add says so (not that the student should sign in), and
+// Return waits for the page: the offline screen's own reload brings it back, and the line is
+// added then, once.
+TEST(QuickAddDisplay, OfflineItSaysThePlannerCannotBeReachedAndReturnAddsOnceItIsBack) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    testsupport::FaultProxy proxy(stub.server.port());
+    proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
+    std::ofstream(stub.folder.path() / "properties.json")
+        << R"({"PlannerURL": "http://)" << proxy.host() << R"(/planner.html"})";
+    stub.start();
+    const std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window) << stub.log();
+    // The offline screen: the window's own ground where the page's sidebar would be.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto middle = testsupport::pixelRow(*window, 300);
+            return middle.size() > 100 && middle[100] == kPanelGround;
+        },
+        kEventWait))
+        << stub.log();
+    EXPECT_EQ(stub.launchWith("talvorplanner://add?text=Unit%203%20test"), 0) << stub.launchLog();
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
+    EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(*panel, kPanelGround) > 20000; }, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "quick-add-offline"));
+
+    const std::string id = std::to_string(*panel);
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
+                                        " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool key Return"));
+    // Pressed again while it waits: still one add.
+    ASSERT_TRUE(testsupport::runCommand("xdotool key Return"));
+    proxy.stopFaults();
+    ASSERT_TRUE(waitFor([&] { return stub.called("__plannerQuickAdd(%22Unit%203%20test%22)"); }, kEventWait))
+        << stub.log();
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
+    EXPECT_EQ(stub.calls("__plannerQuickAdd(%22Unit%203%20test%22)"), 1u) << stub.log();
 }
 
 TEST(QuickAddDisplay, SuperAltSpaceTogglesThePanel) {

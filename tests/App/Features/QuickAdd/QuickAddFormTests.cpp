@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Services/UnreachableText.h"
 #include "Platform/PosixFileProbe.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakePlannerPage.h"
@@ -250,7 +251,7 @@ TEST(QuickAddForm, StatusInItsOrder) {
         f.loop.runUntilIdle();
         EXPECT_EQ(form->status()->kind, Kind::hint);
         f.page.web.state.set(LoadState{LoadState::Kind::offline, "offline"});
-        EXPECT_EQ(form->status()->text, QuickAddForm::kSignIn);
+        EXPECT_EQ(form->status(), (QuickAddView::Status{Kind::unreachable, kUnreachableSentence, std::nullopt}));
         form->add();  // blank: nothing
         f.loop.runUntilIdle();
         EXPECT_FALSE(form->failure());
@@ -285,6 +286,45 @@ TEST(QuickAddForm, ReturnBeforeTheFirstAnswerParsesThenAddsWithTheLink) {
     f.loop.advance(MainLoop::Duration(1));
     EXPECT_EQ(f.closes, 1);
     EXPECT_FALSE(form->done());
+}
+
+// Offline, Return waits for the page as the page's other calls do, however often it is pressed:
+// the line is added once when the page is back within the wait, and the form says so otherwise.
+TEST(QuickAddForm, ReturnWhileOfflineAddsOnceThePageIsBackOrSaysItCouldNot) {
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "back" : "never back");
+        FormFixture f(false);
+        f.page.start();
+        f.view().loadEvent(WebView::LoadEvent::failed, {WebView::LoadFailure::Domain::other, false, "no route"});
+        f.loop.runUntilIdle();
+        auto form = f.make("Unit 3 test");
+        form->add();
+        f.loop.advance(MainLoop::Duration(3'000));
+        form->add();
+        f.loop.advance(MainLoop::Duration(2'000));
+        EXPECT_TRUE(f.calls().empty());
+        EXPECT_EQ(form->view().status->text, kUnreachableSentence);
+        if (!back) {
+            f.loop.advance(MainLoop::Duration(20'000));
+            EXPECT_TRUE(f.calls().empty());
+            EXPECT_EQ(form->view().status, (QuickAddView::Status{Kind::failure, QuickAddForm::kNotReached,
+                                                                 "exclamationmark.triangle.fill"}));
+            continue;
+        }
+        // The offline screen's reload: still unreached while it loads.
+        f.page.web.state.set(LoadState{LoadState::Kind::loading, ""});
+        form->pageChanged();
+        EXPECT_EQ(form->view().status->text, kUnreachableSentence);
+        f.view().answers = {parsed(kUnit3), parsed(kUnit3), answer(JSONValue("new-1"))};
+        f.page.finishLoad();
+        f.page.post(withClasses());
+        form->pageChanged();
+        f.loop.advance(MainLoop::Duration(200));
+        std::size_t adds = 0;
+        for (const std::string& call : f.calls()) adds += call.find("__plannerQuickAdd") != std::string::npos;
+        EXPECT_EQ(adds, 1u);
+        EXPECT_EQ(form->view().status->kind, Kind::done);
+    }
 }
 
 TEST(QuickAddForm, AFileFromTheInboxAddedIsToldOnceAsDone) {

@@ -101,5 +101,46 @@ TEST(TimerHotKey, TheViewFollowsTheAppearanceAndTheFrameTheWorkArea) {
     EXPECT_TRUE(f.panel.visible);
 }
 
+// Offline or still loading, a press waits for the page as the page's other calls do: it toggles
+// once the page is back within the wait, and says on the display that it could not otherwise.
+TEST(TimerHotKey, APressWhileThePageIsAwayWaitsForItOrSaysSo) {
+    const Lines unreachable{"@20000 beep",
+                            "@20000 panel.content exclamationmark.triangle.fill | Can\u2019t reach Planner | The "
+                            "timer is as it was. Try again once it\u2019s back.",
+                            "@20000 panel.orderFront"};
+    for (const bool offline : {true, false}) {
+        for (const bool back : {true, false}) {
+            SCOPED_TRACE(std::string(offline ? "offline" : "loading") + (back ? ", back" : ", never back"));
+            DisplayFixture f;
+            f.page.start();
+            if (offline)
+                f.page.view->loadEvent(WebView::LoadEvent::failed,
+                                       {WebView::LoadFailure::Domain::other, false, "no route"});
+            f.loop.runUntilIdle();
+            f.log.take();
+            f.hotKey.install(f.keys);
+            f.log.take();
+            f.keys.release("timerToggle");
+            f.at(5000);
+            EXPECT_EQ(f.log.take(), Lines{});  // no beep while it waits
+            if (back) {
+                f.page.finishLoad();
+                f.page.post(plannerSnapshot({{"state", "paused"}, {"secs", 300}}));
+                f.at(5200);  // the wait looks every 0.2 s
+                EXPECT_EQ(f.log.take(),
+                          (Lines{"@5200 web.evaluate timerToggle()",
+                                 "@5200 panel.content play.fill | Resumed | 05:00 left", "@5200 panel.orderFront"}));
+                continue;
+            }
+            f.at(21'000);
+            Lines seen = f.log.take();
+            std::erase_if(seen, [](const std::string& line) {
+                return line.find("beep") == std::string::npos && line.find("panel.") == std::string::npos;
+            });
+            EXPECT_EQ(seen, unreachable);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace talvor

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "Platform/Linux/GObjectHandle.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StatusNotifierHost.h"
@@ -166,6 +171,75 @@ TEST(WidgetGalleryDisplay, TheMenusAddAndRemoveWidgetsAndFollowTheDesktop) {
     EXPECT_EQ(remove.wait(kEventWait), 0) << testsupport::readFile(folder.path() / "remove.log");
     EXPECT_TRUE(itemMenuHas("Add Schedule")) << itemMenu();
     EXPECT_TRUE(gone("Schedule")) << log();
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// The program alone in a folder of its own, without talvor-widgets beside it, its resources
+// where it looks for them, and a damaged widget list: neither the status item's menu nor the
+// menu bar's View offers a widget, and the list set aside is told once in a notification that
+// names the kept file.
+TEST(WidgetGalleryDisplay, WithoutTheHostNoWidgetIsOfferedAndADamagedListIsToldOnce) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager manager(folder.path());
+    ASSERT_TRUE(manager.managing()) << manager.log();
+    testsupport::StatusNotifierWatcher watcher(folder.path());
+    ASSERT_TRUE(watcher.ready()) << watcher.log();
+    const std::filesystem::path daemonLog = folder.path() / "daemon.log";
+    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
+    const std::filesystem::path built(testsupport::plannerProgram());
+    const std::filesystem::path alone = folder.path() / "bin" / "talvor-planner";
+    std::filesystem::create_directories(alone.parent_path());
+    std::error_code linked;
+    std::filesystem::create_hard_link(built, alone, linked);
+    if (linked) std::filesystem::copy_file(built, alone);
+    std::filesystem::create_directory_symlink(built.parent_path().parent_path() / "share", folder.path() / "share");
+
+    testsupport::ProgramOnStub stub({.program = alone});
+    const std::filesystem::path list = stub.config() / "talvor-widgets" / "widgets.json";
+    std::filesystem::create_directories(list.parent_path());
+    std::ofstream(list) << R"({"widgets": [{"kind": "DueToday", "fam)";
+    const auto log = [&] { return stub.log(); };
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << log();
+    ASSERT_TRUE(waitFor([&] { return watcher.registered(kItemPath); }, kEventWait)) << log() << watcher.log();
+    ASSERT_TRUE(itemMenuHas("Open Panel")) << itemMenu();
+    EXPECT_EQ(itemMenu().find("Widgets"), std::string::npos) << itemMenu();
+    const GObjectHandle<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    GObjectHandle<GMenuModel> bar = loaded(G_MENU_MODEL(g_dbus_menu_model_get(bus.get(), kProgramName, kMenuBarPath)));
+    Entry view;
+    for (Entry& entry : entries(bar.get()))
+        if (entry.label == "View") view = std::move(entry);
+    ASSERT_TRUE(view.submenu);
+    std::vector<std::string> labels;
+    for (const Entry& entry : entries(view.submenu.get())) labels.push_back(entry.label);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Floating Timer"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Widgets"), labels.end());
+    // The View menu open, for a look: Floating Timer with nothing after it in its section.
+    const std::optional<unsigned long> window = stub.mainWindow();
+    ASSERT_TRUE(window);
+    const std::string id = std::to_string(*window);
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate --sync " + id +
+                                        " 2>/dev/null; xdotool windowfocus --sync " + id + " key --delay 150 " +
+                                        menuKeys({"View", "Floating Timer"})));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(gdk_x11_get_default_root_xwindow(), "widget-gallery-without-host"));
+    testsupport::runCommand("xdotool key Escape Escape");
+
+    const auto notified = [&] { return testsupport::readFile(daemonLog); };
+    const std::string kept = list.string() + ".damaged";
+    const auto tellings = [&] {
+        const std::string text = notified();
+        std::size_t count = 0;
+        for (std::size_t at = text.find("Widgets started afresh"); at != std::string::npos;
+             at = text.find("Widgets started afresh", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return tellings() == 1; }, kEventWait)) << log() << notified();
+    EXPECT_NE(notified().find(kept), std::string::npos) << notified();
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] { return tellings() == 1; })) << notified();
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 

@@ -57,9 +57,10 @@ struct Gallery {
     testsupport::FakeFiles files{log};
     testsupport::FakeProcesses processes{log};
     bool effective = true;
-    Lines logged;
+    Lines logged, told;
     WidgetGallery gallery{
-        {files, loop, processes, kPreferences, kProgram, [this](const std::string& line) { logged.push_back(line); }}};
+        {files, loop, processes, kPreferences, kProgram, [this](const std::string& line) { logged.push_back(line); },
+         [this](const std::string& title, const std::string& body) { told.push_back(title + ": " + body); }}};
 };
 
 TEST(WidgetGallery, EachWidgetIsOfferedToAddOrToRemoveAsTheHostsFileSays) {
@@ -133,6 +134,50 @@ TEST(WidgetGallery, TheStatusItemsEntryHoldsTheFourAndRunsTheSameCommand) {
     g.loop.advance(1s);
     EXPECT_EQ(g.log.take(), Lines{"@0 processes.runSharingOutput /opt/talvor/bin/talvor-widgets --remove Schedule"});
     EXPECT_EQ(g.gallery.menuItem().submenu[1].title, "Add Schedule");
+}
+
+// Without talvor-widgets beside the program, the menus offer no widget: nothing would run.
+TEST(WidgetGallery, TheWidgetsAreOfferedOnlyWithTheirHostThere) {
+    Gallery g({});
+    EXPECT_FALSE(g.gallery.offered());
+    g.files.contents[kProgram] = "";
+    EXPECT_TRUE(g.gallery.offered());
+}
+
+// A damaged list set aside, by this program's reading or by talvor-widgets', is told once,
+// naming the copy kept; one set aside before the gallery was made is an earlier session's.
+TEST(WidgetGallery, AListSetAsideIsToldOnceNamingTheKeptFile) {
+    const std::string kept = kPreferences.string() + ".damaged";
+    const auto telling = [](const std::string& file) {
+        return std::string(WidgetGallery::kSetAsideTitle) +
+               ": The widget list could not be read, so it starts again from the widgets added since. The old list "
+               "is kept as " +
+               file + ".";
+    };
+    Gallery g({"Streak"});
+    EXPECT_EQ(g.told, Lines{});
+    g.files.contents[kPreferences] = "{not JSON";
+    g.gallery.refresh();
+    EXPECT_EQ(g.files.contents.count(kept), 1u);
+    EXPECT_EQ(g.told, Lines{telling(kept)});
+    // The next add writes a list of its own; told no more.
+    g.gallery.choose("DueToday");
+    g.loop.advance(2s);
+    g.gallery.refresh();
+    EXPECT_EQ(g.told, Lines{telling(kept)});
+    // Damaged again: the second copy is told too.
+    g.files.contents[kPreferences] = "[]";
+    g.gallery.refresh();
+    EXPECT_EQ(g.told, (Lines{telling(kept), telling(kept + "-2")}));
+
+    // Kept aside before: not told again.
+    testsupport::CallLog log{g.loop};
+    testsupport::FakeFiles files{log};
+    files.contents[kept] = "{not JSON";
+    Lines told;
+    WidgetGallery later{{files, g.loop, g.processes, kPreferences, kProgram, nullptr,
+                         [&](const std::string& title, const std::string&) { told.push_back(title); }}};
+    EXPECT_EQ(told, Lines{});
 }
 
 // Another writer got there first, or the same entry was chosen again before the command
