@@ -11,10 +11,14 @@ namespace talvor {
 // An application running on the desktop as it stood when asked, known by its identifier (on
 // Linux a desktop-file id without ".desktop"; empty when the desktop does not say). `asking`:
 // one of its windows is a dialog of its own, a question to the student such as whether to save.
+// `foreign`: its process runs as another user than the student's, or as one the desktop cannot
+// tell (an administrator's editor started from the student's terminal, say). `terminal`: a
+// terminal emulator, whose jobs end with its windows.
 struct RunningApplication {
     std::string id;
     std::int64_t processId = 0;
     bool hidden = false, terminated = false, active = false, asking = false;
+    bool foreign = false, terminal = false;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
@@ -37,6 +41,7 @@ public:
     // Starts the application from where it is installed; false when it is installed nowhere.
     virtual bool open(const std::string& id) = 0;
 
+    // Each of these reaches only windows of the student's own processes.
     virtual void hide(const RunningApplication& application) = 0;
     virtual void unhide(const RunningApplication& application) = 0;
     virtual void activate(const RunningApplication& application) = 0;

@@ -22,6 +22,7 @@ struct DesktopEntryFacts {
     std::string id;              // desktop-file id without ".desktop"
     std::string startupWMClass;  // empty when the entry names no window class
     std::string executable;      // the file name of the program it runs, without its folder
+    bool terminal = false;       // of the category TerminalEmulator
 };
 
 // The desktop-file id (without ".desktop") of the application that drew a window; `ownId` for

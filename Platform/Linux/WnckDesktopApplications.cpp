@@ -84,6 +84,16 @@ std::string withoutDesktop(std::string id) {
     return id;
 }
 
+bool inCategory(GDesktopAppInfo* entry, std::string_view category) {
+    const char* categories = g_desktop_app_info_get_categories(entry);
+    for (std::string_view rest = categories ? categories : ""; !rest.empty();) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        if (rest.substr(0, end) == category) return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
+}
+
 std::vector<DesktopEntryFacts> installedEntries() {
     std::vector<DesktopEntryFacts> entries;
     GList* all = g_app_info_get_all();
@@ -93,8 +103,9 @@ std::vector<DesktopEntryFacts> installedEntries() {
         const char* id = g_app_info_get_id(G_APP_INFO(entry));
         if (!id) continue;
         const char* wmClass = g_desktop_app_info_get_startup_wm_class(entry);
-        entries.push_back(
-            {withoutDesktop(id), wmClass ? wmClass : "", fileName(g_app_info_get_executable(G_APP_INFO(entry)))});
+        entries.push_back({withoutDesktop(id), wmClass ? wmClass : "",
+                           fileName(g_app_info_get_executable(G_APP_INFO(entry))),
+                           inCategory(entry, "TerminalEmulator")});
     }
     g_list_free_full(all, g_object_unref);
     return entries;
@@ -155,6 +166,11 @@ std::string flatpakId(std::int64_t processId) {
         }
     g_key_file_free(file);
     return id;
+}
+
+// The student's: this program's user. A window that names no process is nobody's known.
+bool students(std::int64_t processId) {
+    return processId > 0 && processFacts::user(processId) == getuid();
 }
 
 std::string executableOf(std::int64_t processId) {
@@ -280,6 +296,13 @@ std::string WnckDesktopApplications::idOf(WnckWindow* window) const {
     return id;
 }
 
+bool WnckDesktopApplications::terminal(const std::string& id) const {
+    if (id.empty()) return false;
+    if (!entries_) entries_ = installedEntries();
+    return std::any_of(entries_->begin(), entries_->end(),
+                       [&](const DesktopEntryFacts& entry) { return entry.terminal && entry.id == id; });
+}
+
 bool WnckDesktopApplications::mine(const RunningApplication& application) const {
     return application.processId == getpid() || (!application.id.empty() && application.id == ownId_);
 }
@@ -298,7 +321,10 @@ std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::in
         found->active = found->active || window == active;
         found->asking = found->asking || dialog(*wnck_, window);
     }
-    if (found) found->hidden = allMinimised;
+    if (!found) return found;
+    found->hidden = allMinimised;
+    found->foreign = !students(processId);
+    found->terminal = terminal(found->id);
     return found;
 }
 
@@ -347,8 +373,10 @@ std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplica
         WnckWindow* window = windowOf(item);
         const std::int64_t processId = processOf(*wnck_, window);
         if (!ordinary(*wnck_, window) || processId == getpid()) continue;
-        if (processId == application.processId || (!application.id.empty() && idOf(window) == application.id))
-            windows.push_back(window);
+        const bool named =
+            processId == application.processId || (!application.id.empty() && idOf(window) == application.id);
+        // Another user's window of the same application is never touched.
+        if (named && students(processId)) windows.push_back(window);
     }
     return windows;
 }

@@ -30,7 +30,8 @@ struct WnckFunctions;
 // Hiding minimises every window of that application; quitting asks each of its main windows to
 // close, as the window's own close button does, and only while it shows no dialog: never a
 // signal, which a program cannot decline and which would lose its unsaved work. This
-// program's windows are never touched. libwnck is loaded when the windows are first looked at;
+// program's windows are never touched, nor those of another user's process (the process's user
+// from /proc, its number from the window's _NET_WM_PID). libwnck is loaded when the windows are first looked at;
 // without it, `log` says so once and these are the headless ones. Main loop only; needs an X11
 // display.
 class WnckDesktopApplications final : public DesktopApplications {
@@ -62,6 +63,8 @@ private:
     [[nodiscard]] std::vector<WnckWindow*> windowsOf(const RunningApplication& application) const;
     [[nodiscard]] std::optional<RunningApplication> applicationOf(std::int64_t processId, WnckWindow* active) const;
     [[nodiscard]] bool mine(const RunningApplication& application) const;
+    // Whether the installed entry `id` is a terminal emulator.
+    [[nodiscard]] bool terminal(const std::string& id) const;
     // A launch always tells; an active window only when its application came to the front.
     void send(WnckWindow* window, bool launched);
     // The screen, read whole at the first use: not at the program's start, which it would slow.

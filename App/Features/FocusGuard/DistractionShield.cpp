@@ -281,11 +281,8 @@ void DistractionShield::activated(const std::optional<std::string>& bundleId, st
         return;
     if (allowed(*bundleId) || !processId) return;
     const std::optional<RunningApplication> app = services_.applications.application(*processId);
-    if (!app) return;
-    if (strict())
-        quit(*app, 0);
-    else
-        hide(*app, 0);
+    if (!app || app->foreign) return;
+    keepAway(*app);
     // A note already up for this application is neither replaced nor restarted.
     if (panel_ && noteFor_ == bundleId) return;
     showNote(*bundleId);
@@ -301,14 +298,8 @@ void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot, c
             allowsUsed_ = 0;
             std::set<std::string> blocked;
             for (const BlockedApp& app : apps(services_.defaults)) blocked.insert(app.bundleId);
-            const bool quitting = strict();
-            for (const RunningApplication& app : services_.applications.running()) {
-                if (!blocked.contains(app.id)) continue;
-                if (quitting)
-                    quit(app, 0);
-                else
-                    hide(app, 0);
-            }
+            for (const RunningApplication& app : services_.applications.running())
+                if (blocked.contains(app.id)) keepAway(app);
         }
     } else {
         closeNote();
@@ -321,16 +312,28 @@ void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot, c
     lastState_ = state;
 }
 
+bool DistractionShield::quits(const RunningApplication& app) const {
+    return strict() && !app.terminal;
+}
+
+void DistractionShield::keepAway(const RunningApplication& app) {
+    if (app.foreign) return;
+    if (quits(app))
+        quit(app, 0);
+    else
+        hide(app, 0);
+}
+
 void DistractionShield::hide(const RunningApplication& app, int attempt) {
     const std::optional<RunningApplication> now = services_.applications.application(app.processId);
-    if (!now || now->terminated || now->hidden || attempt >= kHideAttempts || !focusing()) return;
+    if (!now || now->foreign || now->terminated || now->hidden || attempt >= kHideAttempts || !focusing()) return;
     std::weak_ptr<DistractionShield*> weak = self_;
     loop_.after(attempt == 0 ? kFirstHide : kNextHide, [weak, app, attempt] {
         auto self = weak.lock();
         if (!self) return;
         DistractionShield& shield = **self;
         const std::optional<RunningApplication> now = shield.services_.applications.application(app.processId);
-        if (!now || now->terminated || now->hidden || !shield.focusing()) return;
+        if (!now || now->foreign || now->terminated || now->hidden || !shield.focusing()) return;
         if (shield.allowed(now->id)) return;
         shield.services_.applications.hide(*now);
         shield.noteFollows(now->id);
@@ -340,7 +343,7 @@ void DistractionShield::hide(const RunningApplication& app, int attempt) {
 
 void DistractionShield::quit(const RunningApplication& app, int attempt, bool asking) {
     const std::optional<RunningApplication> now = services_.applications.application(app.processId);
-    if (!now || now->terminated || !focusing()) {
+    if (!now || now->foreign || now->terminated || !focusing()) {
         noteFollows(app.id);
         return;
     }
@@ -365,7 +368,7 @@ void DistractionShield::allow(const std::string& bundleId) {
     closeNote();
     std::optional<RunningApplication> first;
     for (const RunningApplication& app : services_.applications.running())
-        if (app.id == bundleId) {
+        if (app.id == bundleId && !app.foreign) {
             first = app;
             break;
         }
@@ -386,15 +389,11 @@ void DistractionShield::allow(const std::string& bundleId) {
 void DistractionShield::recheck(const std::string& bundleId) {
     if (!focusing()) return;
     allowedUntil_.erase(bundleId);
-    const bool quitting = strict();
     for (const RunningApplication& app : services_.applications.running()) {
-        if (app.id != bundleId) continue;
-        if (!quitting && app.hidden) continue;
+        if (app.id != bundleId || app.foreign) continue;
+        if (!quits(app) && app.hidden) continue;
         const bool wasActive = app.active;
-        if (quitting)
-            quit(app, 0);
-        else
-            hide(app, 0);
+        keepAway(app);
         if (wasActive) showNote(bundleId);
     }
 }
@@ -446,9 +445,10 @@ void DistractionShield::refreshNote() {
 ShieldNote::Outcome DistractionShield::outcomeOf(const std::string& bundleId) const {
     bool running = false, hidden = true, asking = false;
     for (const RunningApplication& app : services_.applications.running()) {
-        if (app.id != bundleId) continue;
+        if (app.id != bundleId || app.foreign) continue;
         running = true;
-        hidden = hidden && app.hidden;
+        // A terminal is hidden, never asked, as gentle mode does with all.
+        hidden = hidden && (app.hidden || app.terminal);
         asking = asking || app.asking;
     }
     if (!running) return ShieldNote::Outcome::closed;

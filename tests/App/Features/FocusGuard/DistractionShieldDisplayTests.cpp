@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "App/Features/FocusGuard/ShieldSettings.h"
 #include "Platform/Linux/GioAppCatalog.h"
 #include "Platform/Linux/GtkAppPicker.h"
@@ -47,7 +50,7 @@ bool minimised(unsigned long window) {
 
 // A desktop entry for a stand-in whose windows carry `windowClass`, with an icon of one colour.
 void install(const std::filesystem::path& applications, const std::string& id, const std::string& name,
-             const std::string& windowClass, guint32 rgba) {
+             const std::string& windowClass, guint32 rgba, const std::string& categories = "") {
     const auto icon = applications / (id + ".png");
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 48, 48);
     gdk_pixbuf_fill(pixbuf, rgba);
@@ -56,7 +59,8 @@ void install(const std::filesystem::path& applications, const std::string& id, c
     std::ofstream(applications / (id + ".desktop"))
         << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=/usr/bin/python3 "
         << testsupport::fixture("desktop/stand-in-app.py").string() << " '" << name << "' " << windowClass
-        << "\nIcon=" << icon.string() << "\nStartupWMClass=" << windowClass << "\n";
+        << "\nIcon=" << icon.string() << "\nStartupWMClass=" << windowClass << "\n"
+        << (categories.empty() ? "" : "Categories=" + categories + "\n");
 }
 
 // The two stand-ins, and a chat client installed from Flathub only, in the private data folder;
@@ -69,11 +73,14 @@ void installStandIns() {
     install(applications, "org.example.Blocked", "Blocked Stand-in", "BlockedStandIn", 0xd03030ff);
     install(applications, "org.example.Open", "Open Stand-in", "OpenStandIn", 0x3060d0ff);
     install(applications, "com.discordapp.Discord", "Discord", "discord", 0x5865f2ff);
+    install(applications, "org.example.Terminal", "Terminal Stand-in", "TerminalStandIn", 0x30a050ff,
+            "System;TerminalEmulator;");
 }
 
-// The program's preferences: the blocked stand-in, the welcome seen, and `more` members.
-std::string preferences(const std::string& more) {
-    const std::string list = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
+const char* const kBlockedStandIn = R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"}])";
+
+// The program's preferences: the blocked applications, the welcome seen, and `more` members.
+std::string preferences(const std::string& more, const std::string& list = kBlockedStandIn) {
     gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(list.data()), list.size());
     const std::string text =
         R"({"welcomeSeen": true, "shieldApps": {"base64": ")" + std::string(encoded) + R"("})" + more + "}";
@@ -83,8 +90,8 @@ std::string preferences(const std::string& more) {
 
 // The program on a page whose focus run is under way, reading the display's data folder, where
 // the stand-ins are installed.
-testsupport::ProgramOnStub::Setup onAFocusRun(const std::string& more) {
-    return {.query = "timer=running", .defaults = preferences(more), .ownFolders = false};
+testsupport::ProgramOnStub::Setup onAFocusRun(const std::string& more, const std::string& list = kBlockedStandIn) {
+    return {.query = "timer=running", .defaults = preferences(more, list), .ownFolders = false};
 }
 
 TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
@@ -249,6 +256,81 @@ TEST(DistractionShieldDisplay, StrictModeAsksAndNeverLosesUnsavedWork) {
     EXPECT_EQ(edited.find("answered"), std::string::npos) << logs();
     EXPECT_LE(count(edited, "save asked"), 10u) << logs();
     EXPECT_EQ(refused.find("terminated"), std::string::npos) << logs();
+
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// `command` run as the user nobody on this display, with a copy of the display's cookie that
+// it may read in `folder`.
+std::vector<std::string> asNobody(const testsupport::TemporaryFolder& folder, std::vector<std::string> command,
+                                  std::vector<std::string>& environment) {
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!nobody) return {};
+    const auto cookie = folder.path() / "nobody.xauth";
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !testsupport::runCommand("xauth extract " + cookie.string() + " " + display)) return {};
+    if (::chown(cookie.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return {};
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    environment.push_back("XAUTHORITY=" + cookie.string());
+    command.insert(command.begin(),
+                   {"setpriv", "--reuid=nobody", "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+    return command;
+}
+
+// Strict mode touches none of another user's windows (an administrator's editor, say), though
+// its application is blocked, and only minimises a terminal, whose jobs a close would end.
+TEST(DistractionShieldDisplay, StrictModeLeavesAnotherUsersWindowAloneAndOnlyMinimisesATerminal) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
+    installStandIns();
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    const auto othersLog = folder.path() / "others.log", terminalLog = folder.path() / "terminal.log";
+    std::vector<std::string> nobodysEnvironment;
+    const std::vector<std::string> othersCommand = asNobody(
+        folder, {"/usr/bin/python3", standIn, "Others Stand-in", "BlockedStandIn", "stubborn"}, nobodysEnvironment);
+    ASSERT_FALSE(othersCommand.empty());
+    testsupport::ChildProcess others(othersCommand, othersLog, nobodysEnvironment);
+    testsupport::ChildProcess terminal(
+        {"/usr/bin/python3", standIn, "Terminal Stand-in", "TerminalStandIn", "stubborn"}, terminalLog);
+    std::optional<unsigned long> othersWindow, terminalWindow;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            othersWindow = testsupport::findWindow("Others Stand-in");
+            terminalWindow = testsupport::findWindow("Terminal Stand-in");
+            return othersWindow && terminalWindow;
+        },
+        kEventWait))
+        << testsupport::readFile(othersLog) << testsupport::readFile(terminalLog);
+
+    testsupport::ProgramOnStub stub(onAFocusRun(R"(, "shieldStrict": true)",
+                                                R"([{"bundleId":"org.example.Blocked","name":"Blocked Stand-in"},)"
+                                                R"({"bundleId":"org.example.Terminal","name":"Terminal Stand-in"}])"));
+    stub.start();
+    const auto output = stub.output();
+    const auto logs = [&] {
+        return "others: " + testsupport::readFile(othersLog) + "terminal: " + testsupport::readFile(terminalLog) +
+               testsupport::readFile(output);
+    };
+    const auto untouched = [&] {
+        return !minimised(*othersWindow) && testsupport::readFile(othersLog).find("close asked") == std::string::npos;
+    };
+
+    // The sweep: the terminal minimised, never asked to close; the other user's window as it was.
+    ASSERT_TRUE(waitFor([&] { return minimised(*terminalWindow); }, kEventWait))
+        << windowState(*terminalWindow) << logs();
+    EXPECT_TRUE(stillAfter(2s, untouched)) << windowState(*othersWindow) << logs();
+    // Brought forward, the other user's window stays so.
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*othersWindow)));
+    EXPECT_TRUE(stillAfter(2s, untouched)) << windowState(*othersWindow) << logs();
+    const auto screen = testsupport::runCommand("xwininfo -root").value_or("");
+    const std::size_t id = screen.find("Window id: ");
+    ASSERT_NE(id, std::string::npos) << screen;
+    EXPECT_TRUE(testsupport::saveScreenshot(std::stoul(screen.substr(id + 11), nullptr, 16), "shield-others-terminal"));
+    EXPECT_EQ(testsupport::readFile(terminalLog).find("close asked"), std::string::npos) << logs();
+    EXPECT_TRUE(alive(others) && alive(terminal)) << logs();
 
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }

@@ -169,6 +169,31 @@ TEST(DistractionShieldLoops, StrictModeAsksNoMoreOnceTheAppAsksSomethingThenHide
     EXPECT_FALSE(chat->terminated);
 }
 
+// Another user's window of a blocked application (an administrator's, say) is none of the
+// shield's business, and a terminal asked to close would end the jobs in it: strict mode hides it.
+TEST(DistractionShieldLoops, StrictModeLeavesAnotherUsersAppAloneAndOnlyHidesATerminal) {
+    ShieldFixture f(true);
+    auto othersGame = f.workspace.launch("com.example.game");
+    othersGame->foreign = true;
+    auto terminal = f.workspace.launch("org.chat");
+    terminal->terminal = terminal->hidesOnRequest = true;
+    f.post(kRunning);
+    f.at(1000);
+    EXPECT_EQ(f.take(), Lines{"@100 app.hide org.chat"});
+
+    f.workspace.activate(othersGame);
+    f.at(7000);
+    EXPECT_EQ(f.take(), Lines{});
+
+    terminal->hidden = false;
+    f.workspace.activate(terminal);
+    f.at(7000 + 6000);
+    EXPECT_EQ(f.take(), (Lines{std::string("@7000 ") + kTitle +
+                                   "Chat is hidden until it ends (25:00 left). | [5 More Minutes] [Back to Work*]",
+                               "@7100 app.hide org.chat", "@13000 note.close"}));
+    EXPECT_FALSE(terminal->terminated || othersGame->hidden || othersGame->terminated);
+}
+
 TEST(DistractionShieldLoops, TheSameAppKeepsItsNoteAnotherReplacesItAndEachClosesOnlyItsOwn) {
     ShieldFixture f;
     f.post(kRunning);
