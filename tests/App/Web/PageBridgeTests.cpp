@@ -361,7 +361,7 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
             loop.runDue();
         };
 
-        // Each text is read on a worker thread: its telling comes on a later turn.
+        // A short text is read on a later turn of the loop, and told after it.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         const auto toldTimes = [&](std::size_t count) {
             while (consumer.told.size() < count && std::chrono::steady_clock::now() < limit) {
