@@ -335,7 +335,8 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 co_return;
             }
-            void update(const std::optional<PlannerSnapshot>& newest, const SnapshotFacts&) override {
+            void update(const SnapshotFacts& facts) override {
+                const std::optional<PlannerSnapshot>& newest = facts.snapshot();
                 told.push_back(newest ? newest->dueToday : -1);
                 if (inATask) {
                     morvane::spawn(slow());
