@@ -353,7 +353,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
     effects.applyBadge = [this] { dock.applyBadge(); };
     effects.updateSpotlight = [this] {
         const auto& snapshot = web.snapshot.get();
-        search.spotlightIndex.update(snapshot, SnapshotFacts(snapshot, services.zone));
+        search.spotlightIndex.update(SnapshotFacts(snapshot, services.zone));
     };
     effects.availableShortcuts = [this] { return snapshotFeatures.sessionShortcuts.availableShortcuts(); };
     effects.rescheduleDue = [this] { notificationFeatures.due.reschedule(); };

@@ -9,7 +9,7 @@ namespace talvor {
 // The planner snapshot's consumers, one list in the order the web host tells them. Each is a
 // reference and the program names them in this order, so none can be left out or misplaced.
 // A telling reaches the views that read the snapshot through `observe` first, and the consumers
-// after, each handed the snapshot and the facts read from it once, in `zone`.
+// after, each handed the facts read from it once, in `zone`, which hold the snapshot.
 struct SnapshotFanOut {
     SnapshotConsumer& dueNotifications;
     SnapshotConsumer& calendarMirror;

@@ -13,10 +13,9 @@
 namespace talvor {
 
 // What the consumers derive from a snapshot, made once for each telling in the program's zone
-// and handed to each beside the snapshot, so that every consumer reads a due date and a class
-// name alike. Copies share one reading; a reading never changes once made. Read from a snapshot,
-// it holds that snapshot too: a consumer that keeps the facts keeps what it was told without a
-// copy of its own.
+// and handed to each, so that every consumer reads a due date and a class name alike. Copies
+// share one reading; a reading never changes once made. Read from a snapshot, it holds that
+// snapshot too: a consumer that keeps the facts keeps what it was told without a copy of its own.
 class SnapshotFacts {
 public:
     using Instant = PlannerSnapshot::Instant;

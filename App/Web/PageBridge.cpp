@@ -112,8 +112,8 @@ void PageBridge::tell(const std::optional<PlannerSnapshot>& snapshot) {
     snapshot_.tell();
     const SnapshotFacts facts(snapshot, features_.zone);
     if (!siteOverridden())
-        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(snapshot, facts);
-    if (features_.studyFocus) features_.studyFocus->update(snapshot, facts);
+        for (SnapshotConsumer* consumer : features_.consumers) consumer->update(facts);
+    if (features_.studyFocus) features_.studyFocus->update(facts);
 }
 
 morvane::Task<WebView::Result> PageBridge::examAskMessage(JSONObject message) {

@@ -22,12 +22,12 @@
 
 namespace talvor {
 
-// A feature that follows the planner's state: told each new snapshot, or none, with the facts
-// read from it once for every consumer.
+// A feature that follows the planner's state: told the facts read once for every consumer from
+// each new snapshot, or none, which hold that snapshot (`facts.snapshot()`).
 class SnapshotConsumer {
 public:
     virtual ~SnapshotConsumer() = default;
-    virtual void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) = 0;
+    virtual void update(const SnapshotFacts& facts) = 0;
 };
 
 // Answers the page's "planner" messages, one reply each: an object whose "type" names it. A

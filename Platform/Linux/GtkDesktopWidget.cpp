@@ -100,6 +100,144 @@ void checkmark(cairo_t* cr, double x, double y, double w, double h, double lineW
     cairo_stroke(cr);
 }
 
+// The card's ground in the look the program's windows wear, so that the panels and the widgets
+// agree, clipped to its outline; gives the colour of the pieces that name none.
+Color paintCard(cairo_t* cr, GtkWidget* window, std::optional<Color> background, double width, double height) {
+    GdkRGBA themeText;
+    gtk_style_context_get_color(gtk_widget_get_style_context(window), GTK_STATE_FLAG_NORMAL, &themeText);
+    const auto [fill, ink] =
+        cardColours(panelLook::isDark(), background, {themeText.red, themeText.green, themeText.blue, 1});
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    roundedRect(cr, 0, 0, width, height, kCornerRadius);
+    cairo_set_source_rgba(cr, fill.red, fill.green, fill.blue, fill.opacity);
+    cairo_fill_preserve(cr);
+    cairo_clip(cr);
+    return ink;
+}
+
+// What a piece is drawn in: its own colour, else the card's ink (fainter for a secondary
+// piece), at its opacity.
+struct PieceInk {
+    Color color;
+    double alpha = 1;
+
+    void use(cairo_t* cr, double extra = 1) const {
+        cairo_set_source_rgba(cr, color.red, color.green, color.blue, alpha * extra);
+    }
+};
+
+PieceInk inkOf(const DrawnPiece& piece, const Color& ink) {
+    const Color color = piece.color.value_or(ink);
+    return {color, color.opacity * piece.opacity * (piece.color ? 1 : piece.secondary ? 0.6 : 1)};
+}
+
+void drawText(cairo_t* cr, const DrawnPiece& piece, const PieceInk& ink) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    setUp(layout, piece.text, piece.font, piece.width + 1, piece.lineLimit > 0 ? piece.lineLimit : 0);
+    ink.use(cr);
+    cairo_move_to(cr, piece.x, piece.y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+// The theme's symbolic icon, tinted, centred in the piece at the display's scale.
+void drawIcon(cairo_t* cr, const DrawnPiece& piece, const char* icon, const PieceInk& ink, int scale) {
+    const double x = piece.x, y = piece.y, w = piece.width, h = piece.height;
+    const int pixels = std::max(1, static_cast<int>(std::lround(std::min(w, h) * 0.85)));
+    GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(gtk_icon_theme_get_default(), icon, pixels, scale,
+                                                             GTK_ICON_LOOKUP_FORCE_SIZE);
+    if (!info) return;
+    const GdkRGBA tint{ink.color.red, ink.color.green, ink.color.blue, ink.alpha};
+    GdkPixbuf* pixbuf = gtk_icon_info_load_symbolic(info, &tint, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (pixbuf) {
+        cairo_save(cr);
+        cairo_translate(cr, x + (w - pixels) / 2, y + (h - pixels) / 2);
+        cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+        gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        g_object_unref(pixbuf);
+    }
+    g_object_unref(info);
+}
+
+// The symbols drawn here (circles, checkmarks, the flame), else the theme's icon of the name.
+void drawSymbol(cairo_t* cr, const DrawnPiece& piece, const PieceInk& ink, int scale) {
+    const double x = piece.x, y = piece.y, w = piece.width, h = piece.height;
+    const double side = std::min(w, h);
+    if (piece.text == "circle" || piece.text == "checkmark.circle") {
+        ink.use(cr);
+        cairo_set_line_width(cr, side * 0.08);
+        cairo_arc(cr, x + w / 2, y + h / 2, side * 0.42, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        if (piece.text == "checkmark.circle") checkmark(cr, x, y, w, h, side * 0.09);
+    } else if (piece.text == "checkmark.circle.fill") {
+        ink.use(cr);
+        cairo_arc(cr, x + w / 2, y + h / 2, side * 0.45, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, ink.alpha);
+        checkmark(cr, x, y, w, h, side * 0.1);
+    } else if (piece.text == "checkmark") {
+        ink.use(cr);
+        checkmark(cr, x, y, w, h, side * 0.14);
+    } else if (piece.text == "flame.fill") {
+        ink.use(cr);
+        const double drawn = side * 0.85;
+        flame(cr, x + (w - drawn) / 2, y + (h - drawn) / 2, drawn);
+    } else if (const char* icon = iconName(piece.text)) {
+        drawIcon(cr, piece, icon, ink, scale);
+    }
+}
+
+// The filled and stroked shapes: circles, rings, capsules and bars, rounded rectangles and
+// progress bars over their faint track.
+void drawShape(cairo_t* cr, const DrawnPiece& piece, const PieceInk& ink) {
+    const double x = piece.x, y = piece.y, w = piece.width, h = piece.height;
+    switch (piece.kind) {
+        case DrawnPiece::Kind::text:
+        case DrawnPiece::Kind::symbol:
+            return;
+        case DrawnPiece::Kind::circle:
+            ink.use(cr);
+            cairo_arc(cr, x + w / 2, y + h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
+            cairo_fill(cr);
+            return;
+        case DrawnPiece::Kind::ring: {
+            const double line = piece.lineWidth > 0 ? piece.lineWidth : 1;
+            ink.use(cr);
+            cairo_set_line_width(cr, line);
+            cairo_arc(cr, x + w / 2, y + h / 2, std::max(0.0, std::min(w, h) / 2 - line / 2), 0, 2 * M_PI);
+            cairo_stroke(cr);
+            return;
+        }
+        case DrawnPiece::Kind::capsule:
+        case DrawnPiece::Kind::bar:
+            ink.use(cr);
+            roundedRect(cr, x, y, w, h, std::min(w, h) / 2);
+            cairo_fill(cr);
+            return;
+        case DrawnPiece::Kind::roundedRect:
+            ink.use(cr);
+            roundedRect(cr, x, y, w, h, 8);
+            cairo_fill(cr);
+            return;
+        case DrawnPiece::Kind::progress:
+            ink.use(cr, 0.2);
+            roundedRect(cr, x, y, w, h, h / 2);
+            cairo_fill(cr);
+            if (piece.value > 0) {
+                ink.use(cr);
+                roundedRect(cr, x, y, w * piece.value, h, h / 2);
+                cairo_fill(cr);
+            }
+            return;
+    }
+}
+
 }  // namespace
 
 PangoTextMeasure::PangoTextMeasure() : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())) {}
@@ -213,118 +351,18 @@ gboolean GtkDesktopWidget::onDraw(GtkWidget*, cairo_t* cr, GtkDesktopWidget* sel
 }
 
 void GtkDesktopWidget::paint(cairo_t* cr) {
-    // The look the program's windows wear, so that the panels and the widgets agree.
-    GdkRGBA themeText;
-    gtk_style_context_get_color(gtk_widget_get_style_context(window_), GTK_STATE_FLAG_NORMAL, &themeText);
-    const auto [fill, ink] =
-        cardColours(panelLook::isDark(), background_, {themeText.red, themeText.green, themeText.blue, 1});
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    roundedRect(cr, 0, 0, width_, height_, kCornerRadius);
-    cairo_set_source_rgba(cr, fill.red, fill.green, fill.blue, fill.opacity);
-    cairo_fill_preserve(cr);
-    cairo_clip(cr);
-
+    const Color ink = paintCard(cr, window_, background_, width_, height_);
     GdkWindow* window = gtk_widget_get_window(area_);
     const int scale = window ? gdk_window_get_scale_factor(window) : 1;
     for (const DrawnPiece& piece : pieces_) {
-        Color color = piece.color.value_or(ink);
-        double alpha = color.opacity * piece.opacity * (piece.color ? 1 : piece.secondary ? 0.6 : 1);
-        const auto source = [&](double extra = 1) {
-            cairo_set_source_rgba(cr, color.red, color.green, color.blue, alpha * extra);
-        };
-        const double x = piece.x, y = piece.y, w = piece.width, h = piece.height;
+        const PieceInk pieceInk = inkOf(piece, ink);
         cairo_new_path(cr);
-        switch (piece.kind) {
-            case DrawnPiece::Kind::text: {
-                PangoLayout* layout = pango_cairo_create_layout(cr);
-                setUp(layout, piece.text, piece.font, w + 1, piece.lineLimit > 0 ? piece.lineLimit : 0);
-                source();
-                cairo_move_to(cr, x, y);
-                pango_cairo_show_layout(cr, layout);
-                g_object_unref(layout);
-                break;
-            }
-            case DrawnPiece::Kind::symbol: {
-                const double side = std::min(w, h);
-                if (piece.text == "circle" || piece.text == "checkmark.circle") {
-                    source();
-                    cairo_set_line_width(cr, side * 0.08);
-                    cairo_arc(cr, x + w / 2, y + h / 2, side * 0.42, 0, 2 * M_PI);
-                    cairo_stroke(cr);
-                    if (piece.text == "checkmark.circle") checkmark(cr, x, y, w, h, side * 0.09);
-                } else if (piece.text == "checkmark.circle.fill") {
-                    source();
-                    cairo_arc(cr, x + w / 2, y + h / 2, side * 0.45, 0, 2 * M_PI);
-                    cairo_fill(cr);
-                    cairo_set_source_rgba(cr, 1, 1, 1, alpha);
-                    checkmark(cr, x, y, w, h, side * 0.1);
-                } else if (piece.text == "checkmark") {
-                    source();
-                    checkmark(cr, x, y, w, h, side * 0.14);
-                } else if (piece.text == "flame.fill") {
-                    source();
-                    const double drawn = side * 0.85;
-                    flame(cr, x + (w - drawn) / 2, y + (h - drawn) / 2, drawn);
-                } else if (const char* icon = iconName(piece.text)) {
-                    const int pixels = std::max(1, static_cast<int>(std::lround(side * 0.85)));
-                    GtkIconInfo* info = gtk_icon_theme_lookup_icon_for_scale(gtk_icon_theme_get_default(), icon, pixels,
-                                                                             scale, GTK_ICON_LOOKUP_FORCE_SIZE);
-                    if (!info) break;
-                    const GdkRGBA tint{color.red, color.green, color.blue, alpha};
-                    GdkPixbuf* pixbuf =
-                        gtk_icon_info_load_symbolic(info, &tint, nullptr, nullptr, nullptr, nullptr, nullptr);
-                    if (pixbuf) {
-                        cairo_save(cr);
-                        cairo_translate(cr, x + (w - pixels) / 2, y + (h - pixels) / 2);
-                        cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-                        gdk_cairo_set_source_pixbuf(cr, pixbuf, 0, 0);
-                        cairo_paint(cr);
-                        cairo_restore(cr);
-                        g_object_unref(pixbuf);
-                    }
-                    g_object_unref(info);
-                }
-                break;
-            }
-            case DrawnPiece::Kind::circle:
-                source();
-                cairo_arc(cr, x + w / 2, y + h / 2, std::min(w, h) / 2, 0, 2 * M_PI);
-                cairo_fill(cr);
-                break;
-            case DrawnPiece::Kind::ring: {
-                const double line = piece.lineWidth > 0 ? piece.lineWidth : 1;
-                source();
-                cairo_set_line_width(cr, line);
-                cairo_arc(cr, x + w / 2, y + h / 2, std::max(0.0, std::min(w, h) / 2 - line / 2), 0, 2 * M_PI);
-                cairo_stroke(cr);
-                break;
-            }
-            case DrawnPiece::Kind::capsule:
-            case DrawnPiece::Kind::bar:
-                source();
-                roundedRect(cr, x, y, w, h, std::min(w, h) / 2);
-                cairo_fill(cr);
-                break;
-            case DrawnPiece::Kind::roundedRect:
-                source();
-                roundedRect(cr, x, y, w, h, 8);
-                cairo_fill(cr);
-                break;
-            case DrawnPiece::Kind::progress:
-                source(0.2);
-                roundedRect(cr, x, y, w, h, h / 2);
-                cairo_fill(cr);
-                if (piece.value > 0) {
-                    source();
-                    roundedRect(cr, x, y, w * piece.value, h, h / 2);
-                    cairo_fill(cr);
-                }
-                break;
-        }
+        if (piece.kind == DrawnPiece::Kind::text)
+            drawText(cr, piece, pieceInk);
+        else if (piece.kind == DrawnPiece::Kind::symbol)
+            drawSymbol(cr, piece, pieceInk, scale);
+        else
+            drawShape(cr, piece, pieceInk);
     }
 }
 

@@ -33,13 +33,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 using testsupport::kEventWait;
+using testsupport::occurrences;
 using testsupport::stillAfter;
 using testsupport::waitFor;
 

@@ -42,6 +42,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 using testsupport::kEventWait;
+using testsupport::occurrences;
 using testsupport::ProgramOnStub;
 using testsupport::stillAfter;
 using testsupport::waitFor;
@@ -50,12 +51,6 @@ std::string iso(std::time_t seconds) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&seconds));
     return text;
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 // The program wires every seam it builds: the settings page's effects, the panel's services and

@@ -27,12 +27,7 @@ namespace talvor {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
+using testsupport::occurrences;
 
 // Notes whether the tick file is there at each open, then lets GIO open.
 class CheckingOpenURLService final : public OpenURLService {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,15 @@ inline std::chrono::system_clock::time_point localInstant(const icu::TimeZone& z
     calendar.set(year, month - 1, day, hour, minute, second);
     return std::chrono::system_clock::time_point(
         std::chrono::milliseconds(static_cast<std::int64_t>(calendar.getTime(status))));
+}
+
+// Seconds since 1970 in UTC, to the second, as the page may write a due date:
+// "2025-03-10T09:46:40Z".
+inline std::string isoUTC(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
+    return text;
 }
 
 // The same in the process's default zone.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,13 @@ namespace testsupport {
 
 // Every byte but the unreserved ones ("-._~", letters and digits) escaped, for a query's value.
 inline constexpr morvane::WebURL::PercentEncodeSet kUnreserved = morvane::WebURL::PercentEncodeSet::keeping("-._~");
+
+// How often `part` stands in `text` (what a program said, say), overlapping runs counted.
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 // The real program (the display tests' plannerProgram()) on the stub planner page, which a server
 // of its own serves and whose calls it tells that server of: the test reads what the program

@@ -15,7 +15,8 @@ namespace testsupport {
 class RecordingConsumer final : public talvor::SnapshotConsumer {
 public:
     RecordingConsumer(CallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
-    void update(const std::optional<talvor::PlannerSnapshot>& snapshot, const talvor::SnapshotFacts&) override {
+    void update(const talvor::SnapshotFacts& facts) override {
+        const std::optional<talvor::PlannerSnapshot>& snapshot = facts.snapshot();
         log_.add(name_ + (snapshot ? " " + std::to_string(snapshot->dueToday) : " none"));
     }
 

@@ -16,7 +16,7 @@ namespace testsupport {
 inline void tell(talvor::SnapshotConsumer& consumer, const std::optional<talvor::PlannerSnapshot>& snapshot,
                  std::shared_ptr<const icu::TimeZone> zone = nullptr) {
     if (!zone) zone = processZone();
-    consumer.update(snapshot, talvor::SnapshotFacts(snapshot, std::move(zone)));
+    consumer.update(talvor::SnapshotFacts(snapshot, std::move(zone)));
 }
 
 }  // namespace testsupport

@@ -27,7 +27,7 @@ DockFeatures::DockFeatures(Services services) : services_(std::move(services)) {
     services_.tile.setMenuSource([this] { return menu(); });
 }
 
-void DockFeatures::update(const std::optional<PlannerSnapshot>&, const SnapshotFacts& facts) {
+void DockFeatures::update(const SnapshotFacts& facts) {
     facts_ = facts;
     applyBadge();
     services_.tile.menuChanged();

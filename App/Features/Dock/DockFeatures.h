@@ -45,7 +45,7 @@ public:
     DockFeatures& operator=(const DockFeatures&) = delete;
 
     // Keeps the facts, which hold the snapshot, then badges the tile and tells it the menu changed.
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
     void applyBadge();
     // A new menu for each request.
     [[nodiscard]] std::vector<MenuItem> menu() const;

@@ -80,7 +80,8 @@ void FloatingTimer::toggle() {
     }
 }
 
-void FloatingTimer::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void FloatingTimer::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     std::optional<std::string> state;
     // A locked planner still counts: the card then asks the student to sign in.
     if (snapshot && snapshot->signedIn)

@@ -51,7 +51,7 @@ public:
     // Orders the card out and records that it is closed: the card's own close, the menu-bar
     // panel's and the Dock's.
     void hide();
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
     void drag(bool ended);
 
     [[nodiscard]] bool isVisible() const { return made_ && services_.panel.isVisible(); }

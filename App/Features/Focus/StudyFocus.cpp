@@ -12,7 +12,8 @@ morvane::Task<void> StudyFocus::apply(bool showToday, bool startSession) {
     if (ready) co_await sync();
 }
 
-void StudyFocus::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void StudyFocus::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && !snapshot->booting;
     if (usable && !wasReady_) {
         openedFocusMode_ = false;

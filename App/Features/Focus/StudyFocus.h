@@ -41,7 +41,7 @@ public:
     explicit StudyFocus(Page page) : page_(std::move(page)) {}
 
     morvane::Task<void> apply(bool showToday, bool startSession);
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
 
     // The filter was last performed with a switch on.
     [[nodiscard]] bool active() const { return active_; }

@@ -288,7 +288,8 @@ void DistractionShield::activated(const std::optional<std::string>& bundleId, st
     showNote(*bundleId);
 }
 
-void DistractionShield::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void DistractionShield::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     const std::optional<std::string> state =
         snapshot ? std::optional<std::string>(std::string(snapshot->timer.state)) : std::nullopt;
     if (state && is(*state, "running")) {

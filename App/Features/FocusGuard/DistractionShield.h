@@ -96,7 +96,7 @@ public:
     void install();
     // The snapshot consumer: a focus period begins on entering "running" (a sweep of the
     // running blocked applications); any other state closes the note.
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
 
     // One blocked application, known by its identifier (compared exactly).
     struct BlockedApp {

@@ -64,7 +64,8 @@ morvane::Task<std::string> MarkGoalDoneIntent::perform(IntentServices& services)
     co_return result->sentence();
 }
 
-void GoalShortcuts::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void GoalShortcuts::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     std::vector<PlannerSnapshot::Goal> goals;
     if (snapshot && snapshot->signedIn && !snapshot->locked) goals = snapshot->goals;
     if (last_ && *last_ == goals) return;

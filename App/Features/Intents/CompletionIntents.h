@@ -52,7 +52,7 @@ struct MarkGoalDoneIntent {
 class GoalShortcuts final : public SnapshotConsumer {
 public:
     explicit GoalShortcuts(IntentsHost& host) : host_(host) {}
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
 
 private:
     IntentsHost& host_;

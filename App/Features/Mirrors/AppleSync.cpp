@@ -114,7 +114,7 @@ AppleSync::AppleSync(Services services) : services_(std::move(services)) {
     services_.store.setChangeHandler([this] { want(changeWanted_); });
 }
 
-void AppleSync::update(const std::optional<PlannerSnapshot>&, const SnapshotFacts& newFacts) {
+void AppleSync::update(const SnapshotFacts& newFacts) {
     facts = newFacts;
     syncSoon();
 }

@@ -67,7 +67,7 @@ public:
     explicit AppleSync(Services services);
 
     // The fan-out's slot: keeps the facts, which hold the snapshot, then `syncSoon`.
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
     morvane::Task<void> requestAccess(bool calendar);
     void reloadSources();
     // `reloadSources` once the store can answer, which this starts.

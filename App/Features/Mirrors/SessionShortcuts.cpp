@@ -8,7 +8,8 @@
 
 namespace talvor {
 
-void SessionShortcuts::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts&) {
+void SessionShortcuts::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     if (!snapshot || !snapshot->signedIn) return;
     const std::string state = snapshot->timer.state;
     const std::string kind = snapshot->timer.kind;

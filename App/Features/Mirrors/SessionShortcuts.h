@@ -28,7 +28,7 @@ public:
 
     explicit SessionShortcuts(Services services) : services_(std::move(services)) {}
 
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
 
     // The names "TOOL list" prints, one a line, empty lines left out and nothing trimmed, sorted
     // stably without regard to case; none when the tool cannot run.

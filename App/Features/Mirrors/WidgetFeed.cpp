@@ -125,7 +125,8 @@ bool WidgetFeed::Source::makes(const std::optional<PlannerSnapshot>& snapshot, d
            made->classes == snapshot->classes && made->schedule == snapshot->schedule && made->items == snapshot->items;
 }
 
-void WidgetFeed::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
+void WidgetFeed::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     const double now = since1970::seconds(services_.clock.now());
     const double tomorrow = LocalDays::startOfDayAfter(now, 1, facts.zone());
     // The feed it would make differs from the last only in its time stamp.

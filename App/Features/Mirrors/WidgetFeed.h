@@ -29,7 +29,7 @@ public:
 
     explicit WidgetFeed(Services services) : services_(std::move(services)) {}
 
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
 
     // The feed of a snapshot at `now` (seconds since 1970): signed out for none, a signed-out
     // or a locked one; "today" all items due before the next local midnight, overdue ones

@@ -47,7 +47,7 @@ public:
     explicit WidgetTickInbox(Services services) : services_(std::move(services)), ticks_(services_.support) {}
 
     // Each new snapshot is a reason to look.
-    void update(const std::optional<PlannerSnapshot>&, const SnapshotFacts&) override { process(); }
+    void update(const SnapshotFacts&) override { process(); }
     // Sweeps old done notes and starts a run when ticks or undos wait; nothing at all while the
     // site is overridden ("plannerURL" holds any text) or the tick folder is a link.
     void process();

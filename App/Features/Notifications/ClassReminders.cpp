@@ -13,7 +13,8 @@ namespace talvor {
 ClassReminders::ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock)
     : defaults_(defaults), clock_(clock), cycle_(centre) {}
 
-void ClassReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
+void ClassReminders::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     days_ = usable ? snapshot->schedule : std::vector<PlannerSnapshot::ScheduleDay>{};
     zone_ = facts.sharedZone();

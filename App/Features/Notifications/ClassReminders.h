@@ -35,7 +35,7 @@ public:
 
     ClassReminders(Notifications& centre, const Defaults& defaults, const Clock& clock);
 
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
     void reschedule();
 
     // The schedule's days are read, and their periods placed, in `zone`.

@@ -15,7 +15,8 @@ namespace talvor {
 DueNotifications::DueNotifications(Notifications& centre, const Defaults& defaults, const Clock& clock)
     : centre_(centre), defaults_(defaults), clock_(clock), cycle_(centre) {}
 
-void DueNotifications::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
+void DueNotifications::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     usable_ = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     facts_ = facts;
     reschedule();

@@ -35,7 +35,7 @@ public:
 
     DueNotifications(Notifications& centre, const Defaults& defaults, const Clock& clock);
 
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
     // Starts a cycle when the plan's key changed; returns at once.
     void reschedule();
 

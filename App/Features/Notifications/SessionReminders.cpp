@@ -9,7 +9,8 @@ namespace talvor {
 
 SessionReminders::SessionReminders(Notifications& centre, const Clock& clock) : clock_(clock), cycle_(centre) {}
 
-void SessionReminders::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
+void SessionReminders::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     const bool usable = snapshot && snapshot->signedIn && !snapshot->locked && snapshot->notificationsOn;
     const std::vector<PlannerSnapshot::SessionReminder> planned =
         plan(usable ? snapshot->sessionReminders : std::vector<PlannerSnapshot::SessionReminder>{}, clock_.now());

@@ -24,7 +24,7 @@ public:
 
     SessionReminders(Notifications& centre, const Clock& clock);
 
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
 
     // The reminders after `now`, soonest first (ties in the page's order), at most 20.
     [[nodiscard]] static std::vector<PlannerSnapshot::SessionReminder> plan(

@@ -54,7 +54,8 @@ std::string SpotlightIndex::shownDescription(const SearchIndex::Item& item) cons
     return *near + item.contentDescription.substr(dated.size());
 }
 
-void SpotlightIndex::update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) {
+void SpotlightIndex::update(const SnapshotFacts& facts) {
+    const std::optional<PlannerSnapshot>& snapshot = facts.snapshot();
     const bool wanted =
         MacSettings::spotlight(services_.defaults) && snapshot && snapshot->signedIn && !snapshot->locked;
     if (!wanted) {

@@ -40,7 +40,7 @@ public:
 
     explicit SpotlightIndex(Services services) : services_(std::move(services)) {}
 
-    void update(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& facts) override;
+    void update(const SnapshotFacts& facts) override;
     // The assignment a search result the user opened stands for.
     [[nodiscard]] static std::optional<std::string> assignmentId(const SearchIndex::Activity& activity);
     // "Due Tue, Oct 14 at 3:00 PM" in the locale; the time only for a due date with one.

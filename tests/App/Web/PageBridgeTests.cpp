@@ -335,7 +335,8 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 co_return;
             }
-            void update(const std::optional<PlannerSnapshot>& newest, const SnapshotFacts&) override {
+            void update(const SnapshotFacts& facts) override {
+                const std::optional<PlannerSnapshot>& newest = facts.snapshot();
                 told.push_back(newest ? newest->dueToday : -1);
                 if (inATask) {
                     morvane::spawn(slow());
@@ -361,7 +362,7 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
             loop.runDue();
         };
 
-        // Each text is read on a worker thread: its telling comes on a later turn.
+        // A short text is read on a later turn of the loop, and told after it.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         const auto toldTimes = [&](std::size_t count) {
             while (consumer.told.size() < count && std::chrono::steady_clock::now() < limit) {

@@ -25,6 +25,7 @@
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StubPlannerWindow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -41,10 +42,6 @@ using namespace std::chrono_literals;
 using morvane::JSONValue;
 using morvane::MainLoop;
 
-std::string resource(const char* name) {
-    return testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / name);
-}
-
 struct SettingsHost {
     MainLoop loop{MainLoop::Clock::real};
     GLibMainLoop glib{loop};
@@ -53,29 +50,7 @@ struct SettingsHost {
     testsupport::WebFixtureServer server{testsupport::fixture("web")};
     GtkWidget* window = nullptr;
     GMenu* menu = g_menu_new();
-    WebController web{WebController::Dependencies{
-        .defaults = defaults,
-        .makeView =
-            [this](WebController::ViewSetup setup) {
-                auto view = std::make_unique<LinuxWebView>(
-                    LinuxWebView::Setup{setup.applicationName, setup.userScripts, resource("bridge-relay.js")});
-                window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-                gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
-                gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
-                gtk_container_add(GTK_CONTAINER(window), view->widget());
-                gtk_widget_show_all(window);
-                return std::unique_ptr<WebView>(std::move(view));
-            },
-        .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-            co_return WebController::NotificationStatus::authorized;
-        },
-        .siteURL = [this] { return server.url("/planner.html"); },
-        .bridgeScript = resource("bridge.js"),
-        .inhibit = [] { return 0u; },
-        .uninhibit = [](std::uint32_t) {},
-        .features = testsupport::withZone(features()),
-        .openExternally = [](const std::string&) {},
-    }};
+    WebController web{testsupport::stubPlannerInWindow(defaults, server, window, features())};
     std::vector<std::string> logLines;
     LinuxHotKeys keys{[this](const std::string& line) { logLines.push_back(line); }, &defaults};
     GdkKeyMonitor monitor{[this] { return window ? GTK_WINDOW(window) : nullptr; }};

@@ -39,6 +39,7 @@
 #include "tests/support/GLibTask.h"
 #include "tests/support/RecordingConsumers.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StubPlannerWindow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -55,11 +56,8 @@ using morvane::JSONObject;
 using morvane::JSONValue;
 using morvane::MainLoop;
 using morvane::Task;
+using testsupport::resource;
 using Lines = std::vector<std::string>;
-
-std::string resource(const char* name) {
-    return testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / name);
-}
 
 std::string contents(const std::filesystem::path& file) {
     std::ifstream in(file);

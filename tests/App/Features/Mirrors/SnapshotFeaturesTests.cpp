@@ -17,6 +17,7 @@
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
+#include "tests/support/LocalInstant.h"
 #include "tests/support/RecordingWidgetCenter.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
@@ -24,14 +25,9 @@
 namespace talvor {
 namespace {
 
-constexpr double kStart = 1741600000;
+using testsupport::isoUTC;
 
-std::string iso(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-    return text;
-}
+constexpr double kStart = 1741600000;
 
 // The program's widget features around a web host on a fake view: the page posts its items,
 // a widget's tick waits in the folder.
@@ -78,9 +74,9 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
     f.features.tickInbox.process();
     f.loop.advance(std::chrono::seconds(1));
 
-    const std::string items = R"([{"id":"i1","title":"Lab","dueDate":")" + iso(kStart + 60) +
-                              R"(","classId":"c"},{"id":"i2","title":"Essay","dueDate":")" + iso(kStart + 3 * 86400) +
-                              R"(","classId":"c"}])";
+    const std::string items = R"([{"id":"i1","title":"Lab","dueDate":")" + isoUTC(kStart + 60) +
+                              R"(","classId":"c"},{"id":"i2","title":"Essay","dueDate":")" +
+                              isoUTC(kStart + 3 * 86400) + R"(","classId":"c"}])";
     f.post(
         R"({"signedIn":true,"locked":false,"account":"u1","classes":[{"id":"c","name":"Chemistry","color":"#10B981"}],
       "dueToday":1,"next":[],"focusMins":0,"items":)" +
@@ -117,9 +113,10 @@ TEST(SnapshotFeatures, AWidgetsTickReachesThePageAndBecomesADoneNote) {
 TEST(SnapshotFeatures, ABurstOfSnapshotsReachesTheFeedOnceWithEveryChange) {
     Fixture f;
     const auto snapshot = [](bool labDone, int secs) {
-        std::string items = R"([{"id":"i2","title":"Essay","dueDate":")" + iso(kStart + 600) + R"(","classId":"c"}])";
+        std::string items =
+            R"([{"id":"i2","title":"Essay","dueDate":")" + isoUTC(kStart + 600) + R"(","classId":"c"}])";
         if (!labDone)
-            items.insert(1, R"({"id":"i1","title":"Lab","dueDate":")" + iso(kStart + 60) + R"(","classId":"c"},)");
+            items.insert(1, R"({"id":"i1","title":"Lab","dueDate":")" + isoUTC(kStart + 60) + R"(","classId":"c"},)");
         return R"({"signedIn":true,"locked":false,"account":"u1","classes":[{"id":"c","name":"Chemistry",
           "color":"#10B981"}],"dueToday":2,"next":[],"focusMins":0,"items":)" +
                items + R"(,"timer":{"state":"paused","running":false,"secs":)" + std::to_string(secs) +

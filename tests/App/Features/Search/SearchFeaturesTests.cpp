@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/DefaultZone.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/LocalInstant.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/Telling.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,14 +23,9 @@
 namespace talvor {
 namespace {
 
-constexpr double kStart = 1741600000;
+using testsupport::isoUTC;
 
-std::string iso(double seconds) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-    return text;
-}
+constexpr double kStart = 1741600000;
 
 struct Fixture {
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
@@ -50,7 +45,7 @@ TEST(SearchFeatures, TheSearchIndexIsKeptForTheNextRun) {
         PlannerSnapshot snapshot;
         snapshot.signedIn = true;
         snapshot.classes = {{"c", "Chemistry", "#10B981"}};
-        snapshot.items = {{"i1", "Lab r\u00e9port", iso(kStart + 60), "c"}};
+        snapshot.items = {{"i1", "Lab r\u00e9port", isoUTC(kStart + 60), "c"}};
         testsupport::tell(features.spotlightIndex, snapshot);
         f.loop.runUntilIdle();
         ASSERT_EQ(features.searchIndex.items().size(), 1u);
@@ -92,7 +87,7 @@ TEST(SearchFeatures, AnEndBeforeTheSaveStillKeepsTheChange) {
             f.defaults, f.clock, support, testsupport::processZone(), [](const std::string&) {}});
         PlannerSnapshot snapshot;
         snapshot.signedIn = true;
-        snapshot.items = {{"i1", "Lab report", iso(kStart + 60), ""}};
+        snapshot.items = {{"i1", "Lab report", isoUTC(kStart + 60), ""}};
         testsupport::tell(features->spotlightIndex, snapshot);
         // Posted after the rebuild's start and before the save that the rebuild posts.
         f.loop.post([&] {
@@ -132,7 +127,7 @@ TEST(SearchFeatures, ARebuildIsOneChangeAndTheNewestIsSavedLast) {
         const auto tell = [&](const char* title) {
             PlannerSnapshot snapshot;
             snapshot.signedIn = true;
-            snapshot.items = {{"i1", title, iso(kStart + 60), ""}};
+            snapshot.items = {{"i1", title, isoUTC(kStart + 60), ""}};
             testsupport::tell(features.spotlightIndex, snapshot);
         };
         // Each on a later turn, while the save before it may still run.

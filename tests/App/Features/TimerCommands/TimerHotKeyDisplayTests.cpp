@@ -28,6 +28,7 @@
 #include "tests/support/GLibLoop.h"
 #include "tests/support/GLibTask.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StubPlannerWindow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -41,10 +42,6 @@ namespace talvor {
 namespace {
 
 // The program's bridge scripts, as installed with it.
-std::string resource(const char* name) {
-    return testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / name);
-}
-
 using namespace std::chrono_literals;
 using morvane::JSONValue;
 using morvane::MainLoop;
@@ -67,29 +64,7 @@ struct Host {
     testsupport::FakeDefaults defaults{log};
     testsupport::WebFixtureServer server{testsupport::fixture("web")};
     GtkWidget* window = nullptr;
-    WebController web{WebController::Dependencies{
-        .defaults = defaults,
-        .makeView =
-            [this](WebController::ViewSetup setup) {
-                auto view = std::make_unique<LinuxWebView>(
-                    LinuxWebView::Setup{setup.applicationName, setup.userScripts, resource("bridge-relay.js")});
-                window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-                gtk_window_set_title(GTK_WINDOW(window), "Planner stub");
-                gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
-                gtk_container_add(GTK_CONTAINER(window), view->widget());
-                gtk_widget_show_all(window);
-                return std::unique_ptr<WebView>(std::move(view));
-            },
-        .notificationStatus = []() -> morvane::Task<WebController::NotificationStatus> {
-            co_return WebController::NotificationStatus::authorized;
-        },
-        .siteURL = [this] { return server.url("/planner.html"); },
-        .bridgeScript = resource("bridge.js"),
-        .inhibit = [] { return 0u; },
-        .uninhibit = [](std::uint32_t) {},
-        .features = testsupport::withZone({}),
-        .openExternally = [](const std::string&) {},
-    }};
+    WebController web{testsupport::stubPlannerInWindow(defaults, server, window)};
     GtkHUDPanel panel{std::filesystem::path(testsupport::resourcesDir()) / "timer-display.css"};
     CountingBeep beep;
     Strings logLines;
