@@ -85,13 +85,13 @@ void alternate(benchmark::State& state, void (*change)(PlannerSnapshot&)) {
     Feed f;
     PlannerSnapshot snapshots[] = {semester(), semester()};
     change(snapshots[1]);
-    f.feed.update(snapshots[0], talvor::SnapshotFacts(snapshots[0], f.zone));
+    f.feed.update(talvor::SnapshotFacts(snapshots[0], f.zone));
     f.widgets.writes = 0;
     std::size_t turn = 0;
     const talvor::SnapshotFacts facts[] = {{snapshots[0], f.zone}, {snapshots[1], f.zone}};
     for (auto _ : state) {
         ++turn;
-        f.feed.update(snapshots[turn % 2], facts[turn % 2]);
+        f.feed.update(facts[turn % 2]);
     }
     state.counters["writes"] = benchmark::Counter(double(f.widgets.writes));
     state.counters["per item"] = benchmark::Counter(double(state.iterations()) * kItems,
