@@ -17,6 +17,20 @@ void SnapshotPacing::receive(std::string text) {
 
 void SnapshotPacing::readNewest() {
     if (reading_ || heldText_ == newestTextCount_) return;
+    // A long text that comes while a telling rests is read once the rest is over, and only the
+    // newest of those that came meanwhile: the page's burst costs one read, not one a text.
+    morvane::MainLoop& loop = morvane::MainLoop::current();
+    if (newestText_->size() >= kReadOnAThread && (measuring_ || loop.now() < restUntil_)) {
+        if (!measuring_ && !readWaits_) {
+            readWaits_ = true;
+            loop.after(restUntil_ - loop.now(), [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (alive.expired()) return;
+                readWaits_ = false;
+                readNewest();
+            });
+        }
+        return;
+    }
     reading_ = true;
     morvane::spawn(readOffLoop(this, alive_, newestText_, newestTextCount_));
 }
@@ -71,9 +85,10 @@ void SnapshotPacing::scheduleFanOut() {
 }
 
 void SnapshotPacing::fanOut() {
-    // Once, for the newest text of the burst, whose read is under way.
-    if (reading_) {
+    // Once, for the newest text of the burst, whose read is under way or waited for the rest.
+    if (reading_ || heldText_ != newestTextCount_) {
         fanOutAfterRead_ = true;
+        readNewest();
         return;
     }
     fanOutPending_ = false;
@@ -94,6 +109,7 @@ void SnapshotPacing::fanOut() {
         restUntil_ = ended + kRest * (ended - started);
         measuring_ = false;
         if (fanOutPending_) scheduleFanOut();
+        readNewest();
     });
 }
 

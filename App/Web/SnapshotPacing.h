@@ -17,7 +17,8 @@ namespace talvor {
 // The page's snapshot texts, read and told at the loop's pace.
 //
 // A changed text is read on a later turn, a long one on a worker thread, one read at a time,
-// while the page goes on: of the texts that came during a read, the newest is read next. The
+// while the page goes on: of the texts that came during a read, the newest is read next, and of
+// the long ones that came while a telling rests (below), the newest once the rest is over. The
 // snapshot it gives is held in `snapshot` without telling its readers; `tell` tells them and the
 // consumers on a later turn, once the read under way has ended, once for a burst of snapshots,
 // with the newest, and not at all for a burst that came back to what was told last. Each
@@ -59,6 +60,8 @@ private:
     bool reading_ = false;
     // The telling waits for the read under way.
     bool fanOutAfterRead_ = false;
+    // A long text waits for the rest's end to be read.
+    bool readWaits_ = false;
     // A telling's tasks are running: the next telling is set once they have.
     bool measuring_ = false;
     static constexpr int kRest = 19;

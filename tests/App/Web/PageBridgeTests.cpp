@@ -320,10 +320,13 @@ TEST(PageBridge, AMessageThatNeedsTheSnapshotReadsTheNewestAndAnOlderReadChanges
 
 // On the real clock: after a telling that took 20 ms, in the consumer itself or in a task it
 // started, snapshots that come within the next 380 ms are answered at once and told together,
-// with the newest, once that rest is over.
+// with the newest, once that rest is over. Long texts are not even read before then: the held
+// snapshot stays the one told.
 TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
-    for (const bool inATask : {false, true}) {
+    for (const auto& [inATask, padding] : {std::pair{false, std::size_t(0)}, std::pair{true, std::size_t(0)},
+                                           std::pair{false, std::size_t(100 * 1024)}}) {
         SCOPED_TRACE(inATask ? "slow in a task it started" : "slow in the consumer");
+        SCOPED_TRACE(padding);
         morvane::MainLoop loop{morvane::MainLoop::Clock::real};
         CallLog log{loop};
         testsupport::FakeDefaults defaults{log};
@@ -352,7 +355,7 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
         PageBridge bridge{defaults, chrome, snapshot, testsupport::withZone(std::move(features))};
         int replies = 0;
         auto post = [&](int dueToday) {
-            std::string data = kSnapshot;
+            std::string data = kSnapshot + std::string(padding, ' ');
             data.replace(data.find("\"dueToday\":3"), 12, "\"dueToday\":" + std::to_string(dueToday));
             auto send = [](PageBridge& to, JSONValue message, int& count) -> morvane::Task<void> {
                 const WebView::Result result = co_await to.handle(std::move(message));
@@ -378,9 +381,19 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
         for (int n = 2; n <= 5; ++n) post(n);
         EXPECT_EQ(replies, 5);
         EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
+        if (padding > 0) {
+            // Well within the rest, which a busy machine only lengthens.
+            const auto within = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+            while (std::chrono::steady_clock::now() < within) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                loop.runDue();
+            }
+            EXPECT_EQ(snapshot.get()->dueToday, 1);
+        }
         toldTimes(2);
         EXPECT_GE(std::chrono::steady_clock::now(), rested);
         EXPECT_EQ(consumer.told, (std::vector<std::int64_t>{1, 5}));
+        EXPECT_EQ(snapshot.get()->dueToday, 5);
     }
 }
 
