@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "Platform/Clock.h"
+#include "Platform/Linux/GtkHUDPanel.h"
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
 #include "Widget/WidgetTimeline.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProcessLocale.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StatusNotifierHost.h"
@@ -96,6 +98,29 @@ TEST(DecimalCommaDisplay, TheWelcomeTheFloatingTimerAndThePanelWearTheirColours)
 
     EXPECT_EQ(log().find("Theme parsing error"), std::string::npos) << log();
     EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// The hot keys' display, drawn in this process with its numbers German's: its icon in the colour
+// its style sheet gives, which GTK refused with a comma.
+TEST(DecimalCommaDisplay, TheHotKeysDisplayWearsItsColours) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::ProcessLocale locale("de_DE.UTF-8");
+    ASSERT_TRUE(locale.set()) << "the build made no de_DE.UTF-8 in " << testsupport::localeDir();
+    GtkHUDPanel hud{std::filesystem::path(testsupport::resourcesDir()) / "timer-display.css"};
+    TimerHUDView view;
+    view.icon = "pause.fill";
+    view.title = "Paused";
+    view.detail = "24:59";
+    view.iconColor = {0.31, 0.275, 0.898, 1};
+    const HUDPanel::Size size = hud.setContent(view);
+    hud.setFrame({200, 200, size.width, size.height});
+    hud.setAlpha(1);
+    hud.orderFront();
+    const unsigned long window = testsupport::xWindowOf(hud.window());
+    EXPECT_TRUE(testsupport::waitUntilDrawn(window, kEventWait));
+    EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(window, kIndigo) > 20; }, kEventWait))
+        << testsupport::pixelsOf(window, kIndigo);
+    EXPECT_TRUE(testsupport::saveScreenshot(window, "decimal-comma-hud"));
 }
 
 // The Streak widget's pixels, drawn by a host of its own over a streak's feed, in a session whose

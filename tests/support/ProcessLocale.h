@@ -15,20 +15,21 @@ inline constexpr const char* kDecimalCommaLocales[] = {"de_DE.UTF-8", "fr_FR.UTF
 inline constexpr const char* kTurkishLocale = "tr_TR.UTF-8";
 
 // The whole process in `name`, as a program's setlocale(LC_ALL, "") puts it there under
-// LC_ALL=`name`, the locale found among the build's through LOCPATH; back in "C", with the
-// environment as it was, when the value goes. A test checks set(): a locale that cannot be set
-// fails the test, never skips it.
+// LC_ALL=`name`, the locale found among the build's through LOCPATH; back in the locale it was
+// in, with the environment as it was, when the value goes. A test checks set(): a locale that
+// cannot be set fails the test, never skips it.
 class ProcessLocale {
 public:
-    explicit ProcessLocale(const std::string& name) : locPath_(saved("LOCPATH")), lcAll_(saved("LC_ALL")) {
+    explicit ProcessLocale(const std::string& name)
+        : before_(std::setlocale(LC_ALL, nullptr)), locPath_(saved("LOCPATH")), lcAll_(saved("LC_ALL")) {
         ::setenv("LOCPATH", localeDir().c_str(), 1);
         ::setenv("LC_ALL", name.c_str(), 1);
         set_ = std::setlocale(LC_ALL, "") != nullptr;
     }
     ~ProcessLocale() {
-        std::setlocale(LC_ALL, "C");
         restore("LOCPATH", locPath_);
         restore("LC_ALL", lcAll_);
+        if (!std::setlocale(LC_ALL, before_.c_str())) std::setlocale(LC_ALL, "C");
     }
     ProcessLocale(const ProcessLocale&) = delete;
     ProcessLocale& operator=(const ProcessLocale&) = delete;
@@ -49,6 +50,7 @@ private:
             ::unsetenv(name);
     }
 
+    std::string before_;
     std::optional<std::string> locPath_, lcAll_;
     bool set_ = false;
 };

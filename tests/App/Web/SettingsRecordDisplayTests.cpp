@@ -153,8 +153,10 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     host.press("ctrl+r", folder.path());
     auto refused = host.reply();
     ASSERT_TRUE(refused);
-    EXPECT_EQ((*refused)["shortcutError"]->stringValue().value_or(""),
-              "Ctrl+R is already used by \u201cReload\u201d in the menu bar.");
+    // The keys as the desktop names them in the student's language: "Ctrl+R", German's "Strg+R".
+    EXPECT_EQ(
+        (*refused)["shortcutError"]->stringValue().value_or(""),
+        keynames::label({KeyCombination::command, "R"}) + " is already used by \u201cReload\u201d in the menu bar.");
 
     // Super+Alt+K is free: stored, bound once the recording ends.
     host.post(R"({type: 'macSettings', op: 'record', name: 'timerToggle'})");
