@@ -10,7 +10,7 @@
 // --one-at-a-time: every read, save and removal its own call, and no revision, as the mirror was
 // before it wrote in batches; --chunk N: batches of at most N items; --removed N: a pass that
 // renames every item, after one change, while another client removes N events, spread, just as
-// the pass begins to write.
+// the pass begins to write (none for 0).
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes;
     std::size_t chunk = EdsCalendarStore::kChunkItems;
     bool oneAtATime = false;
-    std::size_t removed = 0;
+    std::optional<std::size_t> removed;
     for (int at = 1; at < argc; ++at) {
         if (std::strcmp(argv[at], "--one-at-a-time") == 0)
             oneAtATime = true;
@@ -447,10 +447,10 @@ int main(int argc, char** argv) {
         run("unchanged", snapshot);
         snapshot.items[size / 2].title += " (revised)";
         run("one change", snapshot);
-        if (removed > 0) {
+        if (removed) {
             for (auto& item : snapshot.items) item.title += " (renamed)";
             const std::string calendarId = std::get<std::string>(defaults.values.at("calendarId"));
-            store.beforeSave = [&] { removeSpread(registry, calendarId, removed); };
+            if (*removed > 0) store.beforeSave = [&] { removeSpread(registry, calendarId, *removed); };
             run("renamed", snapshot);
         }
         run("remove all", planner(0));
