@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Platform/Linux/BatchHalves.h"
@@ -407,6 +408,7 @@ Failure failureOf(gboolean ok, GError* error) {
 morvane::Task<std::optional<std::string>> EdsCalendarStore::call(ECalClient* client, Call kind,
                                                                  std::vector<ICalComponent*> components,
                                                                  std::vector<std::string> uids) {
+    ++calls_;
     auto [done, data] = awaitedResult();
     GSList* list = nullptr;
     if (kind == Call::remove) {
@@ -508,16 +510,23 @@ morvane::Task<void> EdsCalendarStore::writeChunk(std::shared_ptr<Source> source,
         before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
         held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
     }
-    const auto many = [&](std::size_t begin, std::size_t end) {
+    const auto many = [&](WriteKind again, std::vector<std::size_t> items) {
         std::vector<ICalComponent*> list;
-        for (std::size_t at = begin; at < end; ++at) list.push_back(drafts[chunk[at]].component.get());
-        return call(client, kind, std::move(list), noUids);
+        for (const std::size_t at : items) list.push_back(drafts[chunk[at]].component.get());
+        return call(client, again == WriteKind::create ? Call::create : Call::modify, std::move(list), noUids);
     };
-    const auto alone = [&](std::size_t at) {
+    const auto held = [&](std::vector<std::size_t> items) {
+        std::vector<std::string> uids;
+        for (const std::size_t at : items) uids.push_back(drafts[chunk[at]].uid);
+        return holds(client, std::move(uids));
+    };
+    const auto alone = [&](WriteKind again, std::size_t at) {
         const Draft& draft = drafts[chunk[at]];
-        return writeAgain(client, kind, draft.component.get(), draft.uid);
+        return writeAgain(client, again == WriteKind::create ? Call::create : Call::modify, draft.component.get(),
+                          draft.uid);
     };
-    const auto failures = co_await writeByHalves(0, chunk.size(), many, alone);
+    const auto failures = co_await writeSorted(
+        chunk.size(), kind == Call::create ? WriteKind::create : WriteKind::modify, many, held, alone);
     for (std::size_t at = 0; at < chunk.size(); ++at) {
         const Draft& draft = drafts[chunk[at]];
         if (!failures[at]) {
@@ -530,6 +539,25 @@ morvane::Task<void> EdsCalendarStore::writeChunk(std::shared_ptr<Source> source,
         else
             components.erase(draft.uid);
     }
+}
+
+morvane::Task<std::optional<std::vector<bool>>> EdsCalendarStore::holds(ECalClient* client,
+                                                                        std::vector<std::string> uids) {
+    ++calls_;
+    auto [done, data] = awaitedResult();
+    // Every component: a query naming thousands of UIDs is matched against each component.
+    e_cal_client_get_object_list(client, "#t", cancellable_, &finished, data);
+    const Result result = co_await done;
+    GSList* list = nullptr;
+    std::optional<std::vector<bool>> out;
+    if (!e_cal_client_get_object_list_finish(client, result.get(), &list, nullptr)) co_return out;
+    std::set<std::string, std::less<>> there;
+    for (GSList* at = list; at; at = at->next)
+        if (const char* uid = i_cal_component_get_uid(static_cast<ICalComponent*>(at->data))) there.emplace(uid);
+    e_client_util_free_object_slist(list);
+    out.emplace();
+    for (const std::string& uid : uids) out->push_back(there.contains(uid));
+    co_return out;
 }
 
 // What of a failed call was written is not told: a component of this store's own UID that is
@@ -571,12 +599,18 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
                 uids.push_back(std::move(uid));
             }
             // One that is not there fails the whole call.
-            const auto many = [&](std::size_t from, std::size_t to) {
-                std::vector<std::string> part(uids.begin() + std::ptrdiff_t(from), uids.begin() + std::ptrdiff_t(to));
-                return call(client, Call::remove, noComponents, std::move(part));
+            const auto of = [&](const std::vector<std::size_t>& items) {
+                std::vector<std::string> part;
+                for (const std::size_t at : items) part.push_back(uids[at]);
+                return part;
             };
-            const auto alone = [&](std::size_t at) { return many(at, at + 1); };
-            const auto failures = co_await writeByHalves(0, uids.size(), many, alone);
+            const auto many = [&](std::vector<std::size_t> items) {
+                return call(client, Call::remove, noComponents, of(items));
+            };
+            const auto held = [&](std::vector<std::size_t> items) { return holds(client, of(items)); };
+            const auto alone = [&](std::size_t at) { return many({at}); };
+            const auto failures =
+                co_await removeSorted(uids.size(), many, held, alone, "The item is not in the calendar or list.");
             for (std::size_t at = 0; at < uids.size(); ++at) {
                 out[indexes[begin + at]] = !failures[at];
                 if (failures[at])

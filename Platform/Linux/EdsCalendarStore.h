@@ -30,8 +30,10 @@ namespace talvor {
 // Item identifiers are the source's UID, "/", then the component's UID. Each source in use is
 // opened once, with a view that keeps its components in memory: reads wait only for that, and
 // saves and removals are calls to the calendar factory of many items each (the local backend
-// writes its whole file once a call), so nothing is left for the commit; a call that fails is
-// made again by halves, down to single items only where a half fails. A change to a task
+// writes its whole file once a call), so nothing is left for the commit. A call that fails (an
+// item another client removed meanwhile) is sorted by one read of which of its items the source
+// holds: saves go again as one call of replacements and one of new items, removals as one call
+// of those still there (BatchHalves.h). A change to a task
 // list that this store did not write calls the change handler; any change it did not write
 // moves the revision on. The source registry is started at the first call that needs it.
 // Main loop only.
@@ -68,6 +70,8 @@ public:
     morvane::Task<std::vector<Saved>> saveReminders(std::vector<Reminder> items) override;
     morvane::Task<std::vector<bool>> removeReminders(std::vector<std::string> ids) override;
     [[nodiscard]] std::optional<std::uint64_t> revision() const override { return revision_; }
+    // The calls made to the calendar factory so far, what a pass costs.
+    [[nodiscard]] std::uint64_t calls() const { return calls_; }
 
     struct Source;
 
@@ -104,10 +108,12 @@ private:
     template <class Item, class Apply>
     morvane::Task<std::vector<Draft>> drafts(Entity entity, std::vector<Item> items, Apply apply);
     morvane::Task<std::vector<Saved>> writeAll(Entity entity, std::vector<Draft> drafts);
-    // The drafts of `chunk`, all new or all replacing, into the source: in one call, by halves
-    // where one fails (BatchHalves.h); their answers into `out`.
+    // The drafts of `chunk`, all new or all replacing, into the source: in one call, sorted by
+    // what the source holds where it fails (BatchHalves.h); their answers into `out`.
     morvane::Task<void> writeChunk(std::shared_ptr<Source> source, Call kind, const std::vector<Draft>& drafts,
                                    std::vector<std::size_t> chunk, std::vector<Saved>& out);
+    // Which of the components of `uids` the source holds, in one read; none when it cannot say.
+    morvane::Task<std::optional<std::vector<bool>>> holds(ECalClient* client, std::vector<std::string> uids);
     // One component on its own after a call of it failed; its failure text, none when written.
     morvane::Task<std::optional<std::string>> writeAgain(ECalClient* client, Call kind, ICalComponent* component,
                                                          std::string uid);
@@ -129,6 +135,7 @@ private:
     std::function<void()> changed_;
     GSourceHandle idle_;
     std::uint64_t revision_ = 0;
+    std::uint64_t calls_ = 0;
     SignalConnection removed_;
 };
 

@@ -5,10 +5,12 @@
 // still, as the view's news of the pass's writes. Run by bench/mirror/run on a private session bus, which starts a private
 // evolution-data-server over private XDG folders.
 //
-//   talvor-mirror-bench [--one-at-a-time] [--chunk N] [SIZE...]   (sizes 100 1000 10000)
+//   talvor-mirror-bench [--one-at-a-time] [--chunk N] [--removed N] [SIZE...]   (sizes 100 1000 10000)
 //
 // --one-at-a-time: every read, save and removal its own call, and no revision, as the mirror was
-// before it wrote in batches; --chunk N: batches of at most N items.
+// before it wrote in batches; --chunk N: batches of at most N items; --removed N: a pass that
+// renames every item, after one change, while another client removes N events, spread, just as
+// the pass begins to write (none for 0).
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>
@@ -94,6 +96,7 @@ public:
         return inner_.reminders(std::move(ids));
     }
     morvane::Task<std::vector<Saved>> saveEvents(std::vector<Event> items) override {
+        if (beforeSave) std::exchange(beforeSave, nullptr)();
         if (oneAtATime_) return CalendarStore::saveEvents(std::move(items));
         return cut<Saved>(std::move(items),
                           [this](std::vector<Event> part) { return inner_.saveEvents(std::move(part)); });
@@ -113,6 +116,9 @@ public:
         return cut<bool>(std::move(ids),
                          [this](std::vector<std::string> part) { return inner_.removeReminders(std::move(part)); });
     }
+
+    // Run once, before the next save of events.
+    std::function<void()> beforeSave;
 
 private:
     template <class Answer, class Item, class Call>
@@ -343,14 +349,42 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::map<std::stri
 }  // namespace
 }  // namespace talvor
 
+// Another client's removal of `count` of the calendar's events, spread evenly.
+void removeSpread(ESourceRegistry* registry, const std::string& calendarId, std::size_t count) {
+    ESource* source = e_source_registry_ref_source(registry, calendarId.c_str());
+    EClient* client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, -1, nullptr, nullptr);
+    g_object_unref(source);
+    GSList* list = nullptr;
+    if (!client || !e_cal_client_get_object_list_sync(E_CAL_CLIENT(client), "#t", &list, nullptr, nullptr)) {
+        std::fprintf(stderr, "no other client of the calendar\n");
+        std::exit(1);
+    }
+    std::vector<std::string> uids;
+    for (GSList* at = list; at; at = at->next)
+        uids.emplace_back(i_cal_component_get_uid(static_cast<ICalComponent*>(at->data)));
+    e_client_util_free_object_slist(list);
+    std::sort(uids.begin(), uids.end());
+    GSList* ids = nullptr;
+    for (std::size_t at = 0; at < count && at < uids.size(); ++at)
+        ids = g_slist_prepend(ids, e_cal_component_id_new(uids[at * uids.size() / count].c_str(), nullptr));
+    if (!e_cal_client_remove_objects_sync(E_CAL_CLIENT(client), ids, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                          nullptr, nullptr))
+        std::fprintf(stderr, "the other client removed nothing\n");
+    g_slist_free_full(ids, reinterpret_cast<GDestroyNotify>(e_cal_component_id_free));
+    g_object_unref(client);
+}
+
 int main(int argc, char** argv) {
     using namespace talvor;
     std::vector<std::size_t> sizes;
     std::size_t chunk = EdsCalendarStore::kChunkItems;
     bool oneAtATime = false;
+    std::optional<std::size_t> removed;
     for (int at = 1; at < argc; ++at) {
         if (std::strcmp(argv[at], "--one-at-a-time") == 0)
             oneAtATime = true;
+        else if (std::strcmp(argv[at], "--removed") == 0 && at + 1 < argc)
+            removed = std::stoul(argv[++at]);
         else if (std::strcmp(argv[at], "--chunk") == 0 && at + 1 < argc)
             chunk = std::stoul(argv[++at]);
         else
@@ -375,8 +409,8 @@ int main(int argc, char** argv) {
                                 " items and " + std::to_string(EdsCalendarStore::kChunkBytes >> 20) + " MB";
     std::printf("mirror benchmark: %s, load average %s\n", oneAtATime ? "one item a call" : batches.c_str(),
                 loadAverage().c_str());
-    std::printf("%6s  %-10s %9s %9s %9s %9s %10s\n", "items", "pass", "wall s", "main s", "ours s", "store s",
-                "wall us/item");
+    std::printf("%6s  %-10s %9s %9s %9s %9s %10s %7s\n", "items", "pass", "wall s", "main s", "ours s", "store s",
+                "wall us/item", "calls");
     std::map<std::string, std::vector<Cost>> byPass;
     for (const std::size_t size : sizes) {
         MemoryDefaults defaults;
@@ -398,10 +432,12 @@ int main(int argc, char** argv) {
         PlannerSnapshot snapshot = planner(size);
         const auto run = [&](const char* name, const PlannerSnapshot& what) {
             sync.facts.emplace(what, zone);
+            const std::uint64_t calls = eds.calls();
             const Cost cost = measure(sync, storeTime);
             byPass[name].push_back(cost);
-            std::printf("%6zu  %-10s %9.3f %9.3f %9.3f %9.3f %10.1f\n", size, name, cost.wall, cost.main, cost.process,
-                        cost.store, cost.wall / double(size) * 1e6);
+            std::printf("%6zu  %-10s %9.3f %9.3f %9.3f %9.3f %10.1f %7llu\n", size, name, cost.wall, cost.main,
+                        cost.process, cost.store, cost.wall / double(size) * 1e6,
+                        static_cast<unsigned long long>(eds.calls() - calls));
             std::fflush(stdout);
         };
         run("first", snapshot);
@@ -411,6 +447,12 @@ int main(int argc, char** argv) {
         run("unchanged", snapshot);
         snapshot.items[size / 2].title += " (revised)";
         run("one change", snapshot);
+        if (removed) {
+            for (auto& item : snapshot.items) item.title += " (renamed)";
+            const std::string calendarId = std::get<std::string>(defaults.values.at("calendarId"));
+            if (*removed > 0) store.beforeSave = [&] { removeSpread(registry, calendarId, *removed); };
+            run("renamed", snapshot);
+        }
         run("remove all", planner(0));
         if (!sync.links().events.empty() || !sync.links().reminders.empty())
             std::fprintf(stderr, "remove all left links\n");

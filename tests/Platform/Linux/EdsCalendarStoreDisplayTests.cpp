@@ -326,6 +326,21 @@ TEST(EdsCalendarStore, OddTitlesAreWrittenAndReadBackAsTheyAre) {
 // Many items a call: more than one call's worth (100 here) made at once; a removal that names
 // one item that is not there fails as a whole at the factory, and each of the others is still
 // removed. The store's own writes leave its revision as it was; another program's moves it on.
+// `count` half-hour events "E0", "E1", … an hour apart in the calendar.
+std::vector<CalendarStore::Event> hourlyEvents(const std::string& calendarId, int count) {
+    std::vector<CalendarStore::Event> events;
+    for (int i = 0; i < count; ++i) {
+        CalendarStore::Event event;
+        event.calendarId = calendarId;
+        event.title = "E" + std::to_string(i);
+        event.notes = "Talvor Planner";
+        event.start = 1'800'000'000 + i * 3600;
+        event.end = *event.start + 1800;
+        events.push_back(event);
+    }
+    return events;
+}
+
 TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glib(loop);
@@ -335,16 +350,7 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Batch");
     EdsCalendarStore store(testsupport::zone("UTC"), 100);
     ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
-    std::vector<CalendarStore::Event> events;
-    for (int i = 0; i < 250; ++i) {
-        CalendarStore::Event event;
-        event.calendarId = calendarId;
-        event.title = "E" + std::to_string(i);
-        event.notes = "Talvor Planner";
-        event.start = 1'800'000'000 + i * 3600;
-        event.end = *event.start + 1800;
-        events.push_back(event);
-    }
+    const std::vector<CalendarStore::Event> events = hourlyEvents(calendarId, 250);
     const auto saved = finish(store.saveEvents(events));
     ASSERT_EQ(saved.size(), events.size());
     std::set<std::string> ids;
@@ -375,6 +381,45 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[200].id->substr(calendarId.size() + 1).c_str(), nullptr,
                                                 E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
     EXPECT_TRUE(testsupport::iterateUntil([&] { return store.revision() != revision; }, testsupport::kEventWait));
+    g_object_unref(other);
+    g_object_unref(registry);
+}
+
+// Another client removes every eighth item just before a pass replaces them all, as a rename
+// does: each failed call is sorted by what the calendar holds, the held replaced, the removed
+// made again under their own UIDs, in a few calls a batch rather than about one an item.
+TEST(EdsCalendarStore, ItemsRemovedByAnotherClientCostAFewCallsABatchAndAreMadeAgain) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Renamed");
+    EdsCalendarStore store(testsupport::zone("UTC"), 100);
+    ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
+    std::vector<CalendarStore::Event> events = hourlyEvents(calendarId, 300);
+    const auto saved = finish(store.saveEvents(events));
+    ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    for (std::size_t at = 0; at < events.size(); ++at) {
+        ASSERT_TRUE(saved[at].id) << saved[at].error.value_or("");
+        events[at].id = *saved[at].id;
+        events[at].title = "Renamed " + std::to_string(at);
+        if (at % 8 != 7) continue;
+        ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[at].id->substr(calendarId.size() + 1).c_str(), nullptr,
+                                                    E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+    }
+    const std::uint64_t before = store.calls();
+    const auto renamed = finish(store.saveEvents(events));
+    // Three batches, each: the call that failed, the read, the replacements and the new ones.
+    EXPECT_LE(store.calls() - before, 3u * 4u);
+    ASSERT_EQ(renamed.size(), events.size());
+    for (std::size_t at = 0; at < events.size(); ++at) EXPECT_EQ(renamed[at].id, saved[at].id) << at;
+    std::vector<std::string> titles = summaries(registry, calendarId);
+    std::sort(titles.begin(), titles.end());
+    std::vector<std::string> expected;
+    for (const auto& event : events) expected.push_back(event.title.value_or(""));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titles, expected);
     g_object_unref(other);
     g_object_unref(registry);
 }

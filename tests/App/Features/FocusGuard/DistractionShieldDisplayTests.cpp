@@ -182,6 +182,14 @@ std::vector<unsigned long> windowsTitled(const std::string& title) {
     return found;
 }
 
+// A screenshot of the whole screen; whether it was saved.
+bool saveScreen(const std::string& name) {
+    const auto screen = testsupport::runCommand("xwininfo -root").value_or("");
+    const std::size_t id = screen.find("Window id: ");
+    return id != std::string::npos &&
+           testsupport::saveScreenshot(std::stoul(screen.substr(id + 11), nullptr, 16), name).has_value();
+}
+
 std::size_t count(const std::string& text, const std::string& line) {
     std::size_t times = 0;
     for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++times;
@@ -240,11 +248,7 @@ TEST(DistractionShieldDisplay, StrictModeAsksAndNeverLosesUnsavedWork) {
     const std::string refused = testsupport::readFile(refuserLog);
     EXPECT_GE(count(refused, "close asked"), 1u) << logs();
     EXPECT_LE(count(refused, "close asked"), 10u) << logs();
-    const auto screen = testsupport::runCommand("xwininfo -root").value_or("");
-    const std::size_t id = screen.find("Window id: ");
-    ASSERT_NE(id, std::string::npos) << screen;
-    EXPECT_TRUE(
-        testsupport::saveScreenshot(std::stoul(screen.substr(id + 11), nullptr, 16), "shield-strict-minimised"));
+    EXPECT_TRUE(saveScreen("shield-strict-minimised"));
 
     // The focus period ends: the editor still runs with its question unanswered, and no signal
     // reached either program that stayed.
@@ -325,10 +329,7 @@ TEST(DistractionShieldDisplay, StrictModeLeavesAnotherUsersWindowAloneAndOnlyMin
     // Brought forward, the other user's window stays so.
     ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*othersWindow)));
     EXPECT_TRUE(stillAfter(2s, untouched)) << windowState(*othersWindow) << logs();
-    const auto screen = testsupport::runCommand("xwininfo -root").value_or("");
-    const std::size_t id = screen.find("Window id: ");
-    ASSERT_NE(id, std::string::npos) << screen;
-    EXPECT_TRUE(testsupport::saveScreenshot(std::stoul(screen.substr(id + 11), nullptr, 16), "shield-others-terminal"));
+    EXPECT_TRUE(saveScreen("shield-others-terminal"));
     EXPECT_EQ(testsupport::readFile(terminalLog).find("close asked"), std::string::npos) << logs();
     EXPECT_TRUE(alive(others) && alive(terminal)) << logs();
 
