@@ -47,6 +47,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # display of its own. The tests that press keys wait on timings a loaded machine stretches:
   # they run alone.
   "TimerHotKeyDisplay|TimerHotKeyDisplay.*|600|serial|"
+  # The program's timer key pressed while its site cannot be reached: a key pressed.
+  "TimerHotKeyOfflineDisplay|TimerHotKeyOfflineDisplay.*|600|serial|"
   # The main window's motion registers an application of its own, which GLib refuses in a
   # process where the menus' test registered one before.
   "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|600|parallel|"
