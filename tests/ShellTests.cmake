@@ -51,6 +51,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   # The keyboard's map loaded anew while keys are pressed, which every program on the display
   # sees, and the keyboard held meanwhile: alone.
   "HotKeysMapChangeDisplay|LinuxHotKeysDisplay.*|600|serial|"
+  # The program's timer key pressed while its site cannot be reached: a key pressed.
+  "TimerHotKeyOfflineDisplay|TimerHotKeyOfflineDisplay.*|600|serial|"
   # The main window's motion registers an application of its own, which GLib refuses in a
   # process where the menus' test registered one before.
   "MainWindowMotionDisplay|GtkWindows.TheMainWindowsScreensMoveOnTheFrameClockAndComeToRest|600|parallel|"

@@ -137,20 +137,10 @@ TEST(ProgramOnTheDesktop, ALinkWaitsForAnOfflinePageThatComesBack) {
     // The site behind a proxy that refuses the page until the test lets it through.
     testsupport::FaultProxy proxy(stub.server.port());
     proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
-    std::ofstream(stub.folder.path() / "properties.json")
-        << R"({"PlannerURL": "http://)" << proxy.host() << R"(/planner.html"})";
+    stub.throughProxy(proxy.host());
     stub.start();
-    const std::optional<unsigned long> window = stub.mainWindow();
-    ASSERT_TRUE(window) << stub.log();
-    constexpr std::uint32_t kOfflineScreen = 0xF6F5F4;  // the light theme's window background
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto middle = testsupport::pixelRow(*window, 300);
-            return middle.size() > 100 && middle[100] == kOfflineScreen;
-        },
-        kEventWait))
-        << stub.log();
-    EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-offline-link"));
+    ASSERT_TRUE(stub.showsTheOfflineScreen()) << stub.log();
+    EXPECT_TRUE(testsupport::saveScreenshot(*stub.mainWindow(), "program-offline-link"));
 
     EXPECT_EQ(stub.launchWith("talvorplanner://timer/on"), 0) << stub.launchLog();
     proxy.stopFaults();

@@ -182,6 +182,24 @@ public:
     // left, that is once the program holds the page as loaded. The page tells its first snapshot
     // earlier, while its load goes on.
     static constexpr std::uint32_t kPageSidebar = 0xEEF0FF;
+    // The light theme's window background, where the offline screen shows.
+    static constexpr std::uint32_t kOfflineScreen = 0xF6F5F4;
+    // Whether the main window shows the offline screen: its ground where the page's sidebar would be.
+    bool showsTheOfflineScreen() const {
+        const std::optional<unsigned long> window = mainWindow();
+        return window && waitFor(
+                             [&] {
+                                 const std::vector<std::uint32_t> middle = pixelRow(*window, 300);
+                                 return middle.size() > 100 && middle[100] == kOfflineScreen;
+                             },
+                             kEventWait);
+    }
+    // The program, when it starts, reaches the stub page only through the proxy at `host` (a
+    // FaultProxy's, which may refuse it).
+    void throughProxy(const std::string& host) {
+        std::ofstream(folder.path() / "properties.json")
+            << R"({"PlannerURL": "http://)" << host << R"(/planner.html"})";
+    }
     // Whether the main window shows the stub page: the program has seen its load end.
     bool showsThePage() const {
         const std::optional<unsigned long> window = mainWindow();

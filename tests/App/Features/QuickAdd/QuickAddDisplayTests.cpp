@@ -116,19 +116,9 @@ TEST(QuickAddDisplay, OfflineItSaysThePlannerCannotBeReachedAndReturnAddsOnceItI
     ProgramOnStub stub;
     testsupport::FaultProxy proxy(stub.server.port());
     proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
-    std::ofstream(stub.folder.path() / "properties.json")
-        << R"({"PlannerURL": "http://)" << proxy.host() << R"(/planner.html"})";
+    stub.throughProxy(proxy.host());
     stub.start();
-    const std::optional<unsigned long> window = stub.mainWindow();
-    ASSERT_TRUE(window) << stub.log();
-    // The offline screen: the window's own ground where the page's sidebar would be.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto middle = testsupport::pixelRow(*window, 300);
-            return middle.size() > 100 && middle[100] == kPanelGround;
-        },
-        kEventWait))
-        << stub.log();
+    ASSERT_TRUE(stub.showsTheOfflineScreen()) << stub.log();
     EXPECT_EQ(stub.launchWith("talvorplanner://add?text=Unit%203%20test"), 0) << stub.launchLog();
     std::optional<unsigned long> panel;
     ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <optional>
+#include <string>
+
+#include "tests/support/FaultProxy.h"
+#include "tests/support/ProgramOnStub.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/WaitFor.h"
+
+// The real program's timer key pressed while its site cannot be reached: the press waits for the
+// page as the page's other calls do, and the display says so when the wait runs out.
+namespace talvor {
+namespace {
+
+using testsupport::kEventWait;
+using testsupport::waitFor;
+
+TEST(TimerHotKeyOfflineDisplay, APressWaitsForThePageAndTheDisplaySaysWhenItGaveUp) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::ProgramOnStub stub;
+    testsupport::FaultProxy proxy(stub.server.port());
+    proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
+    stub.throughProxy(proxy.host());
+    stub.start();
+    ASSERT_TRUE(stub.showsTheOfflineScreen()) << stub.log();
+
+    // Never back within the wait: the display says the planner could not be reached.
+    ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+t"));
+    std::optional<unsigned long> display;
+    ASSERT_TRUE(waitFor([&] { return (display = testsupport::findWindow("Timer display")).has_value(); }, kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*display, kEventWait));
+    testsupport::settleForScreenshot(std::chrono::milliseconds(200));
+    EXPECT_TRUE(testsupport::saveScreenshot(*display, "timer-key-offline"));
+    EXPECT_EQ(stub.calls("timerToggle()"), 0u);
+
+    // Pressed again, and the page back meanwhile: the press acts then, once.
+    ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+t"));
+    proxy.stopFaults();
+    ASSERT_TRUE(waitFor([&] { return stub.called("timerToggle()"); }, kEventWait)) << stub.log();
+    EXPECT_TRUE(testsupport::stillAfter(std::chrono::milliseconds(500), [&] {
+        return stub.calls("timerToggle()") == 1;
+    })) << stub.log();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+}  // namespace
+}  // namespace talvor
