@@ -132,9 +132,7 @@ TEST(BatchHalves, AFailedCallIsSortedByWhatTheStoreHoldsAndSentAgainInTwoCalls) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
-        HoldingStore store;
-        store.refused = c.refused;
-        store.tells = c.tells;
+        HoldingStore store{{}, c.refused, c.tells, 0, 0, {}};
         for (std::size_t at = 0; at < c.count; ++at) {
             const bool unexpected = c.every && at % c.every == c.every - 1;
             if (unexpected == (c.kind == WriteKind::create)) store.held.insert(at);
@@ -181,9 +179,7 @@ TEST(BatchHalves, AFailedRemovalRemovesWhatIsStillThereInOneCall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         morvane::MainLoop loop(morvane::MainLoop::Clock::virtualTime);
-        HoldingStore store;
-        store.refused = c.refused;
-        store.tells = c.tells;
+        HoldingStore store{{}, c.refused, c.tells, 0, 0, {}};
         for (std::size_t at = 0; at < c.count; ++at)
             if (!c.every || at % c.every != c.every - 1) store.held.insert(at);
         const std::set<std::size_t> there = store.held;
