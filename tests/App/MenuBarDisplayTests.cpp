@@ -258,34 +258,49 @@ TEST(MenuBarDisplay, UpNextKeepsItsPlaceThroughATickAndWhatFollows) {
     EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-before-tick"));
     const std::vector<int> ticks = tickCentres(scrolled, listTop, listBottom);
     ASSERT_GE(ticks.size(), 5u);
-    const std::size_t picked = ticks.size() * 2 / 3;
+    const std::size_t picked = ticks.size() / 3;
     const int y = ticks[picked], pitch = ticks[picked + 1] - ticks[picked];
     const int slot = y - pitch / 2;
 
-    // The tick: the row shows as done where it was, until it hides 0.35 s later. Only the
-    // program's own drawing bounds that look, not the test's.
-    testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
-    away();
-    bool ticked = false;
-    waitFor(
-        [&] {
-            const Image now = testsupport::pixelRows(*found);
-            ticked = tickedAt(now, y);
-            // Past it: the next row moved up into its place, or the list went elsewhere.
-            return ticked || band(now, slot, slot + pitch) == band(scrolled, slot + pitch, slot + 2 * pitch) ||
-                   band(now, listTop, slot) != band(scrolled, listTop, slot);
-        },
-        kEventWait, 5ms);
+    // The tick: the row shows as done where it was, until it hides 0.35 s later, and the rows
+    // below move up by one. Only the program's drawing bounds that look, and on a busy machine
+    // the hiding's turn can come before the drawing's: then the row moved into the place is
+    // ticked too, a few times at most.
+    int hiddenRows = 0;
+    bool ticked = false, elsewhere = false;
+    while (!ticked && !elsewhere && hiddenRows < 4) {
+        testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
+        away();
+        const int below = slot + (hiddenRows + 1) * pitch;
+        bool hid = false;
+        waitFor(
+            [&] {
+                const Image now = testsupport::pixelRows(*found);
+                if (!ticked && tickedAt(now, y)) {
+                    ticked = true;
+                    testsupport::saveScreenshot(*found, "menubar-panel-up-next-ticked");
+                }
+                hid = band(now, slot, slot + pitch) == band(scrolled, below, below + pitch);
+                elsewhere = band(now, listTop, slot) != band(scrolled, listTop, slot);
+                return hid || elsewhere;
+            },
+            kEventWait, 5ms);
+        if (!hid) break;
+        ++hiddenRows;
+    }
     EXPECT_TRUE(ticked);
-    if (ticked) testsupport::saveScreenshot(*found, "menubar-panel-up-next-ticked");
-    EXPECT_TRUE(waitFor([&] { return stub.callsLike("GET /log?setCompleted(") == 1; }, kEventWait)) << log();
+    EXPECT_FALSE(elsewhere);
+    ASSERT_GT(hiddenRows, 0);
+    EXPECT_TRUE(
+        waitFor([&] { return stub.callsLike("GET /log?setCompleted(") == std::size_t(hiddenRows); }, kEventWait))
+        << log();
 
-    // Hidden: the rows above stay put, and those below move up by one row.
-    ASSERT_TRUE(waitFor([&] { return !tickedAt(testsupport::pixelRows(*found), y); }, kEventWait));
+    // Hidden: the rows above stay put, and those below moved up.
     const Image hidden = atRest(*found);
     EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-row-hidden"));
     EXPECT_EQ(band(hidden, listTop, slot), band(scrolled, listTop, slot));
-    EXPECT_EQ(band(hidden, slot, listBottom - pitch), band(scrolled, slot + pitch, listBottom));
+    EXPECT_EQ(band(hidden, slot, listBottom - hiddenRows * pitch),
+              band(scrolled, slot + hiddenRows * pitch, listBottom));
 
     // A new snapshot, its count above the list: the list as it was.
     ASSERT_TRUE(stub.command(R"("update": {"dueToday": 3})")) << log();
