@@ -2,7 +2,6 @@
 // once GTK is up, and hands GLib's main loop the project's own.
 
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,13 +20,12 @@
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/LoopTurnWatch.h"
+#include "Platform/Linux/SessionLocale.h"
 
 using namespace talvor;
 
 int main(int argc, char** argv) {
-    // A language the C library has no locale for leaves the program, and the web processes and
-    // widgets it starts, as under "C", quietly: GTK would warn of it in each of them.
-    if (!std::setlocale(LC_ALL, "")) ::setenv("LC_ALL", "C", 1);
+    sessionLocale::take();
     LinuxWebView::leaveCompositingOutWithoutCompositor();
     g_set_prgname("talvor-planner");
     g_set_application_name("Talvor Planner");

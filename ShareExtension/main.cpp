@@ -14,6 +14,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GtkShareWindow.h"
+#include "Platform/Linux/SessionLocale.h"
 #include "Platform/UUID.h"
 #include "ShareExtension/CommandLine.h"
 #include "ShareExtension/ShareViewController.h"
@@ -47,6 +48,7 @@ bool plannerTakesLinks() {
 
 int main(int argc, char** argv) {
     using talvor::ShareCommandLine;
+    talvor::sessionLocale::take();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::error_code ignored;
     const ShareCommandLine line = ShareCommandLine::parse(arguments, std::filesystem::current_path(ignored));

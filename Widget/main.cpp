@@ -25,6 +25,7 @@
 #include "Platform/Linux/GioLauncher.h"
 #include "Platform/Linux/GtkAppearance.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
+#include "Platform/Linux/SessionLocale.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/Linux/WorkArea.h"
@@ -232,6 +233,7 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sessionLocale::take();
     const WidgetsCommandLine line = WidgetsCommandLine::parse(std::vector<std::string>(argv + 1, argv + argc));
     switch (line.action) {
         case WidgetsCommandLine::Action::help:
