@@ -1,11 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <glib.h>
 
 #include "Platform/Linux/GSourceHandle.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/WaitFor.h"
 
 namespace testsupport {
 
@@ -32,6 +38,15 @@ inline bool iterateUntil(const std::function<bool()>& done, std::chrono::millise
     bool met = false;
     iterationsUntil([&] { return met = done(); }, limit);
     return met;
+}
+
+// Runs `command` to its end while the loop runs, so that the test's windows answer it: its exit
+// status, none when it outlasts kEventWait. Its output goes to `log`.
+inline std::optional<int> runWhileLooping(const std::vector<std::string>& command, const std::filesystem::path& log) {
+    ChildProcess tool(command, log);
+    std::optional<int> status;
+    iterateUntil([&] { return (status = tool.wait(std::chrono::milliseconds(0))).has_value(); }, kEventWait);
+    return status;
 }
 
 // A moment of GLib's loop running: time passing for stillAfter and settleForScreenshot in a test

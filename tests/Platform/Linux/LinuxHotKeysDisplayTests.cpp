@@ -6,12 +6,12 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/LinuxHotKeys.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,7 +23,6 @@
 namespace talvor {
 namespace {
 
-using namespace std::chrono_literals;
 using morvane::MainLoop;
 
 // Whether another program could take the keyboard now: not while this one holds it.
@@ -35,14 +34,6 @@ bool othersCanGrabTheKeyboard() {
     if (grabbed) XUngrabKeyboard(other, CurrentTime);
     XCloseDisplay(other);
     return grabbed;
-}
-
-// Runs `command` to its end while the loop runs: whether it succeeded.
-bool runWhileLooping(const std::vector<std::string>& command, const std::filesystem::path& log) {
-    testsupport::ChildProcess tool(command, log);
-    std::optional<int> status;
-    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, testsupport::kEventWait);
-    return status == 0;
 }
 
 struct DuringTheChange {
@@ -85,7 +76,7 @@ TEST(LinuxHotKeysDisplay, KeysPressedWhileTheKeyboardsMapChangesReachTheHotKeyAn
     GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
     const gulong handler = g_signal_connect(keymap, "keys-changed", G_CALLBACK(pressDuringTheChange), &during);
     // The same layout loaded anew: a new map for the server's keyboards all the same.
-    EXPECT_TRUE(runWhileLooping({"setxkbmap", "-layout", "us"}, folder.path() / "setxkbmap.log"))
+    EXPECT_EQ(testsupport::runWhileLooping({"setxkbmap", "-layout", "us"}, folder.path() / "setxkbmap.log"), 0)
         << testsupport::readFile(folder.path() / "setxkbmap.log");
     testsupport::iterateUntil([&] { return released > 0 && gtk_entry_get_text(GTK_ENTRY(entry)) == std::string("a"); },
                               testsupport::kEventWait);

@@ -20,7 +20,6 @@
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -38,14 +37,6 @@ namespace {
 using namespace std::chrono_literals;
 using morvane::MainLoop;
 using Strings = std::vector<std::string>;
-
-// Runs `command` to its end while the loop runs; its exit status.
-std::optional<int> runTool(const std::vector<std::string>& command, const std::filesystem::path& log) {
-    testsupport::ChildProcess tool(command, log);
-    std::optional<int> status;
-    testsupport::iterateUntil([&] { return (status = tool.wait(0ms)).has_value(); }, testsupport::kEventWait);
-    return status;
-}
 
 TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLine) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
@@ -83,7 +74,7 @@ TEST(SelectionQuickAddDisplay, SuperAltQHandsTheHighlightedTextToQuickAddOnOneLi
     // The key's grab and the selection reach the server before the key does: queued in this
     // process, they would lose the race with the key xdotool sends at once.
     gdk_display_sync(gdk_display_get_default());
-    EXPECT_EQ(runTool({"xdotool", "key", "super+alt+q"}, folder.path() / "xdotool.log"), 0)
+    EXPECT_EQ(testsupport::runWhileLooping({"xdotool", "key", "super+alt+q"}, folder.path() / "xdotool.log"), 0)
         << testsupport::readFile(folder.path() / "xdotool.log");
     testsupport::iterateUntil([&] { return received.has_value(); }, testsupport::kEventWait);
     EXPECT_EQ(received, "Essay draft Monday at 8am");
@@ -109,7 +100,7 @@ TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignals
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - moment).count();
     };
     const auto beforeMove = std::chrono::steady_clock::now();
-    EXPECT_EQ(runTool({"xdotool", "mousemove", "10", "10"}, folder.path() / "move.log"), 0);
+    EXPECT_EQ(testsupport::runWhileLooping({"xdotool", "mousemove", "10", "10"}, folder.path() / "move.log"), 0);
     double idle = 0;
     EXPECT_TRUE(testsupport::iterateUntil([&] { return (idle = presence.secondsSinceLastInput()) >= 2.0; },
                                           testsupport::kEventWait))
@@ -118,7 +109,7 @@ TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignals
     EXPECT_GE(since(beforeMove), idle - 0.01) << idle;
     // Input starts it again: from the next move on, never more than the time since it.
     const auto beforeNextMove = std::chrono::steady_clock::now();
-    EXPECT_EQ(runTool({"xdotool", "mousemove", "200", "120"}, folder.path() / "move.log"), 0);
+    EXPECT_EQ(testsupport::runWhileLooping({"xdotool", "mousemove", "200", "120"}, folder.path() / "move.log"), 0);
     EXPECT_TRUE(testsupport::iterateUntil(
         [&] {
             idle = presence.secondsSinceLastInput();
@@ -128,10 +119,11 @@ TEST(SelectionQuickAddDisplay, IdleTimeGrowsWithoutInputAndTheScreenSaverSignals
         << idle;
 
     for (const char* active : {"true", "false"})
-        EXPECT_EQ(runTool({"gdbus", "emit", "--session", "--object-path", "/org/freedesktop/ScreenSaver", "--signal",
-                           "org.freedesktop.ScreenSaver.ActiveChanged", active},
-                          folder.path() / "gdbus.log"),
-                  0)
+        EXPECT_EQ(
+            testsupport::runWhileLooping({"gdbus", "emit", "--session", "--object-path", "/org/freedesktop/ScreenSaver",
+                                          "--signal", "org.freedesktop.ScreenSaver.ActiveChanged", active},
+                                         folder.path() / "gdbus.log"),
+            0)
             << testsupport::readFile(folder.path() / "gdbus.log");
     testsupport::iterateUntil([&] { return events.size() >= 2; }, testsupport::kEventWait);
     EXPECT_EQ(events, (std::vector<Presence::Event>{Presence::Event::screenLocked, Presence::Event::screenUnlocked}));

@@ -1,0 +1,44 @@
+# Most of each source's preprocessed text is the standard library's, and GoogleTest's in the
+# tests: nine tenths of it in a test file, which the compiler parsed anew for each file. Each
+# program and library here parses those headers once, into a precompiled header. The sanitizer
+# build, the slowest, uses them for its libraries too; the other builds compile each library
+# source on its own, so that a source that leaves out an include still fails somewhere.
+# Only headers found through the include path are named, so that the header's text, and with it
+# the compiler cache's key, is the same in every checkout.
+set(TALVOR_STANDARD_PRECOMPILED
+  <algorithm> <array> <chrono> <cmath> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
+  <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+
+# The compiler cache serves a source built on a precompiled header only when it is told not to
+# look for macros and times the header hides, and to take a header as new as the build.
+function(talvor_precompile target)
+  target_precompile_headers(${target} PRIVATE ${TALVOR_STANDARD_PRECOMPILED} ${ARGN})
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(launcher MATCHES "ccache")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${launcher}")
+  endif()
+endfunction()
+
+if(TALVOR_SANITIZE)
+  foreach(target Morvane Platform TalvorShared TalvorPlannerWidget TalvorPlannerApp)
+    talvor_precompile(${target})
+  endforeach()
+  talvor_precompile(PlatformLinux <gtk/gtk.h>)
+endif()
+
+# The test programs, each found by its linking GoogleTest: GTK's headers too where it links GTK.
+if(TALVOR_TESTS AND NOT TALVOR_FUZZ)
+  get_property(test_targets DIRECTORY ${CMAKE_SOURCE_DIR}/tests PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${test_targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND "GTest::gtest" IN_LIST libraries)
+      if("PkgConfig::GTK3" IN_LIST libraries)
+        talvor_precompile(${target} <gtest/gtest.h> <gmock/gmock.h> <gtk/gtk.h>)
+      else()
+        talvor_precompile(${target} <gtest/gtest.h> <gmock/gmock.h>)
+      endif()
+    endif()
+  endforeach()
+endif()
