@@ -374,23 +374,41 @@ void removeSpread(ESourceRegistry* registry, const std::string& calendarId, std:
     g_object_unref(client);
 }
 
-int main(int argc, char** argv) {
-    using namespace talvor;
+namespace {
+
+// The command line: the sizes, then "--one-at-a-time", "--chunk N" and "--removed N".
+struct Options {
     std::vector<std::size_t> sizes;
-    std::size_t chunk = EdsCalendarStore::kChunkItems;
+    std::size_t chunk = talvor::EdsCalendarStore::kChunkItems;
     bool oneAtATime = false;
     std::optional<std::size_t> removed;
+};
+
+Options options(int argc, char** argv) {
+    Options read;
     for (int at = 1; at < argc; ++at) {
         if (std::strcmp(argv[at], "--one-at-a-time") == 0)
-            oneAtATime = true;
+            read.oneAtATime = true;
         else if (std::strcmp(argv[at], "--removed") == 0 && at + 1 < argc)
-            removed = std::stoul(argv[++at]);
+            read.removed = std::stoul(argv[++at]);
         else if (std::strcmp(argv[at], "--chunk") == 0 && at + 1 < argc)
-            chunk = std::stoul(argv[++at]);
+            read.chunk = std::stoul(argv[++at]);
         else
-            sizes.push_back(std::stoul(argv[at]));
+            read.sizes.push_back(std::stoul(argv[at]));
     }
-    if (sizes.empty()) sizes = {100, 1000, 10000};
+    if (read.sizes.empty()) read.sizes = {100, 1000, 10000};
+    return read;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace talvor;
+    const Options given = options(argc, argv);
+    const std::vector<std::size_t>& sizes = given.sizes;
+    const std::size_t chunk = given.chunk;
+    const bool oneAtATime = given.oneAtATime;
+    const std::optional<std::size_t>& removed = given.removed;
 
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glib(loop);

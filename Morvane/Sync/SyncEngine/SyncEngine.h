@@ -325,6 +325,9 @@ private:
     void applyRemote(const RemoteDocument& document);
     // Whether the cloud's copy lacks a key this device holds and last agreed on.
     [[nodiscard]] bool lostFromCloud(std::string_view key) const;
+    // What a copy taken in leaves: its key record as the agreed one, the owner told of `changed`,
+    // a field the cloud `lost` kept unsent, and a flush asked for where one is due.
+    void endApply(const std::vector<std::string>& changed, const std::string& remoteCrypto, bool lost, bool needFlush);
     // The copy's key record as a stable text when it is this device's; otherwise none, and a
     // flush is asked for to settle it.
     std::optional<std::string> agreedKeyRecord(const RemoteDocument& document);

@@ -142,7 +142,12 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
             changed.push_back(name);
         }
     }
-    setBaseCrypto(*remoteCrypto);
+    endApply(changed, *remoteCrypto, lost, needFlush);
+}
+
+void SyncEngine::endApply(const std::vector<std::string>& changed, const std::string& remoteCrypto, bool lost,
+                          bool needFlush) {
+    setBaseCrypto(remoteCrypto);
     if (!changed.empty()) afterApply(changed, false);
     if (lost) {
         // Unsent until it is back: a restart writes it too, and nothing says "synced" meanwhile.
