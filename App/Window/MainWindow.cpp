@@ -4,10 +4,6 @@ namespace talvor {
 
 namespace {
 
-MainWindowView::Color color(const CSSColor& css) {
-    return {css.red, css.green, css.blue, css.alpha};
-}
-
 std::optional<bool> forcedDark(const std::string& theme) {
     if (theme == "dark") return true;
     if (theme == "light") return false;
@@ -79,21 +75,20 @@ void MainWindow::drawBand() {
         // colour, or the window's own background behind the offline screen.
         switch (web_.state.get().kind) {
             case LoadState::Kind::loading:
-                return std::vector<MainWindowView::Fill>{{0, width, color(LoadingScreen::colors(dark()).bg)}};
+                return std::vector<MainWindowView::Fill>{{0, width, LoadingScreen::colors(dark()).bg}};
             case LoadState::Kind::offline:
                 return fills;
             case LoadState::Kind::ready:
                 break;
         }
         for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
-            fills.push_back({fill.x, fill.width, color(fill.color)});
+            fills.push_back({fill.x, fill.width, fill.color});
         return fills;
     });
 }
 
-MainWindowView::Color MainWindow::welcomeBackground() const {
-    return dark() ? MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}
-                  : MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
+Color MainWindow::welcomeBackground() const {
+    return dark() ? Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1} : Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
 }
 
 void MainWindow::welcomeChanged() {
@@ -106,7 +101,7 @@ void MainWindow::welcomeChanged() {
     const double fill = isDark ? 0.96 : 0.04;
     view_.showWelcome({welcomeBackground(),
                        {fill, fill, fill, 1},
-                       isDark ? MainWindowView::Color{0, 0, 0, 1} : MainWindowView::Color{1, 1, 1, 1},
+                       isDark ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1},
                        Welcome::kSubtitle,
                        Welcome::kButton,
                        !view_.reduceMotion()},
@@ -149,8 +144,8 @@ void MainWindow::stateChanged() {
 void MainWindow::drawLoading() {
     const LoadingScreen::Colors colors = LoadingScreen::colors(dark());
     const LoadingScreen::Flags& flags = loading_->get();
-    view_.showLoading({color(colors.bg), color(colors.track), color(colors.primary), flags.shown, flags.barShown,
-                       flags.slow, flags.breathe && flags.slide, LoadingScreen::kHint});
+    view_.showLoading({colors.bg, colors.track, colors.primary, flags.shown, flags.barShown, flags.slow,
+                       flags.breathe && flags.slide, LoadingScreen::kHint});
 }
 
 }  // namespace talvor

@@ -20,7 +20,7 @@ inline constexpr double kHeight = 28;
 
 struct Fill {
     double x = 0, width = 0;  // the band's whole height
-    CSSColor color;
+    Color color;
     friend bool operator==(const Fill&, const Fill&) = default;
 };
 
@@ -37,7 +37,7 @@ struct LoadingScreen {
         friend bool operator==(const Flags&, const Flags&) = default;
     };
     struct Colors {
-        CSSColor bg, track, primary;
+        Color bg, track, primary;
     };
     static constexpr const char* kHint = "The first launch, or a slow connection, takes a little longer.";
 
