@@ -66,24 +66,21 @@ void MainWindow::chromeChanged() {
 
 void MainWindow::drawBand() {
     std::weak_ptr<bool> alive = alive_;
-    view_.setBand([this, alive](double width) {
-        std::vector<MainWindowView::Fill> fills;
-        if (alive.expired()) return fills;
+    view_.setBand([this, alive](double width) -> std::vector<MainWindowView::Fill> {
+        if (alive.expired()) return {};
         // The welcome covers the whole window, the band's strip included.
-        if (welcome_.showing.get()) return std::vector<MainWindowView::Fill>{{0, width, welcomeBackground()}};
+        if (welcome_.showing.get()) return {{0, width, welcomeBackground()}};
         // Until the page shows, the band continues the screen over it: the loading screen's
         // colour, or the window's own background behind the offline screen.
         switch (web_.state.get().kind) {
             case LoadState::Kind::loading:
-                return std::vector<MainWindowView::Fill>{{0, width, LoadingScreen::colors(dark()).bg}};
+                return {{0, width, LoadingScreen::colors(dark()).bg}};
             case LoadState::Kind::offline:
-                return fills;
+                return {};
             case LoadState::Kind::ready:
                 break;
         }
-        for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
-            fills.push_back({fill.x, fill.width, fill.color});
-        return fills;
+        return TitleBand::fills(web_.chrome.get(), width);
     });
 }
 
