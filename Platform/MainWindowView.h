@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Color.h"
+
 namespace talvor {
 
 // What the main window draws over and above the page, as the shell's models compute it: the
 // title band's fills and which screen lies over the web view. Main loop only.
 class MainWindowView {
 public:
-    struct Color {
-        double red = 0, green = 0, blue = 0, alpha = 1;
-        friend bool operator==(const Color&, const Color&) = default;
-    };
     // A rectangle as high as the band.
     struct Fill {
         double x = 0, width = 0;

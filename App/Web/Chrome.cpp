@@ -5,7 +5,7 @@
 
 namespace talvor {
 
-std::optional<CSSColor> CSSColor::parse(std::string_view css) {
+std::optional<Color> readCSSColor(std::string_view css) {
     std::vector<double> numbers;
     std::size_t at = 0;
     while (at < css.size()) {
@@ -22,7 +22,7 @@ std::optional<CSSColor> CSSColor::parse(std::string_view css) {
         }
     }
     if (!css.starts_with("rgb") || numbers.size() < 3) return std::nullopt;
-    return CSSColor{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, numbers.size() > 3 ? numbers[3] : 1.0};
+    return Color{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, numbers.size() > 3 ? numbers[3] : 1.0};
 }
 
 }  // namespace talvor

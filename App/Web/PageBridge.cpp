@@ -94,7 +94,7 @@ void PageBridge::chromeMessage(const JSONObject& message) {
                                {"sidebarBorder", &chrome.sidebarBorder},
                                {"mainBg", &chrome.mainBg}}) {
         if (auto css = text(message[key]))
-            if (auto parsed = CSSColor::parse(*css)) *colour = *parsed;
+            if (auto parsed = readCSSColor(*css)) *colour = *parsed;
     }
     chrome.dark = flag(message, "dark");
     chrome.theme = text(message["theme"]).value_or("system");

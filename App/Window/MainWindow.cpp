@@ -4,10 +4,6 @@ namespace talvor {
 
 namespace {
 
-MainWindowView::Color color(const CSSColor& css) {
-    return {css.red, css.green, css.blue, css.alpha};
-}
-
 std::optional<bool> forcedDark(const std::string& theme) {
     if (theme == "dark") return true;
     if (theme == "light") return false;
@@ -70,30 +66,26 @@ void MainWindow::chromeChanged() {
 
 void MainWindow::drawBand() {
     std::weak_ptr<bool> alive = alive_;
-    view_.setBand([this, alive](double width) {
-        std::vector<MainWindowView::Fill> fills;
-        if (alive.expired()) return fills;
+    view_.setBand([this, alive](double width) -> std::vector<MainWindowView::Fill> {
+        if (alive.expired()) return {};
         // The welcome covers the whole window, the band's strip included.
-        if (welcome_.showing.get()) return std::vector<MainWindowView::Fill>{{0, width, welcomeBackground()}};
+        if (welcome_.showing.get()) return {{0, width, welcomeBackground()}};
         // Until the page shows, the band continues the screen over it: the loading screen's
         // colour, or the window's own background behind the offline screen.
         switch (web_.state.get().kind) {
             case LoadState::Kind::loading:
-                return std::vector<MainWindowView::Fill>{{0, width, color(LoadingScreen::colors(dark()).bg)}};
+                return {{0, width, LoadingScreen::colors(dark()).bg}};
             case LoadState::Kind::offline:
-                return fills;
+                return {};
             case LoadState::Kind::ready:
                 break;
         }
-        for (const TitleBand::Fill& fill : TitleBand::fills(web_.chrome.get(), width))
-            fills.push_back({fill.x, fill.width, color(fill.color)});
-        return fills;
+        return TitleBand::fills(web_.chrome.get(), width);
     });
 }
 
-MainWindowView::Color MainWindow::welcomeBackground() const {
-    return dark() ? MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1}
-                  : MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
+Color MainWindow::welcomeBackground() const {
+    return dark() ? Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1} : Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
 }
 
 void MainWindow::welcomeChanged() {
@@ -106,7 +98,7 @@ void MainWindow::welcomeChanged() {
     const double fill = isDark ? 0.96 : 0.04;
     view_.showWelcome({welcomeBackground(),
                        {fill, fill, fill, 1},
-                       isDark ? MainWindowView::Color{0, 0, 0, 1} : MainWindowView::Color{1, 1, 1, 1},
+                       isDark ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1},
                        Welcome::kSubtitle,
                        Welcome::kButton,
                        !view_.reduceMotion()},
@@ -149,8 +141,8 @@ void MainWindow::stateChanged() {
 void MainWindow::drawLoading() {
     const LoadingScreen::Colors colors = LoadingScreen::colors(dark());
     const LoadingScreen::Flags& flags = loading_->get();
-    view_.showLoading({color(colors.bg), color(colors.track), color(colors.primary), flags.shown, flags.barShown,
-                       flags.slow, flags.breathe && flags.slide, LoadingScreen::kHint});
+    view_.showLoading({colors.bg, colors.track, colors.primary, flags.shown, flags.barShown, flags.slow,
+                       flags.breathe && flags.slide, LoadingScreen::kHint});
 }
 
 }  // namespace talvor

@@ -36,7 +36,7 @@ private:
     void drawBand();
     void drawLoading();
     void welcomeChanged();
-    [[nodiscard]] MainWindowView::Color welcomeBackground() const;
+    [[nodiscard]] Color welcomeBackground() const;
 
     WebController& web_;
     MainWindowView& view_;

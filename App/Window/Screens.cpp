@@ -9,7 +9,7 @@ namespace talvor {
 
 namespace {
 
-constexpr CSSColor rgb(double red, double green, double blue) {
+constexpr Color rgb(double red, double green, double blue) {
     return {red / 255, green / 255, blue / 255, 1};
 }
 

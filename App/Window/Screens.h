@@ -9,6 +9,7 @@
 #include "App/Web/Observed.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/MainWindowView.h"
 
 namespace talvor {
 
@@ -18,11 +19,7 @@ namespace TitleBand {
 
 inline constexpr double kHeight = 28;
 
-struct Fill {
-    double x = 0, width = 0;  // the band's whole height
-    CSSColor color;
-    friend bool operator==(const Fill&, const Fill&) = default;
-};
+using Fill = MainWindowView::Fill;
 
 // In drawing order. A NaN sidebar width reads as the whole band.
 [[nodiscard]] std::vector<Fill> fills(const Chrome& chrome, double width);
@@ -37,7 +34,7 @@ struct LoadingScreen {
         friend bool operator==(const Flags&, const Flags&) = default;
     };
     struct Colors {
-        CSSColor bg, track, primary;
+        Color bg, track, primary;
     };
     static constexpr const char* kHint = "The first launch, or a slow connection, takes a little longer.";
 

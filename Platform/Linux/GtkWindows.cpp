@@ -115,7 +115,7 @@ void GtkWindows::makeBand() {
             if (fills.empty() && mainWindow_)
                 gtk_render_background(gtk_widget_get_style_context(mainWindow_), cairo, 0, 0, width, height);
             for (const Fill& fill : fills) {
-                cairo_set_source_rgba(cairo, fill.color.red, fill.color.green, fill.color.blue, fill.color.alpha);
+                cairo_set_source_rgba(cairo, fill.color.red, fill.color.green, fill.color.blue, fill.color.opacity);
                 cairo_rectangle(cairo, fill.x, 0, fill.width, height);
                 cairo_fill(cairo);
             }

@@ -14,8 +14,8 @@ namespace talvor {
 
 namespace {
 
-void setSource(cairo_t* cairo, const MainWindowView::Color& color, double alpha = 1) {
-    cairo_set_source_rgba(cairo, color.red, color.green, color.blue, color.alpha * alpha);
+void setSource(cairo_t* cairo, const Color& color, double opacity = 1) {
+    cairo_set_source_rgba(cairo, color.red, color.green, color.blue, color.opacity * opacity);
 }
 
 void capsule(cairo_t* cairo, double x, double y, double width, double height) {
@@ -188,11 +188,8 @@ void GtkWindows::showWelcomeScreen() {
     // logo, title, subtitle
     gtk_label_set_text(GTK_LABEL(g_list_nth_data(children, 2)), welcome_->subtitle.c_str());
     g_list_free(children);
-    const auto rgb = [](const MainWindowView::Color& c) {
-        return rgba(talvor::Color{c.red, c.green, c.blue, c.alpha});
-    };
-    const std::string colours = "@define-color talvor_welcome_fill " + rgb(welcome_->buttonFill) +
-                                ";\n@define-color talvor_welcome_text " + rgb(welcome_->buttonText) + ";\n";
+    const std::string colours = "@define-color talvor_welcome_fill " + rgba(welcome_->buttonFill) +
+                                ";\n@define-color talvor_welcome_text " + rgba(welcome_->buttonText) + ";\n";
     static GtkCssProvider* buttonColours = gtk_css_provider_new();
     gtk_css_provider_load_from_data(buttonColours, colours.c_str(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(buttonColours),
@@ -216,7 +213,7 @@ void GtkWindows::paintWindowGround() {
     GdkWindow* window = mainWindow_ ? gtk_widget_get_window(mainWindow_) : nullptr;
     // An opaque window only: a translucent one (a compositor's, for its shadows) is the
     // compositor's to show, and shows nothing until it is drawn.
-    if (!window || loading_.background.alpha < 1 ||
+    if (!window || loading_.background.opacity < 1 ||
         gdk_window_get_visual(window) != gdk_screen_get_system_visual(gdk_window_get_screen(window)))
         return;
     const GdkRGBA ground{loading_.background.red, loading_.background.green, loading_.background.blue, 1};

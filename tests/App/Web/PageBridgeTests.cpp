@@ -190,9 +190,9 @@ TEST(PageBridge, MessagesRepliesChromeAndConsumers) {
     }
     const Chrome& chrome = f.chrome.get();
     EXPECT_EQ(chrome.sidebarWidth, 252);
-    EXPECT_EQ(chrome.sidebarBg, (CSSColor{15.0 / 255, 23.0 / 255, 42.0 / 255, 1}));
-    EXPECT_EQ(chrome.mainBg, (CSSColor{15.0 / 255, 23.0 / 255, 42.0 / 255, 0.5}));
-    EXPECT_EQ(chrome.sidebarBorder, (CSSColor{5.0 / 255, 50.0 / 255, 7.0 / 255, 1}));
+    EXPECT_EQ(chrome.sidebarBg, (Color{15.0 / 255, 23.0 / 255, 42.0 / 255, 1}));
+    EXPECT_EQ(chrome.mainBg, (Color{15.0 / 255, 23.0 / 255, 42.0 / 255, 0.5}));
+    EXPECT_EQ(chrome.sidebarBorder, (Color{5.0 / 255, 50.0 / 255, 7.0 / 255, 1}));
     EXPECT_TRUE(chrome.dark);
     EXPECT_EQ(chrome.theme, "dark");
 

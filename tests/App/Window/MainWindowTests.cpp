@@ -53,7 +53,7 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     EXPECT_EQ(view.band(300).size(), 3u);
     EXPECT_EQ(view.band(300)[1].width, 100);
     web.host.load();
-    const MainWindowView::Color darkScreen{10 / 255.0, 10 / 255.0, 13 / 255.0, 1};
+    const Color darkScreen{10 / 255.0, 10 / 255.0, 13 / 255.0, 1};
     EXPECT_EQ(view.loading.background, darkScreen);
     // Over a page not showing, the band continues the screen: the loading screen's colour, or
     // nothing of its own over the offline screen's window background.
@@ -61,7 +61,7 @@ TEST(MainWindow, ScreensFollowTheLoadStateEachStartingAfresh) {
     // The welcome over it all until "Get started".
     welcome.decide(false);
     view.dismiss();
-    EXPECT_EQ(view.welcome.buttonText, (MainWindowView::Color{0, 0, 0, 1}));  // on a light button, the theme dark
+    EXPECT_EQ(view.welcome.buttonText, (Color{0, 0, 0, 1}));  // on a light button, the theme dark
     EXPECT_EQ(defaults.boolValue("welcomeSeen"), true);
     window.reset();
     loop.advance(MainLoop::Duration(10'000));
@@ -147,9 +147,8 @@ TEST(MainWindow, ThePageThemeForcesTheAppearanceElseTheDesktopsHolds) {
         std::erase_if(seen, [](const std::string& line) { return !line.starts_with("@0 appearance"); });
         EXPECT_EQ(seen, c.forced);
         EXPECT_EQ(s.window->dark(), c.dark);
-        EXPECT_EQ(s.view.loading.background, c.dark
-                                                 ? (MainWindowView::Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1})
-                                                 : (MainWindowView::Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1}));
+        EXPECT_EQ(s.view.loading.background, c.dark ? (Color{10 / 255.0, 10 / 255.0, 13 / 255.0, 1})
+                                                    : (Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1}));
     }
     // Back to the desktop's once the page stops forcing.
     Shown s;
@@ -166,7 +165,7 @@ TEST(MainWindow, ThePageThemeForcesTheAppearanceElseTheDesktopsHolds) {
 // The desktop's dark style turned on while the program runs reaches the screens at once.
 TEST(MainWindow, TheDesktopTurningDarkRedrawsTheLoadingScreenAndTheBand) {
     Shown s;
-    const MainWindowView::Color darkScreen{10 / 255.0, 10 / 255.0, 13 / 255.0, 1};
+    const Color darkScreen{10 / 255.0, 10 / 255.0, 13 / 255.0, 1};
     ASSERT_NE(s.view.loading.background, darkScreen);
     s.view.desktopIsDark = true;
     s.view.desktopAppearanceChanged();
@@ -183,7 +182,7 @@ TEST(MainWindow, TheWelcomeCoversTheBandToo) {
     chrome.sidebarWidth = 100;
     s.web.host.chrome.set(chrome);
     s.welcome.decide(false);
-    const MainWindowView::Color light{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
+    const Color light{250 / 255.0, 250 / 255.0, 251 / 255.0, 1};
     EXPECT_EQ(s.view.band(300), (std::vector<MainWindowView::Fill>{{0, 300, light}}));
     s.view.dismiss();
     EXPECT_EQ(s.view.band(300).size(), 3u);  // the page's colours again

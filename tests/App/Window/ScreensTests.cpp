@@ -19,7 +19,7 @@ using morvane::MainLoop;
 using Lines = std::vector<std::string>;
 
 TEST(TitleBand, FillsFollowTheSidebarWidthWithinTheBand) {
-    const CSSColor main{0.98, 0.98, 0.98, 1}, side{1, 1, 1, 1}, border{0.9, 0.9, 0.9, 1};
+    const Color main{0.98, 0.98, 0.98, 1}, side{1, 1, 1, 1}, border{0.9, 0.9, 0.9, 1};
     using Fill = TitleBand::Fill;
     struct Case {
         const char* name;
@@ -88,8 +88,8 @@ TEST(LoadingScreen, RevealsTheLogoTheBarAndTheHintOnTime) {
     }
     const auto light = LoadingScreen::colors(false);
     const auto dark = LoadingScreen::colors(true);
-    EXPECT_EQ(light.bg, (CSSColor{250 / 255.0, 250 / 255.0, 251 / 255.0, 1}));
-    EXPECT_EQ(dark.primary, (CSSColor{139 / 255.0, 134 / 255.0, 1, 1}));
+    EXPECT_EQ(light.bg, (Color{250 / 255.0, 250 / 255.0, 251 / 255.0, 1}));
+    EXPECT_EQ(dark.primary, (Color{139 / 255.0, 134 / 255.0, 1, 1}));
 }
 
 TEST(OfflineScreen, LoadsAgainEveryTenSecondsWhileOffline) {

@@ -150,7 +150,7 @@ TEST(GtkWindows, TheWelcomesFocusShowsOnTheFirstTab) {
     g_object_unref(application);
 }
 
-MainWindowView::Color rgb(std::uint32_t colour) {
+Color rgb(std::uint32_t colour) {
     return {(colour >> 16 & 0xff) / 255.0, (colour >> 8 & 0xff) / 255.0, (colour & 0xff) / 255.0, 1};
 }
 
