@@ -18,11 +18,19 @@ inline constexpr Color emerald{0.063, 0.725, 0.506, 1};
 inline constexpr Color textOnLight{0.07, 0.07, 0.08, 1};
 inline constexpr Color textOnDark{0.96, 0.96, 0.97, 1};
 
+// The widgets' red (the overdue due text), darker on the light card and lighter on the dark
+// one so that it reads as text (4.5:1) on both, in the hue of #FF3B30.
+inline constexpr Color red{0.835, 0.193, 0.157, 1};
+inline constexpr Color redOnDark{1.0, 0.353, 0.314, 1};
+
 constexpr Color textFor(bool dark) {
     return dark ? textOnDark : textOnLight;
 }
 constexpr Color indigoFor(bool dark) {
     return dark ? indigoOnDark : indigo;
+}
+constexpr Color redFor(bool dark) {
+    return dark ? redOnDark : red;
 }
 constexpr Color greenFor(bool dark) {
     return dark ? greenOnDark : green;

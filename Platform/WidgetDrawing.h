@@ -28,9 +28,11 @@ struct DrawnPiece {
     double x = 0, y = 0, width = 0, height = 0;
     std::string text;  // a text's words, a symbol's name
     FontSpec font;
-    // A colour, else the primary or secondary text colour of the light or dark look.
+    // A colour, else the primary or secondary text colour of the light or dark look, or the
+    // look's red.
     std::optional<Color> color;
     bool secondary = false;
+    bool red = false;
     double opacity = 1;
     double lineWidth = 0;  // rings
     double value = 0;      // progress, 0...1
@@ -46,6 +48,10 @@ struct CardColours {
     Color ground, text;
 };
 [[nodiscard]] CardColours cardColours(bool dark, std::optional<Color> background, const Color& themeText);
+
+// The card's text at this opacity is its secondary text: faint enough to step back, still
+// 4.5:1 on either card with the panels' text or a usual theme's.
+inline constexpr double kSecondaryOpacity = 0.7;
 
 // Sizes of texts as the desktop's fonts set them, wrapped to a width when `maxWidth` > 0.
 struct TextSize {

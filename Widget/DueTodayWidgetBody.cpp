@@ -20,7 +20,6 @@ using nodes::stack;
 using nodes::symbol;
 using nodes::text;
 
-constexpr Color kRed{1, 0.231, 0.188, 1};
 constexpr double kSectionHeight = 20;
 
 using Kind = ViewNode::Kind;
@@ -224,10 +223,7 @@ private:
             texts.push_back(std::move(klass));
         }
         ViewNode due = text(when(item, isToday), "system " + fontSize(m_.detail) + " medium");
-        if (item.due < dayStart_)
-            due.color = kRed;
-        else
-            due.style = "secondary";
+        due.style = item.due < dayStart_ ? "red" : "secondary";
         ViewNode label =
             stack(Kind::hstack, "center", 8,
                   {bar(item), stack(Kind::vstack, "leading", 1, std::move(texts)), spacer(4), std::move(due)});

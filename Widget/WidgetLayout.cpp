@@ -28,6 +28,7 @@ struct Sized {
 struct Ink {
     std::optional<Color> color;
     bool secondary = false;
+    bool red = false;
     double opacity = 1;
 };
 
@@ -161,8 +162,10 @@ public:
         const Ink around = ink;
         ink.opacity *= node.opacity.value_or(1);
         if (node.style == "clear") ink.opacity = 0;
-        if (node.color) ink.color = node.color, ink.secondary = false;
-        if (node.style == "secondary" || node.style == "tertiary") ink.secondary = true, ink.color.reset();
+        if (node.color) ink.color = node.color, ink.secondary = false, ink.red = false;
+        if (node.style == "secondary" || node.style == "tertiary")
+            ink.secondary = true, ink.color.reset(), ink.red = false;
+        if (node.style == "red") ink.red = true, ink.color.reset(), ink.secondary = false;
         if (node.style == "tertiary") ink.opacity *= 0.6;
         if (!node.link.empty() && node.kind != Kind::button)
             out.targets.push_back({x, y, s.width, s.height, {}, node.link});
@@ -410,6 +413,7 @@ private:
         out.font = font;
         out.color = ink.color;
         out.secondary = ink.secondary;
+        out.red = ink.red;
         out.opacity = ink.opacity;
         return out;
     }

@@ -34,7 +34,7 @@ struct ViewNode {
     std::string text;    // a text's or countdown's words at the entry, a symbol's name, a button's title
     std::string symbol;  // a button's symbol; none when empty
     std::string font;    // "system 11 semibold", "rounded 30 semibold monospacedDigit", "caption"
-    std::string style;   // "primary", "secondary", "clear", or empty for `color`
+    std::string style;   // "primary", "secondary", "tertiary", "red", "clear", or empty for `color`
     std::optional<Color> color;
     std::optional<double> opacity;
     std::optional<int> lineLimit;

@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include "Platform/Linux/PanelLook.h"
+#include "Platform/Palette.h"
 
 namespace talvor {
 namespace {
@@ -131,8 +132,9 @@ struct PieceInk {
 };
 
 PieceInk inkOf(const DrawnPiece& piece, const Color& ink) {
-    const Color color = piece.color.value_or(ink);
-    return {color, color.opacity * piece.opacity * (piece.color ? 1 : piece.secondary ? 0.6 : 1)};
+    const Color color = piece.red ? palette::redFor(panelLook::isDark()) : piece.color.value_or(ink);
+    const bool faint = !piece.color && !piece.red && piece.secondary;
+    return {color, color.opacity * piece.opacity * (faint ? kSecondaryOpacity : 1)};
 }
 
 void drawText(cairo_t* cr, const DrawnPiece& piece, const PieceInk& ink) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "Platform/Palette.h"
 #include "Platform/WidgetDrawing.h"
@@ -116,20 +117,30 @@ Color over(const Color& colour, double opacity, const Color& ground) {
     return {mix(colour.red, ground.red), mix(colour.green, ground.green), mix(colour.blue, ground.blue), 1};
 }
 
-// The widget card's own colours meet WCAG AA for text (4.5:1): its text on either card, and on
-// the dark card the secondary text the drawing makes of it at 0.6, with the panels' text or a
-// dark theme's own. The accent, the widgets' one named colour in both looks, is kept: on the
-// light card its numbers and its Start (the accent on its 0.15 fill) pass; on the dark one they
-// fall short of it (2.2:1 and 2.0:1), as that colour does on any dark ground.
+// The widget card's own colours meet WCAG AA for text (4.5:1) on either card: its text, the
+// secondary text the drawing makes of it, with the panels' text or a usual theme's own, and the
+// overdue red. The accent, the widgets' one named colour in both looks, is kept: on the light
+// card its numbers and its Start (the accent on its 0.15 fill) pass; on the dark one they fall
+// short of it (2.2:1 and 2.0:1), as that colour does on any dark ground.
 TEST(CardColours, TheCardsOwnTextMeetsAAInBothLooks) {
-    const CardColours light = cardColours(false, std::nullopt, palette::textOnLight);
-    EXPECT_GE(contrast(light.text, light.ground), 4.5);
-    EXPECT_GE(contrast(over(light.text, 0.6, light.ground), light.ground), 4.5);
-    for (const Color& themeText : {palette::textOnDark, kLightText}) {
-        const CardColours dark = cardColours(true, std::nullopt, themeText);
-        EXPECT_GE(contrast(dark.text, dark.ground), 4.5);
-        EXPECT_GE(contrast(over(dark.text, 0.6, dark.ground), dark.ground), 4.5);
+    for (const bool dark : {false, true}) {
+        for (const Color& themeText :
+             dark ? std::vector{palette::textOnDark, kLightText} : std::vector{palette::textOnLight, kDarkText}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << " card, theme text " << themeText.red);
+            const CardColours card = cardColours(dark, std::nullopt, themeText);
+            EXPECT_GE(contrast(card.text, card.ground), 4.5);
+            EXPECT_GE(contrast(over(card.text, kSecondaryOpacity, card.ground), card.ground), 4.5);
+            EXPECT_GE(contrast(palette::redFor(dark), card.ground), 4.5);
+        }
     }
+    // The red keeps the hue of the one it replaces (#FF3B30): red the strongest, blue the weakest,
+    // green above blue by the same share of the span.
+    for (const Color& red : {palette::red, palette::redOnDark}) {
+        EXPECT_GT(red.red, red.green);
+        EXPECT_GT(red.green, red.blue);
+        EXPECT_NEAR((red.green - red.blue) / (red.red - red.blue), (0.231 - 0.188) / (1 - 0.188), 0.01);
+    }
+    const CardColours light = cardColours(false, std::nullopt, palette::textOnLight);
     EXPECT_EQ(palette::indigo, (Color{0.31, 0.275, 0.898, 1}));
     EXPECT_GE(contrast(palette::indigo, light.ground), 4.5);
     EXPECT_GE(contrast(palette::indigo, over(palette::indigo, 0.15, light.ground)), 4.5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,35 @@ TEST(WidgetLayout, ARuleTakesWhatItsRowLeaves) {
     EXPECT_DOUBLE_EQ(layout.pieces[1].x, kWidgetMargin + 38.5 + 6);
     EXPECT_DOUBLE_EQ(layout.pieces[1].x + layout.pieces[1].width, 200 - kWidgetMargin);
     EXPECT_DOUBLE_EQ(layout.pieces[1].height, 1);
+}
+
+// A text's ink: the look's red and the secondary style are drawn in the look's colours, each
+// replacing what the text inherits, and a colour of its own replaces both.
+TEST(WidgetLayout, ATextTakesTheNearestStyleOrColour) {
+    struct Case {
+        const char* outer;
+        const char* inner;
+        std::optional<Color> innerColour;
+        bool red, secondary, coloured;
+    };
+    const Case cases[] = {
+        {"", "red", std::nullopt, true, false, false},          {"secondary", "red", std::nullopt, true, false, false},
+        {"red", "secondary", std::nullopt, false, true, false}, {"red", "", std::nullopt, true, false, false},
+        {"red", "", Color{0, 0, 1, 1}, false, false, true},
+    };
+    const testsupport::FixedTextMeasure measure;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outer) + " around " + c.inner);
+        ViewNode text = nodes::text("Overdue", "system 10", c.inner);
+        text.color = c.innerColour;
+        ViewNode row = nodes::stack(ViewNode::Kind::hstack, "center", 0, {text});
+        row.style = c.outer;
+        const WidgetLayout layout = layOut({{}, row, std::nullopt}, {200, 100}, measure, 0);
+        ASSERT_EQ(layout.pieces.size(), 1u);
+        EXPECT_EQ(layout.pieces[0].red, c.red);
+        EXPECT_EQ(layout.pieces[0].secondary, c.secondary);
+        EXPECT_EQ(layout.pieces[0].color.has_value(), c.coloured);
+    }
 }
 
 TEST(WidgetLayout, FontNames) {
