@@ -221,6 +221,43 @@ bool tickedAt(const Image& image, int y) {
     return false;
 }
 
+// What ticking the row whose tick is at `y` came to: whether it was seen done, whether the list
+// went elsewhere meanwhile, and how many rows hid. Only the program's drawing bounds that look,
+// and on a busy machine the hiding's turn can come before the drawing's: then the row moved into
+// the place is ticked too, a few times at most.
+struct TickSeen {
+    bool ticked = false;
+    bool elsewhere = false;
+    int hiddenRows = 0;
+};
+
+TickSeen tickUntilSeen(unsigned long window, const Image& scrolled, int listTop, int y, int pitch) {
+    const std::string panel = std::to_string(window);
+    const int slot = y - pitch / 2;
+    TickSeen seen;
+    while (!seen.ticked && !seen.elsewhere && seen.hiddenRows < 4) {
+        testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
+        testsupport::runCommand("xdotool mousemove --window " + panel + " 150 4");
+        const int below = slot + (seen.hiddenRows + 1) * pitch;
+        bool hid = false;
+        waitFor(
+            [&] {
+                const Image now = testsupport::pixelRows(window);
+                if (!seen.ticked && tickedAt(now, y)) {
+                    seen.ticked = true;
+                    testsupport::saveScreenshot(window, "menubar-panel-up-next-ticked");
+                }
+                hid = band(now, slot, slot + pitch) == band(scrolled, below, below + pitch);
+                seen.elsewhere = band(now, listTop, slot) != band(scrolled, listTop, slot);
+                return hid || seen.elsewhere;
+            },
+            kEventWait, 5ms);
+        if (!hid) break;
+        ++seen.hiddenRows;
+    }
+    return seen;
+}
+
 // Scrolled down a long Up Next, a tick, the row's hiding, a new snapshot and the end of Undo
 // each draw the list again: it stays where the student scrolled it, and the ticked row shows as
 // done where it was.
@@ -263,33 +300,11 @@ TEST(MenuBarDisplay, UpNextKeepsItsPlaceThroughATickAndWhatFollows) {
     const int slot = y - pitch / 2;
 
     // The tick: the row shows as done where it was, until it hides 0.35 s later, and the rows
-    // below move up by one. Only the program's drawing bounds that look, and on a busy machine
-    // the hiding's turn can come before the drawing's: then the row moved into the place is
-    // ticked too, a few times at most.
-    int hiddenRows = 0;
-    bool ticked = false, elsewhere = false;
-    while (!ticked && !elsewhere && hiddenRows < 4) {
-        testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
-        away();
-        const int below = slot + (hiddenRows + 1) * pitch;
-        bool hid = false;
-        waitFor(
-            [&] {
-                const Image now = testsupport::pixelRows(*found);
-                if (!ticked && tickedAt(now, y)) {
-                    ticked = true;
-                    testsupport::saveScreenshot(*found, "menubar-panel-up-next-ticked");
-                }
-                hid = band(now, slot, slot + pitch) == band(scrolled, below, below + pitch);
-                elsewhere = band(now, listTop, slot) != band(scrolled, listTop, slot);
-                return hid || elsewhere;
-            },
-            kEventWait, 5ms);
-        if (!hid) break;
-        ++hiddenRows;
-    }
-    EXPECT_TRUE(ticked);
-    EXPECT_FALSE(elsewhere);
+    // below move up by one.
+    const TickSeen seen = tickUntilSeen(*found, scrolled, listTop, y, pitch);
+    const int hiddenRows = seen.hiddenRows;
+    EXPECT_TRUE(seen.ticked);
+    EXPECT_FALSE(seen.elsewhere);
     ASSERT_GT(hiddenRows, 0);
     EXPECT_TRUE(
         waitFor([&] { return stub.callsLike("GET /log?setCompleted(") == std::size_t(hiddenRows); }, kEventWait))
