@@ -21,11 +21,13 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/LoopTurnWatch.h"
 #include "Platform/Linux/SessionLocale.h"
+#include "Platform/Linux/SessionBackend.h"
 
 using namespace talvor;
 
 int main(int argc, char** argv) {
     sessionLocale::take();
+    chooseDisplayBackend();
     LinuxWebView::leaveCompositingOutWithoutCompositor();
     g_set_prgname("talvor-planner");
     g_set_application_name("Talvor Planner");

@@ -61,7 +61,8 @@ struct FloatingTimerCard {
     Button open, main;
     std::vector<Item> moreMenu;
     std::optional<Song> headerSong, musicRow;
-    // The card was dragged: false on each move, true at the end.
+    // The card was dragged: false on each move, true at the end (and where the desktop moved the
+    // window itself, after each of its moves: the panel's origin is then where it left it).
     std::function<void(bool ended)> drag;
 };
 

@@ -26,6 +26,7 @@
 #include "Platform/Linux/GtkAppearance.h"
 #include "Platform/Linux/GtkDesktopWidget.h"
 #include "Platform/Linux/SessionLocale.h"
+#include "Platform/Linux/SessionBackend.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/Linux/WorkArea.h"
@@ -249,6 +250,7 @@ int main(int argc, char** argv) {
         case WidgetsCommandLine::Action::run:
             break;
     }
+    chooseDisplayBackend();
     // One host: a second start finds the first on the bus and ends.
     GtkApplication* application = gtk_application_new(WidgetHostBus::kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
     std::unique_ptr<Host> host;

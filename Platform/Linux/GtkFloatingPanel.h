@@ -50,6 +50,8 @@ private:
     // The card's parts, made once by `make`, top to bottom (GtkFloatingPanelCard.cpp).
     void makeWindow();
     void makeFrame();
+    // Tells the card where the desktop left the window after a drag it carried out.
+    void movedByTheDesktop();
     void makeHeader();
     void makeBar();
     void makeMainRow();
@@ -75,6 +77,9 @@ private:
     // A press on the card's background, and whether it has moved past 2 points since.
     bool pressed_ = false, dragging_ = false;
     double pressX_ = 0, pressY_ = 0;
+    // The press a drag the desktop carries out starts from (a Wayland session's).
+    guint pressButton_ = 0;
+    guint32 pressTime_ = 0;
 };
 
 }  // namespace talvor

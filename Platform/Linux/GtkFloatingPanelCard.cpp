@@ -5,7 +5,10 @@
 #include <initializer_list>
 #include <memory>
 
+#include <gdk/gdkx.h>
+
 #include "Platform/Linux/PanelLook.h"
+#include "Platform/Linux/SessionBackend.h"
 #include "Platform/Linux/StyleSheet.h"
 #include "Platform/Palette.h"
 
@@ -87,6 +90,17 @@ void GtkFloatingPanel::makeWindow() {
     gtk_window_move(window, 0, 0);
 }
 
+void GtkFloatingPanel::movedByTheDesktop() {
+    // A native Wayland window knows no place of its own: nothing to keep.
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    if (!dragging_ || pressed_ || !GDK_IS_X11_DISPLAY(display)) return;
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    if (Point{double(x), double(y)} == origin_) return;
+    origin_ = {double(x), double(y)};
+    if (card_.drag) card_.drag(true);
+}
+
 // The card's background, which takes the presses that start a drag, and on it the sign-in line or
 // the content.
 void GtkFloatingPanel::makeFrame() {
@@ -101,6 +115,8 @@ void GtkFloatingPanel::makeFrame() {
             dragging_ = false;
             pressX_ = event->x_root;
             pressY_ = event->y_root;
+            pressButton_ = event->button;
+            pressTime_ = event->time;
             return TRUE;
         }));
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventMotion*)>(
@@ -108,8 +124,23 @@ void GtkFloatingPanel::makeFrame() {
             if (!pressed_) return FALSE;
             if (!dragging_ && std::hypot(event->x_root - pressX_, event->y_root - pressY_) < 2) return TRUE;
             dragging_ = true;
+            if (startingSession().wayland) {
+                // There no window may place itself while the pointer moves, XWayland's neither
+                // (its window manager keeps them where it put them): the desktop moves it, as
+                // it moves a window by its title bar, and the window's new place is told at
+                // each of its configures.
+                pressed_ = false;
+                gtk_window_begin_move_drag(GTK_WINDOW(window_), int(pressButton_), int(std::lround(pressX_)),
+                                           int(std::lround(pressY_)), pressTime_);
+                return TRUE;
+            }
             if (card_.drag) card_.drag(false);
             return TRUE;
+        }));
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+        window_, "configure-event", [this](GtkWidget*, GdkEventConfigure*) -> gboolean {
+            movedByTheDesktop();
+            return FALSE;
         }));
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
         w_.frame, "button-release-event", [this](GtkWidget*, GdkEventButton*) -> gboolean {

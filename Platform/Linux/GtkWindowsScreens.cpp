@@ -211,10 +211,12 @@ void GtkWindows::showLoading(const Loading& loading) {
 
 void GtkWindows::paintWindowGround() {
     GdkWindow* window = mainWindow_ ? gtk_widget_get_window(mainWindow_) : nullptr;
-    // An opaque window only: a translucent one (a compositor's, for its shadows) is the
-    // compositor's to show, and shows nothing until it is drawn.
-    if (!window || loading_.background.opacity < 1 ||
-        gdk_window_get_visual(window) != gdk_screen_get_system_visual(gdk_window_get_screen(window)))
+    // An opaque window without a compositor only: a translucent one, or any under a compositor
+    // (Wayland's always), holds the margin GTK draws its shadow in, which the ground would
+    // cover, and the compositor shows nothing of the window until it is drawn.
+    GdkScreen* screen = window ? gdk_window_get_screen(window) : nullptr;
+    if (!window || loading_.background.opacity < 1 || gdk_screen_is_composited(screen) ||
+        gdk_window_get_visual(window) != gdk_screen_get_system_visual(screen))
         return;
     const GdkRGBA ground{loading_.background.red, loading_.background.green, loading_.background.blue, 1};
     // GDK's only way to the window's own background, which the toolkit itself no longer sets.

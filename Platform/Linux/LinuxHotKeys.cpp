@@ -10,6 +10,7 @@
 
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/LibraryOnUse.h"
+#include "Platform/Linux/SessionBackend.h"
 
 namespace talvor {
 
@@ -85,7 +86,8 @@ LinuxHotKeys::~LinuxHotKeys() {
 }
 
 bool LinuxHotKeys::canGrab() {
-    if (!xDisplay()) return false;
+    // XWayland hands its clients only the keys pressed in its own windows.
+    if (!xDisplay() || startingSession().wayland) return false;
     std::string why;
     if (!loadedOnUse<Keybinder>(&why)) {
         if (!std::exchange(warned_, true)) log_("global hot keys are off: " + why);
@@ -120,7 +122,9 @@ bool LinuxHotKeys::bind(const std::string& name, const KeyCombination& keys, std
     bindings_.push_back(std::move(binding));
     if (!canGrab()) {
         if (!std::exchange(warned_, true))
-            log_("global hot keys need an X11 session; " + name + " and the others are off");
+            log_(
+                "global hot keys are off: they need an X11 session, where a program may take keys "
+                "pressed in other programs' windows");
         return false;
     }
     return !enabled_ || grab(held);

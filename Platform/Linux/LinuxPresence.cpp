@@ -12,6 +12,7 @@
 #include <gdk/gdkx.h>
 
 #include "Platform/Linux/LibraryOnUse.h"
+#include "Platform/Linux/SessionBackend.h"
 
 namespace talvor {
 
@@ -241,7 +242,10 @@ std::optional<double> sessionIdleSeconds() {
 double LinuxPresence::secondsSinceLastInput() const {
     GdkDisplay* display = gdk_display_get_default();
     int eventBase = 0, errorBase = 0;
-    Display* x = display && GDK_IS_X11_DISPLAY(display) ? gdk_x11_display_get_xdisplay(display) : nullptr;
+    // XWayland's idle time counts only the input its own windows had.
+    Display* x = display && GDK_IS_X11_DISPLAY(display) && !startingSession().wayland
+                     ? gdk_x11_display_get_xdisplay(display)
+                     : nullptr;
     // The extension's library is loaded at the first reading, and only for X.
     std::string why;
     const ScreenSaverExtension* extension = x ? loadedOnUse<ScreenSaverExtension>(&why) : nullptr;

@@ -18,6 +18,7 @@
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/LibraryOnUse.h"
 #include "Platform/Linux/ProcessFacts.h"
+#include "Platform/Linux/SessionBackend.h"
 
 namespace talvor {
 
@@ -269,7 +270,10 @@ WnckScreen* WnckDesktopApplications::screen() const {
 
 std::unique_ptr<DesktopApplications> WnckDesktopApplications::forDisplay(
     std::string ownId, std::function<bool()> selfActive, const std::function<void(const std::string&)>& log) {
-    if (xDisplay()) return std::make_unique<WnckDesktopApplications>(std::move(ownId), std::move(selfActive), log);
+    // XWayland shows only its own clients' windows: on a Wayland session the shield would see
+    // some of the student's programs and miss the others.
+    if (xDisplay() && !startingSession().wayland)
+        return std::make_unique<WnckDesktopApplications>(std::move(ownId), std::move(selfActive), log);
     log("other programs' windows are out of reach on this display: the distraction shield hides and quits nothing");
     return std::make_unique<HeadlessDesktopApplications>(std::move(ownId), std::move(selfActive));
 }

@@ -6,8 +6,8 @@
 
 namespace talvor {
 
-// The work area (the screen less panels and docks) of the primary monitor, else the first;
-// none without a display or monitor.
+// The work area (the screen less panels and docks) of the primary monitor, else the first, as
+// the session's windows may take it (DisplaySession::workArea); none without a display or monitor.
 [[nodiscard]] std::optional<GdkRectangle> primaryWorkArea();
 
 // The rectangle in a window interface's own Rect type (x, y, width, height as doubles).

@@ -94,6 +94,26 @@ std::vector<std::vector<std::uint32_t>> pixelRows(unsigned long window) {
     return rows;
 }
 
+std::optional<std::pair<int, int>> rowsWith(unsigned long window, std::uint32_t colour, int least) {
+    GdkPixbuf* pixels = capture(window);
+    if (!pixels) return std::nullopt;
+    std::optional<std::pair<int, int>> rows;
+    const int channels = gdk_pixbuf_get_n_channels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y) {
+        const guchar* line = gdk_pixbuf_read_pixels(pixels) + y * gdk_pixbuf_get_rowstride(pixels);
+        int count = 0;
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
+            const guchar* pixel = line + x * channels;
+            count += (std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2]) == colour;
+        }
+        if (count < least) continue;
+        if (!rows) rows.emplace(y, y);
+        rows->second = y;
+    }
+    g_object_unref(pixels);
+    return rows;
+}
+
 std::size_t pixelsOf(unsigned long window, std::uint32_t colour) {
     std::size_t count = 0;
     GdkPixbuf* pixels = capture(window);

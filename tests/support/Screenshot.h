@@ -36,6 +36,10 @@ std::size_t pixelsOf(unsigned long window, std::uint32_t colour);
 // row by row from the top left: x and y, or none.
 std::optional<std::pair<int, int>> firstPixelOf(unsigned long window, std::uint32_t colour);
 
+// The first and last rows of an X window of the test's display in which at least `least` pixels
+// show exactly `colour` (0xRRGGBB), or none: where a button or a bar of that colour lies.
+std::optional<std::pair<int, int>> rowsWith(unsigned long window, std::uint32_t colour, int least);
+
 // Asks the client of an X window of the test's display to close it, as a window manager's close
 // button does (WM_DELETE_WINDOW).
 void closeWindow(unsigned long window);

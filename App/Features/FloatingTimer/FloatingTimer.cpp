@@ -98,7 +98,9 @@ void FloatingTimer::update(const SnapshotFacts& facts) {
 void FloatingTimer::drag(bool ended) {
     if (!made_) return;
     if (ended) {
+        // Where the panel is now, which the desktop may have put it at itself.
         dragStart_.reset();
+        saveOrigin();
         return;
     }
     FloatingPanel& panel = services_.panel;

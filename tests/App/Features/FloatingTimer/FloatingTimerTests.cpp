@@ -172,9 +172,10 @@ TEST(FloatingTimer, FollowsADragAndComesBackWhereItWasLeft) {
     f.panel->mouse = {529.5, 291};
     f.card().drag(false);
     f.card().drag(true);
-    EXPECT_EQ(f.take(), (Lines{"panel.origin 1060,75", "defaults.set TalvorPlannerFloatingTimer",
-                               "panel.origin 1090,65", "defaults.set TalvorPlannerFloatingTimer",
-                               "panel.origin 1089.5,66", "defaults.set TalvorPlannerFloatingTimer"}));
+    EXPECT_EQ(f.take(),
+              (Lines{"panel.origin 1060,75", "defaults.set TalvorPlannerFloatingTimer", "panel.origin 1090,65",
+                     "defaults.set TalvorPlannerFloatingTimer", "panel.origin 1089.5,66",
+                     "defaults.set TalvorPlannerFloatingTimer", "defaults.set TalvorPlannerFloatingTimer"}));
     // A new drag starts from where the last one ended.
     f.panel->mouse = {0, 0};
     f.card().drag(false);
@@ -199,6 +200,20 @@ TEST(FloatingTimer, FollowsADragAndComesBackWhereItWasLeft) {
     f.floating->show();
     f.take();
     EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{0, 0}));
+}
+
+// Where the desktop carries out the drag itself (a Wayland session), the panel is told only where
+// the window was left: that place is kept for the next launch.
+TEST(FloatingTimer, KeepsThePlaceTheDesktopMovedItTo) {
+    FloatingFixture f;
+    f.floating->show();
+    f.panel->setOrigin({400, 520});  // the desktop's move, which the window saw
+    f.take();
+    f.card().drag(true);
+    EXPECT_EQ(f.take(), (Lines{"defaults.set TalvorPlannerFloatingTimer"}));
+    f.launch();
+    f.floating->show();
+    EXPECT_EQ(f.panel->origin(), (FloatingPanel::Point{400, 520}));
 }
 
 // A start redraws the card at once, up to a second after the clock's last tick: the time left

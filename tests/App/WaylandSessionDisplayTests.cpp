@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/support/GLibLoop.h"
+#include "tests/support/ProgramOnStub.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/Weston.h"
+
+// The program on a Wayland session with XWayland, as a desktop's launcher starts it there:
+// weston on a 1366x768 screen with its top bar (a display of its own: see tests/ShellTests.cmake).
+namespace talvor {
+namespace {
+
+using testsupport::kEventWait;
+using testsupport::waitFor;
+
+constexpr int kWidth = 1366, kHeight = 768;
+constexpr std::uint32_t kWelcomeButton = 0x0A0A0A;  // "Get started"'s fill in the light look
+
+// The session, up, on the screen its ctest entry asks for; false (the test skipped or failed)
+// when it is not.
+bool sessionUp(std::optional<testsupport::Weston>& weston, const testsupport::TemporaryFolder& folder) {
+    const char* asked = std::getenv("TALVOR_DISPLAY_SIZE");
+    if (!asked || std::string(asked) != "1366x768") {
+        ADD_FAILURE() << "runs on a 1366x768 display: TALVOR_DISPLAY_SIZE";
+        return false;
+    }
+    weston.emplace(folder.path(), kWidth, kHeight);
+    EXPECT_TRUE(weston->ready()) << weston->log();
+    return weston->xwayland().has_value() && !::testing::Test::HasFailure();
+}
+
+TEST(WaylandSessionDisplay, TheMainWindowFitsTheScreenWithItsWelcomeWhole) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    std::optional<testsupport::Weston> weston;
+    ASSERT_TRUE(sessionUp(weston, folder));
+    testsupport::ProgramOnStub stub({.defaults = std::nullopt, .environment = weston->environment()});
+    stub.start();
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = weston->xwaylandWindow("Talvor Planner")).has_value(); }, kEventWait))
+        << stub.log() << weston->log();
+
+    // The welcome's button, all of its 40 rows on the screen with the screen's own below them:
+    // the window left room for the desktop's bars, which Wayland does not tell of.
+    std::optional<std::pair<int, int>> button;
+    EXPECT_TRUE(testsupport::iterateUntil(
+        [&] {
+            button = testsupport::rowsWith(weston->output(), kWelcomeButton, 300);
+            return button && button->second - button->first + 1 >= 40;
+        },
+        kEventWait))
+        << stub.log();
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-main-window"));
+    ASSERT_TRUE(button);
+    EXPECT_LT(button->second, kHeight - 8) << button->first << ".." << button->second;
+    // The window in weston's frame (its X window on XWayland), within the screen below the top
+    // bar's 32 rows.
+    const std::string frame = testsupport::runCommand("DISPLAY=" + weston->xwayland().value_or("") + " xwininfo -id " +
+                                                      std::to_string(*window))
+                                  .value_or("");
+    const auto number = [&](const std::string& name) {
+        const auto at = frame.find(name + ": ");
+        return at == std::string::npos ? -1 : std::atoi(frame.c_str() + at + name.size() + 2);
+    };
+    EXPECT_GE(number("Absolute upper-left Y"), 32) << frame;
+    EXPECT_LE(number("Height"), kHeight - 32) << frame;
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+}  // namespace
+}  // namespace talvor
