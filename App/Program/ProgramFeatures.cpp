@@ -16,6 +16,7 @@
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/MainWindowShowing.h"
 #include "Platform/Linux/ProgramDesktop.h"
+#include "Platform/Linux/SessionBackend.h"
 #include "Platform/Linux/WindowFocus.h"
 #include "Platform/ShortcutsTool.h"
 #include "Platform/UUID.h"
@@ -68,6 +69,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                             [this] {
                                 if (requestQuit) requestQuit();
                             }}),
+      waylandNotice(services.notifications, services.defaults),
       pageNotifications({services.notifications, services.defaults, [this] { notificationFeatures.due.reschedule(); },
                          nullptr, "", newUUID, writeLog}),
       printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
@@ -158,7 +160,11 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
         // The main window's furniture comes once the page is asked for: the page comes first.
         .pageRequested = [this] { services.windows.pageRequested(); },
         .takeNotificationResponses = [this] { notificationFeatures.takeResponses(web); },
-        .registerNotificationActions = [this] { notificationFeatures.registerActions(); },
+        .registerNotificationActions =
+            [this] {
+                notificationFeatures.registerActions();
+                waylandNotice.started(startingSession().wayland, windowsOnX11());
+            },
         .setWindowIcons = [logos = services.resources] { setProgramIcon(logos, kApplicationId); },
         .showStatusItem = [this] { services.statusItem.appear(); },
         .showDockTile = [this] { services.dockTile.appear(); },

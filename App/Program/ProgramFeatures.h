@@ -22,6 +22,7 @@
 #include "App/Features/Intents/IntentFeatures.h"
 #include "App/Features/Mirrors/SnapshotFeatures.h"
 #include "App/Features/Notifications/NotificationFeatures.h"
+#include "App/Features/Notifications/WaylandNotice.h"
 #include "App/Features/QuickAdd/QuickAddPanel.h"
 #include "App/Features/Search/DesktopSearch.h"
 #include "App/Features/Search/SearchFeatures.h"
@@ -81,6 +82,7 @@ struct ProgramFeatures {
 
     ProgramServices& services;
     NotificationFeatures notificationFeatures;
+    WaylandNotice waylandNotice;
     // What the page asks of the desktop through its bridge.
     PageNotifications pageNotifications;
     Printing printing;

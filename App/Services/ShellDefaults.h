@@ -25,6 +25,8 @@ inline constexpr BoolKey showInDock{"showInDock", true};
 inline constexpr BoolKey showWelcome{"showWelcome", false};
 inline constexpr BoolKey welcomeSeen{"welcomeSeen", false};
 inline constexpr BoolKey floatingTimerOpen{"floatingTimerOpen", false};
+// The notice of what a Wayland session takes away was shown, once for good.
+inline constexpr BoolKey waylandNoticeShown{"waylandNoticeShown", false};
 // The floating timer's origin, JSON text of an object with two numbers "x" and "y".
 inline constexpr OptionalTextKey floatingTimerOrigin{"TalvorPlannerFloatingTimer"};
 // The settings pane open last, as stored (the bridge stores only a pane's name).

@@ -1,6 +1,6 @@
 #include "Platform/Linux/SessionBackend.h"
 
-#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 
 #include <cstdlib>
 
@@ -20,6 +20,11 @@ void chooseDisplayBackend() {
     // (a browser, a file's application) inherit its environment and keep their own choice.
     if (const DisplaySession& session = startingSession(); session.backends)
         gdk_set_allowed_backends(session.backends->c_str());
+}
+
+bool windowsOnX11() {
+    GdkDisplay* display = gdk_display_get_default();
+    return display && GDK_IS_X11_DISPLAY(display);
 }
 
 }  // namespace talvor

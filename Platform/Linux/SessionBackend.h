@@ -11,4 +11,7 @@ namespace talvor {
 // opens its display, in each program that shows windows.
 void chooseDisplayBackend();
 
+// Whether GDK's display is an X server's (XWayland's on a Wayland session).
+[[nodiscard]] bool windowsOnX11();
+
 }  // namespace talvor

@@ -77,5 +77,53 @@ TEST(WaylandSessionDisplay, TheMainWindowFitsTheScreenWithItsWelcomeWhole) {
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
+// The card over the main window, as a timer started from the status item's menu shows it: a click
+// on the main window leaves the card above it.
+TEST(WaylandSessionDisplay, TheFloatingTimerStaysAboveTheMainWindow) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    std::optional<testsupport::Weston> weston;
+    ASSERT_TRUE(sessionUp(weston, folder));
+    testsupport::ProgramOnStub stub(
+        {.commands = true,
+         .defaults = R"({"floatingTimerAutoShow": true, "welcomeSeen": true, "idleMinutes": 0})",
+         .environment = weston->environment()});
+    stub.start();
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    std::optional<unsigned long> main, card;
+    ASSERT_TRUE(waitFor([&] { return (main = weston->xwaylandWindow("Talvor Planner")).has_value(); }, kEventWait));
+    const auto endAt = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch() + std::chrono::minutes(25))
+                           .count();
+    ASSERT_TRUE(stub.command(R"("update": {"timer": {"state": "running", "running": true, "endAt": )" +
+                             std::to_string(endAt) + "}}"))
+        << stub.log();
+    ASSERT_TRUE(waitFor([&] { return (card = weston->xwaylandWindow("Floating Timer")).has_value(); }, kEventWait))
+        << stub.log();
+    // The card's main button, in the timer's accent, as the card drew it: where the accent first
+    // shows on the screen (the progress bar's left end, under the header), and how much of it.
+    std::optional<std::uint32_t> accent;
+    ASSERT_TRUE(testsupport::iterateUntil(
+        [&] { return (accent = weston->pixelOf(*card, 286, 73)) && *accent != weston->pixelOf(*card, 200, 73); },
+        kEventWait));
+    std::optional<std::pair<int, int>> button;
+    const auto buttonShows = [&] {
+        button = testsupport::firstPixelOf(weston->output(), *accent);
+        return button && testsupport::pixelsOf(weston->output(), *accent) > 800;
+    };
+    ASSERT_TRUE(testsupport::iterateUntil(buttonShows, kEventWait));
+    const auto [x, y] = *button;
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-floating-timer"));
+
+    // A click on the main window, below the card: the window comes up, the card stays above it.
+    testsupport::runCommand("xdotool mousemove " + std::to_string(x + 200) + " " + std::to_string(y + 300) +
+                            " click 1");
+    EXPECT_TRUE(testsupport::stillAfter(std::chrono::milliseconds(1500), buttonShows));
+    EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-floating-timer-after-a-click"));
+
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
 }  // namespace
 }  // namespace talvor

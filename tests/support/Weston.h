@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,7 +24,7 @@ class Weston {
 public:
     Weston(const std::filesystem::path& folder, int width, int height)
         : log_(folder / "weston.log"),
-          socket_("talvor-wayland-" + std::to_string(getpid())),
+          socket_("talvor-wayland-" + std::to_string(getpid()) + "-" + std::to_string(++sessions())),
           process_({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland", "--no-config", "--idle-time=0",
                     "--socket=" + socket_, "--width=" + std::to_string(width), "--height=" + std::to_string(height),
                     "--log=" + log_.string()},
@@ -42,10 +44,17 @@ public:
             if (id && !id->empty()) output_ = std::stoul(*id);
             return output_.has_value();
         };
-        return waitFor(found, kEventWait) && waitUntilDrawn(*output_, kEventWait);
+        if (!waitFor(found, kEventWait) || !waitUntilDrawn(*output_, kEventWait)) return false;
+        // The X11 backend moves the session's pointer, from its top left corner, by how far the
+        // display's has moved since the first motion it saw: that motion to the corner, and the
+        // two agree from then on.
+        runCommand("xdotool mousemove 0 0");
+        return true;
     }
     // XWayland's display (":1"), as the log names it once it listens.
     [[nodiscard]] std::optional<std::string> xwayland() const {
+        std::error_code missing;
+        if (!std::filesystem::exists(log_, missing)) return std::nullopt;
         const std::string text = readFile(log_);
         const std::string said = "xserver listening on display ";
         const auto at = text.find(said);
@@ -67,12 +76,37 @@ public:
         if (!found || found->empty()) return std::nullopt;
         return std::stoul(*found);
     }
-    [[nodiscard]] std::string log() const { return readFile(log_); }
+    // A pixel of an XWayland window as its client drew it (0xRRGGBB), read over a connection of
+    // the test's own to XWayland; none when it cannot be read.
+    [[nodiscard]] std::optional<std::uint32_t> pixelOf(unsigned long window, int x, int y) {
+        if (!xDisplay_) xDisplay_ = gdk_display_open(xwayland().value_or("").c_str());
+        if (!xDisplay_) return std::nullopt;
+        GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(xDisplay_, window);
+        if (!foreign) return std::nullopt;
+        GdkPixbuf* pixels = gdk_pixbuf_get_from_window(foreign, x, y, 1, 1);
+        g_object_unref(foreign);
+        if (!pixels) return std::nullopt;
+        const guchar* pixel = gdk_pixbuf_read_pixels(pixels);
+        const std::uint32_t colour = std::uint32_t(pixel[0]) << 16 | std::uint32_t(pixel[1]) << 8 | pixel[2];
+        g_object_unref(pixels);
+        return colour;
+    }
+    [[nodiscard]] std::string log() const {
+        std::error_code missing;
+        return std::filesystem::exists(log_, missing) ? readFile(log_) : "";
+    }
 
 private:
+    // Sessions this process started: each its own socket.
+    static int& sessions() {
+        static int count = 0;
+        return count;
+    }
+
     std::filesystem::path log_;
     std::string socket_;
     std::optional<unsigned long> output_;
+    GdkDisplay* xDisplay_ = nullptr;
     ChildProcess process_;
 };
 

@@ -1,0 +1,51 @@
+#include "App/Features/Notifications/WaylandNotice.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeDefaults.h"
+#include "tests/support/FakeNotifications.h"
+
+namespace talvor {
+namespace {
+
+struct NoticeFixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeNotifications centre{log};
+
+    std::vector<std::string> start(bool wayland, bool onXWayland) {
+        WaylandNotice(centre, defaults).started(wayland, onXWayland);
+        loop.runUntilIdle();
+        std::vector<std::string> notices;
+        for (std::string& line : log.take())
+            if (line.find("notifications.add") != std::string::npos) notices.push_back(std::move(line));
+        return notices;
+    }
+};
+
+TEST(WaylandNotice, TheFirstStartOnWaylandSaysWhatItTakesAwayOnce) {
+    NoticeFixture f;
+    EXPECT_TRUE(f.start(false, false).empty());  // X11: nothing to say
+    EXPECT_EQ(f.start(true, true),
+              std::vector<std::string>{"@0 notifications.add wayland-session " + std::string(WaylandNotice::kTitle) +
+                                       " / " + WaylandNotice::kBody + " silent"});
+    // Said for good: not at the next start, nor in the next run.
+    EXPECT_TRUE(f.start(true, true).empty());
+    EXPECT_TRUE(f.start(true, false).empty());
+}
+
+TEST(WaylandNotice, WithoutXWaylandItAlsoTellsOfTheWindowsPlaces) {
+    NoticeFixture f;
+    const std::vector<std::string> said = f.start(true, false);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(WaylandNotice::kBodyWithoutXWayland), std::string::npos) << said[0];
+}
+
+}  // namespace
+}  // namespace talvor
