@@ -3,8 +3,9 @@
 // Notifications/: what is due (DueNotifications), classes (ClassReminders), study sessions
 // (SessionReminders) and the exam question (ExamConfidence); the buttons' answers
 // (NotificationActions), the notice that the program keeps running after its window
-// closes (KeepRunningNotice) and the daily reschedule (NotificationCycle); this header makes
-// them once.
+// closes (KeepRunningNotice), the notice of what a Wayland session takes away (WaylandNotice,
+// which the program makes beside them) and the daily reschedule (NotificationCycle); this header
+// makes the others once.
 
 #include <chrono>
 #include <functional>
