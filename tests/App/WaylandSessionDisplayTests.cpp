@@ -3,10 +3,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "App/Features/Notifications/WaylandNotice.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -122,6 +125,41 @@ TEST(WaylandSessionDisplay, TheFloatingTimerStaysAboveTheMainWindow) {
     EXPECT_TRUE(testsupport::stillAfter(std::chrono::milliseconds(1500), buttonShows));
     EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-floating-timer-after-a-click"));
 
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// The first start on the session says in a notification what the desktop keeps from the program;
+// the next start says nothing.
+TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnce) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    std::optional<testsupport::Weston> weston;
+    ASSERT_TRUE(sessionUp(weston, folder));
+    const auto daemonLog = folder.path() / "daemon.log";
+    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
+    testsupport::ProgramOnStub stub({.environment = weston->environment()});
+    const auto told = [&] {
+        std::error_code missing;
+        return std::filesystem::exists(daemonLog, missing) ? testsupport::readFile(daemonLog) : "";
+    };
+    const auto notices = [&] {
+        const std::string said = told();
+        std::size_t count = 0;
+        for (auto at = said.find(WaylandNotice::kTitle); at != std::string::npos;
+             at = said.find(WaylandNotice::kTitle, at + 1))
+            ++count;
+        return count;
+    };
+    stub.start();
+    ASSERT_TRUE(waitFor([&] { return notices() == 1; }, kEventWait)) << stub.log();
+    // XWayland's windows: the notice tells nothing of the windows' places.
+    EXPECT_NE(told().find("talvor-planner talvorplanner://add"), std::string::npos) << told();
+    EXPECT_EQ(told().find("keep their places"), std::string::npos) << told();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+
+    stub.start();
+    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] { return notices() == 1; }));
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
