@@ -30,6 +30,14 @@ public:
                     "--log=" + log_.string()},
                    folder / "weston.out") {}
 
+    // The test's own connection to XWayland goes first: a connection that XWayland's end cuts
+    // ends the test's process (Xlib's fatal error).
+    ~Weston() {
+        if (xDisplay_) gdk_display_close(xDisplay_);
+    }
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
     // Whether the session came up: its socket made, XWayland listening and its output window
     // drawn on the test's display, waited for.
     [[nodiscard]] bool ready() {
