@@ -63,18 +63,101 @@ void screenshots(const std::string& look) {
     }
 }
 
-TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    const Folders folders = Folders::fromEnvironment();
-    // The four widgets, set up before the program starts, as `talvor-widgets --add` writes them.
+// The four widgets, set up before the program starts as `talvor-widgets --add` writes them, placed
+// to fit the display at twice the scale too (800 by 500 points): the preferences file.
+std::filesystem::path fourWidgets(const Folders& folders) {
     const std::filesystem::path preferences = folders.config.parent_path() / "talvor-widgets" / "widgets.json";
     std::filesystem::create_directories(preferences.parent_path());
-    // Placed to fit the display at twice the scale too (800 by 500 points).
     std::ofstream(preferences) << R"({"widgets": [
         {"kind": "DueToday", "family": "medium", "x": 10, "y": 10},
         {"kind": "Schedule", "family": "medium", "x": 384, "y": 10},
         {"kind": "Streak", "family": "small", "x": 384, "y": 190},
         {"kind": "StudyTimer", "family": "medium", "x": 10, "y": 190}]})";
+    return preferences;
+}
+
+// When the host last drew Due Today, in seconds since 1970, as its debug log says; 0 before.
+double lastReloadIn(const std::string& log) {
+    const std::string mark = "reloaded DueToday at ";
+    const std::size_t at = log.rfind(mark);
+    if (at == std::string::npos) return 0.0;
+    // The seconds as the host writes them, read with a point whatever locale GTK set here.
+    const std::size_t end = log.find('\n', at);
+    const std::size_t start = at + mark.size();
+    return morvane::decimal::read(log.substr(start, end == std::string::npos ? end : end - start)).value_or(0.0);
+}
+
+// When `file` was last written, in seconds since 1970; far in the future while there is none.
+double writtenAt(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0
+               ? static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9
+               : 1e300;
+}
+
+// Clicks the middle of the first target of `layout` that runs `intent`, in `window`: that target,
+// or none when the layout has none or the click could not be sent.
+std::optional<WidgetTarget> clickIntent(unsigned long window, const WidgetLayout& layout, std::string_view intent) {
+    const auto target = std::find_if(layout.targets.begin(), layout.targets.end(),
+                                     [&](const WidgetTarget& t) { return t.intent && t.intent->name == intent; });
+    if (target == layout.targets.end() ||
+        !testsupport::runCommand("xdotool mousemove --window " + std::to_string(window) + " " +
+                                 std::to_string(static_cast<int>(target->x + target->width / 2)) + " " +
+                                 std::to_string(static_cast<int>(target->y + target->height / 2)) + " click 1"))
+        return std::nullopt;
+    return *target;
+}
+
+// A host of its own, dark and at twice the scale, at the places kept in `preferences`; one widget
+// dragged under a window manager keeps the place it comes to rest at, and a second host ends.
+void darkHostKeepsADraggedPlace(const std::filesystem::path& folder, const std::filesystem::path& preferences) {
+    // Dark and at twice the scale, at the places kept: a host of its own.
+    const auto hostOutput = folder / "host.log";
+    testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,
+                                   {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
+    for (const char* title : kTitles)
+        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, kEventWait))
+            << title << testsupport::readFile(hostOutput);
+    screenshots("dark-2x");
+    // Dragged under a window manager: the place it comes to rest is kept.
+    testsupport::WindowManager manager(folder);
+    ASSERT_TRUE(manager.managing()) << manager.log();
+    // Openbox takes the windows already mapped by unmapping and framing each: the widget is found
+    // once it is framed (openbox gives it frame extents).
+    unsigned long streak = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto found = testsupport::findWindow("Streak");
+            if (!found) return false;
+            streak = *found;
+            return testsupport::runCommand("xprop -id " + std::to_string(streak) + " _NET_FRAME_EXTENTS")
+                       .value_or("")
+                       .find(" = ") != std::string::npos;
+        },
+        kEventWait));
+    const auto streakX = [&]() -> double {
+        const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
+        for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
+            if (*widget["kind"]->stringValue() == "Streak") return *widget["x"]->numberValue();
+        return 0;
+    };
+    ASSERT_EQ(streakX(), 384);
+    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
+                                        " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
+                                        "mousemove_relative 60 40 sleep 0.2 mouseup 1"));
+    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, kEventWait)) << testsupport::readFile(preferences);
+
+    // A second host finds the first and ends.
+    testsupport::ChildProcess second({testsupport::widgetsProgram()}, folder / "second.log");
+    EXPECT_EQ(second.wait(testsupport::kEventWait), 0);
+    host.signal(SIGTERM);
+    host.wait(testsupport::kEventWait);
+}
+
+TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const Folders folders = Folders::fromEnvironment();
+    const std::filesystem::path preferences = fourWidgets(folders);
 
     // The display's folders, which the widgets' host started by the program reads too.
     testsupport::ProgramOnStub stub({.query = "sample",
@@ -98,22 +181,8 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     for (const char* title : kTitles)
         ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, kEventWait)) << title << log();
     // Drawn from the program's feed, not before it.
-    const auto lastReload = [&] {
-        const std::string text = log();
-        const std::string mark = "reloaded DueToday at ";
-        const std::size_t at = text.rfind(mark);
-        if (at == std::string::npos) return 0.0;
-        // The seconds as the host writes them, read with a point whatever locale GTK set here.
-        const std::size_t end = text.find('\n', at);
-        const std::size_t start = at + mark.size();
-        return morvane::decimal::read(text.substr(start, end == std::string::npos ? end : end - start)).value_or(0.0);
-    };
-    const auto written = [&] {
-        struct stat status {};
-        return ::stat(feed.c_str(), &status) == 0
-                   ? static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9
-                   : 1e300;
-    };
+    const auto lastReload = [&] { return lastReloadIn(log()); };
+    const auto written = [&] { return writtenAt(feed); };
     ASSERT_TRUE(waitFor([&] { return lastReload() >= written(); }, kEventWait)) << log();
 
     // The first tick button of Due Today, where the host lays it out.
@@ -126,14 +195,10 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
                                                familySize(WidgetFamily::systemMedium).height - 2 * kWidgetMargin,
                                                icu::Locale::getDefault(), *zone);
     const WidgetLayout layout = layOut(view, familySize(WidgetFamily::systemMedium), measure, environment.now());
-    const auto tick = std::find_if(layout.targets.begin(), layout.targets.end(),
-                                   [](const WidgetTarget& t) { return t.intent && t.intent->name == "TickOffIntent"; });
-    ASSERT_NE(tick, layout.targets.end()) << dump(view);
-    const std::string id = std::get<std::string>(tick->intent->values.find("id")->second);
     const auto due = *testsupport::findWindow("Due Today");
-    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(due) + " " +
-                                        std::to_string(static_cast<int>(tick->x + tick->width / 2)) + " " +
-                                        std::to_string(static_cast<int>(tick->y + tick->height / 2)) + " click 1"));
+    const std::optional<WidgetTarget> tick = clickIntent(due, layout, "TickOffIntent");
+    ASSERT_TRUE(tick) << dump(view);
+    const std::string id = std::get<std::string>(tick->intent->values.find("id")->second);
     const WidgetTicks ticks(folders.support);
     const auto completions = [&] { return stub.calls("setCompleted(%22" + id + "%22%2C%20true)"); };
     ASSERT_TRUE(waitFor([&] { return completions() >= 1; }, kEventWait)) << log();
@@ -146,13 +211,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     const auto timerEntry = TimerProvider(environment).timeline({}).entries.front();
     const WidgetLayout timerLayout = layOut(timerWidgetView(timerEntry, WidgetFamily::systemMedium),
                                             familySize(WidgetFamily::systemMedium), measure, environment.now());
-    const auto start = std::find_if(timerLayout.targets.begin(), timerLayout.targets.end(), [](const WidgetTarget& t) {
-        return t.intent && t.intent->name == "TimerRunIntent";
-    });
-    ASSERT_NE(start, timerLayout.targets.end());
-    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(timerWindow) + " " +
-                                        std::to_string(static_cast<int>(start->x + start->width / 2)) + " " +
-                                        std::to_string(static_cast<int>(start->y + start->height / 2)) + " click 1"));
+    ASSERT_TRUE(clickIntent(timerWindow, timerLayout, "TimerRunIntent"));
     EXPECT_TRUE(waitFor([&] { return log().find("open talvorplanner://timer/on") != std::string::npos; }, kEventWait))
         << log();
     EXPECT_TRUE(stillAfter(500ms, [&] {
@@ -200,47 +259,7 @@ TEST(WidgetHostDisplay, DrawsTheProgramsFeedRunsItsButtonsAndFollowsTheFeed) {
     for (const char* title : kTitles)
         ASSERT_TRUE(waitFor([&] { return !testsupport::findWindow(title); }, kEventWait)) << title;
 
-    // Dark and at twice the scale, at the places kept: a host of its own.
-    const auto hostOutput = folder.path() / "host.log";
-    testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,
-                                   {"GTK_THEME=Adwaita:dark", "GDK_SCALE=2"});
-    for (const char* title : kTitles)
-        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(title).has_value(); }, kEventWait))
-            << title << testsupport::readFile(hostOutput);
-    screenshots("dark-2x");
-    // Dragged under a window manager: the place it comes to rest is kept.
-    testsupport::WindowManager manager(folder.path());
-    ASSERT_TRUE(manager.managing()) << manager.log();
-    // Openbox takes the windows already mapped by unmapping and framing each: the widget is found
-    // once it is framed (openbox gives it frame extents).
-    unsigned long streak = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const auto found = testsupport::findWindow("Streak");
-            if (!found) return false;
-            streak = *found;
-            return testsupport::runCommand("xprop -id " + std::to_string(streak) + " _NET_FRAME_EXTENTS")
-                       .value_or("")
-                       .find(" = ") != std::string::npos;
-        },
-        kEventWait));
-    const auto streakX = [&]() -> double {
-        const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
-        for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
-            if (*widget["kind"]->stringValue() == "Streak") return *widget["x"]->numberValue();
-        return 0;
-    };
-    ASSERT_EQ(streakX(), 384);
-    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
-                                        " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
-                                        "mousemove_relative 60 40 sleep 0.2 mouseup 1"));
-    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, kEventWait)) << testsupport::readFile(preferences);
-
-    // A second host finds the first and ends.
-    testsupport::ChildProcess second({testsupport::widgetsProgram()}, folder.path() / "second.log");
-    EXPECT_EQ(second.wait(testsupport::kEventWait), 0);
-    host.signal(SIGTERM);
-    host.wait(testsupport::kEventWait);
+    darkHostKeepsADraggedPlace(folder.path(), preferences);
 }
 
 // Whether each channel of a pixel is below half, or above it.
