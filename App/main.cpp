@@ -20,8 +20,8 @@
 #include "Platform/Linux/LinuxApplication.h"
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/LoopTurnWatch.h"
-#include "Platform/Linux/SessionLocale.h"
 #include "Platform/Linux/SessionBackend.h"
+#include "Platform/Linux/SessionLocale.h"
 
 using namespace talvor;
 
