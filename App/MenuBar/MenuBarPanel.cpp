@@ -173,8 +173,8 @@ MenuBarPanelView MenuBarPanel::view() {
     });
     view.timer = std::move(drawn);
 
-    const UpNext::View list =
-        upNext_.view(*snapshot, appearance.dark, {clock_.now().get(), zone_, locale_}, window_.upNextRoom());
+    const UpNext::View list = upNext_.view(*snapshot, web_.bridge().facts(), appearance.dark,
+                                           {clock_.now().get(), zone_, locale_}, window_.upNextRoom());
     MenuBarPanelView::UpNext next{list.count, list.countInIndigo, {}, list.caughtUp, list.undoText};
     for (const UpNext::Row& row : list.rows)
         next.rows.push_back({row.item.id, row.item.title, row.className, row.bar, row.due, row.ticked, row.separator});

@@ -25,7 +25,8 @@ UpNext::~UpNext() {
     for (const morvane::TimerId id : hideSteps_) loop_.cancel(id);
 }
 
-UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock, std::size_t room) const {
+UpNext::View UpNext::view(const PlannerSnapshot& snapshot, const SnapshotFacts& facts, bool dark, const Clock& clock,
+                          std::size_t room) const {
     View view;
     view.indigo = palette::indigoFor(dark);
     if (snapshot.dueToday == 0) {
@@ -38,7 +39,8 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Cloc
     view.countInIndigo = snapshot.dueToday >= 1;
     DueTexts dueTexts(clock);
     bool listed = false;
-    for (const PlannerSnapshot::Item& item : snapshot.next) {
+    for (std::size_t at = 0; at < snapshot.next.size(); ++at) {
+        const PlannerSnapshot::Item& item = snapshot.next[at];
         if (collapsed_.contains(item.id)) continue;
         listed = true;
         if (view.rows.size() == room) break;
@@ -50,7 +52,7 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, bool dark, const Cloc
             row.bar = colorFromHex(klass.color);
             break;
         }
-        row.due = dueTexts.text(item.dueDate);
+        row.due = dueTexts.text(facts.nextDue(at));
         row.ticked = lastDone_ && lastDone_->id == std::string_view(item.id);
         row.separator = !view.rows.empty();
         view.rows.push_back(std::move(row));

@@ -13,6 +13,7 @@
 
 #include "App/Services/DueText.h"
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Services/SnapshotFacts.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Color.h"
@@ -55,9 +56,10 @@ public:
     UpNext(const UpNext&) = delete;
     UpNext& operator=(const UpNext&) = delete;
 
-    // At most `room` rows, the first of the list: what the panel's height shows. Built in time
-    // that grows with the rows drawn, however long `next` is.
-    [[nodiscard]] View view(const PlannerSnapshot& snapshot, bool dark, const Clock& clock,
+    // At most `room` rows, the first of the list: what the panel's height shows, with the due
+    // dates `facts` read from `snapshot`. Built in time that grows with the rows drawn, however
+    // long `next` is.
+    [[nodiscard]] View view(const PlannerSnapshot& snapshot, const SnapshotFacts& facts, bool dark, const Clock& clock,
                             std::size_t room = std::numeric_limits<std::size_t>::max()) const;
     // Each drawing: when the identifiers of `next` change, hidden rows that left it are forgotten.
     void drawn(const PlannerSnapshot& snapshot);

@@ -12,17 +12,12 @@ DueTexts::DueTexts(const DueClock& clock)
 
 DueTexts::~DueTexts() = default;
 
-std::string DueTexts::text(std::string_view dueDate) {
-    const std::optional<PlannerSnapshot::Instant> due = PlannerSnapshot::parseDue(dueDate, clock_.zone);
+std::string DueTexts::text(const std::optional<SnapshotFacts::Due>& due) {
     if (!due) return "";
-    const LocalDays::Date day = LocalDays::date(since1970::seconds(*due), clock_.zone);
+    const LocalDays::Date day = LocalDays::date(since1970::seconds(due->at), clock_.zone);
     if (day == today_) return "Today";
     if (day == tomorrow_) return "Tomorrow";
-    return TimeTexts::skeleton(since1970::milliseconds(*due), "EEEMMMd", clock_.locale, clock_.zone);
-}
-
-std::string dueText(std::string_view dueDate, const DueClock& clock) {
-    return DueTexts(clock).text(dueDate);
+    return TimeTexts::skeleton(since1970::milliseconds(due->at), "EEEMMMd", clock_.locale, clock_.zone);
 }
 
 }  // namespace talvor

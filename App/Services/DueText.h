@@ -3,12 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include "App/Services/PlannerSnapshot.h"
+#include "App/Services/SnapshotFacts.h"
 #include "Platform/LocalDays.h"
 
 namespace talvor {
@@ -20,9 +20,9 @@ struct DueClock {
     const icu::Locale& locale;
 };
 
-// The short due texts of one drawing (the panel's Up Next, quick add's picker): "Today",
-// "Tomorrow", else weekday, month and day; "" for no date or one that does not read. Today,
-// tomorrow and the date format are made once.
+// The short due texts of one drawing (the panel's Up Next, quick add's picker), of the due dates
+// the snapshot's facts read: "Today", "Tomorrow", else weekday, month and day; "" for none.
+// Today, tomorrow and the date format are made once.
 class DueTexts {
 public:
     explicit DueTexts(const DueClock& clock);
@@ -30,14 +30,11 @@ public:
     DueTexts(const DueTexts&) = delete;
     DueTexts& operator=(const DueTexts&) = delete;
 
-    [[nodiscard]] std::string text(std::string_view dueDate);
+    [[nodiscard]] std::string text(const std::optional<SnapshotFacts::Due>& due);
 
 private:
     const DueClock& clock_;
     LocalDays::Date today_, tomorrow_;
 };
-
-// One due date's short text.
-[[nodiscard]] std::string dueText(std::string_view dueDate, const DueClock& clock);
 
 }  // namespace talvor

@@ -10,7 +10,7 @@ namespace talvor {
 
 struct SnapshotFacts::Reading {
     std::optional<PlannerSnapshot> snapshot;
-    std::vector<std::optional<Due>> dues;
+    std::vector<std::optional<Due>> dues, nextDues;
     std::unordered_map<std::string, std::string, morvane::text::Hash, morvane::text::Equal> classNames;
 };
 
@@ -22,7 +22,8 @@ SnapshotFacts::SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, std
     // The one copy of a telling, which every consumer that keeps the facts shares.
     auto reading = std::make_shared<Reading>();
     reading->snapshot = snapshot;
-    if (reading->snapshot) read(*reading, reading->snapshot->items, reading->snapshot->classes);
+    if (const std::optional<PlannerSnapshot>& held = reading->snapshot)
+        read(*reading, held->items, held->classes, held->next);
     reading_ = std::move(reading);
 }
 
@@ -31,18 +32,35 @@ SnapshotFacts::SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items,
                              std::shared_ptr<const icu::TimeZone> zone)
     : zone_(std::move(zone)) {
     auto reading = std::make_shared<Reading>();
-    read(*reading, items, classes);
+    read(*reading, items, classes, {});
     reading_ = std::move(reading);
 }
 
-void SnapshotFacts::read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
-                         const std::vector<PlannerSnapshot::Class>& classes) const {
-    const DueReader dates(*zone_);
-    reading.dues.reserve(items.size());
+namespace {
+
+void readDues(const DueReader& dates, const std::vector<PlannerSnapshot::Item>& items,
+              std::vector<std::optional<SnapshotFacts::Due>>& dues) {
+    dues.reserve(items.size());
     for (const PlannerSnapshot::Item& item : items) {
-        std::optional<Due>& due = reading.dues.emplace_back();
-        if (const auto at = dates.parse(item.dueDate)) due = Due{*at, dates.hasTime(*at)};
+        std::optional<SnapshotFacts::Due>& due = dues.emplace_back();
+        if (const auto at = dates.parse(item.dueDate)) due = SnapshotFacts::Due{*at, dates.hasTime(*at)};
     }
+}
+
+const std::optional<SnapshotFacts::Due>& dueAt(const std::vector<std::optional<SnapshotFacts::Due>>& dues,
+                                               std::size_t index) {
+    static const std::optional<SnapshotFacts::Due> none;
+    return index < dues.size() ? dues[index] : none;
+}
+
+}  // namespace
+
+void SnapshotFacts::read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
+                         const std::vector<PlannerSnapshot::Class>& classes,
+                         const std::vector<PlannerSnapshot::Item>& next) const {
+    const DueReader dates(*zone_);
+    readDues(dates, items, reading.dues);
+    readDues(dates, next, reading.nextDues);
     // The first class of an id stays, as a search of the list finds it.
     for (const PlannerSnapshot::Class& c : classes) reading.classNames.emplace(c.id, c.name);
 }
@@ -52,8 +70,11 @@ const std::optional<PlannerSnapshot>& SnapshotFacts::snapshot() const {
 }
 
 const std::optional<SnapshotFacts::Due>& SnapshotFacts::due(std::size_t index) const {
-    static const std::optional<Due> none;
-    return index < reading_->dues.size() ? reading_->dues[index] : none;
+    return dueAt(reading_->dues, index);
+}
+
+const std::optional<SnapshotFacts::Due>& SnapshotFacts::nextDue(std::size_t index) const {
+    return dueAt(reading_->nextDues, index);
 }
 
 const std::string* SnapshotFacts::className(std::string_view classId) const {

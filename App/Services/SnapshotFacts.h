@@ -40,6 +40,8 @@ public:
     [[nodiscard]] const std::optional<PlannerSnapshot>& snapshot() const;
     // The due date of the snapshot's item at `index` (of `items`), none where it does not read.
     [[nodiscard]] const std::optional<Due>& due(std::size_t index) const;
+    // The same of the item at `index` of the snapshot's `next`; none for facts of lists.
+    [[nodiscard]] const std::optional<Due>& nextDue(std::size_t index) const;
     // The name of the first class of `classId`, ids compared as `PlannerSnapshot::className`
     // compares them; null for none.
     [[nodiscard]] const std::string* className(std::string_view classId) const;
@@ -47,7 +49,7 @@ public:
 private:
     struct Reading;
     void read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
-              const std::vector<PlannerSnapshot::Class>& classes) const;
+              const std::vector<PlannerSnapshot::Class>& classes, const std::vector<PlannerSnapshot::Item>& next) const;
     std::shared_ptr<const icu::TimeZone> zone_;
     std::shared_ptr<const Reading> reading_;
 };

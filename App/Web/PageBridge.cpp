@@ -34,7 +34,9 @@ PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
       chrome_(chrome),
       snapshot_(snapshot),
       features_(std::move(features)),
-      pacing_(snapshot, [this](const std::optional<PlannerSnapshot>& held) { tell(held); }) {
+      pacing_(snapshot, [this](const std::optional<PlannerSnapshot>&) { tell(); }),
+      facts_(features_.zone),
+      factsVersion_(snapshot.version()) {
     if (!features_.zone) throw std::invalid_argument("the page bridge is made without the program's zone");
 }
 
@@ -108,9 +110,18 @@ void PageBridge::snapshotMessage(JSONValue message) {
     pacing_.receive(*std::move(*data).stringValue());
 }
 
-void PageBridge::tell(const std::optional<PlannerSnapshot>& snapshot) {
+const SnapshotFacts& PageBridge::facts() {
+    if (factsVersion_ != snapshot_.version()) {
+        facts_ = SnapshotFacts(snapshot_.get(), features_.zone);
+        factsVersion_ = snapshot_.version();
+    }
+    return facts_;
+}
+
+void PageBridge::tell() {
     snapshot_.tell();
-    const SnapshotFacts facts(snapshot, features_.zone);
+    // A copy: a consumer's update may read what the bridge holds anew.
+    const SnapshotFacts facts = this->facts();
     if (!siteOverridden())
         for (SnapshotConsumer* consumer : features_.consumers) consumer->update(facts);
     if (features_.studyFocus) features_.studyFocus->update(facts);

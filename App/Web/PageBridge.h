@@ -74,6 +74,10 @@ public:
     // changed or not, is answered in the turn that brought it.
     WebView::Reply reply(morvane::JSONValue message);
 
+    // The facts of the snapshot held now, read once for it: what the consumers are told and what
+    // the views draw their due dates from.
+    [[nodiscard]] const SnapshotFacts& facts();
+
     // The sign-in under way, if any.
     [[nodiscard]] const std::shared_ptr<GoogleSignIn>& google() const { return google_; }
 
@@ -84,7 +88,7 @@ private:
     void chromeMessage(const morvane::JSONObject& message);
     void snapshotMessage(morvane::JSONValue message);
     // Tells the snapshot's readers, then the consumers.
-    void tell(const std::optional<PlannerSnapshot>& snapshot);
+    void tell();
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);
     morvane::Task<Result> musicMessage(morvane::JSONObject message);
     morvane::Task<Result> googleMessage();
@@ -98,6 +102,8 @@ private:
     // The answer of the sign-in under way, for later asks while it runs.
     morvane::OneShotEvent<Result> googleAnswer_;
     SnapshotPacing pacing_;
+    SnapshotFacts facts_;
+    std::uint64_t factsVersion_ = 0;
 };
 
 }  // namespace talvor

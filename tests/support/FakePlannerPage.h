@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "App/Web/WebController.h"
@@ -32,13 +33,21 @@ inline morvane::JSONObject plannerSnapshot(const morvane::JSONObject& timer = {}
 }
 
 struct FakePlannerPage {
-    explicit FakePlannerPage(morvane::MainLoop& loop, CallLog& log) : loop(loop), log(log) {}
+    static talvor::PageBridge::Features featuresIn(std::shared_ptr<const icu::TimeZone> zone) {
+        talvor::PageBridge::Features features;
+        features.zone = std::move(zone);
+        return features;
+    }
+
+    // The snapshot's facts are read in `zone`, the process's where none.
+    explicit FakePlannerPage(morvane::MainLoop& loop, CallLog& log, std::shared_ptr<const icu::TimeZone> zone = nullptr)
+        : loop(loop), log(log), web(fakeWebHost(defaults, log, view, featuresIn(std::move(zone)))) {}
 
     morvane::MainLoop& loop;
     CallLog& log;
     FakeDefaults defaults{log};
     FakeWebView* view = nullptr;
-    talvor::WebController web{fakeWebHost(defaults, log, view)};
+    talvor::WebController web;
 
     // Built and loading; the log left empty.
     void start() {

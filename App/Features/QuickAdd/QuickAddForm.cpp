@@ -341,11 +341,14 @@ QuickAddForm::View QuickAddForm::view() const {
     if (existing_) {
         if (snapshot) {
             const DueClock clock{deps_.clock.now(), deps_.zone, deps_.locale};
-            for (const auto& item : snapshot->items) {
+            DueTexts dueTexts(clock);
+            const SnapshotFacts& facts = deps_.web.bridge().facts();
+            for (std::size_t at = 0; at < snapshot->items.size(); ++at) {
+                const auto& item = snapshot->items[at];
                 if (out.rows.size() == kPickerRows) break;
                 if (!search_.empty() && !containsIgnoringCase(item.title, search_, deps_.locale)) continue;
                 QuickAddView::PickerRow row{item.id, item.title, snapshot->className(item.classId), std::nullopt,
-                                            dueText(item.dueDate, clock)};
+                                            dueTexts.text(facts.due(at))};
                 for (const auto& c : snapshot->classes) {
                     if (c.id == item.classId) {
                         row.bar = colorFromHex(std::string_view(c.color));

@@ -15,6 +15,7 @@
 #include "tests/support/FakeMenuBarWindow.h"
 #include "tests/support/FakePlannerPage.h"
 #include "tests/support/SteppedClock.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -31,7 +32,7 @@ const icu::Locale kEnglish("en_US");
 struct PanelFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
-    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakePlannerPage page{loop, log, testsupport::zone("America/New_York")};
     testsupport::FakeMenuBarWindow window{log};
     testsupport::FakeWindows windows{log};
     testsupport::FakeBeep beep{log};

@@ -10,6 +10,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeHotKeys.h"
 #include "tests/support/FakePlannerPage.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -45,9 +46,10 @@ struct ListFixture {
                          {"c", "Reading", "not a date", "c9"}};
         list.drawn(snapshot);
     }
+    [[nodiscard]] SnapshotFacts facts() const { return SnapshotFacts(snapshot, testsupport::zone("America/New_York")); }
     std::vector<std::string> ids() const {
         std::vector<std::string> out;
-        for (const auto& row : list.view(snapshot, false, kClock).rows) out.push_back(row.item.id);
+        for (const auto& row : list.view(snapshot, facts(), false, kClock).rows) out.push_back(row.item.id);
         return out;
     }
     void at(int millis) { loop.advance(MainLoop::Duration(millis) - loop.now()); }
@@ -55,7 +57,7 @@ struct ListFixture {
 
 TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
     ListFixture f;
-    const UpNext::View view = f.list.view(f.snapshot, false, kClock);
+    const UpNext::View view = f.list.view(f.snapshot, f.facts(), false, kClock);
     EXPECT_EQ(view.count, "2 due today");
     EXPECT_TRUE(view.countInIndigo);
     EXPECT_FALSE(view.caughtUp);
@@ -75,11 +77,26 @@ TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
         {0, "Nothing due today"}, {1, "1 due today"}, {12, "12 due today"}};
     for (const auto& [due, text] : counts) {
         f.snapshot.dueToday = due;
-        EXPECT_EQ(f.list.view(f.snapshot, true, kClock).count, text);
-        EXPECT_EQ(f.list.view(f.snapshot, true, kClock).countInIndigo, due >= 1);
+        EXPECT_EQ(f.list.view(f.snapshot, f.facts(), true, kClock).count, text);
+        EXPECT_EQ(f.list.view(f.snapshot, f.facts(), true, kClock).countInIndigo, due >= 1);
     }
     f.snapshot.next.clear();
-    EXPECT_TRUE(f.list.view(f.snapshot, false, kClock).caughtUp);
+    EXPECT_TRUE(f.list.view(f.snapshot, f.facts(), false, kClock).caughtUp);
+}
+
+// Each row's due text is of the date the facts read for its place in `next`, hidden rows passed
+// over: facts read in Tokyo put "2024-03-13T09:00" at 20:00 the evening before in New York.
+TEST(UpNext, DueTextsOfTheDatesTheFactsRead) {
+    ListFixture f;
+    const SnapshotFacts tokyo(f.snapshot, testsupport::zone("Asia/Tokyo"));
+    EXPECT_EQ(f.list.view(f.snapshot, tokyo, false, kClock).rows[1].due, "Today");
+    f.list.markDone(f.snapshot.next[0]);
+    f.at(350);
+    const UpNext::View view = f.list.view(f.snapshot, tokyo, false, kClock);
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[0].item.id, std::string_view("b"));
+    EXPECT_EQ(view.rows[0].due, "Today");
+    EXPECT_EQ(view.rows[1].due, "");
 }
 
 // A list far longer than the panel is cut where the panel ends: the rows drawn are the first
@@ -91,7 +108,7 @@ TEST(UpNext, DrawsOnlyWhatThePanelHasRoomFor) {
     for (int i = 0; i < 50'000; ++i)
         f.snapshot.next.push_back({"i" + std::to_string(i), "Item " + std::to_string(i), "2024-03-20", "c1"});
     f.list.drawn(f.snapshot);
-    const UpNext::View view = f.list.view(f.snapshot, false, kClock, 9);
+    const UpNext::View view = f.list.view(f.snapshot, f.facts(), false, kClock, 9);
     ASSERT_EQ(view.rows.size(), 9u);
     EXPECT_EQ(view.rows[0].item.id, std::string_view("i0"));
     EXPECT_EQ(view.rows[8].item.id, std::string_view("i8"));
@@ -100,20 +117,20 @@ TEST(UpNext, DrawsOnlyWhatThePanelHasRoomFor) {
 
     f.list.markDone(f.snapshot.next[0]);
     f.at(350);
-    const UpNext::View after = f.list.view(f.snapshot, false, kClock, 2);
+    const UpNext::View after = f.list.view(f.snapshot, f.facts(), false, kClock, 2);
     ASSERT_EQ(after.rows.size(), 2u);
     EXPECT_EQ(after.rows[0].item.id, std::string_view("i1"));
     EXPECT_FALSE(after.rows[0].separator);
     EXPECT_TRUE(after.rows[1].separator);
-    EXPECT_FALSE(f.list.view(f.snapshot, false, kClock, 0).caughtUp);
+    EXPECT_FALSE(f.list.view(f.snapshot, f.facts(), false, kClock, 0).caughtUp);
 }
 
 TEST(UpNext, ATickHidesTheRowAndOffersUndoForEightSeconds) {
     ListFixture f;
     f.list.markDone(f.snapshot.next[1]);
     EXPECT_EQ(f.log.take(), (Lines{R"(@0 web.evaluate setCompleted("b", true))"}));
-    EXPECT_TRUE(f.list.view(f.snapshot, false, kClock).rows[1].ticked);
-    EXPECT_EQ(f.list.view(f.snapshot, false, kClock).undoText,
+    EXPECT_TRUE(f.list.view(f.snapshot, f.facts(), false, kClock).rows[1].ticked);
+    EXPECT_EQ(f.list.view(f.snapshot, f.facts(), false, kClock).undoText,
               "\u201C"
               "Essay \"draft\""
               "\u201D done");

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
+
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -35,8 +38,23 @@ TEST(DueText, TodayTomorrowOrTheDateByTheLocalDay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.due);
-        EXPECT_EQ(dueText(c.due, clockAt(c.now)), c.text);
+        const SnapshotFacts facts({{"a", "A", c.due, ""}}, {}, testsupport::zone("America/New_York"));
+        EXPECT_EQ(DueTexts(clockAt(c.now)).text(facts.due(0)), c.text);
     }
+}
+
+// The text tells the moment the facts read, in whatever zone they read it: a local time is
+// never read again in the clock's zone.
+TEST(DueText, TellsTheMomentTheFactsRead) {
+    const double midnight = 1'710'302'400'000;  // 2024-03-13 00:00 in New York
+    const std::vector<PlannerSnapshot::Item> items = {{"a", "A", "2024-03-14T08:00", ""}};
+    const SnapshotFacts tokyo(items, {}, testsupport::zone("Asia/Tokyo"));  // 2024-03-13 19:00 in New York
+    const SnapshotFacts york(items, {}, testsupport::zone("America/New_York"));
+    const DueClock clock = clockAt(midnight);
+    DueTexts texts(clock);
+    EXPECT_EQ(texts.text(tokyo.due(0)), "Today");
+    EXPECT_EQ(texts.text(york.due(0)), "Tomorrow");
+    EXPECT_EQ(texts.text(std::nullopt), "");
 }
 
 }  // namespace

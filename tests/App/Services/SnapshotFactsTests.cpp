@@ -42,5 +42,21 @@ TEST(SnapshotFacts, DueDatesInTheirZoneAndClassNamesByCanonicalIds) {
     EXPECT_FALSE(SnapshotFacts(std::nullopt, testsupport::zone("UTC")).due(0));
 }
 
+// Up Next's items are read as the items are, by their own positions: `next` is not a part of `items`.
+TEST(SnapshotFacts, NextDueDatesByTheirPositionInNext) {
+    PlannerSnapshot snapshot;
+    snapshot.items = {{"a", "A", "2025-03-11", ""}};
+    snapshot.next = {{"n", "N", "2025-03-10T14:30", ""}, {"m", "M", "", ""}, {"a", "A", "2025-03-11", ""}};
+    const SnapshotFacts kolkata(snapshot, testsupport::zone("Asia/Kolkata"));
+    ASSERT_TRUE(kolkata.nextDue(0));
+    EXPECT_EQ(since1970::seconds(kolkata.nextDue(0)->at), 1741617000 - 5.5 * 3600);
+    EXPECT_TRUE(kolkata.nextDue(0)->hasTime);
+    EXPECT_FALSE(kolkata.nextDue(1));
+    ASSERT_TRUE(kolkata.nextDue(2));
+    EXPECT_EQ(kolkata.nextDue(2), kolkata.due(0));
+    EXPECT_FALSE(kolkata.nextDue(3));                                                     // past `next`
+    EXPECT_FALSE(SnapshotFacts(snapshot.next, {}, testsupport::zone("UTC")).nextDue(0));  // lists hold no `next`
+}
+
 }  // namespace
 }  // namespace talvor

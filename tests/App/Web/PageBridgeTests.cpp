@@ -13,10 +13,12 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
+#include "Platform/Clock.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
 #include "tests/support/RecordingConsumers.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -315,6 +317,42 @@ TEST(PageBridge, AMessageThatNeedsTheSnapshotReadsTheNewestAndAnOlderReadChanges
         for (std::string& line : toldEveryone("4")) expected.push_back(std::move(line));
         EXPECT_EQ(withoutTimes(f.log.take()), expected);
         EXPECT_EQ(f.snapshot.get()->dueToday, 4);
+    }
+}
+
+// The facts a view asks for while the readers are told are the consumers' own: one reading of
+// the snapshot held, in the program's zone, `next` included.
+TEST(PageBridge, ViewsAndConsumersShareOneReadingOfTheHeldSnapshot) {
+    struct Keeper final : SnapshotConsumer {
+        std::optional<SnapshotFacts> told;
+        void update(const SnapshotFacts& facts) override { told = facts; }
+    } keeper;
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    Observed<Chrome> chrome;
+    Observed<std::optional<PlannerSnapshot>> snapshot;
+    PageBridge::Features features;
+    features.consumers = {&keeper};
+    features.zone = testsupport::zone("Asia/Tokyo");
+    PageBridge bridge(defaults, chrome, snapshot, std::move(features));
+    EXPECT_FALSE(bridge.facts().snapshot());
+    const PlannerSnapshot* drawn = nullptr;
+    snapshot.observe([&] { drawn = &*bridge.facts().snapshot(); });
+
+    for (const int dueToday : {3, 4}) {
+        std::string data = kSnapshot;
+        data.replace(data.find("\"dueToday\":3"), 12, "\"dueToday\":" + std::to_string(dueToday));
+        data.replace(data.find("\"next\":[]"), 9,
+                     R"j("next":[{"id":"a","title":"A","dueDate":"2024-03-14T08:00","classId":""}])j");
+        morvane::spawn(bridge.handle(morvane::JSONParser::parse(snapshotMessage(data))));
+        loop.runUntilIdle();
+        ASSERT_TRUE(keeper.told && drawn);
+        EXPECT_EQ(&*keeper.told->snapshot(), drawn);
+        EXPECT_EQ(&*bridge.facts().snapshot(), drawn);
+        EXPECT_EQ(drawn->dueToday, dueToday);
+        ASSERT_TRUE(bridge.facts().nextDue(0));
+        EXPECT_EQ(since1970::seconds(bridge.facts().nextDue(0)->at), 1'710'370'800);  // 23:00 UTC the day before
     }
 }
 

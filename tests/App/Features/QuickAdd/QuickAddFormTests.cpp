@@ -15,6 +15,7 @@
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WidgetFeeds.h"
 
 namespace talvor {
 namespace {
@@ -57,7 +58,7 @@ JSONObject withClasses() {
 struct FormFixture {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
-    testsupport::FakePlannerPage page{loop, log};
+    testsupport::FakePlannerPage page{loop, log, testsupport::zone("America/New_York")};
     PosixFileProbe files;
     const FileProbe* probe = &files;
     testsupport::TemporaryFolder folder;
