@@ -12,6 +12,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/PageDialogsFixture.h"
 #include "tests/support/ProcessLocale.h"
 
 // The shell's texts for machines with the process in the locale GTK sets from the student's
@@ -51,19 +52,10 @@ TEST(LocaleFreeShellTexts, NamesCompareByASCIIsCaseRulesInTurkish) {
     EXPECT_FALSE(TypeRegistry::forExtension("g\u0131f"));
     EXPECT_TRUE((DarkLook{std::nullopt, std::nullopt, std::nullopt, "HighContrast-DARK"}.isDark()));
     // A mail link the page opens in capitals goes to the mail program all the same.
-    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
-    testsupport::CallLog log{loop};
-    testsupport::FakeDialogs dialogs{log};
-    testsupport::FakeLauncher launcher{log};
-    testsupport::FakeWebView view{log};
-    MimeExtensions registry;
-    OpenedFiles opened{{launcher, registry, [] { return std::nullopt; }, [] { return std::string("ABCDEF"); }}};
-    PageDialogs page{{dialogs, launcher, opened, testsupport::askingView(view), "/home/u/Downloads"}};
-    page.newWindow("MAILTO:ilknur@example.com");
-    loop.runUntilIdle();
-    const std::vector<std::string> calls = log.take();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].substr(calls[0].find(' ') + 1), "launcher.open MAILTO:ilknur@example.com");
+    testsupport::DialogsFixture f;
+    f.page.newWindow("MAILTO:ilknur@example.com");
+    f.loop.runUntilIdle();
+    EXPECT_EQ(f.calls(), std::vector<std::string>{"launcher.open MAILTO:ilknur@example.com"});
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 #include "Shared/WidgetData.h"
 #include "Shared/WidgetTicks.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FaultProxy.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
+#include "tests/support/RefusedPage.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -134,16 +134,12 @@ TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
 TEST(ProgramOnTheDesktop, ALinkWaitsForAnOfflinePageThatComesBack) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ProgramOnStub stub;
-    // The site behind a proxy that refuses the page until the test lets it through.
-    testsupport::FaultProxy proxy(stub.server.port());
-    proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
-    stub.throughProxy(proxy.host());
-    stub.start();
+    const auto proxy = testsupport::startWithThePageRefused(stub);
     ASSERT_TRUE(stub.showsTheOfflineScreen()) << stub.log();
     EXPECT_TRUE(testsupport::saveScreenshot(*stub.mainWindow(), "program-offline-link"));
 
     EXPECT_EQ(stub.launchWith("talvorplanner://timer/on"), 0) << stub.launchLog();
-    proxy.stopFaults();
+    proxy->stopFaults();
     ASSERT_TRUE(waitFor([&] { return stub.called("timerToggle()"); }, kEventWait)) << stub.log();
     EXPECT_TRUE(stub.holdsThePagesState());
     EXPECT_TRUE(stillAfter(500ms, [&] { return stub.calls("timerToggle()") == 1; })) << stub.log();

@@ -7,12 +7,7 @@
 # opening that lost its folder's name). The browsers' host is checked as the share sheet is, and an
 # include that reaches a folder the folder table puts above fails, as does one of a feature from
 # App's folders that are not features or the program's wiring.
-set -uo pipefail
-root=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/App/Web" "$work/App/Features/Dock" "$work/App/Program"
 cp "$root/tools/check-folder-cycles" "$work/tools/"
@@ -161,5 +156,4 @@ for source in App/PlannerCommands.h App/MenuBar/Panel.h App/Web/WebController.h;
 done
 "$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "the tree put back is reported: $(cat "$work/out")"
 
-[ "$failures" = 0 ] && echo "folder cycle check cases passed"
-exit $((failures > 0))
+finish "folder cycle check cases"

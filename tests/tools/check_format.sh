@@ -1,13 +1,8 @@
 #!/usr/bin/env bash
 # tools/check-format on planted files: a formatted file passes; a drifted one fails, named with
 # the command that fixes it, and that command makes it pass.
-set -uo pipefail
-root=$(realpath "$(dirname "$0")/../..")
+source "$(dirname "$0")/planted_tree.sh"
 check=$root/tools/check-format
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 # The planted files sit beside a copy of the committed style, as a file in the tree does.
 cp "$root/.clang-format" "$work/"
@@ -37,5 +32,4 @@ grep -qxF "core/deep/Drifted.h is not formatted; to fix it: clang-format -i core
   fail "the folder's drifted file is not named: $(cat "$work/out")"
 grep -qF "other/" "$work/out" && fail "a folder not given is checked: $(cat "$work/out")"
 
-[ "$failures" = 0 ] && echo "format check cases passed"
-exit $((failures > 0))
+finish "format check cases"

@@ -2,12 +2,7 @@
 # tools/check-internal-includes on a planted tree: includes of an internal/ header from its own
 # folder, from that folder's tests and from a benchmark pass; one from a neighbouring folder and
 # one from the shell fail, each named with its line.
-set -uo pipefail
-root=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/Morvane/JSON/internal" "$work/Morvane/Sync" "$work/tests/Morvane/JSON" "$work/bench" \
   "$work/App"
@@ -30,5 +25,4 @@ grep -qxF "App/Window.h:1: includes Morvane/JSON/internal/Scan.h from outside Mo
   fail "the shell's include is not named: $(cat "$work/out")"
 [ "$(wc -l <"$work/out")" = 2 ] || fail "more than the two includes are named: $(cat "$work/out")"
 
-[ "$failures" = 0 ] && echo "internal include check cases passed"
-exit $((failures > 0))
+finish "internal include check cases"

@@ -2,12 +2,7 @@
 # tools/check-locale-free on a planted tree: ASCII helpers, GLib's and the "C" locale's calls, an
 # integer's printf and look-alikes in comments and strings pass; each locale-following float
 # conversion, read and case rule fails, named with its file and line.
-set -uo pipefail
-root=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/Morvane" "$work/Platform" "$work/Widget" "$work/tests"
 cp "$root/tools/check-locale-free" "$work/tools/"
@@ -50,5 +45,4 @@ for expected in 'Platform/Colour.cpp:3: snprintf with "%.3f"' 'Platform/Colour.c
 done
 [ "$(wc -l <"$work/out")" = 7 ] || fail "more than the planted calls are named: $(cat "$work/out")"
 
-[ "$failures" = 0 ] && echo "locale-free check cases passed"
-exit $((failures > 0))
+finish "locale-free check cases"

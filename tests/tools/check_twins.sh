@@ -2,12 +2,7 @@
 # tools/check-twins on a planted tree: one class per name passes, as do look-alikes that are
 # each file's own or nested apart; a second definition of one qualified name fails, named with
 # both places.
-set -uo pipefail
-root=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/Platform" "$work/Widget" "$work/App"
 cp "$root/tools/check-twins" "$work/tools/"
@@ -69,5 +64,4 @@ CODE
   rm "$work/$folder/Color.h"
 done
 
-[ "$failures" = 0 ] && echo "twin check cases passed"
-exit $((failures > 0))
+finish "twin check cases"

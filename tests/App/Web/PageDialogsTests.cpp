@@ -11,6 +11,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDesktop.h"
 #include "tests/support/FakeShell.h"
+#include "tests/support/PageDialogsFixture.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -20,22 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-struct DialogsFixture {
-    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
-    testsupport::CallLog log{loop};
-    testsupport::FakeDialogs dialogs{log};
-    testsupport::FakeLauncher launcher{log};
-    testsupport::FakeWebView view{log};
-    MimeExtensions registry;
-    OpenedFiles opened{{launcher, registry, [] { return std::nullopt; }, [] { return std::string("ABCDEF"); }}};
-    PageDialogs page{{dialogs, launcher, opened, testsupport::askingView(view), "/home/u/Downloads"}};
-
-    Strings calls() {
-        Strings out;
-        for (const std::string& line : log.take()) out.push_back(line.substr(line.find(' ') + 1));
-        return out;
-    }
-};
+using testsupport::DialogsFixture;
 
 TEST(PageDialogs, ScriptDialogsAnswerByTheButtonUsed) {
     DialogsFixture f;

@@ -20,6 +20,7 @@
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "tests/support/ProcessLocale.h"
 #include "tests/support/TestData.h"
+#include "tests/support/ToFixedOracle.h"
 
 // The core's texts for machines, with the whole process in a locale a desktop puts it in: each
 // gives node's answer (JavaScript's semantics never follow the student's language), the same
@@ -28,12 +29,9 @@ namespace morvane {
 namespace {
 
 using CalendarLogic::toFixed1;
-using CalendarLogic::toFixed1String;
 using testsupport::ProcessLocale;
 
-double fromHex(const std::string& hex) {
-    return std::bit_cast<double>(std::stoull(hex, nullptr, 16));
-}
+using testsupport::doubleFromHex;
 
 // Runs `check` in each locale that writes a decimal comma, and in Turkish (which does too).
 void inEachLocale(const std::function<void()>& check) {
@@ -57,11 +55,11 @@ TEST(LocaleFreeTexts, NumberTextsAndToFixedAreNodes) {
     inEachLocale([&] {
         for (const JSONValue& c : *fixture["numberStrings"]->arrayValue()) {
             const auto& fields = *c.arrayValue();
-            EXPECT_EQ(jsNumberString(fromHex(*fields[0].stringValue())), *fields[1].stringValue());
+            EXPECT_EQ(jsNumberString(doubleFromHex(*fields[0].stringValue())), *fields[1].stringValue());
         }
         for (const JSONValue& c : *fixture["toFixed"]->arrayValue()) {
             const auto& fields = *c.arrayValue();
-            const double x = fromHex(*fields[0].stringValue());
+            const double x = doubleFromHex(*fields[0].stringValue());
             EXPECT_EQ(JSNumber::toFixed(x, std::int64_t(*fields[1].numberValue())), *fields[2].stringValue())
                 << *fields[0].stringValue();
         }
@@ -79,17 +77,7 @@ TEST(LocaleFreeTexts, NumberTextsAndToFixedAreNodes) {
 TEST(LocaleFreeTexts, ToFixedOneIsNodes) {
     const std::string lines = testsupport::readFile(testsupport::fixture("calendar/tofixed1.tsv"));
     inEachLocale([&] {
-        std::istringstream in(lines);
-        std::size_t n = 0;
-        for (std::string line; std::getline(in, line); ++n) {
-            const auto tab = line.find('\t'), tab2 = line.rfind('\t');
-            const double x = fromHex(line.substr(0, tab));
-            EXPECT_EQ(toFixed1String(x), line.substr(tab + 1, tab2 - tab - 1)) << line;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(toFixed1(x)),
-                      std::bit_cast<std::uint64_t>(fromHex(line.substr(tab2 + 1))))
-                << line;
-        }
-        EXPECT_EQ(n, 2000u);
+        EXPECT_EQ(testsupport::compareToFixed(lines), 2000u);
         EXPECT_EQ(toFixed1(2.5), 2.5);
         EXPECT_TRUE(std::signbit(toFixed1(-0.04)));
     });

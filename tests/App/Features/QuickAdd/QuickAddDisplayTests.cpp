@@ -17,8 +17,8 @@
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/FaultProxy.h"
 #include "tests/support/ProgramOnStub.h"
+#include "tests/support/RefusedPage.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -114,10 +114,7 @@ TEST(QuickAddDisplay, TypingReplacesASharedFilesName) {
 TEST(QuickAddDisplay, OfflineItSaysThePlannerCannotBeReachedAndReturnAddsOnceItIsBack) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     ProgramOnStub stub;
-    testsupport::FaultProxy proxy(stub.server.port());
-    proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
-    stub.throughProxy(proxy.host());
-    stub.start();
+    const auto proxy = testsupport::startWithThePageRefused(stub);
     ASSERT_TRUE(stub.showsTheOfflineScreen()) << stub.log();
     EXPECT_EQ(stub.launchWith("talvorplanner://add?text=Unit%203%20test"), 0) << stub.launchLog();
     std::optional<unsigned long> panel;
@@ -133,7 +130,7 @@ TEST(QuickAddDisplay, OfflineItSaysThePlannerCannotBeReachedAndReturnAddsOnceItI
                                         " 2>/dev/null; xdotool windowfocus --sync " + id + " && xdotool key Return"));
     // Pressed again while it waits: still one add.
     ASSERT_TRUE(testsupport::runCommand("xdotool key Return"));
-    proxy.stopFaults();
+    proxy->stopFaults();
     ASSERT_TRUE(waitFor([&] { return stub.called("__plannerQuickAdd(%22Unit%203%20test%22)"); }, kEventWait))
         << stub.log();
     EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, kEventWait));

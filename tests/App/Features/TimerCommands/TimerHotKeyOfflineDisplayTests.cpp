@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/FaultProxy.h"
 #include "tests/support/ProgramOnStub.h"
+#include "tests/support/RefusedPage.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/WaitFor.h"
 
@@ -20,10 +20,7 @@ using testsupport::waitFor;
 TEST(TimerHotKeyOfflineDisplay, APressWaitsForThePageAndTheDisplaySaysWhenItGaveUp) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::ProgramOnStub stub;
-    testsupport::FaultProxy proxy(stub.server.port());
-    proxy.setFaultPlan({.seed = 1, .pathPrefix = "/planner.html", .refuse = 1});
-    stub.throughProxy(proxy.host());
-    stub.start();
+    const auto proxy = testsupport::startWithThePageRefused(stub);
     ASSERT_TRUE(stub.showsTheOfflineScreen()) << stub.log();
 
     // Never back within the wait: the display says the planner could not be reached.
@@ -38,7 +35,7 @@ TEST(TimerHotKeyOfflineDisplay, APressWaitsForThePageAndTheDisplaySaysWhenItGave
 
     // Pressed again, and the page back meanwhile: the press acts then, once.
     ASSERT_TRUE(testsupport::runCommand("xdotool key super+alt+t"));
-    proxy.stopFaults();
+    proxy->stopFaults();
     ASSERT_TRUE(waitFor([&] { return stub.called("timerToggle()"); }, kEventWait)) << stub.log();
     EXPECT_TRUE(testsupport::stillAfter(std::chrono::milliseconds(500), [&] {
         return stub.calls("timerToggle()") == 1;

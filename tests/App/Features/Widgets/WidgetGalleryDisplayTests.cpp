@@ -121,14 +121,22 @@ bool gone(const char* title) {
     return waitFor([&] { return !testsupport::findWindow(title).has_value(); }, kEventWait);
 }
 
-TEST(WidgetGalleryDisplay, TheMenusAddAndRemoveWidgetsAndFollowTheDesktop) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    testsupport::WindowManager manager(folder.path());
-    ASSERT_TRUE(manager.managing()) << manager.log();
-    testsupport::StatusNotifierWatcher watcher(folder.path());
-    ASSERT_TRUE(watcher.ready()) << watcher.log();
+// A desktop under a window manager, with a status-notifier watcher on the bus for the program's
+// status item.
+class WidgetGalleryDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        ASSERT_TRUE(manager.managing()) << manager.log();
+        ASSERT_TRUE(watcher.ready()) << watcher.log();
+    }
 
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager manager{folder.path()};
+    testsupport::StatusNotifierWatcher watcher{folder.path()};
+};
+
+TEST_F(WidgetGalleryDisplay, TheMenusAddAndRemoveWidgetsAndFollowTheDesktop) {
     testsupport::ProgramOnStub stub;
     const auto log = [&] { return stub.log(); };
     stub.start();
@@ -178,13 +186,7 @@ TEST(WidgetGalleryDisplay, TheMenusAddAndRemoveWidgetsAndFollowTheDesktop) {
 // where it looks for them, and a damaged widget list: neither the status item's menu nor the
 // menu bar's View offers a widget, and the list set aside is told once in a notification that
 // names the kept file.
-TEST(WidgetGalleryDisplay, WithoutTheHostNoWidgetIsOfferedAndADamagedListIsToldOnce) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    testsupport::WindowManager manager(folder.path());
-    ASSERT_TRUE(manager.managing()) << manager.log();
-    testsupport::StatusNotifierWatcher watcher(folder.path());
-    ASSERT_TRUE(watcher.ready()) << watcher.log();
+TEST_F(WidgetGalleryDisplay, WithoutTheHostNoWidgetIsOfferedAndADamagedListIsToldOnce) {
     const std::filesystem::path daemonLog = folder.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
     const std::filesystem::path built(testsupport::plannerProgram());

@@ -10,6 +10,7 @@
 #include "tests/support/TestContext.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/ToFixedOracle.h"
 
 using namespace morvane;
 using namespace morvane::CalendarLogic;
@@ -214,38 +215,13 @@ TEST(ScheduleFormat, Labels) {
     EXPECT_EQ(toFixed1(1e300), 1e300);
 }
 
-namespace {
-
-double fromHex(const std::string& hex) {
-    const std::uint64_t bits = std::stoull(hex, nullptr, 16);
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-// Compares every line of the oracle's output; returns how many lines there were.
-std::size_t compareToFixed(const std::string& lines) {
-    std::istringstream in(lines);
-    std::size_t n = 0;
-    for (std::string line; std::getline(in, line); ++n) {
-        const auto tab = line.find('\t'), tab2 = line.rfind('\t');
-        const double x = fromHex(line.substr(0, tab));
-        EXPECT_EQ(toFixed1String(x), line.substr(tab + 1, tab2 - tab - 1)) << line;
-        const double rounded = toFixed1(x), expected = fromHex(line.substr(tab2 + 1));
-        EXPECT_EQ(std::memcmp(&rounded, &expected, sizeof rounded), 0) << line;  // -0 is not 0 here
-    }
-    return n;
-}
-
-}  // namespace
-
 // One decimal as JavaScript's toFixed(1) writes it, from the committed fixture and, when node
 // is installed, on 100,000 more doubles live.
 TEST(ScheduleFormat, ToFixedOneMatchesJavaScript) {
     const auto fixture = testsupport::fixture("calendar/tofixed1.tsv");
-    EXPECT_EQ(compareToFixed(testsupport::readFile(fixture)), 2000u) << fixture;
+    EXPECT_EQ(testsupport::compareToFixed(testsupport::readFile(fixture)), 2000u) << fixture;
     if (!testsupport::haveNode()) return;
     const auto live = testsupport::runCommand("node " + testsupport::toolsDir() + "/tofixed1_oracle.js 100000");
     ASSERT_TRUE(live);
-    EXPECT_EQ(compareToFixed(*live), 100000u);
+    EXPECT_EQ(testsupport::compareToFixed(*live), 100000u);
 }

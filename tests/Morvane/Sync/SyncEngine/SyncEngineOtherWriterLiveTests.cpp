@@ -253,6 +253,20 @@ bool says(const SyncEngine& engine, std::string_view words) {
     return engine.lastError() && std::string(engine.lastError()->what()).find(words) != std::string::npos;
 }
 
+// A new device of the student's opens the planner with the secret, holds those assignments and
+// has nothing left to send.
+void expectNewDeviceOpens(EncryptedAccount& account, const std::string& device, const std::string& secret,
+                          bool recovery, const std::vector<std::string>& ids) {
+    MainLoop& loop = account.loop;
+    Phone other(loop, device);
+    other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
+    ASSERT_EQ(other.open(), LoadResult::locked);
+    EXPECT_EQ(unlockFailure(loop, *other.engine, secret, recovery), std::nullopt);
+    loop.advance(3s);
+    EXPECT_EQ(assignmentIds(other.engine->data()), ids);
+    EXPECT_TRUE(other.quiet()) << other.state();
+}
+
 // Another writer deletes the assignments' field and nothing else while device A runs: A's next
 // poll writes it back from A's copy, and A says "synced" only once the cloud holds it again. A new
 // device of the student's then opens every assignment, and its own one goes up beside them.
@@ -352,13 +366,7 @@ TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBe
         EXPECT_TRUE(a.quiet()) << a.state();
         EXPECT_EQ(a.engine->lastError(), std::nullopt);
 
-        Phone b(loop, "B");
-        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
-        ASSERT_EQ(b.open(), LoadResult::locked);
-        runTask(loop, b.engine->unlock("first passphrase", false));
-        loop.advance(3s);
-        EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
-        EXPECT_TRUE(b.quiet()) << b.state();
+        expectNewDeviceOpens(account, "B", "first passphrase", false, {"a1", "a2", "a3"});
     }
 }
 
@@ -463,15 +471,8 @@ TEST(SyncEngineLive, AKeyRecordThatDoesNotSealThisPlannerIsWrittenOverAndSaidSo)
         EXPECT_FALSE(a.engine->hasUnsentChanges()) << a.state();
 
         for (const bool recovery : {false, true}) {
-            Phone other(loop, recovery ? "C" : "B");
-            other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
-            ASSERT_EQ(other.open(), LoadResult::locked);
-            EXPECT_EQ(
-                unlockFailure(loop, *other.engine, recovery ? account.recoveryCode : "first passphrase", recovery),
-                std::nullopt);
-            loop.advance(3s);
-            EXPECT_EQ(assignmentIds(other.engine->data()), (std::vector<std::string>{"a1", "a2"}));
-            EXPECT_TRUE(other.quiet()) << other.state();
+            expectNewDeviceOpens(account, recovery ? "C" : "B", recovery ? account.recoveryCode : "first passphrase",
+                                 recovery, {"a1", "a2"});
         }
     }
 }
@@ -587,13 +588,7 @@ TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain
         runTask(loop, a.engine->changePassphrase("first passphrase"));
         loop.advance(3s);
         EXPECT_TRUE(a.quiet()) << a.state();
-        Phone c(loop, "C");
-        c.signIn(runTask(loop, c.patientAuth.signIn(account.email, "secret-1")));
-        ASSERT_EQ(c.open(), LoadResult::locked);
-        EXPECT_EQ(unlockFailure(loop, *c.engine, "first passphrase"), std::nullopt);
-        loop.advance(3s);
-        EXPECT_EQ(assignmentIds(c.engine->data()), (std::vector<std::string>{"a1", "a2"}));
-        EXPECT_TRUE(c.quiet()) << c.state();
+        expectNewDeviceOpens(account, "C", "first passphrase", false, {"a1", "a2"});
     }
 }
 
@@ -640,15 +635,8 @@ TEST(SyncEngineLive, APlannerResealedByAnotherWriterIsPutBackUnderThisDevicesKey
         EXPECT_EQ(a.store->loadDeviceKey(), account.key);
 
         for (const bool recovery : {false, true}) {
-            Phone other(loop, recovery ? "C" : "B");
-            other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
-            ASSERT_EQ(other.open(), LoadResult::locked);
-            EXPECT_EQ(
-                unlockFailure(loop, *other.engine, recovery ? account.recoveryCode : "first passphrase", recovery),
-                std::nullopt);
-            loop.advance(3s);
-            EXPECT_EQ(assignmentIds(other.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
-            EXPECT_TRUE(other.quiet()) << other.state();
+            expectNewDeviceOpens(account, recovery ? "C" : "B", recovery ? account.recoveryCode : "first passphrase",
+                                 recovery, {"a1", "a2", "a3"});
         }
     }
 }
