@@ -8,8 +8,13 @@ namespace talvor {
 void WaylandNotice::started(bool waylandSession, bool windowsOnXWayland) {
     if (!waylandSession || ShellDefaults::waylandNoticeShown(defaults_)) return;
     ShellDefaults::waylandNoticeShown.set(defaults_, true);
-    const char* body = windowsOnXWayland ? kBody : kBodyWithoutXWayland;
-    morvane::spawn(centre_.add({kIdentifier, {kTitle, "", body, false, "", {}}, {}}));
+    morvane::spawn(centre_.add({kIdentifier, {kTitle, "", body(windowsOnXWayland), false, "", {}}, {}}));
+}
+
+std::string WaylandNotice::body(bool windowsOnXWayland) {
+    std::string said = std::string(kShieldOff) + " " + kIdleFromDesktop + " " + kHotKeysOff;
+    if (!windowsOnXWayland) said += std::string(" ") + kWindowsLoose;
+    return said;
 }
 
 }  // namespace talvor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Platform/Defaults.h"
 #include "Platform/Notifications.h"
 
@@ -13,18 +15,23 @@ class WaylandNotice {
 public:
     static constexpr const char* kIdentifier = "wayland-session";
     static constexpr const char* kTitle = "Some features work differently on this desktop";
-    // Where the windows run through XWayland: the floating timer, the panel and the widgets keep
-    // their places there.
-    static constexpr const char* kBody =
-        "The distraction shield can't hide or quit other apps, idle time comes only from the desktop's "
-        "own idle monitor, and the hot keys don't work: in the desktop's keyboard settings, add a shortcut "
-        "that runs \"talvor-planner talvorplanner://add\" for quick add.";
+    // What the session takes away, a sentence each; the settings page shows the shield's and the
+    // hot keys' beside their sections.
+    static constexpr const char* kShieldOff =
+        "The distraction shield can't hide or quit other apps on this desktop session.";
+    static constexpr const char* kHotKeysOff =
+        "The hot keys don't work on this desktop session: in the desktop's keyboard settings, add a shortcut that "
+        "runs \"talvor-planner talvorplanner://add\" for quick add, \"talvor-planner talvorplanner://timer/on\" or "
+        "\"talvor-planner talvorplanner://timer/off\" to start or pause the timer, or \"talvor-planner "
+        "talvorplanner://late\" for running late. Adding highlighted text has no command.";
+    static constexpr const char* kIdleFromDesktop = "Idle time comes only from the desktop's own idle monitor.";
     // Where it has no XWayland, windows are placed and stacked as the desktop likes.
-    static constexpr const char* kBodyWithoutXWayland =
-        "The distraction shield can't hide or quit other apps, idle time comes only from the desktop's "
-        "own idle monitor, the hot keys don't work (in the desktop's keyboard settings, add a shortcut that "
-        "runs \"talvor-planner talvorplanner://add\" for quick add), and the floating timer and the widgets "
-        "can't stay above or below other windows or keep their places.";
+    static constexpr const char* kWindowsLoose =
+        "The floating timer and the widgets can't stay above or below other windows or keep their places.";
+
+    // What the notice says; `windowsOnXWayland`: the floating timer, the panel and the widgets
+    // keep their places.
+    [[nodiscard]] static std::string body(bool windowsOnXWayland);
 
     WaylandNotice(Notifications& centre, Defaults& defaults) : centre_(centre), defaults_(defaults) {}
 

@@ -34,7 +34,7 @@ TEST(WaylandNotice, TheFirstStartOnWaylandSaysWhatItTakesAwayOnce) {
     EXPECT_TRUE(f.start(false, false).empty());  // X11: nothing to say
     EXPECT_EQ(f.start(true, true),
               std::vector<std::string>{"@0 notifications.add wayland-session " + std::string(WaylandNotice::kTitle) +
-                                       " / " + WaylandNotice::kBody + " silent"});
+                                       " / " + WaylandNotice::body(true) + " silent"});
     // Said for good: not at the next start, nor in the next run.
     EXPECT_TRUE(f.start(true, true).empty());
     EXPECT_TRUE(f.start(true, false).empty());
@@ -44,7 +44,12 @@ TEST(WaylandNotice, WithoutXWaylandItAlsoTellsOfTheWindowsPlaces) {
     NoticeFixture f;
     const std::vector<std::string> said = f.start(true, false);
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find(WaylandNotice::kBodyWithoutXWayland), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(WaylandNotice::body(false)), std::string::npos) << said[0];
+    // Every loss is told, the windows' places only here.
+    for (const char* loss : {WaylandNotice::kShieldOff, WaylandNotice::kIdleFromDesktop, WaylandNotice::kHotKeysOff,
+                             WaylandNotice::kWindowsLoose})
+        EXPECT_NE(said[0].find(loss), std::string::npos) << loss;
+    EXPECT_EQ(WaylandNotice::body(true).find(WaylandNotice::kWindowsLoose), std::string::npos);
 }
 
 }  // namespace
