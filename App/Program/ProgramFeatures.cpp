@@ -388,7 +388,7 @@ MacSettingsBridge::Services ProgramFeatures::settingsServices() {
             services.applications, services.appChooser,
             kApplicationId,        [this] { return keynames::menuKeys(gtk_application_get_menubar(services.gtk)); },
             TALVOR_VERSION,        TALVOR_BUILD,
-            std::move(effects)};
+            std::move(effects),    startingSession().wayland};
 }
 
 void ProgramFeatures::viewMade(LinuxWebView& view) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "App/Features/FocusGuard/ShieldSettings.h"
+#include "App/Features/Notifications/WaylandNotice.h"
 #include "App/Services/MacSettings.h"
 #include "App/Services/ShellDefaults.h"
 #include "App/Services/UserOrder.h"
@@ -195,6 +196,7 @@ JSONObject MacSettingsBridge::state() {
     for (const std::string& site : ShieldSettings::suggestedSites())
         if (!contains(sites, site)) siteIdeas.push_back(site);
     const std::optional<std::string> appleError = effects.appleError ? effects.appleError() : std::nullopt;
+    const auto onWayland = [this](const char* sentence) { return services_.waylandSession ? sentence : ""; };
 
     return JSONObject{
         {"pane", ShellDefaults::macSettingsPane(defaults)},
@@ -212,6 +214,7 @@ JSONObject MacSettingsBridge::state() {
         {"endShortcut", MacSettings::endShortcut(defaults)},
         {"sessionShortcuts", texts(sessionShortcuts_)},
         {"shortcuts", shortcutTexts()},
+        {"shortcutsNote", onWayland(WaylandNotice::kHotKeysOff)},
         {"calendarSync", MacSettings::calendarSync(defaults)},
         {"calendarId", MacSettings::calendarId(defaults)},
         {"remindersSync", MacSettings::remindersSync(defaults)},
@@ -228,6 +231,7 @@ JSONObject MacSettingsBridge::state() {
         {"siteError", siteError_.value_or("")},
         {"browsers", texts(effects.connectedBrowsers ? effects.connectedBrowsers() : std::vector<std::string>{})},
         {"privateWindows", privateWindowSteps()},
+        {"shieldNote", onWayland(WaylandNotice::kShieldOff)},
         {"shortcutError", shortcutError_.value_or("")},
         {"updates", updates()},
     };

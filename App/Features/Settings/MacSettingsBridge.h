@@ -86,6 +86,9 @@ public:
         // The program's version and build number, when the build gave them.
         std::optional<std::string> shortVersion, buildNumber;
         Effects effects;
+        // A Wayland session: the hot keys and the shield's hold on other apps are off, and their
+        // sections say so.
+        bool waylandSession = false;
     };
 
     struct Shortcut {
@@ -118,7 +121,7 @@ public:
 
     // Performs the message and answers with the state; never fails.
     morvane::Task<morvane::JSONObject> handle(morvane::JSONObject message);
-    // The 33 members the page shows.
+    // The 35 members the page shows.
     [[nodiscard]] morvane::JSONObject state();
     // Writes one setting the page may write, then its effect.
     morvane::Task<void> set(std::string key, std::optional<morvane::JSONValue> value);

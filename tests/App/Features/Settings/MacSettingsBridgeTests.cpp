@@ -11,6 +11,7 @@
 
 #include "App/Features/FocusGuard/DistractionShield.h"
 #include "App/Features/FocusGuard/ShieldSettings.h"
+#include "App/Features/Notifications/WaylandNotice.h"
 #include "App/Services/MacSettings.h"
 #include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -42,6 +43,7 @@ struct SettingsFixture {
     std::vector<MenuKey> menu{{"Reload", "r", K::command}, {"", "n", K::command | K::shift}};
     bool automaticChecks = true;
     std::optional<std::string> version = "1.4", build = "212";
+    bool wayland = false;
     std::optional<MacSettingsBridge> bridge;
 
     SettingsFixture() {
@@ -93,7 +95,7 @@ struct SettingsFixture {
         };
         bridge.emplace(MacSettingsBridge::Services{defaults, keys, monitor, beep, catalog, chooser,
                                                    "com.talvorplanner.TalvorPlanner", [this] { return menu; }, version,
-                                                   build, effects});
+                                                   build, effects, wayland});
     }
 
     // Starts a message; its reply lands in the returned slot once it is answered.
@@ -323,6 +325,7 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
                             "endShortcut",
                             "sessionShortcuts",
                             "shortcuts",
+                            "shortcutsNote",
                             "calendarSync",
                             "calendarId",
                             "remindersSync",
@@ -339,6 +342,7 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
                             "siteError",
                             "browsers",
                             "privateWindows",
+                            "shieldNote",
                             "shortcutError",
                             "updates"}));
     EXPECT_EQ(JSONValue(state).description(),
@@ -346,7 +350,8 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
               R"("untimedMinuteOfDay":1020,"classReminderMinutes":0,"floatingTimerAutoShow":false,)"
               R"("floatingMusic":"header","idleMinutes":5,"lateMinutes":15,"startShortcut":"","endShortcut":"",)"
               R"("sessionShortcuts":[],"shortcuts":{"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
-              R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"calendarSync":false,"calendarId":"",)"
+              R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"},"shortcutsNote":"","calendarSync":false,)"
+              R"("calendarId":"",)"
               R"("remindersSync":false,"remindersListId":"","calendars":[{"id":"c1","title":"Home"}],)"
               R"("reminderLists":[],"appleError":"","shieldOn":true,"shieldStrict":false,"apps":[],"appIdeas":[],)"
               R"("sites":[],"siteIdeas":["youtube.com","instagram.com","tiktok.com","netflix.com","discord.com",)"
@@ -354,8 +359,30 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
               R"("privateWindows":{"chromium":"Blocked sites still open in Incognito windows until you )"
               R"(turn on “Allow in Incognito” under Details of Talvor Planner in chrome://extensions.",)"
               R"("firefox":"Blocked sites still open in private windows until you set )"
-              R"(“Run in Private Windows” to Allow for Talvor Planner in about:addons."},"shortcutError":"",)"
+              R"(“Run in Private Windows” to Allow for Talvor Planner in about:addons."},"shieldNote":"",)"
+              R"("shortcutError":"",)"
               R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
+}
+
+TEST(MacSettingsBridge, OnAWaylandSessionTheShortcutsAndTheShieldSayWhatIsOff) {
+    SettingsFixture f;
+    f.wayland = true;
+    f.make();
+    const JSONObject state = f.send(R"({"op":"state"})");
+    const std::string shortcuts = SettingsFixture::member(state, "shortcutsNote");
+    EXPECT_EQ(shortcuts, JSONValue(WaylandNotice::kHotKeysOff).description());
+    // Each command a desktop shortcut may run is a link the program routes to the hot key's action.
+    for (const char* command :
+         {"\\\"talvor-planner talvorplanner://add\\\"", "\\\"talvor-planner talvorplanner://timer/on\\\"",
+          "\\\"talvor-planner talvorplanner://timer/off\\\"", "\\\"talvor-planner talvorplanner://late\\\""})
+        EXPECT_NE(shortcuts.find(command), std::string::npos) << command;
+    EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
+    // The notice tells the same.
+    EXPECT_NE(WaylandNotice::body(true).find(WaylandNotice::kHotKeysOff), std::string::npos);
+    // The shortcuts themselves stay as they were, for an X11 session later.
+    EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
+              R"({"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
+              R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"})");
 }
 
 TEST(MacSettingsBridge, AVersionTheBuildDidNotGiveIsAQuestionMark) {
