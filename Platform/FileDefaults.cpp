@@ -69,6 +69,12 @@ FileDefaults::~FileDefaults() {
     save();
 }
 
+std::filesystem::path FileDefaults::setAsideName(const std::filesystem::path& file, int n) {
+    std::filesystem::path aside = file;
+    aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+    return aside;
+}
+
 void FileDefaults::load() {
     if (!files_.exists(file_)) return;
     if (const std::optional<std::string> text = files_.read(file_, kLimit)) {
@@ -78,12 +84,8 @@ void FileDefaults::load() {
             return;
         }
     }
-    std::filesystem::path aside = file_;
-    aside += ".damaged";
-    for (int n = 2; files_.exists(aside); ++n) {
-        aside = file_;
-        aside += ".damaged-" + std::to_string(n);
-    }
+    std::filesystem::path aside = setAsideName(file_, 1);
+    for (int n = 2; files_.exists(aside); ++n) aside = setAsideName(file_, n);
     if (const std::error_code error = files_.move(file_, aside)) {
         writable_ = false;
         log_("the preferences in " + file_.string() + " are damaged and could not be set aside (" + error.message() +

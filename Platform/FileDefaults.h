@@ -34,6 +34,10 @@ public:
     // Writes the changes not yet written, if any.
     void save();
 
+    // The name of the `n`th damaged copy of `file` set aside (from 1): "….damaged", then
+    // "….damaged-2" and on.
+    [[nodiscard]] static std::filesystem::path setAsideName(const std::filesystem::path& file, int n);
+
 private:
     void load();
     void changed();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Platform/FileDefaults.h"
 #include "Widget/PlannerWidgets.h"
 #include "Widget/WidgetPreferences.h"
 #include "Widget/WidgetsCommandLine.h"
@@ -24,11 +25,9 @@ WidgetGallery::WidgetGallery(Services services)
 }
 
 std::set<std::filesystem::path> WidgetGallery::keptAside() const {
-    // Named as the preferences' reader names them: ".damaged", then ".damaged-2" and on.
     std::set<std::filesystem::path> kept;
     for (int n = 1;; ++n) {
-        std::filesystem::path aside = services_.preferences;
-        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        std::filesystem::path aside = FileDefaults::setAsideName(services_.preferences, n);
         if (!services_.files.exists(aside)) return kept;
         kept.insert(std::move(aside));
     }
