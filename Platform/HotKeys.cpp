@@ -10,14 +10,25 @@ struct Name {
     KeyCombination::Modifier modifier;
     const char* accelerator;
     const char* display;
+    const char* portal;  // xkbcommon's modifier name
 };
 // The order a Linux desktop writes them in.
 constexpr Name kNames[] = {
-    {KeyCombination::command, "<Control>", "Ctrl"},
-    {KeyCombination::control, "<Super>", "Super"},
-    {KeyCombination::option, "<Alt>", "Alt"},
-    {KeyCombination::shift, "<Shift>", "Shift"},
+    {KeyCombination::command, "<Control>", "Ctrl", "CTRL"},
+    {KeyCombination::control, "<Super>", "Super", "LOGO"},
+    {KeyCombination::option, "<Alt>", "Alt", "ALT"},
+    {KeyCombination::shift, "<Shift>", "Shift", "SHIFT"},
 };
+
+// A letter is its lower-case key name, and Space is "space"; longer names ("F5", "BackSpace")
+// are written as the toolkit spells them, which are also XKB's names.
+std::string keyName(const std::string& key) {
+    return key.size() == 1 || key == "Space" ? morvane::ascii::lowered(key) : key;
+}
+
+std::string storeKey(const std::string& name) {
+    return "hotKey." + name;
+}
 
 }  // namespace
 
@@ -25,9 +36,14 @@ std::string KeyCombination::accelerator() const {
     std::string text;
     for (const Name& name : kNames)
         if (modifiers & name.modifier) text += name.accelerator;
-    // A letter is its lower-case key name, and Space is "space"; longer names ("F5",
-    // "BackSpace") are written as the toolkit spells them.
-    return text + (key.size() == 1 || key == "Space" ? morvane::ascii::lowered(key) : key);
+    return text + keyName(key);
+}
+
+std::string KeyCombination::portalTrigger() const {
+    std::string text;
+    for (const Name& name : kNames)
+        if (modifiers & name.modifier) text += std::string(name.portal) + "+";
+    return text + keyName(key);
 }
 
 std::string KeyCombination::displayText() const {
@@ -51,6 +67,17 @@ std::optional<KeyCombination> KeyCombination::fromAccelerator(std::string_view t
     keys.key = text;
     if (keys.key.size() == 1 && keys.key[0] >= 'a' && keys.key[0] <= 'z') keys.key[0] = char(keys.key[0] - 0x20);
     return keys;
+}
+
+std::optional<KeyCombination> keptHotKeys::read(const Defaults* store, const std::string& name,
+                                                const KeyCombination& declared) {
+    if (store)
+        if (auto kept = store->text(storeKey(name))) return KeyCombination::fromAccelerator(*kept);
+    return declared;
+}
+
+void keptHotKeys::keep(Defaults* store, const std::string& name, const std::optional<KeyCombination>& keys) {
+    if (store) store->set(storeKey(name), keys ? keys->accelerator() : std::string());
 }
 
 }  // namespace talvor

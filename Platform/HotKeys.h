@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Defaults.h"
+
 namespace talvor {
 
 // A key combination as the planner names it, with the other platform's modifiers, and its
@@ -18,6 +20,9 @@ struct KeyCombination {
 
     [[nodiscard]] std::string accelerator() const;
     [[nodiscard]] std::string displayText() const;
+    // The trigger a desktop's shortcuts portal takes: its modifier names and the XKB key name,
+    // joined by "+": {control | option, "Space"} -> "LOGO+ALT+space", {command, "F5"} -> "CTRL+F5"
+    [[nodiscard]] std::string portalTrigger() const;
     // What `accelerator` writes, read back; none for anything else:
     //   "<Super><Alt>k" -> {control | option, "K"}, "<Control>F5" -> {command, "F5"}
     [[nodiscard]] static std::optional<KeyCombination> fromAccelerator(std::string_view text);
@@ -71,6 +76,25 @@ public:
     // The character a menu item would show for the key: "r" for R, " " for Space; none for keys
     // without one (F5, Escape).
     [[nodiscard]] virtual std::optional<std::string> keyCharacter(const KeyCombination& keys) const = 0;
+
+    // Whether the desktop binds the keys itself (its shortcuts portal, on a Wayland session)
+    // rather than the program taking them.
+    [[nodiscard]] virtual bool boundByDesktop() const { return false; }
+    // Where the desktop binds them: what it bound the name to, in the desktop's own words ("" for
+    // nothing); none where the program takes the keys itself.
+    [[nodiscard]] virtual std::optional<std::string> desktopTrigger(const std::string& name) const {
+        (void)name;
+        return std::nullopt;
+    }
 };
+
+// A name's combination as a registrar keeps it between runs: under "hotKey." + name, as its
+// accelerator, "" once removed. No store keeps nothing.
+namespace keptHotKeys {
+// The kept combination, `declared` where none is kept; none once removed.
+[[nodiscard]] std::optional<KeyCombination> read(const Defaults* store, const std::string& name,
+                                                 const KeyCombination& declared);
+void keep(Defaults* store, const std::string& name, const std::optional<KeyCombination>& keys);
+}  // namespace keptHotKeys
 
 }  // namespace talvor

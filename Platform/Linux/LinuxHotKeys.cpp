@@ -51,10 +51,6 @@ bool isDown(unsigned keycode) {
     return keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
-std::string storeKey(const std::string& name) {
-    return "hotKey." + name;
-}
-
 // Each keyboard map change (another keyboard typed on, a layout switched) has keybinder let go of
 // every grab and take it again, and a key pressed in between reached the window in front. The
 // keyboard is held meanwhile, its keys queued in the server, which hands them on once the grabs
@@ -114,9 +110,7 @@ LinuxHotKeys::Binding* LinuxHotKeys::find(const std::string& name) const {
 bool LinuxHotKeys::bind(const std::string& name, const KeyCombination& keys, std::function<void()> released) {
     auto binding = std::make_unique<Binding>();
     binding->name = name;
-    binding->keys = keys;
-    if (store_)
-        if (auto kept = store_->text(storeKey(name))) binding->keys = KeyCombination::fromAccelerator(*kept);
+    binding->keys = keptHotKeys::read(store_, name, keys);
     binding->released = std::move(released);
     Binding& held = *binding;
     bindings_.push_back(std::move(binding));
@@ -157,17 +151,13 @@ void LinuxHotKeys::ungrab(Binding& binding) {
     binding.watch.reset();
 }
 
-void LinuxHotKeys::keep(const std::string& name, const std::optional<KeyCombination>& keys) {
-    if (store_) store_->set(storeKey(name), keys ? keys->accelerator() : std::string());
-}
-
 std::optional<KeyCombination> LinuxHotKeys::combination(const std::string& name) const {
     if (Binding* binding = find(name)) return binding->keys;
     return std::nullopt;
 }
 
 void LinuxHotKeys::setCombination(const std::string& name, const KeyCombination& keys) {
-    keep(name, keys);
+    keptHotKeys::keep(store_, name, keys);
     Binding* binding = find(name);
     if (!binding) return;
     ungrab(*binding);
@@ -176,7 +166,7 @@ void LinuxHotKeys::setCombination(const std::string& name, const KeyCombination&
 }
 
 void LinuxHotKeys::removeCombination(const std::string& name) {
-    keep(name, std::nullopt);
+    keptHotKeys::keep(store_, name, std::nullopt);
     Binding* binding = find(name);
     if (!binding) return;
     ungrab(*binding);

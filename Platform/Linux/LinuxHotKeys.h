@@ -18,8 +18,7 @@ namespace talvor {
 // (XQueryKeymap every 25 ms) and runs its handler once when the key is up. Without X11 (a
 // Wayland session) or keybinder, nothing binds, and the log says so once; keybinder is loaded at
 // the first binding. A combination the student set or
-// removed is kept in `store` under "hotKey." + name as its accelerator ("" once removed).
-// Main loop only.
+// removed is kept in `store` (`keptHotKeys`). Main loop only.
 class LinuxHotKeys final : public HotKeys {
 public:
     explicit LinuxHotKeys(Log log, Defaults* store = nullptr);
@@ -50,7 +49,6 @@ private:
     void ungrab(Binding& binding);
     [[nodiscard]] bool canGrab();
     Binding* find(const std::string& name) const;
-    void keep(const std::string& name, const std::optional<KeyCombination>& keys);
 
     Log log_;
     Defaults* store_;

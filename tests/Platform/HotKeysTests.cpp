@@ -10,20 +10,24 @@ TEST(KeyCombination, MapsTheModifiersToLinuxNames) {
         KeyCombination keys;
         const char* accelerator;
         const char* display;
+        const char* portal;  // the desktop portal's trigger
     };
     using K = KeyCombination;
     const Case cases[] = {
-        {{K::control | K::option, "T"}, "<Super><Alt>t", "Super+Alt+T"},
-        {{K::control | K::option, "Space"}, "<Super><Alt>space", "Super+Alt+Space"},
-        {{K::command, "R"}, "<Control>r", "Ctrl+R"},
+        {{K::control | K::option, "T"}, "<Super><Alt>t", "Super+Alt+T", "LOGO+ALT+t"},
+        {{K::control | K::option, "Space"}, "<Super><Alt>space", "Super+Alt+Space", "LOGO+ALT+space"},
+        {{K::command, "R"}, "<Control>r", "Ctrl+R", "CTRL+r"},
+        {{K::command | K::shift, "F5"}, "<Control><Shift>F5", "Ctrl+Shift+F5", "CTRL+SHIFT+F5"},
         {{K::command | K::option | K::control | K::shift, "L"},
          "<Control><Super><Alt><Shift>l",
-         "Ctrl+Super+Alt+Shift+L"},
+         "Ctrl+Super+Alt+Shift+L",
+         "CTRL+LOGO+ALT+SHIFT+l"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.display);
         EXPECT_EQ(c.keys.accelerator(), c.accelerator);
         EXPECT_EQ(c.keys.displayText(), c.display);
+        EXPECT_EQ(c.keys.portalTrigger(), c.portal);
     }
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/Task.h"
+
+namespace talvor {
+
+// The desktop's GlobalShortcuts portal (org.freedesktop.portal.GlobalShortcuts of
+// org.freedesktop.portal.Desktop), where a Wayland desktop binds a program's global keys for it:
+// its calls, and the signals heard on the bus, each with the unique name that sent it (anyone
+// may send a signal of that name). A call the portal answers later names its request by a token
+// of the caller's choosing; the answer is a Response signal from the request's object,
+// /org/freedesktop/portal/desktop/request/<our name without ':', '.' as '_'>/<token>.
+class ShortcutsPortal {
+public:
+    struct Shortcut {
+        std::string id;
+        std::string description;
+        // Asked for: the preferred trigger (`KeyCombination::portalTrigger`), "" for none. Told:
+        // the desktop's words for the trigger it bound, "" for none.
+        std::string trigger;
+        friend bool operator==(const Shortcut&, const Shortcut&) = default;
+    };
+    // The portal on the bus: the interface's version, the unique name serving it, and ours.
+    struct Offer {
+        std::uint32_t version = 0;
+        std::string portal;
+        std::string ours;
+    };
+    // A request's Response: 0 done, 1 cancelled by the student, 2 failed; with a session's
+    // handle (CreateSession) or the shortcuts bound (BindShortcuts, ListShortcuts).
+    struct Response {
+        std::string request;  // the request's object path
+        std::uint32_t code = 2;
+        std::optional<std::string> session;
+        std::optional<std::vector<Shortcut>> shortcuts;
+    };
+    struct Signals {
+        std::function<void(const std::string& sender, const Response& response)> response;
+        // Activated (`pressed`) or Deactivated, of a shortcut of a session.
+        std::function<void(const std::string& sender, const std::string& session, const std::string& id, bool pressed)>
+            activation;
+        // The student changed the session's triggers in the desktop's settings.
+        std::function<void(const std::string& sender, const std::string& session, const std::vector<Shortcut>&)>
+            changed;
+    };
+
+    virtual ~ShortcutsPortal() = default;
+
+    // Starts hearing the signals, before the first call so that no answer goes unheard.
+    virtual void listen(Signals signals) = 0;
+    // None when no portal answers or the desktop's has no GlobalShortcuts.
+    virtual morvane::Task<std::optional<Offer>> offer() = 0;
+    // Each false when the portal refused the call itself (an error reply); its answer comes as
+    // a Response.
+    virtual morvane::Task<bool> createSession(std::string handleToken, std::string sessionToken) = 0;
+    virtual morvane::Task<bool> bindShortcuts(std::string session, std::vector<Shortcut> shortcuts,
+                                              std::string handleToken) = 0;
+    virtual morvane::Task<bool> listShortcuts(std::string session, std::string handleToken) = 0;
+};
+
+}  // namespace talvor

@@ -1,0 +1,227 @@
+#include "Platform/PortalHotKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Morvane/Runtime/MainLoop.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/FakeDefaults.h"
+#include "tests/support/FakeHotKeys.h"
+#include "tests/support/FakeShortcutsPortal.h"
+#include "tests/support/RunTask.h"
+
+namespace talvor {
+namespace {
+
+using K = KeyCombination;
+using Lines = std::vector<std::string>;
+using testsupport::FakeShortcutsPortal;
+
+struct PortalFixture {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeDefaults defaults{log};
+    testsupport::FakeHotKeys grabs{log};
+    FakeShortcutsPortal portal{log};
+    Lines said;
+    PortalHotKeys keys{{portal, grabs, &defaults,
+                        [](const std::string& name) { return name == "quickAdd" ? "Quick add" : ""; },
+                        [this](const std::string& line) { said.push_back(line); }}};
+
+    void declare() {
+        for (const auto& [name, combination] : {std::pair{"quickAdd", K{K::control | K::option, "Space"}},
+                                                std::pair{"timerToggle", K{K::control | K::option, "T"}}})
+            keys.bind(name, combination, [this, name = std::string(name)] { log.add("ran " + name); });
+    }
+    // Declared, the session made and the keys bound: the desktop bound quick add alone, to its own
+    // trigger.
+    void boundByTheDesktop() {
+        declare();
+        loop.runUntilIdle();
+        portal.sessionMade();
+        loop.runUntilIdle();
+        portal.bound("talvor2", {});
+        loop.runUntilIdle();
+        portal.bound("talvor3", {{"quickAdd", "Quick add", "Ctrl+Alt+Space"}});
+        loop.runUntilIdle();
+        log.take();
+    }
+    Lines step() {
+        loop.runUntilIdle();
+        return log.take();
+    }
+};
+
+TEST(PortalHotKeys, TheDesktopBindsTheDeclaredKeysAndItsPressesRunTheirHandlers) {
+    PortalFixture f;
+    f.declare();
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.listen", "@0 portal.offer", "@0 portal.createSession talvor1 talvor"}));
+    EXPECT_FALSE(f.keys.boundByDesktop());
+    f.portal.sessionMade();
+    // Each name with its title (or its name) and its combination in the portal's words.
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.bind talvor2 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+t "
+                               "(timerToggle)"}));
+    EXPECT_TRUE(f.keys.boundByDesktop());
+    EXPECT_TRUE(testsupport::runTask(f.loop, f.keys.opened()));
+    f.portal.bound("talvor2", {{"quickAdd", "Quick add", "Super+Alt+Space"}});
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.list talvor3"}));
+    // What the desktop lists is what it bound: another trigger for quick add, none for the timer.
+    f.portal.bound("talvor3", {{"quickAdd", "Quick add", "Ctrl+Alt+Space"}});
+    f.step();
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "Ctrl+Alt+Space");
+    EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "");
+    EXPECT_EQ(f.keys.desktopTrigger("runningLate"), std::nullopt);
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    f.portal.activate("quickAdd");
+    f.portal.activate("timerToggle");
+    EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd", "@0 ran timerToggle"}));
+    // The student changes a trigger in the desktop's settings.
+    f.portal.change({{"timerToggle", "", "Super+T"}});
+    EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "Super+T");
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
+    EXPECT_TRUE(f.said.empty());
+}
+
+TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) {
+    PortalFixture f;
+    f.declare();
+    f.step();
+    // A session handed out by another program on the bus is not taken.
+    f.portal.respond("talvor1", 0, "/org/freedesktop/portal/desktop/session/1_42/forged", std::nullopt, ":1.99");
+    EXPECT_EQ(f.step(), Lines{});
+    EXPECT_FALSE(f.keys.boundByDesktop());
+    f.portal.sessionMade();
+    f.step();
+    f.portal.bound("talvor2", {});
+    f.step();
+    struct Case {
+        const char* sender;
+        const char* session;
+    };
+    const Case forged[] = {
+        {":1.99", FakeShortcutsPortal::kSession},
+        {"org.freedesktop.portal.Desktop", FakeShortcutsPortal::kSession},
+        {FakeShortcutsPortal::kPortal, "/org/freedesktop/portal/desktop/session/1_42/other"},
+    };
+    for (const Case& c : forged) {
+        SCOPED_TRACE(std::string(c.sender) + " " + c.session);
+        f.portal.activate("quickAdd", true, c.sender, c.session);
+        EXPECT_EQ(f.step(), Lines{});
+    }
+    // Nor an answer to our listing, nor a change of triggers.
+    f.portal.respond("talvor3", 0, std::nullopt, std::vector<ShortcutsPortal::Shortcut>{{"quickAdd", "", "Forged"}},
+                     ":1.99");
+    f.portal.change({{"quickAdd", "", "Forged"}}, ":1.99");
+    f.step();
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
+    f.portal.activate("quickAdd");
+    EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd"}));
+}
+
+TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
+    struct Case {
+        const char* why;
+        std::optional<ShortcutsPortal::Offer> offered;
+        bool refuseCalls;
+        std::optional<std::uint32_t> sessionAnswer;  // none: no answer is needed
+        bool logged;
+    };
+    const ShortcutsPortal::Offer offer{1, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs};
+    const Case cases[] = {
+        {"no GlobalShortcuts", std::nullopt, false, std::nullopt, false},
+        {"version 0", ShortcutsPortal::Offer{0, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs}, false,
+         std::nullopt, false},
+        {"the call refused", offer, true, std::nullopt, true},
+        {"the session refused", offer, false, 2u, true},
+        {"the student said no", offer, false, 1u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PortalFixture f;
+        f.portal.offered = c.offered;
+        f.portal.refuseCalls = c.refuseCalls;
+        f.keys.setCombination("timerToggle", K{K::control | K::option, "K"});  // while asking
+        f.declare();
+        Lines grabbed = f.step();
+        if (c.sessionAnswer) {
+            f.portal.respond("talvor1", *c.sessionAnswer, FakeShortcutsPortal::kSession);
+            for (std::string& line : f.step()) grabbed.push_back(std::move(line));
+        }
+        ASSERT_GE(grabbed.size(), 2u);
+        EXPECT_EQ(Lines(grabbed.end() - 2, grabbed.end()),
+                  (Lines{"@0 keys.bind quickAdd Super+Alt+Space", "@0 keys.bind timerToggle Super+Alt+T"}));
+        EXPECT_FALSE(testsupport::runTask(f.loop, f.keys.opened()));
+        EXPECT_FALSE(f.keys.boundByDesktop());
+        EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), std::nullopt);
+        EXPECT_EQ(f.said.size(), c.logged ? 1u : 0u);
+        // The grabs' from then on; the combination kept while asking is theirs to read.
+        EXPECT_EQ(std::get<std::string>(f.defaults.values.at("hotKey.timerToggle")), "<Super><Alt>k");
+        f.keys.bind("runningLate", K{K::control | K::option, "L"}, [] {});
+        f.keys.setEnabled(false);
+        EXPECT_EQ(f.step(), (Lines{"@0 keys.bind runningLate Super+Alt+L", "@0 keys.off"}));
+        f.grabs.release("quickAdd");
+        EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd"}));
+    }
+}
+
+TEST(PortalHotKeys, ARepeatOfAHeldPressRunsNothingWhereTheDesktopTellsReleases) {
+    PortalFixture f;
+    f.boundByTheDesktop();
+    // Before any release is told, each press runs: a desktop may tell none.
+    f.portal.activate("quickAdd");
+    f.portal.activate("quickAdd");
+    EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd", "@0 ran quickAdd"}));
+    f.portal.activate("quickAdd", false);
+    f.portal.activate("quickAdd");
+    f.portal.activate("quickAdd");  // the key held
+    f.portal.activate("quickAdd", false);
+    f.portal.activate("quickAdd");
+    EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd", "@0 ran quickAdd"}));
+}
+
+TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
+    PortalFixture f;
+    f.defaults.values["hotKey.timerToggle"] = std::string("<Super><Alt>k");
+    f.boundByTheDesktop();
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::control | K::option, "K"}));
+
+    f.keys.setCombination("quickAdd", K{K::command | K::shift, "Space"});
+    f.keys.setCombination("quickAdd", K{K::command | K::shift, "A"});  // before the binding goes: bound once
+    EXPECT_EQ(f.step(), (Lines{"@0 defaults.set hotKey.quickAdd", "@0 defaults.set hotKey.quickAdd",
+                               "@0 portal.bind talvor4 quickAdd=CTRL+SHIFT+a (Quick add) timerToggle=LOGO+ALT+k "
+                               "(timerToggle)"}));
+    f.portal.bound("talvor4", {});
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.list talvor5"}));
+    f.portal.bound("talvor5", {{"quickAdd", "Quick add", "Ctrl+Shift+A"}});
+    f.step();
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "Ctrl+Shift+A");
+
+    // Removed: no longer asked for, shown unbound, and a press of what the desktop still holds
+    // runs nothing.
+    f.keys.removeCombination("quickAdd");
+    EXPECT_EQ(f.step(), (Lines{"@0 defaults.set hotKey.quickAdd",
+                               "@0 portal.bind talvor6 timerToggle=LOGO+ALT+k "
+                               "(timerToggle)"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), std::nullopt);
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
+    f.portal.activate("quickAdd");
+    // Switched off while a shortcut is recorded: nothing runs.
+    f.keys.setEnabled(false);
+    f.portal.activate("timerToggle");
+    f.keys.setEnabled(true);
+    f.portal.activate("timerToggle", false);
+    f.portal.activate("timerToggle");
+    EXPECT_EQ(f.step(), (Lines{"@0 ran timerToggle"}));
+
+    // The student turned the desktop's dialog down: nothing is bound, and the log says so.
+    f.portal.respond("talvor6", 1, std::nullopt);
+    f.step();
+    EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "");
+    EXPECT_EQ(f.said, (Lines{"the desktop bound none of the global hot keys"}));
+}
+
+}  // namespace
+}  // namespace talvor
