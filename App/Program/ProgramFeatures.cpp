@@ -59,6 +59,12 @@ std::vector<GtkMenus::Menu> menuBar(bool widgetsOffered) {
     return menus;
 }
 
+// The notice waits for the desktop's word on the hot keys, which decides whether it tells of them.
+morvane::Task<void> tellWhatWaylandTakes(PortalHotKeys& keys, WaylandNotice& notice) {
+    const bool fromDesktop = co_await keys.opened();
+    notice.started(true, windowsOnX11(), fromDesktop);
+}
+
 }  // namespace
 
 ProgramFeatures::ProgramFeatures(ProgramServices& services)
@@ -163,7 +169,8 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
         .registerNotificationActions =
             [this] {
                 notificationFeatures.registerActions();
-                waylandNotice.started(startingSession().wayland, windowsOnX11());
+                if (startingSession().wayland)
+                    morvane::spawn(tellWhatWaylandTakes(services.portalHotKeys, waylandNotice));
             },
         .setWindowIcons = [logos = services.resources] { setProgramIcon(logos, kApplicationId); },
         .showStatusItem = [this] { services.statusItem.appear(); },

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "App/Features/Settings/MacSettingsBridge.h"
 #include "App/Web/SiteURL.h"
 #include "Platform/Linux/DetachedProcess.h"
 #include "Platform/Linux/SessionBus.h"
@@ -62,6 +63,12 @@ ProgramServices::ProgramServices(GtkApplication* application, const std::filesys
       activation(application),
       openedFiles({launcher, mimeTypes, openedFilesFolder, newUUID}),
       loginItem(g_get_user_config_dir(), executable) {}
+
+std::string ProgramServices::shortcutTitle(const std::string& name) {
+    for (const MacSettingsBridge::Shortcut& shortcut : MacSettingsBridge::shortcuts)
+        if (shortcut.key == name) return shortcut.title;
+    return "";
+}
 
 std::filesystem::path ProgramServices::resourceFolder(const std::filesystem::path& executable) {
     return executable.parent_path().parent_path() / "share" / "talvor-planner";

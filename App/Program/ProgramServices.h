@@ -29,6 +29,7 @@
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
 #include "Platform/Linux/DBusNotificationServer.h"
+#include "Platform/Linux/DBusShortcutsPortal.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
 #include "Platform/Linux/GioAppActions.h"
@@ -55,10 +56,12 @@
 #include "Platform/Linux/LoadedCalendarStore.h"
 #include "Platform/Linux/MprisPlayers.h"
 #include "Platform/Linux/PixbufImageDecoder.h"
+#include "Platform/Linux/SessionBackend.h"
 #include "Platform/Linux/UnityLauncherEntry.h"
 #include "Platform/Linux/WebKitPrinter.h"
 #include "Platform/Linux/WidgetHostBus.h"
 #include "Platform/Linux/WnckDesktopApplications.h"
+#include "Platform/PortalHotKeys.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/PosixFiles.h"
 #include "Platform/PosixProcesses.h"
@@ -79,6 +82,9 @@ struct ProgramServices {
     // The program's resources lie in share/talvor-planner beside its bin folder, in the build
     // tree as once installed.
     [[nodiscard]] static std::filesystem::path resourceFolder(const std::filesystem::path& executable);
+
+    // A global shortcut's title for the student, as the desktop's settings show it.
+    [[nodiscard]] static std::string shortcutTitle(const std::string& name);
 
     // The web controller's host over a WebKitGTK view that the main window holds once it is
     // made; `viewMade` follows the view.
@@ -123,7 +129,12 @@ struct ProgramServices {
     // The widgets drawn on the desktop: talvor-widgets, told over its bus name when it runs.
     BusWidgetCenter widgetHost;
     icu::Locale locale = icu::Locale::getDefault();
-    LinuxHotKeys hotKeys{writeLog, &defaults};
+    // Global hot keys: X11's grabs, or on a Wayland session the keys the desktop binds through
+    // its shortcuts portal (the grabs, which say they are off, where it has none).
+    LinuxHotKeys grabbedKeys{writeLog, &defaults};
+    DBusShortcutsPortal shortcutsPortal;
+    PortalHotKeys portalHotKeys{{shortcutsPortal, grabbedKeys, &defaults, &shortcutTitle, writeLog}};
+    HotKeys& hotKeys = startingSession().wayland ? static_cast<HotKeys&>(portalHotKeys) : grabbedKeys;
     // The desktop's other applications, for the shield and the front application; the music
     // players are reached over MPRIS and the browser's front tab through its extension instead.
     std::unique_ptr<DesktopApplications> desktopApplications{WnckDesktopApplications::forDisplay(

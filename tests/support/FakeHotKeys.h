@@ -26,6 +26,8 @@ public:
     bool refuse = false;
     bool enabled = true;
     std::map<std::string, std::optional<talvor::KeyCombination>> current;
+    // Where the desktop binds the keys: the triggers it bound, by name ("" for a name missing).
+    std::optional<std::map<std::string, std::string>> desktop;
 
     bool bind(const std::string& name, const talvor::KeyCombination& keys, std::function<void()> released) override {
         log_.add("keys.bind " + name + " " + keys.displayText());
@@ -60,6 +62,12 @@ public:
         return talvor::KeyCombination{event.modifiers, key};
     }
     std::string displayText(const talvor::KeyCombination& keys) const override { return keys.displayText(); }
+    bool boundByDesktop() const override { return desktop.has_value(); }
+    std::optional<std::string> desktopTrigger(const std::string& name) const override {
+        if (!desktop) return std::nullopt;
+        const auto found = desktop->find(name);
+        return found == desktop->end() ? "" : found->second;
+    }
     std::optional<std::string> keyCharacter(const talvor::KeyCombination& keys) const override {
         if (keys.key == "space") return " ";
         if (keys.key.size() != 1) return std::nullopt;

@@ -5,14 +5,16 @@
 
 namespace talvor {
 
-void WaylandNotice::started(bool waylandSession, bool windowsOnXWayland) {
+void WaylandNotice::started(bool waylandSession, bool windowsOnXWayland, bool keysFromDesktop) {
     if (!waylandSession || ShellDefaults::waylandNoticeShown(defaults_)) return;
     ShellDefaults::waylandNoticeShown.set(defaults_, true);
-    morvane::spawn(centre_.add({kIdentifier, {kTitle, "", body(windowsOnXWayland), false, "", {}}, {}}));
+    morvane::spawn(
+        centre_.add({kIdentifier, {kTitle, "", body(windowsOnXWayland, keysFromDesktop), false, "", {}}, {}}));
 }
 
-std::string WaylandNotice::body(bool windowsOnXWayland) {
-    std::string said = std::string(kShieldOff) + " " + kIdleFromDesktop + " " + kHotKeysOff;
+std::string WaylandNotice::body(bool windowsOnXWayland, bool keysFromDesktop) {
+    std::string said = std::string(kShieldOff) + " " + kIdleFromDesktop;
+    if (!keysFromDesktop) said += std::string(" ") + kHotKeysOff;
     if (!windowsOnXWayland) said += std::string(" ") + kWindowsLoose;
     return said;
 }

@@ -30,13 +30,13 @@ public:
         "The floating timer and the widgets can't stay above or below other windows or keep their places.";
 
     // What the notice says; `windowsOnXWayland`: the floating timer, the panel and the widgets
-    // keep their places.
-    [[nodiscard]] static std::string body(bool windowsOnXWayland);
+    // keep their places; `keysFromDesktop`: the desktop binds the hot keys (its shortcuts portal).
+    [[nodiscard]] static std::string body(bool windowsOnXWayland, bool keysFromDesktop);
 
     WaylandNotice(Notifications& centre, Defaults& defaults) : centre_(centre), defaults_(defaults) {}
 
     // The program started; `windowsOnXWayland`: its windows are XWayland's.
-    void started(bool waylandSession, bool windowsOnXWayland);
+    void started(bool waylandSession, bool windowsOnXWayland, bool keysFromDesktop);
 
 private:
     Notifications& centre_;

@@ -214,7 +214,7 @@ JSONObject MacSettingsBridge::state() {
         {"endShortcut", MacSettings::endShortcut(defaults)},
         {"sessionShortcuts", texts(sessionShortcuts_)},
         {"shortcuts", shortcutTexts()},
-        {"shortcutsNote", onWayland(WaylandNotice::kHotKeysOff)},
+        {"shortcutsNote", services_.hotKeys.boundByDesktop() ? "" : onWayland(WaylandNotice::kHotKeysOff)},
         {"calendarSync", MacSettings::calendarSync(defaults)},
         {"calendarId", MacSettings::calendarId(defaults)},
         {"remindersSync", MacSettings::remindersSync(defaults)},
@@ -240,6 +240,11 @@ JSONObject MacSettingsBridge::state() {
 JSONValue MacSettingsBridge::shortcutTexts() const {
     JSONObject texts;
     for (const Shortcut& shortcut : shortcuts) {
+        // Where the desktop binds the keys, what it bound: it may have bound another, or none.
+        if (const auto bound = services_.hotKeys.desktopTrigger(shortcut.key)) {
+            texts.set(shortcut.key, *bound);
+            continue;
+        }
         const auto keys = services_.hotKeys.combination(shortcut.key);
         texts.set(shortcut.key, keys ? services_.hotKeys.displayText(*keys) : "");
     }

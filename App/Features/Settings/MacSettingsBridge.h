@@ -86,8 +86,8 @@ public:
         // The program's version and build number, when the build gave them.
         std::optional<std::string> shortVersion, buildNumber;
         Effects effects;
-        // A Wayland session: the hot keys and the shield's hold on other apps are off, and their
-        // sections say so.
+        // A Wayland session: the shield's hold on other apps is off, and so are the hot keys unless
+        // the desktop binds them (`HotKeys::boundByDesktop`); their sections say so.
         bool waylandSession = false;
     };
 

@@ -19,8 +19,8 @@ struct NoticeFixture {
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeNotifications centre{log};
 
-    std::vector<std::string> start(bool wayland, bool onXWayland) {
-        WaylandNotice(centre, defaults).started(wayland, onXWayland);
+    std::vector<std::string> start(bool wayland, bool onXWayland, bool keysFromDesktop = false) {
+        WaylandNotice(centre, defaults).started(wayland, onXWayland, keysFromDesktop);
         loop.runUntilIdle();
         std::vector<std::string> notices;
         for (std::string& line : log.take())
@@ -34,7 +34,7 @@ TEST(WaylandNotice, TheFirstStartOnWaylandSaysWhatItTakesAwayOnce) {
     EXPECT_TRUE(f.start(false, false).empty());  // X11: nothing to say
     EXPECT_EQ(f.start(true, true),
               std::vector<std::string>{"@0 notifications.add wayland-session " + std::string(WaylandNotice::kTitle) +
-                                       " / " + WaylandNotice::body(true) + " silent"});
+                                       " / " + WaylandNotice::body(true, false) + " silent"});
     // Said for good: not at the next start, nor in the next run.
     EXPECT_TRUE(f.start(true, true).empty());
     EXPECT_TRUE(f.start(true, false).empty());
@@ -44,12 +44,21 @@ TEST(WaylandNotice, WithoutXWaylandItAlsoTellsOfTheWindowsPlaces) {
     NoticeFixture f;
     const std::vector<std::string> said = f.start(true, false);
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find(WaylandNotice::body(false)), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(WaylandNotice::body(false, false)), std::string::npos) << said[0];
     // Every loss is told, the windows' places only here.
     for (const char* loss : {WaylandNotice::kShieldOff, WaylandNotice::kIdleFromDesktop, WaylandNotice::kHotKeysOff,
                              WaylandNotice::kWindowsLoose})
         EXPECT_NE(said[0].find(loss), std::string::npos) << loss;
-    EXPECT_EQ(WaylandNotice::body(true).find(WaylandNotice::kWindowsLoose), std::string::npos);
+    EXPECT_EQ(WaylandNotice::body(true, false).find(WaylandNotice::kWindowsLoose), std::string::npos);
+}
+
+TEST(WaylandNotice, WhereTheDesktopBindsTheHotKeysItTellsOnlyOfWhatStaysOff) {
+    NoticeFixture f;
+    const std::vector<std::string> said = f.start(true, true, true);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(WaylandNotice::kShieldOff), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(WaylandNotice::kIdleFromDesktop), std::string::npos) << said[0];
+    EXPECT_EQ(said[0].find("hot keys"), std::string::npos) << said[0];
 }
 
 }  // namespace

@@ -378,11 +378,24 @@ TEST(MacSettingsBridge, OnAWaylandSessionTheShortcutsAndTheShieldSayWhatIsOff) {
         EXPECT_NE(shortcuts.find(command), std::string::npos) << command;
     EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
     // The notice tells the same.
-    EXPECT_NE(WaylandNotice::body(true).find(WaylandNotice::kHotKeysOff), std::string::npos);
+    EXPECT_NE(WaylandNotice::body(true, false).find(WaylandNotice::kHotKeysOff), std::string::npos);
     // The shortcuts themselves stay as they were, for an X11 session later.
     EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
               R"({"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
               R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"})");
+}
+
+TEST(MacSettingsBridge, WhereTheWaylandDesktopBindsTheKeysTheShortcutsShowWhatItBound) {
+    SettingsFixture f;
+    f.wayland = true;
+    f.keys.desktop = std::map<std::string, std::string>{{"quickAdd", "Ctrl+Alt+Space"}, {"timerToggle", "Super+T"}};
+    f.make();
+    const JSONObject state = f.send(R"({"op":"state"})");
+    // Its own trigger for two, none for the others; and no word of keys that are off.
+    EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
+              R"({"quickAdd":"Ctrl+Alt+Space","quickAddSelection":"","timerToggle":"Super+T","runningLate":""})");
+    EXPECT_EQ(SettingsFixture::member(state, "shortcutsNote"), R"("")");
+    EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
 }
 
 TEST(MacSettingsBridge, AVersionTheBuildDidNotGiveIsAQuestionMark) {
