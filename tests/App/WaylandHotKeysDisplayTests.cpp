@@ -1,0 +1,201 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "App/Features/Notifications/WaylandNotice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NotificationDaemon.h"
+#include "tests/support/ProgramOnStub.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestData.h"
+#include "tests/support/WaitFor.h"
+#include "tests/support/Weston.h"
+
+// The hot keys on a Wayland session whose desktop binds them through its GlobalShortcuts portal:
+// a python3-dbusmock stand-in for the portal (Debian 12's own portal has no GlobalShortcuts), which
+// the test answers and signals through, and the program under weston with XWayland.
+namespace talvor {
+namespace {
+
+using testsupport::kEventWait;
+using testsupport::waitFor;
+
+constexpr const char* kDesktop = "org.freedesktop.portal.Desktop";
+constexpr const char* kPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kMock = "org.freedesktop.DBus.Mock";
+constexpr const char* kSession = "/org/freedesktop/portal/desktop/session/program/talvor";
+
+// The stand-in on the test's session bus, with the calls the program makes: each answered at once
+// with a request's path, its Response left to the test.
+class ShortcutsPortalMock {
+public:
+    explicit ShortcutsPortalMock(const std::filesystem::path& folder)
+        : output_(folder / "portal.out"),
+          portal_({"/usr/bin/python3", "-m", "dbusmock", "--session", kDesktop, kPath, kShortcuts}, output_),
+          bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+    ~ShortcutsPortalMock() { g_object_unref(bus_); }
+    ShortcutsPortalMock(const ShortcutsPortalMock&) = delete;
+    ShortcutsPortalMock& operator=(const ShortcutsPortalMock&) = delete;
+
+    // Whether the stand-in came up offering version 1 of the interface and its three calls.
+    bool ready() {
+        const auto versioned = [&] { return mock("AddProperty", g_variant_new_parsed("('', 'version', <uint32 1>)")); };
+        if (!waitFor(versioned, kEventWait)) return false;
+        return mock(
+            "AddMethods",
+            g_variant_new_parsed("('', [('CreateSession', 'a{sv}', 'o', %s), ('BindShortcuts', 'oa(sa{sv})sa{sv}', "
+                                 "'o', %s), ('ListShortcuts', 'oa{sv}', 'o', %s)])",
+                                 kRequest, kRequest, kRequest));
+    }
+    // The arguments of the last call of `method`, as GVariant text; none before the first.
+    [[nodiscard]] std::optional<std::string> lastCall(const std::string& method) {
+        GVariant* reply = g_dbus_connection_call_sync(bus_, kDesktop, kPath, kMock, "GetMethodCalls",
+                                                      g_variant_new("(s)", method.c_str()), G_VARIANT_TYPE("(a(tav))"),
+                                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (!reply) return std::nullopt;
+        GVariant* calls = g_variant_get_child_value(reply, 0);
+        std::optional<std::string> text;
+        if (const gsize count = g_variant_n_children(calls); count > 0) {
+            GVariant* call = g_variant_get_child_value(calls, count - 1);
+            GVariant* arguments = g_variant_get_child_value(call, 1);
+            gchar* printed = g_variant_print(arguments, FALSE);
+            text = printed;
+            g_free(printed);
+            g_variant_unref(arguments);
+            g_variant_unref(call);
+        }
+        g_variant_unref(calls);
+        g_variant_unref(reply);
+        return text;
+    }
+    // The request of a call the program made with `token`, as the portal names it for `caller`.
+    static std::string request(std::string caller, const std::string& token) {
+        caller.erase(0, 1);
+        for (char& c : caller)
+            if (c == '.') c = '_';
+        return std::string(kPath) + "/request/" + caller + "/" + token;
+    }
+    // The portal's answer to a request: success, with `results` (a{sv} as GVariant text).
+    bool respond(const std::string& request, const std::string& results) {
+        const std::string format = "('org.freedesktop.portal.Request', 'Response', 'ua{sv}', [<uint32 0>, <@a{sv} " +
+                                   results + ">], {'path': <%s>})";
+        return mock("EmitSignalDetailed", g_variant_new_parsed(format.c_str(), request.c_str()));
+    }
+    // A press of the shortcut `id` of `session`, as the portal tells it.
+    bool activate(const std::string& session, const std::string& id) {
+        return mock("EmitSignal", g_variant_new_parsed("(%s, 'Activated', 'osta{sv}', [<%o>, <%s>, <uint64 1>, "
+                                                       "<@a{sv} {}>])",
+                                                       kShortcuts, session.c_str(), id.c_str()));
+    }
+    // The same press, told by another program on the bus: the test's own connection.
+    bool forge(const std::string& session, const std::string& id) {
+        return g_dbus_connection_emit_signal(bus_, nullptr, kPath, kShortcuts, "Activated",
+                                             g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(), guint64(1),
+                                                           g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                                             nullptr) &&
+               g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    }
+    // The unique name that owns `name` on the bus, "" for none.
+    [[nodiscard]] std::string owner(const std::string& name) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+            g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (!reply) return "";
+        const gchar* unique = nullptr;
+        g_variant_get(reply, "(&s)", &unique);
+        std::string owned = unique;
+        g_variant_unref(reply);
+        return owned;
+    }
+    [[nodiscard]] std::string log() const { return testsupport::readFile(output_); }
+
+private:
+    static constexpr const char* kRequest = "ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/mock')";
+
+    bool mock(const char* method, GVariant* parameters) {
+        GVariant* reply = g_dbus_connection_call_sync(bus_, kDesktop, kPath, kMock, method, parameters, nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        return reply != nullptr;
+    }
+
+    std::filesystem::path output_;
+    testsupport::ChildProcess portal_;
+    GDBusConnection* bus_;
+};
+
+// The token a call's options name, from the call's GVariant text: "'handle_token': <'talvor1'>".
+std::string tokenIn(const std::string& call) {
+    const std::string key = "'handle_token': <'";
+    const auto at = call.find(key);
+    if (at == std::string::npos) return "";
+    return call.substr(at + key.size(), call.find('\'', at + key.size()) - at - key.size());
+}
+
+TEST(WaylandHotKeysDisplay, TheDesktopsShortcutOpensQuickAdd) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::Weston weston(folder.path(), 1366, 768);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    ShortcutsPortalMock portal(folder.path());
+    ASSERT_TRUE(portal.ready()) << portal.log();
+    const auto daemonLog = folder.path() / "daemon.log";
+    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
+    const auto told = [&] {
+        std::error_code missing;
+        return std::filesystem::exists(daemonLog, missing) ? testsupport::readFile(daemonLog) : "";
+    };
+    testsupport::ProgramOnStub stub({.environment = weston.environment()});
+    stub.start();
+
+    // The session, made for the program's request.
+    std::optional<std::string> call;
+    ASSERT_TRUE(waitFor([&] { return (call = portal.lastCall("CreateSession")).has_value(); }, kEventWait))
+        << stub.log() << portal.log();
+    const std::string program = portal.owner("com.talvorplanner.TalvorPlanner");
+    ASSERT_FALSE(program.empty());
+    ASSERT_TRUE(portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+                               std::string("{'session_handle': <'") + kSession + "'>}"));
+    // The first start's notice, once the desktop has answered, tells what stays off but not the keys.
+    ASSERT_TRUE(waitFor([&] { return told().find(WaylandNotice::kTitle) != std::string::npos; }, kEventWait))
+        << stub.log();
+    EXPECT_NE(told().find(WaylandNotice::kShieldOff), std::string::npos) << told();
+    EXPECT_EQ(told().find("talvorplanner://add"), std::string::npos) << told();
+    // The four keys asked for, quick add's with its title and its combination in the portal's words.
+    ASSERT_TRUE(waitFor([&] { return (call = portal.lastCall("BindShortcuts")).has_value(); }, kEventWait))
+        << stub.log() << portal.log();
+    EXPECT_NE(call->find("('quickAdd', {'description': <'Quick add'>, 'preferred_trigger': <'LOGO+ALT+space'>})"),
+              std::string::npos)
+        << *call;
+    EXPECT_NE(call->find("'runningLate'"), std::string::npos) << *call;
+    ASSERT_TRUE(portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)), "{}"));
+    ASSERT_TRUE(waitFor([&] { return (call = portal.lastCall("ListShortcuts")).has_value(); }, kEventWait))
+        << stub.log() << portal.log();
+    ASSERT_TRUE(portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+                               "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': "
+                               "<'Ctrl+Alt+Space'>})]>}"));
+
+    // A press told by anyone but the portal opens nothing; the portal's opens quick add.
+    ASSERT_TRUE(portal.forge(kSession, "quickAdd"));
+    EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] { return !weston.xwaylandWindow("Quick Add"); }));
+    ASSERT_TRUE(portal.activate(kSession, "quickAdd")) << portal.log();
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = weston.xwaylandWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log() << portal.log();
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(weston.output(), "wayland-portal-quick-add"));
+    // The program said nothing of hot keys being off.
+    EXPECT_EQ(stub.log().find("hot keys are off"), std::string::npos) << stub.log();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+}  // namespace
+}  // namespace talvor
