@@ -56,7 +56,7 @@ public:
 
     // Declares `name` with its default combination and binds its current one desktop-wide;
     // `released` runs on the main loop once per press, when the key is let go, however long it
-    // was held. False when the desktop offers no global keys or another program holds the
+    // was held (where the desktop binds the keys, when it tells of the press). False when the desktop offers no global keys or another program holds the
     // combination.
     virtual bool bind(const std::string& name, const KeyCombination& keys, std::function<void()> released) = 0;
 

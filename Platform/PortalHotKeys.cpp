@@ -38,7 +38,7 @@ morvane::Task<bool> PortalHotKeys::open(std::weak_ptr<int> alive) {
     offer_ = offer;
     const std::string token = nextToken();
     morvane::Task<bool> creating = services_.portal.createSession(token, kSessionToken);
-    const Response made = co_await answer(token, std::move(creating));
+    const Response made = co_await answer(token, std::move(creating), alive);
     if (alive.expired()) co_return false;
     if (made.code != 0 || !made.session || made.session->empty()) {
         services_.log("the desktop's shortcuts portal gave no session for the global hot keys");
@@ -80,7 +80,7 @@ morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
         }
         const std::string token = nextToken();
         morvane::Task<bool> binding = services_.portal.bindShortcuts(session_, std::move(asked), token);
-        const Response bound = co_await answer(token, std::move(binding));
+        const Response bound = co_await answer(token, std::move(binding), alive);
         if (alive.expired()) co_return;
         if (bound.code != 0) {
             services_.log("the desktop bound none of the global hot keys");
@@ -89,7 +89,7 @@ morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
         }
         const std::string listing = nextToken();
         morvane::Task<bool> listingCall = services_.portal.listShortcuts(session_, listing);
-        const Response listed = co_await answer(listing, std::move(listingCall));
+        const Response listed = co_await answer(listing, std::move(listingCall), alive);
         if (alive.expired()) co_return;
         if (listed.code == 0 && listed.shortcuts)
             take(*listed.shortcuts);
@@ -99,14 +99,15 @@ morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
     sending_ = false;
 }
 
-morvane::Task<PortalHotKeys::Response> PortalHotKeys::answer(std::string token, morvane::Task<bool> call) {
+morvane::Task<PortalHotKeys::Response> PortalHotKeys::answer(std::string token, morvane::Task<bool> call,
+                                                             std::weak_ptr<int> alive) {
     // Waited for before the call goes, which a quick answer may overtake.
     const std::string path = requestPath(token);
     const morvane::OneShotEvent<Response> answered;
     waiting_.insert_or_assign(path, answered);
     const bool sent = co_await std::move(call);
     if (!sent) {
-        waiting_.erase(path);
+        if (!alive.expired()) waiting_.erase(path);
         co_return Response{path, 2, std::nullopt, std::nullopt};
     }
     co_return co_await answered;

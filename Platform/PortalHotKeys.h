@@ -78,7 +78,7 @@ private:
     void rebind();
     morvane::Task<void> sendShortcuts(std::weak_ptr<int> alive);
     // `call`'s answer: the Response to the request of `token`, code 2 when the call was refused.
-    morvane::Task<Response> answer(std::string token, morvane::Task<bool> call);
+    morvane::Task<Response> answer(std::string token, morvane::Task<bool> call, std::weak_ptr<int> alive);
     std::string nextToken();
     [[nodiscard]] std::string requestPath(const std::string& token) const;
     void listen();
