@@ -1,6 +1,9 @@
 #include "Platform/PortalHotKeys.h"
 
+#include <chrono>
 #include <utility>
+
+#include "Morvane/Runtime/Sleep.h"
 
 namespace talvor {
 
@@ -8,6 +11,8 @@ namespace {
 
 constexpr const char* kRequests = "/org/freedesktop/portal/desktop/request/";
 constexpr const char* kSessionToken = "talvor";
+// No dialog comes before a session: a portal silent this long (a bus call's own limit) has failed.
+constexpr morvane::MainLoop::Duration kSessionWait = std::chrono::seconds(25);
 
 }  // namespace
 
@@ -37,6 +42,7 @@ morvane::Task<bool> PortalHotKeys::open(std::weak_ptr<int> alive) {
     }
     offer_ = offer;
     const std::string token = nextToken();
+    morvane::spawn(giveUp(requestPath(token), alive));
     morvane::Task<bool> creating = services_.portal.createSession(token, kSessionToken);
     const Response made = co_await answer(token, std::move(creating), alive);
     if (alive.expired()) co_return false;
@@ -111,6 +117,16 @@ morvane::Task<PortalHotKeys::Response> PortalHotKeys::answer(std::string token, 
         co_return Response{path, 2, std::nullopt, std::nullopt};
     }
     co_return co_await answered;
+}
+
+morvane::Task<void> PortalHotKeys::giveUp(std::string path, std::weak_ptr<int> alive) {
+    const bool slept = co_await morvane::sleep(kSessionWait);
+    if (!slept || alive.expired()) co_return;
+    const auto found = waiting_.find(path);
+    if (found == waiting_.end()) co_return;
+    const morvane::OneShotEvent<Response> answered = found->second;
+    waiting_.erase(found);
+    answered.complete(Response{path, 2, std::nullopt, std::nullopt});
 }
 
 std::string PortalHotKeys::nextToken() {

@@ -25,7 +25,7 @@ namespace talvor {
 // the key's release has a press held until then, so that its repeats run nothing.
 //
 // The portal is asked at the first binding (or `opened`). Where none offers GlobalShortcuts, or
-// it refuses the session, every name goes to `grabs` (the X11 keys, which log why they are off)
+// it refuses the session or gives none within 25 s, every name goes to `grabs` (the X11 keys, which log why they are off)
 // and all of this object's work from then on. A signal from any sender but the portal's unique
 // name, or for another session, is ignored. Main loop only.
 class PortalHotKeys final : public HotKeys {
@@ -79,6 +79,8 @@ private:
     morvane::Task<void> sendShortcuts(std::weak_ptr<int> alive);
     // `call`'s answer: the Response to the request of `token`, code 2 when the call was refused.
     morvane::Task<Response> answer(std::string token, morvane::Task<bool> call, std::weak_ptr<int> alive);
+    // A request of `path` still unanswered after a while is answered as failed.
+    morvane::Task<void> giveUp(std::string path, std::weak_ptr<int> alive);
     std::string nextToken();
     [[nodiscard]] std::string requestPath(const std::string& token) const;
     void listen();

@@ -126,8 +126,13 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         const char* why;
         std::optional<ShortcutsPortal::Offer> offered;
         bool refuseCalls;
-        std::optional<std::uint32_t> sessionAnswer;  // none: no answer is needed
+        std::optional<std::uint32_t> sessionAnswer;  // none: no answer comes
         bool logged;
+    };
+    // The calls, without the times: the silent portal's are 25 s on.
+    const auto unstamped = [](Lines lines) {
+        for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
+        return lines;
     };
     const ShortcutsPortal::Offer offer{1, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs};
     const Case cases[] = {
@@ -137,6 +142,7 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         {"the call refused", offer, true, std::nullopt, true},
         {"the session refused", offer, false, 2u, true},
         {"the student said no", offer, false, 1u, true},
+        {"no answer", offer, false, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -146,13 +152,12 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         f.keys.setCombination("timerToggle", K{K::control | K::option, "K"});  // while asking
         f.declare();
         Lines grabbed = f.step();
-        if (c.sessionAnswer) {
-            f.portal.respond("talvor1", *c.sessionAnswer, FakeShortcutsPortal::kSession);
-            for (std::string& line : f.step()) grabbed.push_back(std::move(line));
-        }
+        if (c.sessionAnswer) f.portal.respond("talvor1", *c.sessionAnswer, FakeShortcutsPortal::kSession);
+        f.loop.advance(std::chrono::seconds(25));
+        for (std::string& line : f.step()) grabbed.push_back(std::move(line));
         ASSERT_GE(grabbed.size(), 2u);
-        EXPECT_EQ(Lines(grabbed.end() - 2, grabbed.end()),
-                  (Lines{"@0 keys.bind quickAdd Super+Alt+Space", "@0 keys.bind timerToggle Super+Alt+T"}));
+        EXPECT_EQ(unstamped(Lines(grabbed.end() - 2, grabbed.end())),
+                  (Lines{"keys.bind quickAdd Super+Alt+Space", "keys.bind timerToggle Super+Alt+T"}));
         EXPECT_FALSE(testsupport::runTask(f.loop, f.keys.opened()));
         EXPECT_FALSE(f.keys.boundByDesktop());
         EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), std::nullopt);
@@ -161,9 +166,9 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         EXPECT_EQ(std::get<std::string>(f.defaults.values.at("hotKey.timerToggle")), "<Super><Alt>k");
         f.keys.bind("runningLate", K{K::control | K::option, "L"}, [] {});
         f.keys.setEnabled(false);
-        EXPECT_EQ(f.step(), (Lines{"@0 keys.bind runningLate Super+Alt+L", "@0 keys.off"}));
+        EXPECT_EQ(unstamped(f.step()), (Lines{"keys.bind runningLate Super+Alt+L", "keys.off"}));
         f.grabs.release("quickAdd");
-        EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd"}));
+        EXPECT_EQ(unstamped(f.step()), (Lines{"ran quickAdd"}));
     }
 }
 
