@@ -20,7 +20,19 @@ GtkWindows::~GtkWindows() {
 
 void GtkWindows::setWebView(GtkWidget* webView) {
     webView_ = GObjectHandle<GtkWidget>::retain(webView);
+    // Under the loading screen's opaque ground the view's drawing is never seen: left out, the
+    // window's frames, the whole window's at the page's commit among them, copy none of the page
+    // and none can wait on the web process still starting. The page's own frames go on.
+    webViewDraw_ = SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
+        webView, "draw", [this](GtkWidget*, cairo_t*) -> gboolean { return loadingCoversWebView(); });
     holdWebView();
+}
+
+bool GtkWindows::loadingCoversWebView() const {
+    // Without a compositor only, where WebKit paints into the view's own copy of the page, which
+    // the window then draws; a composited view's frames are left as WebKit hands them over.
+    return mainWindow_ && screen_ == Screen::loading && frame_.ground >= 1 && loading_.background.opacity >= 1 &&
+           !gdk_screen_is_composited(gtk_widget_get_screen(mainWindow_));
 }
 
 void GtkWindows::pageRequested() {

@@ -82,6 +82,8 @@ private:
     void runAfterFirstFrame();
     // Puts the web view in the main window once both are there and the page was asked for.
     void holdWebView();
+    // Whether the loading screen hides the web view whole, which then draws nothing.
+    [[nodiscard]] bool loadingCoversWebView() const;
     // The screens over the web view and their motion.
     void makeScreens();
     void makeOfflineScreen();
@@ -104,6 +106,7 @@ private:
     std::filesystem::path styleSheet_;
     std::filesystem::path logos_;
     GObjectHandle<GtkWidget> webView_;
+    SignalConnection webViewDraw_;
     GtkWidget* mainWindow_ = nullptr;  // GTK owns a toplevel until it is destroyed
     GtkWidget* band_ = nullptr;
     GtkWidget* bandHolder_ = nullptr;  // the band's title-bar slot, which folds it away

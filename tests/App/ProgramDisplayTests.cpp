@@ -310,6 +310,48 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
     }
 }
 
+// The page sees its showing as a page in a window on the screen does, however long it waits for
+// its site: its animation frames run while it loads, under the loading screen, and after; it is
+// visible at its load and never hidden meanwhile, its size the window's from the first; and once
+// loaded the window shows it, its text drawn.
+TEST(Program, ThePageIsVisibleAndDrawsItsFramesFromTheStartOfItsLoad) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    struct Case {
+        bool held;  // the page itself comes once the loading screen shows
+        const char* screenshot;
+    };
+    for (const Case& c : {Case{false, "program-page-first-frames"}, Case{true, "program-page-first-frames-held"}}) {
+        SCOPED_TRACE(c.screenshot);
+        testsupport::ProgramOnStub stub({.query = "frames"});
+        // The page's load waits for its image until the test has seen its first frames.
+        stub.server.holdUntilReleased("/frames-held.png");
+        if (c.held) stub.server.holdUntilReleased("/planner.html");
+        stub.start();
+        const std::optional<unsigned long> window = stub.mainWindow();
+        ASSERT_TRUE(window) << stub.log();
+        if (c.held) {
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const std::vector<std::uint32_t> middle = testsupport::pixelRow(*window, 300);
+                    return middle.size() > 100 && middle[100] == kLightScreen;
+                },
+                kEventWait));
+            stub.server.release("/planner.html");
+        }
+        EXPECT_TRUE(waitFor([&] { return stub.events("frame-before-load-visible") > 0; }, kEventWait)) << stub.log();
+        stub.server.release("/frames-held.png");
+        ASSERT_TRUE(stub.showsThePage()) << stub.log();
+        EXPECT_TRUE(waitFor([&] { return stub.events("frame-after-load-visible") > 0; }, kEventWait)) << stub.log();
+        EXPECT_EQ(stub.events("load-visible"), 1u) << stub.log();
+        EXPECT_EQ(stub.callsLike("GET /event?visibility-"), 0u) << stub.log();
+        EXPECT_EQ(stub.events("resize"), 0u) << stub.log();
+        // The page's own text, dark on its light ground: drawn, not a blank view.
+        EXPECT_GT(testsupport::pixelsOf(*window, 0x0F172A), 200u);
+        EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
+        EXPECT_EQ(stub.quit(), 0) << stub.log();
+    }
+}
+
 // The libraries of the status item, the hot keys, idle time, the dock's menu and other programs'
 // windows, eleven with what they bring, are not loaded before the page is asked for: neither with
 // the program (linked) nor by its start, but when those are first used, the status item and the

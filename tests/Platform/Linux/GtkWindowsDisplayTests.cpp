@@ -208,13 +208,16 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
     {
         GtkWindows windows(application, std::filesystem::path(testsupport::resourcesDir()) / "main-window.css");
         GtkWidget* page = gtk_drawing_area_new();
-        g_signal_connect(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo) -> gboolean {
+        windows.setWebView(page);
+        // Counted as the page draws, after what the window may keep from it.
+        int pageDrawn = 0;
+        g_signal_connect(page, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo, gpointer drawn) -> gboolean {
+                             ++*static_cast<int*>(drawn);
                              cairo_set_source_rgb(cairo, 0, 0, 0);
                              cairo_paint(cairo);
                              return TRUE;
                          }),
-                         nullptr);
-        windows.setWebView(page);
+                         &pageDrawn);
         windows.setBand([](double width) { return std::vector<MainWindowView::Fill>{{0, width, rgb(kGround)}}; });
         // As the program starts: the screen up, nothing on it yet.
         windows.showLoading({rgb(kGround), rgb(0x28282f), rgb(0x8b86ff), false, false, false, true, "Wait"});
@@ -254,6 +257,20 @@ TEST(GtkWindows, TheFirstFrameIsTheLoadingScreensGround) {
         EXPECT_EQ(middle[100], kGround) << std::hex << middle[100];
         EXPECT_EQ(middle[1000], kGround) << std::hex << middle[1000];
         std::printf("first frame drawn %.1f ms after the map\n", (seen.drawn - seen.mapped) / 1000.0);
+        // Under the opaque ground the page is not drawn, not even as the logo and the bar come in
+        // over it, the whole screen drawn anew; once the screen leaves, it is.
+        const Draws draws(window);
+        windows.showLoading({rgb(kGround), rgb(0x28282f), rgb(0x8b86ff), true, true, false, true, "Wait"});
+        EXPECT_TRUE(draws.awaitMore(5));
+        EXPECT_EQ(pageDrawn, 0);
+        windows.showPage();
+        EXPECT_TRUE(testsupport::iterateUntil(
+            [&] {
+                const std::vector<std::uint32_t> row = testsupport::pixelRow(testsupport::xWindowOf(window), 400);
+                return row.size() > 1000 && row[100] == 0 && row[1000] == 0;
+            },
+            testsupport::kEventWait));
+        EXPECT_GT(pageDrawn, 0);
     }
     g_object_unref(application);
 }
