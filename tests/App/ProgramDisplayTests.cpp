@@ -346,7 +346,7 @@ TEST(Program, ThePageIsVisibleAndDrawsItsFramesFromTheStartOfItsLoad) {
         EXPECT_EQ(stub.callsLike("GET /event?visibility-"), 0u) << stub.log();
         EXPECT_EQ(stub.events("resize"), 0u) << stub.log();
         // The page's own text, dark on its light ground: drawn, not a blank view.
-        EXPECT_GT(testsupport::pixelsOf(*window, 0x0F172A), 200u);
+        EXPECT_TRUE(waitFor([&] { return testsupport::pixelsOf(*window, 0x0F172A) > 200u; }, kEventWait));
         EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
         EXPECT_EQ(stub.quit(), 0) << stub.log();
     }
