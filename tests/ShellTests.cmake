@@ -106,6 +106,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "WidgetGalleryDisplay|WidgetGalleryDisplay.*|600|serial|"
   # A Wayland session: weston on its X11 backend, with XWayland, on a screen of its own size.
   "WaylandSessionDisplay|WaylandSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
+  # GNOME's window manager as the Wayland session, nested: its screen fills a display of its own.
+  "GnomeSessionDisplay|GnomeSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1920x1080"
   # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.
   "WidgetPlacesDisplay|WidgetPlacesDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1440x900"
   # The program in a German session, with its top bar's item: a watcher on a bus of its own.
