@@ -9,13 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "Morvane/JSON/JSONParser.h"
-#include "Morvane/JSON/JSONValue.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/Mutter.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SessionWindows.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -49,16 +48,6 @@ protected:
         EXPECT_TRUE(waitFor([&] { return (main = mutter_->window("Talvor Planner")).has_value(); }, kEventWait))
             << stub.log() << mutter_->log();
         return main.value_or(0);
-    }
-
-    // Presses, moves by dx, dy in steps as a hand does, and lets go, on the session's seat.
-    static void drag(int x, int y, int dx, int dy) {
-        std::string steps;
-        for (int i = 0; i < 10; ++i)
-            steps +=
-                " mousemove_relative -- " + std::to_string(dx / 10) + " " + std::to_string(dy / 10) + " sleep 0.05";
-        testsupport::runCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
-                                " mousedown 1 sleep 0.2" + steps + " sleep 0.2 mouseup 1");
     }
 
     // A click on `window`, and the wait until the window manager has handled it: the pointer's
@@ -149,7 +138,7 @@ TEST_F(GnomeSessionDisplay, TheFloatingTimerStaysAboveOtherWindowsAndMovesByADra
 
     // Dragged by the card's top edge, 300 to the left and 200 down: the card follows the pointer.
     const GdkRectangle from = *place;
-    drag(from.x + 40, from.y + 6, -300, 200);
+    testsupport::dragOnTheSeat(from.x + 40, from.y + 6, -300, 200);
     EXPECT_TRUE(waitFor(
         [&] {
             place = mutter_->placeOf(*card);
@@ -161,17 +150,6 @@ TEST_F(GnomeSessionDisplay, TheFloatingTimerStaysAboveOtherWindowsAndMovesByADra
     testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(mutter_->output(), "gnome-floating-timer-dragged"));
     EXPECT_EQ(stub.quit(), 0) << stub.log();
-}
-
-// The place of the streak widget kept in its preferences file.
-std::optional<std::pair<int, int>> keptPlace(const std::filesystem::path& preferences) {
-    std::error_code missing;
-    if (!std::filesystem::exists(preferences, missing)) return std::nullopt;
-    const morvane::JSONValue kept = morvane::JSONParser::parse(testsupport::readFile(preferences));
-    for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
-        if (*widget["kind"]->stringValue() == "Streak")
-            return std::pair(int(*widget["x"]->numberValue()), int(*widget["y"]->numberValue()));
-    return std::nullopt;
 }
 
 // A widget put half under the main window's left edge: a click on it leaves it below the main
@@ -214,11 +192,12 @@ TEST_F(GnomeSessionDisplay, AWidgetStaysBelowTheMainWindowAndKeepsItsDraggedPlac
     EXPECT_TRUE(testsupport::saveScreenshot(mutter_->output(), "gnome-widget-below-after-a-click"));
 
     // Dragged 60 to the left and 300 down: kept where it came to rest.
-    drag(startX + 30, startY + 40, -60, 300);
+    testsupport::dragOnTheSeat(startX + 30, startY + 40, -60, 300);
     ASSERT_TRUE(waitFor(
         [&] {
             place = mutter_->placeOf(*widget);
-            return place && place->y > startY + 250 && keptPlace(preferences) == std::pair(place->x, place->y);
+            return place && place->y > startY + 250 &&
+                   testsupport::keptWidgetPlace(preferences, "Streak") == std::pair(place->x, place->y);
         },
         kEventWait))
         << testsupport::readFile(preferences) << testsupport::readFile(hostLog);
