@@ -50,25 +50,25 @@ protected:
         return main.value_or(0);
     }
 
+    // Whether XWayland has the pointer at x, y over `window`, as the window manager last told it.
+    bool pointerOn(unsigned long window, int x, int y, std::string* said = nullptr) const {
+        const std::string location = mutter_->x("xdotool getmouselocation").value_or("");
+        if (said) *said = location;
+        return location.starts_with("x:" + std::to_string(x) + " y:" + std::to_string(y) +
+                                    " screen:0 window:" + std::to_string(window) + "\n");
+    }
+
     // A click on `window`, and the wait until the window manager has handled it: the pointer's
     // next move has reached XWayland, which the window manager passes on after the click.
     bool clickTaken(unsigned long window, int x, int y) {
         const auto pointerAt = [&](int atX, int atY) {
             std::string said;
-            const bool there = waitFor(
-                [&] {
-                    said = mutter_->x("xdotool getmouselocation").value_or("");
-                    return said.starts_with("x:" + std::to_string(atX) + " y:" + std::to_string(atY) +
-                                            " screen:0 window:" + std::to_string(window) + "\n");
-                },
-                kEventWait);
+            const bool there = waitFor([&] { return pointerOn(window, atX, atY, &said); }, kEventWait);
             EXPECT_TRUE(there) << "the pointer on XWayland: " << said << ", not on " << window << " at " << atX << ","
-                               << atY << " in " << mutter_->x("xprop -root _NET_CLIENT_LIST_STACKING").value_or("")
-                               << mutter_->x("xwininfo -root -tree").value_or("");
+                               << atY << " in " << mutter_->x("xprop -root _NET_CLIENT_LIST_STACKING").value_or("");
             return there;
         };
-        const std::string there = std::to_string(x) + " " + std::to_string(y);
-        testsupport::runCommand("xdotool mousemove " + there);
+        testsupport::runCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
         if (!pointerAt(x, y)) return false;
         testsupport::runCommand("xdotool click 1 mousemove_relative 1 0");
         return pointerAt(x + 1, y);
@@ -115,20 +115,21 @@ TEST_F(GnomeSessionDisplay, TheFloatingTimerStaysAboveOtherWindowsAndMovesByADra
         << std::hex << *card << " over " << main << " in "
         << mutter_->x("xprop -root _NET_CLIENT_LIST_STACKING").value_or("");
     // The same window manager keeps a program's small windows above its main one whatever they ask:
-    // another program's window, opened over the card and clicked, is what keep-above is for.
-    testsupport::ChildProcess other(
-        {"xmessage", "-geometry", "500x300+" + std::to_string(place->x - 300) + "+" + std::to_string(place->y + 20),
-         "Another program"},
-        folder_.path() / "other.log", mutter_->environment());
+    // another program's window, opened beside the main window and under the card, and clicked
+    // where the main window cannot cover it, is what keep-above is for.
+    const int besideX = frame->x + frame->width + 10;
+    ASSERT_GE(kWidth - besideX, 200) << "no room beside the main window";
+    testsupport::ChildProcess other({"xmessage", "-geometry",
+                                     std::to_string(kWidth - besideX - 10) + "x300+" + std::to_string(besideX) + "+" +
+                                         std::to_string(place->y + 20),
+                                     "Another program"},
+                                    folder_.path() / "other.log", mutter_->environment());
     std::optional<unsigned long> another;
-    ASSERT_TRUE(waitFor([&] { return (another = mutter_->window("xmessage")).has_value(); }, kEventWait));
-    // Opened without a click of the student's, it would go under the window that has the focus.
     std::optional<GdkRectangle> over;
-    ASSERT_TRUE(
-        testsupport::askUntil([&] { mutter_->x("xdotool windowactivate " + std::to_string(*another)); },
-                              [&] { return (over = mutter_->placeOf(*another)) && mutter_->above(*another, main); },
-                              std::chrono::seconds(5)));
-    ASSERT_TRUE(clickTaken(*another, over->x + 40, over->y + over->height - 40)) << mutter_->log();
+    ASSERT_TRUE(waitFor([&] { return (another = mutter_->window("xmessage")) && (over = mutter_->placeOf(*another)); },
+                        kEventWait));
+    const int atX = over->x + over->width - 40, atY = over->y + over->height - 40;
+    ASSERT_TRUE(clickTaken(*another, atX, atY)) << mutter_->log();
     EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] { return mutter_->above(*card, *another); }))
         << mutter_->x("xprop -root _NET_CLIENT_LIST_STACKING").value_or("");
     testsupport::settleForScreenshot();

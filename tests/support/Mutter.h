@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@ public:
                     "WAYLAND_DISPLAY="}) {}
     ~Mutter() {
         // Asked to end, it takes XWayland down with it and gives its display's number back.
+        if (ended_) return;
         process_.signal(SIGTERM);
         process_.wait(kEventWait);
     }
@@ -44,13 +46,15 @@ public:
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         if (!runtime) return false;
         const std::filesystem::path socket = std::filesystem::path(runtime) / socket_;
+        // One that ends (no mutter on the machine, say) fails the test at once.
         const auto managing = [&] {
+            if (process_.wait(std::chrono::milliseconds(0))) return ended_ = true;
             if (!std::filesystem::exists(socket) || !xwayland()) return false;
             xauthority_ = newestAuthority(runtime);
             return xauthority_ &&
                    x("xprop -root _NET_SUPPORTING_WM_CHECK").value_or("").find("window id") != std::string::npos;
         };
-        if (!waitFor(managing, kEventWait)) return false;
+        if (!waitFor(managing, kEventWait) || ended_) return false;
         // Its window names itself only in _NET_WM_NAME, which xdotool's search by name misses.
         const auto found = [&] {
             const std::string said = runCommand("xwininfo -name mutter 2>/dev/null").value_or("");
@@ -144,6 +148,7 @@ private:
     std::string socket_;
     std::optional<unsigned long> output_;
     std::optional<std::string> xauthority_;
+    bool ended_ = false;
     ChildProcess process_;
 };
 
