@@ -281,7 +281,8 @@ GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::strin
         translucent_ = true;
     }
     gtk_window_move(window, x, y);
-    gtk_widget_add_events(area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK);
+    gtk_widget_add_events(
+        area_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK | GDK_ENTER_NOTIFY_MASK);
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
         area_, "draw", [this](GtkWidget* area, cairo_t* cr) { return onDraw(area, cr, this); }));
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventButton*)>(
@@ -296,6 +297,13 @@ GtkDesktopWidget::GtkDesktopWidget(GtkApplication* application, const std::strin
     signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
         window_, "configure-event",
         [this](GtkWidget* window, GdkEventConfigure* event) { return onConfigure(window, event, this); }));
+    // A window manager that moves the window's frame without the configure that ICCCM asks of it
+    // (weston's) leaves the widget one sign that its move is over: the pointer it held comes back.
+    signals_.push_back(SignalConnection::connect<gboolean(GtkWidget*, GdkEventCrossing*)>(
+        area_, "enter-notify-event", [this](GtkWidget*, GdkEventCrossing*) -> gboolean {
+            placeNow();
+            return FALSE;
+        }));
     signals_.push_back(
         SignalConnection::connect<void(GdkScreen*)>(screen, "composited-changed", [this](GdkScreen*) { reshape(); }));
     gtk_container_add(GTK_CONTAINER(window_), area_);
@@ -389,11 +397,14 @@ gboolean GtkDesktopWidget::onRelease(GtkWidget*, GdkEventButton* event, GtkDeskt
 }
 
 gboolean GtkDesktopWidget::onConfigure(GtkWidget*, GdkEventConfigure*, GtkDesktopWidget* self) {
-    int x = 0, y = 0;
-    gtk_window_get_position(GTK_WINDOW(self->window_), &x, &y);
-    if (const auto place = self->drag_.windowAt(x, y); place && self->events_.moved)
-        self->events_.moved(place->first, place->second);
+    self->placeNow();
     return FALSE;
+}
+
+void GtkDesktopWidget::placeNow() {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    if (const auto place = drag_.windowAt(x, y); place && events_.moved) events_.moved(place->first, place->second);
 }
 
 }  // namespace talvor

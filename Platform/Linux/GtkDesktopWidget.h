@@ -55,6 +55,8 @@ private:
     static gboolean onMotion(GtkWidget* area, GdkEventMotion* event, GtkDesktopWidget* self);
     static gboolean onRelease(GtkWidget* area, GdkEventButton* event, GtkDesktopWidget* self);
     static gboolean onConfigure(GtkWidget* window, GdkEventConfigure* event, GtkDesktopWidget* self);
+    // The window's place now, told when a drag took it there.
+    void placeNow();
     void paint(cairo_t* cr);
     // The window's shape: the card's outline unless a compositor shows its clear corners.
     void reshape();

@@ -4,16 +4,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "App/Features/Notifications/WaylandNotice.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SessionWindows.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/Weston.h"
 
@@ -161,6 +165,66 @@ TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnce) {
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
     EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] { return notices() == 1; }));
     EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// Where an XWayland window's frame lies (weston's, with a margin for its shadow): the place GTK
+// tells the window it is at. None while the window is not framed yet.
+std::optional<std::pair<int, int>> frameOf(const testsupport::Weston& weston, unsigned long window) {
+    const auto info = [&](const std::string& how) {
+        return testsupport::runCommand("DISPLAY=" + weston.xwayland().value_or("") + " xwininfo " + how +
+                                       " 2>/dev/null")
+            .value_or("");
+    };
+    const std::string tree = info("-children -id " + std::to_string(window));
+    const std::string named = "Parent window id: ";
+    const auto at = tree.find(named);
+    if (at == std::string::npos) return std::nullopt;
+    const std::string parent = tree.substr(at + named.size(), tree.find('\n', at) - at - named.size());
+    if (parent.find("(the root window)") != std::string::npos) return std::nullopt;
+    const std::string said = info("-id " + parent.substr(0, parent.find(' ')));
+    const auto number = [&](const std::string& name) {
+        const auto at = said.find(name + ": ");
+        return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + name.size() + 2);
+    };
+    return std::pair(number("Absolute upper-left X"), number("Absolute upper-left Y"));
+}
+
+// A widget dragged keeps the place weston moved it to, though weston tells the window nothing of
+// its move. (Weston 10 opens an X window where it likes, not at the place the window asks for: a
+// restart's place shows under GNOME's window manager, in GnomeSessionDisplay.)
+TEST(WaylandSessionDisplay, AWidgetKeepsThePlaceItIsDraggedTo) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    std::optional<testsupport::Weston> weston;
+    ASSERT_TRUE(sessionUp(weston, folder));
+    const std::filesystem::path config = folder.path() / "config";
+    const std::filesystem::path preferences = config / "talvor-widgets" / "widgets.json";
+    std::filesystem::create_directories(preferences.parent_path());
+    std::ofstream(preferences) << R"({"widgets": [{"kind": "Streak", "family": "small", "x": 300, "y": 200}]})";
+    std::vector<std::string> environment = weston->environment();
+    environment.insert(environment.end(),
+                       {"XDG_CONFIG_HOME=" + config.string(), "XDG_DATA_HOME=" + (folder.path() / "data").string()});
+    testsupport::ChildProcess host({testsupport::widgetsProgram()}, folder.path() / "host.log", environment);
+    std::optional<unsigned long> widget;
+    std::optional<std::pair<int, int>> frame;
+    ASSERT_TRUE(waitFor(
+        [&] { return (widget = weston->xwaylandWindow("Streak")) && (frame = frameOf(*weston, *widget)); }, kEventWait))
+        << testsupport::readFile(folder.path() / "host.log");
+    ASSERT_TRUE(testsupport::waitUntilDrawn(weston->output(), kEventWait));
+    const auto [x, y] = *frame;
+
+    // Held well inside the card (its frame's margin is not the card's) and moved 150 right, 100 down.
+    testsupport::dragOnTheSeat(x + 100, y + 100, 150, 100);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            frame = frameOf(*weston, *widget);
+            return frame && frame->first > x + 100 && testsupport::keptWidgetPlace(preferences, "Streak") == frame;
+        },
+        kEventWait))
+        << testsupport::readFile(preferences) << " " << (frame ? frame->first : -1) << ","
+        << (frame ? frame->second : -1);
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-widget-dragged"));
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Morvane/JSON/JSONParser.h"
+#include "Morvane/JSON/JSONValue.h"
+#include "tests/support/TestData.h"
+
+// What the Wayland sessions' tests do to the windows there: a hand's drag on the session's seat
+// (the test's display), and the place a widget keeps.
+namespace testsupport {
+
+// Presses at x, y, moves by dx, dy in ten steps as a hand does, and lets go.
+inline void dragOnTheSeat(int x, int y, int dx, int dy) {
+    std::string steps;
+    for (int i = 0; i < 10; ++i)
+        steps += " mousemove_relative -- " + std::to_string(dx / 10) + " " + std::to_string(dy / 10) + " sleep 0.05";
+    runCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.2" + steps +
+               " sleep 0.2 mouseup 1");
+}
+
+// The place of the widget of this kind kept in the widgets' preferences file, or none.
+inline std::optional<std::pair<int, int>> keptWidgetPlace(const std::filesystem::path& preferences,
+                                                          const std::string& kind) {
+    std::error_code missing;
+    if (!std::filesystem::exists(preferences, missing)) return std::nullopt;
+    const morvane::JSONValue kept = morvane::JSONParser::parse(readFile(preferences));
+    for (const morvane::JSONValue& widget : *kept["widgets"]->arrayValue())
+        if (*widget["kind"]->stringValue() == kind)
+            return std::pair(int(*widget["x"]->numberValue()), int(*widget["y"]->numberValue()));
+    return std::nullopt;
+}
+
+}  // namespace testsupport
