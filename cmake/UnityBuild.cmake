@@ -26,9 +26,10 @@ function(talvor_batchable_sources target out)
 endfunction()
 
 # The names `file` declares at its top level, where the format puts them (column 0), and which no
-# other file of its batch may declare again: a list of names, and for each alias `alias_<name>`
-# set in the caller to what it names, since the same alias twice is allowed. A file that defines
-# a macro (for the headers it includes) has the name TALVOR_UNITY_ALONE: it compiles alone.
+# other file of its batch may declare again: a list of names, and for each alias or
+# using-declaration `alias_<name>` set in the caller to what it names, since the same one twice is
+# allowed. A file that defines a macro (for the headers it includes) has the name
+# TALVOR_UNITY_ALONE: it compiles alone.
 function(talvor_top_names file out)
   file(STRINGS ${file} lines REGEX "^[A-Za-z_]|^#define")
   set(names "")
@@ -36,8 +37,13 @@ function(talvor_top_names file out)
     if(line MATCHES "^#define")
       list(APPEND names TALVOR_UNITY_ALONE)
     elseif(line MATCHES "^(namespace|TEST|TYPED_TEST|INSTANTIATE_|REGISTER_|template|extern|public|private|protected|static_assert)"
-       OR line MATCHES "^using (namespace )?[A-Za-z0-9_:]+$")
+       OR line MATCHES "^using namespace ")
       continue()
+    elseif(line MATCHES "^using +([A-Za-z0-9_:]+::)([A-Za-z_][A-Za-z0-9_]*)$")
+      # A using-declaration names what it brings in: the same one twice is allowed, as an alias.
+      list(APPEND names ${CMAKE_MATCH_2})
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}${CMAKE_MATCH_2}" aliased)
+      set(alias_${CMAKE_MATCH_2} ${aliased} PARENT_SCOPE)
     elseif(line MATCHES "^(struct|class|union|enum|enum class|enum struct) +([A-Za-z_][A-Za-z0-9_]*)")
       list(APPEND names ${CMAKE_MATCH_2})
     elseif(line MATCHES "^using +([A-Za-z_][A-Za-z0-9_]*) *= *(.*)$")
@@ -141,6 +147,12 @@ function(talvor_unity target)
     endforeach()
   endforeach()
   talvor_write_batches()
+  # Batches an earlier configure wrote beyond these.
+  file(GLOB written ${unity_dir}/batch_*.cpp)
+  list(REMOVE_ITEM written ${batches})
+  if(written)
+    file(REMOVE ${written})
+  endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(kept "")
@@ -170,3 +182,17 @@ if(TALVOR_TESTS AND NOT TALVOR_FUZZ)
   endforeach()
 endif()
 
+# The sanitizer and fuzzing builds compile the core and the shell's logic in batches too; the
+# Release build compiles each library source on its own, so that a source that leaves out an
+# include still fails somewhere. The adapters open namespaces into their own (`using namespace`),
+# which the scan of names does not follow, and the program's library, inlined further in a batch,
+# meets g++'s false maybe-uninitialized alarms: each of their sources compiles alone.
+if(TALVOR_SANITIZE)
+  foreach(target Morvane Platform TalvorShared TalvorPlannerWidget)
+    talvor_unity(${target})
+  endforeach()
+elseif(TALVOR_FUZZ)
+  foreach(target Morvane Platform TalvorShared TalvorBrowserHost)
+    talvor_unity(${target})
+  endforeach()
+endif()
