@@ -1,7 +1,7 @@
 # Most of each source's preprocessed text is the standard library's, and GoogleTest's in the
 # tests: nine tenths of it in a test file, which the compiler parsed anew for each file. Each
 # program and library here parses those headers once, into a precompiled header. The sanitizer
-# and fuzzing builds use them for their libraries too; the Release build compiles each library
+# build, the slowest, uses them for its libraries too; the other builds compile each library
 # source on its own, so that a source that leaves out an include still fails somewhere.
 # Only headers found through the include path are named, so that the header's text, and with it
 # the compiler cache's key, is the same in every checkout.
@@ -13,10 +13,6 @@ set(TALVOR_STANDARD_PRECOMPILED
 # look for macros and times the header hides, and to take a header as new as the build.
 function(talvor_precompile target)
   target_precompile_headers(${target} PRIVATE ${TALVOR_STANDARD_PRECOMPILED} ${ARGN})
-  # clang writes the header's time into it, which the compiler cache cannot serve.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  endif()
   get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
   if(launcher MATCHES "ccache")
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
@@ -29,11 +25,6 @@ if(TALVOR_SANITIZE)
     talvor_precompile(${target})
   endforeach()
   talvor_precompile(PlatformLinux <gtk/gtk.h>)
-endif()
-if(TALVOR_FUZZ)
-  foreach(target Morvane Platform TalvorShared TalvorBrowserHost)
-    talvor_precompile(${target})
-  endforeach()
 endif()
 
 # The test programs, each found by its linking GoogleTest: GTK's headers too where it links GTK.
