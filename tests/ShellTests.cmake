@@ -6,8 +6,8 @@ set(TALVOR_SLOW_SHELL_TESTS "QuickAddForm.FileBytes*")
 file(GLOB_RECURSE SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/App/*.cpp)
 list(FILTER SHELL_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$|/tests/Platform/Linux/")
-add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
+add_executable(talvor_shell_tests ${SHELL_TEST_SOURCES} $<TARGET_OBJECTS:talvor_child_process>
+               $<TARGET_OBJECTS:talvor_fault_proxy> $<TARGET_OBJECTS:talvor_test_paths>)
 # The browsers' host answers from the program's own answers in the extension's tests.
 target_link_libraries(talvor_shell_tests PRIVATE TalvorPlannerApp TalvorBrowserHost GTest::gtest GTest::gtest_main GTest::gmock)
 add_dependencies(talvor_shell_tests test_locales)
@@ -21,8 +21,8 @@ gtest_discover_tests(talvor_shell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 # services, key names, the application catalogue), headless and part of the quick loop.
 file(GLOB LINUX_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Platform/Linux/*Tests.cpp)
 list(FILTER LINUX_TEST_SOURCES EXCLUDE REGEX "DisplayTests\\.cpp$")
-add_executable(talvor_linux_tests ${LINUX_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
-               ${TEST_PATHS_SOURCE})
+add_executable(talvor_linux_tests ${LINUX_TEST_SOURCES} $<TARGET_OBJECTS:talvor_child_process>
+               $<TARGET_OBJECTS:talvor_test_paths>)
 target_link_libraries(talvor_linux_tests PRIVATE PlatformLinux EdsCalendarStore ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest
                       GTest::gtest_main)
 # The calendar module is loaded into it as into the program, which gives the module the core.
@@ -33,9 +33,9 @@ gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 # talvor_display_tests starts real windows, a real web view and the program itself on a
 # virtual display with a private session bus (scripts/with-display), as one slow test.
 file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*DisplayTests.cpp)
-add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} ${CMAKE_CURRENT_SOURCE_DIR}/support/ChildProcess.cpp
+add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} $<TARGET_OBJECTS:talvor_child_process>
                ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/FaultProxy.cpp ${TEST_PATHS_SOURCE})
+               $<TARGET_OBJECTS:talvor_fault_proxy> $<TARGET_OBJECTS:talvor_test_paths>)
 target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
                       ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
 # The display suites that run apart from ShellDisplay, each a ctest entry of its own, one row each:

@@ -19,13 +19,13 @@ namespace {
 using namespace std::chrono_literals;
 using morvane::MainLoop;
 using morvane::Task;
-using Log = std::vector<std::string>;
+using Steps = std::vector<std::string>;
 
 std::string at(MainLoop& loop, const std::string& what) {
     return what + "@" + std::to_string(loop.now().count());
 }
 
-Task<void> poll(MainLoop& loop, Log& log, MainLoop::Duration turnsTrue) {
+Task<void> poll(MainLoop& loop, Steps& log, MainLoop::Duration turnsTrue) {
     auto condition = [&loop, turnsTrue] { return loop.now() >= turnsTrue; };
     const bool held = co_await morvane::pollUntil(condition, 200ms, 20s);
     log.push_back(at(loop, held ? "true" : "false"));
@@ -47,37 +47,37 @@ TEST(ShellTimeline, PollingEvery200msFor20sEndsAtTheFirstTickAfterTheConditionHo
         SCOPED_TRACE(c.expected);
         const auto started = std::chrono::steady_clock::now();
         MainLoop loop(MainLoop::Clock::virtualTime);
-        Log log;
+        Steps log;
         morvane::spawn(poll(loop, log, c.turnsTrue));
         loop.advance(60s);
-        EXPECT_EQ(log, Log{c.expected});
+        EXPECT_EQ(log, Steps{c.expected});
         EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     }
 }
 
 TEST(ShellTimeline, ACancelledPollEndsAtOnceWithItsLastTest) {
     MainLoop loop(MainLoop::Clock::virtualTime);
-    Log log;
+    Steps log;
     const auto polling = morvane::spawn(poll(loop, log, 1h));
     loop.advance(1000ms);
     polling.cancel();
     loop.runUntilIdle();
-    EXPECT_EQ(log, Log{"false@1000"});
+    EXPECT_EQ(log, Steps{"false@1000"});
 }
 
 TEST(ShellTimeline, ADebounceHitThreeTimesWithin1500msRunsOnce1500msAfterTheLast) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     morvane::Debounce debounce;
-    Log log;
+    Steps log;
     for (const auto hitAt : {0ms, 700ms, 1400ms}) {
         loop.advance(hitAt - loop.now());
         debounce.schedule(1500ms, [&] { log.push_back(at(loop, "ran")); });
     }
     loop.advance(10s);
-    EXPECT_EQ(log, Log{"ran@2900"});
+    EXPECT_EQ(log, Steps{"ran@2900"});
 }
 
-Task<int> step(MainLoop& loop, Log& log, std::string name, MainLoop::Duration takes) {
+Task<int> step(MainLoop& loop, Steps& log, std::string name, MainLoop::Duration takes) {
     log.push_back(at(loop, name + " starts"));
     co_await morvane::sleep(takes);
     log.push_back(at(loop, name + " ends"));
@@ -87,7 +87,7 @@ Task<int> step(MainLoop& loop, Log& log, std::string name, MainLoop::Duration ta
 TEST(ShellTimeline, ChainedTasksRunOneAfterAnotherInTheOrderTheyWereStarted) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     morvane::SerialChain chain;
-    Log log;
+    Steps log;
     // The later entries are quicker; each still waits for the one before it.
     struct Entry {
         const char* name;
@@ -98,22 +98,22 @@ TEST(ShellTimeline, ChainedTasksRunOneAfterAnotherInTheOrderTheyWereStarted) {
         chain.append(std::move(work));
     }
     loop.advance(1s);
-    EXPECT_EQ(log, (Log{"a starts@0", "a ends@300", "b starts@300", "b ends@400", "c starts@400", "c ends@400"}));
+    EXPECT_EQ(log, (Steps{"a starts@0", "a ends@300", "b starts@300", "b ends@400", "c starts@400", "c ends@400"}));
 }
 
-Task<void> nap(MainLoop& loop, Log& log) {
+Task<void> nap(MainLoop& loop, Steps& log) {
     const bool slept = co_await morvane::sleep(1h);
     log.push_back(at(loop, slept ? "slept" : "woken"));
 }
 
 TEST(ShellTimeline, ACancelledSleepEndsAtOnce) {
     MainLoop loop(MainLoop::Clock::virtualTime);
-    Log log;
+    Steps log;
     const auto napping = morvane::spawn(nap(loop, log));
     loop.advance(250ms);
     napping.cancel();
     loop.runUntilIdle();
-    EXPECT_EQ(log, Log{"woken@250"});
+    EXPECT_EQ(log, Steps{"woken@250"});
 }
 
 }  // namespace

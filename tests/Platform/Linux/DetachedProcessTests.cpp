@@ -20,7 +20,7 @@ namespace talvor {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Whether a child of this process has ended and waits to be reaped; the check leaves it so.
 bool unreapedChild() {
@@ -49,8 +49,8 @@ TEST(DetachedProcess, KeepsNoOtherDescriptorOfTheProgramAndIsReapedWhenItEnds) {
     EXPECT_EQ(startDetached(program.string()), std::nullopt);
     ::close(kept);
 
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while ((!fs::exists(said) || anyChild()) && Clock::now() < until) g_main_context_iteration(nullptr, FALSE);
+    const auto until = SteadyClock::now() + std::chrono::seconds(20);
+    while ((!fs::exists(said) || anyChild()) && SteadyClock::now() < until) g_main_context_iteration(nullptr, FALSE);
     std::stringstream text;
     text << std::ifstream(said).rdbuf();
     EXPECT_EQ(text.str(), "closed\n/dev/null\n");
