@@ -13,6 +13,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SessionWindows.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
 
@@ -66,12 +67,7 @@ public:
     }
     // XWayland's display (":0"), as the log names it once it listens.
     [[nodiscard]] std::optional<std::string> xwayland() const {
-        const std::string text = log();
-        const std::string said = "Using public X11 display ";
-        const auto at = text.find(said);
-        if (at == std::string::npos) return std::nullopt;
-        const auto end = text.find_first_of(", \n", at + said.size());
-        return text.substr(at + said.size(), end - at - said.size());
+        return wordAfter(log(), "Using public X11 display ", ", \n");
     }
     // A program's environment in the session, as GNOME's launcher gives it: Wayland's socket,
     // XWayland's display and its key, and no backend chosen for GDK.
@@ -120,10 +116,7 @@ public:
         const auto low = std::find(windows.begin(), windows.end(), lower);
         return up != windows.end() && low != windows.end() && up > low;
     }
-    [[nodiscard]] std::string log() const {
-        std::error_code missing;
-        return std::filesystem::exists(log_, missing) ? readFile(log_) : "";
-    }
+    [[nodiscard]] std::string log() const { return sessionLog(log_); }
 
 private:
     static int& sessions() {

@@ -9,9 +9,23 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "tests/support/TestData.h"
 
-// What the Wayland sessions' tests do to the windows there: a hand's drag on the session's seat
+// What the Wayland sessions' tests read of their compositors and do to the windows there: a hand's drag on the session's seat
 // (the test's display), and the place a widget keeps.
 namespace testsupport {
+
+// A compositor's log so far: empty until it is written.
+inline std::string sessionLog(const std::filesystem::path& log) {
+    std::error_code missing;
+    return std::filesystem::exists(log, missing) ? readFile(log) : "";
+}
+// The word that follows `said` in a compositor's log, up to one of `ends` (XWayland's display as
+// it names it once it listens), or none yet.
+inline std::optional<std::string> wordAfter(const std::string& text, const std::string& said, const char* ends) {
+    const auto at = text.find(said);
+    if (at == std::string::npos) return std::nullopt;
+    const auto end = text.find_first_of(ends, at + said.size());
+    return text.substr(at + said.size(), end - at - said.size());
+}
 
 // Presses at x, y, moves by dx, dy in ten steps as a hand does, and lets go.
 inline void dragOnTheSeat(int x, int y, int dx, int dy) {

@@ -12,6 +12,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/SessionWindows.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
 
@@ -61,14 +62,7 @@ public:
     }
     // XWayland's display (":1"), as the log names it once it listens.
     [[nodiscard]] std::optional<std::string> xwayland() const {
-        std::error_code missing;
-        if (!std::filesystem::exists(log_, missing)) return std::nullopt;
-        const std::string text = readFile(log_);
-        const std::string said = "xserver listening on display ";
-        const auto at = text.find(said);
-        if (at == std::string::npos) return std::nullopt;
-        const auto end = text.find_first_of(" \n", at + said.size());
-        return text.substr(at + said.size(), end - at - said.size());
+        return wordAfter(log(), "xserver listening on display ", " \n");
     }
     // A program's environment in the session, as a desktop's launcher gives it: Wayland's
     // socket, XWayland's display, and no backend chosen for GDK.
@@ -99,10 +93,7 @@ public:
         g_object_unref(pixels);
         return colour;
     }
-    [[nodiscard]] std::string log() const {
-        std::error_code missing;
-        return std::filesystem::exists(log_, missing) ? readFile(log_) : "";
-    }
+    [[nodiscard]] std::string log() const { return sessionLog(log_); }
 
 private:
     // Sessions this process started: each its own socket.
