@@ -49,6 +49,11 @@ WebView::Reply PageBridge::reply(JSONValue message) {
     return handle(std::move(message));
 }
 
+std::optional<WebView::EarlyAnswer> PageBridge::answerBeforeText(const JSONObject& head) {
+    if (text(head["type"]) != "snapshot") return std::nullopt;
+    return WebView::EarlyAnswer{Result::ok(true), [this](JSONValue message) { snapshotMessage(std::move(message)); }};
+}
+
 std::optional<WebView::Result> PageBridge::answerAtOnce(JSONValue& body) {
     const auto object = body.objectValue();
     if (!object) return Result::failure("Bad message");
