@@ -117,7 +117,7 @@ void PageBridge::snapshotMessage(JSONValue message) {
 
 const SnapshotFacts& PageBridge::facts() {
     if (factsVersion_ != snapshot_.version()) {
-        facts_ = SnapshotFacts(snapshot_.get(), features_.zone);
+        facts_ = SnapshotFacts(snapshot_.get(), facts_);
         factsVersion_ = snapshot_.version();
     }
     return facts_;
