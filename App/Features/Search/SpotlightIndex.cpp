@@ -91,9 +91,10 @@ void SpotlightIndex::update(const SnapshotFacts& facts) {
         const PlannerSnapshot::Item& item = snapshot->items[at];
         const std::string* name = className(item.classId);
         Shown current{item.title, item.dueDate, name ? *name : std::string(), {}};
-        const auto kept = shown_.find(item.id);
-        if (kept != shown_.end() && kept->second.sameAs(current)) {
-            current.item = kept->second.item;
+        // Taken out, not copied: an item of the same id later in the list is made anew.
+        auto kept = shown_.extract(item.id);
+        if (kept && kept.mapped().sameAs(current)) {
+            current.item = std::move(kept.mapped().item);
         } else {
             current.item = indexed(item, name, facts.due(at));
         }
