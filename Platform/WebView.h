@@ -46,9 +46,12 @@ public:
     // The answer to a message given before its long text is read (the text the page's side of
     // the bridge sends apart, RelayedMessage.h), and what takes the whole message once it is
     // read: on a later turn, before any later message.
+    // With `newestOnly`, a message so answered that is still unread when the next so answered
+    // comes is dropped unread (a state that the next replaces, say).
     struct EarlyAnswer {
         Result reply;
         std::function<void(morvane::JSONValue message)> whole;
+        bool newestOnly = false;
     };
     // Asked with the message whose long text is 0, as it arrives; none: the message is read
     // whole and handed to the handler.

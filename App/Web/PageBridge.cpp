@@ -51,7 +51,9 @@ WebView::Reply PageBridge::reply(JSONValue message) {
 
 std::optional<WebView::EarlyAnswer> PageBridge::answerBeforeText(const JSONObject& head) {
     if (text(head["type"]) != "snapshot") return std::nullopt;
-    return WebView::EarlyAnswer{Result::ok(true), [this](JSONValue message) { snapshotMessage(std::move(message)); }};
+    // Of the snapshots the page sends one after another, only the newest is read.
+    return WebView::EarlyAnswer{Result::ok(true), [this](JSONValue message) { snapshotMessage(std::move(message)); },
+                                true};
 }
 
 std::optional<WebView::Result> PageBridge::answerAtOnce(JSONValue& body) {

@@ -423,7 +423,7 @@ bool LinuxWebView::answeredEarly(const std::string& name, JSCValue* message, Web
     sendReply(answer->reply, reply, context);
     unread_.add(
         [head = std::move(head), text = partOf(message, 1)]() mutable { return wholeOf(std::move(head), text.get()); },
-        std::move(answer->whole));
+        std::move(answer->whole), answer->newestOnly);
     return true;
 }
 

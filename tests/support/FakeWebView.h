@@ -74,7 +74,8 @@ public:
             head.set(field, 0);
             if (std::optional<EarlyAnswer> answer = early->second(head)) {
                 log_.add("web.answered before reading " + field);
-                unread_.add([message = std::move(message)] { return message; }, std::move(answer->whole));
+                unread_.add([message = std::move(message)] { return message; }, std::move(answer->whole),
+                            answer->newestOnly);
                 return given(std::move(answer->reply));
             }
         }

@@ -490,7 +490,7 @@ TEST(WebController, OnlyASnapshotOfTheSiteIsAnsweredBeforeItsTextIsRead) {
         morvane::Task<WebView::Result> reply = f.view->postLong("planner", JSONValue(std::move(message)), field);
         const std::vector<std::string> lines = f.log.take();
         WebView::Result result = testsupport::runTask(f.loop, std::move(reply));
-        f.loop.runUntilIdle();
+        f.loop.advance(UnreadMessages::kQuiet);
         const std::string answer = result.error ? "error " + *result.error : "answer " + result.value->description();
         return lines.empty() ? answer : lines[0].substr(lines[0].find(' ') + 1) + ", " + answer;
     };
