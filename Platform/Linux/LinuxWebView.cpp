@@ -390,9 +390,9 @@ void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler han
                                                        WebKitScriptMessageReply* reply) -> gboolean {
                 webkit_script_message_reply_ref(reply);
                 auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
-                // The messages before this one reach their handlers first.
-                unread_.readAll();
+                // One answered early waits behind those before it; any other finds them read.
                 if (answeredEarly(name, message, reply, context.get())) return TRUE;
+                unread_.readAll();
                 // The handler is asked as the message arrives, so that what it reads of the view
                 // (the page shown) is what posted it.
                 auto held = std::make_shared<const MessageHandler>(handler);

@@ -67,7 +67,6 @@ public:
     // A message whose `field` is a long text, as the relay posts it: answered before that text is
     // read where the early handler does so, the whole message handed on later.
     morvane::Task<Result> postLong(const std::string& name, morvane::JSONValue message, const std::string& field) {
-        unread_.readAll();
         const auto early = earlyHandlers_.find(name);
         if (early != earlyHandlers_.end() && message.objectValue()) {
             morvane::JSONObject head = *message.objectValue();
