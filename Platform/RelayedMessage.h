@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 
 namespace talvor {
@@ -12,5 +15,16 @@ namespace talvor {
 // itself (a snapshot's state), which quoting would escape and unescape once more each way.
 // Null when the text is neither, as when JSON could not hold the message.
 morvane::JSONValue readRelayedMessage(std::string_view text);
+
+// What comes before a long text: the message with 0 in the long text's field, and the field.
+struct RelayedHead {
+    morvane::JSONObject message;
+    std::string field;
+};
+// `head` is a relayed text up to its long text, both line breaks included; none when it does
+// not read as such.
+[[nodiscard]] std::optional<RelayedHead> readRelayedHead(std::string_view head);
+// The whole message: the head with its long text in place.
+[[nodiscard]] morvane::JSONValue withLongText(RelayedHead head, std::string text);
 
 }  // namespace talvor

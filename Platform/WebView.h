@@ -43,6 +43,19 @@ public:
     using Reply = std::variant<Result, morvane::Task<Result>>;
     // Called on the main loop with the posted object as it arrives; the reply is given once.
     using MessageHandler = std::function<Reply(morvane::JSONValue message)>;
+    // The answer to a message given before its long text is read (the text the page's side of
+    // the bridge sends apart, RelayedMessage.h), and what takes the whole message once it is
+    // read: on a later turn, before any later message.
+    // With `newestOnly`, a message so answered that is still unread when the next so answered
+    // comes is dropped unread (a state that the next replaces, say).
+    struct EarlyAnswer {
+        Result reply;
+        std::function<void(morvane::JSONValue message)> whole;
+        bool newestOnly = false;
+    };
+    // Asked with the message whose long text is 0, as it arrives; none: the message is read
+    // whole and handed to the handler.
+    using EarlyHandler = std::function<std::optional<EarlyAnswer>(const morvane::JSONObject& head)>;
 
     // What the view does with a navigation before it starts, or with a response before it is
     // shown (a response is never cancelled by the policy).
@@ -82,6 +95,9 @@ public:
     // The page's main frame posts with window.webkit.messageHandlers.<name>.postMessage(object),
     // which resolves to the reply's value or rejects with its error. Embedded frames cannot post.
     virtual void setMessageHandler(const std::string& name, MessageHandler handler) = 0;
+    // For the handler of `name`: the messages it answers before reading their long text. A view
+    // that reads each message whole first may leave it unasked.
+    virtual void setEarlyHandler(const std::string& name, EarlyHandler early) = 0;
     // Asked on the main loop for each navigation and response; answers at once.
     virtual void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) = 0;
 };

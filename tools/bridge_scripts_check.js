@@ -52,12 +52,16 @@ class PageDocument extends EventTarget {
 }
 
 // One page: the page's world and the relay's, sharing the document. `answer(text)` is the
-// program's handler "planner": it gets the message's JSON text (or null) and returns a promise.
+// program's handler "planner": it gets the message's JSON text (or null) and returns a promise;
+// a long message's pair is joined back into its text, as the program reads it, and kept in `pairs`.
 function page(answer) {
   const document = new PageDocument();
   const received = [];
+  const pairs = [];
   const planner = {
-    postMessage(text) {
+    postMessage(posted) {
+      if (Array.isArray(posted)) pairs.push(posted);
+      const text = Array.isArray(posted) ? posted[0] + posted[1] : posted;
       received.push(text);
       return answer(text);
     },
@@ -69,7 +73,7 @@ function page(answer) {
   world.window = world;
   vm.createContext(world);
   vm.runInContext(pageScript, world);
-  return { handlers: world.webkit.messageHandlers, received, document };
+  return { handlers: world.webkit.messageHandlers, received, pairs, document };
 }
 
 const outcome = (promise) =>
@@ -81,6 +85,17 @@ const cases = {
     const message = { type: 'snapshot', data: JSON.stringify({ items: [{ title: 'Say "hi"\n\u2028\\' }] }) };
     const got = await outcome(handlers.planner.postMessage(message));
     return [[received, got], [[JSON.stringify(message)], { value: { saved: true, note: 'a\nb' } }]];
+  },
+  // A long text crosses apart from what comes before it, which ends at the second line break; a
+  // long message without a long text, and a shorter one, cross whole.
+  async aLongTextCrossesApartFromItsMessage() {
+    const { handlers, pairs } = page(async () => 'true');
+    const state = JSON.stringify({ items: ['x\ny'.repeat(30000)] });
+    await handlers.planner.postMessage({ type: 'snapshot', data: state, n: 1 });
+    await handlers.planner.postMessage({ type: 'snapshot', data: state.slice(0, 60000) });
+    await handlers.planner.postMessage({ type: 'many', list: Array(20000).fill('abcd') });
+    const got = pairs.map(([head, text]) => [head, text === state]);
+    return [got, [['{"type":"snapshot","data":0,"n":1}\n"data"\n', true]]];
   },
   async noAnswerIsNull() {
     const { handlers } = page(async () => null);

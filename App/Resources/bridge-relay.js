@@ -6,10 +6,23 @@
 // reading it, and the program decoding it, would hold the window for seconds. Its length is counted
 // in the UTF-8 bytes the program receives, not in the page's UTF-16 units, of which each is up to
 // three bytes.
+//
+// A long text of a message (bridge.js sends it after the message's other fields and two line
+// breaks) crosses as a pair: what comes before it, and the text, so that the program can answer
+// before it reads the text, megabytes of a planner's state that the page would wait for.
 (() => {
   'use strict';
   const maxRequestBytes = 16 * 1024 * 1024;
   const maxQuoted = 64;
+  const pairFrom = 64 * 1024;
+
+  // The text as the program's handler takes it.
+  function posted(text) {
+    if (text === null || text.length < pairFrom) return text;
+    const first = text.indexOf('\n');
+    const second = first < 0 ? -1 : text.indexOf('\n', first + 1);
+    return second < 0 ? text : [text.slice(0, second + 1), text.slice(second + 1)];
+  }
 
   // Counts only as far as the cap: a surrogate pair is four bytes, a lone surrogate three (the
   // replacement character it becomes).
@@ -76,7 +89,7 @@
       reply(id, '!No handler for messages named ' + quoted(name));
       return;
     }
-    handler.postMessage(text).then(
+    handler.postMessage(posted(text)).then(
       (answer) => reply(id, '=' + (typeof answer === 'string' ? answer : '')),
       (error) => reply(id, '!' + (error && error.message !== undefined ? String(error.message) : String(error))));
   });

@@ -1,5 +1,6 @@
 #include "App/Services/SnapshotFacts.h"
 
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct SnapshotFacts::Reading {
     std::optional<PlannerSnapshot> snapshot;
     std::vector<std::optional<Due>> dues, nextDues;
     std::unordered_map<std::string, std::string, morvane::text::Hash, morvane::text::Equal> classNames;
+    // Each due date's text once, read, as it stands in `snapshot` (or in the lists read).
+    std::unordered_map<std::string_view, std::optional<Due>> dueTexts;
 };
 
 SnapshotFacts::SnapshotFacts(std::shared_ptr<const icu::TimeZone> zone)
@@ -27,23 +30,45 @@ SnapshotFacts::SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, std
     reading_ = std::move(reading);
 }
 
+SnapshotFacts::SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& before)
+    : zone_(before.zone_) {
+    auto reading = std::make_shared<Reading>();
+    reading->snapshot = snapshot;
+    if (const std::optional<PlannerSnapshot>& held = reading->snapshot)
+        read(*reading, held->items, held->classes, held->next, before.reading_.get());
+    reading_ = std::move(reading);
+}
+
 SnapshotFacts::SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items,
                              const std::vector<PlannerSnapshot::Class>& classes,
                              std::shared_ptr<const icu::TimeZone> zone)
     : zone_(std::move(zone)) {
     auto reading = std::make_shared<Reading>();
     read(*reading, items, classes, {});
+    // Its texts stand in lists it does not hold.
+    reading->dueTexts.clear();
     reading_ = std::move(reading);
 }
 
 namespace {
 
-void readDues(const DueReader& dates, const std::vector<PlannerSnapshot::Item>& items,
-              std::vector<std::optional<SnapshotFacts::Due>>& dues) {
+using DueTexts = std::unordered_map<std::string_view, std::optional<SnapshotFacts::Due>>;
+
+// Each text is read once, or taken from `before`, read in the same zone.
+void readDues(const DueReader& dates, const std::vector<PlannerSnapshot::Item>& items, DueTexts& texts,
+              const DueTexts* before, std::vector<std::optional<SnapshotFacts::Due>>& dues) {
     dues.reserve(items.size());
     for (const PlannerSnapshot::Item& item : items) {
-        std::optional<SnapshotFacts::Due>& due = dues.emplace_back();
-        if (const auto at = dates.parse(item.dueDate)) due = SnapshotFacts::Due{*at, dates.hasTime(*at)};
+        const auto [entry, fresh] = texts.try_emplace(item.dueDate);
+        if (fresh) {
+            const auto known = before ? before->find(item.dueDate) : DueTexts::const_iterator();
+            if (before && known != before->end()) {
+                entry->second = known->second;
+            } else if (const auto at = dates.parse(item.dueDate)) {
+                entry->second = SnapshotFacts::Due{*at, dates.hasTime(*at)};
+            }
+        }
+        dues.push_back(entry->second);
     }
 }
 
@@ -57,10 +82,11 @@ const std::optional<SnapshotFacts::Due>& dueAt(const std::vector<std::optional<S
 
 void SnapshotFacts::read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
                          const std::vector<PlannerSnapshot::Class>& classes,
-                         const std::vector<PlannerSnapshot::Item>& next) const {
+                         const std::vector<PlannerSnapshot::Item>& next, const Reading* before) const {
     const DueReader dates(*zone_);
-    readDues(dates, items, reading.dues);
-    readDues(dates, next, reading.nextDues);
+    const DueTexts* known = before ? &before->dueTexts : nullptr;
+    readDues(dates, items, reading.dueTexts, known, reading.dues);
+    readDues(dates, next, reading.dueTexts, known, reading.nextDues);
     // The first class of an id stays, as a search of the list finds it.
     for (const PlannerSnapshot::Class& c : classes) reading.classNames.emplace(c.id, c.name);
 }

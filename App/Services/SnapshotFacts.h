@@ -29,6 +29,10 @@ public:
     // The facts of no snapshot, in `zone`.
     explicit SnapshotFacts(std::shared_ptr<const icu::TimeZone> zone);
     SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, std::shared_ptr<const icu::TimeZone> zone);
+    // The facts of `snapshot` in the zone of `before`, whose due dates of the same text it takes
+    // from `before` instead of reading them again: the snapshots that follow one another mostly
+    // keep their items' due dates.
+    SnapshotFacts(const std::optional<PlannerSnapshot>& snapshot, const SnapshotFacts& before);
     // The facts of a snapshot with these items and classes, which they do not hold.
     SnapshotFacts(const std::vector<PlannerSnapshot::Item>& items, const std::vector<PlannerSnapshot::Class>& classes,
                   std::shared_ptr<const icu::TimeZone> zone);
@@ -49,7 +53,8 @@ public:
 private:
     struct Reading;
     void read(Reading& reading, const std::vector<PlannerSnapshot::Item>& items,
-              const std::vector<PlannerSnapshot::Class>& classes, const std::vector<PlannerSnapshot::Item>& next) const;
+              const std::vector<PlannerSnapshot::Class>& classes, const std::vector<PlannerSnapshot::Item>& next,
+              const Reading* before = nullptr) const;
     std::shared_ptr<const icu::TimeZone> zone_;
     std::shared_ptr<const Reading> reading_;
 };

@@ -49,6 +49,13 @@ WebView::Reply PageBridge::reply(JSONValue message) {
     return handle(std::move(message));
 }
 
+std::optional<WebView::EarlyAnswer> PageBridge::answerBeforeText(const JSONObject& head) {
+    if (text(head["type"]) != "snapshot") return std::nullopt;
+    // Of the snapshots the page sends one after another, only the newest is read.
+    return WebView::EarlyAnswer{Result::ok(true), [this](JSONValue message) { snapshotMessage(std::move(message)); },
+                                true};
+}
+
 std::optional<WebView::Result> PageBridge::answerAtOnce(JSONValue& body) {
     const auto object = body.objectValue();
     if (!object) return Result::failure("Bad message");
@@ -112,7 +119,7 @@ void PageBridge::snapshotMessage(JSONValue message) {
 
 const SnapshotFacts& PageBridge::facts() {
     if (factsVersion_ != snapshot_.version()) {
-        facts_ = SnapshotFacts(snapshot_.get(), features_.zone);
+        facts_ = SnapshotFacts(snapshot_.get(), facts_);
         factsVersion_ = snapshot_.version();
     }
     return facts_;

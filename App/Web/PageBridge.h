@@ -73,6 +73,9 @@ public:
     // As `handle`, with the reply given at once where nothing is awaited: a snapshot, whether
     // changed or not, is answered in the turn that brought it.
     WebView::Reply reply(morvane::JSONValue message);
+    // The answer to a message whose long text is unread (0 in `head`): a snapshot's, which is
+    // the same whatever it holds, the whole message read on a later turn.
+    [[nodiscard]] std::optional<WebView::EarlyAnswer> answerBeforeText(const morvane::JSONObject& head);
 
     // The facts of the snapshot held now, read once for it: what the consumers are told and what
     // the views draw their due dates from.

@@ -49,6 +49,7 @@ morvane::Task<void> WebController::build() {
     if (deps_.bridgeScript) setup.userScripts.push_back(*deps_.bridgeScript);
     view_ = deps_.makeView(std::move(setup));
     view_->setMessageHandler("planner", [this](morvane::JSONValue message) { return received(std::move(message)); });
+    view_->setEarlyHandler("planner", [this](const morvane::JSONObject& head) { return receivedEarly(head); });
     view_->setLoadObserver(
         [this](WebView::LoadEvent event, const WebView::LoadFailure& failure) { onLoadEvent(event, failure); });
     view_->setNavigationPolicy(
@@ -71,6 +72,13 @@ WebView::Reply WebController::received(morvane::JSONValue message) {
         deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
                   ": the window does not show the planner's site");
     return WebView::Result::failure(kRefusedMessage);
+}
+
+std::optional<WebView::EarlyAnswer> WebController::receivedEarly(const morvane::JSONObject& head) {
+    // A page other than the site's is refused as `received` refuses it, and logged there.
+    const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
+    if (!shown || !showsSite(*shown)) return std::nullopt;
+    return bridge_.answerBeforeText(head);
 }
 
 bool WebController::showsSite(const std::string& shown) {

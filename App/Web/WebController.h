@@ -135,6 +135,7 @@ private:
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
     WebView::Reply received(morvane::JSONValue message);
+    std::optional<WebView::EarlyAnswer> receivedEarly(const morvane::JSONObject& head);
     [[nodiscard]] bool showsSite(const std::string& shown);
     void releaseWakeLock();
     void disarmTimeout();

@@ -49,10 +49,42 @@ std::pair<std::string, GVariant*> withArguments(const std::string& body, const m
     return {prefix + body, g_variant_builder_end(&builder)};
 }
 
+// A JavaScript string's text as UTF-8 bytes, or none for a value of another kind.
+std::optional<std::string> stringOf(JSCValue* value) {
+    if (!value || !jsc_value_is_string(value)) return std::nullopt;
+    // As bytes: a long text crosses unquoted and may hold U+0000.
+    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(value), g_bytes_unref);
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+    return std::string(bytes ? bytes : "", size);
+}
+
+// The relay posts a long message as two strings: the text before its long text, and that text.
+bool isPair(JSCValue* message) {
+    return message && jsc_value_is_array(message);
+}
+
+GObjectHandle<JSCValue> partOf(JSCValue* pair, unsigned index) {
+    return GObjectHandle<JSCValue>(jsc_value_object_get_property_at_index(pair, index));
+}
+
+// The text before a pair's long text, read; none for anything else.
+std::optional<RelayedHead> headOf(JSCValue* pair) {
+    const std::optional<std::string> head = stringOf(partOf(pair, 0).get());
+    return head ? readRelayedHead(*head) : std::nullopt;
+}
+
+// The whole message of a pair, its long text read from `text`; null for anything else.
+JSONValue wholeOf(std::optional<RelayedHead> head, JSCValue* text) {
+    std::optional<std::string> read = stringOf(text);
+    if (!head || !read) return JSONValue();
+    return withLongText(*std::move(head), *std::move(read));
+}
+
 // A relayed message, or null when JSON could not hold it.
 JSONValue relayed(JSCValue* message) {
+    if (isPair(message)) return wholeOf(headOf(message), partOf(message, 1).get());
     if (!message || !jsc_value_is_string(message)) return JSONValue();
-    // As bytes: a long text crosses unquoted and may hold U+0000.
     const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message), g_bytes_unref);
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
@@ -354,10 +386,13 @@ void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler han
     messageHandlers_[name] =
         SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
             content_.get(), signal.c_str(),
-            [handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
-                                           WebKitScriptMessageReply* reply) -> gboolean {
+            [this, name, handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
+                                                       WebKitScriptMessageReply* reply) -> gboolean {
                 webkit_script_message_reply_ref(reply);
                 auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
+                // One answered early waits behind those before it; any other finds them read.
+                if (answeredEarly(name, message, reply, context.get())) return TRUE;
+                unread_.readAll();
                 // The handler is asked as the message arrives, so that what it reads of the view
                 // (the page shown) is what posted it.
                 auto held = std::make_shared<const MessageHandler>(handler);
@@ -371,6 +406,25 @@ void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler han
                                       std::move(context)));
                 return TRUE;
             });
+}
+
+void LinuxWebView::setEarlyHandler(const std::string& name, EarlyHandler early) {
+    earlyHandlers_[name] = std::move(early);
+}
+
+bool LinuxWebView::answeredEarly(const std::string& name, JSCValue* message, WebKitScriptMessageReply* reply,
+                                 JSCContext* context) {
+    const auto early = earlyHandlers_.find(name);
+    if (early == earlyHandlers_.end() || !early->second || !isPair(message)) return false;
+    std::optional<RelayedHead> head = headOf(message);
+    if (!head) return false;
+    std::optional<EarlyAnswer> answer = early->second(head->message);
+    if (!answer) return false;
+    sendReply(answer->reply, reply, context);
+    unread_.add(
+        [head = std::move(head), text = partOf(message, 1)]() mutable { return wholeOf(std::move(head), text.get()); },
+        std::move(answer->whole), answer->newestOnly);
+    return true;
 }
 
 }  // namespace talvor

@@ -9,6 +9,7 @@
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
+#include "Platform/UnreadMessages.h"
 #include "Platform/WebView.h"
 
 namespace talvor {
@@ -59,9 +60,14 @@ public:
     void evaluate(const std::string& script) override;
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
+    void setEarlyHandler(const std::string& name, EarlyHandler early) override;
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override;
 
 private:
+    // Answers a long message of `name` before reading its text, where its early handler does.
+    bool answeredEarly(const std::string& name, JSCValue* message, WebKitScriptMessageReply* reply,
+                       JSCContext* context);
+
     GObjectHandle<WebKitUserContentManager> content_;
     GObjectHandle<WebKitWebView> view_;
     LoadObserver loadObserver_;
@@ -77,6 +83,8 @@ private:
     // A load asked for through `load` has not committed yet.
     bool loadAsked_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
+    std::map<std::string, EarlyHandler> earlyHandlers_;
+    UnreadMessages unread_;
     // The addresses of the latest navigations, each with whether the user asked for it: WebKitGTK
     // tells that at the navigation, the policy needs it at the response.
     std::deque<std::pair<std::string, bool>> navigations_;

@@ -442,6 +442,38 @@ void runOnce(ProgramOnStub& stub) {
     ASSERT_TRUE(stub.quit()) << stub.log();
 }
 
+// A planner's state long enough to cross from the page apart from the rest of its message
+// (1,500 items, some 130 kB) reaches the desktop's search whole, its last item too, and so does
+// the next such state, that item renamed.
+TEST(ProgramOnTheDesktop, ALongStateReachesTheSearchWhole) {
+    ProgramOnStub stub({.commands = true});
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    const auto itemsEndingWith = [](const std::string& title) {
+        std::string items;
+        for (int i = 1; i <= 1500; ++i)
+            items += R"({"id": "a)" + std::to_string(i) + R"(", "title": "Reading chapter )" + std::to_string(i) +
+                     R"( of the long book", "dueDate": "", "classId": ""},)";
+        return R"("update": {"items": [)" + items + R"({"id": "last", "title": ")" + title +
+               R"(", "dueDate": "", "classId": ""}]})";
+    };
+    const auto found = [](const std::string& word) {
+        return testsupport::runCommand(
+                   "gdbus call --session --dest com.talvorplanner.TalvorPlanner --object-path "
+                   "/com/talvorplanner/TalvorPlanner/SearchProvider --method "
+                   "org.gnome.Shell.SearchProvider2.GetInitialResultSet \"['" +
+                   word + "']\" 2>&1")
+            .value_or("");
+    };
+    ASSERT_TRUE(stub.command(itemsEndingWith("Last zebra \u00e9t\u00e9 \u6570\u5b66"))) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return found("zebra") == "(['asgn-last'],)\n"; }, kEventWait)) << stub.log();
+    EXPECT_EQ(found("chapter', '1499"), "(['asgn-a1499'],)\n");
+    ASSERT_TRUE(stub.command(itemsEndingWith("Last yak"))) << stub.log();
+    ASSERT_TRUE(waitFor([&] { return found("yak") == "(['asgn-last'],)\n"; }, kEventWait)) << stub.log();
+    EXPECT_EQ(found("zebra"), "(@as [],)\n");
+    ASSERT_TRUE(stub.quit()) << stub.log();
+}
+
 // Not running, the program is started by the bus for a search, from the service file its first
 // launch put in the data folder: it answers the first call from what that run indexed, a list
 // named by its date words as well as a title's words, and stays in the background, its page

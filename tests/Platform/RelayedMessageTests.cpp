@@ -41,6 +41,32 @@ TEST(RelayedMessage, ReadsBackWhatThePageSent) {
     EXPECT_EQ(cut, 5);  // the others: an array, a class's object, toJSON, a lone surrogate, short texts
 }
 
+// A long message crosses from the relay as a pair, the text before its long text and that text:
+// read apart, it is the message its whole text reads as.
+TEST(RelayedMessage, APairReadsAsItsWholeText) {
+    const auto lines = testsupport::runCommand("node " + testsupport::toolsDir() + "/bridge_scripts_check.js " +
+                                               testsupport::resourcesDir() + " --texts");
+    ASSERT_TRUE(lines);
+    std::istringstream in(*lines);
+    int pairs = 0;
+    for (std::string line; std::getline(in, line);) {
+        const JSONValue pair = morvane::JSONParser::parse(line);
+        const std::string& sent = *(*pair.arrayValue())[1].stringValue();
+        const std::size_t first = sent.find('\n');
+        if (first == std::string::npos) continue;
+        const std::size_t second = sent.find('\n', first + 1);
+        ASSERT_NE(second, std::string::npos);
+        std::optional<RelayedHead> head = readRelayedHead(sent.substr(0, second + 1));
+        ASSERT_TRUE(head) << sent.substr(0, 80);
+        EXPECT_EQ(written(withLongText(*std::move(head), sent.substr(second + 1))), written(readRelayedMessage(sent)));
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 5);
+    for (const char* head :
+         {"", "{\"a\":0}\n\"a\"", "{\"a\":0}\n\"b\"\n", "{\"a\":0}\n", "[0]\n\"0\"\n", "{\"a\":0}\n1\n"})
+        EXPECT_FALSE(readRelayedHead(head)) << head;
+}
+
 // A text the page's side never writes (an event the page made itself) reads as none.
 TEST(RelayedMessage, AnythingElseIsNone) {
     const std::pair<std::string, std::string> cases[] = {

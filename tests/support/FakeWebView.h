@@ -10,6 +10,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/UnreadMessages.h"
 #include "Platform/WebView.h"
 #include "tests/support/CallLog.h"
 
@@ -44,6 +45,9 @@ public:
     void setMessageHandler(const std::string& name, MessageHandler handler) override {
         handlers_[name] = std::move(handler);
     }
+    void setEarlyHandler(const std::string& name, EarlyHandler early) override {
+        earlyHandlers_[name] = std::move(early);
+    }
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override {
         actionPolicy = std::move(action);
         responsePolicy = std::move(response);
@@ -55,9 +59,26 @@ public:
     // What the page would do: a load event, a posted message (its reply is the task's).
     void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }
     morvane::Task<Result> post(const std::string& name, morvane::JSONValue message) {
+        unread_.readAll();
         Reply reply = handlers_.at(name)(std::move(message));
         if (Result* now = std::get_if<Result>(&reply)) return given(std::move(*now));
         return std::get<morvane::Task<Result>>(std::move(reply));
+    }
+    // A message whose `field` is a long text, as the relay posts it: answered before that text is
+    // read where the early handler does so, the whole message handed on later.
+    morvane::Task<Result> postLong(const std::string& name, morvane::JSONValue message, const std::string& field) {
+        const auto early = earlyHandlers_.find(name);
+        if (early != earlyHandlers_.end() && message.objectValue()) {
+            morvane::JSONObject head = *message.objectValue();
+            head.set(field, 0);
+            if (std::optional<EarlyAnswer> answer = early->second(head)) {
+                log_.add("web.answered before reading " + field);
+                unread_.add([message = std::move(message)] { return message; }, std::move(answer->whole),
+                            answer->newestOnly);
+                return given(std::move(answer->reply));
+            }
+        }
+        return post(name, std::move(message));
     }
     // Whether the handler replies to `message` at once, in the turn that brought it.
     bool repliesAtOnce(const std::string& name, morvane::JSONValue message) {
@@ -70,6 +91,8 @@ private:
     CallLog& log_;
     LoadObserver observer_;
     std::map<std::string, MessageHandler> handlers_;
+    std::map<std::string, EarlyHandler> earlyHandlers_;
+    talvor::UnreadMessages unread_;
 };
 
 }  // namespace testsupport

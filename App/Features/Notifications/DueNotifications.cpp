@@ -30,7 +30,7 @@ void DueNotifications::reschedule() {
     std::vector<Planned> planned;
     if (MacSettings::dueNotifications(defaults_) && facts_)
         planned = plan(items, *facts_, MacSettings::dueLeadMinutes(defaults_),
-                       MacSettings::untimedMinuteOfDay(defaults_), now);
+                       MacSettings::untimedMinuteOfDay(defaults_), now, &untimed_);
     std::set<std::string> ids;
     if (MacSettings::dueNotifications(defaults_))
         for (const PlannerSnapshot::Item& item : items) ids.insert(item.id);
@@ -67,7 +67,8 @@ void DueNotifications::reschedule() {
 
 std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<PlannerSnapshot::Item>& items,
                                                               const SnapshotFacts& facts, std::int64_t lead,
-                                                              std::int64_t untimedMinute, Instant now) {
+                                                              std::int64_t untimedMinute, Instant now,
+                                                              UntimedCandidates* kept) {
     const std::int64_t dayShift = -(lead / 1440);
     const std::int64_t hour = untimedMinute / 60;
     const std::int64_t minute = untimedMinute % 60;
@@ -76,6 +77,18 @@ std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<
     const auto untimedAt = [&](Instant due, std::int64_t days) {
         const double day = LocalDays::startOfDayAfter(since1970::seconds(due), days, zone);
         return since1970::instantAtSeconds(LocalDays::atWallTime(day, hour, minute, zone));
+    };
+    UntimedCandidates none;
+    UntimedCandidates& found = kept ? *kept : none;
+    // What was found for another lead, minute or zone says nothing of these; nor, past a few
+    // times the items, of due dates long gone from the planner.
+    if (found.lead != lead || found.untimedMinute != untimedMinute || found.zone != facts.sharedZone() ||
+        found.found.size() > 4 * items.size() + 64)
+        found = UntimedCandidates{lead, untimedMinute, facts.sharedZone(), {}};
+    const auto untimed = [&](Instant due) {
+        const auto [entry, fresh] = found.found.try_emplace(due.time_since_epoch().count());
+        if (fresh) entry->second = {untimedAt(due, dayShift), untimedAt(due, 0)};
+        return entry->second;
     };
     std::vector<Planned> planned;
     for (std::size_t at = 0; at < items.size(); ++at) {
@@ -89,7 +102,8 @@ std::vector<DueNotifications::Planned> DueNotifications::plan(const std::vector<
             // An extreme lead overflows nothing: the candidate it cannot form is left out.
             candidates = {since1970::minutesBefore(*due, lead), since1970::minutesBefore(*due, 60), *due};
         } else {
-            candidates = {untimedAt(*due, dayShift), untimedAt(*due, 0)};
+            const auto [before, onTheDay] = untimed(*due);
+            candidates = {before, onTheDay};
         }
         const auto fire = std::find_if(candidates.begin(), candidates.end(),
                                        [&](const std::optional<Instant>& c) { return c && *c > now; });

@@ -1,6 +1,7 @@
 #include "App/Features/Search/SpotlightIndex.h"
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -38,9 +39,13 @@ std::string SpotlightIndex::dueText(double due, bool hasTime) const {
         dateFormat_ = std::move(date);
         timeFormat_ = std::move(time);
     }
-    std::string text = "Due " + format(*dateFormat_, due);
-    if (hasTime) text += " at " + format(*timeFormat_, due);
-    return text;
+    const auto key = static_cast<std::int64_t>(std::llround(due * 1000)) * 2 + (hasTime ? 1 : 0);
+    const auto [entry, fresh] = dueTexts_.try_emplace(key);
+    if (fresh) {
+        entry->second = "Due " + format(*dateFormat_, due);
+        if (hasTime) entry->second += " at " + format(*timeFormat_, due);
+    }
+    return entry->second;
 }
 
 std::string SpotlightIndex::shownDescription(const SearchIndex::Item& item) const {
@@ -73,6 +78,8 @@ void SpotlightIndex::update(const SnapshotFacts& facts) {
     }
     if (key == lastKey_) return;
     lastKey_ = key;
+    // Past a few times the items, most texts kept are of due dates gone from the planner.
+    if (dueTexts_.size() > 4 * snapshot->items.size() + 64) dueTexts_.clear();
 
     const double now = since1970::seconds(services_.clock.now());
     std::vector<SearchIndex::Item> items;
@@ -84,9 +91,10 @@ void SpotlightIndex::update(const SnapshotFacts& facts) {
         const PlannerSnapshot::Item& item = snapshot->items[at];
         const std::string* name = className(item.classId);
         Shown current{item.title, item.dueDate, name ? *name : std::string(), {}};
-        const auto kept = shown_.find(item.id);
-        if (kept != shown_.end() && kept->second.sameAs(current)) {
-            current.item = kept->second.item;
+        // Taken out, not copied: an item of the same id later in the list is made anew.
+        auto kept = shown_.extract(item.id);
+        if (kept && kept.mapped().sameAs(current)) {
+            current.item = std::move(kept.mapped().item);
         } else {
             current.item = indexed(item, name, facts.due(at));
         }

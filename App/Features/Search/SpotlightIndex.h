@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ private:
     Services services_;
     // Made at the first due text: making a format costs as much as formatting hundreds of dates.
     mutable std::unique_ptr<icu::DateFormat> dateFormat_, timeFormat_;
+    // The due texts made, by due instant (milliseconds, twice, plus one with a time): many
+    // items share a due date, and a text costs ICU's formatting.
+    mutable std::unordered_map<std::int64_t, std::string> dueTexts_;
     std::string lastKey_;
     // What each item (by id) showed at the last rebuild, and the item it made.
     struct Shown {

@@ -58,5 +58,38 @@ TEST(SnapshotFacts, NextDueDatesByTheirPositionInNext) {
     EXPECT_FALSE(SnapshotFacts(snapshot.next, {}, testsupport::zone("UTC")).nextDue(0));  // lists hold no `next`
 }
 
+// Facts read after others, in their zone, take the due dates of the same text from them and read
+// the rest: each snapshot of a run reads as it would alone, whatever the one before held, the
+// facts of lists (whose texts they do not hold) and of no snapshot among them.
+TEST(SnapshotFacts, FactsReadAfterOthersReadAsTheyWouldAlone) {
+    const auto kolkata = testsupport::zone("Asia/Kolkata");
+    auto snapshotOf = [](std::vector<PlannerSnapshot::Item> items, std::vector<PlannerSnapshot::Item> next = {}) {
+        PlannerSnapshot snapshot;
+        snapshot.items = std::move(items);
+        snapshot.next = std::move(next);
+        return std::optional<PlannerSnapshot>(std::move(snapshot));
+    };
+    const std::optional<PlannerSnapshot> run[] = {
+        snapshotOf({{"a", "A", "2025-03-10T14:30", ""}, {"b", "B", "2025-03-11", ""}, {"c", "C", "2025-03-11", ""}}),
+        snapshotOf({{"a", "A", "2025-03-10T14:31", ""}, {"b", "B", "2025-03-11", ""}, {"d", "D", "later", ""}},
+                   {{"b", "B", "2025-03-11", ""}, {"e", "E", "2025-03-12T23:59", ""}}),
+        std::nullopt,
+        snapshotOf({{"b", "B", "2025-03-11", ""}, {"e", "E", "2025-03-12T23:59", ""}}),
+    };
+    const std::vector<PlannerSnapshot::Item> list = {{"x", "X", "2025-03-11", ""}};
+    SnapshotFacts before(list, {}, kolkata);
+    for (const std::optional<PlannerSnapshot>& snapshot : run) {
+        const SnapshotFacts after(snapshot, before), alone(snapshot, kolkata);
+        EXPECT_EQ(&after.zone(), kolkata.get());
+        for (std::size_t at = 0; at < 4; ++at) {
+            EXPECT_EQ(after.due(at), alone.due(at)) << at;
+            EXPECT_EQ(after.nextDue(at), alone.nextDue(at)) << at;
+        }
+        before = after;
+    }
+    ASSERT_TRUE(before.due(1));
+    EXPECT_FALSE(before.due(1)->hasTime);
+}
+
 }  // namespace
 }  // namespace talvor

@@ -477,6 +477,37 @@ TEST(WebController, OnlyThePlannersOriginIsAnswered) {
     EXPECT_LT(lines[0].size(), 200u);
 }
 
+// A long snapshot is answered before its text is read, the text read on a later turn and held;
+// a message of another kind, or one from a page other than the site's, is read whole first.
+TEST(WebController, OnlyASnapshotOfTheSiteIsAnsweredBeforeItsTextIsRead) {
+    using morvane::JSONObject;
+    using morvane::JSONValue;
+    HostFixture f;
+    f.started();
+    f.view->loadEvent(Event::finished);
+    f.log.take();
+    auto postLong = [&](JSONObject message, const std::string& field) {
+        morvane::Task<WebView::Result> reply = f.view->postLong("planner", JSONValue(std::move(message)), field);
+        const std::vector<std::string> lines = f.log.take();
+        WebView::Result result = testsupport::runTask(f.loop, std::move(reply));
+        f.loop.advance(UnreadMessages::kQuiet);
+        const std::string answer = result.error ? "error " + *result.error : "answer " + result.value->description();
+        return lines.empty() ? answer : lines[0].substr(lines[0].find(' ') + 1) + ", " + answer;
+    };
+    EXPECT_EQ(postLong(JSONObject{{"type", "snapshot"}, {"data", kSignedIn}}, "data"),
+              "web.answered before reading data, answer true");
+    ASSERT_TRUE(f.host.snapshot.get());
+    EXPECT_TRUE(f.host.snapshot.get()->signedIn);
+    EXPECT_EQ(postLong(JSONObject{{"type", "chrome"}, {"theme", "dark"}}, "theme"), "answer true");
+    EXPECT_EQ(f.host.chrome.get().theme, "dark");
+    f.view->shownURL = "https://other.test/";
+    f.view->loadEvent(Event::committed);
+    EXPECT_EQ(postLong(JSONObject{{"type", "snapshot"}, {"data", "{}"}}, "data"),
+              "log refused the messages of https://other.test/: the window does not show the planner's site, error " +
+                  std::string(WebController::kRefusedMessage));
+    EXPECT_TRUE(f.host.snapshot.get()->signedIn);
+}
+
 // The script of the last page call or evaluation in the log.
 std::string lastScript(std::vector<std::string> lines) {
     const std::string& line = lines.back();

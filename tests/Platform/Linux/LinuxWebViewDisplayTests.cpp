@@ -116,6 +116,31 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], JSONValue(morvane::JSONObject{{"type", "long"}, {"text", longText}, {"n", 1}}));
 
+    // A text long enough to cross apart from its message: what the early handler answers goes back
+    // before the text is read, the whole message reaches it after, and a message posted next
+    // arrives after that one.
+    std::vector<morvane::JSONObject> heads;
+    web.setEarlyHandler("planner", [&](const morvane::JSONObject& head) -> std::optional<WebView::EarlyAnswer> {
+        const auto type = head["type"];
+        if (!type || *type != JSONValue("early")) return std::nullopt;
+        heads.push_back(head);
+        return WebView::EarlyAnswer{WebView::Result::ok("early"),
+                                    [&](JSONValue message) { messages.push_back(std::move(message)); }};
+    });
+    const std::string state = std::string(100'000, 'y') + "\n\u00e9\U0001F600";
+    const WebView::Result early =
+        testsupport::finish(web.call("const handler = window.webkit.messageHandlers.planner;"
+                                     "const first = handler.postMessage({type: 'early', text, n: 2});"
+                                     "const second = handler.postMessage({type: 'after', text: text.slice(0, 10)});"
+                                     "return [await first, await second];",
+                                     {{"text", state}}));
+    EXPECT_EQ(early.value, JSONValue(JSONValue::Array{"early", true}));
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads[0], (morvane::JSONObject{{"type", "early"}, {"text", 0}, {"n", 2}}));
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[3], JSONValue(morvane::JSONObject{{"type", "early"}, {"text", state}, {"n", 2}}));
+    EXPECT_EQ(messages[4], JSONValue(morvane::JSONObject{{"type", "after"}, {"text", state.substr(0, 10)}}));
+
     // Arguments of every kind, awaited results, undefined and a thrown error.
     const WebView::Result echoed = testsupport::finish(
         web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",

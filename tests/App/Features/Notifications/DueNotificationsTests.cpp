@@ -250,6 +250,38 @@ TEST(DueNotifications, FireTimesAndTextsFollowTheZoneTheyAreHanded) {
     EXPECT_EQ(planned[0].fire, localInstant(*newYork, 2025, 3, 10, 17, 0));
 }
 
+// The untimed candidates kept from one plan to the next plan as a fresh plan does, whatever
+// changed between them: the lead, the untimed minute, the zone, the items or the time.
+TEST(DueNotifications, CandidatesKeptFromPlanToPlanPlanAsAFreshPlan) {
+    const auto newYork = testsupport::zone("America/New_York");
+    const auto tokyo = testsupport::zone("Asia/Tokyo");
+    const std::vector<Item> items = {{"a1", "Essay", "2025-03-11T23:59", ""},
+                                     {"a2", "Lab", "2025-03-12T23:59", "c"},
+                                     {"a3", "Quiz", "2025-03-12T10:00", ""},
+                                     {"a4", "Talk", "2025-03-30", ""}};
+    const std::vector<Item> moved = {{"a1", "Essay", "2025-03-13T23:59", ""}, items[1], items[3]};
+    struct Step {
+        const std::vector<Item>& items;
+        const std::shared_ptr<const icu::TimeZone>& zone;
+        std::int64_t lead, untimed;
+        int hoursLater;
+    };
+    const Step steps[] = {{items, newYork, 1440, 1020, 0}, {items, newYork, 1440, 1020, 5},
+                          {items, newYork, 2880, 1020, 5}, {items, newYork, 2880, 480, 5},
+                          {items, tokyo, 2880, 480, 5},    {moved, tokyo, 2880, 480, 30},
+                          {moved, newYork, 1440, 1020, 30}};
+    DueNotifications::UntimedCandidates kept;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.zone.get() == tokyo.get() ? "Tokyo" : "New York");
+        SCOPED_TRACE(step.lead * 10000 + step.untimed);
+        const SnapshotFacts facts(step.items, {}, step.zone);
+        const Instant now = localInstant(*newYork, 2025, 3, 10, 8, 0) + std::chrono::hours(step.hoursLater);
+        const auto planned = DueNotifications::plan(step.items, facts, step.lead, step.untimed, now, &kept);
+        EXPECT_EQ(planned, DueNotifications::plan(step.items, facts, step.lead, step.untimed, now));
+        EXPECT_FALSE(planned.empty());
+    }
+}
+
 // A setting changed later plans from the last telling, whose snapshot is gone by then; one
 // with notifications off plans nothing, though its items are still held.
 TEST(DueNotifications, ASettingChangedPlansTheLastTellingAgain) {

@@ -128,6 +128,29 @@ TEST(SpotlightIndex, OnlyAChangeOfWhatTheItemsShowTouchesTheIndex) {
         (std::vector<std::string>{"@7100 index.deleteDomain com.talvorplanner.mac.assignments", "@7200 index.index"}));
 }
 
+// Items that share a due date share its text, made once; an item whose date moves says the new
+// one, and a date told with and without its time reads each way.
+TEST(SpotlightIndex, ADueTextFollowsItsDateWhateverItemsShareIt) {
+    Fixture f;
+    PlannerSnapshot snapshot = planner({{"a1", "Lab", "2025-10-14T15:00:00", ""},
+                                        {"a2", "Quiz", "2025-10-14T15:00:00", ""},
+                                        {"a3", "Essay", "2025-10-15T23:59:00", ""}});
+    f.update(snapshot);
+    const auto& items = f.index.indexed;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0].contentDescription.starts_with("Due Tue, Oct 14 at ")) << items[0].contentDescription;
+    EXPECT_EQ(items[1].contentDescription, items[0].contentDescription);
+    EXPECT_EQ(items[2].contentDescription, "Due Wed, Oct 15");
+    snapshot.items[1].dueDate = "2025-10-15T23:59:00";
+    f.update(snapshot);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1].contentDescription, "Due Wed, Oct 15");
+    EXPECT_TRUE(items[0].contentDescription.starts_with("Due Tue, Oct 14 at ")) << items[0].contentDescription;
+    const double at = testsupport::wall(*f.zone, 2025, 10, 14, 15);
+    EXPECT_EQ(f.spotlight.dueText(at, false), "Due Tue, Oct 14");
+    EXPECT_EQ(f.spotlight.dueText(at, true), items[0].contentDescription);
+}
+
 TEST(SpotlightIndex, ChangesReachTheIndexInOrder) {
     Fixture f;
     testsupport::tell(f.spotlight, planner({{"a1", "Lab", "2025-10-14", "c"}}), f.zone);
