@@ -42,6 +42,73 @@ Strings texts(const std::optional<JSONValue>& value) {
     return out;
 }
 
+// Long texts from the page, the two messages already `messages`: one crosses unquoted beside the
+// rest of its message, every character arriving; one long enough to cross apart from its message
+// is answered by the early handler before its text is read, the whole message reaching it after,
+// and a message posted next arrives after that one.
+void expectLongTextsCross(LinuxWebView& web, std::vector<JSONValue>& messages) {
+    const std::string longText = std::string(3000, 'x') + "\"\\\n\u2028\u00e9\U0001F600" + std::string(1, '\0') + "end";
+    const WebView::Result posted = testsupport::finish(web.call(
+        "return window.webkit.messageHandlers.planner.postMessage({type: 'long', text, n: 1})", {{"text", longText}}));
+    EXPECT_EQ(posted.value, JSONValue(true));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], JSONValue(morvane::JSONObject{{"type", "long"}, {"text", longText}, {"n", 1}}));
+
+    std::vector<morvane::JSONObject> heads;
+    web.setEarlyHandler("planner", [&](const morvane::JSONObject& head) -> std::optional<WebView::EarlyAnswer> {
+        const auto type = head["type"];
+        if (!type || *type != JSONValue("early")) return std::nullopt;
+        heads.push_back(head);
+        return WebView::EarlyAnswer{WebView::Result::ok("early"),
+                                    [&](JSONValue message) { messages.push_back(std::move(message)); }};
+    });
+    const std::string state = std::string(100'000, 'y') + "\n\u00e9\U0001F600";
+    const WebView::Result early =
+        testsupport::finish(web.call("const handler = window.webkit.messageHandlers.planner;"
+                                     "const first = handler.postMessage({type: 'early', text, n: 2});"
+                                     "const second = handler.postMessage({type: 'after', text: text.slice(0, 10)});"
+                                     "return [await first, await second];",
+                                     {{"text", state}}));
+    EXPECT_EQ(early.value, JSONValue(JSONValue::Array{"early", true}));
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_EQ(heads[0], (morvane::JSONObject{{"type", "early"}, {"text", 0}, {"n", 2}}));
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[3], JSONValue(morvane::JSONObject{{"type", "early"}, {"text", state}, {"n", 2}}));
+    EXPECT_EQ(messages[4], JSONValue(morvane::JSONObject{{"type", "after"}, {"text", state.substr(0, 10)}}));
+    web.setEarlyHandler("planner", nullptr);  // it holds `heads`
+}
+
+// Page calls with arguments of every kind, awaited results, undefined and a thrown error; and a
+// message handler that fails answers the page with its error.
+void expectCallsAnswered(LinuxWebView& web, const std::string& id) {
+    const WebView::Result echoed = testsupport::finish(
+        web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",
+                 morvane::JSONObject{{"id", id},
+                                     {"n", 2.5},
+                                     {"flag", false},
+                                     {"list", JSONValue::Array{"x", 1}},
+                                     {"record", morvane::JSONObject{{"k", "v"}}}}));
+    EXPECT_EQ(echoed.value, JSONValue(JSONValue::Array{id, 2.5, false, JSONValue::Array{"x", 1},
+                                                       morvane::JSONObject{{"k", "v"}}, "later"}));
+    EXPECT_FALSE(echoed.error) << *echoed.error;
+    const WebView::Result nothing = testsupport::finish(web.call("timerStopAlarm()", {}));
+    EXPECT_FALSE(nothing.value);
+    EXPECT_FALSE(nothing.error);
+    const WebView::Result thrown = testsupport::finish(web.call("throw new Error('no such assignment')", {}));
+    EXPECT_FALSE(thrown.value);
+    ASSERT_TRUE(thrown.error);
+    EXPECT_NE(thrown.error->find("no such assignment"), std::string::npos) << *thrown.error;
+
+    web.setMessageHandler("failing", [](JSONValue) -> Task<WebView::Result> {
+        co_return WebView::Result{std::nullopt, "Bad message"};
+    });
+    const WebView::Result rejected = testsupport::finish(
+        web.call("try { await window.webkit.messageHandlers.failing.postMessage({}); return 'resolved'; } "
+                 "catch (error) { return error.message; }",
+                 {}));
+    EXPECT_EQ(rejected.value, JSONValue("Bad message"));
+}
+
 TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
@@ -108,67 +175,9 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1]["data"]->stringValue()->find("\"running\""), std::string::npos);
 
-    // A long text crosses unquoted beside the rest of its message: every character arrives.
-    const std::string longText = std::string(3000, 'x') + "\"\\\n\u2028\u00e9\U0001F600" + std::string(1, '\0') + "end";
-    const WebView::Result posted = testsupport::finish(web.call(
-        "return window.webkit.messageHandlers.planner.postMessage({type: 'long', text, n: 1})", {{"text", longText}}));
-    EXPECT_EQ(posted.value, JSONValue(true));
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[2], JSONValue(morvane::JSONObject{{"type", "long"}, {"text", longText}, {"n", 1}}));
+    expectLongTextsCross(web, messages);
 
-    // A text long enough to cross apart from its message: what the early handler answers goes back
-    // before the text is read, the whole message reaches it after, and a message posted next
-    // arrives after that one.
-    std::vector<morvane::JSONObject> heads;
-    web.setEarlyHandler("planner", [&](const morvane::JSONObject& head) -> std::optional<WebView::EarlyAnswer> {
-        const auto type = head["type"];
-        if (!type || *type != JSONValue("early")) return std::nullopt;
-        heads.push_back(head);
-        return WebView::EarlyAnswer{WebView::Result::ok("early"),
-                                    [&](JSONValue message) { messages.push_back(std::move(message)); }};
-    });
-    const std::string state = std::string(100'000, 'y') + "\n\u00e9\U0001F600";
-    const WebView::Result early =
-        testsupport::finish(web.call("const handler = window.webkit.messageHandlers.planner;"
-                                     "const first = handler.postMessage({type: 'early', text, n: 2});"
-                                     "const second = handler.postMessage({type: 'after', text: text.slice(0, 10)});"
-                                     "return [await first, await second];",
-                                     {{"text", state}}));
-    EXPECT_EQ(early.value, JSONValue(JSONValue::Array{"early", true}));
-    ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(heads[0], (morvane::JSONObject{{"type", "early"}, {"text", 0}, {"n", 2}}));
-    ASSERT_EQ(messages.size(), 5u);
-    EXPECT_EQ(messages[3], JSONValue(morvane::JSONObject{{"type", "early"}, {"text", state}, {"n", 2}}));
-    EXPECT_EQ(messages[4], JSONValue(morvane::JSONObject{{"type", "after"}, {"text", state.substr(0, 10)}}));
-
-    // Arguments of every kind, awaited results, undefined and a thrown error.
-    const WebView::Result echoed = testsupport::finish(
-        web.call("return [id, n, flag, list, record, await Promise.resolve('later')]",
-                 morvane::JSONObject{{"id", id},
-                                     {"n", 2.5},
-                                     {"flag", false},
-                                     {"list", JSONValue::Array{"x", 1}},
-                                     {"record", morvane::JSONObject{{"k", "v"}}}}));
-    EXPECT_EQ(echoed.value, JSONValue(JSONValue::Array{id, 2.5, false, JSONValue::Array{"x", 1},
-                                                       morvane::JSONObject{{"k", "v"}}, "later"}));
-    EXPECT_FALSE(echoed.error) << *echoed.error;
-    const WebView::Result nothing = testsupport::finish(web.call("timerStopAlarm()", {}));
-    EXPECT_FALSE(nothing.value);
-    EXPECT_FALSE(nothing.error);
-    const WebView::Result thrown = testsupport::finish(web.call("throw new Error('no such assignment')", {}));
-    EXPECT_FALSE(thrown.value);
-    ASSERT_TRUE(thrown.error);
-    EXPECT_NE(thrown.error->find("no such assignment"), std::string::npos) << *thrown.error;
-
-    // A message handler that fails answers the page with its error.
-    web.setMessageHandler("failing", [](JSONValue) -> Task<WebView::Result> {
-        co_return WebView::Result{std::nullopt, "Bad message"};
-    });
-    const WebView::Result rejected = testsupport::finish(
-        web.call("try { await window.webkit.messageHandlers.failing.postMessage({}); return 'resolved'; } "
-                 "catch (error) { return error.message; }",
-                 {}));
-    EXPECT_EQ(rejected.value, JSONValue("Bad message"));
+    expectCallsAnswered(web, id);
 
     const unsigned long windowId = testsupport::xWindowOf(window);
     EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
