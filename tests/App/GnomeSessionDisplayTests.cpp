@@ -59,18 +59,22 @@ protected:
     }
 
     // A click on `window`, and the wait until the window manager has handled it: the pointer's
-    // next move has reached XWayland, which the window manager passes on after the click.
+    // next move has reached XWayland, which the window manager passes on after the click. A move
+    // that a busy nested session passes over is made again, as a hand would.
     bool clickTaken(unsigned long window, int x, int y) {
         const auto pointerAt = [&](int atX, int atY) {
             std::string said;
-            const bool there = waitFor([&] { return pointerOn(window, atX, atY, &said); }, kEventWait);
+            const bool there = testsupport::askUntil(
+                [&] {
+                    testsupport::runCommand("xdotool mousemove " + std::to_string(atX) + " " + std::to_string(atY));
+                },
+                [&] { return pointerOn(window, atX, atY, &said); }, std::chrono::seconds(3));
             EXPECT_TRUE(there) << "the pointer on XWayland: " << said << ", not on " << window << " at " << atX << ","
                                << atY << " in " << mutter_->x("xprop -root _NET_CLIENT_LIST_STACKING").value_or("");
             return there;
         };
-        testsupport::runCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
         if (!pointerAt(x, y)) return false;
-        testsupport::runCommand("xdotool click 1 mousemove_relative 1 0");
+        testsupport::runCommand("xdotool click 1");
         return pointerAt(x + 1, y);
     }
 
