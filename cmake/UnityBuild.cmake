@@ -171,16 +171,10 @@ function(talvor_unity target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-if(TALVOR_TESTS AND NOT TALVOR_FUZZ)
-  get_property(test_targets DIRECTORY ${CMAKE_SOURCE_DIR}/tests PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target ${test_targets})
-    get_target_property(type ${target} TYPE)
-    get_target_property(libraries ${target} LINK_LIBRARIES)
-    if(type STREQUAL "EXECUTABLE" AND "GTest::gtest" IN_LIST libraries)
-      talvor_unity(${target})
-    endif()
-  endforeach()
-endif()
+talvor_test_programs(test_programs)
+foreach(target ${test_programs})
+  talvor_unity(${target})
+endforeach()
 
 # The sanitizer and fuzzing builds compile the core and the shell's logic in batches too; the
 # Release build compiles each library source on its own, so that a source that leaves out an
