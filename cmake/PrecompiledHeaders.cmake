@@ -1,8 +1,10 @@
 # Most of each source's preprocessed text is the standard library's, and GoogleTest's in the
 # tests: nine tenths of it in a test file, which the compiler parsed anew for each file. Each
 # program and library here parses those headers once, into a precompiled header. The sanitizer
-# build, the slowest, uses them for its libraries too; the other builds compile each library
-# source on its own, so that a source that leaves out an include still fails somewhere.
+# build, the slowest, uses them for its libraries too. In the Release build g++ 12 then reports
+# the standard library's own string copies as overflows (false -Wstringop-overflow), which its
+# headers otherwise keep to themselves, and clang's header names its checkout, which no other
+# clone's cache would match: those builds parse the headers once per batch instead.
 # Only headers found through the include path are named, so that the header's text, and with it
 # the compiler cache's key, is the same in every checkout.
 set(TALVOR_STANDARD_PRECOMPILED
@@ -46,6 +48,13 @@ endfunction()
 # GTK's headers too where a test program links GTK.
 talvor_test_programs(test_programs)
 foreach(target ${test_programs})
+  # A sanitized test file compiles in half the time unoptimised, where the sanitizers also see
+  # every access the optimiser would have dropped; the libraries under test keep the build's -O1.
+  # The programs whose tests wait on real seconds (the display's, the live cloud's) keep it too:
+  # their copies of inline code would also serve the program's own code they run in-process.
+  if(TALVOR_SANITIZE AND NOT target MATCHES "^(talvor_display_tests|morvane_live_tests)$")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   get_target_property(libraries ${target} LINK_LIBRARIES)
   if("PkgConfig::GTK3" IN_LIST libraries)
     talvor_precompile(${target} <gtest/gtest.h> <gmock/gmock.h> <gtk/gtk.h>)

@@ -16,8 +16,9 @@ function(talvor_batchable_sources target out)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
     get_source_file_property(definitions ${source} DIRECTORY ${source_dir} COMPILE_DEFINITIONS)
     get_source_file_property(options ${source} DIRECTORY ${source_dir} COMPILE_OPTIONS)
+    get_source_file_property(alone ${source} DIRECTORY ${source_dir} SKIP_UNITY_BUILD_INCLUSION)
     cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${source} NORMALIZE inside)
-    if(source MATCHES "\\.cpp$" AND inside AND NOT definitions AND NOT options)
+    if(source MATCHES "\\.cpp$" AND inside AND NOT definitions AND NOT options AND NOT alone)
       file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
       list(APPEND batchable ${relative})
     endif()
@@ -176,17 +177,13 @@ foreach(target ${test_programs})
   talvor_unity(${target})
 endforeach()
 
-# The sanitizer and fuzzing builds compile the core and the shell's logic in batches too; the
-# Release build compiles each library source on its own, so that a source that leaves out an
-# include still fails somewhere. The adapters open namespaces into their own (`using namespace`),
-# which the scan of names does not follow, and the program's library, inlined further in a batch,
-# meets g++'s false maybe-uninitialized alarms: each of their sources compiles alone.
-if(TALVOR_SANITIZE)
-  foreach(target Morvane Platform TalvorShared TalvorPlannerWidget)
+# Every build compiles the core and the shell's logic in batches too, the Release build among
+# them (its compile took 1,350 CPU seconds alone, 920 in batches); `-DTALVOR_UNITY_BATCH=1`
+# compiles each source on its own, which shows a source that leaves out an include. The
+# adapters open namespaces into their own (`using namespace`), which the scan of names does not
+# follow: each of their sources compiles alone.
+foreach(target Morvane Platform TalvorShared TalvorPlannerWidget TalvorPlannerApp TalvorBrowserHost)
+  if(TARGET ${target})
     talvor_unity(${target})
-  endforeach()
-elseif(TALVOR_FUZZ)
-  foreach(target Morvane Platform TalvorShared TalvorBrowserHost)
-    talvor_unity(${target})
-  endforeach()
-endif()
+  endif()
+endforeach()
