@@ -1,6 +1,5 @@
 #include "App/Features/Search/SearchFeatures.h"
 
-#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,24 +18,11 @@ SearchFeatures::SearchFeatures(Services services)
       spotlightIndex({services.defaults, services.clock, searchIndex, services.zone, icu::Locale::getDefault()}),
       keeper_(std::make_shared<Keeper>()) {
     keeper_->support = services.support;
-    // Read on a thread of its own while the program starts (a large index takes tens of
-    // milliseconds), and taken on the loop at the first use, which waits only for what is left.
-    // What the read has to say is said then too.
-    struct Read {
-        std::optional<MemorySearchIndex::Items> items;
-        std::vector<std::string> said;
-    };
-    auto read = std::make_shared<std::future<Read>>(
-        std::async(std::launch::async, [support = services.support, now = since1970::seconds(services.clock.now())] {
-            Read done;
-            done.items =
-                SearchIndexFile::load(support, now, [&done](const std::string& line) { done.said.push_back(line); });
-            return done;
-        }));
-    searchIndex.restoreAtFirstUse([read, log = services.log] {
-        Read done = read->get();
-        for (const std::string& line : done.said) log(line);
-        return std::move(done.items);
+    // Read on the loop at the first use, not on a thread of its own from the start: on as few as
+    // two processors that thread took a large index's tens of milliseconds from the page's web
+    // processes starting beside the program, and its page loaded that much later.
+    searchIndex.restoreAtFirstUse([support = services.support, clock = &services.clock, log = services.log] {
+        return SearchIndexFile::load(support, since1970::seconds(clock->now()), log);
     });
 }
 

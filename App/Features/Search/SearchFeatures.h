@@ -18,10 +18,10 @@
 
 namespace talvor {
 
-// The search index, read from the support folder beside the program's start and restored at its
-// first use (a search, or the page's first snapshot), and saved there after the turn of the main
-// loop that changed it (a rebuild is one change), on a worker thread, one save at a time: a
-// change during a save is saved after it; and the snapshot's consumer that keeps it.
+// The search index, read from the support folder at its first use (a search, or the page's first
+// snapshot, at its load), and saved there after the turn of the main loop that changed it (a
+// rebuild is one change), on a worker thread, one save at a time: a change during a save is saved
+// after it; and the snapshot's consumer that keeps it.
 class SearchFeatures {
 public:
     struct Services {

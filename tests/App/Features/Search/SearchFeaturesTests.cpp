@@ -144,9 +144,9 @@ TEST(SearchFeatures, ARebuildIsOneChangeAndTheNewestIsSavedLast) {
     }
 }
 
-// The kept index can be large: the program's start does not wait for it, and its first use takes
-// it, with what its reading had to say.
-TEST(SearchFeatures, TheKeptIndexIsTakenAtItsFirstUseNotAtTheStart) {
+// The kept index can be large: the program's start neither waits for it nor reads it beside the
+// page's processes starting, and its first use reads it, with what its reading had to say.
+TEST(SearchFeatures, TheKeptIndexIsReadAtItsFirstUseNotAtTheStart) {
     testsupport::TemporaryFolder kept;
     const std::filesystem::path support = kept.path() / "Talvor Planner";
     std::filesystem::create_directories(support);
@@ -159,6 +159,20 @@ TEST(SearchFeatures, TheKeptIndexIsTakenAtItsFirstUseNotAtTheStart) {
     EXPECT_FALSE(features.searchIndex.ready());
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_TRUE(features.searchIndex.items().empty());
+    EXPECT_EQ(lines.size(), 1u);
+
+    // What the file holds at the first use is what is taken, whatever it held at the start.
+    SearchFeatures later{{f.defaults, f.clock, support, testsupport::processZone(),
+                          [&](const std::string& line) { lines.push_back(line); }}};
+    SearchIndex::Item item;
+    item.uniqueIdentifier = "asgn-i1";
+    item.domainIdentifier = SpotlightIndex::kDomain;
+    item.title = "Essay";
+    item.expirationDate = kStart + SpotlightIndex::kLifetime;
+    SearchIndexFile::save(support, {{item.uniqueIdentifier, item}});
+    EXPECT_TRUE(later.searchIndex.ready());
+    ASSERT_EQ(later.searchIndex.items().size(), 1u);
+    EXPECT_EQ(later.searchIndex.items().begin()->second.title, "Essay");
     EXPECT_EQ(lines.size(), 1u);
 }
 
