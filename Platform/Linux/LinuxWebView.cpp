@@ -400,6 +400,8 @@ morvane::Task<WebView::Result> LinuxWebView::call(std::string body, morvane::JSO
 void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler handler) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), kRelayWorld);
     const std::string signal = "script-message-with-reply-received::" + name;
+    // A new handler has answered nothing yet.
+    answered_.erase(name);
     messageHandlers_[name] =
         SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
             content_.get(), signal.c_str(),

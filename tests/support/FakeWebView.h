@@ -44,6 +44,7 @@ public:
     }
     void setMessageHandler(const std::string& name, MessageHandler handler) override {
         handlers_[name] = std::move(handler);
+        answered_.erase(name);
     }
     void setEarlyHandler(const std::string& name, EarlyHandler early) override {
         earlyHandlers_[name] = std::move(early);
