@@ -6,13 +6,14 @@ namespace talvor {
 
 using morvane::JSONValue;
 
-JSONValue readRelayedMessage(std::string_view text) {
-    const std::size_t head = text.find('\n');
-    if (head == std::string_view::npos) return morvane::JSONParser::parseOrNothing(text).value_or(JSONValue());
-    const std::size_t name = text.find('\n', head + 1);
+JSONValue readRelayedMessage(std::string_view text, std::optional<morvane::JSONObject>* head) {
+    const std::size_t first = text.find('\n');
+    if (first == std::string_view::npos) return morvane::JSONParser::parseOrNothing(text).value_or(JSONValue());
+    const std::size_t name = text.find('\n', first + 1);
     if (name == std::string_view::npos) return JSONValue();
     std::optional<RelayedHead> read = readRelayedHead(text.substr(0, name + 1));
     if (!read) return JSONValue();
+    if (head) *head = read->message;
     return withLongText(*std::move(read), std::string(text.substr(name + 1)));
 }
 

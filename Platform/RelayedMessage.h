@@ -13,8 +13,9 @@ namespace talvor {
 // when one of its fields is a long text, the JSON text with 0 in that field, a line break, the
 // field's name as JSON, a line break and the text as it is. A long text is most often JSON
 // itself (a snapshot's state), which quoting would escape and unescape once more each way.
-// Null when the text is neither, as when JSON could not hold the message.
-morvane::JSONValue readRelayedMessage(std::string_view text);
+// Null when the text is neither, as when JSON could not hold the message. A message with a long
+// text also leaves in `head`, where given, the message with 0 in the long text's field.
+morvane::JSONValue readRelayedMessage(std::string_view text, std::optional<morvane::JSONObject>* head = nullptr);
 
 // What comes before a long text: the message with 0 in the long text's field, and the field.
 struct RelayedHead {

@@ -56,6 +56,11 @@ public:
     // Asked with the message whose long text is 0, as it arrives; none: the message is read
     // whole and handed to the handler.
     using EarlyHandler = std::function<std::optional<EarlyAnswer>(const morvane::JSONObject& head)>;
+    // Asked, in the handler's place, with a message whose text is, byte for byte, the text of the
+    // message before it, one with a long text that the handler answered at once without an error;
+    // asked with that message's long text 0, as an early handler is. Its answer, or none: the
+    // message is read whole and handed to the handler.
+    using AgainHandler = std::function<std::optional<Result>(const morvane::JSONObject& head)>;
 
     // What the view does with a navigation before it starts, or with a response before it is
     // shown (a response is never cancelled by the policy).
@@ -98,6 +103,9 @@ public:
     // For the handler of `name`: the messages it answers before reading their long text. A view
     // that reads each message whole first may leave it unasked.
     virtual void setEarlyHandler(const std::string& name, EarlyHandler early) = 0;
+    // For the handler of `name`: the answer to the same message again, read no further. A view
+    // that reads each message whole may leave it unasked.
+    virtual void setAgainHandler(const std::string& name, AgainHandler again) = 0;
     // Asked on the main loop for each navigation and response; answers at once.
     virtual void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) = 0;
 };

@@ -56,6 +56,11 @@ std::optional<WebView::EarlyAnswer> PageBridge::answerBeforeText(const JSONObjec
                                 true};
 }
 
+std::optional<WebView::Result> PageBridge::answerAgain(const JSONObject& head) {
+    if (text(head["type"]) != "snapshot") return std::nullopt;
+    return Result::ok(true);
+}
+
 std::optional<WebView::Result> PageBridge::answerAtOnce(JSONValue& body) {
     const auto object = body.objectValue();
     if (!object) return Result::failure("Bad message");

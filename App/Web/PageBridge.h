@@ -76,6 +76,9 @@ public:
     // The answer to a message whose long text is unread (0 in `head`): a snapshot's, which is
     // the same whatever it holds, the whole message read on a later turn.
     [[nodiscard]] std::optional<WebView::EarlyAnswer> answerBeforeText(const morvane::JSONObject& head);
+    // The answer to the message answered last, the same text again (its long text 0 in `head`):
+    // a snapshot's, the text the snapshot's pacing holds as its newest, with nothing to read.
+    [[nodiscard]] static std::optional<WebView::Result> answerAgain(const morvane::JSONObject& head);
 
     // The facts of the snapshot held now, read once for it: what the consumers are told and what
     // the views draw their due dates from.

@@ -50,6 +50,7 @@ morvane::Task<void> WebController::build() {
     view_ = deps_.makeView(std::move(setup));
     view_->setMessageHandler("planner", [this](morvane::JSONValue message) { return received(std::move(message)); });
     view_->setEarlyHandler("planner", [this](const morvane::JSONObject& head) { return receivedEarly(head); });
+    view_->setAgainHandler("planner", [this](const morvane::JSONObject& head) { return receivedAgain(head); });
     view_->setLoadObserver(
         [this](WebView::LoadEvent event, const WebView::LoadFailure& failure) { onLoadEvent(event, failure); });
     view_->setNavigationPolicy(
@@ -74,11 +75,21 @@ WebView::Reply WebController::received(morvane::JSONValue message) {
     return WebView::Result::failure(kRefusedMessage);
 }
 
+// A page other than the site's is refused as `received` refuses it, and logged there; so is the
+// same text again once the site is another.
 std::optional<WebView::EarlyAnswer> WebController::receivedEarly(const morvane::JSONObject& head) {
-    // A page other than the site's is refused as `received` refuses it, and logged there.
-    const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
-    if (!shown || !showsSite(*shown)) return std::nullopt;
+    if (!showingSite()) return std::nullopt;
     return bridge_.answerBeforeText(head);
+}
+
+std::optional<WebView::Result> WebController::receivedAgain(const morvane::JSONObject& head) {
+    if (!showingSite()) return std::nullopt;
+    return PageBridge::answerAgain(head);
+}
+
+bool WebController::showingSite() {
+    const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
+    return shown && showsSite(*shown);
 }
 
 bool WebController::showsSite(const std::string& shown) {

@@ -136,7 +136,9 @@ private:
     void loadFailed(const WebView::LoadFailure& failure);
     WebView::Reply received(morvane::JSONValue message);
     std::optional<WebView::EarlyAnswer> receivedEarly(const morvane::JSONObject& head);
+    std::optional<WebView::Result> receivedAgain(const morvane::JSONObject& head);
     [[nodiscard]] bool showsSite(const std::string& shown);
+    [[nodiscard]] bool showingSite();
     void releaseWakeLock();
     void disarmTimeout();
     [[nodiscard]] bool usable() const;

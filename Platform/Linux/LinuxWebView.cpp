@@ -49,14 +49,18 @@ std::pair<std::string, GVariant*> withArguments(const std::string& body, const m
     return {prefix + body, g_variant_builder_end(&builder)};
 }
 
+std::string_view viewOf(GBytes* text) {
+    gsize size = 0;
+    const auto* bytes = text ? static_cast<const char*>(g_bytes_get_data(text, &size)) : nullptr;
+    return std::string_view(bytes ? bytes : "", size);
+}
+
 // A JavaScript string's text as UTF-8 bytes, or none for a value of another kind.
 std::optional<std::string> stringOf(JSCValue* value) {
     if (!value || !jsc_value_is_string(value)) return std::nullopt;
     // As bytes: a long text crosses unquoted and may hold U+0000.
     const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(value), g_bytes_unref);
-    gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
-    return std::string(bytes ? bytes : "", size);
+    return std::string(viewOf(text.get()));
 }
 
 // The relay posts a long message as two strings: the text before its long text, and that text.
@@ -81,14 +85,18 @@ JSONValue wholeOf(std::optional<RelayedHead> head, JSCValue* text) {
     return withLongText(*std::move(head), *std::move(read));
 }
 
-// A relayed message, or null when JSON could not hold it.
-JSONValue relayed(JSCValue* message) {
+// A message's text as UTF-8 bytes; none for a pair or a value of another kind.
+GBytes* textOf(JSCValue* message) {
+    if (!message || isPair(message) || !jsc_value_is_string(message)) return nullptr;
+    return jsc_value_to_string_as_bytes(message);
+}
+
+// A relayed message, its `text` read where it is one, or null when JSON could not hold it.
+// A message with a long text also leaves its `head`.
+JSONValue relayed(JSCValue* message, GBytes* text, std::optional<morvane::JSONObject>* head) {
     if (isPair(message)) return wholeOf(headOf(message), partOf(message, 1).get());
-    if (!message || !jsc_value_is_string(message)) return JSONValue();
-    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message), g_bytes_unref);
-    gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
-    return readRelayedMessage(std::string_view(bytes ? bytes : "", size));
+    if (!text) return JSONValue();
+    return readRelayedMessage(viewOf(text), head);
 }
 
 struct CallState {
@@ -108,19 +116,28 @@ void callFinished(GObject* view, GAsyncResult* result, gpointer data) {
     state->done.complete(WebView::Result::ok(fromScript(value)));
 }
 
-// Gives the page its reply. Holds the page's script context, never the view, which may be gone
-// by then.
-void sendReply(const WebView::Result& result, WebKitScriptMessageReply* reply, JSCContext* context) {
+// The reply's text: the relay hands it on to the page, which reads it back.
+std::string replyText(const WebView::Result& result) {
+    std::string text;
+    morvane::JSONWriter::write(result.value.value_or(JSONValue()), text);
+    return text;
+}
+
+// Gives the page its reply: an error, or `value`, the reply's text.
+void giveReply(const WebView::Result& result, WebKitScriptMessageReply* reply, JSCValue* value) {
     if (result.error) {
         webkit_script_message_reply_return_error_message(reply, result.error->c_str());
     } else {
-        // The relay hands the text on to the page, which reads it back.
-        std::string text;
-        morvane::JSONWriter::write(result.value.value_or(JSONValue()), text);
-        const GObjectHandle<JSCValue> value(jsc_value_new_string(context, text.c_str()));
-        webkit_script_message_reply_return_value(reply, value.get());
+        webkit_script_message_reply_return_value(reply, value);
     }
     webkit_script_message_reply_unref(reply);
+}
+
+// Holds the page's script context, never the view, which may be gone by then.
+void sendReply(const WebView::Result& result, WebKitScriptMessageReply* reply, JSCContext* context) {
+    const GObjectHandle<JSCValue> value(result.error ? nullptr
+                                                     : jsc_value_new_string(context, replyText(result).c_str()));
+    giveReply(result, reply, value.get());
 }
 
 // Answers one message once its handler's task has ended. Holds the reply, the page's script
@@ -383,33 +400,82 @@ morvane::Task<WebView::Result> LinuxWebView::call(std::string body, morvane::JSO
 void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler handler) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), kRelayWorld);
     const std::string signal = "script-message-with-reply-received::" + name;
+    // A new handler has answered nothing yet.
+    answered_.erase(name);
     messageHandlers_[name] =
         SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
             content_.get(), signal.c_str(),
             [this, name, handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
                                                        WebKitScriptMessageReply* reply) -> gboolean {
-                webkit_script_message_reply_ref(reply);
-                auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
-                // One answered early waits behind those before it; any other finds them read.
-                if (answeredEarly(name, message, reply, context.get())) return TRUE;
-                unread_.readAll();
-                // The handler is asked as the message arrives, so that what it reads of the view
-                // (the page shown) is what posted it.
-                auto held = std::make_shared<const MessageHandler>(handler);
-                Reply handled = (*held)(relayed(message));
-                // A reply given at once goes back in this turn, as the page's message came.
-                if (const Result* now = std::get_if<Result>(&handled)) {
-                    sendReply(*now, reply, context.get());
-                    return TRUE;
-                }
-                morvane::spawn(answer(std::move(held), std::get<morvane::Task<Result>>(std::move(handled)), reply,
-                                      std::move(context)));
+                received(name, handler, message, reply);
                 return TRUE;
             });
 }
 
+void LinuxWebView::received(const std::string& name, const MessageHandler& handler, JSCValue* message,
+                            WebKitScriptMessageReply* reply) {
+    webkit_script_message_reply_ref(reply);
+    auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
+    Bytes text(textOf(message), g_bytes_unref);
+    if (answeredAgain(name, text.get(), reply, context.get())) return;
+    answered_.erase(name);
+    // One answered early waits behind those before it; any other finds them read.
+    if (answeredEarly(name, message, reply, context.get())) return;
+    unread_.readAll();
+    // The handler is asked as the message arrives, so that what it reads of the view (the page
+    // shown) is what posted it.
+    auto held = std::make_shared<const MessageHandler>(handler);
+    std::optional<morvane::JSONObject> head;
+    Reply handled = (*held)(relayed(message, text.get(), againHandlers_.contains(name) ? &head : nullptr));
+    // A reply given at once goes back in this turn, as the page's message came.
+    if (const Result* now = std::get_if<Result>(&handled)) {
+        if (head && !now->error) answered_.emplace(name, Answered{std::move(text), *std::move(head)});
+        replyNow(*now, reply, context.get());
+        return;
+    }
+    morvane::spawn(
+        answer(std::move(held), std::get<morvane::Task<Result>>(std::move(handled)), reply, std::move(context)));
+}
+
+void LinuxWebView::replyNow(const Result& result, WebKitScriptMessageReply* reply, JSCContext* context) {
+    if (result.error) return giveReply(result, reply, nullptr);
+    std::string text = replyText(result);
+    if (text.size() > kShortReply) {
+        const GObjectHandle<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+        return giveReply(result, reply, value.get());
+    }
+    // The page's messages come one after another, most often answered true: the reply's script
+    // value, made anew for each, is made once for a run of the same short reply.
+    if (!shortReply_.value || shortReply_.text != text || jsc_value_get_context(shortReply_.value.get()) != context) {
+        shortReply_.value = GObjectHandle<JSCValue>(jsc_value_new_string(context, text.c_str()));
+        shortReply_.text = std::move(text);
+    }
+    giveReply(result, reply, shortReply_.value.get());
+}
+
 void LinuxWebView::setEarlyHandler(const std::string& name, EarlyHandler early) {
     earlyHandlers_[name] = std::move(early);
+}
+
+void LinuxWebView::setAgainHandler(const std::string& name, AgainHandler again) {
+    answered_.erase(name);
+    if (again) {
+        againHandlers_[name] = std::move(again);
+    } else {
+        againHandlers_.erase(name);
+    }
+}
+
+bool LinuxWebView::answeredAgain(const std::string& name, GBytes* text, WebKitScriptMessageReply* reply,
+                                 JSCContext* context) {
+    // A message still unread comes first, read before the handler is asked again.
+    const auto last = answered_.find(name);
+    if (!text || last == answered_.end() || !unread_.empty()) return false;
+    if (!g_bytes_equal(text, last->second.text.get())) return false;
+    std::optional<Result> again = againHandlers_.at(name)(last->second.head);
+    if (!again) return false;
+    replyNow(*again, reply, context);
+    return true;
 }
 
 bool LinuxWebView::answeredEarly(const std::string& name, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -420,7 +486,7 @@ bool LinuxWebView::answeredEarly(const std::string& name, JSCValue* message, Web
     if (!head) return false;
     std::optional<EarlyAnswer> answer = early->second(head->message);
     if (!answer) return false;
-    sendReply(answer->reply, reply, context);
+    replyNow(answer->reply, reply, context);
     unread_.add(
         [head = std::move(head), text = partOf(message, 1)]() mutable { return wholeOf(std::move(head), text.get()); },
         std::move(answer->whole), answer->newestOnly);

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,27 @@ public:
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
     void setEarlyHandler(const std::string& name, EarlyHandler early) override;
+    void setAgainHandler(const std::string& name, AgainHandler again) override;
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override;
 
 private:
+    // The text of a message of `name` the handler answered at once, and that message with its
+    // long text 0: the same text again may be answered without reading it.
+    using Bytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+    struct Answered {
+        Bytes text;
+        morvane::JSONObject head;
+    };
+
+    // A reply given in the turn that brought its message.
+    void replyNow(const Result& result, WebKitScriptMessageReply* reply, JSCContext* context);
+    void received(const std::string& name, const MessageHandler& handler, JSCValue* message,
+                  WebKitScriptMessageReply* reply);
     // Answers a long message of `name` before reading its text, where its early handler does.
     bool answeredEarly(const std::string& name, JSCValue* message, WebKitScriptMessageReply* reply,
                        JSCContext* context);
+    // Answers the text of the message of `name` answered last again, where its again handler does.
+    bool answeredAgain(const std::string& name, GBytes* text, WebKitScriptMessageReply* reply, JSCContext* context);
 
     GObjectHandle<WebKitUserContentManager> content_;
     GObjectHandle<WebKitWebView> view_;
@@ -84,6 +100,14 @@ private:
     bool loadAsked_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
     std::map<std::string, EarlyHandler> earlyHandlers_;
+    std::map<std::string, AgainHandler> againHandlers_;
+    std::map<std::string, Answered> answered_;
+    // The script value of the short reply given last (in bytes of its text).
+    static constexpr std::size_t kShortReply = 64;
+    struct {
+        std::string text;
+        GObjectHandle<JSCValue> value;
+    } shortReply_;
     UnreadMessages unread_;
     // The addresses of the latest navigations, each with whether the user asked for it: WebKitGTK
     // tells that at the navigation, the policy needs it at the response.

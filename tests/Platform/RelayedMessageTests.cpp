@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -34,8 +35,16 @@ TEST(RelayedMessage, ReadsBackWhatThePageSent) {
         const JSONValue pair = morvane::JSONParser::parse(line);
         const std::string& json = *(*pair.arrayValue())[0].stringValue();
         const std::string& sent = *(*pair.arrayValue())[1].stringValue();
-        if (sent.find('\n') != std::string::npos) ++cut;
-        EXPECT_EQ(written(readRelayedMessage(sent)), written(morvane::JSONParser::parse(json))) << json.substr(0, 80);
+        const std::size_t first = sent.find('\n');
+        if (first != std::string::npos) ++cut;
+        std::optional<morvane::JSONObject> head;
+        EXPECT_EQ(written(readRelayedMessage(sent, &head)), written(morvane::JSONParser::parse(json)))
+            << json.substr(0, 80);
+        // A message with a long text is left beside it with 0 in the long text's place.
+        ASSERT_EQ(head.has_value(), first != std::string::npos) << json.substr(0, 80);
+        if (head) {
+            EXPECT_EQ(written(JSONValue(*head)), sent.substr(0, first));
+        }
     }
     EXPECT_EQ(count, 11);
     EXPECT_EQ(cut, 5);  // the others: an array, a class's object, toJSON, a lone surrogate, short texts

@@ -44,9 +44,14 @@ public:
     }
     void setMessageHandler(const std::string& name, MessageHandler handler) override {
         handlers_[name] = std::move(handler);
+        answered_.erase(name);
     }
     void setEarlyHandler(const std::string& name, EarlyHandler early) override {
         earlyHandlers_[name] = std::move(early);
+    }
+    void setAgainHandler(const std::string& name, AgainHandler again) override {
+        againHandlers_[name] = std::move(again);
+        answered_.erase(name);
     }
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override {
         actionPolicy = std::move(action);
@@ -80,6 +85,30 @@ public:
         }
         return post(name, std::move(message));
     }
+    // A message whose `field` is a long text short enough to cross within its message: answered
+    // again where the again handler does so when it is the message answered last, at once and
+    // without an error, and then remembered as that message.
+    morvane::Task<Result> postWithin(const std::string& name, morvane::JSONValue message, const std::string& field) {
+        const auto last = answered_.find(name);
+        if (last != answered_.end() && last->second.first == message && unread_.empty()) {
+            if (std::optional<Result> again = againHandlers_.at(name)(last->second.second)) {
+                log_.add("web.answered again");
+                return given(*std::move(again));
+            }
+        }
+        answered_.erase(name);
+        unread_.readAll();
+        Reply reply = handlers_.at(name)(message);
+        Result* now = std::get_if<Result>(&reply);
+        if (!now) return std::get<morvane::Task<Result>>(std::move(reply));
+        const auto again = againHandlers_.find(name);
+        if (again != againHandlers_.end() && again->second && !now->error && message.objectValue()) {
+            morvane::JSONObject head = *message.objectValue();
+            head.set(field, 0);
+            answered_.emplace(name, std::pair{std::move(message), std::move(head)});
+        }
+        return given(std::move(*now));
+    }
     // Whether the handler replies to `message` at once, in the turn that brought it.
     bool repliesAtOnce(const std::string& name, morvane::JSONValue message) {
         return std::holds_alternative<Result>(handlers_.at(name)(std::move(message)));
@@ -92,6 +121,8 @@ private:
     LoadObserver observer_;
     std::map<std::string, MessageHandler> handlers_;
     std::map<std::string, EarlyHandler> earlyHandlers_;
+    std::map<std::string, AgainHandler> againHandlers_;
+    std::map<std::string, std::pair<morvane::JSONValue, morvane::JSONObject>> answered_;
     talvor::UnreadMessages unread_;
 };
 

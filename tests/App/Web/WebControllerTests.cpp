@@ -508,6 +508,65 @@ TEST(WebController, OnlyASnapshotOfTheSiteIsAnsweredBeforeItsTextIsRead) {
     EXPECT_TRUE(f.host.snapshot.get()->signedIn);
 }
 
+// The same snapshot text again is answered without being read, the snapshot held and nobody told;
+// a changed one is read and told; another kind of message again, a snapshot after another
+// message, and the same text once the site is another, are read whole.
+TEST(WebController, TheSameSnapshotTextAgainIsAnsweredUnread) {
+    using morvane::JSONObject;
+    using morvane::JSONValue;
+    HostFixture f;
+    f.started();
+    f.view->loadEvent(Event::finished);
+    f.log.take();
+    int tellings = 0;
+    f.host.snapshot.observe([&] { ++tellings; });
+    auto postWithin = [&](JSONObject message, const std::string& field) {
+        morvane::Task<WebView::Result> reply = f.view->postWithin("planner", JSONValue(std::move(message)), field);
+        const std::vector<std::string> lines = f.log.take();
+        WebView::Result result = testsupport::runTask(f.loop, std::move(reply));
+        f.loop.runUntilIdle();
+        const std::string answer = result.error ? "error " + *result.error : "answer " + result.value->description();
+        return lines.empty() ? answer : lines[0].substr(lines[0].find(' ') + 1) + ", " + answer;
+    };
+    const JSONObject snapshot{{"type", "snapshot"}, {"data", kSignedIn}};
+    std::string due = kSignedIn;
+    due.replace(due.find("\"dueToday\":0"), 12, "\"dueToday\":5");
+    const JSONObject changed{{"type", "snapshot"}, {"data", due}};
+    const JSONObject chrome{{"type", "chrome"}, {"theme", "dark"}};
+    const std::string refused = std::string("error ") + WebController::kRefusedMessage;
+    const struct {
+        const JSONObject& message;
+        const char* field;
+        std::string answer;
+        int tellings;
+    } steps[] = {
+        {snapshot, "data", "answer true", 1},
+        {snapshot, "data", "web.answered again, answer true", 1},
+        {snapshot, "data", "web.answered again, answer true", 1},
+        {chrome, "theme", "answer true", 1},
+        {chrome, "theme", "answer true", 1},
+        {snapshot, "data", "answer true", 1},
+        {snapshot, "data", "web.answered again, answer true", 1},
+        {changed, "data", "answer true", 2},
+        {changed, "data", "web.answered again, answer true", 2},
+        {snapshot, "data", "answer true", 3},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(postWithin(step.message, step.field), step.answer) << JSONValue(step.message).description();
+        EXPECT_EQ(tellings, step.tellings);
+    }
+    ASSERT_TRUE(f.host.snapshot.get());
+    EXPECT_EQ(f.host.snapshot.get()->dueToday, 0);
+    EXPECT_EQ(f.host.chrome.get().theme, "dark");
+    f.site = "https://other.test/";
+    EXPECT_EQ(
+        postWithin(snapshot, "data"),
+        "log refused the messages of https://planner.test/: the window does not show the planner's site, " + refused);
+    f.site = "https://planner.test/";
+    EXPECT_EQ(postWithin(snapshot, "data"), "answer true");
+    EXPECT_EQ(tellings, 3);
+}
+
 // The script of the last page call or evaluation in the log.
 std::string lastScript(std::vector<std::string> lines) {
     const std::string& line = lines.back();

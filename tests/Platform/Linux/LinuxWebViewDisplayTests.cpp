@@ -78,6 +78,51 @@ void expectLongTextsCross(LinuxWebView& web, std::vector<JSONValue>& messages) {
     web.setEarlyHandler("planner", nullptr);  // it holds `heads`
 }
 
+// A message with a long text answered at once, posted again byte for byte, goes to the again
+// handler with its long text 0 instead of the handler; one character changed, an answer that was
+// an error, a message without a long text, one long enough to cross apart, and the same text
+// once the again handler declines, reach the handler.
+void expectSameTextAnsweredAgain(LinuxWebView& web) {
+    int handled = 0;
+    web.setMessageHandler("again", [&](JSONValue message) -> WebView::Reply {
+        ++handled;
+        if (message["fail"]) return WebView::Result::failure("refused");
+        return WebView::Result::ok("handled");
+    });
+    std::vector<morvane::JSONObject> heads;
+    bool decline = false;
+    web.setAgainHandler("again", [&](const morvane::JSONObject& head) -> std::optional<WebView::Result> {
+        heads.push_back(head);
+        if (decline) return std::nullopt;
+        return WebView::Result::ok("again");
+    });
+    const char* const kPosts =
+        "const handler = window.webkit.messageHandlers.again;"
+        "const post = (message) => handler.postMessage(message).catch((error) => 'error ' + error.message);"
+        "const other = text.slice(0, -1) + 'y', long = text.repeat(50);"
+        "const answers = [];"
+        "for (const message of [{text, n: 1}, {text, n: 1}, {text: other, n: 1}, {text, n: 1}, {text, n: 1},"
+        "    {text, fail: 1}, {text, fail: 1}, {n: 2}, {n: 2}, {text: long}, {text: long}])"
+        "  answers.push(await post(message));"
+        "return answers;";
+    const WebView::Result first = testsupport::finish(web.call(kPosts, {{"text", std::string(2000, 'z')}}));
+    EXPECT_EQ(texts(first.value), (Strings{"handled", "again", "handled", "handled", "again", "error refused",
+                                           "error refused", "handled", "handled", "handled", "handled"}));
+    EXPECT_EQ(handled, 9);
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0], (morvane::JSONObject{{"text", 0}, {"n", 1}}));
+    EXPECT_EQ(heads[1], heads[0]);
+    decline = true;
+    const WebView::Result declined =
+        testsupport::finish(web.call("const handler = window.webkit.messageHandlers.again;"
+                                     "return [await handler.postMessage({text}), await handler.postMessage({text})];",
+                                     {{"text", std::string(2000, 'z')}}));
+    EXPECT_EQ(texts(declined.value), (Strings{"handled", "handled"}));
+    EXPECT_EQ(heads.size(), 3u);
+    EXPECT_EQ(handled, 11);
+    web.setAgainHandler("again", nullptr);  // it holds `heads`
+}
+
 // Page calls with arguments of every kind, awaited results, undefined and a thrown error; and a
 // message handler that fails answers the page with its error.
 void expectCallsAnswered(LinuxWebView& web, const std::string& id) {
@@ -176,6 +221,8 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     EXPECT_NE(messages[1]["data"]->stringValue()->find("\"running\""), std::string::npos);
 
     expectLongTextsCross(web, messages);
+
+    expectSameTextAnsweredAgain(web);
 
     expectCallsAnswered(web, id);
 
