@@ -151,6 +151,7 @@ morvane::Task<void> AppDelegate::launch(bool defaultLaunch) {
         DesktopSetup::run(desktop_, services_.files, services_.processes, services_.log, launch_.iconInstalled));
     launch_.startClock();
     processTicks_();
+    if (launch_.returnFreedMemory) launch_.returnFreedMemory();
 }
 
 morvane::Task<void> AppDelegate::mainWindowDrawn() {

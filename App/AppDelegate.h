@@ -71,6 +71,9 @@ public:
         // The desktop's set-up wrote the program's icon where the icon theme looks: the theme
         // takes it now, not at some later lookup. Nothing when left empty.
         std::function<void()> iconInstalled;
+        // Last, after the rest: the memory the launch freed, which the allocator would keep,
+        // goes back to the system. Nothing when left empty.
+        std::function<void()> returnFreedMemory;
     };
 
     // A launch is the default one unless its user info holds false under this key.

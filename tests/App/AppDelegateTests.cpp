@@ -336,6 +336,7 @@ struct LaunchingShell : Shell {
                               .startUpdates = step("updates.start"),
                               .startClock = step("clock.start"),
                               .iconInstalled = step("iconTheme.rescan"),
+                              .returnFreedMemory = step("memory.returnFreed"),
                           }};
     std::function<void()> step(std::string name) {
         return [this, name] { calls.add(name); };
@@ -356,7 +357,8 @@ struct LaunchingShell : Shell {
 };
 
 // Nothing the page does not need comes before its request but the window, whose loading screen
-// is drawn first; the hot keys come a turn later, the rest a turn after the page has loaded.
+// is drawn first; the hot keys come a turn later, the rest a turn after the page has loaded, and
+// the freed memory goes back last of the launch's own steps.
 TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRestOnceItLoaded) {
     LaunchingShell shell;
     shell.windows.framesHeld = true;
@@ -394,6 +396,7 @@ TEST(AppDelegate, TheLaunchShowsTheWindowAsksForThePageOnceItIsDrawnAndRunsTheRe
                                   "@501 updates.start",
                                   "@501 clock.start",
                                   "@501 ticks.process",
+                                  "@501 memory.returnFreed",
                                   "@501 iconTheme.rescan",
                               }));
 }
