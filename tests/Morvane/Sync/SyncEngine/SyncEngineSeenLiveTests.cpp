@@ -57,6 +57,16 @@ struct Account {
 
     Phone& first() { return *phones.front(); }
 
+    // A's first run on the new account, with these assignments synced.
+    Phone& aHolding(std::initializer_list<const char*> ids) {
+        Phone& a = first();
+        EXPECT_EQ(a.open(), LoadResult::empty);
+        for (const char* id : ids) add(a, id);
+        settle();
+        EXPECT_TRUE(a.quiet()) << a.state();
+        return a;
+    }
+
     // The named device, signed in the first time it is asked for.
     Phone& device(const std::string& name) {
         for (const auto& phone : phones) {
@@ -157,12 +167,7 @@ TEST(SyncEngineSeenLive, AFreshDevicesFirstEditOfADeletedPartRemovesNothingOther
         SCOPED_TRACE(nameOf(order));
         MainLoop loop(MainLoop::Clock::virtualTime);
         Account account(loop, "fresh");
-        Phone& a = account.first();
-        ASSERT_EQ(a.open(), LoadResult::empty);
-        Account::add(a, "a1");
-        Account::add(a, "a2");
-        account.settle();
-        ASSERT_TRUE(a.quiet()) << a.state();
+        Phone& a = account.aHolding({"a1", "a2"});
 
         account.deleteField();
         Phone& b = account.device("B");
@@ -201,11 +206,7 @@ TEST(SyncEngineSeenLive, AStaleWriteBackOfADeletedPartRemovesNoNewerItem) {
         SCOPED_TRACE(nameOf(order));
         MainLoop loop(MainLoop::Clock::virtualTime);
         Account account(loop, "stale");
-        Phone& a = account.first();
-        ASSERT_EQ(a.open(), LoadResult::empty);
-        Account::add(a, "a1");
-        Account::add(a, "a2");
-        account.settle();
+        Phone& a = account.aHolding({"a1", "a2"});
         Phone& b = account.device("B");
         Phone& c = account.device("C");
         ASSERT_EQ(b.open(), LoadResult::ok);
@@ -247,12 +248,7 @@ TEST(SyncEngineSeenLive, AStaleWriteBackOfADeletedPartRemovesNoNewerItem) {
 TEST(SyncEngineSeenLive, APlainWritersDeletionIsTakenAsBefore) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     Account account(loop, "plain");
-    Phone& a = account.first();
-    ASSERT_EQ(a.open(), LoadResult::empty);
-    Account::add(a, "a1");
-    Account::add(a, "a2");
-    Account::add(a, "a3");
-    account.settle();
+    (void)account.aHolding({"a1", "a2", "a3"});
     Phone& b = account.device("B");
     ASSERT_EQ(b.open(), LoadResult::ok);
     ASSERT_EQ(Account::held(b), Ids({"a1", "a2", "a3"}));
@@ -293,11 +289,7 @@ TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
         SCOPED_TRACE(name);
         MainLoop loop(MainLoop::Clock::virtualTime);
         Account account(loop, "forged");
-        Phone& a = account.first();
-        ASSERT_EQ(a.open(), LoadResult::empty);
-        Account::add(a, "a1");
-        Account::add(a, "a2");
-        account.settle();
+        Phone& a = account.aHolding({"a1", "a2"});
         (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
         account.settle();
         ASSERT_TRUE(a.quiet()) << a.state();
