@@ -221,9 +221,10 @@ TEST(BrowserExtensionWatch, TheFrontTabOnABlockedSiteGivesWayToTheProgramsPage) 
 }
 
 TEST(BrowserExtensionWatch, ItsManifestLetsOnlyItsOwnHostInBothBrowsers) {
-    const auto answer = testsupport::runCommand(
-        "node " + testsupport::toolsDir() + "/browser_extension_check.js manifest " + testsupport::extensionDir() +
-        " " + testsupport::resourcesDir() + "/../../BrowserExtension/Hosts 2>&1; echo status $?");
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() +
+                                                "/browser_extension_check.js manifest " + testsupport::extensionDir() +
+                                                " " + testsupport::resourcesDir() + "/../../BrowserExtension/Hosts " +
+                                                testsupport::chromiumExtensionDir() + " 2>&1; echo status $?");
     EXPECT_EQ(answer, "ok enknbklelpagicpdlbbcenlhdcppolbk\nstatus 0\n");
 }
 
