@@ -6,7 +6,8 @@
 //   "host": true | false (false: the browser finds no host), "silent": [request types the
 //   program leaves unanswered the first time], "during": {request type: {"tab": the front tab
 //   from then on, "fire": "activated" | "updated" | "focused"}} (done the first time the program
-//   is asked it, before it answers), "updates": [[tabId, url]], "asked": [request types in order]}
+//   is asked it, before it answers), "updates": [[tabId, url]], "asked": [request types in order],
+//   "focused": false when the tab's window has not the focus}
 // A request is the message the extension sends without its id, as JSON text; the program's
 // answer (the host's, without an id) is looked up by it and sent back with the id. The watch's
 // timers run on a clock of their own, moved on only while nothing else is under way; a run that
@@ -108,7 +109,11 @@ function fakeBrowser(watchModule, c, later) {
         tab = Object.assign({}, tab, { url: change.url });
       },
     },
-    windows: { onFocusChanged: listeners(), WINDOW_ID_NONE: -1 },
+    windows: {
+      onFocusChanged: listeners(),
+      WINDOW_ID_NONE: -1,
+      get: async (id) => ({ id, focused: c.focused !== false }),
+    },
   };
   function fire(event) {
     if (event === 'activated') api.tabs.onActivated.fire({ tabId: tab.id });

@@ -264,7 +264,7 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
     startWindowManager(windowManager, folder.path() / "openbox.log");
     const auto www = folder.path() / "www";
     std::filesystem::create_directories(www);
-    std::ofstream(www / "feed.html") << "<!doctype html><title>Example Feed</title><h1>The feed</h1>";
+    std::ofstream(www / "feed.html") << "<!doctype html><title>My Example</title><h1>The feed</h1>";
     testsupport::WebFixtureServer sites(www);
     const auto site = [&](const std::string& host) {
         return "http://" + host + ":" + std::to_string(sites.port()) + "/feed.html";
@@ -328,6 +328,24 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
     EXPECT_TRUE(testsupport::waitUntilDrawn(incognito, kEventWait));
     testsupport::settleForScreenshot(1000ms, testsupport::loopMoment);
     EXPECT_TRUE(testsupport::saveScreenshot(incognito, "browser-blocked-incognito"));
+
+    // The Incognito window's tab is the one add highlighted text takes while that window is in
+    // front, not the one of the normal window the other instance sees.
+    ASSERT_EQ(open("--incognito", site("myexample.org")), 0) << testsupport::readFile(folder.path() / "open.log");
+    std::optional<unsigned long> mine;
+    ASSERT_TRUE(
+        waitFor([&] { return (mine = testsupport::findWindow("My Example - Chromium")).has_value(); }, kEventWait))
+        << browserLog();
+    ASSERT_TRUE(addHighlighted("Essay notes", *mine, "", folder.path())) << browserLog();
+    const std::string link = morvane::WebURL::percentEncode(site("myexample.org"), testsupport::kUnreserved);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return stub.callsLike("GET /log?__plannerAttachLink(%22a",
+                                  "%22%2C%20%22" + link + "%22%2C%20%22My%20Example%22)") == 1;
+        },
+        kEventWait))
+        << browserLog();
+    EXPECT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
 
     // Started again, an Incognito window alone.
     browser->signal(SIGTERM);
