@@ -250,7 +250,7 @@ private:
         std::vector<std::string> unreadable;
         // The cloud had lost its key record while fields were still sealed: this flush wrote it back.
         bool recordRestored = false;
-        // The cloud held a usable record that does not seal this planner's key: written over.
+        // The cloud held a record that does not seal this planner's key, or a garbled one: written over.
         bool recordReplaced = false;
         // Some key this device last agreed on goes back over a field the cloud lost or had unsealed.
         bool writtenBack = false;

@@ -306,11 +306,9 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     const bool writesRecord = flush.writes.contains("crypto");
     result.recordRestored = records.garbled && !remoteOn && writesRecord;
-    if (records.garbled && remoteOn && writesRecord) {
-        const std::optional<CryptoRecord> record = CryptoRecord::from(*records.remote);
-        result.recordReplaced = record && record->isUsable();
-        result.plannerWrittenBack = result.writtenBack;
-    }
+    // Also one cut short or no record at all: the student hears why the record went up again.
+    result.recordReplaced = records.garbled && remoteOn && writesRecord;
+    result.plannerWrittenBack = result.recordReplaced && result.writtenBack;
     result.docExists = document.exists || !flush.writes.empty();
     result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? records.localText : records.remoteText;
 }

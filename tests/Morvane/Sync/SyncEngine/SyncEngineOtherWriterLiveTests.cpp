@@ -615,29 +615,47 @@ TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain
 
 // Another writer rewraps the key record (its salt and recovery copy kept, the passphrase copy its
 // own: over this planner's key, as the student's other device would, or over a key of its own, as
-// a writer holding just the token can) and deletes every sealed field. No field proves that record:
-// the device that holds its key writes its planner back sealed under that key with its own record,
-// says what happened and what to do, and says "synced" only once the cloud holds it again; a
-// restart changes none of that. The passphrase and the recovery code then open every item on a
-// new device.
+// a writer holding just the token can), cuts it short or puts an older one back, and deletes every
+// sealed field. No field proves that record: the device that holds its key writes its planner back
+// sealed under that key with its own record, says what happened and what to do, and says "synced"
+// only once the cloud holds it again; a restart changes none of that. The passphrase and the
+// recovery code then open every item on a new device.
 TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid) {
+    using Forge = std::function<JSONValue(EncryptedAccount&)>;
+    const Forge overOwnKey = [](EncryptedAccount& account) {
+        return CryptoRecord::from(account.record)->rewrapped("forger's passphrase", *account.key).json();
+    };
+    const Forge overAnotherKey = [](EncryptedAccount& account) {
+        return CryptoRecord::from(account.record)->rewrapped("forger's passphrase", SymmetricKey::generate()).json();
+    };
+    const Forge cutShort = [](EncryptedAccount& account) { return JSONValue(compact(account.record).substr(0, 60)); };
+    // The record from before the student set a new passphrase on this device.
+    const Forge replayed = [](EncryptedAccount& account) {
+        const JSONValue old = account.record;
+        runTask(account.loop, account.a.engine->changePassphrase("second passphrase"));
+        account.loop.advance(3s);
+        EXPECT_TRUE(account.a.quiet()) << account.a.state();
+        account.record = runTask(account.loop, account.forger->get()).fields.at("crypto");
+        return old;
+    };
     const struct {
         const char* name;
-        bool ownKey;
+        Forge forge;
         bool restart;
+        const char* passphrase = "first passphrase";
     } shapes[] = {
-        {"over this planner's key, while running", true, false},
-        {"over another key, while running", false, false},
-        {"over another key, then a restart", false, true},
+        {"rewrapped over this planner's key, while running", overOwnKey, false},
+        {"rewrapped over another key, while running", overAnotherKey, false},
+        {"rewrapped over another key, then a restart", overAnotherKey, true},
+        {"cut short, then a restart", cutShort, true},
+        {"an older one put back, while running", replayed, false, "second passphrase"},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
         MainLoop loop(MainLoop::Clock::virtualTime);
         EncryptedAccount account(loop, "rewrapped-emptied");
         Phone& a = account.a;
-        const SymmetricKey wrappedKey = shape.ownKey ? *account.key : SymmetricKey::generate();
-        const CryptoRecord forged = CryptoRecord::from(account.record)->rewrapped("forger's passphrase", wrappedKey);
-        FieldWrites writes{{"crypto", FieldWrite::value(forged.json())}};
+        FieldWrites writes{{"crypto", FieldWrite::value(shape.forge(account))}};
         for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
             if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
                 writes.emplace(name, FieldWrite::deleteField());
@@ -686,7 +704,7 @@ TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid
                   (std::vector<std::string>{"a1", "a2", "a3"}));
 
         for (const bool recovery : {false, true}) {
-            expectNewDeviceOpens(account, recovery ? "C" : "B", recovery ? account.recoveryCode : "first passphrase",
+            expectNewDeviceOpens(account, recovery ? "C" : "B", recovery ? account.recoveryCode : shape.passphrase,
                                  recovery, {"a1", "a2", "a3"});
         }
     }
