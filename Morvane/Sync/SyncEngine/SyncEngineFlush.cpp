@@ -372,7 +372,7 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     // The word that the record was written back stays until a read finds all well.
     if (whole && !isRecordNotice(lastError_)) setLastError(std::nullopt);
     if (result.recordRestored) setLastError(recordLostError());
-    if (result.recordReplaced || result.plannerWrittenBack) {
+    if (result.recordReplaced) {
         setLastError(result.plannerWrittenBack ? writtenBackError() : recordReplacedError());
         raise(Event::keyRecordReplaced);
     }
