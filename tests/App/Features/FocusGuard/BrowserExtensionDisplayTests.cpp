@@ -126,6 +126,18 @@ print("owned", flush=True)
 Gtk.main()
 )";
 
+// Whether quick add, once Return was pressed in it, attached the link to `url` with the title
+// `title` (as the page's query escapes it) exactly once.
+bool linkAttached(const ProgramOnStub& stub, const std::string& url, const std::string& title) {
+    const std::string link = morvane::WebURL::percentEncode(url, testsupport::kUnreserved);
+    return waitFor(
+        [&] {
+            return stub.callsLike("GET /log?__plannerAttachLink(%22a",
+                                  "%22%2C%20%22" + link + "%22%2C%20%22" + title + "%22)") == 1;
+        },
+        kEventWait);
+}
+
 // Super+Alt+Q over the browser's window with `text` highlighted, then Return in quick add. The
 // panel is saved as `screenshot` when one is named.
 bool addHighlighted(const std::string& text, unsigned long browser, const std::string& screenshot,
@@ -206,15 +218,7 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("My Example - Chromium").has_value(); }, kEventWait))
         << browserLog();
     ASSERT_TRUE(addHighlighted("Essay notes", *window, "browser-quick-add-link", folder.path())) << browserLog();
-    const std::string mine =
-        morvane::WebURL::percentEncode(site("myexample.org", "/mine.html"), testsupport::kUnreserved);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return stub.callsLike("GET /log?__plannerAttachLink(%22a",
-                                  "%22%2C%20%22" + mine + "%22%2C%20%22My%20Example%22)") == 1;
-        },
-        kEventWait))
-        << browserLog();
+    EXPECT_TRUE(linkAttached(stub, site("myexample.org", "/mine.html"), "My%20Example")) << browserLog();
     EXPECT_TRUE(testsupport::findWindow("My Example - Chromium").has_value());
     // The hot key toggles quick add: the next press must find this one closed, not close it.
     ASSERT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
@@ -229,15 +233,7 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Example Feed - Chromium").has_value(); }, kEventWait))
         << browserLog();
     ASSERT_TRUE(addHighlighted("Reading", *window, "", folder.path())) << browserLog();
-    const std::string feed =
-        morvane::WebURL::percentEncode(site("www.example.org", "/feed.html"), testsupport::kUnreserved);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return stub.callsLike("GET /log?__plannerAttachLink(%22a",
-                                  "%22%2C%20%22" + feed + "%22%2C%20%22Example%20Feed%22)") == 1;
-        },
-        kEventWait))
-        << browserLog();
+    EXPECT_TRUE(linkAttached(stub, site("www.example.org", "/feed.html"), "Example%20Feed")) << browserLog();
     EXPECT_TRUE(testsupport::findWindow("Example Feed - Chromium").has_value()) << browserLog();
     // Once quick add has closed over it.
     EXPECT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
@@ -337,14 +333,7 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
         waitFor([&] { return (mine = testsupport::findWindow("My Example - Chromium")).has_value(); }, kEventWait))
         << browserLog();
     ASSERT_TRUE(addHighlighted("Essay notes", *mine, "", folder.path())) << browserLog();
-    const std::string link = morvane::WebURL::percentEncode(site("myexample.org"), testsupport::kUnreserved);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return stub.callsLike("GET /log?__plannerAttachLink(%22a",
-                                  "%22%2C%20%22" + link + "%22%2C%20%22My%20Example%22)") == 1;
-        },
-        kEventWait))
-        << browserLog();
+    EXPECT_TRUE(linkAttached(stub, site("myexample.org"), "My%20Example")) << browserLog();
     EXPECT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
 
     // Started again, an Incognito window alone.
@@ -382,8 +371,10 @@ user_pref("app.update.enabled", false);
     return profile;
 }
 
-TEST(BrowserExtensionDisplay, ABlockedSiteInFirefoxEsrGivesWayToTheBlockedPage) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+// Firefox ESR on the blocked site, in a private window when `privateWindows`, which the profile
+// then allows the extension as about:addons keeps "Run in Private Windows": the window of that
+// title shows the blocked page, saved as `screenshot`.
+void firefoxGivesWay(bool privateWindows, const std::string& title, const std::string& screenshot) {
     testsupport::TemporaryFolder folder;
     const auto www = folder.path() / "www";
     std::filesystem::create_directories(www);
@@ -397,55 +388,34 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInFirefoxEsrGivesWayToTheBlockedPage) 
 
     const auto home = folder.path() / "home";
     const auto profile = firefoxProfile(folder.path(), home);
-    testsupport::ChildProcess browser(
-        {"firefox-esr", "--no-remote", "--profile", profile.string(), "--window-size", "1000,700",
-         "http://www.example.org:" + std::to_string(sites.port()) + "/feed.html"},
-        folder.path() / "firefox.log", {"HOME=" + home.string()});
+    std::vector<std::string> command{"firefox-esr",    "--no-remote",   "--profile",
+                                     profile.string(), "--window-size", "1000,700"};
+    if (privateWindows) {
+        std::ofstream(profile / "extension-preferences.json")
+            << R"({"browser-extension@talvorplanner.com": {"permissions": ["internal:privateBrowsingAllowed"], )"
+            << R"("origins": []}})";
+        command.push_back("--private-window");
+    }
+    command.push_back("http://www.example.org:" + std::to_string(sites.port()) + "/feed.html");
+    testsupport::ChildProcess browser(command, folder.path() / "firefox.log", {"HOME=" + home.string()});
     std::optional<unsigned long> window;
-    ASSERT_TRUE(waitFor(
-        [&] { return (window = testsupport::findWindow("example.org is blocked \u2014 Mozilla Firefox")).has_value(); },
-        kEventWait))
+    ASSERT_TRUE(waitFor([&] { return (window = testsupport::findWindow(title)).has_value(); }, kEventWait))
         << testsupport::readFile(folder.path() / "firefox.log") << stub.log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
     testsupport::settleForScreenshot(1000ms, testsupport::loopMoment);
-    EXPECT_TRUE(testsupport::saveScreenshot(*window, "browser-blocked-site-firefox"));
+    EXPECT_TRUE(testsupport::saveScreenshot(*window, screenshot));
 }
 
-// "Run in Private Windows" allowed, as about:addons keeps it in the profile: a blocked site in a
-// private window gives way to the same page.
+TEST(BrowserExtensionDisplay, ABlockedSiteInFirefoxEsrGivesWayToTheBlockedPage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    firefoxGivesWay(false, "example.org is blocked \u2014 Mozilla Firefox", "browser-blocked-site-firefox");
+}
+
+// "Run in Private Windows" allowed: a blocked site in a private window gives way to the same page.
 TEST(BrowserExtensionDisplay, AllowedInPrivateWindowsFirefoxEsrBlocksThereToo) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    const auto www = folder.path() / "www";
-    std::filesystem::create_directories(www);
-    std::ofstream(www / "feed.html") << "<!doctype html><title>Example Feed</title><h1>The feed</h1>";
-    testsupport::WebFixtureServer sites(www);
-    ProgramOnStub stub(
-        {.query = "timer=running", .defaults = R"({"welcomeSeen": true, "shieldSites": ["example.org"]})"});
-    stub.start();
-    ASSERT_TRUE(stub.ready()) << stub.log();
-    ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
-
-    const auto home = folder.path() / "home";
-    const auto profile = firefoxProfile(folder.path(), home);
-    std::ofstream(profile / "extension-preferences.json")
-        << R"({"browser-extension@talvorplanner.com": {"permissions": ["internal:privateBrowsingAllowed"], )"
-        << R"("origins": []}})";
-    testsupport::ChildProcess browser(
-        {"firefox-esr", "--no-remote", "--profile", profile.string(), "--window-size", "1000,700", "--private-window",
-         "http://www.example.org:" + std::to_string(sites.port()) + "/feed.html"},
-        folder.path() / "firefox.log", {"HOME=" + home.string()});
-    std::optional<unsigned long> window;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return (window = testsupport::findWindow("example.org is blocked \u2014 Mozilla Firefox Private Browsing"))
-                .has_value();
-        },
-        kEventWait))
-        << testsupport::readFile(folder.path() / "firefox.log") << stub.log();
-    EXPECT_TRUE(testsupport::waitUntilDrawn(*window, kEventWait));
-    testsupport::settleForScreenshot(1000ms, testsupport::loopMoment);
-    EXPECT_TRUE(testsupport::saveScreenshot(*window, "browser-blocked-private-firefox"));
+    firefoxGivesWay(true, "example.org is blocked \u2014 Mozilla Firefox Private Browsing",
+                    "browser-blocked-private-firefox");
 }
 
 }  // namespace
