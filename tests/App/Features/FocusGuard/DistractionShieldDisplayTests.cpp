@@ -336,6 +336,59 @@ TEST(DistractionShieldDisplay, StrictModeLeavesAnotherUsersWindowAloneAndOnlyMin
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
+// Strict mode asks no window to close whose process it cannot tell: one that names none, and one
+// that names a process of another machine (a remote client's): it minimises them.
+TEST(DistractionShieldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCannotTell) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
+    installStandIns();
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    const auto namelessLog = folder.path() / "nameless.log", remoteLog = folder.path() / "remote.log";
+    testsupport::ChildProcess nameless({"/usr/bin/python3", standIn, "Nameless Stand-in", "BlockedStandIn", "stubborn"},
+                                       namelessLog);
+    testsupport::ChildProcess remote({"/usr/bin/python3", standIn, "Remote Stand-in", "BlockedStandIn", "stubborn"},
+                                     remoteLog);
+    std::optional<unsigned long> namelessWindow, remoteWindow;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            namelessWindow = testsupport::findWindow("Nameless Stand-in");
+            remoteWindow = testsupport::findWindow("Remote Stand-in");
+            return namelessWindow && remoteWindow;
+        },
+        kEventWait));
+    ASSERT_TRUE(testsupport::runCommand("xprop -id " + std::to_string(*namelessWindow) + " -remove _NET_WM_PID"));
+    ASSERT_TRUE(testsupport::runCommand("xprop -id " + std::to_string(*remoteWindow) +
+                                        " -f WM_CLIENT_MACHINE 8s -set WM_CLIENT_MACHINE elsewhere.example"));
+    const auto pidOf = [](unsigned long window) {
+        return testsupport::runCommand("xprop -id " + std::to_string(window) + " _NET_WM_PID").value_or("");
+    };
+    ASSERT_NE(pidOf(*namelessWindow).find("not found"), std::string::npos) << pidOf(*namelessWindow);
+    ASSERT_EQ(pidOf(*remoteWindow).find("not found"), std::string::npos) << pidOf(*remoteWindow);
+
+    testsupport::ProgramOnStub stub(onAFocusRun(R"(, "shieldStrict": true)"));
+    stub.start();
+    const auto output = stub.output();
+    const auto logs = [&] {
+        return "nameless: " + testsupport::readFile(namelessLog) + "remote: " + testsupport::readFile(remoteLog) +
+               testsupport::readFile(output);
+    };
+    ASSERT_TRUE(waitFor([&] { return minimised(*namelessWindow) && minimised(*remoteWindow); }, kEventWait))
+        << windowState(*namelessWindow) << windowState(*remoteWindow) << logs();
+    // Brought forward, each is minimised again, never asked to close.
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*remoteWindow)));
+    EXPECT_TRUE(waitFor([&] { return minimised(*remoteWindow); }, kEventWait)) << windowState(*remoteWindow) << logs();
+    EXPECT_TRUE(saveScreen("shield-strict-untold"));
+    EXPECT_TRUE(stillAfter(2s, [&] {
+        return testsupport::readFile(namelessLog).find("close asked") == std::string::npos &&
+               testsupport::readFile(remoteLog).find("close asked") == std::string::npos;
+    })) << logs();
+    EXPECT_TRUE(alive(nameless) && alive(remote)) << logs();
+
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
 // The chooser lists the installed applications with their icons and answers the ones ticked;
 // a suggestion installed from Flathub only is offered under that id.
 TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFileId) {
