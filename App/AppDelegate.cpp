@@ -98,6 +98,7 @@ Inbound::Hooks AppDelegate::inboundHooks(Features features) {
                 .timerStart = orLog(std::move(features.timerStart), "timer start"),
                 .runningLate = orLog(std::move(features.runningLate), "running late"),
                 .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
+                .quickAddKey = orLog(std::move(features.quickAddKey), "quick add"),
                 .inbox = std::move(features.inbox),
             },
         .canonical = [](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {

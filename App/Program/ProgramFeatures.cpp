@@ -317,6 +317,7 @@ MenuBarPanel::Services ProgramFeatures::panelServices() {
 AppDelegate::Features ProgramFeatures::withQuickAdd(AppDelegate::Features features) {
     features.quickAdd = [this](const std::string& text, const std::vector<PendingAttachment>& attachments,
                                bool existing) { quickAdd.show(text, attachments, existing); };
+    features.quickAddKey = [this] { quickAdd.hotKey(); };
     return features;
 }
 

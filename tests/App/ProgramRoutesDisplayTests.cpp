@@ -129,6 +129,26 @@ TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-timer-links"));
 }
 
+// The link a desktop's own shortcut runs where the hot keys are off does what the key does: the
+// second run closes the quick add the first opened.
+TEST(ProgramOnTheDesktop, TheAddLinkOpensAndClosesQuickAddAsItsHotKeyDoes) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    EXPECT_EQ(stub.launchWith("talvorplanner://add"), 0);
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "program-add-link-quick-add"));
+    EXPECT_EQ(stub.launchWith("talvorplanner://add"), 0);
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, kEventWait)) << stub.log();
+    EXPECT_EQ(stub.launchWith("talvorplanner://add"), 0);
+    EXPECT_TRUE(waitFor([&] { return testsupport::findWindow("Quick Add").has_value(); }, kEventWait)) << stub.log();
+}
+
 // A link that comes while the site cannot be reached waits its 20 s across the offline
 // screen: the screen's own reload brings the page back, and the link acts then.
 TEST(ProgramOnTheDesktop, ALinkWaitsForAnOfflinePageThatComesBack) {
