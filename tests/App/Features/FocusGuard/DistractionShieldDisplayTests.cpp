@@ -390,10 +390,14 @@ TEST(DistractionShieldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCanno
 }
 
 // The chooser lists the installed applications with their icons and answers the ones ticked;
-// a suggestion installed from Flathub only is offered under that id.
+// a suggestion installed from Flathub only is offered under that id, and the planner itself not
+// at all.
 TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFileId) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     installStandIns();
+    constexpr const char* kPlanner = "com.talvorplanner.TalvorPlanner";
+    install(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "applications", kPlanner, "Talvor Planner",
+            "TalvorPlanner", 0x8060d0ff);
     const GioAppCatalog catalog;
     const auto discord = std::find_if(ShieldSettings::suggestedApps().begin(), ShieldSettings::suggestedApps().end(),
                                       [](const auto& app) { return app.name == "Discord"; });
@@ -402,7 +406,8 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
               (DistractionShield::BlockedApp{"com.discordapp.Discord", "Discord"}));
 
     bool looked = false;
-    auto tick = [&looked] {
+    std::vector<std::string> offered;
+    auto tick = [&looked, &offered] {
         const std::vector<GtkWidget*> dialogs = testsupport::mappedToplevels(GTK_TYPE_DIALOG);
         if (dialogs.empty()) return false;
         GtkWindow* dialog = GTK_WINDOW(dialogs.back());
@@ -415,6 +420,7 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
         while (!pending.empty()) {
             GtkWidget* widget = pending.back();
             pending.pop_back();
+            if (GTK_IS_CHECK_BUTTON(widget)) offered.push_back(gtk_widget_get_name(widget));
             if (GTK_IS_CHECK_BUTTON(widget) && std::string(gtk_widget_get_name(widget)) == "org.example.Blocked")
                 gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), TRUE);
             if (GTK_IS_CONTAINER(widget)) {
@@ -429,9 +435,11 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
     using Tick = decltype(tick);
     g_timeout_add(
         100, +[](gpointer data) { return (*static_cast<Tick*>(data))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; }, &tick);
-    GtkAppPicker picker([] { return nullptr; });
+    GtkAppPicker picker([] { return nullptr; }, kPlanner);
     const auto chosen = picker.choose("Add");
     EXPECT_TRUE(looked);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "org.example.Open"), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), kPlanner), offered.end());
     ASSERT_TRUE(chosen.has_value());
     ASSERT_EQ(chosen->size(), 1u);
     EXPECT_EQ((*chosen)[0].bundleId, "org.example.Blocked");
