@@ -376,10 +376,22 @@ TEST(DistractionShieldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCanno
     };
     ASSERT_TRUE(waitFor([&] { return minimised(*namelessWindow) && minimised(*remoteWindow); }, kEventWait))
         << windowState(*namelessWindow) << windowState(*remoteWindow) << logs();
-    // Brought forward, each is minimised again, never asked to close.
-    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*remoteWindow)));
+    // Brought forward, it is minimised again, never asked to close, and the note says it is hidden.
+    std::optional<unsigned long> note;
+    ASSERT_TRUE(testsupport::askUntil(
+        [&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(*remoteWindow)); },
+        [&] {
+            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
+            if (found && !found->empty()) note = std::stoul(*found);
+            return note.has_value();
+        },
+        3s))
+        << windowState(*remoteWindow) << logs();
     EXPECT_TRUE(waitFor([&] { return minimised(*remoteWindow); }, kEventWait)) << windowState(*remoteWindow) << logs();
-    EXPECT_TRUE(saveScreen("shield-strict-untold"));
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(minimised(*remoteWindow)) << windowState(*remoteWindow) << logs();
+    EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-strict-untold-note"));
     EXPECT_TRUE(stillAfter(2s, [&] {
         return testsupport::readFile(namelessLog).find("close asked") == std::string::npos &&
                testsupport::readFile(remoteLog).find("close asked") == std::string::npos;
