@@ -94,6 +94,21 @@ testsupport::ProgramOnStub::Setup onAFocusRun(const std::string& more, const std
     return {.query = "timer=running", .defaults = preferences(more, list), .ownFolders = false};
 }
 
+// The shield's note, once `window` is brought forward; none when it never shows. A window
+// manager busy with the last minimise may pass over an activation: asked again every 3 s.
+std::optional<unsigned long> noteOnActivating(unsigned long window) {
+    std::optional<unsigned long> note;
+    testsupport::askUntil([&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(window)); },
+                          [&] {
+                              const auto found =
+                                  testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
+                              if (found && !found->empty()) note = std::stoul(*found);
+                              return note.has_value();
+                          },
+                          3s);
+    return note;
+}
+
 TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
@@ -125,18 +140,9 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait))
         << windowState(*blocked) << testsupport::readFile(output);
 
-    // Brought back by the student, it is minimised again, and the note says why. A window
-    // manager busy with the last minimise may pass over an activation: asked again then.
-    std::optional<unsigned long> note;
-    ASSERT_TRUE(testsupport::askUntil(
-        [&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)); },
-        [&] {
-            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
-            if (found && !found->empty()) note = std::stoul(*found);
-            return note.has_value();
-        },
-        3s))
-        << windowState(*blocked) << testsupport::readFile(output);
+    // Brought back by the student, it is minimised again, and the note says why.
+    const std::optional<unsigned long> note = noteOnActivating(*blocked);
+    ASSERT_TRUE(note) << windowState(*blocked) << testsupport::readFile(output);
     EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait)) << windowState(*blocked);
     EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
@@ -377,16 +383,8 @@ TEST(DistractionShieldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCanno
     ASSERT_TRUE(waitFor([&] { return minimised(*namelessWindow) && minimised(*remoteWindow); }, kEventWait))
         << windowState(*namelessWindow) << windowState(*remoteWindow) << logs();
     // Brought forward, it is minimised again, never asked to close, and the note says it is hidden.
-    std::optional<unsigned long> note;
-    ASSERT_TRUE(testsupport::askUntil(
-        [&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(*remoteWindow)); },
-        [&] {
-            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
-            if (found && !found->empty()) note = std::stoul(*found);
-            return note.has_value();
-        },
-        3s))
-        << windowState(*remoteWindow) << logs();
+    const std::optional<unsigned long> note = noteOnActivating(*remoteWindow);
+    ASSERT_TRUE(note) << windowState(*remoteWindow) << logs();
     EXPECT_TRUE(waitFor([&] { return minimised(*remoteWindow); }, kEventWait)) << windowState(*remoteWindow) << logs();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
     testsupport::settleForScreenshot();
