@@ -19,13 +19,15 @@ namespace talvor {
 // The page's snapshot texts, read and told at the loop's pace. The page posts its state freely,
 // message after message, each awaiting the answer before the next, so every millisecond spent
 // here between two messages is one the page waits:
-// - The same text as the newest is the same snapshot: nothing is done with it.
+// - The same text as the newest (or, an unread one once copied, as the one read last) is the
+//   same snapshot: it is not read again.
 // - Only the newest text is read: one that comes before the one before it was read replaces it,
 //   unread; a read under way goes on, and the newest is read once it has ended.
 // - A read waits: a text in hand for a later turn; one still unread behind its reader (whose copy
 //   out of the page takes milliseconds for megabytes) until none has come for `kQuiet`, at most
 //   `kLongest` after the first of them came, so that a burst costs one copy; a long one (unread,
-//   or of `kReadOnAThread` bytes, read on a worker) for the rest's end, below.
+//   or in hand and of `kReadOnAThread` bytes or more) for the rest's end, below. A text of that
+//   size is read on a worker.
 // - The snapshot read is held in `snapshot` without telling its readers; `tell` tells them and
 //   the consumers on a later turn, once a read due before it has ended: once for a burst, with
 //   the newest, and not at all for a burst that came back to what was told last. Each consumer

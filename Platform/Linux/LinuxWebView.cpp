@@ -83,8 +83,9 @@ std::optional<RelayedHead> headOf(JSCValue* pair) {
 WebView::Message messageOf(JSCValue* message) {
     if (isPair(message)) {
         std::optional<RelayedHead> head = headOf(message);
-        if (!head) return WebView::Message(JSONValue());
-        WebView::LongText text([value = partOf(message, 1)] { return stringOf(value.get()).value_or(""); });
+        GObjectHandle<JSCValue> value = partOf(message, 1);
+        if (!head || !jsc_value_is_string(value.get())) return WebView::Message(JSONValue());
+        WebView::LongText text([value = std::move(value)] { return stringOf(value.get()).value_or(""); });
         return WebView::Message(std::move(head->message), std::move(head->field), std::move(text));
     }
     if (!message || !jsc_value_is_string(message)) return WebView::Message(JSONValue());

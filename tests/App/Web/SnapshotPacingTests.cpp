@@ -138,8 +138,8 @@ TEST(SnapshotPacing, UnreadTextsThatKeepComingAreCopiedWithinTheLongestWait) {
 }
 
 // After a telling that took 20 ms the next waits 19 times as long: a short text that comes in the
-// rest is read, held and told at its end; a long one, in hand or unread, is not even read before
-// then, so that only the newest is.
+// rest is read on the next turn and held, and told at the rest's end; a long one, in hand or
+// unread, is not even read before then, so that only the newest is.
 TEST(SnapshotPacing, ALongTextDuringARestIsReadOnceTheRestIsOver) {
     PacingFixture f;
     f.tellingTakes = 20ms;
@@ -148,18 +148,20 @@ TEST(SnapshotPacing, ALongTextDuringARestIsReadOnceTheRestIsOver) {
     EXPECT_EQ(f.take(), (Strings{"read 1", "told 1"}));
     const MainLoop::Duration rest = SnapshotPacing::kRest * 20ms;
 
-    f.inHand(2);
-    f.loop.advance(10ms);
-    EXPECT_EQ(f.take(), Strings{"read 2"});
-    EXPECT_EQ(named(f.snapshot.get()), "2");
+    for (const int n : {2, 20}) {
+        f.inHand(n);
+        f.loop.advance(10ms);
+        EXPECT_EQ(f.take(), Strings{"read " + std::to_string(n)});
+        EXPECT_EQ(named(f.snapshot.get()), std::to_string(n));
+    }
     f.inHand(3, true);
     f.loop.advance(10ms);
     f.unread(4);
     f.loop.advance(10ms);
     f.unread(5);
-    f.loop.advance(rest - 30ms - 1ms);
+    f.loop.advance(rest - 40ms - 1ms);
     EXPECT_EQ(f.take(), Strings{});
-    EXPECT_EQ(named(f.snapshot.get()), "2");
+    EXPECT_EQ(named(f.snapshot.get()), "20");
     f.loop.advance(1ms);
     EXPECT_EQ(f.take(), (Strings{"copy 5", "read 5", "told 5"}));
 
