@@ -15,7 +15,7 @@ struct Name {
 // The order a Linux desktop writes them in.
 constexpr Name kNames[] = {
     {KeyCombination::command, "<Control>", "Ctrl", "CTRL"},
-    {KeyCombination::control, "<Super>", "Super", "LOGO"},
+    {KeyCombination::super, "<Super>", "Super", "LOGO"},
     {KeyCombination::option, "<Alt>", "Alt", "ALT"},
     {KeyCombination::shift, "<Shift>", "Shift", "SHIFT"},
 };

@@ -24,7 +24,7 @@ namespace talvor {
 namespace SelectionQuickAdd {
 
 inline constexpr const char* kName = "quickAddSelection";
-inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "Q"};
+inline const KeyCombination kKeys{KeyCombination::super | KeyCombination::option, "Q"};
 // The selection's owner has this long to answer.
 inline constexpr morvane::MainLoop::Duration kReadLimit{500};
 // The copy path looks every 25 ms: 20 times for the hot key's modifiers to be let go (500 ms at

@@ -62,7 +62,7 @@ QuickAddPanel::QuickAddPanel(Dependencies dependencies)
 
 bool QuickAddPanel::install() {
     std::weak_ptr<bool> alive = alive_;
-    return deps_.hotKeys.bind(kHotKeyName, KeyCombination{KeyCombination::control | KeyCombination::option, "Space"},
+    return deps_.hotKeys.bind(kHotKeyName, KeyCombination{KeyCombination::super | KeyCombination::option, "Space"},
                               [this, alive] {
                                   if (!alive.expired()) hotKey();
                               });

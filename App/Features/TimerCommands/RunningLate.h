@@ -23,7 +23,7 @@ namespace talvor {
 namespace RunningLate {
 
 inline constexpr const char* kName = "runningLate";
-inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "L"};
+inline const KeyCombination kKeys{KeyCombination::super | KeyCombination::option, "L"};
 
 // The page's answer.
 struct Outcome {

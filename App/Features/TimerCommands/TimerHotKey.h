@@ -33,7 +33,7 @@ public:
     };
 
     static constexpr const char* kName = "timerToggle";
-    static inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "T"};
+    static inline const KeyCombination kKeys{KeyCombination::super | KeyCombination::option, "T"};
 
     explicit TimerHotKey(Services services);
     ~TimerHotKey();

@@ -137,9 +137,9 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     testsupport::TemporaryFolder folder;
     SettingsHost host;
     int toggles = 0;
-    ASSERT_TRUE(host.keys.bind("timerToggle", {KeyCombination::control | KeyCombination::option, "T"},
+    ASSERT_TRUE(host.keys.bind("timerToggle", {KeyCombination::super | KeyCombination::option, "T"},
                                [&toggles] { ++toggles; }));
-    host.keys.bind("runningLate", {KeyCombination::control | KeyCombination::option, "L"}, [] {});
+    host.keys.bind("runningLate", {KeyCombination::super | KeyCombination::option, "L"}, [] {});
     morvane::spawn(host.web.start());
     ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; },
                                           testsupport::kEventWait));

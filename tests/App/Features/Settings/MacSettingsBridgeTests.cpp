@@ -47,10 +47,10 @@ struct SettingsFixture {
     std::optional<MacSettingsBridge> bridge;
 
     SettingsFixture() {
-        keys.bind("quickAdd", {K::control | K::option, "Space"}, [] {});
-        keys.bind("quickAddSelection", {K::control | K::option, "Q"}, [] {});
-        keys.bind("timerToggle", {K::control | K::option, "T"}, [] {});
-        keys.bind("runningLate", {K::control | K::option, "L"}, [] {});
+        keys.bind("quickAdd", {K::super | K::option, "Space"}, [] {});
+        keys.bind("quickAddSelection", {K::super | K::option, "Q"}, [] {});
+        keys.bind("timerToggle", {K::super | K::option, "T"}, [] {});
+        keys.bind("runningLate", {K::super | K::option, "L"}, [] {});
         make();
         log.take();
     }
@@ -439,10 +439,10 @@ TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherShortcutOrAMenuK
         const char* shortcut;  // the recorded name's display text afterwards
     };
     const Case cases[] = {
-        {"another shortcut's keys", "timerToggle", "q", K::control | K::option,
+        {"another shortcut's keys", "timerToggle", "q", K::super | K::option,
          "Super+Alt+Q is already the shortcut for Add highlighted text.", "Super+Alt+T"},
-        {"its own keys again", "timerToggle", "t", K::control | K::option, "", "Super+Alt+T"},
-        {"free keys", "timerToggle", "k", K::control | K::option, "", "Super+Alt+K"},
+        {"its own keys again", "timerToggle", "t", K::super | K::option, "", "Super+Alt+T"},
+        {"free keys", "timerToggle", "k", K::super | K::option, "", "Super+Alt+K"},
         {"a menu command", "runningLate", "r", K::command,
          "Ctrl+R is already used by \u201cReload\u201d in the menu bar.", "Super+Alt+L"},
         {"a menu command without a title", "runningLate", "N", K::command | K::shift,
@@ -474,7 +474,7 @@ TEST(MacSettingsBridge, KeysWithoutCtrlAltOrSuperBeepAndTheRecordingGoesOn) {
     EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install"}));
     EXPECT_EQ(f.monitor.press("a"), "swallow");
     EXPECT_EQ(f.monitor.press("A", K::shift), "swallow");
-    EXPECT_EQ(f.monitor.press("Super_L", K::control), "swallow");  // no combination forms
+    EXPECT_EQ(f.monitor.press("Super_L", K::super), "swallow");  // no combination forms
     f.loop.runUntilIdle();
     EXPECT_FALSE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 beep", "@0 beep", "@0 beep"}));
@@ -510,7 +510,7 @@ TEST(MacSettingsBridge, AClickOrCancelEndsTheRecordingWithoutChange) {
     EXPECT_TRUE(cancel->has_value());
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
 }
 
 // A recording lasts while the page's window has the focus: asked for from a hidden or background
@@ -534,7 +534,7 @@ TEST(MacSettingsBridge, ARecordingNeedsThePagesWindowInFront) {
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.on"}));
     EXPECT_EQ(f.monitor.press("m"), "pass");
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
 }
 
 TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnds) {
@@ -546,12 +546,12 @@ TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnd
     EXPECT_FALSE(f.keys.enabled);
     EXPECT_EQ(f.log.take(),
               (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.off", "@0 monitor.install"}));
-    EXPECT_EQ(f.monitor.press("k", K::control | K::option), "swallow");
+    EXPECT_EQ(f.monitor.press("k", K::super | K::option), "swallow");
     f.loop.runUntilIdle();
     ASSERT_TRUE(second->has_value());
     EXPECT_TRUE(f.keys.enabled);
-    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::control | K::option, "K"}));
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::option, "K"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
 }
 
 TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirst) {
@@ -560,7 +560,7 @@ TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirs
     // Another message is on its way when the key is pressed, and starts before the recording's
     // request resumes.
     auto other = f.start(R"({"op":"addSite","id":""})", false);
-    f.monitor.press("q", K::control | K::option);
+    f.monitor.press("q", K::super | K::option);
     f.loop.runUntilIdle();
     ASSERT_TRUE(other->has_value());
     ASSERT_TRUE(reply->has_value());
