@@ -20,7 +20,7 @@ struct KeyCombination {
 
     [[nodiscard]] std::string accelerator() const;
     [[nodiscard]] std::string displayText() const;
-    // The trigger a desktop's shortcuts portal takes: its modifier names and the XKB key name,
+    // The trigger a desktop's GlobalShortcuts portal takes: its modifier names and the XKB key name,
     // joined by "+": {super | option, "Space"} -> "LOGO+ALT+space", {command, "F5"} -> "CTRL+F5"
     [[nodiscard]] std::string portalTrigger() const;
     // What `accelerator` writes, read back; none for anything else:
@@ -77,7 +77,7 @@ public:
     // without one (F5, Escape).
     [[nodiscard]] virtual std::optional<std::string> keyCharacter(const KeyCombination& keys) const = 0;
 
-    // Whether the desktop binds the keys itself (its shortcuts portal, on a Wayland session)
+    // Whether the desktop binds the keys itself (its GlobalShortcuts portal, on a Wayland session)
     // rather than the program taking them.
     [[nodiscard]] virtual bool boundByDesktop() const { return false; }
     // Where the desktop binds them: what it bound the name to, in the desktop's own words ("" for

@@ -81,7 +81,7 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "SmallScreenDisplay|SmallScreenDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1024x600"
   # The menu bar's keys are pressed.
   "MenuKeysDisplay|MenuKeysDisplay.*|600|serial|"
-  # Recording a shortcut from the settings page presses keys.
+  # Recording a hot key from the settings page presses keys.
   "SettingsRecordDisplay|SettingsRecordDisplay.*|600|serial|"
   # The distraction shield runs a window manager on its display, which the other tests'
   # windows must not meet.
@@ -106,7 +106,7 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "WidgetGalleryDisplay|WidgetGalleryDisplay.*|600|serial|"
   # A Wayland session: weston on its X11 backend, with XWayland, on a screen of its own size.
   "WaylandSessionDisplay|WaylandSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
-  # The hot keys there, from a stand-in for the desktop's shortcuts portal on the display's bus.
+  # The hot keys there, from a stand-in for the desktop's GlobalShortcuts portal on the display's bus.
   "WaylandHotKeysDisplay|WaylandHotKeysDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
   # GNOME's window manager as the Wayland session, nested: its screen fills a display of its own.
   "GnomeSessionDisplay|GnomeSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1920x1080"

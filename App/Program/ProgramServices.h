@@ -28,8 +28,8 @@
 #include "Platform/FileDefaults.h"
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
+#include "Platform/Linux/DBusHotKeysPortal.h"
 #include "Platform/Linux/DBusNotificationServer.h"
-#include "Platform/Linux/DBusShortcutsPortal.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
 #include "Platform/Linux/GioAppActions.h"
@@ -130,10 +130,10 @@ struct ProgramServices {
     BusWidgetCenter widgetHost;
     icu::Locale locale = icu::Locale::getDefault();
     // Global hot keys: X11's grabs, or on a Wayland session the keys the desktop binds through
-    // its shortcuts portal (the grabs, which say they are off, where it has none).
+    // its GlobalShortcuts portal (the grabs, which say they are off, where it has none).
     LinuxHotKeys grabbedKeys{writeLog, &defaults};
-    DBusShortcutsPortal shortcutsPortal;
-    PortalHotKeys portalHotKeys{{shortcutsPortal, grabbedKeys, &defaults, &shortcutTitle, writeLog}};
+    DBusHotKeysPortal hotKeysPortal;
+    PortalHotKeys portalHotKeys{{hotKeysPortal, grabbedKeys, &defaults, &shortcutTitle, writeLog}};
     HotKeys& hotKeys = startingSession().wayland ? static_cast<HotKeys&>(portalHotKeys) : grabbedKeys;
     // The desktop's other applications, for the shield and the front application; the music
     // players are reached over MPRIS and the browser's front tab through its extension instead.

@@ -10,7 +10,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDefaults.h"
 #include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakeShortcutsPortal.h"
+#include "tests/support/FakeHotKeysPortal.h"
 #include "tests/support/RunTask.h"
 
 namespace talvor {
@@ -18,14 +18,14 @@ namespace {
 
 using K = KeyCombination;
 using Lines = std::vector<std::string>;
-using testsupport::FakeShortcutsPortal;
+using testsupport::FakeHotKeysPortal;
 
 struct PortalFixture {
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeHotKeys grabs{log};
-    FakeShortcutsPortal portal{log};
+    FakeHotKeysPortal portal{log};
     Lines said;
     PortalHotKeys keys{{portal, grabs, &defaults,
                         [](const std::string& name) { return name == "quickAdd" ? "Quick add" : ""; },
@@ -102,9 +102,9 @@ TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) 
         const char* session;
     };
     const Case forged[] = {
-        {":1.99", FakeShortcutsPortal::kSession},
-        {"org.freedesktop.portal.Desktop", FakeShortcutsPortal::kSession},
-        {FakeShortcutsPortal::kPortal, "/org/freedesktop/portal/desktop/session/1_42/other"},
+        {":1.99", FakeHotKeysPortal::kSession},
+        {"org.freedesktop.portal.Desktop", FakeHotKeysPortal::kSession},
+        {FakeHotKeysPortal::kPortal, "/org/freedesktop/portal/desktop/session/1_42/other"},
     };
     for (const Case& c : forged) {
         SCOPED_TRACE(std::string(c.sender) + " " + c.session);
@@ -112,7 +112,7 @@ TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) 
         EXPECT_EQ(f.step(), Lines{});
     }
     // Nor an answer to our listing, nor a change of triggers.
-    f.portal.respond("talvor3", 0, std::nullopt, std::vector<ShortcutsPortal::Shortcut>{{"quickAdd", "", "Forged"}},
+    f.portal.respond("talvor3", 0, std::nullopt, std::vector<HotKeysPortal::HotKey>{{"quickAdd", "", "Forged"}},
                      ":1.99");
     f.portal.change({{"quickAdd", "", "Forged"}}, ":1.99");
     f.step();
@@ -124,7 +124,7 @@ TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) 
 TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
     struct Case {
         const char* why;
-        std::optional<ShortcutsPortal::Offer> offered;
+        std::optional<HotKeysPortal::Offer> offered;
         bool refuseCalls;
         std::optional<std::uint32_t> sessionAnswer;  // none: no answer comes
         bool logged;
@@ -134,10 +134,10 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
         return lines;
     };
-    const ShortcutsPortal::Offer offer{1, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs};
+    const HotKeysPortal::Offer offer{1, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs};
     const Case cases[] = {
         {"no GlobalShortcuts", std::nullopt, false, std::nullopt, false},
-        {"version 0", ShortcutsPortal::Offer{0, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs}, false,
+        {"version 0", HotKeysPortal::Offer{0, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs}, false,
          std::nullopt, false},
         {"the call refused", offer, true, std::nullopt, true},
         {"the session refused", offer, false, 2u, true},
@@ -152,7 +152,7 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         f.keys.setCombination("timerToggle", K{K::super | K::option, "K"});  // while asking
         f.declare();
         Lines grabbed = f.step();
-        if (c.sessionAnswer) f.portal.respond("talvor1", *c.sessionAnswer, FakeShortcutsPortal::kSession);
+        if (c.sessionAnswer) f.portal.respond("talvor1", *c.sessionAnswer, FakeHotKeysPortal::kSession);
         f.loop.advance(std::chrono::seconds(25));
         for (std::string& line : f.step()) grabbed.push_back(std::move(line));
         ASSERT_GE(grabbed.size(), 2u);
@@ -213,7 +213,7 @@ TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
     EXPECT_EQ(f.keys.combination("quickAdd"), std::nullopt);
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
     f.portal.activate("quickAdd");
-    // Switched off while a shortcut is recorded: nothing runs.
+    // Switched off while a hot key is recorded: nothing runs.
     f.keys.setEnabled(false);
     f.portal.activate("timerToggle");
     f.keys.setEnabled(true);

@@ -25,7 +25,7 @@ using morvane::record::text;
 // Longer than any site or application identifier the page could mean: refused unread.
 constexpr std::size_t kMaxId = 2048;
 
-bool isShortcut(const std::string& name) {
+bool isHotKey(const std::string& name) {
     return std::any_of(std::begin(MacSettingsBridge::shortcuts), std::end(MacSettingsBridge::shortcuts),
                        [&](const MacSettingsBridge::Shortcut& shortcut) { return name == shortcut.key; });
 }
@@ -113,11 +113,11 @@ morvane::Task<JSONObject> MacSettingsBridge::handle(JSONObject message) {
     } else if (op == "set") {
         if (auto key = text(message["key"])) co_await set(*key, message["value"]);
     } else if (op == "record") {
-        if (name && isShortcut(*name)) co_await record(*name);
+        if (name && isHotKey(*name)) co_await record(*name);
     } else if (op == "cancelRecord") {
         finishRecording();
     } else if (op == "clearShortcut") {
-        if (name && isShortcut(*name)) services_.hotKeys.removeCombination(*name);
+        if (name && isHotKey(*name)) services_.hotKeys.removeCombination(*name);
     } else if (op == "addApps") {
         addApps(ShieldSettings::chooseApps(services_.chooser, services_.ownId));
     } else if (op == "addApp") {
@@ -213,7 +213,7 @@ JSONObject MacSettingsBridge::state() {
         {"startShortcut", MacSettings::startShortcut(defaults)},
         {"endShortcut", MacSettings::endShortcut(defaults)},
         {"sessionShortcuts", texts(sessionShortcuts_)},
-        {"shortcuts", shortcutTexts()},
+        {"shortcuts", hotKeyTexts()},
         {"shortcutsNote", services_.hotKeys.boundByDesktop() ? "" : onWayland(WaylandNotice::kHotKeysOff)},
         {"calendarSync", MacSettings::calendarSync(defaults)},
         {"calendarId", MacSettings::calendarId(defaults)},
@@ -237,7 +237,7 @@ JSONObject MacSettingsBridge::state() {
     };
 }
 
-JSONValue MacSettingsBridge::shortcutTexts() const {
+JSONValue MacSettingsBridge::hotKeyTexts() const {
     JSONObject texts;
     for (const Shortcut& shortcut : shortcuts) {
         // Where the desktop binds the keys, what it bound: it may have bound another, or none.
@@ -262,7 +262,7 @@ JSONValue MacSettingsBridge::updates() const {
     };
 }
 
-// Recording a shortcut.
+// Recording a hot key.
 
 morvane::Task<void> MacSettingsBridge::record(std::string name) {
     finishRecording();

@@ -26,7 +26,7 @@ namespace talvor {
 
 // Serves the settings page's "macSettings" messages: each performs one operation and is
 // answered with the whole settings state, built after the operation (and any wait in it)
-// ended. Records the four global shortcuts from key presses, and edits the shield's blocked
+// ended. Records the four global hot keys from key presses, and edits the shield's blocked
 // applications and sites. Main loop only.
 class MacSettingsBridge {
 public:
@@ -149,7 +149,7 @@ private:
     void removeApp(const std::string& bundleId);
     void removeSite(const std::string& site);
     [[nodiscard]] bool updatesEnabled() const;
-    [[nodiscard]] morvane::JSONValue shortcutTexts() const;
+    [[nodiscard]] morvane::JSONValue hotKeyTexts() const;
     [[nodiscard]] morvane::JSONValue shieldApps();
     [[nodiscard]] morvane::JSONValue appIdeas() const;
     [[nodiscard]] morvane::JSONValue updates() const;

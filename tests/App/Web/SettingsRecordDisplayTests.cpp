@@ -32,7 +32,7 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
-// Recording a global shortcut end to end: the stub page asks for a recording through the
+// Recording a global hot key end to end: the stub page asks for a recording through the
 // bridge, xdotool presses the keys in the page's window, and the recorded keys are then bound
 // desktop-wide through keybinder.
 namespace talvor {

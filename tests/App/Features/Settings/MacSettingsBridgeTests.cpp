@@ -364,7 +364,7 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
               R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
 }
 
-TEST(MacSettingsBridge, OnAWaylandSessionTheShortcutsAndTheShieldSayWhatIsOff) {
+TEST(MacSettingsBridge, OnAWaylandSessionTheHotKeysAndTheShieldSayWhatIsOff) {
     SettingsFixture f;
     f.wayland = true;
     f.make();
@@ -379,13 +379,13 @@ TEST(MacSettingsBridge, OnAWaylandSessionTheShortcutsAndTheShieldSayWhatIsOff) {
     EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
     // The notice tells the same.
     EXPECT_NE(WaylandNotice::body(true, false).find(WaylandNotice::kHotKeysOff), std::string::npos);
-    // The shortcuts themselves stay as they were, for an X11 session later.
+    // The hot keys themselves stay as they were, for an X11 session later.
     EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
               R"({"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
               R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"})");
 }
 
-TEST(MacSettingsBridge, WhereTheWaylandDesktopBindsTheKeysTheShortcutsShowWhatItBound) {
+TEST(MacSettingsBridge, WhereTheWaylandDesktopBindsTheKeysTheHotKeysShowWhatItBound) {
     SettingsFixture f;
     f.wayland = true;
     f.keys.desktop = std::map<std::string, std::string>{{"quickAdd", "Ctrl+Alt+Space"}, {"timerToggle", "Super+T"}};
@@ -429,17 +429,17 @@ TEST(MacSettingsBridge, SessionShortcutsComeOnlyWithTheStateOp) {
 
 // Recording.
 
-TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherShortcutOrAMenuKey) {
+TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherHotKeyOrAMenuKey) {
     struct Case {
         const char* name;
         const char* recorded;
         std::string key;
         unsigned modifiers;
         const char* error;
-        const char* shortcut;  // the recorded name's display text afterwards
+        const char* hotKey;  // the recorded name's display text afterwards
     };
     const Case cases[] = {
-        {"another shortcut's keys", "timerToggle", "q", K::super | K::option,
+        {"another hot key's keys", "timerToggle", "q", K::super | K::option,
          "Super+Alt+Q is already the shortcut for Add highlighted text.", "Super+Alt+T"},
         {"its own keys again", "timerToggle", "t", K::super | K::option, "", "Super+Alt+T"},
         {"free keys", "timerToggle", "k", K::super | K::option, "", "Super+Alt+K"},
@@ -462,7 +462,7 @@ TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherShortcutOrAMenuK
         EXPECT_FALSE(f.monitor.watching());
         EXPECT_EQ(SettingsFixture::member(**reply, "shortcutError"), JSONValue(c.error).description());
         const auto shortcuts = (**reply)["shortcuts"]->objectValue();
-        EXPECT_EQ(SettingsFixture::member(*shortcuts, c.recorded), JSONValue(c.shortcut).description());
+        EXPECT_EQ(SettingsFixture::member(*shortcuts, c.recorded), JSONValue(c.hotKey).description());
         const Lines log = f.log.take();
         EXPECT_EQ(std::count(log.begin(), log.end(), "@0 beep"), *c.error ? 1 : 0);
     }
@@ -484,7 +484,7 @@ TEST(MacSettingsBridge, KeysWithoutCtrlAltOrSuperBeepAndTheRecordingGoesOn) {
     EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
 }
 
-TEST(MacSettingsBridge, DeleteKeysRemoveTheShortcutAndItStaysRemoved) {
+TEST(MacSettingsBridge, DeleteKeysRemoveTheHotKeyAndItStaysRemoved) {
     for (const char* key : {"BackSpace", "Delete", "KP_Delete"}) {
         SCOPED_TRACE(key);
         SettingsFixture f;
