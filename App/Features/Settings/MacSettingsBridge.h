@@ -42,7 +42,7 @@ public:
         std::function<morvane::Task<void>(bool calendar)> requestAccess;
         std::function<std::vector<Source>()> calendars, reminderLists;
         std::function<std::optional<std::string>()> appleError;
-        // The names of the student's session shortcuts.
+        // The names of the student's session scripts.
         std::function<morvane::Task<std::vector<std::string>>()> availableShortcuts;
         std::function<void()> applyBadge, updateSpotlight, rescheduleDue, rescheduleClasses;
         // The software updater.
