@@ -26,6 +26,9 @@ struct KeyCombination {
     // What `accelerator` writes, read back; none for anything else:
     //   "<Super><Alt>k" -> {super | option, "K"}, "<Control>F5" -> {command, "F5"}
     [[nodiscard]] static std::optional<KeyCombination> fromAccelerator(std::string_view text);
+    // A key's name as a combination holds it: a letter in capitals ("k" -> "K"), any other name
+    // as it is ("space", "F5").
+    [[nodiscard]] static std::string keyNamed(std::string name);
 
     // The same keys: "Space" and "space" are one key.
     friend bool operator==(const KeyCombination& a, const KeyCombination& b) {

@@ -32,9 +32,7 @@ GdkModifierType gdkModifiers(unsigned modifiers) {
 std::optional<KeyCombination> fromKeyval(guint keyval, unsigned modifiers) {
     const gchar* name = gdk_keyval_name(keyval);
     if (!name || !*name) return std::nullopt;
-    std::string key = name;
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = char(key[0] - 0x20);
-    return KeyCombination{modifiers & KeyCombination::kAllModifiers, key};
+    return KeyCombination{modifiers & KeyCombination::kAllModifiers, KeyCombination::keyNamed(name)};
 }
 
 std::optional<std::string> characterOf(guint keyval) {

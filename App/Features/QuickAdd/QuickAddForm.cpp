@@ -107,7 +107,7 @@ bool upperUUID(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+        if (dash ? c != '-' : !morvane::ascii::isHexDigit(c) || morvane::ascii::isLower(c)) return false;
     }
     return true;
 }

@@ -133,6 +133,20 @@ TEST(LocaleFreeTexts, DecimalTextIsTheCLocales) {
     });
 }
 
+// JSON's white space is four bytes; the URL standard's (and base64 decoding's) adds the form feed.
+TEST(LocaleFreeTexts, ASCIISpaceIsJSONsOrTheURLStandards) {
+    for (char c : {' ', '\t', '\n', '\r'}) {
+        EXPECT_TRUE(ascii::isJSONSpace(c)) << c;
+        EXPECT_TRUE(ascii::isURLSpace(c)) << c;
+    }
+    EXPECT_FALSE(ascii::isJSONSpace('\f'));
+    EXPECT_TRUE(ascii::isURLSpace('\f'));
+    for (int c : {int('\v'), 0xA0, 0x85, 0, -1, int('x')}) {
+        EXPECT_FALSE(ascii::isJSONSpace(c)) << c;
+        EXPECT_FALSE(ascii::isURLSpace(c)) << c;
+    }
+}
+
 // Turkish lowers "I" to a dotless "ı" and raises "i" to "İ": the ASCII rules never do.
 TEST(LocaleFreeTexts, ASCIICaseRulesIgnoreTurkish) {
     ProcessLocale locale(testsupport::kTurkishLocale);
@@ -143,6 +157,11 @@ TEST(LocaleFreeTexts, ASCIICaseRulesIgnoreTurkish) {
     EXPECT_FALSE(ascii::equalsCaseless("f\u0131le", "file"));
     EXPECT_EQ(ascii::toLower(u'I'), u'i');
     EXPECT_EQ(ascii::toLower(U'\u0130'), U'\u0130');
+    EXPECT_EQ(ascii::uppered("vevent dı i"), "VEVENT D\u0131 I");
+    EXPECT_EQ(ascii::toUpper(u'i'), u'I');
+    EXPECT_EQ(ascii::toUpper(U'\u0131'), U'\u0131');
+    EXPECT_TRUE(ascii::isUpper('I') && ascii::isLower('i'));
+    EXPECT_FALSE(ascii::isUpper(0xC4) || ascii::isLower(0xB1) || ascii::isUpper(-1) || ascii::isLower('['));
     // A scheme and a host in capitals read as the URL standard says.
     EXPECT_EQ(WebURL::filePath("FILE:///TMP/INDEX.HTML"), "/TMP/INDEX.HTML");
     const auto host = WebURL::parse("HTTP://WIKI.EXAMPLE/");
