@@ -26,8 +26,7 @@ using morvane::record::text;
 constexpr std::size_t kMaxId = 2048;
 
 bool isHotKey(const std::string& name) {
-    return std::any_of(std::begin(MacSettingsBridge::shortcuts), std::end(MacSettingsBridge::shortcuts),
-                       [&](const MacSettingsBridge::Shortcut& shortcut) { return name == shortcut.key; });
+    return hotKeyTable::find(name) != nullptr;
 }
 
 // A number, or a boolean as 1 or 0.
@@ -239,14 +238,14 @@ JSONObject MacSettingsBridge::state() {
 
 JSONValue MacSettingsBridge::hotKeyTexts() const {
     JSONObject texts;
-    for (const Shortcut& shortcut : shortcuts) {
+    for (const HotKeyRow& hotKey : shortcuts) {
         // Where the desktop binds the keys, what it bound: it may have bound another, or none.
-        if (const auto bound = services_.hotKeys.desktopTrigger(shortcut.key)) {
-            texts.set(shortcut.key, *bound);
+        if (const auto bound = services_.hotKeys.desktopTrigger(hotKey.name)) {
+            texts.set(hotKey.name, *bound);
             continue;
         }
-        const auto keys = services_.hotKeys.combination(shortcut.key);
-        texts.set(shortcut.key, keys ? services_.hotKeys.displayText(*keys) : "");
+        const auto keys = services_.hotKeys.combination(hotKey.name);
+        texts.set(hotKey.name, keys ? services_.hotKeys.displayText(*keys) : "");
     }
     return texts;
 }
@@ -336,10 +335,10 @@ KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::
 std::optional<std::string> MacSettingsBridge::conflict(const KeyCombination& keys, const std::string& name) const {
     const HotKeys& hotKeys = services_.hotKeys;
     const std::string display = hotKeys.displayText(keys);
-    for (const Shortcut& shortcut : shortcuts) {
-        if (name == shortcut.key) continue;
-        if (hotKeys.combination(shortcut.key) == keys)
-            return display + " is already the shortcut for " + shortcut.title + ".";
+    for (const HotKeyRow& hotKey : shortcuts) {
+        if (name == hotKey.name) continue;
+        if (hotKeys.combination(hotKey.name) == keys)
+            return display + " is already the shortcut for " + hotKey.title + ".";
     }
     const auto character = hotKeys.keyCharacter(keys);
     if (!character || !services_.menuKeys) return std::nullopt;

@@ -2,6 +2,7 @@
 
 // Settings/: the settings page's side of the program, in this header alone.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
+#include "App/Services/HotKeyTable.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/OneShotEvent.h"
@@ -91,17 +93,8 @@ public:
         bool waylandSession = false;
     };
 
-    struct Shortcut {
-        const char* key;    // the page's key, which is also the registrar's name
-        const char* title;  // in conflict messages
-    };
-    // The four global shortcuts, in this order.
-    static constexpr Shortcut shortcuts[] = {
-        {"quickAdd", "Quick add"},
-        {"quickAddSelection", "Add highlighted text"},
-        {"timerToggle", "Start or pause the timer"},
-        {"runningLate", "Running late"},
-    };
+    // The four global hot keys, in this order, each with its title for the conflict messages.
+    static constexpr const std::array<HotKeyRow, 4>& shortcuts = hotKeyTable::all;
 
     // One recording under way: its monitor until removed, its waiting request until resumed,
     // and the conflict message it ended with.
