@@ -351,7 +351,7 @@ QuickAddForm::View QuickAddForm::view() const {
                                             dueTexts.text(facts.due(at))};
                 for (const auto& c : snapshot->classes) {
                     if (c.id == item.classId) {
-                        row.bar = colorFromHex(std::string_view(c.color));
+                        row.bar = colorFromHex(std::string_view(c.color), HexSign::accepted);
                         break;
                     }
                 }
