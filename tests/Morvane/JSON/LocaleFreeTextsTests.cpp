@@ -128,8 +128,14 @@ TEST(LocaleFreeTexts, DecimalTextIsTheCLocales) {
         const std::optional<double> negativeZero = decimal::read("-0.0");
         ASSERT_TRUE(negativeZero);
         EXPECT_TRUE(std::signbit(*negativeZero));
-        for (const char* refused : {"2,5", "", "+1", " 1", "1 ", "1.5px", "1e400"})
+        for (const char* refused : {"2,5", "", "+1", " 1", "1 ", "1.5px", "1e400", "1e-400", "0x10"})
             EXPECT_EQ(decimal::read(refused), std::nullopt) << refused;
+        // What from_chars takes beside decimals: the infinities and NaN, in any case.
+        EXPECT_EQ(decimal::read("-Infinity"), -HUGE_VAL);
+        EXPECT_EQ(decimal::read("INF"), HUGE_VAL);
+        const std::optional<double> notANumber = decimal::read("nan");
+        ASSERT_TRUE(notANumber);
+        EXPECT_TRUE(std::isnan(*notANumber));
     });
 }
 
