@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "Morvane/Crypto/AESGCM.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::PlannerCrypto {
