@@ -15,7 +15,7 @@ struct Name {
 // The order a Linux desktop writes them in.
 constexpr Name kNames[] = {
     {KeyCombination::command, "<Control>", "Ctrl", "CTRL"},
-    {KeyCombination::control, "<Super>", "Super", "LOGO"},
+    {KeyCombination::super, "<Super>", "Super", "LOGO"},
     {KeyCombination::option, "<Alt>", "Alt", "ALT"},
     {KeyCombination::shift, "<Shift>", "Shift", "SHIFT"},
 };
@@ -64,9 +64,13 @@ std::optional<KeyCombination> KeyCombination::fromAccelerator(std::string_view t
         text.remove_prefix(std::string_view(found->accelerator).size());
     }
     if (text.empty() || text.find_first_of("<> ") != std::string_view::npos) return std::nullopt;
-    keys.key = text;
-    if (keys.key.size() == 1 && keys.key[0] >= 'a' && keys.key[0] <= 'z') keys.key[0] = char(keys.key[0] - 0x20);
+    keys.key = keyNamed(std::string(text));
     return keys;
+}
+
+std::string KeyCombination::keyNamed(std::string name) {
+    if (name.size() == 1) name[0] = morvane::ascii::toUpper(name[0]);
+    return name;
 }
 
 std::optional<KeyCombination> keptHotKeys::read(const Defaults* store, const std::string& name,

@@ -10,22 +10,25 @@
 namespace talvor {
 
 // A key combination as the planner names it, with the other platform's modifiers, and its
-// Linux form: Command is Ctrl, Option is Alt, Control is Super.
-//   {control | option, "T"} -> accelerator "<Super><Alt>t", display text "Super+Alt+T"
+// Linux form: Command is Ctrl, Option is Alt, and that platform's Control is Super (`super`).
+//   {super | option, "T"} -> accelerator "<Super><Alt>t", display text "Super+Alt+T"
 struct KeyCombination {
-    enum Modifier : unsigned { command = 1, option = 2, control = 4, shift = 8 };
-    static constexpr unsigned kAllModifiers = command | option | control | shift;
+    enum Modifier : unsigned { command = 1, option = 2, super = 4, shift = 8 };
+    static constexpr unsigned kAllModifiers = command | option | super | shift;
     unsigned modifiers = 0;
     std::string key;  // a key name: "T", "L", "Space", "Q", "F5", "BackSpace"
 
     [[nodiscard]] std::string accelerator() const;
     [[nodiscard]] std::string displayText() const;
-    // The trigger a desktop's shortcuts portal takes: its modifier names and the XKB key name,
-    // joined by "+": {control | option, "Space"} -> "LOGO+ALT+space", {command, "F5"} -> "CTRL+F5"
+    // The trigger a desktop's GlobalShortcuts portal takes: its modifier names and the XKB key name,
+    // joined by "+": {super | option, "Space"} -> "LOGO+ALT+space", {command, "F5"} -> "CTRL+F5"
     [[nodiscard]] std::string portalTrigger() const;
     // What `accelerator` writes, read back; none for anything else:
-    //   "<Super><Alt>k" -> {control | option, "K"}, "<Control>F5" -> {command, "F5"}
+    //   "<Super><Alt>k" -> {super | option, "K"}, "<Control>F5" -> {command, "F5"}
     [[nodiscard]] static std::optional<KeyCombination> fromAccelerator(std::string_view text);
+    // A key's name as a combination holds it: a letter in capitals ("k" -> "K"), any other name
+    // as it is ("space", "F5").
+    [[nodiscard]] static std::string keyNamed(std::string name);
 
     // The same keys: "Space" and "space" are one key.
     friend bool operator==(const KeyCombination& a, const KeyCombination& b) {
@@ -77,7 +80,7 @@ public:
     // without one (F5, Escape).
     [[nodiscard]] virtual std::optional<std::string> keyCharacter(const KeyCombination& keys) const = 0;
 
-    // Whether the desktop binds the keys itself (its shortcuts portal, on a Wayland session)
+    // Whether the desktop binds the keys itself (its GlobalShortcuts portal, on a Wayland session)
     // rather than the program taking them.
     [[nodiscard]] virtual bool boundByDesktop() const { return false; }
     // Where the desktop binds them: what it bound the name to, in the desktop's own words ("" for

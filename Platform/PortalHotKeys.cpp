@@ -38,7 +38,7 @@ morvane::Task<bool> PortalHotKeys::open(std::weak_ptr<int> alive) {
 }
 
 morvane::Task<bool> PortalHotKeys::ask(std::weak_ptr<int> alive) {
-    const std::optional<ShortcutsPortal::Offer> offer = co_await services_.portal.offer();
+    const std::optional<HotKeysPortal::Offer> offer = co_await services_.portal.offer();
     if (alive.expired()) co_return false;
     if (!offer || offer->version == 0) {
         fallBack();
@@ -51,7 +51,7 @@ morvane::Task<bool> PortalHotKeys::ask(std::weak_ptr<int> alive) {
     const Response made = co_await answer(token, std::move(creating), alive);
     if (alive.expired()) co_return false;
     if (made.code != 0 || !made.session || made.session->empty()) {
-        services_.log("the desktop's shortcuts portal gave no session for the global hot keys");
+        services_.log("the desktop's GlobalShortcuts portal gave no session for the global hot keys");
         fallBack();
         co_return false;
     }
@@ -93,15 +93,15 @@ void PortalHotKeys::rebind() {
         changedMeanwhile_ = true;
         return;
     }
-    morvane::spawn(sendShortcuts(alive_));
+    morvane::spawn(sendHotKeys(alive_));
 }
 
-morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
+morvane::Task<void> PortalHotKeys::sendHotKeys(std::weak_ptr<int> alive) {
     const int round = portalRound_;
     const auto gone = [&] { return alive.expired() || round != portalRound_; };
     do {
         changedMeanwhile_ = false;
-        std::vector<ShortcutsPortal::Shortcut> asked;
+        std::vector<HotKeysPortal::HotKey> asked;
         for (const Binding& binding : bindings_) {
             if (!binding.keys) continue;
             const std::string title = services_.title ? services_.title(binding.name) : "";
@@ -120,10 +120,10 @@ morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
         morvane::Task<bool> listingCall = services_.portal.listShortcuts(session_, listing);
         const Response listed = co_await answer(listing, std::move(listingCall), alive);
         if (gone()) co_return;
-        if (listed.code == 0 && listed.shortcuts)
-            take(*listed.shortcuts);
-        else if (bound.shortcuts)
-            take(*bound.shortcuts);
+        if (listed.code == 0 && listed.hotKeys)
+            take(*listed.hotKeys);
+        else if (bound.hotKeys)
+            take(*bound.hotKeys);
     } while (changedMeanwhile_);
     sending_ = false;
 }
@@ -182,7 +182,7 @@ void PortalHotKeys::listen() {
             },
         .changed =
             [this, alive](const std::string& sender, const std::string& session,
-                          const std::vector<ShortcutsPortal::Shortcut>& bound) {
+                          const std::vector<HotKeysPortal::HotKey>& bound) {
                 if (!alive.expired() && fromPortal(sender, session)) take(bound);
             },
         .restarted =
@@ -209,11 +209,11 @@ void PortalHotKeys::activated(const std::string& id, bool pressed) {
     if (enabled_ && binding->keys) binding->released();
 }
 
-void PortalHotKeys::take(const std::vector<ShortcutsPortal::Shortcut>& bound) {
+void PortalHotKeys::take(const std::vector<HotKeysPortal::HotKey>& bound) {
     for (Binding& binding : bindings_) {
         binding.trigger.clear();
-        for (const ShortcutsPortal::Shortcut& shortcut : bound)
-            if (shortcut.id == binding.name) binding.trigger = shortcut.trigger;
+        for (const HotKeysPortal::HotKey& hotKey : bound)
+            if (hotKey.id == binding.name) binding.trigger = hotKey.trigger;
     }
 }
 

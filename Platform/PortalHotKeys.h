@@ -11,14 +11,14 @@
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
 #include "Platform/HotKeys.h"
+#include "Platform/HotKeysPortal.h"
 #include "Platform/Log.h"
-#include "Platform/ShortcutsPortal.h"
 
 namespace talvor {
 
-// Global keys that a Wayland desktop binds for the program through its shortcuts portal, where
+// Global keys that a Wayland desktop binds for the program through its GlobalShortcuts portal, where
 // no program may take keys pressed in other programs' windows. One session lasts the run: every
-// declared name is a shortcut of it, its title the description the desktop's settings show and
+// declared name is a hot key of it, its title the description the desktop's settings show and
 // its combination the preferred trigger. The desktop may bind another trigger, or none, and says
 // which (ListShortcuts after each binding, ShortcutsChanged when the student changes one there);
 // a press it tells (Activated) runs the name's handler on the main loop. A desktop that also tells
@@ -33,7 +33,7 @@ namespace talvor {
 class PortalHotKeys final : public HotKeys {
 public:
     struct Services {
-        ShortcutsPortal& portal;
+        HotKeysPortal& portal;
         HotKeys& grabs;
         // Keeps the combinations the student set or removed (`keptHotKeys`), as `grabs` does.
         Defaults* store;
@@ -71,7 +71,7 @@ private:
         std::string trigger;  // the desktop's words for what it bound
         bool held = false;
     };
-    using Response = ShortcutsPortal::Response;
+    using Response = HotKeysPortal::Response;
 
     void start();
     morvane::Task<bool> open(std::weak_ptr<int> alive);
@@ -79,9 +79,9 @@ private:
     morvane::Task<bool> ask(std::weak_ptr<int> alive);
     void restarted(const std::string& owner);
     void fallBack();
-    // Sends the shortcuts and learns what the desktop bound, again while changes come in.
+    // Sends the hot keys and learns what the desktop bound, again while changes come in.
     void rebind();
-    morvane::Task<void> sendShortcuts(std::weak_ptr<int> alive);
+    morvane::Task<void> sendHotKeys(std::weak_ptr<int> alive);
     // `call`'s answer: the Response to the request of `token`, code 2 when the call was refused.
     morvane::Task<Response> answer(std::string token, morvane::Task<bool> call, std::weak_ptr<int> alive);
     // A request of `path` still unanswered after a while is answered as failed.
@@ -91,14 +91,14 @@ private:
     void listen();
     [[nodiscard]] bool fromPortal(const std::string& sender, const std::string& session) const;
     void activated(const std::string& id, bool pressed);
-    void take(const std::vector<ShortcutsPortal::Shortcut>& bound);
+    void take(const std::vector<HotKeysPortal::HotKey>& bound);
     Binding* find(const std::string& name);
     const Binding* find(const std::string& name) const;
 
     Services services_;
     State state_ = State::unasked;
     std::optional<morvane::TaskHandle<bool>> opening_;
-    std::optional<ShortcutsPortal::Offer> offer_;
+    std::optional<HotKeysPortal::Offer> offer_;
     std::string session_;
     std::map<std::string, morvane::OneShotEvent<Response>> waiting_;  // by request path
     int tokens_ = 0;

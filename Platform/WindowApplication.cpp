@@ -2,21 +2,14 @@
 
 #include <algorithm>
 
+#include "Morvane/JSON/ASCII.h"
+
 namespace talvor {
 
 namespace {
 
 // Longer than a desktop-file id or a program's file name may be: such a text names nothing.
 constexpr std::size_t kLongestName = 255;
-
-char lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
-}
 
 bool usable(std::string_view name) {
     return !name.empty() && name.size() <= kLongestName;
@@ -37,7 +30,8 @@ std::optional<std::string> windowApplication(const WindowFacts& window, const st
     for (const std::string* name : {&window.className, &window.instanceName, &window.executable}) {
         if (!usable(*name)) continue;
         for (const DesktopEntryFacts& entry : entries)
-            if (entry.startupWMClass.empty() && equalIgnoringCase(entry.executable, *name)) return entry.id;
+            if (entry.startupWMClass.empty() && morvane::ascii::equalsCaseless(entry.executable, *name))
+                return entry.id;
     }
     return std::nullopt;
 }

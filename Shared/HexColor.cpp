@@ -12,12 +12,12 @@ namespace talvor {
 
 namespace {
 
-// Six characters read as an unsigned number in base 16: an optional "+", or a "-" that only
-// zeros may follow (minus zero is zero), then digits only.
-std::optional<std::uint32_t> hexNumber(const std::vector<std::string_view>& characters) {
+// Six characters read as an unsigned number in base 16: where a sign is accepted, an optional
+// "+", or a "-" that only zeros may follow (minus zero is zero); then digits only.
+std::optional<std::uint32_t> hexNumber(const std::vector<std::string_view>& characters, HexSign sign) {
     std::size_t first = 0;
     bool negative = false;
-    if (characters[0] == "+" || characters[0] == "-") {
+    if (sign == HexSign::accepted && (characters[0] == "+" || characters[0] == "-")) {
         negative = characters[0] == "-";
         first = 1;
     }
@@ -34,7 +34,7 @@ std::optional<std::uint32_t> hexNumber(const std::vector<std::string_view>& char
 
 }  // namespace
 
-std::optional<Color> colorFromHex(std::optional<std::string_view> text) {
+std::optional<Color> colorFromHex(std::optional<std::string_view> text, HexSign sign) {
     if (!text) return std::nullopt;
     std::string_view hex = trimmedSpacesAndTabs(*text);
     if (!hex.starts_with('#')) return std::nullopt;
@@ -43,7 +43,7 @@ std::optional<Color> colorFromHex(std::optional<std::string_view> text) {
     if (characters.size() == 3)
         characters = {characters[0], characters[0], characters[1], characters[1], characters[2], characters[2]};
     if (characters.size() != 6) return std::nullopt;
-    const std::optional<std::uint32_t> value = hexNumber(characters);
+    const std::optional<std::uint32_t> value = hexNumber(characters, sign);
     if (!value) return std::nullopt;
     return Color{((*value >> 16) & 0xFF) / 255.0, ((*value >> 8) & 0xFF) / 255.0, (*value & 0xFF) / 255.0, 1};
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 
 namespace talvor {
@@ -48,7 +49,7 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     if (negative || text.starts_with('+')) text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
     for (const char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!morvane::ascii::isDigit(c)) return std::nullopt;
     // Read with the sign, so that the smallest 64-bit number fits.
     std::string digits = negative ? "-" : "";
     digits += text;

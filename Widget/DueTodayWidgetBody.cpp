@@ -7,7 +7,7 @@
 
 #include "Platform/LocalDays.h"
 #include "Platform/Palette.h"
-#include "Widget/FeedColor.h"
+#include "Shared/HexColor.h"
 #include "Widget/StudyTimerControl.h"
 #include "Widget/WidgetIntents.h"
 
@@ -199,7 +199,7 @@ private:
         ViewNode out = node(Kind::bar);
         out.width = 3;
         out.height = m_.barHeight;
-        if (const auto c = feedColor(item.classColor))
+        if (const auto c = colorFromHex(item.classColor, HexSign::refused))
             out.color = *c;
         else
             out.style = "secondary";

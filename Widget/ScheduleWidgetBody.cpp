@@ -8,7 +8,7 @@
 
 #include "Platform/LocalDays.h"
 #include "Platform/Palette.h"
-#include "Widget/FeedColor.h"
+#include "Shared/HexColor.h"
 #include "Widget/StudyTimerControl.h"
 #include "Widget/WidgetIntents.h"
 
@@ -136,7 +136,9 @@ private:
         return stack(Kind::hstack, "firstTextBaseline", 6, std::move(pieces));
     }
 
-    [[nodiscard]] Color colour(const Block& b) const { return feedColor(b.color).value_or(palette::indigo); }
+    [[nodiscard]] Color colour(const Block& b) const {
+        return colorFromHex(b.color, HexSign::refused).value_or(palette::indigo);
+    }
 
     [[nodiscard]] std::string range(const Block& b) const {
         return shortTime(b.start, locale_, zone_) + " \u2013 " + shortTime(b.end, locale_, zone_);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Platform/Palette.h"
-#include "Widget/FeedColor.h"
+#include "Shared/HexColor.h"
 #include "Widget/StudyTimerControl.h"
 
 namespace talvor {
@@ -128,7 +128,7 @@ struct TimerLook {
         ViewNode dot;
         dot.kind = Kind::circle;
         dot.width = dot.height = 7;
-        if (const auto c = feedColor(t.classColor)) {
+        if (const auto c = colorFromHex(t.classColor, HexSign::refused)) {
             dot.color = *c;
         } else {
             dot.color = tint;

@@ -177,11 +177,12 @@ foreach(target ${test_programs})
   talvor_unity(${target})
 endforeach()
 
-# Every build compiles the core and the shell's logic in batches too, the Release build among
-# them (its compile took 1,350 CPU seconds alone, 920 in batches); `-DTALVOR_UNITY_BATCH=1`
-# compiles each source on its own, which shows a source that leaves out an include. The
-# adapters open namespaces into their own (`using namespace`), which the scan of names does not
-# follow: each of their sources compiles alone.
+# Every build compiles the core and the shell's logic in batches too (the Release build's compile
+# took 1,350 CPU seconds alone, 920 in batches), but the test command's Release build:
+# `-DTALVOR_UNITY_BATCH=1` compiles each source on its own, which shows a source that leaves out
+# an include (scripts/build-fuzz-and-release). The adapters open namespaces into their own
+# (`using namespace`), which the scan of names does not follow: each of their sources compiles
+# alone.
 foreach(target Morvane Platform TalvorShared TalvorPlannerWidget TalvorPlannerApp TalvorBrowserHost)
   if(TARGET ${target})
     talvor_unity(${target})

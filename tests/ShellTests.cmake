@@ -35,6 +35,7 @@ gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*DisplayTests.cpp)
 add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} $<TARGET_OBJECTS:talvor_child_process>
                ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/ThemeErrors.cpp
                $<TARGET_OBJECTS:talvor_fault_proxy> $<TARGET_OBJECTS:talvor_test_paths>)
 target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
                       ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
@@ -81,7 +82,7 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "SmallScreenDisplay|SmallScreenDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1024x600"
   # The menu bar's keys are pressed.
   "MenuKeysDisplay|MenuKeysDisplay.*|600|serial|"
-  # Recording a shortcut from the settings page presses keys.
+  # Recording a hot key from the settings page presses keys.
   "SettingsRecordDisplay|SettingsRecordDisplay.*|600|serial|"
   # The distraction shield runs a window manager on its display, which the other tests'
   # windows must not meet.
@@ -106,7 +107,7 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "WidgetGalleryDisplay|WidgetGalleryDisplay.*|600|serial|"
   # A Wayland session: weston on its X11 backend, with XWayland, on a screen of its own size.
   "WaylandSessionDisplay|WaylandSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
-  # The hot keys there, from a stand-in for the desktop's shortcuts portal on the display's bus.
+  # The hot keys there, from a stand-in for the desktop's GlobalShortcuts portal on the display's bus.
   "WaylandHotKeysDisplay|WaylandHotKeysDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
   # GNOME's window manager as the Wayland session, nested: its screen fills a display of its own.
   "GnomeSessionDisplay|GnomeSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1920x1080"

@@ -24,8 +24,8 @@ MenuBarPanelView::Button button(const TimerSection::Button& from, bool filled) {
     to.symbol = from.symbol;
     to.help = from.help;
     to.filled = filled;
-    to.returnKey = from.shortcut == TimerSection::Button::Shortcut::returnKey;
-    to.escapeKey = from.shortcut == TimerSection::Button::Shortcut::escape;
+    to.returnKey = from.key == TimerSection::Button::Key::returnKey;
+    to.escapeKey = from.key == TimerSection::Button::Key::escape;
     return to;
 }
 

@@ -28,20 +28,20 @@ View make(const PlannerSnapshot& snapshot, bool dark, bool showCustom) {
     view.lengths = is(timer.state, "ready") && !timer.ringing;
     view.customLength = view.lengths && showCustom;
     if (timer.ringing && timer.canMore)
-        view.more = Button{"+5 min", "", Button::Shortcut::none, "Five more minutes on the same class and assignment"};
+        view.more = Button{"+5 min", "", Button::Key::none, "Five more minutes on the same class and assignment"};
     if (!is(timer.state, "ready")) {
-        view.end = Button{"End", "", Button::Shortcut::none, "Stop now and count the minutes studied"};
-        view.discard = Button{"Discard", "trash", Button::Shortcut::none,
+        view.end = Button{"End", "", Button::Key::none, "Stop now and count the minutes studied"};
+        view.discard = Button{"Discard", "trash", Button::Key::none,
                               "Discard without counting anything (Undo is in the Planner window)"};
     }
     if (timer.ringing) {
-        view.main = Button{"Stop Alarm", "bell.slash.fill", Button::Shortcut::escape, ""};
+        view.main = Button{"Stop Alarm", "bell.slash.fill", Button::Key::escape, ""};
     } else if (is(timer.state, "running")) {
-        view.main = Button{"Pause", "pause.fill", Button::Shortcut::returnKey, ""};
+        view.main = Button{"Pause", "pause.fill", Button::Key::returnKey, ""};
     } else if (is(timer.state, "paused")) {
-        view.main = Button{"Resume", "play.fill", Button::Shortcut::returnKey, ""};
+        view.main = Button{"Resume", "play.fill", Button::Key::returnKey, ""};
     } else {
-        view.main = Button{"Start", "play.fill", Button::Shortcut::returnKey, ""};
+        view.main = Button{"Start", "play.fill", Button::Key::returnKey, ""};
     }
     return view;
 }

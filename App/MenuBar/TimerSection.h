@@ -17,7 +17,7 @@ namespace TimerSection {
 
 struct Button {
     std::string title, symbol;
-    enum class Shortcut { none, returnKey, escape } shortcut = Shortcut::none;
+    enum class Key { none, returnKey, escape } key = Key::none;
     std::string help;
     friend bool operator==(const Button&, const Button&) = default;
 };

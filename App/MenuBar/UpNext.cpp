@@ -49,7 +49,7 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, const SnapshotFacts& 
         for (const PlannerSnapshot::Class& klass : snapshot.classes) {
             if (!morvane::text::equal(klass.id, item.classId)) continue;
             row.className = klass.name;
-            row.bar = colorFromHex(klass.color);
+            row.bar = colorFromHex(klass.color, HexSign::accepted);
             break;
         }
         row.due = dueTexts.text(facts.nextDue(at));

@@ -21,7 +21,7 @@
 #include "Platform/Linux/ProgramDesktop.h"
 #include "Platform/Linux/SessionBackend.h"
 #include "Platform/Linux/WindowFocus.h"
-#include "Platform/ShortcutsTool.h"
+#include "Platform/ScriptsTool.h"
 #include "Platform/UUID.h"
 #include "Widget/WidgetPreferences.h"
 #include "Widget/WidgetsCommandLine.h"
@@ -96,8 +96,8 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                          nullptr, "", newUUID, writeLog}),
       printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
       snapshotFeatures({web, services.defaults, services.processes, services.systemClock, services.calendarStore,
-                        services.widgetHost, services.folders.support, services.zone,
-                        shortcutsTool(services.executable), writeLog}),
+                        services.widgetHost, services.folders.support, services.zone, scriptsTool(services.executable),
+                        writeLog}),
       search({services.defaults, services.systemClock, services.folders.support, services.zone, writeLog}),
       studyFocus(studyFocusPage()),
       intents({web, services.windows, services.notifications, userCalendar(),

@@ -86,7 +86,7 @@ struct ProgramFeatures {
     // What the page asks of the desktop through its bridge.
     PageNotifications pageNotifications;
     Printing printing;
-    // The widgets, the session shortcuts, the calendar mirror, the search index and the Focus
+    // The widgets, the session scripts, the calendar mirror, the search index and the Focus
     // mode: among the web host's consumers, so made before it; they reach it only later.
     SnapshotFeatures snapshotFeatures;
     SearchFeatures search;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "App/Features/Settings/MacSettingsBridge.h"
+#include "App/Services/HotKeyTable.h"
 #include "App/Web/SiteURL.h"
 #include "Platform/Linux/DetachedProcess.h"
 #include "Platform/Linux/SessionBus.h"
@@ -64,10 +64,9 @@ ProgramServices::ProgramServices(GtkApplication* application, const std::filesys
       openedFiles({launcher, mimeTypes, openedFilesFolder, newUUID}),
       loginItem(g_get_user_config_dir(), executable) {}
 
-std::string ProgramServices::shortcutTitle(const std::string& name) {
-    for (const MacSettingsBridge::Shortcut& shortcut : MacSettingsBridge::shortcuts)
-        if (shortcut.key == name) return shortcut.title;
-    return "";
+std::string ProgramServices::hotKeyTitle(const std::string& name) {
+    const HotKeyRow* row = hotKeyTable::find(name);
+    return row ? row->title : "";
 }
 
 std::filesystem::path ProgramServices::resourceFolder(const std::filesystem::path& executable) {

@@ -28,8 +28,8 @@
 #include "Platform/FileDefaults.h"
 #include "Platform/Folders.h"
 #include "Platform/Keyboard.h"
+#include "Platform/Linux/DBusHotKeysPortal.h"
 #include "Platform/Linux/DBusNotificationServer.h"
-#include "Platform/Linux/DBusShortcutsPortal.h"
 #include "Platform/Linux/GdkBeep.h"
 #include "Platform/Linux/GdkKeyMonitor.h"
 #include "Platform/Linux/GioAppActions.h"
@@ -83,8 +83,8 @@ struct ProgramServices {
     // tree as once installed.
     [[nodiscard]] static std::filesystem::path resourceFolder(const std::filesystem::path& executable);
 
-    // A global shortcut's title for the student, as the desktop's settings show it.
-    [[nodiscard]] static std::string shortcutTitle(const std::string& name);
+    // A global hot key's title for the student, as the desktop's settings show it.
+    [[nodiscard]] static std::string hotKeyTitle(const std::string& name);
 
     // The web controller's host over a WebKitGTK view that the main window holds once it is
     // made; `viewMade` follows the view.
@@ -130,10 +130,10 @@ struct ProgramServices {
     BusWidgetCenter widgetHost;
     icu::Locale locale = icu::Locale::getDefault();
     // Global hot keys: X11's grabs, or on a Wayland session the keys the desktop binds through
-    // its shortcuts portal (the grabs, which say they are off, where it has none).
+    // its GlobalShortcuts portal (the grabs, which say they are off, where it has none).
     LinuxHotKeys grabbedKeys{writeLog, &defaults};
-    DBusShortcutsPortal shortcutsPortal;
-    PortalHotKeys portalHotKeys{{shortcutsPortal, grabbedKeys, &defaults, &shortcutTitle, writeLog}};
+    DBusHotKeysPortal hotKeysPortal;
+    PortalHotKeys portalHotKeys{{hotKeysPortal, grabbedKeys, &defaults, &hotKeyTitle, writeLog}};
     HotKeys& hotKeys = startingSession().wayland ? static_cast<HotKeys&>(portalHotKeys) : grabbedKeys;
     // The desktop's other applications, for the shield and the front application; the music
     // players are reached over MPRIS and the browser's front tab through its extension instead.

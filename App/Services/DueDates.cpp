@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/Dates/ZoneOffsets.h"
@@ -24,7 +25,7 @@ struct Scanner {
         out = 0;
         for (int i = 0; i < count; ++i) {
             char c = text[at + i];
-            if (c < '0' || c > '9') return false;
+            if (!morvane::ascii::isDigit(c)) return false;
             out = out * 10 + (c - '0');
         }
         at += count;
@@ -79,7 +80,7 @@ std::optional<Instant> internetDateTime(std::string_view text, bool fraction) {
         if (!scan.literal('.')) return std::nullopt;
         int count = 0;
         std::int64_t scale = 100'000'000;
-        while (!scan.done() && text[scan.at] >= '0' && text[scan.at] <= '9') {
+        while (!scan.done() && morvane::ascii::isDigit(text[scan.at])) {
             if (count < 9) f.nanos += (text[scan.at] - '0') * scale, scale /= 10;
             ++count;
             ++scan.at;

@@ -12,7 +12,7 @@ namespace talvor {
 // none of them: its keys are `MacSettings` (the pane it remembers goes under "macSettingsPane"
 // only through the bridge's own "pane", a pane by name). Kept by their owners instead: the
 // updater's automatic checks (`HeadlessUpdater::kAutomaticChecks`), the hot keys' "hotKey." and a
-// shortcut's name (`keptHotKeys`, Platform/HotKeys.h).
+// hot key's name (`keptHotKeys`, Platform/HotKeys.h).
 namespace ShellDefaults {
 
 // The planner's site in place of the production one; while it holds a text, snapshots reach

@@ -14,7 +14,7 @@ ClassPicker classPicker(const PlannerSnapshot& snapshot) {
     picker.name = name.value_or("No class");
     for (const PlannerSnapshot::Class& klass : snapshot.classes) {
         if (!morvane::text::equal(klass.id, snapshot.timer.classId)) continue;
-        picker.dot = colorFromHex(klass.color);
+        picker.dot = colorFromHex(klass.color, HexSign::accepted);
         break;
     }
     picker.accessibilityLabel = "Class: " + picker.name;

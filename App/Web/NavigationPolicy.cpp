@@ -8,8 +8,7 @@ namespace talvor::NavigationPolicy {
 namespace {
 
 bool isSchemeCharacter(char c, bool first) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    return morvane::ascii::isAlpha(c) || (!first && (morvane::ascii::isDigit(c) || c == '+' || c == '-' || c == '.'));
 }
 
 // The scheme in lower case, "" when the text has none.

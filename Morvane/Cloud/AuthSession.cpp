@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Morvane/Cloud/DecimalText.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSONParser.h"
 
 namespace morvane {
@@ -14,9 +15,9 @@ namespace {
 constexpr double kReferenceEpochSeconds = 978307200;
 
 std::optional<std::uint8_t> base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (ascii::isUpper(c)) return c - 'A';
+    if (ascii::isLower(c)) return c - 'a' + 26;
+    if (ascii::isDigit(c)) return c - '0' + 52;
     if (c == '+') return 62;
     if (c == '/') return 63;
     return std::nullopt;

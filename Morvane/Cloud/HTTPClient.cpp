@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "Morvane/Cloud/CloudError.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
@@ -19,15 +20,6 @@
 namespace morvane {
 
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // What curl made of one request, and what the callbacks refused.
 struct Transfer {
@@ -256,7 +248,7 @@ private:
 
 void HTTPRequest::setHeader(std::string_view name, std::string value) {
     for (auto& [existing, old] : headers) {
-        if (equalIgnoringCase(existing, name)) {
+        if (ascii::equalsCaseless(existing, name)) {
             old = std::move(value);
             return;
         }

@@ -98,7 +98,7 @@ std::string normalizeRecoveryCode(std::string_view text) {
     std::string upper = text::toUpper(text::decodeUTF8(text));
     std::string code;
     for (char c : upper) {
-        if ((c >= 'A' && c <= 'Z') || ascii::isDigit(c)) code += c;
+        if (ascii::isUpper(c) || ascii::isDigit(c)) code += c;
     }
     OPENSSL_cleanse(upper.data(), upper.size());
     return code;

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "Morvane/Crypto/AESGCM.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::PlannerCrypto {
@@ -22,10 +23,6 @@ constexpr std::array<std::int8_t, 256> kSextets = [] {
         table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
     return table;
 }();
-
-constexpr bool isASCIIWhitespace(char c) {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -90,7 +87,7 @@ std::optional<Bytes> forgivingBase64(std::string_view text) {
     std::string data;
     data.reserve(text.size());
     for (char c : text) {
-        if (!isASCIIWhitespace(c)) data += c;
+        if (!ascii::isURLSpace(c)) data += c;
     }
     if (data.size() % 4 == 0) {
         if (data.ends_with("==")) {

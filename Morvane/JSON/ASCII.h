@@ -16,6 +16,26 @@ constexpr bool isAlpha(int c) {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
 }
 
+constexpr bool isUpper(int c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+constexpr bool isLower(int c) {
+    return c >= 'a' && c <= 'z';
+}
+
+// JSON's white space between tokens: space, tab, line feed and carriage return; a form feed is
+// none (RFC 8259).
+constexpr bool isJSONSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The URL standard's ASCII whitespace (the Infra standard's, which base64 decoding skips too):
+// JSON's four and the form feed.
+constexpr bool isURLSpace(int c) {
+    return isJSONSpace(c) || c == '\f';
+}
+
 constexpr bool isAlphanumeric(int c) {
     return isDigit(c) || isAlpha(c);
 }
@@ -36,10 +56,23 @@ constexpr Char toLower(Char c) {
     return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c + 0x20) : c;
 }
 
+// A byte or a UTF-16 or UTF-32 unit: 'a' -> 'A', u'z' -> u'Z', U'\u0131' stays.
+template <typename Char>
+constexpr Char toUpper(Char c) {
+    return c >= Char('a') && c <= Char('z') ? static_cast<Char>(c - 0x20) : c;
+}
+
 // The text with its ASCII letters lowered, every other byte kept: "PNG" -> "png", "İ" stays.
 inline std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = toLower(c);
+    return out;
+}
+
+// The text with its ASCII letters raised, every other byte kept: "vevent" -> "VEVENT", "ı" stays.
+inline std::string uppered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = toUpper(c);
     return out;
 }
 

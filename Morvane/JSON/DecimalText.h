@@ -17,8 +17,10 @@ namespace morvane::decimal {
 // "29.76", (12, 6) -> "12", (1e-7, 6) -> "1e-07", (0.1 + 0.2, 15) -> "0.3".
 [[nodiscard]] std::string significant(double x, int digits);
 
-// The whole text as a decimal number ("12.5", "-0.0", "1e3"), correctly rounded; none for
-// anything else, a comma ("12,5"), a leading "+" or space, or trailing text included.
+// The whole text as a decimal number ("12.5", "-0.0", ".5", "1e3"), correctly rounded, or as
+// an infinity or NaN ("inf", "-Infinity", "nan" in any case, "nan(1)"); none for anything else:
+// a comma ("12,5"), a leading "+" or space, trailing text ("0x10"), or a number beyond a
+// double's range either way ("1e400", "1e-400").
 [[nodiscard]] std::optional<double> read(std::string_view text);
 
 }  // namespace morvane::decimal

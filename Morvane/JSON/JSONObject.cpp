@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/JSON/internal/SoleOwner.h"
 
@@ -382,7 +383,7 @@ std::optional<std::uint32_t> JSONObject::arrayIndex(std::string_view key) {
     if (key[0] == '0') return key.size() == 1 ? std::optional<std::uint32_t>(0) : std::nullopt;
     std::uint64_t value = 0;
     for (const char c : key) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!ascii::isDigit(c)) return std::nullopt;
         value = value * 10 + std::uint64_t(c - '0');
     }
     // 2^32 - 1 is no index: an array's length must stay representable.

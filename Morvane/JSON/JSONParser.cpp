@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/JSON/internal/JSONShapeCache.h"
 #include "Morvane/JSON/internal/JSONStringScan.h"
@@ -26,17 +27,6 @@ namespace {
 
 // The top-level value sits at depth 0, so at most 10,000 levels nest.
 constexpr std::size_t kMaxDepth = 9999;
-
-bool isDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -154,7 +144,7 @@ private:
 #endif
         while (position_ < length_) {
             const unsigned char c = bytes_[position_];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+            if (!ascii::isJSONSpace(c)) return;
             ++position_;
         }
     }
@@ -489,7 +479,7 @@ private:
         if (length_ - position_ < 4) fail("short \\u escape");
         int unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(bytes_[position_ + i]);
+            const int digit = ascii::hexValue(bytes_[position_ + i]);
             if (digit < 0) fail("bad \\u escape");
             unit = unit * 16 + digit;
         }
@@ -520,28 +510,28 @@ private:
         const std::size_t start = position_;
         const bool negative = peek() == '-';
         if (negative) ++position_;
-        if (atEnd() || !isDigit(peek())) fail("bad number");
+        if (atEnd() || !ascii::isDigit(peek())) fail("bad number");
         // A leading zero is the whole integer part: "01" reads 0 and leaves the "1".
         if (peek() == '0') {
             ++position_;
         } else {
-            while (!atEnd() && isDigit(peek())) ++position_;
+            while (!atEnd() && ascii::isDigit(peek())) ++position_;
         }
         const std::size_t integerEnd = position_;
         bool plainInteger = true;
         if (!atEnd() && peek() == '.') {
             plainInteger = false;
             ++position_;
-            if (atEnd() || !isDigit(peek())) fail("bad fraction");
-            while (!atEnd() && isDigit(peek())) ++position_;
+            if (atEnd() || !ascii::isDigit(peek())) fail("bad fraction");
+            while (!atEnd() && ascii::isDigit(peek())) ++position_;
         }
         const std::size_t mantissaEnd = position_;
         if (!atEnd() && (peek() == 'e' || peek() == 'E')) {
             plainInteger = false;
             ++position_;
             if (!atEnd() && (peek() == '+' || peek() == '-')) ++position_;
-            if (atEnd() || !isDigit(peek())) fail("bad exponent");
-            while (!atEnd() && isDigit(peek())) ++position_;
+            if (atEnd() || !ascii::isDigit(peek())) fail("bad exponent");
+            while (!atEnd() && ascii::isDigit(peek())) ++position_;
         }
         const std::size_t digitsStart = start + negative;
         // Up to 15 digits an integer is exact in a double: no rounding to do.
@@ -575,12 +565,12 @@ private:
         int digits = 0;  // from the first non-zero digit on
         std::int64_t power = 0;
         std::size_t i = digitsStart;
-        for (; i < position_ && isDigit(bytes_[i]); ++i) {
+        for (; i < position_ && ascii::isDigit(bytes_[i]); ++i) {
             significand = significand * 10 + (bytes_[i] - '0');
             if (significand != 0 && ++digits > 15) return std::nullopt;
         }
         if (i < position_ && bytes_[i] == '.') {
-            for (++i; i < position_ && isDigit(bytes_[i]); ++i) {
+            for (++i; i < position_ && ascii::isDigit(bytes_[i]); ++i) {
                 significand = significand * 10 + (bytes_[i] - '0');
                 if (significand != 0 && ++digits > 15) return std::nullopt;
                 --power;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/Text.h"
 
@@ -129,11 +130,11 @@ std::string_view JSONPullReader::extent() {
         case 't':
         case 'f':
         case 'n':
-            while (at_ != end_ && *at_ >= 'a' && *at_ <= 'z') ++at_;
+            while (at_ != end_ && ascii::isLower(*at_)) ++at_;
             break;
         default:
-            while (at_ != end_ && ((*at_ >= '0' && *at_ <= '9') || *at_ == '-' || *at_ == '+' || *at_ == '.' ||
-                                   *at_ == 'e' || *at_ == 'E'))
+            while (at_ != end_ &&
+                   (ascii::isDigit(*at_) || *at_ == '-' || *at_ == '+' || *at_ == '.' || *at_ == 'e' || *at_ == 'E'))
                 ++at_;
     }
     if (at_ == start) throw Declined{};

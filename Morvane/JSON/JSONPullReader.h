@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSONValue.h"
 
 namespace morvane {
@@ -20,7 +21,7 @@ public:
     explicit JSONPullReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
 
     void skipSpace() {
-        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+        while (at_ != end_ && ascii::isJSONSpace(*at_)) ++at_;
     }
     [[nodiscard]] bool atEnd() const { return at_ == end_; }
     // Past `c` if it is next (no space skipped).

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "Morvane/ICUSupport.h"
+#include "Morvane/JSON/ASCII.h"
 
 namespace morvane::text {
 namespace {
@@ -237,14 +238,7 @@ std::string nfc(std::string_view text) {
 namespace {
 
 std::string mappedCase(std::string_view text, bool upper) {
-    if (isASCII(text)) {
-        std::string out(text);
-        const char from = upper ? 'a' : 'A';
-        for (char& c : out) {
-            if (c >= from && c <= from + 25) c = static_cast<char>(c ^ 0x20);
-        }
-        return out;
-    }
+    if (isASCII(text)) return upper ? ascii::uppered(text) : ascii::lowered(text);
     icu::UnicodeString units = icusupport::unicodeString(text);
     std::string out;
     (upper ? units.toUpper(icu::Locale::getRoot()) : units.toLower(icu::Locale::getRoot())).toUTF8String(out);

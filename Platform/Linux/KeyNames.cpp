@@ -24,7 +24,7 @@ GdkModifierType gdkModifiers(unsigned modifiers) {
     unsigned state = 0;
     if (modifiers & KeyCombination::command) state |= GDK_CONTROL_MASK;
     if (modifiers & KeyCombination::option) state |= GDK_MOD1_MASK;
-    if (modifiers & KeyCombination::control) state |= GDK_SUPER_MASK;
+    if (modifiers & KeyCombination::super) state |= GDK_SUPER_MASK;
     if (modifiers & KeyCombination::shift) state |= GDK_SHIFT_MASK;
     return GdkModifierType(state);
 }
@@ -32,9 +32,7 @@ GdkModifierType gdkModifiers(unsigned modifiers) {
 std::optional<KeyCombination> fromKeyval(guint keyval, unsigned modifiers) {
     const gchar* name = gdk_keyval_name(keyval);
     if (!name || !*name) return std::nullopt;
-    std::string key = name;
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') key[0] = char(key[0] - 0x20);
-    return KeyCombination{modifiers & KeyCombination::kAllModifiers, key};
+    return KeyCombination{modifiers & KeyCombination::kAllModifiers, KeyCombination::keyNamed(name)};
 }
 
 std::optional<std::string> characterOf(guint keyval) {
@@ -88,7 +86,7 @@ unsigned modifiersFrom(unsigned gdkState) {
     unsigned modifiers = 0;
     if (gdkState & GDK_CONTROL_MASK) modifiers |= KeyCombination::command;
     if (gdkState & GDK_MOD1_MASK) modifiers |= KeyCombination::option;
-    if (gdkState & (GDK_SUPER_MASK | GDK_MOD4_MASK)) modifiers |= KeyCombination::control;
+    if (gdkState & (GDK_SUPER_MASK | GDK_MOD4_MASK)) modifiers |= KeyCombination::super;
     if (gdkState & GDK_SHIFT_MASK) modifiers |= KeyCombination::shift;
     return modifiers;
 }

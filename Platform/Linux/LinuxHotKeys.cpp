@@ -120,7 +120,7 @@ bool LinuxHotKeys::bind(const std::string& name, const KeyCombination& keys, std
         if (!std::exchange(warned_, true))
             log_(startingSession().wayland
                      ? "global hot keys are off: a Wayland session lets no program take keys pressed in other "
-                       "programs' windows, XWayland's included, and the desktop's shortcuts portal bound none"
+                       "programs' windows, XWayland's included, and the desktop's GlobalShortcuts portal bound none"
                      : "global hot keys are off: they need an X11 session, where a program may take keys "
                        "pressed in other programs' windows");
         return false;

@@ -29,21 +29,21 @@ using testsupport::waitFor;
 
 constexpr const char* kDesktop = "org.freedesktop.portal.Desktop";
 constexpr const char* kPath = "/org/freedesktop/portal/desktop";
-constexpr const char* kShortcuts = "org.freedesktop.portal.GlobalShortcuts";
+constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 constexpr const char* kSession = "/org/freedesktop/portal/desktop/session/program/talvor";
 
 // The stand-in on the test's session bus, with the calls the program makes: each answered at once
 // with a request's path, its Response left to the test.
-class ShortcutsPortalMock {
+class HotKeysPortalMock {
 public:
-    explicit ShortcutsPortalMock(const std::filesystem::path& folder)
+    explicit HotKeysPortalMock(const std::filesystem::path& folder)
         : output_(folder / "portal.out"),
-          portal_({"/usr/bin/python3", "-m", "dbusmock", "--session", kDesktop, kPath, kShortcuts}, output_),
+          portal_({"/usr/bin/python3", "-m", "dbusmock", "--session", kDesktop, kPath, kGlobalShortcuts}, output_),
           bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
-    ~ShortcutsPortalMock() { g_object_unref(bus_); }
-    ShortcutsPortalMock(const ShortcutsPortalMock&) = delete;
-    ShortcutsPortalMock& operator=(const ShortcutsPortalMock&) = delete;
+    ~HotKeysPortalMock() { g_object_unref(bus_); }
+    HotKeysPortalMock(const HotKeysPortalMock&) = delete;
+    HotKeysPortalMock& operator=(const HotKeysPortalMock&) = delete;
 
     // Whether the stand-in came up offering version 1 of the interface and its three calls.
     bool ready() {
@@ -89,15 +89,15 @@ public:
                                    results + ">], {'path': <%s>})";
         return mock("EmitSignalDetailed", g_variant_new_parsed(format.c_str(), request.c_str()));
     }
-    // A press of the shortcut `id` of `session`, as the portal tells it.
+    // A press of the hot key `id` of `session`, as the portal tells it.
     bool activate(const std::string& session, const std::string& id) {
         return mock("EmitSignal", g_variant_new_parsed("(%s, 'Activated', 'osta{sv}', [<%o>, <%s>, <uint64 1>, "
                                                        "<@a{sv} {}>])",
-                                                       kShortcuts, session.c_str(), id.c_str()));
+                                                       kGlobalShortcuts, session.c_str(), id.c_str()));
     }
     // The same press, told by another program on the bus: the test's own connection.
     bool forge(const std::string& session, const std::string& id) {
-        return g_dbus_connection_emit_signal(bus_, nullptr, kPath, kShortcuts, "Activated",
+        return g_dbus_connection_emit_signal(bus_, nullptr, kPath, kGlobalShortcuts, "Activated",
                                              g_variant_new("(ost@a{sv})", session.c_str(), id.c_str(), guint64(1),
                                                            g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
                                              nullptr) &&
@@ -140,12 +140,12 @@ std::string tokenIn(const std::string& call) {
     return call.substr(at + key.size(), call.find('\'', at + key.size()) - at - key.size());
 }
 
-TEST(WaylandHotKeysDisplay, TheDesktopsShortcutOpensQuickAdd) {
+TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
     testsupport::Weston weston(folder.path(), 1366, 768);
     ASSERT_TRUE(weston.ready()) << weston.log();
-    ShortcutsPortalMock portal(folder.path());
+    HotKeysPortalMock portal(folder.path());
     ASSERT_TRUE(portal.ready()) << portal.log();
     const auto daemonLog = folder.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
@@ -162,7 +162,7 @@ TEST(WaylandHotKeysDisplay, TheDesktopsShortcutOpensQuickAdd) {
         << stub.log() << portal.log();
     const std::string program = portal.owner("com.talvorplanner.TalvorPlanner");
     ASSERT_FALSE(program.empty());
-    ASSERT_TRUE(portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+    ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
                                std::string("{'session_handle': <'") + kSession + "'>}"));
     // The first start's notice, once the desktop has answered, tells what stays off but not the keys.
     ASSERT_TRUE(waitFor([&] { return told().find(WaylandNotice::kTitle) != std::string::npos; }, kEventWait))
@@ -176,10 +176,10 @@ TEST(WaylandHotKeysDisplay, TheDesktopsShortcutOpensQuickAdd) {
               std::string::npos)
         << *call;
     EXPECT_NE(call->find("'runningLate'"), std::string::npos) << *call;
-    ASSERT_TRUE(portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)), "{}"));
+    ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)), "{}"));
     ASSERT_TRUE(waitFor([&] { return (call = portal.lastCall("ListShortcuts")).has_value(); }, kEventWait))
         << stub.log() << portal.log();
-    ASSERT_TRUE(portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+    ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
                                "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': "
                                "<'Ctrl+Alt+Space'>})]>}"));
 
@@ -199,17 +199,17 @@ TEST(WaylandHotKeysDisplay, TheDesktopsShortcutOpensQuickAdd) {
 
 // The portal answers a session's three requests: the session made, the keys bound, quick add's
 // listed. Whether each came and was answered.
-bool bindThrough(ShortcutsPortalMock& portal, const std::string& program) {
+bool bindThrough(HotKeysPortalMock& portal, const std::string& program) {
     std::optional<std::string> call;
     const auto called = [&](const char* method) {
         return waitFor([&] { return (call = portal.lastCall(method)).has_value(); }, kEventWait);
     };
     return called("CreateSession") &&
-           portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+           portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
                           std::string("{'session_handle': <'") + kSession + "'>}") &&
-           called("BindShortcuts") && portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)), "{}") &&
+           called("BindShortcuts") && portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)), "{}") &&
            called("ListShortcuts") &&
-           portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+           portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
                           "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': "
                           "<'Ctrl+Alt+Space'>})]>}");
 }
@@ -224,7 +224,7 @@ TEST(WaylandHotKeysDisplay, ARestartedPortalBindsTheKeysAgain) {
     const std::filesystem::path first = folder.path() / "first", second = folder.path() / "second";
     std::filesystem::create_directories(first);
     std::filesystem::create_directories(second);
-    std::optional<ShortcutsPortalMock> portal(std::in_place, first);
+    std::optional<HotKeysPortalMock> portal(std::in_place, first);
     ASSERT_TRUE(portal->ready()) << portal->log();
     testsupport::ProgramOnStub stub({.environment = weston.environment()});
     stub.start();

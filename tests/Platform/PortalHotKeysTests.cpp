@@ -10,7 +10,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeDefaults.h"
 #include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakeShortcutsPortal.h"
+#include "tests/support/FakeHotKeysPortal.h"
 #include "tests/support/RunTask.h"
 
 namespace talvor {
@@ -18,22 +18,22 @@ namespace {
 
 using K = KeyCombination;
 using Lines = std::vector<std::string>;
-using testsupport::FakeShortcutsPortal;
+using testsupport::FakeHotKeysPortal;
 
 struct PortalFixture {
     morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakeDefaults defaults{log};
     testsupport::FakeHotKeys grabs{log};
-    FakeShortcutsPortal portal{log};
+    FakeHotKeysPortal portal{log};
     Lines said;
     PortalHotKeys keys{{portal, grabs, &defaults,
                         [](const std::string& name) { return name == "quickAdd" ? "Quick add" : ""; },
                         [this](const std::string& line) { said.push_back(line); }}};
 
     void declare() {
-        for (const auto& [name, combination] : {std::pair{"quickAdd", K{K::control | K::option, "Space"}},
-                                                std::pair{"timerToggle", K{K::control | K::option, "T"}}})
+        for (const auto& [name, combination] : {std::pair{"quickAdd", K{K::super | K::option, "Space"}},
+                                                std::pair{"timerToggle", K{K::super | K::option, "T"}}})
             keys.bind(name, combination, [this, name = std::string(name)] { log.add("ran " + name); });
     }
     // Declared, the session made and the keys bound: the desktop bound quick add alone, to its own
@@ -74,7 +74,7 @@ TEST(PortalHotKeys, TheDesktopBindsTheDeclaredKeysAndItsPressesRunTheirHandlers)
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "Ctrl+Alt+Space");
     EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "");
     EXPECT_EQ(f.keys.desktopTrigger("runningLate"), std::nullopt);
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
     f.portal.activate("quickAdd");
     f.portal.activate("timerToggle");
     EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd", "@0 ran timerToggle"}));
@@ -102,9 +102,9 @@ TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) 
         const char* session;
     };
     const Case forged[] = {
-        {":1.99", FakeShortcutsPortal::kSession},
-        {"org.freedesktop.portal.Desktop", FakeShortcutsPortal::kSession},
-        {FakeShortcutsPortal::kPortal, "/org/freedesktop/portal/desktop/session/1_42/other"},
+        {":1.99", FakeHotKeysPortal::kSession},
+        {"org.freedesktop.portal.Desktop", FakeHotKeysPortal::kSession},
+        {FakeHotKeysPortal::kPortal, "/org/freedesktop/portal/desktop/session/1_42/other"},
     };
     for (const Case& c : forged) {
         SCOPED_TRACE(std::string(c.sender) + " " + c.session);
@@ -112,7 +112,7 @@ TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) 
         EXPECT_EQ(f.step(), Lines{});
     }
     // Nor an answer to our listing, nor a change of triggers.
-    f.portal.respond("talvor3", 0, std::nullopt, std::vector<ShortcutsPortal::Shortcut>{{"quickAdd", "", "Forged"}},
+    f.portal.respond("talvor3", 0, std::nullopt, std::vector<HotKeysPortal::HotKey>{{"quickAdd", "", "Forged"}},
                      ":1.99");
     f.portal.change({{"quickAdd", "", "Forged"}}, ":1.99");
     f.step();
@@ -124,7 +124,7 @@ TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) 
 TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
     struct Case {
         const char* why;
-        std::optional<ShortcutsPortal::Offer> offered;
+        std::optional<HotKeysPortal::Offer> offered;
         bool refuseCalls;
         std::optional<std::uint32_t> sessionAnswer;  // none: no answer comes
         bool logged;
@@ -134,10 +134,10 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
         return lines;
     };
-    const ShortcutsPortal::Offer offer{1, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs};
+    const HotKeysPortal::Offer offer{1, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs};
     const Case cases[] = {
         {"no GlobalShortcuts", std::nullopt, false, std::nullopt, false},
-        {"version 0", ShortcutsPortal::Offer{0, FakeShortcutsPortal::kPortal, FakeShortcutsPortal::kOurs}, false,
+        {"version 0", HotKeysPortal::Offer{0, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs}, false,
          std::nullopt, false},
         {"the call refused", offer, true, std::nullopt, true},
         {"the session refused", offer, false, 2u, true},
@@ -149,10 +149,10 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         PortalFixture f;
         f.portal.offered = c.offered;
         f.portal.refuseCalls = c.refuseCalls;
-        f.keys.setCombination("timerToggle", K{K::control | K::option, "K"});  // while asking
+        f.keys.setCombination("timerToggle", K{K::super | K::option, "K"});  // while asking
         f.declare();
         Lines grabbed = f.step();
-        if (c.sessionAnswer) f.portal.respond("talvor1", *c.sessionAnswer, FakeShortcutsPortal::kSession);
+        if (c.sessionAnswer) f.portal.respond("talvor1", *c.sessionAnswer, FakeHotKeysPortal::kSession);
         f.loop.advance(std::chrono::seconds(25));
         for (std::string& line : f.step()) grabbed.push_back(std::move(line));
         ASSERT_GE(grabbed.size(), 2u);
@@ -164,7 +164,7 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         EXPECT_EQ(f.said.size(), c.logged ? 1u : 0u);
         // The grabs' from then on; the combination kept while asking is theirs to read.
         EXPECT_EQ(std::get<std::string>(f.defaults.values.at("hotKey.timerToggle")), "<Super><Alt>k");
-        f.keys.bind("runningLate", K{K::control | K::option, "L"}, [] {});
+        f.keys.bind("runningLate", K{K::super | K::option, "L"}, [] {});
         f.keys.setEnabled(false);
         EXPECT_EQ(unstamped(f.step()), (Lines{"keys.bind runningLate Super+Alt+L", "keys.off"}));
         f.grabs.release("quickAdd");
@@ -191,7 +191,7 @@ TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
     PortalFixture f;
     f.defaults.values["hotKey.timerToggle"] = std::string("<Super><Alt>k");
     f.boundByTheDesktop();
-    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::control | K::option, "K"}));
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::option, "K"}));
 
     f.keys.setCombination("quickAdd", K{K::command | K::shift, "Space"});
     f.keys.setCombination("quickAdd", K{K::command | K::shift, "A"});  // before the binding goes: bound once
@@ -213,7 +213,7 @@ TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
     EXPECT_EQ(f.keys.combination("quickAdd"), std::nullopt);
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
     f.portal.activate("quickAdd");
-    // Switched off while a shortcut is recorded: nothing runs.
+    // Switched off while a hot key is recorded: nothing runs.
     f.keys.setEnabled(false);
     f.portal.activate("timerToggle");
     f.keys.setEnabled(true);
@@ -233,7 +233,7 @@ TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain
     PortalFixture f;
     f.boundByTheDesktop();
     // A binding sent to the portal before, never answered now.
-    f.keys.setCombination("timerToggle", K{K::control | K::option, "K"});
+    f.keys.setCombination("timerToggle", K{K::super | K::option, "K"});
     EXPECT_EQ(f.step().back(),
               "@0 portal.bind talvor4 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+k "
               "(timerToggle)");
@@ -242,20 +242,20 @@ TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain
     EXPECT_FALSE(f.keys.boundByDesktop());
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), std::nullopt);
     // The old portal's session is gone: its presses run nothing, nor the new one's before its session.
-    f.portal.activate("quickAdd", true, FakeShortcutsPortal::kPortal);
+    f.portal.activate("quickAdd", true, FakeHotKeysPortal::kPortal);
     f.portal.activate("quickAdd", true, kRestarted);
     EXPECT_EQ(f.step(), Lines{});
-    f.portal.respond("talvor5", 0, FakeShortcutsPortal::kSession, std::nullopt, kRestarted);
+    f.portal.respond("talvor5", 0, FakeHotKeysPortal::kSession, std::nullopt, kRestarted);
     EXPECT_EQ(f.step(), (Lines{"@0 portal.bind talvor6 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+k "
                                "(timerToggle)"}));
     EXPECT_TRUE(f.keys.boundByDesktop());
-    f.portal.respond("talvor6", 0, std::nullopt, std::vector<ShortcutsPortal::Shortcut>{}, kRestarted);
+    f.portal.respond("talvor6", 0, std::nullopt, std::vector<HotKeysPortal::HotKey>{}, kRestarted);
     EXPECT_EQ(f.step(), (Lines{"@0 portal.list talvor7"}));
     f.portal.respond("talvor7", 0, std::nullopt,
-                     std::vector<ShortcutsPortal::Shortcut>{{"timerToggle", "timerToggle", "Super+Alt+K"}}, kRestarted);
+                     std::vector<HotKeysPortal::HotKey>{{"timerToggle", "timerToggle", "Super+Alt+K"}}, kRestarted);
     f.step();
     EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "Super+Alt+K");
-    f.portal.activate("timerToggle", true, FakeShortcutsPortal::kPortal);
+    f.portal.activate("timerToggle", true, FakeHotKeysPortal::kPortal);
     f.portal.activate("timerToggle", true, kRestarted);
     EXPECT_EQ(f.step(), (Lines{"@0 ran timerToggle"}));
     // A late answer of the portal before binds nothing; the name's owner unchanged asks nothing.
@@ -286,8 +286,9 @@ TEST(PortalHotKeys, ARestartedPortalThatGivesNoSessionIsSaidAndTheGrabsTakeTheKe
         ASSERT_GE(grabbed.size(), 2u);
         EXPECT_NE(grabbed.back().find("keys.bind timerToggle Super+Alt+T"), std::string::npos) << grabbed.back();
         EXPECT_FALSE(f.keys.boundByDesktop());
-        EXPECT_EQ(f.said, c.offered ? Lines{"the desktop's shortcuts portal gave no session for the global hot keys"}
-                                    : Lines{});
+        EXPECT_EQ(f.said, c.offered
+                              ? Lines{"the desktop's GlobalShortcuts portal gave no session for the global hot keys"}
+                              : Lines{});
         f.grabs.release("quickAdd");
         EXPECT_NE(f.step().back().find("ran quickAdd"), std::string::npos);
     }

@@ -37,7 +37,8 @@ TEST(HexColor, ReadsTheClassColoursThePagePosts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.value_or("(absent)"));
-        EXPECT_EQ(colorFromHex(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt), c.color);
+        EXPECT_EQ(colorFromHex(c.text ? std::optional<std::string_view>(*c.text) : std::nullopt, HexSign::accepted),
+                  c.color);
     }
 }
 

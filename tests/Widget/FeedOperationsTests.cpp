@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "Platform/LocalDays.h"
+#include "Shared/HexColor.h"
 #include "Shared/WidgetData.h"
-#include "Widget/FeedColor.h"
 #include "Widget/PlannerWidgets.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/WidgetFeeds.h"
@@ -156,7 +156,7 @@ TEST(FeedOperations, ColourFromAFeedHexText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? std::string(*c.text) : "absent");
-        EXPECT_EQ(feedColor(c.text), c.expected);
+        EXPECT_EQ(colorFromHex(c.text, HexSign::refused), c.expected);
     }
 }
 

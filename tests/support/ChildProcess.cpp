@@ -1,7 +1,10 @@
 #include "tests/support/ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -11,12 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/ThemeErrors.h"
+
 extern char** environ;
 
 namespace testsupport {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::filesystem::path& output,
-                           const std::vector<std::string>& environment, const std::filesystem::path& input) {
+                           const std::vector<std::string>& environment, const std::filesystem::path& input)
+    : output_(output) {
+    std::error_code missing;
+    outputFrom_ = std::filesystem::is_regular_file(output, missing) ? std::filesystem::file_size(output, missing) : 0;
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -49,9 +57,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::f
 }
 
 ChildProcess::~ChildProcess() {
-    if (reaped_) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    if (!reaped_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::ifstream file(output_, std::ios::binary);
+    file.seekg(std::streamoff(outputFrom_));
+    for (std::string line; std::getline(file, line);)
+        if (line.find(kThemeError) != std::string::npos) ADD_FAILURE() << output_.filename() << ": " << line;
 }
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds limit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@
 namespace testsupport {
 
 // A program the test starts, with its standard output and error in one file. It is ended
-// (SIGKILL) if it still runs when the value goes.
+// (SIGKILL) if it still runs when the value goes, and then the running test fails on each
+// complaint of GTK's about a style (`kThemeError`) that it wrote there.
 class ChildProcess {
 public:
     // `environment`: "NAME=value" entries added to the test's own, or "NAME=" to remove one;
@@ -29,6 +31,8 @@ public:
     [[nodiscard]] pid_t pid() const { return pid_; }
 
 private:
+    std::filesystem::path output_;
+    std::uintmax_t outputFrom_ = 0;  // what others had written to the file before this program
     pid_t pid_ = -1;
     bool reaped_ = false;
 };

@@ -6,7 +6,8 @@
 # a folder with two openings, and a feature folder with none (a file planted in a new one, or an
 # opening that lost its folder's name). The browsers' host is checked as the share sheet is, and an
 # include that reaches a folder the folder table puts above fails, as does one of a feature from
-# App's folders that are not features or the program's wiring.
+# App's folders that are not features or the program's wiring; the core includes none of the
+# shell, and its internal/ folders are their owners'. A passing run says what it checked.
 source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/App/Web" "$work/App/Features/Dock" "$work/App/Program"
@@ -19,6 +20,8 @@ printf '#pragma once\n' >"$work/App/Program/Panel.h"
 git -C "$work" init -q
 
 "$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "a one-way graph is reported: $(cat "$work/out")"
+grep -qx "folder cycles: 3 folders of .* include one way and downwards, each opening naming its folder's parts" \
+  "$work/out" || fail "a passing run does not say what it checked: $(cat "$work/out")"
 
 printf '#include "App/Program/Panel.h"\n' >"$work/App/Web/WebController.cpp"
 if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
@@ -123,7 +126,9 @@ rm "$work/BrowserExtension/Planted.h"
 for planted in "BrowserExtension/BrowserHost.cpp|App/Web/WebController.h|App" \
                "Shared/HexColor.cpp|Widget/Card.h|Widget" \
                "Platform/Linux/GtkWindows.cpp|ShareExtension/Sheet.h|ShareExtension" \
-               "ShareExtension/Sheet.cpp|BrowserExtension/BrowserHost.h|BrowserExtension"; do
+               "ShareExtension/Sheet.cpp|BrowserExtension/BrowserHost.h|BrowserExtension" \
+               "Morvane/JSON/Text.cpp|Platform/Color.h|Platform" \
+               "Morvane/Model/internal/Rows.h|App/Web/WebController.h|App"; do
   IFS='|' read -r source header tree <<<"$planted"
   mkdir -p "$work/$(dirname "$source")" "$work/$(dirname "$header")"
   [ -e "$work/$header" ] || printf '#pragma once\n' >"$work/$header"
@@ -131,7 +136,8 @@ for planted in "BrowserExtension/BrowserHost.cpp|App/Web/WebController.h|App" \
   if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
     fail "$source including $header passes"
   fi
-  grep -qxF "$(dirname "$source") reaches above itself to $tree: $source includes $header" "$work/out" ||
+  folder=$(dirname "$source")
+  grep -qxF "${folder%/internal} reaches above itself to $tree: $source includes $header" "$work/out" ||
     fail "the include reaching above is not named: $(cat "$work/out")"
   rm "$work/$source"
 done

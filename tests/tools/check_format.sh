@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tools/check-format on planted files: a formatted file passes; a drifted one fails, named with
-# the command that fixes it, and that command makes it pass.
+# the command that fixes it, and that command makes it pass. A folder stands for its files that
+# git tracks or would add, a new file not yet added among them.
 source "$(dirname "$0")/planted_tree.sh"
 check=$root/tools/check-format
 
@@ -31,5 +32,14 @@ git -C "$work/tree" init -q && git -C "$work/tree" add .
 grep -qxF "core/deep/Drifted.h is not formatted; to fix it: clang-format -i core/deep/Drifted.h" "$work/out" ||
   fail "the folder's drifted file is not named: $(cat "$work/out")"
 grep -qF "other/" "$work/out" && fail "a folder not given is checked: $(cat "$work/out")"
+
+# A new file, not yet added, is checked too; an ignored one is not.
+sed 's/int sum(int a, int b) {/int  sum( int a,int b ){/' "$work/Clean.cpp" | tee "$work/tree/core/New.cpp" \
+  "$work/tree/core/Ignored.cpp" >/dev/null
+printf 'core/Ignored.cpp\n' >"$work/tree/.gitignore"
+(cd "$work/tree" && "$check" core) >"$work/out" 2>&1 && fail "a folder holding a drifted new file passes"
+grep -qxF "core/New.cpp is not formatted; to fix it: clang-format -i core/New.cpp" "$work/out" ||
+  fail "the new drifted file is not named: $(cat "$work/out")"
+grep -qF "Ignored.cpp" "$work/out" && fail "an ignored file is checked: $(cat "$work/out")"
 
 finish "format check cases"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/check-internal-includes on a planted tree: includes of an internal/ header from its own
 # folder, from that folder's tests and from a benchmark pass; one from a neighbouring folder and
-# one from the shell fail, each named with its line.
+# one from the shell fail, each named with its line; a passing run says what it checked.
 source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/Morvane/JSON/internal" "$work/Morvane/Sync" "$work/tests/Morvane/JSON" "$work/bench" \
@@ -13,6 +13,8 @@ printf '#include "Morvane/JSON/internal/Scan.h"\n' | tee "$work/Morvane/JSON/Par
 git -C "$work" init -q
 
 "$work/tools/check-internal-includes" >"$work/out" 2>&1 || fail "the folder's own includes are reported: $(cat "$work/out")"
+grep -qx "internal includes: 3 includes of internal/ headers, each from its own folder, .*" "$work/out" ||
+  fail "a passing run does not say what it checked: $(cat "$work/out")"
 
 printf '#include <string>\n  #  include "Morvane/JSON/internal/Scan.h"\n' >"$work/Morvane/Sync/Store.cpp"
 printf '#include <Morvane/JSON/internal/Scan.h>\n' >"$work/App/Window.h"

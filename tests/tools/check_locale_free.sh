@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # tools/check-locale-free on a planted tree: ASCII helpers, GLib's and the "C" locale's calls, an
-# integer's printf and look-alikes in comments and strings pass; each locale-following float
-# conversion, read and case rule fails, named with its file and line.
+# integer's printf and to_string, literal formats with their conversion macros, the program's
+# start taking the session's locale and look-alikes in comments and strings pass; each
+# locale-following float conversion, read, case rule, caseless comparison, date text, to_string of
+# a floating value, format that is not a literal and locale set for the whole process fails,
+# named with its file and line, and a passing run says in one line what it checked.
 source "$(dirname "$0")/planted_tree.sh"
 
-mkdir -p "$work/tools" "$work/Morvane" "$work/Platform" "$work/Widget" "$work/tests"
+mkdir -p "$work/tools" "$work/Morvane" "$work/Platform/Linux" "$work/Widget" "$work/tests"
 cp "$root/tools/check-locale-free" "$work/tools/"
 cat >"$work/Morvane/Clean.cpp" <<'CODE'
 // std::tolower(c) and snprintf("%.3f") in a comment
@@ -16,14 +19,22 @@ int clean(char c, const char* text, char* out) {
     strtod_l(text, nullptr, cLocale);
     morvane::ascii::toLower(c);
     equalsCaseless(text, "%2e");
-    const char* look = "std::isalpha(c)";
-    return g_unichar_tolower(c) + text::toLower(look).size();
+    const char* look = "std::isalpha(c) strftime(";
+    return g_unichar_tolower(c) + text::toLower(look).size() + g_ascii_strcasecmp(text, "x");
+}
+std::string counts(int count, double minutes, std::int64_t n) {
+    std::fprintf(stderr, "%s: %" PRId64 " of %" G_GSIZE_FORMAT "\n", "x", n, gsize(2));
+    return std::to_string(count) + std::to_string(static_cast<std::int64_t>(minutes)) +
+           std::to_string(std::lround(minutes * 2.5)) + std::to_string(n / 10);
 }
 CODE
+printf 'void take() {\n    if (!std::setlocale(LC_ALL, "")) ::setenv("LC_ALL", "C", 1);\n}\n' >"$work/Platform/Linux/SessionLocale.cpp"
 printf 'void planted() { std::snprintf(out, 8, "%%.3f", 1.5); }\n' >"$work/tests/Planted.cpp"
 git -C "$work" init -q
 
 "$work/tools/check-locale-free" >"$work/out" 2>&1 || fail "clean code is reported: $(cat "$work/out")"
+grep -qx "locale-free: 2 files of .* follow no locale where machines read" "$work/out" ||
+  fail "a passing run does not say what it checked: $(cat "$work/out")"
 
 cat >"$work/Platform/Colour.cpp" <<'CODE'
 std::string colour(double a, const std::string& name) {
@@ -35,14 +46,43 @@ std::string colour(double a, const std::string& name) {
 }
 CODE
 printf 'void list(double x) { printf("%%s %%g\\n", "x", x); g_strdup_printf("%%5.1lf", x); }\n' >"$work/Widget/main.cpp"
+# The hot-key display's font sizes, one of several members declared together in the header.
+printf 'struct HUDView {\n    double iconPoints = 17, titlePoints = 14;\n    int lines = 2;\n};\n' >"$work/Platform/HUDPanel.h"
+cat >"$work/Platform/HUDPanel.cpp" <<'CODE'
+std::string css(const HUDView& view, double scale, const char* pattern, const char* a, const char* b) {
+    std::string text = std::to_string(view.titlePoints) + std::to_string(view.lines) + std::to_string(scale);
+    text += std::to_string(view.lines * 1.5);
+    char out[64];
+    std::snprintf(out, sizeof out, pattern, 2);
+    g_strdup_printf(pattern);
+    if (strcasecmp(a, b) == 0 || ::strncasecmp(a, b, 3) == 0) return text;
+    strftime(out, sizeof out, "%A", nullptr);
+    std::locale::global(std::locale(""));
+    setlocale(LC_NUMERIC, "");
+    return text;
+}
+CODE
 if "$work/tools/check-locale-free" >"$work/out" 2>&1; then
   fail "locale-following calls pass"
 fi
 for expected in 'Platform/Colour.cpp:3: snprintf with "%.3f"' 'Platform/Colour.cpp:5: std::tolower' \
                 'Platform/Colour.cpp:6: std::isalpha' 'Platform/Colour.cpp:6: std::strtod' 'Platform/Colour.cpp:6: atof' \
-                'Widget/main.cpp:1: printf with "%g"' 'Widget/main.cpp:1: g_strdup_printf with "%5.1lf"'; do
+                'Platform/Colour.cpp:6: std::to_string of a floating value' \
+                'Widget/main.cpp:1: printf with "%g"' 'Widget/main.cpp:1: g_strdup_printf with "%5.1lf"' \
+                'Platform/HUDPanel.cpp:2: std::to_string of a floating value' \
+                'Platform/HUDPanel.cpp:3: std::to_string of a floating value' \
+                'Platform/HUDPanel.cpp:5: snprintf with a format that is not a literal' \
+                'Platform/HUDPanel.cpp:6: g_strdup_printf with a format that is not a literal' \
+                'Platform/HUDPanel.cpp:7: strcasecmp' 'Platform/HUDPanel.cpp:7: ::strncasecmp' \
+                'Platform/HUDPanel.cpp:8: strftime'; do
   grep -qF "$expected follows the locale" "$work/out" || fail "not named: $expected in $(cat "$work/out")"
 done
-[ "$(wc -l <"$work/out")" = 7 ] || fail "more than the planted calls are named: $(cat "$work/out")"
+for expected in 'Platform/HUDPanel.cpp:9: std::locale::global' 'Platform/HUDPanel.cpp:10: setlocale'; do
+  grep -qF "$expected sets the whole process's locale: only Platform/Linux/SessionLocale.cpp does" "$work/out" ||
+    fail "not named: $expected in $(cat "$work/out")"
+done
+# Of line 2 only the floating members: the count of lines and the parameter are one each.
+[ "$(grep -c '^Platform/HUDPanel.cpp:2: ' "$work/out")" = 2 ] || fail "line 2 is not named twice: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" = 18 ] || fail "more than the planted calls are named: $(cat "$work/out")"
 
 finish "locale-free check cases"

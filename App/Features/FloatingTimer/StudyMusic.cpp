@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "Shared/TextRules.h"
 
@@ -46,13 +47,11 @@ bool StudyMusic::isSpotifyURI(std::string_view uri) {
     if (!uri.starts_with(prefix)) return false;
     std::size_t at = prefix.size();
     const std::size_t kindStart = at;
-    while (at < uri.size() && uri[at] >= 'a' && uri[at] <= 'z') ++at;
+    while (at < uri.size() && morvane::ascii::isLower(uri[at])) ++at;
     if (at == kindStart || at == uri.size() || uri[at] != ':') return false;
     const std::size_t idStart = ++at;
     for (; at < uri.size(); ++at) {
-        const char c = uri[at];
-        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alphanumeric) return false;
+        if (!morvane::ascii::isAlphanumeric(uri[at])) return false;
     }
     return at > idStart;
 }

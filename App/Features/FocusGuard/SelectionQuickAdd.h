@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "App/Services/HotKeyTable.h"
 #include "App/Services/PendingAttachment.h"
 #include "App/Services/QuickAddHint.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -23,8 +24,8 @@ namespace talvor {
 // application, cleaned to one line. Keeps nothing between presses. Main loop only.
 namespace SelectionQuickAdd {
 
-inline constexpr const char* kName = "quickAddSelection";
-inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "Q"};
+inline constexpr const char* kName = hotKeyTable::quickAddSelection.name;
+inline const KeyCombination kKeys = hotKeyTable::quickAddSelection.keys();
 // The selection's owner has this long to answer.
 inline constexpr morvane::MainLoop::Duration kReadLimit{500};
 // The copy path looks every 25 ms: 20 times for the hot key's modifiers to be let go (500 ms at

@@ -1,9 +1,9 @@
 #pragma once
 
-// Intents/: the program's actions for the desktop and the shortcuts tool: the intents a student
+// Intents/: the program's actions for the desktop and the student's scripts: the intents a student
 // runs (AssignmentIntents, CompletionIntents, DueIntents, StudySessionIntents, RunningLateIntent),
 // the records they choose from (IntentEntities), their failures (IntentError), the clock, zone
-// and locale they read (IntentServices) and the ready-made shortcuts (PlannerShortcuts); this
+// and locale they read (IntentServices) and the ready-made phrases (PlannerShortcuts); this
 // header makes them at launch.
 
 #include <cstddef>

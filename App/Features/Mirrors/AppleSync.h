@@ -113,7 +113,7 @@ private:
     // What one pass works from and what it has found so far (AppleSync.cpp).
     struct Pass;
 
-    // The guard, the settled shortcut, then the phases in order, each over the one `Pass`.
+    // The guard, the settled fast path, then the phases in order, each over the one `Pass`.
     morvane::Task<void> sync();
     [[nodiscard]] const Settled* settledFor(const std::optional<std::string>& calendar,
                                             const std::optional<std::string>& list,

@@ -14,7 +14,7 @@
 namespace talvor {
 
 // Runs the student's own scripts when a focus session starts ("startShortcut") and ends
-// ("endShortcut"), through the shortcuts tool: "TOOL run NAME", the name one argument of its own,
+// ("endShortcut"), through the scripts tool: "TOOL run NAME", the name one argument of its own,
 // never through a shell; the tool runs only an executable directly in its folder. A start is
 // "ready" to "running" into a focus run; an end is any change back to "ready" after a focus run.
 // Main loop only.

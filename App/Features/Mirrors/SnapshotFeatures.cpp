@@ -20,7 +20,7 @@ SnapshotFeatures::SnapshotFeatures(Services services)
     : widgets(services.widgets),
       appleSync({services.defaults, services.calendarStore, services.support, services.zone,
                  evaluateWhenReady(services.web)}),
-      sessionShortcuts({services.defaults, services.processes, services.shortcutsTool}),
+      sessionShortcuts({services.defaults, services.processes, services.scriptsTool}),
       widgetFeed({services.clock, widgets, services.support}),
       tickInbox({services.defaults, services.clock, widgets, services.support,
                  WidgetTickInbox::Page{

@@ -23,7 +23,7 @@ namespace talvor {
 
 // The mirrors this program builds around its web host, with the headless hosts Linux needs for
 // them (the widgets' host is talvor-widgets, reached through `widgets`): the calendar mirror over
-// the store it is given, the session shortcuts, the widget feed and the widget tick inbox. The
+// the store it is given, the session scripts, the widget feed and the widget tick inbox. The
 // web host may be made after this: it is reached only once snapshots arrive.
 class SnapshotFeatures {
 public:
@@ -38,7 +38,7 @@ public:
         std::filesystem::path support;
         // The program's zone, which the calendar mirror writes local days in.
         std::shared_ptr<const icu::TimeZone> zone;
-        std::filesystem::path shortcutsTool;
+        std::filesystem::path scriptsTool;
         Log log;
     };
 

@@ -30,7 +30,7 @@ public:
         "The floating timer and the widgets can't stay above or below other windows or keep their places.";
 
     // What the notice says; `windowsOnXWayland`: the floating timer, the panel and the widgets
-    // keep their places; `keysFromDesktop`: the desktop binds the hot keys (its shortcuts portal).
+    // keep their places; `keysFromDesktop`: the desktop binds the hot keys (its GlobalShortcuts portal).
     [[nodiscard]] static std::string body(bool windowsOnXWayland, bool keysFromDesktop);
 
     WaylandNotice(Notifications& centre, Defaults& defaults) : centre_(centre), defaults_(defaults) {}

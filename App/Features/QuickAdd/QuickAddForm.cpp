@@ -107,7 +107,7 @@ bool upperUUID(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+        if (dash ? c != '-' : !morvane::ascii::isHexDigit(c) || morvane::ascii::isLower(c)) return false;
     }
     return true;
 }
@@ -351,7 +351,7 @@ QuickAddForm::View QuickAddForm::view() const {
                                             dueTexts.text(facts.due(at))};
                 for (const auto& c : snapshot->classes) {
                     if (c.id == item.classId) {
-                        row.bar = colorFromHex(std::string_view(c.color));
+                        row.bar = colorFromHex(std::string_view(c.color), HexSign::accepted);
                         break;
                     }
                 }

@@ -62,10 +62,9 @@ QuickAddPanel::QuickAddPanel(Dependencies dependencies)
 
 bool QuickAddPanel::install() {
     std::weak_ptr<bool> alive = alive_;
-    return deps_.hotKeys.bind(kHotKeyName, KeyCombination{KeyCombination::control | KeyCombination::option, "Space"},
-                              [this, alive] {
-                                  if (!alive.expired()) hotKey();
-                              });
+    return deps_.hotKeys.bind(kHotKeyName, hotKeyTable::quickAdd.keys(), [this, alive] {
+        if (!alive.expired()) hotKey();
+    });
 }
 
 void QuickAddPanel::show(std::string text, std::vector<PendingAttachment> attachments, bool existing,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Features/QuickAdd/QuickAddForm.h"
+#include "App/Services/HotKeyTable.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/DesktopApplications.h"
@@ -36,7 +37,7 @@ public:
         DesktopApplications* applications = nullptr;
     };
 
-    static constexpr const char* kHotKeyName = "quickAdd";
+    static constexpr const char* kHotKeyName = hotKeyTable::quickAdd.name;
     static constexpr morvane::MainLoop::Duration kSettleTime{2'000};
     static constexpr double kTopFraction = 0.22;
 

@@ -25,9 +25,8 @@ using morvane::record::text;
 // Longer than any site or application identifier the page could mean: refused unread.
 constexpr std::size_t kMaxId = 2048;
 
-bool isShortcut(const std::string& name) {
-    return std::any_of(std::begin(MacSettingsBridge::shortcuts), std::end(MacSettingsBridge::shortcuts),
-                       [&](const MacSettingsBridge::Shortcut& shortcut) { return name == shortcut.key; });
+bool isHotKey(const std::string& name) {
+    return hotKeyTable::find(name) != nullptr;
 }
 
 // A number, or a boolean as 1 or 0.
@@ -113,11 +112,11 @@ morvane::Task<JSONObject> MacSettingsBridge::handle(JSONObject message) {
     } else if (op == "set") {
         if (auto key = text(message["key"])) co_await set(*key, message["value"]);
     } else if (op == "record") {
-        if (name && isShortcut(*name)) co_await record(*name);
+        if (name && isHotKey(*name)) co_await record(*name);
     } else if (op == "cancelRecord") {
         finishRecording();
     } else if (op == "clearShortcut") {
-        if (name && isShortcut(*name)) services_.hotKeys.removeCombination(*name);
+        if (name && isHotKey(*name)) services_.hotKeys.removeCombination(*name);
     } else if (op == "addApps") {
         addApps(ShieldSettings::chooseApps(services_.chooser, services_.ownId));
     } else if (op == "addApp") {
@@ -213,7 +212,7 @@ JSONObject MacSettingsBridge::state() {
         {"startShortcut", MacSettings::startShortcut(defaults)},
         {"endShortcut", MacSettings::endShortcut(defaults)},
         {"sessionShortcuts", texts(sessionShortcuts_)},
-        {"shortcuts", shortcutTexts()},
+        {"shortcuts", hotKeyTexts()},
         {"shortcutsNote", services_.hotKeys.boundByDesktop() ? "" : onWayland(WaylandNotice::kHotKeysOff)},
         {"calendarSync", MacSettings::calendarSync(defaults)},
         {"calendarId", MacSettings::calendarId(defaults)},
@@ -237,16 +236,16 @@ JSONObject MacSettingsBridge::state() {
     };
 }
 
-JSONValue MacSettingsBridge::shortcutTexts() const {
+JSONValue MacSettingsBridge::hotKeyTexts() const {
     JSONObject texts;
-    for (const Shortcut& shortcut : shortcuts) {
+    for (const HotKeyRow& hotKey : shortcuts) {
         // Where the desktop binds the keys, what it bound: it may have bound another, or none.
-        if (const auto bound = services_.hotKeys.desktopTrigger(shortcut.key)) {
-            texts.set(shortcut.key, *bound);
+        if (const auto bound = services_.hotKeys.desktopTrigger(hotKey.name)) {
+            texts.set(hotKey.name, *bound);
             continue;
         }
-        const auto keys = services_.hotKeys.combination(shortcut.key);
-        texts.set(shortcut.key, keys ? services_.hotKeys.displayText(*keys) : "");
+        const auto keys = services_.hotKeys.combination(hotKey.name);
+        texts.set(hotKey.name, keys ? services_.hotKeys.displayText(*keys) : "");
     }
     return texts;
 }
@@ -262,7 +261,7 @@ JSONValue MacSettingsBridge::updates() const {
     };
 }
 
-// Recording a shortcut.
+// Recording a hot key.
 
 morvane::Task<void> MacSettingsBridge::record(std::string name) {
     finishRecording();
@@ -315,7 +314,7 @@ KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::
         recording.finish(services_.monitor);
         return Verdict::swallow;
     }
-    constexpr unsigned kHeld = KeyCombination::command | KeyCombination::option | KeyCombination::control;
+    constexpr unsigned kHeld = KeyCombination::command | KeyCombination::option | KeyCombination::super;
     if (event.key.modifiers & kHeld) {
         if (auto keys = services_.hotKeys.combinationFrom(event.key)) {
             if (auto message = conflict(*keys, name)) {
@@ -336,10 +335,10 @@ KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::
 std::optional<std::string> MacSettingsBridge::conflict(const KeyCombination& keys, const std::string& name) const {
     const HotKeys& hotKeys = services_.hotKeys;
     const std::string display = hotKeys.displayText(keys);
-    for (const Shortcut& shortcut : shortcuts) {
-        if (name == shortcut.key) continue;
-        if (hotKeys.combination(shortcut.key) == keys)
-            return display + " is already the shortcut for " + shortcut.title + ".";
+    for (const HotKeyRow& hotKey : shortcuts) {
+        if (name == hotKey.name) continue;
+        if (hotKeys.combination(hotKey.name) == keys)
+            return display + " is already the shortcut for " + hotKey.title + ".";
     }
     const auto character = hotKeys.keyCharacter(keys);
     if (!character || !services_.menuKeys) return std::nullopt;

@@ -2,6 +2,7 @@
 
 // Settings/: the settings page's side of the program, in this header alone.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
+#include "App/Services/HotKeyTable.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/OneShotEvent.h"
@@ -26,7 +28,7 @@ namespace talvor {
 
 // Serves the settings page's "macSettings" messages: each performs one operation and is
 // answered with the whole settings state, built after the operation (and any wait in it)
-// ended. Records the four global shortcuts from key presses, and edits the shield's blocked
+// ended. Records the four global hot keys from key presses, and edits the shield's blocked
 // applications and sites. Main loop only.
 class MacSettingsBridge {
 public:
@@ -42,7 +44,7 @@ public:
         std::function<morvane::Task<void>(bool calendar)> requestAccess;
         std::function<std::vector<Source>()> calendars, reminderLists;
         std::function<std::optional<std::string>()> appleError;
-        // The names of the student's session shortcuts.
+        // The names of the student's session scripts.
         std::function<morvane::Task<std::vector<std::string>>()> availableShortcuts;
         std::function<void()> applyBadge, updateSpotlight, rescheduleDue, rescheduleClasses;
         // The software updater.
@@ -91,17 +93,8 @@ public:
         bool waylandSession = false;
     };
 
-    struct Shortcut {
-        const char* key;    // the page's key, which is also the registrar's name
-        const char* title;  // in conflict messages
-    };
-    // The four global shortcuts, in this order.
-    static constexpr Shortcut shortcuts[] = {
-        {"quickAdd", "Quick add"},
-        {"quickAddSelection", "Add highlighted text"},
-        {"timerToggle", "Start or pause the timer"},
-        {"runningLate", "Running late"},
-    };
+    // The four global hot keys, in this order, each with its title for the conflict messages.
+    static constexpr const std::array<HotKeyRow, 4>& shortcuts = hotKeyTable::all;
 
     // One recording under way: its monitor until removed, its waiting request until resumed,
     // and the conflict message it ended with.
@@ -149,7 +142,7 @@ private:
     void removeApp(const std::string& bundleId);
     void removeSite(const std::string& site);
     [[nodiscard]] bool updatesEnabled() const;
-    [[nodiscard]] morvane::JSONValue shortcutTexts() const;
+    [[nodiscard]] morvane::JSONValue hotKeyTexts() const;
     [[nodiscard]] morvane::JSONValue shieldApps();
     [[nodiscard]] morvane::JSONValue appIdeas() const;
     [[nodiscard]] morvane::JSONValue updates() const;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "App/Features/TimerCommands/TimerHotKey.h"
+#include "App/Services/HotKeyTable.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
@@ -22,8 +23,8 @@ namespace talvor {
 // answer. Reached by Super+Alt+L, the URL route "late" and the intent. Main loop only.
 namespace RunningLate {
 
-inline constexpr const char* kName = "runningLate";
-inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "L"};
+inline constexpr const char* kName = hotKeyTable::runningLate.name;
+inline const KeyCombination kKeys = hotKeyTable::runningLate.keys();
 
 // The page's answer.
 struct Outcome {

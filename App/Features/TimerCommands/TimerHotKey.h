@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "App/Services/HotKeyTable.h"
 #include "App/Timer/StudyTimer.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
@@ -32,8 +33,8 @@ public:
         const Clock& clock;  // the wall clock
     };
 
-    static constexpr const char* kName = "timerToggle";
-    static inline const KeyCombination kKeys{KeyCombination::control | KeyCombination::option, "T"};
+    static constexpr const char* kName = hotKeyTable::timerToggle.name;
+    static inline const KeyCombination kKeys = hotKeyTable::timerToggle.keys();
 
     explicit TimerHotKey(Services services);
     ~TimerHotKey();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/CalendarLogic/FeedRecurrence.h"
@@ -43,7 +44,7 @@ std::string schNorm(JS::Operand value) {
     bool gap = false;
     for (std::size_t position = 0; position < lowered.size();) {
         const char32_t c = text::nextScalar(lowered, position);
-        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
+        if (ascii::isLower(int(c)) || ascii::isDigit(int(c))) {
             if (gap && !out.empty()) out += ' ';
             gap = false;
             out += static_cast<char>(c);

@@ -52,12 +52,13 @@ std::int64_t millisecondOf(double t) {
     return gregorian::floorMod(static_cast<std::int64_t>(rounded), 1000);
 }
 
-template <typename... Values>
-std::string format(const char* pattern, Values... values) {
-    char buffer[128];
-    const int length = std::snprintf(buffer, sizeof buffer, pattern, static_cast<long long>(values)...);
+// What snprintf wrote into `buffer`: each format stays a literal at its call, where the
+// locale check reads it.
+std::string written(const char* buffer, int length) {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
+
+using Whole = long long;
 
 }  // namespace
 
@@ -88,14 +89,18 @@ bool JSDate::isSameDay(double a, double b) const {
 std::string JSDate::dayKey(double t) const {
     const auto f = fields(t);
     if (!f) return "NaN-NaN-NaN";
-    return format("%04lld-%02lld-%02lld", f->year, f->month, f->day);
+    char buffer[64];
+    return written(buffer, std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", Whole(f->year), Whole(f->month),
+                                         Whole(f->day)));
 }
 
 std::string JSDate::localStamp(double t) const {
     const auto f = fields(t);
     if (!f) return "NaN-NaN-NaNTNaN:NaN:NaN";
-    return format("%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", f->year, f->month, f->day, f->hour, f->minute,
-                  f->second);
+    char buffer[96];
+    return written(buffer,
+                   std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", Whole(f->year),
+                                 Whole(f->month), Whole(f->day), Whole(f->hour), Whole(f->minute), Whole(f->second)));
 }
 
 double JSDate::local(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hour, std::int64_t minute,
@@ -152,12 +157,17 @@ std::string JSDate::isoString(double t) {
     const std::int64_t days = gregorian::floorDiv(ms, kMsPerDay);
     const std::int64_t msOfDay = ms - days * kMsPerDay;
     const gregorian::CivilDate date = gregorian::civilFromDays(days);
-    std::string text = date.year >= 0 && date.year <= 9999 ? format("%04lld", date.year)
-                       : date.year < 0                     ? format("-%06lld", -date.year)
-                                                           : format("+%06lld", date.year);
-    text += format("-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", date.month, date.day, msOfDay / kMsPerHour,
-                   msOfDay % kMsPerHour / kMsPerMinute, msOfDay % kMsPerMinute / kMsPerSecond, msOfDay % kMsPerSecond);
-    return text;
+    const Whole year = date.year;
+    char buffer[128];
+    const int length = year >= 0 && year <= 9999 ? std::snprintf(buffer, sizeof buffer, "%04lld", year)
+                       : year < 0                ? std::snprintf(buffer, sizeof buffer, "-%06lld", -year)
+                                                 : std::snprintf(buffer, sizeof buffer, "+%06lld", year);
+    return written(
+        buffer,
+        length + std::snprintf(buffer + length, sizeof buffer - std::size_t(length),
+                               "-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", Whole(date.month), Whole(date.day),
+                               Whole(msOfDay / kMsPerHour), Whole(msOfDay % kMsPerHour / kMsPerMinute),
+                               Whole(msOfDay % kMsPerMinute / kMsPerSecond), Whole(msOfDay % kMsPerSecond)));
 }
 
 double JSDate::timeOf(JS::Operand value) const {

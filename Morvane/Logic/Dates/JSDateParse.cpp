@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 
 #include "Morvane/ICUSupport.h"
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/GregorianDays.h"
 #include "Morvane/Logic/Dates/JSDate.h"
@@ -84,7 +85,7 @@ std::optional<std::int64_t> decimal(const icu::UnicodeString& text) {
     std::int64_t value = 0;
     for (; i < length; ++i) {
         const char16_t c = text[i];
-        if (c < u'0' || c > u'9') return std::nullopt;
+        if (!ascii::isDigit(c)) return std::nullopt;
         value = value * 10 + (c - u'0');  // groups hold at most 7 units
     }
     return negative ? -value : value;
@@ -179,7 +180,7 @@ std::optional<ISOParts> storedISO(std::string_view text) {
         std::int64_t value = 0;
         for (std::size_t end = at + count; at < end; ++at) {
             const char c = text[at];
-            if (c < '0' || c > '9') return std::nullopt;
+            if (!ascii::isDigit(c)) return std::nullopt;
             value = value * 10 + (c - '0');
         }
         return value;
@@ -220,7 +221,7 @@ std::optional<ISOParts> storedISO(std::string_view text) {
             if (next('.')) {
                 // The first three digits, padded; further digits are cut.
                 const std::size_t from = at;
-                while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+                while (at < text.size() && ascii::isDigit(text[at])) ++at;
                 if (at == from) return std::nullopt;
                 std::int64_t ms = 0;
                 for (std::size_t i = 0; i < 3; ++i) ms = ms * 10 + (from + i < at ? text[from + i] - '0' : 0);

@@ -201,11 +201,7 @@ std::size_t spaceAtEnd(Bytes b) {
 // Full Unicode upper-casing, the same in every locale; ASCII needs no tables.
 std::string upperBytes(Bytes bytes) {
     if (!text::isASCII(bytes)) return text::toUpper(text::decodeUTF8(bytes));
-    std::string out(bytes);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = char(c - 32);
-    }
-    return out;
+    return ascii::uppered(bytes);
 }
 
 // Both passes of unfolding over code units of either width: only CR, LF, SPACE and TAB are

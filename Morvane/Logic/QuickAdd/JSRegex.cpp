@@ -158,7 +158,7 @@ bool containsRun(std::string_view text, std::string_view run, bool caseless) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     const std::uint64_t firsts = kOnes * static_cast<unsigned char>(first);
     // Setting bit 5 folds a letter to lower case and never makes another byte equal to a letter.
-    const std::uint64_t fold = caseless && first >= 'a' && first <= 'z' ? kOnes * 0x20 : 0;
+    const std::uint64_t fold = caseless && ascii::isLower(first) ? kOnes * 0x20 : 0;
     const std::size_t last = text.size() - run.size();
     std::size_t i = 0;
     while (i <= last) {
@@ -293,8 +293,8 @@ std::vector<char32_t> JSRegex::CaseTable::members(std::uint32_t canonical) {
 
 std::optional<std::string> JSRegex::variants(char32_t c) {
     if (c < 0x80) {
-        if (c >= U'A' && c <= U'Z') return std::string{'[', char(c), char(c + 32), ']'};
-        if (c >= U'a' && c <= U'z') return std::string{'[', char(c), char(c - 32), ']'};
+        if (ascii::isUpper(c)) return std::string{'[', char(c), char(ascii::toLower(c)), ']'};
+        if (ascii::isLower(c)) return std::string{'[', char(c), char(ascii::toUpper(c)), ']'};
         return std::nullopt;
     }
     if (c > 0xFFFF) return std::nullopt;

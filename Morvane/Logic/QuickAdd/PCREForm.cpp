@@ -116,7 +116,7 @@ private:
     Shape single(char32_t c) const {
         Shape shape{1, 1, {}};
         shape.last.add(c);
-        if (ignoreCase_ && (c | 0x20) >= U'a' && (c | 0x20) <= U'z') shape.last.add(c ^ 0x20);
+        if (ignoreCase_ && ascii::isAlpha(int(c))) shape.last.add(c ^ 0x20);
         return shape;
     }
 
@@ -195,7 +195,7 @@ private:
     std::optional<std::size_t> number() {
         std::size_t value = 0;
         const std::size_t start = at_;
-        while (peek() >= '0' && peek() <= '9') {
+        while (ascii::isDigit(peek())) {
             value = std::min(value * 10 + std::size_t(peek() - '0'), kMaxCount + 1);
             ++at_;
         }

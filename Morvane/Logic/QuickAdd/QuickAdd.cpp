@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
@@ -96,11 +97,8 @@ const std::vector<TypeWords>& typeWords() {
     return table;
 }
 
-bool isLowerASCII(char c) {
-    return c >= 'a' && c <= 'z';
-}
 bool isWordASCII(char c) {
-    return isLowerASCII(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return ascii::isAlphanumeric(c) || c == '_';
 }
 
 }  // namespace
@@ -111,7 +109,7 @@ std::string normalised(std::string_view text) {
     bool inRun = false;
     for (const char c : text) {
         // Bytes of multi-byte scalars fall in runs, as their UTF-16 units would.
-        const bool kept = isLowerASCII(c) || (c >= '0' && c <= '9');
+        const bool kept = ascii::isLower(c) || ascii::isDigit(c);
         if (kept)
             out.push_back(c);
         else if (!inRun)
@@ -231,12 +229,12 @@ std::string qaEsc(std::string_view text) {
 std::vector<std::string> asciiTokens(std::string_view text, std::size_t minLength) {
     std::vector<std::string> tokens;
     for (std::size_t i = 0; i < text.size();) {
-        if (!isLowerASCII(text[i])) {
+        if (!ascii::isLower(text[i])) {
             ++i;
             continue;
         }
         std::size_t j = i;
-        while (j < text.size() && isLowerASCII(text[j])) ++j;
+        while (j < text.size() && ascii::isLower(text[j])) ++j;
         if (j - i >= minLength) tokens.emplace_back(text.substr(i, j - i));
         i = j;
     }
@@ -246,7 +244,7 @@ std::vector<std::string> asciiTokens(std::string_view text, std::size_t minLengt
 bool isDigits(std::string_view text) {
     if (text.empty()) return false;
     for (const char c : text)
-        if (c < '0' || c > '9') return false;
+        if (!ascii::isDigit(c)) return false;
     return true;
 }
 
@@ -298,7 +296,7 @@ std::string cleanTitle(std::string_view text) {
         t = jsTrim(collapseSpaces(stripTitleEdges(t)));
         if (t == prev) break;
     }
-    if (!t.empty() && isLowerASCII(t[0])) t[0] = char(t[0] - 'a' + 'A');
+    if (!t.empty()) t[0] = ascii::toUpper(t[0]);
     return t;
 }
 
@@ -306,7 +304,7 @@ std::string Parser::titleCase(std::string_view text) const {
     std::string out(text);
     for (std::size_t i = 0; i < out.size(); ++i) {
         // A byte of a multi-byte scalar is never a word character, as its UTF-16 unit is not.
-        if (isLowerASCII(out[i]) && (i == 0 || !isWordASCII(out[i - 1]))) out[i] = char(out[i] - 'a' + 'A');
+        if (i == 0 || !isWordASCII(out[i - 1])) out[i] = ascii::toUpper(out[i]);
     }
     return out;
 }

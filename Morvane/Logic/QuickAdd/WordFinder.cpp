@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <map>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::QuickAdd {
 namespace {
 
 std::uint32_t canonicalKey(char32_t c) {
-    if (c < 0x80) return c >= U'a' && c <= U'z' ? c - 32 : c;
+    if (c < 0x80) return ascii::toUpper(c);
     return JSRegex::canon(c);
 }
 
 // Canonical values keep word characters apart from the rest: a letter's value is a letter.
 bool isWordKey(std::uint32_t key) {
-    return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == '_';
+    return ascii::isUpper(int(key)) || ascii::isDigit(int(key)) || key == '_';
 }
 
 std::vector<std::uint32_t> foldedKeys(std::string_view word) {

@@ -157,7 +157,7 @@ std::string normalizeURL(std::string_view typed) {
     if (!portText.empty()) {
         std::int64_t value = 0;
         for (char c : portText) {
-            if (c < '0' || c > '9') return "";
+            if (!ascii::isDigit(c)) return "";
             value = std::min<std::int64_t>(value * 10 + (c - '0'), 65536);  // only "above 65535" matters
         }
         if (value > 65535) return "";

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/Text.h"
 
 namespace morvane::WebURL {
@@ -31,9 +32,8 @@ constexpr std::int64_t threshold(std::int64_t k, std::int64_t bias) {
 
 // "a" to "z" are 0 to 25, "0" to "9" 26 to 35; upper case decodes too. -1 for no digit.
 constexpr std::int64_t digitValue(char c) {
-    if (c >= 'a' && c <= 'z') return c - 'a';
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= '0' && c <= '9') return c - '0' + 26;
+    if (ascii::isAlpha(c)) return ascii::toLower(c) - 'a';
+    if (ascii::isDigit(c)) return c - '0' + 26;
     return -1;
 }
 

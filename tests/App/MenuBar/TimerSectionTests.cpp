@@ -14,7 +14,7 @@ namespace {
 
 using morvane::MainLoop;
 using Lines = std::vector<std::string>;
-using Shortcut = TimerSection::Button::Shortcut;
+using Key = TimerSection::Button::Key;
 
 PlannerSnapshot::Timer timerOf(const char* state, bool ringing, bool canMore = true) {
     PlannerSnapshot::Timer timer;
@@ -32,17 +32,17 @@ TEST(TimerSection, ShowsTheButtonsOfEachTimerState) {
         bool lengths, more, endAndDiscard;
         const char* main;
         const char* symbol;
-        Shortcut shortcut;
+        Key key;
         const char* displayState;
     };
     const Case cases[] = {
-        {"ready", false, true, true, false, false, "Start", "play.fill", Shortcut::returnKey, "ready"},
-        {"running", false, true, false, false, true, "Pause", "pause.fill", Shortcut::returnKey, "running"},
-        {"paused", false, true, false, false, true, "Resume", "play.fill", Shortcut::returnKey, "paused"},
-        {"break", false, true, false, false, true, "Start", "play.fill", Shortcut::returnKey, "break"},
-        {"ready", true, true, false, true, false, "Stop Alarm", "bell.slash.fill", Shortcut::escape, "ringing"},
-        {"ready", true, false, false, false, false, "Stop Alarm", "bell.slash.fill", Shortcut::escape, "ringing"},
-        {"running", true, true, false, true, true, "Stop Alarm", "bell.slash.fill", Shortcut::escape, "ringing"},
+        {"ready", false, true, true, false, false, "Start", "play.fill", Key::returnKey, "ready"},
+        {"running", false, true, false, false, true, "Pause", "pause.fill", Key::returnKey, "running"},
+        {"paused", false, true, false, false, true, "Resume", "play.fill", Key::returnKey, "paused"},
+        {"break", false, true, false, false, true, "Start", "play.fill", Key::returnKey, "break"},
+        {"ready", true, true, false, true, false, "Stop Alarm", "bell.slash.fill", Key::escape, "ringing"},
+        {"ready", true, false, false, false, false, "Stop Alarm", "bell.slash.fill", Key::escape, "ringing"},
+        {"running", true, true, false, true, true, "Stop Alarm", "bell.slash.fill", Key::escape, "ringing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.state) + (c.ringing ? " ringing" : "") + (c.canMore ? "" : " no more"));
@@ -56,7 +56,7 @@ TEST(TimerSection, ShowsTheButtonsOfEachTimerState) {
         EXPECT_EQ(view.discard.has_value(), c.endAndDiscard);
         EXPECT_EQ(view.main.title, c.main);
         EXPECT_EQ(view.main.symbol, c.symbol);
-        EXPECT_EQ(view.main.shortcut, c.shortcut);
+        EXPECT_EQ(view.main.key, c.key);
         EXPECT_EQ(view.displayState, c.displayState);
     }
 }

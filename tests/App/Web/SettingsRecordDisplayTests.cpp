@@ -32,7 +32,7 @@
 #include "tests/support/WaitFor.h"
 #include "tests/support/WebFixtureServer.h"
 
-// Recording a global shortcut end to end: the stub page asks for a recording through the
+// Recording a global hot key end to end: the stub page asks for a recording through the
 // bridge, xdotool presses the keys in the page's window, and the recorded keys are then bound
 // desktop-wide through keybinder.
 namespace talvor {
@@ -137,9 +137,9 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     testsupport::TemporaryFolder folder;
     SettingsHost host;
     int toggles = 0;
-    ASSERT_TRUE(host.keys.bind("timerToggle", {KeyCombination::control | KeyCombination::option, "T"},
+    ASSERT_TRUE(host.keys.bind("timerToggle", {KeyCombination::super | KeyCombination::option, "T"},
                                [&toggles] { ++toggles; }));
-    host.keys.bind("runningLate", {KeyCombination::control | KeyCombination::option, "L"}, [] {});
+    host.keys.bind("runningLate", {KeyCombination::super | KeyCombination::option, "L"}, [] {});
     morvane::spawn(host.web.start());
     ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; },
                                           testsupport::kEventWait));

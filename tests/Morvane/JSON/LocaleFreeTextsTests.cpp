@@ -128,9 +128,29 @@ TEST(LocaleFreeTexts, DecimalTextIsTheCLocales) {
         const std::optional<double> negativeZero = decimal::read("-0.0");
         ASSERT_TRUE(negativeZero);
         EXPECT_TRUE(std::signbit(*negativeZero));
-        for (const char* refused : {"2,5", "", "+1", " 1", "1 ", "1.5px", "1e400"})
+        for (const char* refused : {"2,5", "", "+1", " 1", "1 ", "1.5px", "1e400", "1e-400", "0x10"})
             EXPECT_EQ(decimal::read(refused), std::nullopt) << refused;
+        // What from_chars takes beside decimals: the infinities and NaN, in any case.
+        EXPECT_EQ(decimal::read("-Infinity"), -HUGE_VAL);
+        EXPECT_EQ(decimal::read("INF"), HUGE_VAL);
+        const std::optional<double> notANumber = decimal::read("nan");
+        ASSERT_TRUE(notANumber);
+        EXPECT_TRUE(std::isnan(*notANumber));
     });
+}
+
+// JSON's white space is four bytes; the URL standard's (and base64 decoding's) adds the form feed.
+TEST(LocaleFreeTexts, ASCIISpaceIsJSONsOrTheURLStandards) {
+    for (char c : {' ', '\t', '\n', '\r'}) {
+        EXPECT_TRUE(ascii::isJSONSpace(c)) << c;
+        EXPECT_TRUE(ascii::isURLSpace(c)) << c;
+    }
+    EXPECT_FALSE(ascii::isJSONSpace('\f'));
+    EXPECT_TRUE(ascii::isURLSpace('\f'));
+    for (int c : {int('\v'), 0xA0, 0x85, 0, -1, int('x')}) {
+        EXPECT_FALSE(ascii::isJSONSpace(c)) << c;
+        EXPECT_FALSE(ascii::isURLSpace(c)) << c;
+    }
 }
 
 // Turkish lowers "I" to a dotless "ı" and raises "i" to "İ": the ASCII rules never do.
@@ -143,6 +163,11 @@ TEST(LocaleFreeTexts, ASCIICaseRulesIgnoreTurkish) {
     EXPECT_FALSE(ascii::equalsCaseless("f\u0131le", "file"));
     EXPECT_EQ(ascii::toLower(u'I'), u'i');
     EXPECT_EQ(ascii::toLower(U'\u0130'), U'\u0130');
+    EXPECT_EQ(ascii::uppered("vevent dı i"), "VEVENT D\u0131 I");
+    EXPECT_EQ(ascii::toUpper(u'i'), u'I');
+    EXPECT_EQ(ascii::toUpper(U'\u0131'), U'\u0131');
+    EXPECT_TRUE(ascii::isUpper('I') && ascii::isLower('i'));
+    EXPECT_FALSE(ascii::isUpper(0xC4) || ascii::isLower(0xB1) || ascii::isUpper(-1) || ascii::isLower('['));
     // A scheme and a host in capitals read as the URL standard says.
     EXPECT_EQ(WebURL::filePath("FILE:///TMP/INDEX.HTML"), "/TMP/INDEX.HTML");
     const auto host = WebURL::parse("HTTP://WIKI.EXAMPLE/");

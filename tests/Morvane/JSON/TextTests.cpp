@@ -37,7 +37,7 @@ TEST(Text, DecodeReplacesMaximalIllFormedSubparts) {
     }
 }
 
-// The validity check takes shortcuts over ASCII runs and common sequences; decoding takes
+// The validity check takes fast paths over ASCII runs and common sequences; decoding takes
 // none, so text is well formed exactly when decoding leaves it unchanged. Random bytes from
 // the edges of every sequence form, at every offset within a word.
 TEST(Text, WellFormedCheckAgreesWithDecoding) {

@@ -1,4 +1,5 @@
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Planner/Availability/FeedRule.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
@@ -32,7 +33,7 @@ std::optional<double> parseICSDate(std::string_view text, bool allDayParam, cons
     const std::string_view t = trimmed;
     const auto digits = [&](std::size_t from, std::size_t count) {
         for (std::size_t i = from; i < from + count; ++i) {
-            if (t[i] < '0' || t[i] > '9') return false;
+            if (!ascii::isDigit(t[i])) return false;
         }
         return true;
     };

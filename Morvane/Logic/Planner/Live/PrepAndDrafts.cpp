@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSStableSort.h"
 #include "Morvane/Logic/Estimates.h"
@@ -107,7 +108,7 @@ PlanOutcome prepAnswer(std::string_view id, std::string_view answer, PlannerData
         text = "From now on, " + label + " get about " + percent + "% less prep time";
     } else {
         // charAt(0).toUpperCase(): labels start with a class name or an English plural.
-        if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] = static_cast<char>(label[0] - 0x20);
+        if (!label.empty()) label[0] = ascii::toUpper(label[0]);
         text = label + " keep the same prep time";
     }
     const std::string key(id);

@@ -12,7 +12,7 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/PosixProcesses.h"
-#include "Platform/ShortcutsTool.h"
+#include "Platform/ScriptsTool.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/RunTask.h"
@@ -50,7 +50,7 @@ struct Fixture {
     }
 };
 
-TEST(SessionShortcuts, StartAndEndOfFocusRunsRunTheChosenShortcuts) {
+TEST(SessionShortcuts, StartAndEndOfFocusRunsRunTheChosenScripts) {
     const std::string start = "@0 processes.run /opt/tool run Focus on";
     const std::string end = "@0 processes.run /opt/tool run  Focus off ";
     const struct {
@@ -116,7 +116,7 @@ TEST(SessionShortcuts, TheInstalledToolRunsOnlyTheFoldersOwnScripts) {
     testsupport::CallLog log(loop);
     testsupport::FakeDefaults defaults(log);
     PosixProcesses processes;
-    SessionShortcuts shortcuts({defaults, processes, shortcutsTool(testsupport::plannerProgram())});
+    SessionShortcuts shortcuts({defaults, processes, scriptsTool(testsupport::plannerProgram())});
     EXPECT_EQ(testsupport::runTask(loop, shortcuts.availableShortcuts()), std::vector<std::string>{"Focus on"});
     for (const char* name :
          {"../outside", ".hidden", "plain", "a folder", "$(touch pwned)", "link", "two\nlines", "two", "Focus on"}) {

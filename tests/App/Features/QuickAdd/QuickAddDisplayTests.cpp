@@ -211,7 +211,7 @@ TEST(QuickAddDisplay, EscapeBringsBackTheApplicationInFrontAtAddHighlightedText)
     EXPECT_TRUE(waitFor([&] { return active() == front; }, testsupport::kEventWait)) << stub.log();
 }
 
-// A shortcut recorded in the settings, the program quit with Ctrl+Q, then a share starts it
+// A hot key recorded in the settings, the program quit with Ctrl+Q, then a share starts it
 // again with quick add in front: the keys typed there reach quick add, Return adds the
 // assignment, and the hot keys act. The stub page runs its command file's last command again
 // when the new program loads it: a page that asks for a recording while its window is not even

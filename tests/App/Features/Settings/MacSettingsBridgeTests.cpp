@@ -47,10 +47,10 @@ struct SettingsFixture {
     std::optional<MacSettingsBridge> bridge;
 
     SettingsFixture() {
-        keys.bind("quickAdd", {K::control | K::option, "Space"}, [] {});
-        keys.bind("quickAddSelection", {K::control | K::option, "Q"}, [] {});
-        keys.bind("timerToggle", {K::control | K::option, "T"}, [] {});
-        keys.bind("runningLate", {K::control | K::option, "L"}, [] {});
+        keys.bind("quickAdd", {K::super | K::option, "Space"}, [] {});
+        keys.bind("quickAddSelection", {K::super | K::option, "Q"}, [] {});
+        keys.bind("timerToggle", {K::super | K::option, "T"}, [] {});
+        keys.bind("runningLate", {K::super | K::option, "L"}, [] {});
         make();
         log.take();
     }
@@ -366,7 +366,7 @@ TEST(MacSettingsBridge, TheStateHasItsMembersWithTheirDefaults) {
               R"j("updates":{"enabled":true,"auto":true,"canCheck":true,"version":"1.4 (212)"}})j");
 }
 
-TEST(MacSettingsBridge, OnAWaylandSessionTheShortcutsAndTheShieldSayWhatIsOff) {
+TEST(MacSettingsBridge, OnAWaylandSessionTheHotKeysAndTheShieldSayWhatIsOff) {
     SettingsFixture f;
     f.wayland = true;
     f.make();
@@ -381,13 +381,13 @@ TEST(MacSettingsBridge, OnAWaylandSessionTheShortcutsAndTheShieldSayWhatIsOff) {
     EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
     // The notice tells the same.
     EXPECT_NE(WaylandNotice::body(true, false).find(WaylandNotice::kHotKeysOff), std::string::npos);
-    // The shortcuts themselves stay as they were, for an X11 session later.
+    // The hot keys themselves stay as they were, for an X11 session later.
     EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
               R"({"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
               R"("timerToggle":"Super+Alt+T","runningLate":"Super+Alt+L"})");
 }
 
-TEST(MacSettingsBridge, WhereTheWaylandDesktopBindsTheKeysTheShortcutsShowWhatItBound) {
+TEST(MacSettingsBridge, WhereTheWaylandDesktopBindsTheKeysTheHotKeysShowWhatItBound) {
     SettingsFixture f;
     f.wayland = true;
     f.keys.desktop = std::map<std::string, std::string>{{"quickAdd", "Ctrl+Alt+Space"}, {"timerToggle", "Super+T"}};
@@ -431,20 +431,20 @@ TEST(MacSettingsBridge, SessionShortcutsComeOnlyWithTheStateOp) {
 
 // Recording.
 
-TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherShortcutOrAMenuKey) {
+TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherHotKeyOrAMenuKey) {
     struct Case {
         const char* name;
         const char* recorded;
         std::string key;
         unsigned modifiers;
         const char* error;
-        const char* shortcut;  // the recorded name's display text afterwards
+        const char* hotKey;  // the recorded name's display text afterwards
     };
     const Case cases[] = {
-        {"another shortcut's keys", "timerToggle", "q", K::control | K::option,
+        {"another hot key's keys", "timerToggle", "q", K::super | K::option,
          "Super+Alt+Q is already the shortcut for Add highlighted text.", "Super+Alt+T"},
-        {"its own keys again", "timerToggle", "t", K::control | K::option, "", "Super+Alt+T"},
-        {"free keys", "timerToggle", "k", K::control | K::option, "", "Super+Alt+K"},
+        {"its own keys again", "timerToggle", "t", K::super | K::option, "", "Super+Alt+T"},
+        {"free keys", "timerToggle", "k", K::super | K::option, "", "Super+Alt+K"},
         {"a menu command", "runningLate", "r", K::command,
          "Ctrl+R is already used by \u201cReload\u201d in the menu bar.", "Super+Alt+L"},
         {"a menu command without a title", "runningLate", "N", K::command | K::shift,
@@ -464,7 +464,7 @@ TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherShortcutOrAMenuK
         EXPECT_FALSE(f.monitor.watching());
         EXPECT_EQ(SettingsFixture::member(**reply, "shortcutError"), JSONValue(c.error).description());
         const auto shortcuts = (**reply)["shortcuts"]->objectValue();
-        EXPECT_EQ(SettingsFixture::member(*shortcuts, c.recorded), JSONValue(c.shortcut).description());
+        EXPECT_EQ(SettingsFixture::member(*shortcuts, c.recorded), JSONValue(c.hotKey).description());
         const Lines log = f.log.take();
         EXPECT_EQ(std::count(log.begin(), log.end(), "@0 beep"), *c.error ? 1 : 0);
     }
@@ -476,7 +476,7 @@ TEST(MacSettingsBridge, KeysWithoutCtrlAltOrSuperBeepAndTheRecordingGoesOn) {
     EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install"}));
     EXPECT_EQ(f.monitor.press("a"), "swallow");
     EXPECT_EQ(f.monitor.press("A", K::shift), "swallow");
-    EXPECT_EQ(f.monitor.press("Super_L", K::control), "swallow");  // no combination forms
+    EXPECT_EQ(f.monitor.press("Super_L", K::super), "swallow");  // no combination forms
     f.loop.runUntilIdle();
     EXPECT_FALSE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 beep", "@0 beep", "@0 beep"}));
@@ -486,7 +486,7 @@ TEST(MacSettingsBridge, KeysWithoutCtrlAltOrSuperBeepAndTheRecordingGoesOn) {
     EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
 }
 
-TEST(MacSettingsBridge, DeleteKeysRemoveTheShortcutAndItStaysRemoved) {
+TEST(MacSettingsBridge, DeleteKeysRemoveTheHotKeyAndItStaysRemoved) {
     for (const char* key : {"BackSpace", "Delete", "KP_Delete"}) {
         SCOPED_TRACE(key);
         SettingsFixture f;
@@ -512,7 +512,7 @@ TEST(MacSettingsBridge, AClickOrCancelEndsTheRecordingWithoutChange) {
     EXPECT_TRUE(cancel->has_value());
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
 }
 
 // A recording lasts while the page's window has the focus: asked for from a hidden or background
@@ -536,7 +536,7 @@ TEST(MacSettingsBridge, ARecordingNeedsThePagesWindowInFront) {
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.on"}));
     EXPECT_EQ(f.monitor.press("m"), "pass");
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
 }
 
 TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnds) {
@@ -548,12 +548,12 @@ TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnd
     EXPECT_FALSE(f.keys.enabled);
     EXPECT_EQ(f.log.take(),
               (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.off", "@0 monitor.install"}));
-    EXPECT_EQ(f.monitor.press("k", K::control | K::option), "swallow");
+    EXPECT_EQ(f.monitor.press("k", K::super | K::option), "swallow");
     f.loop.runUntilIdle();
     ASSERT_TRUE(second->has_value());
     EXPECT_TRUE(f.keys.enabled);
-    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::control | K::option, "K"}));
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::control | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::option, "K"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
 }
 
 TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirst) {
@@ -562,7 +562,7 @@ TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirs
     // Another message is on its way when the key is pressed, and starts before the recording's
     // request resumes.
     auto other = f.start(R"({"op":"addSite","id":""})", false);
-    f.monitor.press("q", K::control | K::option);
+    f.monitor.press("q", K::super | K::option);
     f.loop.runUntilIdle();
     ASSERT_TRUE(other->has_value());
     ASSERT_TRUE(reply->has_value());

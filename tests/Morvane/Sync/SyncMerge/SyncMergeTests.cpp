@@ -136,7 +136,7 @@ TEST(SyncMerge, WorkedCases) {
     }
 }
 
-// Both sides holding one value is the merge's shortcut (and spares the flush a second
+// Both sides holding one value is the merge's fast path (and spares the flush a second
 // comparison): equal in any member order, never for an absent side, never for "focus", whose
 // minutes add up, and never for a NaN, which equals nothing.
 TEST(SyncMerge, SidesAgreeOnlyOnOneValue) {

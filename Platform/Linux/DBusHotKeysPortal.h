@@ -7,25 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "Platform/HotKeysPortal.h"
 #include "Platform/Linux/GObjectHandle.h"
-#include "Platform/ShortcutsPortal.h"
 
 namespace talvor {
 
 // The desktop portal's GlobalShortcuts on the session bus, over GDBus. The portal may be started
 // by the first call (the bus activates it), so nothing here waits for it synchronously. The
 // signals are heard from every sender: the hot keys check who sent them. Main loop only.
-class DBusShortcutsPortal final : public ShortcutsPortal {
+class DBusHotKeysPortal final : public HotKeysPortal {
 public:
-    DBusShortcutsPortal();
-    ~DBusShortcutsPortal() override;
-    DBusShortcutsPortal(const DBusShortcutsPortal&) = delete;
-    DBusShortcutsPortal& operator=(const DBusShortcutsPortal&) = delete;
+    DBusHotKeysPortal();
+    ~DBusHotKeysPortal() override;
+    DBusHotKeysPortal(const DBusHotKeysPortal&) = delete;
+    DBusHotKeysPortal& operator=(const DBusHotKeysPortal&) = delete;
 
     void listen(Signals signals) override;
     morvane::Task<std::optional<Offer>> offer() override;
     morvane::Task<bool> createSession(std::string handleToken, std::string sessionToken) override;
-    morvane::Task<bool> bindShortcuts(std::string session, std::vector<Shortcut> shortcuts,
+    morvane::Task<bool> bindShortcuts(std::string session, std::vector<HotKey> hotKeys,
                                       std::string handleToken) override;
     morvane::Task<bool> listShortcuts(std::string session, std::string handleToken) override;
 

@@ -1,4 +1,4 @@
-#include "Platform/Linux/DBusShortcutsPortal.h"
+#include "Platform/Linux/DBusHotKeysPortal.h"
 
 #include <cstdint>
 #include <string_view>
@@ -21,30 +21,30 @@ std::string textOf(GVariant* dictionary, const char* key) {
     return text;
 }
 
-// a(sa{sv}): each shortcut's id, its description and the trigger the desktop tells.
-std::vector<ShortcutsPortal::Shortcut> shortcutsOf(GVariant* array) {
-    std::vector<ShortcutsPortal::Shortcut> shortcuts;
+// a(sa{sv}): each hot key's id, its description and the trigger the desktop tells.
+std::vector<HotKeysPortal::HotKey> hotKeysOf(GVariant* array) {
+    std::vector<HotKeysPortal::HotKey> hotKeys;
     GVariantIter iter;
     g_variant_iter_init(&iter, array);
     const gchar* id = nullptr;
     GVariant* values = nullptr;
     while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &values)) {
-        shortcuts.push_back({id, textOf(values, "description"), textOf(values, "trigger_description")});
+        hotKeys.push_back({id, textOf(values, "description"), textOf(values, "trigger_description")});
         g_variant_unref(values);
     }
-    return shortcuts;
+    return hotKeys;
 }
 
-GVariant* shortcutsVariant(const std::vector<ShortcutsPortal::Shortcut>& shortcuts) {
+GVariant* hotKeysVariant(const std::vector<HotKeysPortal::HotKey>& hotKeys) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(sa{sv})"));
-    for (const ShortcutsPortal::Shortcut& shortcut : shortcuts) {
+    for (const HotKeysPortal::HotKey& hotKey : hotKeys) {
         GVariantBuilder values;
         g_variant_builder_init(&values, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&values, "{sv}", "description", g_variant_new_string(shortcut.description.c_str()));
-        if (!shortcut.trigger.empty())
-            g_variant_builder_add(&values, "{sv}", "preferred_trigger", g_variant_new_string(shortcut.trigger.c_str()));
-        g_variant_builder_add(&builder, "(sa{sv})", shortcut.id.c_str(), &values);
+        g_variant_builder_add(&values, "{sv}", "description", g_variant_new_string(hotKey.description.c_str()));
+        if (!hotKey.trigger.empty())
+            g_variant_builder_add(&values, "{sv}", "preferred_trigger", g_variant_new_string(hotKey.trigger.c_str()));
+        g_variant_builder_add(&builder, "(sa{sv})", hotKey.id.c_str(), &values);
     }
     return g_variant_builder_end(&builder);
 }
@@ -58,38 +58,37 @@ GVariant* tokenOptions(const std::string& handleToken) {
 
 }  // namespace
 
-DBusShortcutsPortal::DBusShortcutsPortal() : cancellable_(g_cancellable_new()) {}
+DBusHotKeysPortal::DBusHotKeysPortal() : cancellable_(g_cancellable_new()) {}
 
-DBusShortcutsPortal::~DBusShortcutsPortal() {
+DBusHotKeysPortal::~DBusHotKeysPortal() {
     g_cancellable_cancel(cancellable_.get());
     for (const guint subscription : subscriptions_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
 }
 
-void DBusShortcutsPortal::listen(Signals signals) {
+void DBusHotKeysPortal::listen(Signals signals) {
     signals_ = std::move(signals);
     if (!bus_) bus_ = GObjectHandle<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_ || !subscriptions_.empty()) return;
     // Requests' objects come and go under the portal's path: any of them.
-    subscribe(kRequest, "Response", nullptr, &DBusShortcutsPortal::responded);
-    subscribe(kInterface, "Activated", kPath, &DBusShortcutsPortal::activated);
-    subscribe(kInterface, "Deactivated", kPath, &DBusShortcutsPortal::activated);
-    subscribe(kInterface, "ShortcutsChanged", kPath, &DBusShortcutsPortal::changed);
+    subscribe(kRequest, "Response", nullptr, &DBusHotKeysPortal::responded);
+    subscribe(kInterface, "Activated", kPath, &DBusHotKeysPortal::activated);
+    subscribe(kInterface, "Deactivated", kPath, &DBusHotKeysPortal::activated);
+    subscribe(kInterface, "ShortcutsChanged", kPath, &DBusHotKeysPortal::changed);
     // From the bus itself, whose name no client may own.
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(
         bus_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
-        kPortal, G_DBUS_SIGNAL_FLAGS_NONE, &DBusShortcutsPortal::ownerChanged, this, nullptr));
+        kPortal, G_DBUS_SIGNAL_FLAGS_NONE, &DBusHotKeysPortal::ownerChanged, this, nullptr));
 }
 
-void DBusShortcutsPortal::subscribe(const char* interface, const char* member, const char* path,
-                                    GDBusSignalCallback heard) {
+void DBusHotKeysPortal::subscribe(const char* interface, const char* member, const char* path,
+                                  GDBusSignalCallback heard) {
     subscriptions_.push_back(g_dbus_connection_signal_subscribe(bus_.get(), nullptr, interface, member, path, nullptr,
                                                                 G_DBUS_SIGNAL_FLAGS_NONE, heard, this, nullptr));
 }
 
-morvane::Task<DBusShortcutsPortal::Reply> DBusShortcutsPortal::call(const char* name, const char* path,
-                                                                    const char* interface, const char* method,
-                                                                    GVariant* parameters,
-                                                                    const GVariantType* replyType) {
+morvane::Task<DBusHotKeysPortal::Reply> DBusHotKeysPortal::call(const char* name, const char* path,
+                                                                const char* interface, const char* method,
+                                                                GVariant* parameters, const GVariantType* replyType) {
     if (!bus_) {
         g_variant_unref(g_variant_ref_sink(parameters));
         co_return nullptr;
@@ -113,7 +112,7 @@ morvane::Task<DBusShortcutsPortal::Reply> DBusShortcutsPortal::call(const char* 
     co_return co_await done;
 }
 
-morvane::Task<std::optional<ShortcutsPortal::Offer>> DBusShortcutsPortal::offer() {
+morvane::Task<std::optional<HotKeysPortal::Offer>> DBusHotKeysPortal::offer() {
     if (!bus_) bus_ = GObjectHandle<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_) co_return std::nullopt;
     // Asked first, as it may start the portal; a portal without the interface answers an error.
@@ -132,12 +131,12 @@ morvane::Task<std::optional<ShortcutsPortal::Offer>> DBusShortcutsPortal::offer(
     co_return Offer{number, portal, g_dbus_connection_get_unique_name(bus_.get())};
 }
 
-morvane::Task<bool> DBusShortcutsPortal::callPortal(const char* method, GVariant* parameters) {
+morvane::Task<bool> DBusHotKeysPortal::callPortal(const char* method, GVariant* parameters) {
     const Reply reply = co_await call(kPortal, kPath, kInterface, method, parameters, G_VARIANT_TYPE("(o)"));
     co_return reply != nullptr;
 }
 
-morvane::Task<bool> DBusShortcutsPortal::createSession(std::string handleToken, std::string sessionToken) {
+morvane::Task<bool> DBusHotKeysPortal::createSession(std::string handleToken, std::string sessionToken) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(handleToken.c_str()));
@@ -145,21 +144,21 @@ morvane::Task<bool> DBusShortcutsPortal::createSession(std::string handleToken, 
     co_return co_await callPortal("CreateSession", g_variant_new("(a{sv})", &options));
 }
 
-morvane::Task<bool> DBusShortcutsPortal::bindShortcuts(std::string session, std::vector<Shortcut> shortcuts,
-                                                       std::string handleToken) {
-    GVariant* parameters = g_variant_new("(o@a(sa{sv})s@a{sv})", session.c_str(), shortcutsVariant(shortcuts), "",
-                                         tokenOptions(handleToken));
+morvane::Task<bool> DBusHotKeysPortal::bindShortcuts(std::string session, std::vector<HotKey> hotKeys,
+                                                     std::string handleToken) {
+    GVariant* parameters =
+        g_variant_new("(o@a(sa{sv})s@a{sv})", session.c_str(), hotKeysVariant(hotKeys), "", tokenOptions(handleToken));
     co_return co_await callPortal("BindShortcuts", parameters);
 }
 
-morvane::Task<bool> DBusShortcutsPortal::listShortcuts(std::string session, std::string handleToken) {
+morvane::Task<bool> DBusHotKeysPortal::listShortcuts(std::string session, std::string handleToken) {
     GVariant* parameters = g_variant_new("(o@a{sv})", session.c_str(), tokenOptions(handleToken));
     co_return co_await callPortal("ListShortcuts", parameters);
 }
 
-void DBusShortcutsPortal::responded(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*,
-                                    const gchar*, GVariant* parameters, gpointer self) {
-    auto* me = static_cast<DBusShortcutsPortal*>(self);
+void DBusHotKeysPortal::responded(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
+                                  GVariant* parameters, gpointer self) {
+    auto* me = static_cast<DBusHotKeysPortal*>(self);
     if (!sender || !me->signals_.response || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
     std::uint32_t code = 2;
     GVariant* results = nullptr;
@@ -167,16 +166,16 @@ void DBusShortcutsPortal::responded(GDBusConnection*, const gchar* sender, const
     Response response{path, code, std::nullopt, std::nullopt};
     if (const std::string session = textOf(results, "session_handle"); !session.empty()) response.session = session;
     if (GVariant* shortcuts = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))) {
-        response.shortcuts = shortcutsOf(shortcuts);
+        response.hotKeys = hotKeysOf(shortcuts);
         g_variant_unref(shortcuts);
     }
     g_variant_unref(results);
     me->signals_.response(sender, response);
 }
 
-void DBusShortcutsPortal::activated(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
-                                    const gchar* member, GVariant* parameters, gpointer self) {
-    auto* me = static_cast<DBusShortcutsPortal*>(self);
+void DBusHotKeysPortal::activated(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
+                                  const gchar* member, GVariant* parameters, gpointer self) {
+    auto* me = static_cast<DBusHotKeysPortal*>(self);
     if (!sender || !me->signals_.activation || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
     const gchar* session = nullptr;
     const gchar* id = nullptr;
@@ -184,20 +183,20 @@ void DBusShortcutsPortal::activated(GDBusConnection*, const gchar* sender, const
     me->signals_.activation(sender, session, id, std::string_view(member) == "Activated");
 }
 
-void DBusShortcutsPortal::changed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
-                                  GVariant* parameters, gpointer self) {
-    auto* me = static_cast<DBusShortcutsPortal*>(self);
+void DBusHotKeysPortal::changed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                                GVariant* parameters, gpointer self) {
+    auto* me = static_cast<DBusHotKeysPortal*>(self);
     if (!sender || !me->signals_.changed || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(oa(sa{sv}))"))) return;
     const gchar* session = nullptr;
     GVariant* shortcuts = nullptr;
     g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &shortcuts);
-    me->signals_.changed(sender, session, shortcutsOf(shortcuts));
+    me->signals_.changed(sender, session, hotKeysOf(shortcuts));
     g_variant_unref(shortcuts);
 }
 
-void DBusShortcutsPortal::ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                       GVariant* parameters, gpointer self) {
-    auto* me = static_cast<DBusShortcutsPortal*>(self);
+void DBusHotKeysPortal::ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                     GVariant* parameters, gpointer self) {
+    auto* me = static_cast<DBusHotKeysPortal*>(self);
     if (!me->signals_.restarted || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) return;
     const gchar* owner = nullptr;
     g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
