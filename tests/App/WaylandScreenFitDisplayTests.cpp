@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -23,26 +22,6 @@ using testsupport::waitFor;
 constexpr int kTopBar = 32;                         // weston's desktop shell's panel
 constexpr std::uint32_t kWelcomeButton = 0x0A0A0A;  // "Get started"'s fill in the light look
 
-// A window's place and size on XWayland's screen, which is weston's, as xwininfo tells them;
-// none when the window is gone.
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-std::optional<Box> boxOf(const testsupport::Weston& weston, const std::string& window) {
-    const std::string said = testsupport::runCommand("DISPLAY=" + weston.xwayland().value_or("") + " xwininfo -id " +
-                                                     window + " 2>/dev/null")
-                                 .value_or("");
-    const auto number = [&](const std::string& name) -> std::optional<int> {
-        const auto at = said.find(name + ": ");
-        if (at == std::string::npos) return std::nullopt;
-        return std::atoi(said.c_str() + at + name.size() + 2);
-    };
-    const auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y");
-    const auto width = number("Width"), height = number("Height");
-    if (!x || !y || !width || !height) return std::nullopt;
-    return Box{*x, *y, *width, *height};
-}
-
 void expectTheWindowFits(int width, int height) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     testsupport::TemporaryFolder folder;
@@ -63,7 +42,7 @@ void expectTheWindowFits(int width, int height) {
         << stub.log();
     testsupport::settleForScreenshot();
     // The X window is the whole of GTK's window: its border, the band, the menus and the page.
-    const std::optional<Box> whole = boxOf(weston, std::to_string(*window));
+    const std::optional<GdkRectangle> whole = weston.placeOf(*window);
     EXPECT_TRUE(testsupport::saveScreenshot(
         weston.output(), "wayland-main-window-" + std::to_string(width) + "x" + std::to_string(height)));
     ASSERT_TRUE(whole);
