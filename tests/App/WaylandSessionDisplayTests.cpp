@@ -159,6 +159,12 @@ TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnce) {
     // XWayland's windows: the notice tells nothing of the windows' places.
     EXPECT_NE(told().find("talvor-planner talvorplanner://add"), std::string::npos) << told();
     EXPECT_EQ(told().find("keep their places"), std::string::npos) << told();
+    // Standard error blames the session, not the display: XWayland's windows are on an X11 one.
+    EXPECT_EQ(stub.log().find("need an X11 session"), std::string::npos) << stub.log();
+    EXPECT_NE(stub.log().find("global hot keys are off: a Wayland session lets no program take keys pressed in "
+                              "other programs' windows, XWayland's included"),
+              std::string::npos)
+        << stub.log();
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 
     stub.start();
