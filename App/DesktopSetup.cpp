@@ -46,6 +46,32 @@ std::optional<bool> replaceIfDifferent(Files& files, const std::filesystem::path
     return true;
 }
 
+bool ranWell(const std::optional<Processes::Result>& result) {
+    return result && result->exitStatus == 0;
+}
+
+std::string howItEnded(const std::optional<Processes::Result>& result) {
+    return result ? "ended with status " + std::to_string(result->exitStatus) : "could not be run";
+}
+
+// File managers offer a program in "Open with" from the folder's cache of the types its desktop
+// files take, not from the files: a folder whose cache misses ours was written by a run before
+// one that refreshed it, or without the tool.
+bool cacheNamesOurs(Files& files, const std::filesystem::path& applications, bool share) {
+    const std::optional<std::string> cache = files.read(applications / "mimeinfo.cache", kResourceLimit);
+    return cache && cache->find(DesktopSetup::kDesktopFileName) != std::string::npos &&
+           (!share || cache->find(DesktopSetup::kShareDesktopFileName) != std::string::npos);
+}
+
+// Without the tool (desktop-file-utils) the launch goes on, the cache as it was.
+morvane::Task<void> refreshDesktopDatabase(std::filesystem::path applications, Processes& processes, Log log) {
+    std::vector<std::string> command{"update-desktop-database", "-q", applications.string()};
+    const std::optional<Processes::Result> result = co_await processes.run(std::move(command));
+    if (!ranWell(result))
+        log("cannot refresh the desktop database of " + applications.string() + ": update-desktop-database " +
+            howItEnded(result));
+}
+
 }  // namespace
 
 std::string DesktopSetup::serviceFile(const std::string& serviceTemplate, const std::filesystem::path& program) {
@@ -113,19 +139,24 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
                                 file.service ? serviceFile(*content, places.program) : *content, log))
             co_return;
     }
+    bool shareOffered = false, shareWritten = false;
     if (const std::optional<std::string> share = files.read(places.resources / kShareDesktopFileName, kResourceLimit)) {
         const std::filesystem::path shareProgram = places.program.parent_path() / "talvor-share";
-        if (!replaceIfDifferent(files, places.data / "applications" / kShareDesktopFileName,
-                                desktopFile(*share, shareProgram), log))
-            co_return;
+        const std::optional<bool> write = replaceIfDifferent(
+            files, places.data / "applications" / kShareDesktopFileName, desktopFile(*share, shareProgram), log);
+        if (!write) co_return;
+        shareOffered = true;
+        shareWritten = *write;
     }
-    if (!*written) co_return;
-    std::vector<std::string> command{"xdg-mime", "default", kDesktopFileName, "x-scheme-handler/talvorplanner"};
-    const std::optional<Processes::Result> result = co_await processes.run(std::move(command));
-    if (!result || result->exitStatus != 0) {
-        log(std::string("cannot make the program the handler of talvorplanner: links: xdg-mime ") +
-            (result ? "ended with status " + std::to_string(result->exitStatus) : "could not be run"));
+    if (*written) {
+        std::vector<std::string> command{"xdg-mime", "default", kDesktopFileName, "x-scheme-handler/talvorplanner"};
+        const std::optional<Processes::Result> result = co_await processes.run(std::move(command));
+        if (!ranWell(result))
+            log("cannot make the program the handler of talvorplanner: links: xdg-mime " + howItEnded(result));
     }
+    const std::filesystem::path applications = places.data / "applications";
+    if (*written || shareWritten || !cacheNamesOurs(files, applications, shareOffered))
+        co_await refreshDesktopDatabase(applications, processes, log);
 }
 
 }  // namespace talvor

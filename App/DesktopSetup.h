@@ -15,7 +15,9 @@ namespace talvor {
 // template, with the running program's path) in <data>/applications, beside it the share
 // program's (naming "talvor-share" beside this program) when that is installed, its icon in
 // <data>/icons, its search providers (GNOME's, KRunner's) and its D-Bus service, and, when the desktop file was new or changed, the program as the handler of
-// "talvorplanner:" links (`xdg-mime default`). Run at each launch of a program run from its
+// "talvorplanner:" links (`xdg-mime default`); then, when a desktop file was written or the
+// folder's cache of types (mimeinfo.cache) does not name them, that cache made anew
+// (`update-desktop-database`), without which no file manager offers the share. Run at each launch of a program run from its
 // build folder (its resources hold `kBuildFolderMarker`): once done, it only reads. An installed
 // program's files are the install's own, and it writes none.
 class DesktopSetup {

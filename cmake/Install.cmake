@@ -37,7 +37,14 @@ install(FILES ${TALVOR_SYMBOLIC_ICONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/talv
 # Each entry is "<kind>|<installed file>|<template>|<program>".
 set(TALVOR_LAUNCHERS
     "desktop|${TALVOR_APP_ID}.desktop|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.desktop|talvor-planner"
-    "desktop|talvor-share.desktop|${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop|talvor-share"
+    # The share takes PDFs and images only to hand them to quick add: it must never become what
+    # opens them. Where the student chose no default, GLib's desktops (and xdg-mime) take the first
+    # program of the folder's cache that claims the type, in the order of the desktop files' names,
+    # and KDE's the highest InitialPreference (the template's 0 is below the 1 of a program that
+    # sets none): installed
+    # under a name that sorts after the programs beside it, the share stays in "Open with" and is
+    # the default only of a type no other installed program claims.
+    "desktop|zz-talvor-share.desktop|${CMAKE_SOURCE_DIR}/ShareExtension/Resources/talvor-share.desktop|talvor-share"
     # D-Bus activation: org.freedesktop.Application calls and talvorplanner: links start the program.
     "service|${TALVOR_APP_ID}.service|${TALVOR_APP_RESOURCES}/${TALVOR_APP_ID}.service.in|talvor-planner"
     # The browsers' native-messaging hosts: each names talvor-browser-host and lets only the

@@ -109,6 +109,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "WaylandSessionDisplay|WaylandSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
   # The hot keys there, from a stand-in for the desktop's GlobalShortcuts portal on the display's bus.
   "WaylandHotKeysDisplay|WaylandHotKeysDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1366x768"
+  # The main window on weston's laptop-sized screens, each a window of the display's own size.
+  "WaylandScreenFitDisplay|WaylandScreenFitDisplay.*|600|parallel|"
   # GNOME's window manager as the Wayland session, nested: its screen fills a display of its own.
   "GnomeSessionDisplay|GnomeSessionDisplay.*|600|parallel|TALVOR_DISPLAY_SIZE=1920x1080"
   # The widgets' first places on a 1440x900 screen under a top bar, without a compositor.

@@ -1,5 +1,6 @@
 #include "Platform/Linux/GtkWindows.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -85,6 +86,7 @@ void GtkWindows::makeMainWindow() {
     // Unfolded before it is shown: a new window has its band at once.
     gtk_revealer_set_reveal_child(GTK_REVEALER(bandHolder_), bandHeight_ > 0);
     setFurniture();
+    fitWholeWindow();
     gtk_widget_show_all(mainWindow_);
     holdWebView();
     // A new window is not in full screen.
@@ -96,12 +98,34 @@ void GtkWindows::sizeMainWindow() {
     GtkWindow* window = GTK_WINDOW(mainWindow_);
     std::optional<WindowFit> area;
     if (const std::optional<GdkRectangle> work = primaryWorkArea()) area = WindowFit{work->width, work->height};
-    const WindowFit first = WindowFit::within({1280, 848}, area), minimum = WindowFit::within({900, 600}, area);
+    const WindowFit first = WindowFit::within(kFirstSize, area), minimum = WindowFit::within({900, 600}, area);
     gtk_window_set_default_size(window, first.width, first.height);
+    // The smallest size goes to the window manager as the whole window's.
     GdkGeometry smallest{};
     smallest.min_width = minimum.width;
     smallest.min_height = minimum.height;
     gtk_window_set_geometry_hints(window, nullptr, &smallest, GDK_HINT_MIN_SIZE);
+}
+
+void GtkWindows::fitWholeWindow() {
+    const std::optional<GdkRectangle> work = primaryWorkArea();
+    if (!work) return;
+    // GTK's default size is the size below the band, inside the window's border: the band, the
+    // border and, on a composited screen, the shadow come on top of it, and the whole window ran
+    // off a screen the size just fitted. Realized with its parts shown, the window has the size
+    // it would show at, whose excess over the default size is what it adds.
+    gtk_widget_show_all(bandHolder_);
+    gtk_widget_show_all(overlay_);
+    gtk_widget_realize(mainWindow_);
+    int width = 0, height = 0;
+    gtk_window_get_default_size(GTK_WINDOW(mainWindow_), &width, &height);
+    GtkAllocation whole{};
+    gtk_widget_get_allocation(mainWindow_, &whole);
+    const int addedWidth = std::max(0, whole.width - width), addedHeight = std::max(0, whole.height - height);
+    if (addedWidth == 0 && addedHeight == 0) return;
+    const WindowFit first =
+        WindowFit::within(kFirstSize, WindowFit{work->width - addedWidth, work->height - addedHeight});
+    gtk_window_set_default_size(GTK_WINDOW(mainWindow_), first.width, first.height);
 }
 
 void GtkWindows::makeBand() {

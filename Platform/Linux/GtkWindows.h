@@ -17,12 +17,14 @@
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MainWindowMotion.h"
 #include "Platform/MainWindowView.h"
+#include "Platform/WindowFit.h"
 #include "Platform/Windows.h"
 
 namespace talvor {
 
 // The program's windows as GTK windows of the application. The main window ("Talvor
-// Planner", 1280 by 848 at first, never under 900 by 600) has the title band as its title bar
+// Planner", 1280 by 848 at first, never under 900 by 600, each less where the whole window would
+// not fit the work area) has the title band as its title bar
 // (28 pixels, the window buttons kept, dragged and double-clicked as a title bar is) and over
 // the web view, once the web host has built it, the loading or the offline screen, which fade
 // in and out, and the welcome; their motion runs on the window's frame clock while something
@@ -72,7 +74,11 @@ private:
     enum class Screen { loading, offline, page };
     // The main window and its band.
     void makeMainWindow();
+    static constexpr WindowFit kFirstSize{1280, 848};
     void sizeMainWindow();
+    // The first size again, with what the window adds around it (its band, its border, its
+    // shadow) measured and taken off the work area, before the window shows.
+    void fitWholeWindow();
     void makeBand();
     void connectWindowSignals();
     // The window's title, and the window buttons and the menu bar once the page was asked for.

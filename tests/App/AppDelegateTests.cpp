@@ -51,6 +51,15 @@ struct Shell {
             "[Desktop Entry]\nName=Talvor Planner\nExec=talvor-planner %U\nMimeType=x-scheme-handler/talvorplanner;\n";
         files.contents[kPlaces.resources / DesktopSetup::kIconFileName] = "<svg/>";
         files.contents[kPlaces.resources / DesktopSetup::kBuildFolderMarker] = "";
+        // update-desktop-database as the tool does it: the folder's cache names its desktop files.
+        processes.effect = [this](const std::vector<std::string>& command) {
+            if (command.front() != "update-desktop-database") return;
+            std::string cache = "[MIME Cache]\n";
+            for (const auto& [file, content] : files.contents)
+                if (file.parent_path() == command.back() && file.extension() == ".desktop")
+                    cache += "x=" + file.filename().string() + ";\n";
+            files.contents[std::filesystem::path(command.back()) / "mimeinfo.cache"] = cache;
+        };
     }
 };
 
@@ -74,7 +83,8 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
                      "com.talvorplanner.TalvorPlanner.svg",
                      "@2 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
                      "@2 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
-                     "x-scheme-handler/talvorplanner"}));
+                     "x-scheme-handler/talvorplanner",
+                     "@302 processes.run update-desktop-database -q /home/student/.local/share/applications"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kDesktopFileName],
               "[Desktop Entry]\nName=Talvor Planner\nExec=/opt/talvor/bin/talvor-planner "
               "%U\nMimeType=x-scheme-handler/talvorplanner;\n");
@@ -87,6 +97,17 @@ TEST(AppDelegate, ALaunchShowsTheWindowStartsTheWebHostAndSetsUpTheDesktopOnce) 
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()), Lines{});
+
+    // A folder whose cache does not name the program (made before, or without the tool) has it
+    // made again, though nothing else changed.
+    shell.files.contents[kPlaces.data / "applications/mimeinfo.cache"] = "[MIME Cache]\nx=other.desktop;\n";
+    AppDelegate third{{shell.windows, shell.web, shell.files, shell.processes, shell.defaults, shell.properties,
+                       [&](const std::string& line) { shell.calls.add("log " + line); }},
+                      kPlaces};
+    third.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
+    shell.loop.advance(1s);
+    EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
+              Lines{"@2002 processes.run update-desktop-database -q /home/student/.local/share/applications"});
 }
 
 // The icon theme looks at the icon's folder as the icon is written, before the rest of the
@@ -139,7 +160,8 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
                      "@2 files.write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop",
                      "@2 files.write /home/student/.local/share/applications/talvor-share.desktop",
                      "@2 processes.run xdg-mime default com.talvorplanner.TalvorPlanner.desktop "
-                     "x-scheme-handler/talvorplanner"}));
+                     "x-scheme-handler/talvorplanner",
+                     "@2 processes.run update-desktop-database -q /home/student/.local/share/applications"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
               "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
 
@@ -151,7 +173,8 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
     again.didFinishLaunching(JSONObject{{AppDelegate::kDefaultLaunchKey, false}});
     shell.loop.advance(1s);
     EXPECT_EQ(withoutUnbuiltSteps(shell.calls.take()),
-              (Lines{"@1002 files.write /home/student/.local/share/applications/talvor-share.desktop"}));
+              (Lines{"@1002 files.write /home/student/.local/share/applications/talvor-share.desktop",
+                     "@1002 processes.run update-desktop-database -q /home/student/.local/share/applications"}));
 }
 
 TEST(AppDelegate, AnInstalledProgramWritesNothingIntoTheUsersFolders) {
@@ -179,6 +202,13 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
          "log cannot make the program the handler of talvorplanner: links: xdg-mime ended with status 2"},
         {"xdg-mime is missing", [](Shell& s) { s.processes.results.push_back(std::nullopt); },
          "log cannot make the program the handler of talvorplanner: links: xdg-mime could not be run"},
+        {"update-desktop-database is missing",
+         [](Shell& s) {
+             s.processes.results.push_back(Processes::Result{});
+             s.processes.results.push_back(std::nullopt);
+         },
+         "log cannot refresh the desktop database of /home/student/.local/share/applications: "
+         "update-desktop-database could not be run"},
         {"the folder cannot be written",
          [](Shell& s) { s.files.failingWrites.insert(kPlaces.data / "applications" / DesktopSetup::kDesktopFileName); },
          "log cannot write /home/student/.local/share/applications/com.talvorplanner.TalvorPlanner.desktop: No space "
@@ -205,7 +235,7 @@ TEST(AppDelegate, ASetUpThatFailsSaysSoOnceAndTheProgramGoesOn) {
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                                 [](const std::string& l) { return l.find(" log ") != std::string::npos; }),
                   1);
-        EXPECT_EQ(calls.back(), "@2 " + c.logged);
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "@2 " + c.logged), calls.end()) << calls.back();
         EXPECT_EQ(calls[0], "@0 windows.showMainWindow");
     }
 }

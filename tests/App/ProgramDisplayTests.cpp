@@ -147,7 +147,15 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     gtk_window_present(GTK_WINDOW(other));
     const unsigned long otherWindow = testsupport::xWindowOf(other);
     std::optional<unsigned long> focused;
-    testsupport::iterateUntil([&] { return (focused = focusedWindow()) == otherWindow; }, kEventWait);
+    // Without a window manager the focus stays where an earlier test's window left it as it went
+    // (the root window): the test's window takes it itself.
+    testsupport::iterateUntil(
+        [&] {
+            if ((focused = focusedWindow()) == otherWindow) return true;
+            testsupport::runCommand("xdotool windowfocus " + std::to_string(otherWindow) + " 2>/dev/null");
+            return false;
+        },
+        kEventWait);
     ASSERT_EQ(focused, otherWindow);
     EXPECT_EQ(stub.launchWith(std::vector<std::string>{}), 0) << stub.launchLog();
     testsupport::iterateUntil([&] { return (focused = focusedWindow()) == window; }, kEventWait);

@@ -90,16 +90,7 @@ public:
     }
     // Where the window manager shows an XWayland window on the screen, and its size.
     [[nodiscard]] std::optional<GdkRectangle> placeOf(unsigned long window) const {
-        const std::string said = x("xwininfo -id " + std::to_string(window)).value_or("");
-        const auto number = [&](const std::string& name) -> std::optional<int> {
-            const auto at = said.find(name + ": ");
-            if (at == std::string::npos) return std::nullopt;
-            return std::atoi(said.c_str() + at + name.size() + 2);
-        };
-        const auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y");
-        const auto width = number("Width"), height = number("Height");
-        if (!x || !y || !width || !height) return std::nullopt;
-        return GdkRectangle{*x, *y, *width, *height};
+        return placeIn(x("xwininfo -id " + std::to_string(window)).value_or(""));
     }
     // The window manager's stacking of the windows it manages, from the bottom up.
     [[nodiscard]] std::vector<unsigned long> stacking() const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gdk/gdk.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +28,19 @@ inline std::optional<std::string> wordAfter(const std::string& text, const std::
     if (at == std::string::npos) return std::nullopt;
     const auto end = text.find_first_of(ends, at + said.size());
     return text.substr(at + said.size(), end - at - said.size());
+}
+
+// A window's place on the screen and its size, as xwininfo tells them in `said`, or none.
+inline std::optional<GdkRectangle> placeIn(const std::string& said) {
+    const auto number = [&](const std::string& name) -> std::optional<int> {
+        const auto at = said.find(name + ": ");
+        if (at == std::string::npos) return std::nullopt;
+        return std::atoi(said.c_str() + at + name.size() + 2);
+    };
+    const auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y");
+    const auto width = number("Width"), height = number("Height");
+    if (!x || !y || !width || !height) return std::nullopt;
+    return GdkRectangle{*x, *y, *width, *height};
 }
 
 // Presses at x, y, moves by dx, dy in ten steps as a hand does, and lets go.

@@ -78,6 +78,12 @@ public:
         if (!found || found->empty()) return std::nullopt;
         return std::stoul(*found);
     }
+    // Where weston shows an XWayland window on the screen (its X window's place), and its size.
+    [[nodiscard]] std::optional<GdkRectangle> placeOf(unsigned long window) const {
+        return placeIn(runCommand("DISPLAY=" + xwayland().value_or("") + " xwininfo -id " + std::to_string(window) +
+                                  " 2>/dev/null")
+                           .value_or(""));
+    }
     // A pixel of an XWayland window as its client drew it (0xRRGGBB), read over a connection of
     // the test's own to XWayland; none when it cannot be read.
     [[nodiscard]] std::optional<std::uint32_t> pixelOf(unsigned long window, int x, int y) {
