@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Accessibles.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -192,7 +193,7 @@ Image atRest(unsigned long window) {
 }
 
 // The middle of each row's tick, top to bottom: each run of grey or indigo in the ticks' column.
-std::vector<int> tickCentres(const Image& image, int top, int bottom) {
+std::vector<int> tickCentres(const Image& image, int top, int bottom, int least = 10) {
     std::vector<int> centres;
     int runStart = -1;
     for (int y = top; y <= bottom; ++y) {
@@ -203,7 +204,7 @@ std::vector<int> tickCentres(const Image& image, int top, int bottom) {
         }
         if (drawn && runStart < 0) runStart = y;
         if (!drawn && runStart >= 0) {
-            if (y - runStart >= 10) centres.push_back((runStart + y) / 2);
+            if (y - runStart >= least) centres.push_back((runStart + y) / 2);
             runStart = -1;
         }
     }
@@ -328,6 +329,144 @@ TEST(MenuBarDisplay, UpNextKeepsItsPlaceThroughATickAndWhatFollows) {
     ASSERT_TRUE(waitFor([&] { return testsupport::pixelRows(*found).size() == top.size(); }, kEventWait)) << log();
     EXPECT_EQ(band(atRest(*found), listTop, listBottom), band(hidden, listTop, listBottom));
     EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-after-undo"));
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// Whether the band of rows [top, bottom) holds the hover's ground: its middle column darker than
+// the panel's own ground at the list's right edge, where no text is drawn.
+bool tinted(const Image& image, int top, int bottom, std::uint32_t ground) {
+    for (int y = top; y < bottom; ++y)
+        if (image[y][140] != ground && image[y][140] != 0xffffff && (image[y][140] & 0xff) < (ground & 0xff) &&
+            (image[y][140] & 0xff) + 0x20 > (ground & 0xff))
+            return true;
+    return false;
+}
+
+// The ticks of the rows not shown as done, below the timer's main button (in the indigo, as a
+// done tick is) and above the footer; taller than the list's title beside them.
+std::vector<int> openTicks(const Image& image) {
+    std::vector<int> open;
+    for (const int y : tickCentres(image, image.size() / 2, image.size() - 30, 14))
+        if (!tickedAt(image, y)) open.push_back(y);
+    return open;
+}
+
+// The rows as a screen reader reads them, and as the pointer finds them: the list's title beside
+// its count, each tick named for its item, each row's tooltip, the due text giving way to an arrow
+// under the pointer, the Undo bar's symbol, and no hover left on a row that an update moved.
+TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::StatusNotifierWatcher watcher(folder.path());
+    ASSERT_TRUE(watcher.ready()) << watcher.log();
+    const std::string first =
+        R"({"id": "a1", "title": "Lab report", "dueDate": "2099-03-06T23:59:00", "classId": "c1"})";
+    const std::string rest = R"({"id": "a2", "title": "Essay draft", "dueDate": "2099-03-07T23:59:00", "classId": "c1"},
+        {"id": "a3", "title": "Problem set", "dueDate": "2099-03-08T23:59:00", "classId": ""})";
+    const std::string next = "[" + first + "," + rest + "]";
+    testsupport::ProgramOnStub stub(
+        {.stubState = R"({"next": )" + next + "}", .commands = true, .environment = {"NO_AT_BRIDGE="}});
+    const auto log = [&] { return stub.log(); };
+    const std::optional<unsigned long> found = openPanel(stub, watcher);
+    ASSERT_TRUE(found) << log() << watcher.log();
+    const std::string panel = std::to_string(*found);
+    const auto away = [&] { testsupport::runCommand("xdotool mousemove --window " + panel + " 150 4"); };
+    away();
+    const Image still = atRest(*found);
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next"));
+
+    std::optional<std::vector<testsupport::Accessible>> read;
+    const auto has = [&](const std::string& role, const std::string& name, const std::string& description = "") {
+        return std::any_of(read->begin(), read->end(), [&](const testsupport::Accessible& node) {
+            return node.role == role && node.name == name && (description.empty() || node.description == description);
+        });
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            read = testsupport::accessiblesOf(stub.program->pid(), "Talvor Planner Panel");
+            return read && has("push button", "Mark Problem set done");
+        },
+        kEventWait))
+        << log();
+    for (const char* title : {"Lab report", "Essay draft", "Problem set"})
+        EXPECT_TRUE(has("push button", std::string("Mark ") + title + " done", "Mark done")) << title;
+    const auto opens = std::count_if(read->begin(), read->end(), [](const testsupport::Accessible& node) {
+        return node.role == "push button" && node.description == "Open in Planner";
+    });
+    EXPECT_EQ(opens, 3);
+    EXPECT_TRUE(has("label", "Up Next"));
+    EXPECT_TRUE(has("label", "2 due today"));
+
+    // The rows: each tick's middle, top to bottom, below the timer.
+    const std::vector<int> ticks = openTicks(still);
+    ASSERT_EQ(ticks.size(), 3u) << log();
+    const int pitch = ticks[1] - ticks[0];
+    const std::uint32_t ground = still[ticks[0]][140];
+    const auto rowBand = [&](int k) { return std::pair(ticks[k] - pitch / 2 + 3, ticks[k] + pitch / 2 - 3); };
+    EXPECT_FALSE(tinted(still, rowBand(0).first, rowBand(0).second, ground));
+
+    // Over the second row: its ground tints and its due text gives way to the arrow.
+    testsupport::runCommand("xdotool mousemove --window " + panel + " 150 " + std::to_string(ticks[1]));
+    Image hovered;
+    const bool tint = waitFor(
+        [&] {
+            hovered = atRest(*found);
+            return tinted(hovered, rowBand(1).first, rowBand(1).second, ground);
+        },
+        kEventWait);
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-hover"));
+    ASSERT_TRUE(tint);
+    EXPECT_FALSE(tinted(hovered, rowBand(0).first, rowBand(0).second, ground));
+    EXPECT_FALSE(tinted(hovered, rowBand(2).first, rowBand(2).second, ground));
+    const auto dueColumn = [](const Image& image, int top, int bottom) {
+        Image cut;
+        for (int y = top; y < bottom; ++y) cut.emplace_back(image[y].begin() + 200, image[y].begin() + 280);
+        return cut;
+    };
+    EXPECT_NE(dueColumn(hovered, rowBand(1).first, rowBand(1).second),
+              dueColumn(still, rowBand(1).first, rowBand(1).second));
+
+    // An update drops the first row under the still pointer: the row that moved into its place is
+    // the hovered one, and the one that moved away wears no tint.
+    ASSERT_TRUE(stub.command(R"("update": {"next": [)" + rest + "]}")) << log();
+    Image moved;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            moved = atRest(*found);
+            return openTicks(moved).size() == 2;
+        },
+        kEventWait))
+        << log();
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-after-update"));
+    const std::vector<int> left = openTicks(moved);
+    int hoveredRows = 0;
+    for (const int y : left) hoveredRows += tinted(moved, y - pitch / 2 + 3, y + pitch / 2 - 3, ground);
+    EXPECT_EQ(hoveredRows, 1);
+
+    // A tick: the Undo bar shows, its symbol before its text, in the indigo.
+    testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(left[0]) + " click 1");
+    away();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            read = testsupport::accessiblesOf(stub.program->pid(), "Talvor Planner Panel");
+            return read && has("push button", "Undo");
+        },
+        kEventWait))
+        << log();
+    Image undo;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            undo = atRest(*found);
+            return openTicks(undo).size() == 1;
+        },
+        kEventWait));
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-undo"));
+    const auto undoAt = std::find_if(read->begin(), read->end(), [](const testsupport::Accessible& node) {
+        return node.role == "label" && node.name.ends_with(" done") && node.name.starts_with("\u201c");
+    });
+    ASSERT_NE(undoAt, read->end());
+    EXPECT_NE(undoAt, read->begin());
+    EXPECT_EQ((undoAt - 1)->role, "icon");
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 
