@@ -44,19 +44,16 @@ inline void walk(AtspiAccessible* node, std::vector<Accessible>& out, int depth)
 
 }  // namespace accessibles
 
-// The accessibles of the window named `window` of the program `pid`, read afresh; none while the
-// program has not joined the bus or shows no such window.
-inline std::optional<std::vector<Accessible>> accessiblesOf(pid_t pid, const std::string& window) {
+// The window named `window` of the program `pid`, read afresh, with a reference the caller drops;
+// none while the program has not joined the bus or shows no such window.
+inline AtspiAccessible* accessibleWindow(pid_t pid, const std::string& window) {
     static const bool joined = atspi_init() >= 0;
-    if (!joined) return std::nullopt;
+    if (!joined) return nullptr;
     AtspiAccessible* desktop = atspi_get_desktop(0);
-    std::optional<std::vector<Accessible>> found;
-    GError* error = nullptr;
-    const gint programs = atspi_accessible_get_child_count(desktop, &error);
-    g_clear_error(&error);
+    AtspiAccessible* found = nullptr;
+    const gint programs = atspi_accessible_get_child_count(desktop, nullptr);
     for (gint i = 0; i < programs && !found; ++i) {
-        AtspiAccessible* program = atspi_accessible_get_child_at_index(desktop, i, &error);
-        g_clear_error(&error);
+        AtspiAccessible* program = atspi_accessible_get_child_at_index(desktop, i, nullptr);
         if (!program) continue;
         if (static_cast<pid_t>(atspi_accessible_get_process_id(program, nullptr)) == pid) {
             atspi_accessible_clear_cache(program);
@@ -64,17 +61,61 @@ inline std::optional<std::vector<Accessible>> accessiblesOf(pid_t pid, const std
             for (gint w = 0; w < windows && !found; ++w) {
                 AtspiAccessible* shown = atspi_accessible_get_child_at_index(program, w, nullptr);
                 if (!shown) continue;
-                if (accessibles::taken(atspi_accessible_get_name(shown, nullptr)) == window) {
-                    found.emplace();
-                    accessibles::walk(shown, *found, 0);
-                }
-                g_object_unref(shown);
+                if (accessibles::taken(atspi_accessible_get_name(shown, nullptr)) == window)
+                    found = shown;
+                else
+                    g_object_unref(shown);
             }
         }
         g_object_unref(program);
     }
     g_object_unref(desktop);
     return found;
+}
+
+// The accessibles of the window named `window` of the program `pid`; none without that window.
+inline std::optional<std::vector<Accessible>> accessiblesOf(pid_t pid, const std::string& window) {
+    AtspiAccessible* shown = accessibleWindow(pid, window);
+    if (!shown) return std::nullopt;
+    std::vector<Accessible> found;
+    accessibles::walk(shown, found, 0);
+    g_object_unref(shown);
+    return found;
+}
+
+namespace accessibles {
+
+inline AtspiAccessible* find(AtspiAccessible* node, const std::string& role, const std::string& name, int depth) {
+    if (depth > 40) return nullptr;
+    const gint count = atspi_accessible_get_child_count(node, nullptr);
+    for (gint i = 0; i < count; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+        if (!child) continue;
+        if (taken(atspi_accessible_get_role_name(child, nullptr)) == role &&
+            taken(atspi_accessible_get_name(child, nullptr)) == name)
+            return child;
+        AtspiAccessible* below = find(child, role, name, depth + 1);
+        g_object_unref(child);
+        if (below) return below;
+    }
+    return nullptr;
+}
+
+}  // namespace accessibles
+
+// Does the first action (a button's or a menu item's click) of the accessible of `role` and
+// `name` in that window, as a screen reader's user would: whether there was one to do.
+inline bool pressAccessible(pid_t pid, const std::string& window, const std::string& role, const std::string& name) {
+    AtspiAccessible* shown = accessibleWindow(pid, window);
+    if (!shown) return false;
+    AtspiAccessible* found = accessibles::find(shown, role, name, 0);
+    g_object_unref(shown);
+    if (!found) return false;
+    AtspiAction* action = atspi_accessible_get_action_iface(found);
+    const bool done = action && atspi_action_do_action(action, 0, nullptr);
+    if (action) g_object_unref(action);
+    g_object_unref(found);
+    return done;
 }
 
 }  // namespace testsupport
