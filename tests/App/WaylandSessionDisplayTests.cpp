@@ -134,16 +134,6 @@ TEST(WaylandSessionDisplay, TheFloatingTimerStaysAboveTheMainWindow) {
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
-// Whether the program `pid` shows the window with the notice's whole text, read as a screen reader
-// reads it: the text below its heading, which `saying` then holds.
-bool showsTheNoticeText(pid_t pid, std::string& saying) {
-    const auto read = testsupport::accessiblesOf(pid, WaylandNotice::kWindowTitle);
-    if (!read) return false;
-    for (const testsupport::Accessible& node : *read)
-        if (node.role == "label" && node.name.starts_with(WaylandNotice::kShieldOff)) saying = node.name;
-    return !saying.empty();
-}
-
 // The first start on the session says in a notification that fits a desktop's banner (a title
 // and a line) that some features work differently; its click opens a window of the program with
 // the whole text, which Help, On This Desktop opens too, at every start. The next start posts no
@@ -176,10 +166,16 @@ TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnceAndTheM
     ASSERT_TRUE(bus);
     testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "default");
     g_object_unref(bus);
-    std::string saying;
-    ASSERT_TRUE(waitFor([&] { return showsTheNoticeText(stub.program->pid(), saying); }, kEventWait)) << stub.log();
-    EXPECT_NE(saying.find("\"talvor-planner talvorplanner://add\""), std::string::npos) << saying;
-    EXPECT_EQ(saying.find("keep their places"), std::string::npos) << saying;
+    // The window's text below its heading, read as a screen reader reads it.
+    std::optional<std::string> saying;
+    const auto readsTheText = [&] {
+        return (saying = testsupport::labelStartingWith(stub.program->pid(), WaylandNotice::kWindowTitle,
+                                                        WaylandNotice::kShieldOff))
+            .has_value();
+    };
+    ASSERT_TRUE(waitFor(readsTheText, kEventWait)) << stub.log();
+    EXPECT_NE(saying->find("\"talvor-planner talvorplanner://add\""), std::string::npos) << *saying;
+    EXPECT_EQ(saying->find("keep their places"), std::string::npos) << *saying;
     std::optional<unsigned long> window;
     ASSERT_TRUE(waitFor([&] { return (window = weston->xwaylandWindow(WaylandNotice::kWindowTitle)).has_value(); },
                         kEventWait));
@@ -199,9 +195,8 @@ TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnceAndTheM
         },
         kEventWait))
         << stub.log();
-    saying.clear();
-    EXPECT_TRUE(waitFor([&] { return showsTheNoticeText(stub.program->pid(), saying); }, kEventWait)) << stub.log();
-    EXPECT_NE(saying.find("talvorplanner://timer/on"), std::string::npos) << saying;
+    ASSERT_TRUE(waitFor(readsTheText, kEventWait)) << stub.log();
+    EXPECT_NE(saying->find("talvorplanner://timer/on"), std::string::npos) << *saying;
     testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-notice-window-from-the-menu"));
     EXPECT_EQ(notices(), 1u);

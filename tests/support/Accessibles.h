@@ -83,6 +83,15 @@ inline std::optional<std::vector<Accessible>> accessiblesOf(pid_t pid, const std
     return found;
 }
 
+// The text of the first label in that window that begins with `start`; none without one.
+inline std::optional<std::string> labelStartingWith(pid_t pid, const std::string& window, const std::string& start) {
+    const std::optional<std::vector<Accessible>> read = accessiblesOf(pid, window);
+    if (read)
+        for (const Accessible& node : *read)
+            if (node.role == "label" && node.name.starts_with(start)) return node.name;
+    return std::nullopt;
+}
+
 namespace accessibles {
 
 inline AtspiAccessible* find(AtspiAccessible* node, const std::string& role, const std::string& name, int depth) {
