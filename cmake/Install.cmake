@@ -53,11 +53,13 @@ include(\"${CMAKE_SOURCE_DIR}/cmake/InstallLaunchers.cmake\")")
 # The browsers' extension, beside the resources, and where Debian's browsers find it: Chromium
 # loads every folder under share/chromium/extensions (its /etc/chromium.d/extensions), Firefox
 # the system's extensions of share/mozilla/extensions, each folder named by the extension's id.
+# Chromium's is its own copy, as the build lays it out (BrowserExtension/CMakeLists.txt).
 file(GLOB TALVOR_EXTENSION_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/BrowserExtension/Extension/*)
 install(FILES ${TALVOR_EXTENSION_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner/browser-extension)
+install(DIRECTORY ${TALVOR_CHROMIUM_EXTENSION_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/talvor-planner/chromium-extension)
 install(CODE "set(data \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
 file(MAKE_DIRECTORY \"\${data}/chromium/extensions\" \"\${data}/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}\")
-file(CREATE_LINK ../../talvor-planner/browser-extension \"\${data}/chromium/extensions/talvor-planner\" SYMBOLIC)
+file(CREATE_LINK ../../talvor-planner/chromium-extension \"\${data}/chromium/extensions/talvor-planner\" SYMBOLIC)
 file(CREATE_LINK ../../../talvor-planner/browser-extension
      \"\${data}/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/browser-extension@talvorplanner.com\" SYMBOLIC)")
 

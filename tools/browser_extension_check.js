@@ -1,12 +1,13 @@
-// Runs the browsers' extension in node against the program's answers, or checks its manifest
-// against the hosts' manifests.
+// Runs the browsers' extension in node against the program's answers, or checks its manifests
+// (Firefox's and Chromium's copy) against the hosts' manifests.
 // Usage: node browser_extension_check.js watch EXTENSION_DIR CASES.json
-//        node browser_extension_check.js manifest EXTENSION_DIR HOSTS_DIR
+//        node browser_extension_check.js manifest EXTENSION_DIR HOSTS_DIR CHROMIUM_EXTENSION_DIR
 // A watch case: {"name", "tab": {"id", "url", "title"} | null, "answers": {request: answer},
 //   "host": true | false (false: the browser finds no host), "silent": [request types the
 //   program leaves unanswered the first time], "during": {request type: {"tab": the front tab
 //   from then on, "fire": "activated" | "updated" | "focused"}} (done the first time the program
-//   is asked it, before it answers), "updates": [[tabId, url]], "asked": [request types in order]}
+//   is asked it, before it answers), "updates": [[tabId, url]], "asked": [request types in order],
+//   "focused": false when the tab's window has not the focus}
 // A request is the message the extension sends without its id, as JSON text; the program's
 // answer (the host's, without an id) is looked up by it and sent back with the id. The watch's
 // timers run on a clock of their own, moved on only while nothing else is under way; a run that
@@ -17,7 +18,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 
-const [mode, extensionDir, third] = process.argv.slice(2);
+const [mode, extensionDir, third, chromiumDir] = process.argv.slice(2);
 
 function fail(message) {
   console.log(message);
@@ -108,7 +109,11 @@ function fakeBrowser(watchModule, c, later) {
         tab = Object.assign({}, tab, { url: change.url });
       },
     },
-    windows: { onFocusChanged: listeners(), WINDOW_ID_NONE: -1 },
+    windows: {
+      onFocusChanged: listeners(),
+      WINDOW_ID_NONE: -1,
+      get: async (id) => ({ id, focused: c.focused !== false }),
+    },
   };
   function fire(event) {
     if (event === 'activated') api.tabs.onActivated.fire({ tabId: tab.id });
@@ -201,10 +206,25 @@ function manifestChecks() {
              firefox.allowed_origins === undefined);
   for (const file of ['background.js', 'watch.js', 'blocked.html', 'blocked.js'])
     expect(file + ' is there', fs.existsSync(path.join(extensionDir, file)));
+  // Firefox runs it in private windows only as one spanning both kinds ("split" bars it there);
+  // Chromium shows its page in an Incognito tab only for one split in two, its copy otherwise
+  // the same files.
+  expect('Firefox\'s spans private windows', manifest.incognito === undefined);
+  const chromiumManifest = JSON.parse(fs.readFileSync(path.join(chromiumDir, 'manifest.json'), 'utf8'));
+  expect('Chromium\'s runs apart in Incognito windows', chromiumManifest.incognito === 'split');
+  delete chromiumManifest.incognito;
+  // Key order aside: CMake writes Chromium's copy with its keys sorted.
+  const canonical = (value) => JSON.stringify(value, (key, inner) =>
+    inner && typeof inner === 'object' && !Array.isArray(inner) ? Object.fromEntries(Object.entries(inner).sort()) : inner);
+  expect('Chromium\'s otherwise the same manifest', canonical(chromiumManifest) === canonical(manifest));
+  for (const file of fs.readdirSync(extensionDir).filter((name) => name !== 'manifest.json'))
+    expect('Chromium\'s ' + file + ' the same',
+           fs.existsSync(path.join(chromiumDir, file)) &&
+               fs.readFileSync(path.join(chromiumDir, file)).equals(fs.readFileSync(path.join(extensionDir, file))));
   if (problems.length) fail('manifest: ' + problems.join('; '));
   console.log('ok ' + chromiumId(manifest.key));
 }
 
 if (mode === 'watch') watchCases().catch((e) => fail(String(e && e.stack || e)));
 else if (mode === 'manifest') manifestChecks();
-else fail('usage: browser_extension_check.js watch|manifest EXTENSION_DIR CASES|HOSTS');
+else fail('usage: browser_extension_check.js watch EXTENSION_DIR CASES | manifest EXTENSION_DIR HOSTS CHROMIUM_EXTENSION_DIR');

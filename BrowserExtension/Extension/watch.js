@@ -1,8 +1,8 @@
 // The extension's watch of the front tab, for Chromium and Firefox alike. Each check takes the
-// active tab of the browser's last focused window, tells the program of it (for add highlighted
-// text) and, while the program's shield is focusing with sites blocked, asks the program for
-// the page that takes a blocked site's place: the rule of what is blocked is the program's
-// alone. A check runs when a tab is activated or navigates, when a window gains the focus, and
+// active tab of the browser's last focused window, tells the program of it while that window has
+// the focus (for add highlighted text) and, while the program's shield is focusing with sites
+// blocked, asks the program for the page that takes a blocked site's place: the rule of what is
+// blocked is the program's alone. A check runs when a tab is activated or navigates, when a window gains the focus, and
 // every 1.5 s. The program is reached through the host the browser starts
 // (talvor-browser-host), which answers each message with one carrying its id.
 'use strict';
@@ -70,6 +70,18 @@
       });
     }
 
+    // In Chromium each kind of window has an instance of the extension of its own (normal and
+    // Incognito), each with its last focused window: only the one whose window has the focus
+    // tells the program its tab, or add highlighted text would take the other one's.
+    async function hasFocus(tab) {
+      try {
+        const window = await api.windows.get(tab.windowId);
+        return !!window && window.focused === true;
+      } catch (e) {
+        return false;
+      }
+    }
+
     async function frontTab() {
       try {
         const tabs = await api.tabs.query({ active: true, lastFocusedWindow: true });
@@ -96,7 +108,8 @@
       if (!tab) return;
       const url = typeof tab.url === 'string' ? tab.url : '';
       const title = typeof tab.title === 'string' ? tab.title : '';
-      await ask({ type: 'tab', url: url.length > MAX_ADDRESS ? '' : url, title: title.slice(0, MAX_TITLE) });
+      if (await hasFocus(tab))
+        await ask({ type: 'tab', url: url.length > MAX_ADDRESS ? '' : url, title: title.slice(0, MAX_TITLE) });
       const shield = await ask({ type: 'shield' });
       if (!shield || shield.focusing !== true || !Array.isArray(shield.sites) || shield.sites.length === 0) return;
       if (!url) return;

@@ -40,5 +40,8 @@ std::string browserHostProgram() {
 std::string extensionDir() {
     return TALVOR_EXTENSION_DIR;
 }
+std::string chromiumExtensionDir() {
+    return TALVOR_CHROMIUM_EXTENSION_DIR;
+}
 
 }  // namespace testsupport

@@ -14,11 +14,12 @@ std::string resourcesDir();   // App/Resources
 std::string screenshotDir();  // where the display tests save what they saw, in the build folder
 std::string localeDir();      // the locales the build made for the tests, a LOCPATH
 
-std::string plannerProgram();      // talvor-planner
-std::string shareProgram();        // talvor-share
-std::string widgetsProgram();      // talvor-widgets
-std::string calendarModule();      // the calendar module the program loads
-std::string browserHostProgram();  // talvor-browser-host
-std::string extensionDir();        // the browsers' extension as the build lays it out
+std::string plannerProgram();        // talvor-planner
+std::string shareProgram();          // talvor-share
+std::string widgetsProgram();        // talvor-widgets
+std::string calendarModule();        // the calendar module the program loads
+std::string browserHostProgram();    // talvor-browser-host
+std::string extensionDir();          // the browsers' extension as the build lays it out
+std::string chromiumExtensionDir();  // Chromium's copy of it
 
 }  // namespace testsupport

@@ -35,8 +35,9 @@ const std::vector<std::string>& suggestedSites() {
 const std::vector<std::pair<std::string, std::string>>& privateWindowSteps() {
     static const std::vector<std::pair<std::string, std::string>> steps{
         {"chromium",
-         "Blocked sites still open in Incognito windows until you turn on \u201CAllow in Incognito\u201D "
-         "under Details of Talvor Planner in chrome://extensions."},
+         "Blocked sites still open in Incognito windows until you turn on \u201CDeveloper mode\u201D and "
+         "then \u201CAllow in Incognito\u201D under Details of Talvor Planner in chrome://extensions. "
+         "Without Developer mode, Chromium turns Talvor Planner off at that switch until it restarts."},
         {"firefox",
          "Blocked sites still open in private windows until you set \u201CRun in Private Windows\u201D "
          "to Allow for Talvor Planner in about:addons."},

@@ -28,7 +28,7 @@ struct SuggestedApp {
 [[nodiscard]] std::optional<DistractionShield::BlockedApp> offered(const SuggestedApp& app, const AppCatalog& catalog);
 // Nine sites as `DistractionShield::domain` writes them, in the order offered.
 [[nodiscard]] const std::vector<std::string>& suggestedSites();
-// The one step each browser asks of the student before the extension runs in its private
+// The step each browser asks of the student before the extension runs in its private
 // windows, where blocked sites open until then: the browser, named as a connected one is
 // ("chromium", "firefox"), and the sentence the shield's section shows beside it.
 [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& privateWindowSteps();

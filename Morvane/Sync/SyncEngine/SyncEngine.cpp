@@ -1,5 +1,6 @@
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 
+#include "Morvane/JSON/JS.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
 namespace morvane {
@@ -33,6 +34,17 @@ void SyncEngine::setOnEvent(EventCallback callback) {
 
 bool SyncEngine::docHasData(const std::unordered_map<std::string, JSONValue>* fields) {
     return SyncFields::hasPlannerData(fields);
+}
+
+bool SyncEngine::holdsPlanner(const RemoteDocument& document, bool holdsKey) {
+    if (!document.exists) return false;
+    if (docHasData(&document.fields)) return true;
+    const auto crypto = document.fields.find("crypto");
+    return holdsKey && crypto != document.fields.end() && JS::truthy(crypto->second);
+}
+
+bool SyncEngine::holdsPlanner(const RemoteDocument& document) const {
+    return holdsPlanner(document, isEncrypted() && crypto_.record->isUsable());
 }
 
 bool SyncEngine::keyOpens(const RemoteDocument& document, const SymmetricKey& key) {

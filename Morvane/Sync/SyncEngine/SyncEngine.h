@@ -179,9 +179,10 @@ public:
     // syncing after encryptionOffElsewhere: what the cloud now holds is then merged and sent plain.
     [[nodiscard]] Task<bool> disableEncryption();
     // Puts this device's key record and its own sealed copy of every part back over the cloud's,
-    // where the cloud was sealed under another key (encryptionChangedElsewhere) or holds parts
-    // this device cannot open: the student's passphrase and recovery code open the planner again,
-    // and nothing goes up plain. True once the cloud holds it; never throws.
+    // where the cloud was sealed under another key (encryptionChangedElsewhere), holds parts
+    // this device cannot open, or carries a passphrase copy set elsewhere (passphraseChangedElsewhere:
+    // the copy this device had before goes back): the student's passphrase and recovery code open
+    // the planner again, and nothing goes up plain. True once the cloud holds it; never throws.
     [[nodiscard]] Task<bool> restoreOwnEncryption();
     void forgetDevice();
     // The derivation rounds of new key records (tests lower it).
@@ -249,8 +250,12 @@ private:
         std::vector<std::string> unreadable;
         // The cloud had lost its key record while fields were still sealed: this flush wrote it back.
         bool recordRestored = false;
-        // The cloud held a usable record that does not seal this planner's key: written over.
+        // The cloud held a record that does not seal this planner's key, or a garbled one: written over.
         bool recordReplaced = false;
+        // Some key this device last agreed on goes back over a field the cloud lost or had unsealed.
+        bool writtenBack = false;
+        // Written back together with this device's record, over one the cloud held in its place.
+        bool plannerWrittenBack = false;
     };
     struct Flush {
         FieldWrites writes;
@@ -311,9 +316,11 @@ private:
         PlannerData local;
     };
     // Gives the keys whose field this device cannot open: they keep their value in `boot`'s local
-    // document, else in `kept`, and the base last agreed.
+    // document, else in `kept`, and the base last agreed. The key record is judged by the fields
+    // read (`read`, where `fields` holds texts this device put in their place), never by those.
     std::vector<std::string> applyRemoteDoc(const std::unordered_map<std::string, JSONValue>& fields,
-                                            const std::optional<Boot>& boot, const PlannerData* kept);
+                                            const std::optional<Boot>& boot, const PlannerData* kept,
+                                            const std::unordered_map<std::string, JSONValue>* read = nullptr);
     // The key's stored base, opened with the master key or `oldKey`. False when there is none.
     bool restoreStoredBase(std::string_view key, const std::optional<SymmetricKey>& oldKey);
     // The cache's document, when there is one.
@@ -325,6 +332,8 @@ private:
     void applyRemote(const RemoteDocument& document);
     // Whether the cloud's copy lacks a key this device holds and last agreed on.
     [[nodiscard]] bool lostFromCloud(std::string_view key) const;
+    // What the cloud lost is marked unsent and the status says "syncing" until it is back.
+    void keepLostUnsent();
     // What a copy taken in leaves: its key record as the agreed one, the owner told of `changed`,
     // a field the cloud `lost` kept unsent, and a flush asked for where one is due.
     void endApply(const std::vector<std::string>& changed, const std::string& remoteCrypto, bool lost, bool needFlush);
@@ -336,6 +345,12 @@ private:
     bool handleCrypto(const RemoteDocument& document);
     void accountGone();
     [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
+    // Whether a read still holds this account's planner: planner data, or for a device that holds
+    // the key (`holdsKey`) a key record beside no planner field. Deleting the account removes the
+    // document and a switch-off leaves the fields plain; a record left alone is a writer without
+    // the key deleting the sealed fields, which that device writes back.
+    [[nodiscard]] static bool holdsPlanner(const RemoteDocument& document, bool holdsKey);
+    [[nodiscard]] bool holdsPlanner(const RemoteDocument& document) const;
     [[nodiscard]] static bool keyOpens(const RemoteDocument& document, const SymmetricKey& key);
     // The record to hold once the cloud's "crypto" reads `remote` (a truthy value): the cloud's
     // when it is usable, else `lastGood` when that is (the next flush writes it back), else
@@ -356,6 +371,9 @@ private:
                                                    const SymmetricKey& key, const CryptoRecord& own,
                                                    const std::optional<std::string>& agreedCrypto);
     [[nodiscard]] static CloudError recordReplacedError();
+    [[nodiscard]] static CloudError writtenBackError();
+    // The words about the cloud's record that stay until a read finds all well.
+    [[nodiscard]] static bool isRecordNotice(const std::optional<CloudError>& error);
     // These keys' fields are sealed under no key this device holds.
     [[nodiscard]] static CloudError unreadableError(const std::vector<std::string>& keys);
     void showUnreadable(const std::vector<std::string>& keys);
@@ -409,6 +427,11 @@ private:
     [[nodiscard]] std::optional<CryptoRecord> unsentRecord() const;
     // Forgets it once the cloud holds this text (or at once, given none).
     void forgetUnsentRecord(const std::optional<std::string>& landed);
+    // The record in force here before a passphrase copy came from elsewhere, kept on disk for
+    // restoreOwnEncryption until the student sets a passphrase here.
+    void keepOwnRecord(const CryptoRecord& own);
+    [[nodiscard]] std::optional<CryptoRecord> keptOwnRecord() const;
+    void forgetOwnRecord();
     void keepInDoubt(InDoubt sent);
     void forgetInDoubt();
     [[nodiscard]] std::optional<InDoubt> storedInDoubt() const;

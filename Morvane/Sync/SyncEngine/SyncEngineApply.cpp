@@ -93,6 +93,19 @@ CloudError SyncEngine::recordReplacedError() {
                               "its data: encryption stays on and this device writes its own record back.");
 }
 
+CloudError SyncEngine::writtenBackError() {
+    return CloudError::server(0,
+                              "The synced planner's encryption key record was replaced and its encrypted data "
+                              "deleted. This device wrote its planner back, sealed under its own key, with its own "
+                              "key record: your recovery code and the passphrase you last set here open it. If you "
+                              "changed your passphrase on another device, set it again here.");
+}
+
+bool SyncEngine::isRecordNotice(const std::optional<CloudError>& error) {
+    return error == recordLostError() || error == recordReplacedError() || error == writtenBackError() ||
+           error == passphraseChangedError();
+}
+
 CloudError SyncEngine::changedElsewhereError() {
     return CloudError::server(0,
                               "The encryption of your synced planner was changed elsewhere, and your passphrase no "
@@ -112,6 +125,7 @@ void SyncEngine::notePassphraseChange(const std::optional<CryptoRecord>& own,
     constexpr CryptoRecord::Which passphrase = CryptoRecord::Which::passphrase;
     if (!own || !taken || !own->isUsable() || !taken->isUsable() || !taken->rewrapOf(*own)) return;
     if (taken->wrapped(passphrase) == own->wrapped(passphrase)) return;
+    if (!keptOwnRecord()) keepOwnRecord(*own);
     setLastError(passphraseChangedError());
     raise(Event::passphraseChangedElsewhere);
 }

@@ -22,6 +22,17 @@ struct WipeOnExit {
 // a restart would start from the cloud's record (or none): the planner would go on in the
 // clear, or under the old passphrase, with its settings saying otherwise.
 constexpr std::string_view kUnsentRecordFile = "crypto-unsent.json";
+// The record this device held before it took a passphrase copy set elsewhere, which it cannot
+// tell from one a writer holding just the account's token put there.
+constexpr std::string_view kOwnRecordFile = "crypto-own.json";
+
+std::optional<CryptoRecord> recordInFile(const LocalStore& store, std::string_view file) {
+    const std::optional<std::string> text = store.string(file);
+    if (!text) return std::nullopt;
+    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
+    if (!parsed) return std::nullopt;
+    return CryptoRecord::from(*parsed);
+}
 
 JSONObject settingsObject(const PlannerData& data) {
     const JSONValue settings = data.settings();
@@ -35,11 +46,19 @@ void SyncEngine::keepUnsentRecord() {
 }
 
 std::optional<CryptoRecord> SyncEngine::unsentRecord() const {
-    const std::optional<std::string> text = store_->string(kUnsentRecordFile);
-    if (!text) return std::nullopt;
-    const std::optional<JSONValue> parsed = JSONParser::parseOrNothing(*text);
-    if (!parsed) return std::nullopt;
-    return CryptoRecord::from(*parsed);
+    return recordInFile(*store_, kUnsentRecordFile);
+}
+
+void SyncEngine::keepOwnRecord(const CryptoRecord& own) {
+    store_->setString(kOwnRecordFile, syncStable(own.json()));
+}
+
+std::optional<CryptoRecord> SyncEngine::keptOwnRecord() const {
+    return recordInFile(*store_, kOwnRecordFile);
+}
+
+void SyncEngine::forgetOwnRecord() {
+    store_->setString(kOwnRecordFile, std::nullopt);
 }
 
 void SyncEngine::forgetUnsentRecord(const std::optional<std::string>& landed) {
@@ -73,6 +92,7 @@ Task<std::string> SyncEngine::setUpEncryption(std::string passphrase) {
     assign(crypto_.record, std::optional<CryptoRecord>(created.record), "cryptoRecord");
     assign(crypto_.masterKey, std::optional<SymmetricKey>(created.masterKey), "masterKey");
     keepUnsentRecord();
+    forgetOwnRecord();
     JSONObject settings = settingsObject(data_);
     settings.set("encryption", JSONValue("on"));
     data_.set("settings", JSONValue(std::move(settings)));
@@ -168,6 +188,7 @@ Task<void> SyncEngine::changePassphrase(std::string passphrase) {
     CryptoRecord rewrapped = co_await offload(std::move(rewrap));
     assign(crypto_.record, std::optional<CryptoRecord>(std::move(rewrapped)), "cryptoRecord");
     keepUnsentRecord();
+    forgetOwnRecord();
     persist();
 }
 
@@ -199,6 +220,7 @@ Task<bool> SyncEngine::disableEncryption() {
         clear(crypto_.masterKey, "masterKey");
         clear(crypto_.record, "cryptoRecord");
         forgetUnsentRecord(std::nullopt);
+        forgetOwnRecord();
         store_->clearDeviceKey();
         persist();
         co_return true;
@@ -226,7 +248,10 @@ Task<bool> SyncEngine::flushDroppingCrypto(std::weak_ptr<SyncEngine> weak, Symme
 Task<bool> SyncEngine::restoreOwnEncryption() {
     // The key and record this device last synced with: in force, or kept by a hold for another key.
     const std::optional<SymmetricKey> key = crypto_.changedElsewhere ? crypto_.oldKey : crypto_.masterKey;
-    const std::optional<CryptoRecord> own = crypto_.changedElsewhere ? storedRecord() : crypto_.record;
+    std::optional<CryptoRecord> own = crypto_.changedElsewhere ? storedRecord() : crypto_.record;
+    // The same key's record with this device's passphrase copy, where one came from elsewhere.
+    if (std::optional<CryptoRecord> kept = keptOwnRecord(); kept && own && kept->isUsable() && kept->rewrapOf(*own))
+        own = std::move(kept);
     if (!key || !own || !own->isUsable() || crypto_.offElsewhere) co_return false;
     std::weak_ptr<SyncEngine> weak = weak_from_this();
     Task<bool> flushing =
@@ -250,6 +275,8 @@ Task<bool> SyncEngine::flushRestoringOwn(std::weak_ptr<SyncEngine> weak, Symmetr
     // A commit that landed with a part held back (too large) still put the record back.
     if (engine->base_.baseCrypto == ownText) {
         engine->endRestoredHold();
+        engine->forgetOwnRecord();
+        if (whole && isRecordNotice(engine->lastError_)) engine->setLastError(std::nullopt);
         co_return whole;
     }
     engine->assign(crypto.masterKey, heldKey, "masterKey");

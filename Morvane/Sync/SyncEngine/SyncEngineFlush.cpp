@@ -172,8 +172,7 @@ SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const
 }
 
 SyncEngine::FlushRecords SyncEngine::checkRecords(const RemoteDocument& document, bool dropCrypto) const {
-    if (life_.hadDoc && (!document.exists || !docHasData(document.exists ? &document.fields : nullptr)))
-        throw FlushAbort::docMissing();
+    if (life_.hadDoc && !holdsPlanner(document)) throw FlushAbort::docMissing();
     FlushRecords records;
     records.remote = presentField(document, "crypto");
     records.remoteText = syncStable(records.remote ? *records.remote : JSONValue());
@@ -285,6 +284,7 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
             result.rawFields.emplace(name, *rawField);
             continue;
         }
+        result.writtenBack |= base && (isUnvouched || !JS::truthy(rawField));
         JSONValue text(SyncFields::encode(*merged, sealed ? &*writeKey : nullptr));
         flush.writes.emplace(name, FieldWrite::value(text));
         result.rawFields.emplace(name, std::move(text));
@@ -306,10 +306,9 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     const bool writesRecord = flush.writes.contains("crypto");
     result.recordRestored = records.garbled && !remoteOn && writesRecord;
-    if (records.garbled && remoteOn && writesRecord) {
-        const std::optional<CryptoRecord> record = CryptoRecord::from(*records.remote);
-        result.recordReplaced = record && record->isUsable();
-    }
+    // Also one cut short or no record at all: the student hears why the record went up again.
+    result.recordReplaced = records.garbled && remoteOn && writesRecord;
+    result.plannerWrittenBack = result.recordReplaced && result.writtenBack;
     result.docExists = document.exists || !flush.writes.empty();
     result.cryptoText = dropCrypto ? syncStable(JSONValue()) : crypto_.record ? records.localText : records.remoteText;
 }
@@ -371,13 +370,10 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     const BasesBatch batch(*this);
     const bool whole = result.tooLarge.empty() && result.unreadable.empty();
     // The word that the record was written back stays until a read finds all well.
-    if (whole && lastError_ != recordLostError() && lastError_ != recordReplacedError() &&
-        lastError_ != passphraseChangedError()) {
-        setLastError(std::nullopt);
-    }
+    if (whole && !isRecordNotice(lastError_)) setLastError(std::nullopt);
     if (result.recordRestored) setLastError(recordLostError());
     if (result.recordReplaced) {
-        setLastError(recordReplacedError());
+        setLastError(result.plannerWrittenBack ? writtenBackError() : recordReplacedError());
         raise(Event::keyRecordReplaced);
     }
     assign(flush_.retryDelay, 0.0, "retryDelay");

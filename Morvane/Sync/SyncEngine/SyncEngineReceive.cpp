@@ -23,7 +23,7 @@ void SyncEngine::receive(RemoteDocument document) {
 
 void SyncEngine::receiveRead(RemoteDocument document, std::uint64_t stamp) {
     if (!life_.ready || life_.suspended) return;
-    if (document.exists && docHasData(&document.fields)) {
+    if (holdsPlanner(document)) {
         keepLatest(std::move(document), stamp);
         return;
     }
@@ -79,7 +79,14 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     assign(life_.hadDoc, true, "hadDoc");
 
     const std::optional<std::string> remoteCrypto = agreedKeyRecord(document);
-    if (!remoteCrypto) return;
+    if (!remoteCrypto) {
+        // The flush settles the record and writes back what the cloud lost meanwhile.
+        if (std::any_of(PlannerData::keys.begin(), PlannerData::keys.end(),
+                        [&](std::string_view key) { return !document.field(key) && lostFromCloud(key); })) {
+            keepLostUnsent();
+        }
+        return;
+    }
     settleInDoubt(document);
 
     std::vector<std::string> changed;
@@ -149,12 +156,14 @@ void SyncEngine::endApply(const std::vector<std::string>& changed, const std::st
                           bool needFlush) {
     setBaseCrypto(remoteCrypto);
     if (!changed.empty()) afterApply(changed, false);
-    if (lost) {
-        // Unsent until it is back: a restart writes it too, and nothing says "synced" meanwhile.
-        saveLocally(false, true);
-        setStatus(Status::syncing);
-    }
+    if (lost) keepLostUnsent();
     if (needFlush || lost) requestFlush();
+}
+
+void SyncEngine::keepLostUnsent() {
+    // Unsent until it is back: a restart writes it too, and nothing says "synced" meanwhile.
+    saveLocally(false, true);
+    setStatus(Status::syncing);
 }
 
 bool SyncEngine::lostFromCloud(std::string_view key) const {
@@ -208,7 +217,7 @@ Task<void> SyncEngine::catchUp(bool force) {
         // Only a lost network shows; the next poll reports the rest.
         if (error.is<CloudError::Offline>()) setStatus(Status::offline);
     } catch (...) {}
-    if (!document || !canReachCloud() || !document->exists || !docHasData(&document->fields)) co_return;
+    if (!document || !canReachCloud() || !holdsPlanner(*document)) co_return;
     keepLatest(std::move(*document), stamp);
 }
 

@@ -97,7 +97,8 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
     const Fields* fields = document.exists ? &document.fields : nullptr;
     assign(serverSeen_, true, "serverSeen");
     assign(life_.hadDoc, document.exists, "hadDoc");
-    if ((!document.exists || !docHasData(fields)) && store_->hasStoredBases()) {
+    const std::optional<CryptoRecord> last = storedRecord();
+    if (!holdsPlanner(document, deviceKey && last && last->isUsable()) && store_->hasStoredBases()) {
         // A restore uploads the planner sealed as it was, under the record and key of the last sync.
         keysFromStore(deviceKey);
         co_return LoadResult::gone;
@@ -321,8 +322,13 @@ SyncEngine::LoadResult SyncEngine::takeFirstRead(const RemoteDocument& document,
     }
     Fields agreed = document.fields;
     for (const std::string& key : agreedOnly) agreed.insert_or_assign(key, JSONValue(*store_->base(key)));
-    (void)applyRemoteDoc(agreed, boot, kept);
-    saveLocally(false, true);
+    (void)applyRemoteDoc(agreed, boot, kept, &document.fields);
+    // Not in the cloud as held here until the flush writes it.
+    if (status_ == Status::synced) {
+        keepLostUnsent();
+    } else {
+        saveLocally(false, true);
+    }
     requestFlush();
     return LoadResult::ok;
 }
@@ -390,7 +396,7 @@ std::optional<PlannerData> SyncEngine::cachedDocument() const {
 }
 
 std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot,
-                                                    const PlannerData* kept) {
+                                                    const PlannerData* kept, const Fields* read) {
     const BasesBatch batch(*this);
     bool pending = false;
     std::vector<std::string> unknown;
@@ -424,7 +430,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
     dataChanged();
     assign(serverSeen_, true, "serverSeen");
     assign(life_.hadDoc, true, "hadDoc");
-    agreeToCloudRecord(fields);
+    agreeToCloudRecord(read ? *read : fields);
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);
     normalizeGpa();

@@ -145,6 +145,8 @@ struct WatchCase {
     std::vector<std::string> silent;
     // The addresses tab 7 is sent to, and the types of the requests, in order.
     std::vector<std::string> updates, asked;
+    // Whether the tab's window has the focus.
+    bool focused = true;
 };
 
 // The case as the node check reads it, with the host's answers to each request about the
@@ -171,6 +173,7 @@ JSONValue watchCaseOf(const WatchCase& c, BrowserHost& host, const std::vector<s
     watchCase.set("silent", JSONValue(std::move(silent)));
     watchCase.set("updates", JSONValue(std::move(updates)));
     watchCase.set("asked", JSONValue(std::move(asked)));
+    watchCase.set("focused", JSONValue(c.focused));
     return JSONValue(std::move(watchCase));
 }
 
@@ -208,6 +211,9 @@ TEST(BrowserExtensionWatch, TheFrontTabOnABlockedSiteGivesWayToTheProgramsPage) 
         // The second check sees the program's page in the tab and leaves it.
         {"a check asked for during one runs after it", true, blocked, true, whileChecking, {}, {ownCopy}, two},
         {"so does a navigation's and a window's", true, blocked, true, navigatedAndFocused, {}, {ownCopy}, two},
+        // Another window of the browser has the focus, one the extension's other instance sees
+        // (Chromium's Incognito windows): its tab is the front one, but this one still gives way.
+        {"a window without the focus tells no tab", true, blocked, true, {}, {}, {ownCopy}, {"shield", "page"}, false},
     };
     JSONValue::Array watchCases;
     for (const WatchCase& c : cases) {
@@ -221,9 +227,10 @@ TEST(BrowserExtensionWatch, TheFrontTabOnABlockedSiteGivesWayToTheProgramsPage) 
 }
 
 TEST(BrowserExtensionWatch, ItsManifestLetsOnlyItsOwnHostInBothBrowsers) {
-    const auto answer = testsupport::runCommand(
-        "node " + testsupport::toolsDir() + "/browser_extension_check.js manifest " + testsupport::extensionDir() +
-        " " + testsupport::resourcesDir() + "/../../BrowserExtension/Hosts 2>&1; echo status $?");
+    const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() +
+                                                "/browser_extension_check.js manifest " + testsupport::extensionDir() +
+                                                " " + testsupport::resourcesDir() + "/../../BrowserExtension/Hosts " +
+                                                testsupport::chromiumExtensionDir() + " 2>&1; echo status $?");
     EXPECT_EQ(answer, "ok enknbklelpagicpdlbbcenlhdcppolbk\nstatus 0\n");
 }
 

@@ -643,6 +643,9 @@ TEST_F(Encryption, AGarbledKeyRecordGivesWayToTheLastGoodOne) {
             EXPECT_EQ(openedField(cloud->document(), "notes", key), note);
             EXPECT_EQ(a.engine->status(), Status::synced);
             EXPECT_TRUE(a.engine->isEncrypted());
+            ASSERT_TRUE(a.engine->lastError());
+            EXPECT_NE(std::string(a.engine->lastError()->what()).find("record was replaced"), std::string::npos)
+                << a.engine->lastError()->what();
         }
     }
     EXPECT_EQ(unsealedAt, std::vector<std::string>()) << "said it was not encrypted while it sealed";

@@ -556,10 +556,22 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
 // Another writer copies the key record, keeps its salt and recovery copy and replaces the
 // passphrase copy, alone or with the assignments' field deleted too. The device takes it and says
 // so; the planner stays sealed and whole in the cloud; the recovery code still opens it on a new
-// device, and once the student sets the passphrase again on the device, so does the passphrase.
+// device, and once the student sets the passphrase again on the device, or puts the device's own
+// encryption back (also after a restart), so does the passphrase.
 TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain) {
-    for (const bool fieldDeleted : {false, true}) {
-        SCOPED_TRACE(fieldDeleted ? "with the assignments deleted" : "alone");
+    enum class Mend { passphraseSetAgain, ownEncryptionRestored, ownEncryptionRestoredAfterARestart };
+    const struct {
+        const char* name;
+        bool fieldDeleted;
+        Mend mend;
+    } shapes[] = {
+        {"alone, the passphrase set again", false, Mend::passphraseSetAgain},
+        {"with the assignments deleted, the passphrase set again", true, Mend::passphraseSetAgain},
+        {"alone, this device's encryption put back", false, Mend::ownEncryptionRestored},
+        {"with the assignments deleted, put back after a restart", true, Mend::ownEncryptionRestoredAfterARestart},
+    };
+    for (const auto& [name, fieldDeleted, mend] : shapes) {
+        SCOPED_TRACE(name);
         MainLoop loop(MainLoop::Clock::virtualTime);
         EncryptedAccount account(loop, "rewrapped");
         Phone& a = account.a;
@@ -585,10 +597,116 @@ TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain
         loop.advance(3s);
         EXPECT_EQ(assignmentIds(b.engine->data()), (std::vector<std::string>{"a1", "a2"}));
 
-        runTask(loop, a.engine->changePassphrase("first passphrase"));
+        if (mend == Mend::passphraseSetAgain) {
+            runTask(loop, a.engine->changePassphrase("first passphrase"));
+        } else {
+            if (mend == Mend::ownEncryptionRestoredAfterARestart) {
+                EXPECT_EQ(a.open(), LoadResult::ok);
+            }
+            EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
+            EXPECT_TRUE(runTask(loop, account.forger->get()).fields.at("crypto") == account.record);
+            EXPECT_EQ(a.engine->lastError(), std::nullopt);
+        }
         loop.advance(3s);
         EXPECT_TRUE(a.quiet()) << a.state();
         expectNewDeviceOpens(account, "C", "first passphrase", false, {"a1", "a2"});
+    }
+}
+
+// Another writer rewraps the key record (its salt and recovery copy kept, the passphrase copy its
+// own: over this planner's key, as the student's other device would, or over a key of its own, as
+// a writer holding just the token can), cuts it short or puts an older one back, and deletes every
+// sealed field. No field proves that record: the device that holds its key writes its planner back
+// sealed under that key with its own record, says what happened and what to do, and says "synced"
+// only once the cloud holds it again; a restart changes none of that. The passphrase and the
+// recovery code then open every item on a new device.
+TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid) {
+    using Forge = std::function<JSONValue(EncryptedAccount&)>;
+    const Forge overOwnKey = [](EncryptedAccount& account) {
+        return CryptoRecord::from(account.record)->rewrapped("forger's passphrase", *account.key).json();
+    };
+    const Forge overAnotherKey = [](EncryptedAccount& account) {
+        return CryptoRecord::from(account.record)->rewrapped("forger's passphrase", SymmetricKey::generate()).json();
+    };
+    const Forge cutShort = [](EncryptedAccount& account) { return JSONValue(compact(account.record).substr(0, 60)); };
+    // The record from before the student set a new passphrase on this device.
+    const Forge replayed = [](EncryptedAccount& account) {
+        const JSONValue old = account.record;
+        runTask(account.loop, account.a.engine->changePassphrase("second passphrase"));
+        account.loop.advance(3s);
+        EXPECT_TRUE(account.a.quiet()) << account.a.state();
+        account.record = runTask(account.loop, account.forger->get()).fields.at("crypto");
+        return old;
+    };
+    const struct {
+        const char* name;
+        Forge forge;
+        bool restart;
+        const char* passphrase = "first passphrase";
+    } shapes[] = {
+        {"rewrapped over this planner's key, while running", overOwnKey, false},
+        {"rewrapped over another key, while running", overAnotherKey, false},
+        {"rewrapped over another key, then a restart", overAnotherKey, true},
+        {"cut short, then a restart", cutShort, true},
+        {"an older one put back, while running", replayed, false, "second passphrase"},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        EncryptedAccount account(loop, "rewrapped-emptied");
+        Phone& a = account.a;
+        FieldWrites writes{{"crypto", FieldWrite::value(shape.forge(account))}};
+        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+            if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
+                writes.emplace(name, FieldWrite::deleteField());
+        }
+        runTask(loop, account.forger->patch(writes));
+        std::vector<Status> statuses;
+        if (shape.restart) {
+            EXPECT_EQ(a.open(), LoadResult::ok);
+            if (a.engine->status() == Status::synced) {
+                EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
+                          (std::vector<std::string>{"a1", "a2"}))
+                    << "synced before the write-back";
+            }
+        } else {
+            a.engine->setObserver([&](std::string_view field) {
+                if (field == "status") statuses.push_back(a.engine->status());
+            });
+            runTask(loop, a.engine->poll());
+        }
+        loop.advance(1min);
+        a.engine->setObserver({});
+        if (!shape.restart) {
+            EXPECT_EQ(statuses, (std::vector<Status>{Status::syncing, Status::synced}));
+        }
+        // Nothing goes round again in a quiet minute.
+        const std::size_t requests = a.docs.log().size();
+        loop.advance(1min);
+        EXPECT_EQ(a.docs.log().size(), requests);
+
+        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        expectSealedUnder(cloud, *account.key);
+        EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_TRUE(says(*a.engine, "wrote its planner back")) << a.state();
+        EXPECT_TRUE(says(*a.engine, "set it again here")) << a.state();
+        EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::keyRecordReplaced), 1);
+        EXPECT_TRUE(cloud.fields.at("crypto") == account.record) << compact(cloud.fields.at("crypto"));
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(a.store->loadDeviceKey(), account.key);
+
+        // An edit made now goes up, also after a restart.
+        EXPECT_EQ(a.open(), LoadResult::ok);
+        account.addAssignment();
+        loop.advance(1min);
+        EXPECT_TRUE(a.quiet()) << a.state();
+        EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
+                  (std::vector<std::string>{"a1", "a2", "a3"}));
+
+        for (const bool recovery : {false, true}) {
+            expectNewDeviceOpens(account, recovery ? "C" : "B", recovery ? account.recoveryCode : shape.passphrase,
+                                 recovery, {"a1", "a2", "a3"});
+        }
     }
 }
 
