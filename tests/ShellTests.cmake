@@ -36,10 +36,8 @@ file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_
 add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} $<TARGET_OBJECTS:talvor_child_process>
                ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
                $<TARGET_OBJECTS:talvor_fault_proxy> $<TARGET_OBJECTS:talvor_test_paths>)
-# The accessibility bus's client, which reads the program's windows as a screen reader does.
-pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
-                      ${TALVOR_DESKTOP_LIBRARIES} PkgConfig::ATSPI GTest::gtest GTest::gtest_main)
+                      ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)
 # The display suites that run apart from ShellDisplay, each a ctest entry of its own, one row each:
 #   entry | GoogleTest filter | time-out (s) | serial (alone on the machine) or parallel | environment
 # ShellDisplay runs every other test: its exclusion filter is made from these rows, and
