@@ -3,6 +3,7 @@
 #include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Sleep.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
@@ -16,6 +17,20 @@ constexpr morvane::MainLoop::Duration kRestWait{3000};
 // The longest the page waits for the loading screen's first frame: a window the desktop maps
 // on another workspace is drawn only once it shows.
 constexpr morvane::MainLoop::Duration kFrameWait{1000};
+
+// An address handed in, as the log names it: whole when short, else its route and its first
+// 200 characters, so that a share's long text makes no line longer than that.
+std::string logged(std::string_view address) {
+    constexpr std::size_t kLongestLogged = 200;
+    if (address.size() <= kLongestLogged) return std::string(address);
+    std::string said = shortQuote(address, kLongestLogged) + " (" + std::to_string(address.size()) + " bytes";
+    if (address.starts_with(kScheme)) {
+        std::string_view route = address.substr(kScheme.size());
+        if (route.starts_with("//")) route.remove_prefix(2);
+        said += ", route " + shortQuote(route.substr(0, route.find_first_of("/?#")));
+    }
+    return said + ")";
+}
 
 morvane::Task<void> completeAfter(morvane::OneShotEvent<> event, morvane::MainLoop::Duration wait) {
     co_await morvane::sleep(wait);
@@ -83,6 +98,7 @@ Inbound::Hooks AppDelegate::inboundHooks(Features features) {
                 .timerStart = orLog(std::move(features.timerStart), "timer start"),
                 .runningLate = orLog(std::move(features.runningLate), "running late"),
                 .quickAdd = orLog(std::move(features.quickAdd), "quick add"),
+                .quickAddKey = orLog(std::move(features.quickAddKey), "quick add"),
                 .inbox = std::move(features.inbox),
             },
         .canonical = [](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
@@ -171,16 +187,18 @@ void AppDelegate::applyDockPolicy(bool activate) {
 void AppDelegate::open(const std::vector<Item>& items) {
     for (const Item& item : items) {
         if (const auto* file = std::get_if<std::filesystem::path>(&item)) {
-            services_.log(services_.files.isReadable(*file) ? "open file " + file->string()
-                                                            : "ignored a file that cannot be read: " + file->string());
+            const std::string named = logged(file->string());
+            services_.log(services_.files.isReadable(*file) ? "open file " + named
+                                                            : "ignored a file that cannot be read: " + named);
             continue;
         }
         const std::string& url = std::get<std::string>(item);
         if (url.starts_with(kScheme)) {
-            services_.log(Inbound::uriCharacters(url.substr(kScheme.size())) ? "open " + url
-                                                                             : "ignored a malformed URL: " + url);
+            services_.log(Inbound::uriCharacters(url.substr(kScheme.size()))
+                              ? "open " + logged(url)
+                              : "ignored a malformed URL: " + logged(url));
         } else {
-            services_.log("ignored " + url + ": neither a talvorplanner: URL nor a file");
+            services_.log("ignored " + logged(url) + ": neither a talvorplanner: URL nor a file");
         }
     }
     inbound_.open(items);

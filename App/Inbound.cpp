@@ -251,7 +251,19 @@ bool Inbound::insideInbox(const std::filesystem::path& file) const {
     return inboxEnd == inbox->end() && fileAt != resolved->end();
 }
 
+namespace {
+
+constexpr const char* kAddOptions[] = {"text", "file", "url", "label"};
+
+}  // namespace
+
 void Inbound::add(const std::map<std::string, std::string>& query) {
+    // Options it does not name are ignored, as everywhere.
+    if (std::none_of(std::begin(kAddOptions), std::end(kAddOptions),
+                     [&](const char* name) { return query.contains(name); })) {
+        hooks_.routes.quickAddKey();
+        return;
+    }
     auto option = [&](const char* name) -> std::optional<std::string> {
         const auto found = query.find(name);
         return found == query.end() ? std::nullopt : std::optional<std::string>(found->second);

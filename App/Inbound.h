@@ -39,6 +39,9 @@ public:
         std::function<void(std::int64_t minutes)> runningLate;
         std::function<void(const std::string& text, const std::vector<PendingAttachment>& attachments, bool existing)>
             quickAdd;
+        // What the quick-add hot key does, which "add" without options stands for (a desktop's
+        // own shortcut runs it where the keys are off): an empty panel, or the one shown closed.
+        std::function<void()> quickAddKey;
         // The folder the share program leaves files in; only files inside it are attached.
         std::filesystem::path inbox;
     };

@@ -34,6 +34,10 @@ morvane::Task<bool> PortalHotKeys::opened() {
 
 morvane::Task<bool> PortalHotKeys::open(std::weak_ptr<int> alive) {
     listen();
+    co_return co_await ask(std::move(alive));
+}
+
+morvane::Task<bool> PortalHotKeys::ask(std::weak_ptr<int> alive) {
     const std::optional<ShortcutsPortal::Offer> offer = co_await services_.portal.offer();
     if (alive.expired()) co_return false;
     if (!offer || offer->version == 0) {
@@ -58,6 +62,23 @@ morvane::Task<bool> PortalHotKeys::open(std::weak_ptr<int> alive) {
     co_return true;
 }
 
+void PortalHotKeys::restarted(const std::string& owner) {
+    // Before the session, its own wait covers a portal that went away.
+    if (state_ != State::desktop || owner.empty() || (offer_ && owner == offer_->portal)) return;
+    ++portalRound_;
+    state_ = State::asking;
+    session_.clear();
+    sending_ = changedMeanwhile_ = false;
+    for (Binding& binding : bindings_) {
+        binding.trigger.clear();
+        binding.held = false;
+    }
+    // The requests the portal before took go unanswered: their waits end here.
+    for (auto& [path, answered] : std::exchange(waiting_, {}))
+        answered.complete(Response{path, 2, std::nullopt, std::nullopt});
+    morvane::spawn(ask(alive_));
+}
+
 void PortalHotKeys::fallBack() {
     state_ = State::grabs;
     if (!enabled_) services_.grabs.setEnabled(false);
@@ -76,6 +97,8 @@ void PortalHotKeys::rebind() {
 }
 
 morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
+    const int round = portalRound_;
+    const auto gone = [&] { return alive.expired() || round != portalRound_; };
     do {
         changedMeanwhile_ = false;
         std::vector<ShortcutsPortal::Shortcut> asked;
@@ -87,7 +110,7 @@ morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
         const std::string token = nextToken();
         morvane::Task<bool> binding = services_.portal.bindShortcuts(session_, std::move(asked), token);
         const Response bound = co_await answer(token, std::move(binding), alive);
-        if (alive.expired()) co_return;
+        if (gone()) co_return;
         if (bound.code != 0) {
             services_.log("the desktop bound none of the global hot keys");
             take({});
@@ -96,7 +119,7 @@ morvane::Task<void> PortalHotKeys::sendShortcuts(std::weak_ptr<int> alive) {
         const std::string listing = nextToken();
         morvane::Task<bool> listingCall = services_.portal.listShortcuts(session_, listing);
         const Response listed = co_await answer(listing, std::move(listingCall), alive);
-        if (alive.expired()) co_return;
+        if (gone()) co_return;
         if (listed.code == 0 && listed.shortcuts)
             take(*listed.shortcuts);
         else if (bound.shortcuts)
@@ -161,6 +184,10 @@ void PortalHotKeys::listen() {
             [this, alive](const std::string& sender, const std::string& session,
                           const std::vector<ShortcutsPortal::Shortcut>& bound) {
                 if (!alive.expired() && fromPortal(sender, session)) take(bound);
+            },
+        .restarted =
+            [this, alive](const std::string& owner) {
+                if (!alive.expired()) restarted(owner);
             },
     });
 }

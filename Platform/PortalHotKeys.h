@@ -26,7 +26,9 @@ namespace talvor {
 //
 // The portal is asked at the first binding (or `opened`). Where none offers GlobalShortcuts, or
 // it refuses the session or gives none within 25 s, every name goes to `grabs` (the X11 keys, which log why they are off)
-// and all of this object's work from then on. A signal from any sender but the portal's unique
+// and all of this object's work from then on. A portal that restarts once it made the session
+// (its name gets a new owner) is asked for a new one and the keys bound again, a failure handled
+// as the first one is. A signal from any sender but the portal's unique
 // name, or for another session, is ignored. Main loop only.
 class PortalHotKeys final : public HotKeys {
 public:
@@ -73,6 +75,9 @@ private:
 
     void start();
     morvane::Task<bool> open(std::weak_ptr<int> alive);
+    // The offer and the session, then the keys bound.
+    morvane::Task<bool> ask(std::weak_ptr<int> alive);
+    void restarted(const std::string& owner);
     void fallBack();
     // Sends the shortcuts and learns what the desktop bound, again while changes come in.
     void rebind();
@@ -97,6 +102,7 @@ private:
     std::string session_;
     std::map<std::string, morvane::OneShotEvent<Response>> waiting_;  // by request path
     int tokens_ = 0;
+    int portalRound_ = 0;  // counts the portal's restarts: work for one before ends
     bool sending_ = false, changedMeanwhile_ = false;
     bool enabled_ = true;
     bool toldReleases_ = false;

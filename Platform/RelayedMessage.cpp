@@ -6,15 +6,22 @@ namespace talvor {
 
 using morvane::JSONValue;
 
-JSONValue readRelayedMessage(std::string_view text, std::optional<morvane::JSONObject>* head) {
+WebView::Message relayedMessage(std::string_view text) {
     const std::size_t first = text.find('\n');
-    if (first == std::string_view::npos) return morvane::JSONParser::parseOrNothing(text).value_or(JSONValue());
+    if (first == std::string_view::npos)
+        return WebView::Message(morvane::JSONParser::parseOrNothing(text).value_or(JSONValue()));
     const std::size_t name = text.find('\n', first + 1);
-    if (name == std::string_view::npos) return JSONValue();
+    if (name == std::string_view::npos) return WebView::Message(JSONValue());
     std::optional<RelayedHead> read = readRelayedHead(text.substr(0, name + 1));
-    if (!read) return JSONValue();
-    if (head) *head = read->message;
-    return withLongText(*std::move(read), std::string(text.substr(name + 1)));
+    if (!read) return WebView::Message(JSONValue());
+    return WebView::Message(std::move(read->message), std::move(read->field),
+                            WebView::LongText(std::string(text.substr(name + 1))));
+}
+
+JSONValue readRelayedMessage(std::string_view text, std::optional<morvane::JSONObject>* head) {
+    WebView::Message message = relayedMessage(text);
+    if (head && message.longText) *head = message.head.objectValue().value();
+    return std::move(message).whole();
 }
 
 std::optional<RelayedHead> readRelayedHead(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
+#include "Platform/WebView.h"
 
 namespace talvor {
 
@@ -16,6 +17,8 @@ namespace talvor {
 // Null when the text is neither, as when JSON could not hold the message. A message with a long
 // text also leaves in `head`, where given, the message with 0 in the long text's field.
 morvane::JSONValue readRelayedMessage(std::string_view text, std::optional<morvane::JSONObject>* head = nullptr);
+// The same as a web view hands it on: its head, and its long text in hand.
+[[nodiscard]] WebView::Message relayedMessage(std::string_view text);
 
 // What comes before a long text: the message with 0 in the long text's field, and the field.
 struct RelayedHead {

@@ -48,6 +48,9 @@ public:
         // The student changed the session's triggers in the desktop's settings.
         std::function<void(const std::string& sender, const std::string& session, const std::vector<Shortcut>&)>
             changed;
+        // The portal's well-known name got a new owner, told by the bus itself: the portal
+        // restarted, and the sessions of the one before are gone. `owner`: its unique name.
+        std::function<void(const std::string& owner)> restarted;
     };
 
     virtual ~ShortcutsPortal() = default;

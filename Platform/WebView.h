@@ -39,28 +39,48 @@ public:
     using LoadObserver = std::function<void(LoadEvent event, const LoadFailure& failure)>;
     // `cacheOnly`: answered from the web cache only, never from the network.
     enum class CachePolicy { protocolDefault, cacheOnly };
+    // A message's long text (the field the page's side of the bridge sends apart,
+    // RelayedMessage.h): in hand when it crossed within its message, else unread behind a reader
+    // that copies it out of the page's script value on the main loop, milliseconds for megabytes.
+    class LongText {
+    public:
+        using Reader = std::function<std::string()>;
+        explicit LongText(std::string text) : text_(std::move(text)) {}
+        explicit LongText(Reader reader) : reader_(std::move(reader)) {}
+        [[nodiscard]] bool unread() const { return bool(reader_); }
+        // The text, read at the first call.
+        const std::string& text() {
+            if (reader_) text_ = std::exchange(reader_, nullptr)();
+            return text_;
+        }
+        [[nodiscard]] std::string take() {
+            text();
+            return std::move(text_);
+        }
+
+    private:
+        Reader reader_;
+        std::string text_;
+    };
+    // A message as the page posted it: `head`, the whole message but for its long text, which has
+    // 0 in the long text's field, and that text.
+    struct Message {
+        morvane::JSONValue head;
+        std::string field;
+        std::optional<LongText> longText;
+
+        explicit Message(morvane::JSONValue whole) : head(std::move(whole)) {}
+        Message(morvane::JSONObject head, std::string field, LongText text)
+            : head(std::move(head)), field(std::move(field)), longText(std::move(text)) {}
+        // The whole message, its long text read and in place.
+        [[nodiscard]] morvane::JSONValue whole() &&;
+    };
     // A handler's reply: given at once, or the result of its task once that ends.
     using Reply = std::variant<Result, morvane::Task<Result>>;
-    // Called on the main loop with the posted object as it arrives; the reply is given once.
-    using MessageHandler = std::function<Reply(morvane::JSONValue message)>;
-    // The answer to a message given before its long text is read (the text the page's side of
-    // the bridge sends apart, RelayedMessage.h), and what takes the whole message once it is
-    // read: on a later turn, before any later message.
-    // With `newestOnly`, a message so answered that is still unread when the next so answered
-    // comes is dropped unread (a state that the next replaces, say).
-    struct EarlyAnswer {
-        Result reply;
-        std::function<void(morvane::JSONValue message)> whole;
-        bool newestOnly = false;
-    };
-    // Asked with the message whose long text is 0, as it arrives; none: the message is read
-    // whole and handed to the handler.
-    using EarlyHandler = std::function<std::optional<EarlyAnswer>(const morvane::JSONObject& head)>;
-    // Asked, in the handler's place, with a message whose text is, byte for byte, the text of the
-    // message before it, one with a long text that the handler answered at once without an error;
-    // asked with that message's long text 0, as an early handler is. Its answer, or none: the
-    // message is read whole and handed to the handler.
-    using AgainHandler = std::function<std::optional<Result>(const morvane::JSONObject& head)>;
+    // Called on the main loop with each message as it arrives, in the order the page posted them;
+    // the reply is given once, in the turn that brought the message where the handler gives it at
+    // once.
+    using MessageHandler = std::function<Reply(Message message)>;
 
     // What the view does with a navigation before it starts, or with a response before it is
     // shown (a response is never cancelled by the policy).
@@ -100,14 +120,17 @@ public:
     // The page's main frame posts with window.webkit.messageHandlers.<name>.postMessage(object),
     // which resolves to the reply's value or rejects with its error. Embedded frames cannot post.
     virtual void setMessageHandler(const std::string& name, MessageHandler handler) = 0;
-    // For the handler of `name`: the messages it answers before reading their long text. A view
-    // that reads each message whole first may leave it unasked.
-    virtual void setEarlyHandler(const std::string& name, EarlyHandler early) = 0;
-    // For the handler of `name`: the answer to the same message again, read no further. A view
-    // that reads each message whole may leave it unasked.
-    virtual void setAgainHandler(const std::string& name, AgainHandler again) = 0;
     // Asked on the main loop for each navigation and response; answers at once.
     virtual void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) = 0;
 };
+
+inline morvane::JSONValue WebView::Message::whole() && {
+    if (!longText) return std::move(head);
+    std::optional<morvane::JSONObject> object = std::move(head).objectValue();
+    if (!object) return morvane::JSONValue();
+    // Ill-formed UTF-8 becomes U+FFFD here, as the JSON reader takes it.
+    object->set(field, morvane::JSONValue(longText->take()));
+    return morvane::JSONValue(*std::move(object));
+}
 
 }  // namespace talvor

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -80,8 +82,10 @@ struct Host {
     }
 
     // Which widgets show, from the preferences file as it is now (the command line changes it);
-    // with none the host ends.
+    // with none the host ends. A list gone while widgets stand (a reader set it aside, damaged)
+    // starts again from what stands, so that the planner's menus, which read it, follow them.
     void reconfigure() {
+        if (!windows.empty() && !files.exists(WidgetPreferences::file(folders))) keepStanding();
         defaults.reset();
         defaults.emplace(files, WidgetPreferences::file(folders), loop, writeLog);
         const std::vector<ShownWidget> shown = WidgetPreferences(*defaults).widgets();
@@ -98,6 +102,21 @@ struct Host {
         host.show(shown);
     }
 
+    void keepStanding() {
+        std::vector<ShownWidget> standing = host.shown();
+        for (ShownWidget& widget : standing)
+            if (const auto moved = movedTo.find(widget.kind); moved != movedTo.end())
+                std::tie(widget.x, widget.y) = moved->second;
+        const std::filesystem::path file = WidgetPreferences::file(folders);
+        const std::error_code error = WidgetPreferences::change(files, file, loop, writeLog, [&](WidgetPreferences& p) {
+            for (const ShownWidget& widget : standing) {
+                p.add(widget.kind, widget.family);
+                p.moved(widget.kind, widget.x, widget.y);
+            }
+        });
+        if (error) writeLog(WidgetPreferences::notChanged(file, error));
+    }
+
     void draw(const ShownWidget& widget, const WidgetView& view) {
         const WidgetSize size = familySize(widget.family);
         WidgetLayout layout = layOut(view, size, measure, since1970::seconds(clock.now()));
@@ -111,6 +130,7 @@ struct Host {
                     .clicked = [this, kind](double x, double y) { clicked(kind, x, y); },
                     .moved =
                         [this, kind](int x, int y) {
+                            movedTo[kind] = {x, y};
                             preferences.change([kind, x, y](WidgetPreferences& p) { p.moved(kind, x, y); });
                         },
                 });
@@ -175,6 +195,8 @@ struct Host {
     IntentsHost intentsHost;
     PangoTextMeasure measure;
     std::map<std::string, Shown> windows;
+    // Where each widget was dragged to in this run.
+    std::map<std::string, std::pair<double, double>> movedTo;
     WidgetHost host;
     GioAppActions actions;
     std::optional<GioFileWatch> feedWatch;

@@ -143,7 +143,8 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                    request.content.title = std::move(title);
                    request.content.body = std::move(body);
                    morvane::spawn(services.notifications.add(std::move(request)));
-               }}),
+               },
+               [] { WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, false); }}),
       commands(web, updates, widgetEntries(), commandNatives()),
       music(services.players),
       floatingTimer({services.floatingPanel, services.defaults, web, music, clock.now(),
@@ -327,6 +328,7 @@ MenuBarPanel::Services ProgramFeatures::panelServices() {
 AppDelegate::Features ProgramFeatures::withQuickAdd(AppDelegate::Features features) {
     features.quickAdd = [this](const std::string& text, const std::vector<PendingAttachment>& attachments,
                                bool existing) { quickAdd.show(text, attachments, existing); };
+    features.quickAddKey = [this] { quickAdd.hotKey(); };
     return features;
 }
 

@@ -178,7 +178,7 @@ struct ProgramServices {
     // What the settings page reaches on the desktop.
     GdkKeyMonitor keyMonitor{[this] { return mainWindowOfView(); }};
     GioAppCatalog applications;
-    GtkAppPicker appChooser{[this] { return mainWindowOfView(); }};
+    GtkAppPicker appChooser{[this] { return mainWindowOfView(); }, kApplicationId};
     // The program's actions, which the desktop and its search reach.
     GioAppActions appActions{G_ACTION_MAP(gtk)};
     // GNOME's Do Not Disturb performs the "Set Study Focus" filter.

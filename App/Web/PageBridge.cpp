@@ -44,47 +44,37 @@ bool PageBridge::siteOverridden() const {
     return ShellDefaults::siteOverridden(defaults_);
 }
 
-WebView::Reply PageBridge::reply(JSONValue message) {
+WebView::Reply PageBridge::reply(WebView::Message message) {
     if (std::optional<Result> now = answerAtOnce(message)) return *std::move(now);
-    return handle(std::move(message));
+    return handleWhole(*std::move(message).whole().objectValue());
 }
 
-std::optional<WebView::EarlyAnswer> PageBridge::answerBeforeText(const JSONObject& head) {
-    if (text(head["type"]) != "snapshot") return std::nullopt;
-    // Of the snapshots the page sends one after another, only the newest is read.
-    return WebView::EarlyAnswer{Result::ok(true), [this](JSONValue message) { snapshotMessage(std::move(message)); },
-                                true};
+morvane::Task<WebView::Result> PageBridge::handle(JSONValue message) {
+    WebView::Reply replied = reply(WebView::Message(std::move(message)));
+    if (Result* now = std::get_if<Result>(&replied)) co_return std::move(*now);
+    co_return co_await std::get<morvane::Task<Result>>(std::move(replied));
 }
 
-std::optional<WebView::Result> PageBridge::answerAgain(const JSONObject& head) {
-    if (text(head["type"]) != "snapshot") return std::nullopt;
-    return Result::ok(true);
-}
-
-std::optional<WebView::Result> PageBridge::answerAtOnce(JSONValue& body) {
-    const auto object = body.objectValue();
+std::optional<WebView::Result> PageBridge::answerAtOnce(WebView::Message& message) {
+    const auto object = message.head.objectValue();
     if (!object) return Result::failure("Bad message");
     const auto type = text((*object)["type"]);
     if (!type) return Result::failure("Bad message");
-    // Before the message is shared: its text is taken from it, not copied.
     if (*type == "snapshot") {
-        snapshotMessage(std::move(body));
+        snapshotMessage(std::move(message));
         return Result::ok(true);
     }
+    if (*type != "chrome" && *type != "wakeLock") return std::nullopt;
+    const JSONValue whole = std::move(message).whole();
     if (*type == "chrome") {
-        chromeMessage(*object);
-        return Result::ok(true);
+        chromeMessage(*whole.objectValue());
+    } else if (features_.setWakeLock) {
+        features_.setWakeLock(flag(*whole.objectValue(), "on"));
     }
-    if (*type == "wakeLock") {
-        if (features_.setWakeLock) features_.setWakeLock(flag(*object, "on"));
-        return Result::ok(true);
-    }
-    return std::nullopt;
+    return Result::ok(true);
 }
 
-morvane::Task<WebView::Result> PageBridge::handle(JSONValue body) {
-    if (std::optional<Result> now = answerAtOnce(body)) co_return *std::move(now);
-    const JSONObject message = *body.objectValue();
+morvane::Task<WebView::Result> PageBridge::handleWhole(JSONObject message) {
     const auto type = text(message["type"]);
     if (*type == "notify") co_return co_await runRow(features_.notify, message);
     if (*type == "examAsk") co_return co_await examAskMessage(message);
@@ -115,11 +105,12 @@ void PageBridge::chromeMessage(const JSONObject& message) {
     chrome_.set(std::move(chrome));
 }
 
-void PageBridge::snapshotMessage(JSONValue message) {
+void PageBridge::snapshotMessage(WebView::Message message) {
     // A planner's state is megabytes: the text moves on, compared but never copied.
-    JSONValue* data = message.mutableMember("data");
+    if (message.field == "data") return pacing_.receive(*std::move(message.longText));
+    JSONValue* data = message.head.mutableMember("data");
     if (!data || !data->stringValue()) return;
-    pacing_.receive(*std::move(*data).stringValue());
+    pacing_.receive(WebView::LongText(*std::move(*data).stringValue()));
 }
 
 const SnapshotFacts& PageBridge::facts() {

@@ -69,16 +69,12 @@ public:
     PageBridge(const Defaults& defaults, Observed<Chrome>& chrome, Observed<std::optional<PlannerSnapshot>>& snapshot,
                Features features);
 
+    // The reply to a message as the view hands it on: given at once where nothing is awaited (a
+    // snapshot, changed or not, is answered in the turn that brought it, its text unread), else
+    // the task that gives it.
+    WebView::Reply reply(WebView::Message message);
+    // As `reply`, to a whole message, its answer awaited.
     morvane::Task<Result> handle(morvane::JSONValue message);
-    // As `handle`, with the reply given at once where nothing is awaited: a snapshot, whether
-    // changed or not, is answered in the turn that brought it.
-    WebView::Reply reply(morvane::JSONValue message);
-    // The answer to a message whose long text is unread (0 in `head`): a snapshot's, which is
-    // the same whatever it holds, the whole message read on a later turn.
-    [[nodiscard]] std::optional<WebView::EarlyAnswer> answerBeforeText(const morvane::JSONObject& head);
-    // The answer to the message answered last, the same text again (its long text 0 in `head`):
-    // a snapshot's, the text the snapshot's pacing holds as its newest, with nothing to read.
-    [[nodiscard]] static std::optional<WebView::Result> answerAgain(const morvane::JSONObject& head);
 
     // The facts of the snapshot held now, read once for it: what the consumers are told and what
     // the views draw their due dates from.
@@ -88,11 +84,12 @@ public:
     [[nodiscard]] const std::shared_ptr<GoogleSignIn>& google() const { return google_; }
 
 private:
-    // The answer of a message answered without a wait; none, and the message left whole, for
-    // the others.
-    std::optional<Result> answerAtOnce(morvane::JSONValue& message);
+    // The answer of a message answered without a wait; none, and the message left as it came,
+    // for the others.
+    std::optional<Result> answerAtOnce(WebView::Message& message);
+    morvane::Task<Result> handleWhole(morvane::JSONObject message);
     void chromeMessage(const morvane::JSONObject& message);
-    void snapshotMessage(morvane::JSONValue message);
+    void snapshotMessage(WebView::Message message);
     // Tells the snapshot's readers, then the consumers.
     void tell();
     morvane::Task<Result> examAskMessage(morvane::JSONObject message);

@@ -1,115 +1,142 @@
 #include "App/Web/SnapshotPacing.h"
 
+#include <algorithm>
+
 #include "Morvane/Runtime/Offload.h"
 
 namespace talvor {
 
-SnapshotPacing::SnapshotPacing(Observed<std::optional<PlannerSnapshot>>& snapshot, Tell tell)
-    : snapshot_(snapshot), tell_(std::move(tell)) {}
+using Duration = morvane::MainLoop::Duration;
 
-void SnapshotPacing::receive(std::string text) {
+SnapshotPacing::SnapshotPacing(Observed<std::optional<PlannerSnapshot>>& snapshot, Tell tell, Read read, Now now)
+    : snapshot_(snapshot), tell_(std::move(tell)), read_(std::move(read)), now_(std::move(now)) {}
+
+void SnapshotPacing::receive(WebView::LongText text) {
     // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
-    if (newestText_ && text == *newestText_) return;
-    newestText_ = std::make_shared<const std::string>(std::move(text));
-    ++newestTextCount_;
-    readNewest();
+    if (!text.unread() && newestText_ && text.text() == *newestText_) return;
+    ++newestCount_;
+    if (text.unread()) {
+        const Duration now = now_();
+        if (!unread_) firstUnread_ = now;
+        lastUnread_ = now;
+        unread_ = std::move(text);
+        newestText_.reset();
+    } else {
+        unread_.reset();
+        newestText_ = std::make_shared<const std::string>(text.take());
+    }
+    next();
 }
 
-void SnapshotPacing::readNewest() {
-    if (reading_ || heldText_ == newestTextCount_) return;
-    // A long text that comes while a telling rests is read once the rest is over, and only the
-    // newest of those that came meanwhile: the page's burst costs one read, not one a text.
+std::optional<Duration> SnapshotPacing::readDue(Duration now) const {
+    if (heldCount_ == newestCount_) return std::nullopt;
+    Duration due = now;
+    if (unread_) due = std::min(lastUnread_ + kQuiet, firstUnread_ + kLongest);
+    if (unread_ || newestText_->size() >= kReadOnAThread) due = std::max(due, restUntil_);
+    return std::max(due, now);
+}
+
+void SnapshotPacing::next() {
+    if (state_ == State::reading || state_ == State::measuring) return;
     morvane::MainLoop& loop = morvane::MainLoop::current();
-    if (newestText_->size() >= kReadOnAThread && (measuring_ || loop.now() < restUntil_)) {
-        if (!measuring_ && !readWaits_) {
-            readWaits_ = true;
-            loop.after(restUntil_ - loop.now(), [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.expired()) return;
-                readWaits_ = false;
-                readNewest();
-            });
-        }
+    if (timer_) loop.cancel(*std::exchange(timer_, std::nullopt));
+    const Duration now = now_();
+    std::optional<Duration> due = readDue(now);
+    // The telling waits for a read due before it.
+    if (told_ && (!due || *due > std::max(now, restUntil_))) due = std::max(now, restUntil_);
+    if (!due) {
+        state_ = State::settled;
         return;
     }
-    reading_ = true;
-    morvane::spawn(readOffLoop(this, alive_, newestText_, newestTextCount_));
+    state_ = State::waiting;
+    auto wake = [this, alive = std::weak_ptr<bool>(alive_), wake = ++wakes_] {
+        if (alive.expired() || wake != wakes_) return;
+        timer_.reset();
+        step();
+    };
+    if (*due <= now) {
+        loop.post(std::move(wake));
+    } else {
+        timer_ = loop.after(*due - now, std::move(wake));
+    }
 }
 
-morvane::Task<void> SnapshotPacing::readOffLoop(SnapshotPacing* pacing, std::weak_ptr<bool> alive,
-                                                std::shared_ptr<const std::string> text, std::uint64_t generation) {
-    std::optional<PlannerSnapshot> snapshot;
+void SnapshotPacing::step() {
+    const Duration now = now_();
+    const std::optional<Duration> due = readDue(now);
+    if (due && *due <= now) return startRead();
+    if (told_ && now >= restUntil_) return tellHeld();
+    next();
+}
+
+std::shared_ptr<const std::string> SnapshotPacing::newestText() {
+    if (unread_) {
+        newestText_ = std::make_shared<const std::string>(unread_->take());
+        unread_.reset();
+    }
+    return newestText_;
+}
+
+void SnapshotPacing::startRead() {
+    std::shared_ptr<const std::string> text = newestText();
+    // A burst that came back to the text read last needs no read.
+    if (readText_ && *text == *readText_) {
+        heldCount_ = newestCount_;
+        return next();
+    }
+    readText_ = text;
     if (text->size() < kReadOnAThread) {
-        snapshot = PlannerSnapshot::decode(*text);
-    } else {
-        auto read = [text] { return PlannerSnapshot::decode(*text); };
-        snapshot = co_await morvane::offload(std::move(read));
+        hold(read_(*text), newestCount_);
+        return next();
     }
+    state_ = State::reading;
+    morvane::spawn(readOffLoop(this, alive_, read_, std::move(text), newestCount_));
+}
+
+morvane::Task<void> SnapshotPacing::readOffLoop(SnapshotPacing* pacing, std::weak_ptr<bool> alive, Read read,
+                                                std::shared_ptr<const std::string> text, std::uint64_t count) {
+    auto work = [read = std::move(read), text = std::move(text)] { return read(*text); };
+    std::optional<PlannerSnapshot> snapshot = co_await morvane::offload(std::move(work));
     if (alive.expired()) co_return;
-    pacing->reading_ = false;
-    pacing->hold(std::move(snapshot), generation);
-    if (pacing->fanOutAfterRead_) {
-        pacing->fanOutAfterRead_ = false;
-        pacing->fanOut();
-    }
-    pacing->readNewest();
+    pacing->state_ = State::settled;
+    pacing->hold(std::move(snapshot), count);
+    pacing->next();
 }
 
 const std::optional<PlannerSnapshot>& SnapshotPacing::current() {
-    if (heldText_ != newestTextCount_) hold(PlannerSnapshot::decode(*newestText_), newestTextCount_);
+    if (heldCount_ != newestCount_) {
+        readText_ = newestText();
+        hold(read_(*readText_), newestCount_);
+        next();
+    }
     return snapshot_.get();
 }
 
-void SnapshotPacing::hold(std::optional<PlannerSnapshot> snapshot, std::uint64_t generation) {
+void SnapshotPacing::hold(std::optional<PlannerSnapshot> snapshot, std::uint64_t count) {
     // A read that ended after a later text was read at once is older than what is held.
-    if (generation <= heldText_) return;
-    heldText_ = generation;
+    if (count <= heldCount_) return;
+    heldCount_ = count;
     if (snapshot == snapshot_.get()) return;
     std::optional<PlannerSnapshot> replaced = snapshot_.exchange(std::move(snapshot));
-    if (fanOutPending_) return;
-    told_ = std::move(replaced);
-    fanOutPending_ = true;
-    if (!measuring_) scheduleFanOut();
+    if (!told_) told_.emplace(std::move(replaced));
 }
 
-void SnapshotPacing::scheduleFanOut() {
-    morvane::MainLoop& loop = morvane::MainLoop::current();
-    auto run = [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) fanOut();
-    };
-    const morvane::MainLoop::Duration now = loop.now();
-    if (now >= restUntil_) {
-        loop.post(std::move(run));
-    } else {
-        loop.after(restUntil_ - now, std::move(run));
-    }
-}
-
-void SnapshotPacing::fanOut() {
-    // Once, for the newest text of the burst, whose read is under way or waited for the rest.
-    if (reading_ || heldText_ != newestTextCount_) {
-        fanOutAfterRead_ = true;
-        readNewest();
-        return;
-    }
-    fanOutPending_ = false;
+void SnapshotPacing::tellHeld() {
     const std::optional<PlannerSnapshot>& held = snapshot_.get();
-    const bool undone = held == told_;
+    const bool undone = held == *told_;
     told_.reset();
-    if (undone) return;
-    morvane::MainLoop& loop = morvane::MainLoop::current();
-    const morvane::MainLoop::Duration started = loop.now();
+    if (undone) return next();
+    const Duration started = now_();
+    state_ = State::measuring;
     tell_(held);
     // What the telling started (a consumer's task starts on a later turn) runs before anything
     // posted after it: the telling's time counts until then.
-    measuring_ = true;
-    loop.post([this, alive = std::weak_ptr<bool>(alive_), started] {
+    morvane::MainLoop::current().post([this, alive = std::weak_ptr<bool>(alive_), started] {
         if (alive.expired()) return;
-        morvane::MainLoop& loop = morvane::MainLoop::current();
-        const morvane::MainLoop::Duration ended = loop.now();
+        const Duration ended = now_();
         restUntil_ = ended + kRest * (ended - started);
-        measuring_ = false;
-        if (fanOutPending_) scheduleFanOut();
-        readNewest();
+        state_ = State::settled;
+        next();
     });
 }
 

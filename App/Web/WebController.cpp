@@ -48,9 +48,7 @@ morvane::Task<void> WebController::build() {
                     {"window.__plannerNotificationPermission = '" + PageNotifications::permissionText(status) + "';"}};
     if (deps_.bridgeScript) setup.userScripts.push_back(*deps_.bridgeScript);
     view_ = deps_.makeView(std::move(setup));
-    view_->setMessageHandler("planner", [this](morvane::JSONValue message) { return received(std::move(message)); });
-    view_->setEarlyHandler("planner", [this](const morvane::JSONObject& head) { return receivedEarly(head); });
-    view_->setAgainHandler("planner", [this](const morvane::JSONObject& head) { return receivedAgain(head); });
+    view_->setMessageHandler("planner", [this](WebView::Message message) { return received(std::move(message)); });
     view_->setLoadObserver(
         [this](WebView::LoadEvent event, const WebView::LoadFailure& failure) { onLoadEvent(event, failure); });
     view_->setNavigationPolicy(
@@ -65,31 +63,14 @@ morvane::Task<void> WebController::build() {
 }
 
 // Not a coroutine: the main frame's address is read as the message arrives, before anything
-// else can move the window.
-WebView::Reply WebController::received(morvane::JSONValue message) {
+// else can move the window. A refused message's long text is never read.
+WebView::Reply WebController::received(WebView::Message message) {
     const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
     if (shown && showsSite(*shown)) return bridge_.reply(std::move(message));
     if (!std::exchange(refusalLogged_, true))
         deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
                   ": the window does not show the planner's site");
     return WebView::Result::failure(kRefusedMessage);
-}
-
-// A page other than the site's is refused as `received` refuses it, and logged there; so is the
-// same text again once the site is another.
-std::optional<WebView::EarlyAnswer> WebController::receivedEarly(const morvane::JSONObject& head) {
-    if (!showingSite()) return std::nullopt;
-    return bridge_.answerBeforeText(head);
-}
-
-std::optional<WebView::Result> WebController::receivedAgain(const morvane::JSONObject& head) {
-    if (!showingSite()) return std::nullopt;
-    return PageBridge::answerAgain(head);
-}
-
-bool WebController::showingSite() {
-    const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
-    return shown && showsSite(*shown);
 }
 
 bool WebController::showsSite(const std::string& shown) {

@@ -134,11 +134,8 @@ private:
     WebView::PolicyDecision decided(const NavigationPolicy::Outcome& outcome);
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
-    WebView::Reply received(morvane::JSONValue message);
-    std::optional<WebView::EarlyAnswer> receivedEarly(const morvane::JSONObject& head);
-    std::optional<WebView::Result> receivedAgain(const morvane::JSONObject& head);
+    WebView::Reply received(WebView::Message message);
     [[nodiscard]] bool showsSite(const std::string& shown);
-    [[nodiscard]] bool showingSite();
     void releaseWakeLock();
     void disarmTimeout();
     [[nodiscard]] bool usable() const;

@@ -20,7 +20,8 @@ namespace morvane {
 
 // What one account keeps on this computer between runs, in <root>/accounts/<account>/:
 //   cache.json        the document's 17 keys as compact JSON
-//   bases.json        {"<key>": "<last agreed field text>", …, "_crypto": "<key record text>"}
+//   bases.json        {"<key>": "<last agreed field text>", …, "_line.<key>": "<its line's tag>", …,
+//                      "_crypto": "<key record text>"}
 //   pending           the single byte "1" while local edits are unsent
 //   device.key        the 32 raw bytes of the master key once this device is unlocked
 //   session-push.sig  the signature of the last uploaded study-session push list
@@ -81,7 +82,11 @@ public:
     void setBases(BaseChanges changes);
     [[nodiscard]] std::optional<std::string> baseCrypto() { return base(kCryptoBase); }
     void setBaseCrypto(std::optional<std::string> raw) { setBase(kCryptoBase, std::move(raw)); }
-    // Whether bases.json holds a key other than "_crypto".
+    // The entry that holds the tag of the line a key's base was agreed on.
+    [[nodiscard]] static std::string lineName(std::string_view key) {
+        return std::string(kLinePrefix) + std::string(key);
+    }
+    // Whether bases.json holds a key's text.
     [[nodiscard]] bool hasStoredBases();
     void clearBases();
 
@@ -108,6 +113,7 @@ public:
     void wipeAll();
 
     static constexpr std::string_view kCryptoBase = "_crypto";
+    static constexpr std::string_view kLinePrefix = "_line.";
 
 private:
     static constexpr std::string_view kCacheFile = "cache.json";

@@ -74,6 +74,10 @@ void DBusShortcutsPortal::listen(Signals signals) {
     subscribe(kInterface, "Activated", kPath, &DBusShortcutsPortal::activated);
     subscribe(kInterface, "Deactivated", kPath, &DBusShortcutsPortal::activated);
     subscribe(kInterface, "ShortcutsChanged", kPath, &DBusShortcutsPortal::changed);
+    // From the bus itself, whose name no client may own.
+    subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+        bus_.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+        kPortal, G_DBUS_SIGNAL_FLAGS_NONE, &DBusShortcutsPortal::ownerChanged, this, nullptr));
 }
 
 void DBusShortcutsPortal::subscribe(const char* interface, const char* member, const char* path,
@@ -189,6 +193,15 @@ void DBusShortcutsPortal::changed(GDBusConnection*, const gchar* sender, const g
     g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &shortcuts);
     me->signals_.changed(sender, session, shortcutsOf(shortcuts));
     g_variant_unref(shortcuts);
+}
+
+void DBusShortcutsPortal::ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                       GVariant* parameters, gpointer self) {
+    auto* me = static_cast<DBusShortcutsPortal*>(self);
+    if (!me->signals_.restarted || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) return;
+    const gchar* owner = nullptr;
+    g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &owner);
+    if (*owner != '\0') me->signals_.restarted(owner);
 }
 
 }  // namespace talvor

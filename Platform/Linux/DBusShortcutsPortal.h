@@ -42,6 +42,8 @@ private:
                           GVariant* parameters, gpointer self);
     static void changed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                         GVariant* parameters, gpointer self);
+    static void ownerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                             GVariant* parameters, gpointer self);
 
     GObjectHandle<GDBusConnection> bus_;
     GObjectHandle<GCancellable> cancellable_;

@@ -15,8 +15,8 @@ struct Row {
     GObjectHandle<GIcon> icon;
 };
 
-// The entries the desktop's menus show, by name as the student's language sorts it.
-std::vector<Row> shownApplications() {
+// The entries the desktop's menus show but `ownId`'s, by name as the student's language sorts it.
+std::vector<Row> shownApplications(std::string_view ownId) {
     std::vector<Row> rows;
     GList* all = g_app_info_get_all();
     for (GList* item = all; item; item = item->next) {
@@ -26,6 +26,7 @@ std::vector<Row> shownApplications() {
         if (!id || !name || !g_app_info_should_show(info)) continue;
         std::string bare(id);
         if (bare.ends_with(".desktop")) bare.resize(bare.size() - std::string_view(".desktop").size());
+        if (bare == ownId) continue;
         rows.push_back({std::move(bare), name, GObjectHandle<GIcon>::retain(g_app_info_get_icon(info))});
     }
     g_list_free_full(all, g_object_unref);
@@ -54,7 +55,7 @@ GtkWidget* rowWidget(const Row& row) {
 }  // namespace
 
 std::optional<std::vector<AppCatalog::App>> GtkAppPicker::choose(const std::string& confirmText) {
-    const std::vector<Row> rows = shownApplications();
+    const std::vector<Row> rows = shownApplications(ownId_);
     GtkWindow* parent = parent_ ? parent_() : nullptr;
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
         "Choose Applications", parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), "_Cancel",

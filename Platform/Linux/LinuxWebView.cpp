@@ -78,25 +78,19 @@ std::optional<RelayedHead> headOf(JSCValue* pair) {
     return head ? readRelayedHead(*head) : std::nullopt;
 }
 
-// The whole message of a pair, its long text read from `text`; null for anything else.
-JSONValue wholeOf(std::optional<RelayedHead> head, JSCValue* text) {
-    std::optional<std::string> read = stringOf(text);
-    if (!head || !read) return JSONValue();
-    return withLongText(*std::move(head), *std::move(read));
-}
-
-// A message's text as UTF-8 bytes; none for a pair or a value of another kind.
-GBytes* textOf(JSCValue* message) {
-    if (!message || isPair(message) || !jsc_value_is_string(message)) return nullptr;
-    return jsc_value_to_string_as_bytes(message);
-}
-
-// A relayed message, its `text` read where it is one, or null when JSON could not hold it.
-// A message with a long text also leaves its `head`.
-JSONValue relayed(JSCValue* message, GBytes* text, std::optional<morvane::JSONObject>* head) {
-    if (isPair(message)) return wholeOf(headOf(message), partOf(message, 1).get());
-    if (!text) return JSONValue();
-    return readRelayedMessage(viewOf(text), head);
+// A message as the relay posted it: a pair's head read now and its long text left unread behind a
+// reader (the value held, not the view), the head and long text of a text both read now.
+WebView::Message messageOf(JSCValue* message) {
+    if (isPair(message)) {
+        std::optional<RelayedHead> head = headOf(message);
+        GObjectHandle<JSCValue> value = partOf(message, 1);
+        if (!head || !jsc_value_is_string(value.get())) return WebView::Message(JSONValue());
+        WebView::LongText text([value = std::move(value)] { return stringOf(value.get()).value_or(""); });
+        return WebView::Message(std::move(head->message), std::move(head->field), std::move(text));
+    }
+    if (!message || !jsc_value_is_string(message)) return WebView::Message(JSONValue());
+    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message), g_bytes_unref);
+    return relayedMessage(viewOf(text.get()));
 }
 
 struct CallState {
@@ -400,39 +394,25 @@ morvane::Task<WebView::Result> LinuxWebView::call(std::string body, morvane::JSO
 void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler handler) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), kRelayWorld);
     const std::string signal = "script-message-with-reply-received::" + name;
-    // A new handler has answered nothing yet.
-    answered_.erase(name);
     messageHandlers_[name] =
         SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
             content_.get(), signal.c_str(),
-            [this, name, handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
-                                                       WebKitScriptMessageReply* reply) -> gboolean {
-                received(name, handler, message, reply);
+            [this, handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
+                                                 WebKitScriptMessageReply* reply) -> gboolean {
+                received(handler, message, reply);
                 return TRUE;
             });
 }
 
-void LinuxWebView::received(const std::string& name, const MessageHandler& handler, JSCValue* message,
-                            WebKitScriptMessageReply* reply) {
+void LinuxWebView::received(const MessageHandler& handler, JSCValue* message, WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
     auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
-    Bytes text(textOf(message), g_bytes_unref);
-    if (answeredAgain(name, text.get(), reply, context.get())) return;
-    answered_.erase(name);
-    // One answered early waits behind those before it; any other finds them read.
-    if (answeredEarly(name, message, reply, context.get())) return;
-    unread_.readAll();
     // The handler is asked as the message arrives, so that what it reads of the view (the page
     // shown) is what posted it.
     auto held = std::make_shared<const MessageHandler>(handler);
-    std::optional<morvane::JSONObject> head;
-    Reply handled = (*held)(relayed(message, text.get(), againHandlers_.contains(name) ? &head : nullptr));
+    Reply handled = (*held)(messageOf(message));
     // A reply given at once goes back in this turn, as the page's message came.
-    if (const Result* now = std::get_if<Result>(&handled)) {
-        if (head && !now->error) answered_.emplace(name, Answered{std::move(text), *std::move(head)});
-        replyNow(*now, reply, context.get());
-        return;
-    }
+    if (const Result* now = std::get_if<Result>(&handled)) return replyNow(*now, reply, context.get());
     morvane::spawn(
         answer(std::move(held), std::get<morvane::Task<Result>>(std::move(handled)), reply, std::move(context)));
 }
@@ -451,46 +431,6 @@ void LinuxWebView::replyNow(const Result& result, WebKitScriptMessageReply* repl
         shortReply_.text = std::move(text);
     }
     giveReply(result, reply, shortReply_.value.get());
-}
-
-void LinuxWebView::setEarlyHandler(const std::string& name, EarlyHandler early) {
-    earlyHandlers_[name] = std::move(early);
-}
-
-void LinuxWebView::setAgainHandler(const std::string& name, AgainHandler again) {
-    answered_.erase(name);
-    if (again) {
-        againHandlers_[name] = std::move(again);
-    } else {
-        againHandlers_.erase(name);
-    }
-}
-
-bool LinuxWebView::answeredAgain(const std::string& name, GBytes* text, WebKitScriptMessageReply* reply,
-                                 JSCContext* context) {
-    // A message still unread comes first, read before the handler is asked again.
-    const auto last = answered_.find(name);
-    if (!text || last == answered_.end() || !unread_.empty()) return false;
-    if (!g_bytes_equal(text, last->second.text.get())) return false;
-    std::optional<Result> again = againHandlers_.at(name)(last->second.head);
-    if (!again) return false;
-    replyNow(*again, reply, context);
-    return true;
-}
-
-bool LinuxWebView::answeredEarly(const std::string& name, JSCValue* message, WebKitScriptMessageReply* reply,
-                                 JSCContext* context) {
-    const auto early = earlyHandlers_.find(name);
-    if (early == earlyHandlers_.end() || !early->second || !isPair(message)) return false;
-    std::optional<RelayedHead> head = headOf(message);
-    if (!head) return false;
-    std::optional<EarlyAnswer> answer = early->second(head->message);
-    if (!answer) return false;
-    replyNow(answer->reply, reply, context);
-    unread_.add(
-        [head = std::move(head), text = partOf(message, 1)]() mutable { return wholeOf(std::move(head), text.get()); },
-        std::move(answer->whole), answer->newestOnly);
-    return true;
 }
 
 }  // namespace talvor

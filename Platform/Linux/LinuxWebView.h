@@ -10,7 +10,6 @@
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
-#include "Platform/UnreadMessages.h"
 #include "Platform/WebView.h"
 
 namespace talvor {
@@ -61,28 +60,12 @@ public:
     void evaluate(const std::string& script) override;
     morvane::Task<Result> call(std::string body, morvane::JSONObject arguments) override;
     void setMessageHandler(const std::string& name, MessageHandler handler) override;
-    void setEarlyHandler(const std::string& name, EarlyHandler early) override;
-    void setAgainHandler(const std::string& name, AgainHandler again) override;
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override;
 
 private:
-    // The text of a message of `name` the handler answered at once, and that message with its
-    // long text 0: the same text again may be answered without reading it.
-    using Bytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
-    struct Answered {
-        Bytes text;
-        morvane::JSONObject head;
-    };
-
     // A reply given in the turn that brought its message.
     void replyNow(const Result& result, WebKitScriptMessageReply* reply, JSCContext* context);
-    void received(const std::string& name, const MessageHandler& handler, JSCValue* message,
-                  WebKitScriptMessageReply* reply);
-    // Answers a long message of `name` before reading its text, where its early handler does.
-    bool answeredEarly(const std::string& name, JSCValue* message, WebKitScriptMessageReply* reply,
-                       JSCContext* context);
-    // Answers the text of the message of `name` answered last again, where its again handler does.
-    bool answeredAgain(const std::string& name, GBytes* text, WebKitScriptMessageReply* reply, JSCContext* context);
+    void received(const MessageHandler& handler, JSCValue* message, WebKitScriptMessageReply* reply);
 
     GObjectHandle<WebKitUserContentManager> content_;
     GObjectHandle<WebKitWebView> view_;
@@ -99,16 +82,12 @@ private:
     // A load asked for through `load` has not committed yet.
     bool loadAsked_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
-    std::map<std::string, EarlyHandler> earlyHandlers_;
-    std::map<std::string, AgainHandler> againHandlers_;
-    std::map<std::string, Answered> answered_;
     // The script value of the short reply given last (in bytes of its text).
     static constexpr std::size_t kShortReply = 64;
     struct {
         std::string text;
         GObjectHandle<JSCValue> value;
     } shortReply_;
-    UnreadMessages unread_;
     // The addresses of the latest navigations, each with whether the user asked for it: WebKitGTK
     // tells that at the navigation, the policy needs it at the response.
     std::deque<std::pair<std::string, bool>> navigations_;

@@ -174,6 +174,22 @@ bool students(std::int64_t processId) {
     return processId > 0 && processFacts::user(processId) == getuid();
 }
 
+// The process of the window as the window itself says it (_NET_WM_PID), where it also says it
+// runs on this machine (WM_CLIENT_MACHINE); 0 where it cannot be told: a remote client's, or one
+// that names no process (libwnck then asks the X server, which cannot tell a remote one either).
+std::int64_t toldProcess(gulong window) {
+    Display* x = xDisplay();
+    if (!x) return 0;
+    const std::optional<WindowProperty> pid = windowProperty(x, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    const std::optional<WindowProperty> machine =
+        windowProperty(x, window, "WM_CLIENT_MACHINE", XA_STRING, kPropertyLongs);
+    if (!pid || pid->format != 32 || pid->count != 1 || !machine || machine->format != 8) return 0;
+    if (std::string_view(machine->bytes.c_str()) != g_get_host_name()) return 0;
+    long told = 0;
+    std::memcpy(&told, pid->bytes.data(), sizeof told);
+    return told > 0 ? told : 0;
+}
+
 std::string executableOf(std::int64_t processId) {
     return processFacts::program(processId).filename().string();
 }
@@ -324,6 +340,7 @@ std::optional<RunningApplication> WnckDesktopApplications::applicationOf(std::in
         allMinimised = allMinimised && wnck_->is_minimized(window);
         found->active = found->active || window == active;
         found->asking = found->asking || dialog(*wnck_, window);
+        found->ownerUntold = found->ownerUntold || toldProcess(wnck_->get_xid(window)) != processId;
     }
     if (!found) return found;
     found->hidden = allMinimised;
@@ -369,7 +386,9 @@ bool WnckDesktopApplications::open(const std::string& id) {
     return entry && g_app_info_launch(G_APP_INFO(entry.get()), nullptr, nullptr, nullptr);
 }
 
-// Every window of the application: of all its processes when it is named, else of its own.
+// Every window of the application: of all its processes when it is named, else of its own. Another
+// user's window of the same application is never touched; one whose process cannot be told
+// is only ever minimised (`terminate` closes none).
 std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplication& application) const {
     std::vector<WnckWindow*> windows;
     if (!screen() || mine(application)) return windows;
@@ -379,8 +398,8 @@ std::vector<WnckWindow*> WnckDesktopApplications::windowsOf(const RunningApplica
         if (!ordinary(*wnck_, window) || processId == getpid()) continue;
         const bool named =
             processId == application.processId || (!application.id.empty() && idOf(window) == application.id);
-        // Another user's window of the same application is never touched.
-        if (named && students(processId)) windows.push_back(window);
+        const std::int64_t told = named ? toldProcess(wnck_->get_xid(window)) : 0;
+        if (named && (told == 0 || students(told))) windows.push_back(window);
     }
     return windows;
 }
@@ -413,7 +432,8 @@ void WnckDesktopApplications::terminate(const RunningApplication& application) {
     if (!now || now->asking) return;
     const std::uint32_t time = serverTime();
     for (WnckWindow* window : windowsOf(application))
-        if (processOf(*wnck_, window) == application.processId && topLevel(*wnck_, window)) wnck_->close(window, time);
+        if (toldProcess(wnck_->get_xid(window)) == application.processId && topLevel(*wnck_, window))
+            wnck_->close(window, time);
 }
 
 void WnckDesktopApplications::send(WnckWindow* window, bool launched) {

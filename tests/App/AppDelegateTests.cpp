@@ -291,6 +291,27 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
               }));
 }
 
+// A share's long text comes in whole in its address: the log names the route and the first 200
+// characters, never the rest.
+TEST(AppDelegate, ALongAddressIsLoggedByItsRouteAndItsFirst200Characters) {
+    Shell shell;
+    const std::string text(120000, 'a');
+    const std::string add = "talvorplanner://add?text=" + text;
+    const std::string malformed = "talvorplanner:" + std::string(300, 'b') + "%zz";
+    const std::string other = "https://example.com/?q=" + text;
+    shell.delegate.open({add, malformed, other, std::filesystem::path("/home/student/" + std::string(250, 'c'))});
+    const Lines logged = shell.calls.take();
+    ASSERT_GE(logged.size(), 4u);
+    EXPECT_EQ(logged[0], "@0 log open " + add.substr(0, 200) + "\u2026 (120025 bytes, route add)");
+    EXPECT_EQ(logged[1], "@0 log ignored a malformed URL: " + malformed.substr(0, 200) + "\u2026 (317 bytes, route " +
+                             std::string(64, 'b') + "\u2026)");
+    EXPECT_EQ(logged[2], "@0 log ignored " + other.substr(0, 200) +
+                             "\u2026 (120023 bytes): neither a talvorplanner: URL nor a file");
+    EXPECT_EQ(logged[3], "@0 log ignored a file that cannot be read: /home/student/" + std::string(186, 'c') +
+                             "\u2026 (264 bytes)");
+    for (const std::string& line : logged) EXPECT_LT(line.size(), 400u) << line.substr(0, 300);
+}
+
 TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {
     Shell shell;
     shell.delegate.didBecomeActive();  // before the web host started: nothing

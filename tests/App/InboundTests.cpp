@@ -72,6 +72,7 @@ struct Router {
                                              : " link " + a.link()->url + " '" + a.link()->label + "'";
                         log.add(line + (existing ? " existing" : ""));
                     },
+                .quickAddKey = [this] { log.add("quickAdd key"); },
                 .inbox = "/home/s/.local/share/Talvor Planner/Inbox",
             },
         .canonical = [this](const std::filesystem::path& path) -> std::optional<std::filesystem::path> {
@@ -279,6 +280,9 @@ TEST(Inbound, AddAndOpenedFilesOpenTheQuickAddPanel) {
     const std::string inbox = "/home/s/.local/share/Talvor%20Planner/Inbox";
     const Case cases[] = {
         {{"talvorplanner://add?text=Read%20ch.+3&text=second"s}, {"@0 quickAdd 'Read ch.+3'"}},
+        // Without options, what the hot key does: a second run closes the panel the first opened.
+        {{"talvorplanner://add"s, "talvorplanner://add?from=dock"s}, {"@0 quickAdd key", "@0 quickAdd key"}},
+        {{"talvorplanner://add?text="s}, {"@0 quickAdd ''"}},
         {{"talvorplanner://add?text=t&file=" + inbox + "/x1/a%20b.pdf&url=https://x.test/"},
          {"@0 quickAdd 't' file /home/s/.local/share/Talvor Planner/Inbox/x1/a b.pdf"}},
         // A file outside the inbox, or a link out of it, is dropped; the link goes on.

@@ -129,6 +129,26 @@ TEST(ProgramOnTheDesktop, LateAndTimerLinksDriveThePage) {
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-timer-links"));
 }
 
+// The link a desktop's own shortcut runs where the hot keys are off does what the key does: the
+// second run closes the quick add the first opened.
+TEST(ProgramOnTheDesktop, TheAddLinkOpensAndClosesQuickAddAsItsHotKeyDoes) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ProgramOnStub stub;
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    EXPECT_EQ(stub.launchWith("talvorplanner://add"), 0);
+    std::optional<unsigned long> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = testsupport::findWindow("Quick Add")).has_value(); }, kEventWait))
+        << stub.log();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(*panel, "program-add-link-quick-add"));
+    EXPECT_EQ(stub.launchWith("talvorplanner://add"), 0);
+    EXPECT_TRUE(waitFor([&] { return !testsupport::findWindow("Quick Add"); }, kEventWait)) << stub.log();
+    EXPECT_EQ(stub.launchWith("talvorplanner://add"), 0);
+    EXPECT_TRUE(waitFor([&] { return testsupport::findWindow("Quick Add").has_value(); }, kEventWait)) << stub.log();
+}
+
 // A link that comes while the site cannot be reached waits its 20 s across the offline
 // screen: the screen's own reload brings the page back, and the link acts then.
 TEST(ProgramOnTheDesktop, ALinkWaitsForAnOfflinePageThatComesBack) {
@@ -222,12 +242,15 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     ASSERT_TRUE(waitFor([&] { return parses() >= 1; }, kEventWait)) << stub.log();
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies()[0].filename(), "notes.pdf");
-    EXPECT_EQ(
-        occurrences(stub.log(), "talvor-planner: open talvorplanner://add?text=Essay%20%26%3D%2B%23%0A%20%C3%A9&file=" +
-                                    morvane::WebURL::percentEncode(copies()[0].string(), testsupport::kUnreserved) +
-                                    "&url=https%3A%2F%2Fexample.org%2Fx&label=Essay%20%26%3D%2B%23%0A%20%C3%A9\n"),
-        1u)
-        << stub.log();
+    // The address, as the log names one: whole up to 200 characters, else its first 200, its
+    // length and its route.
+    const std::string address = "talvorplanner://add?text=Essay%20%26%3D%2B%23%0A%20%C3%A9&file=" +
+                                morvane::WebURL::percentEncode(copies()[0].string(), testsupport::kUnreserved) +
+                                "&url=https%3A%2F%2Fexample.org%2Fx&label=Essay%20%26%3D%2B%23%0A%20%C3%A9";
+    const std::string named = address.size() <= 200 ? address
+                                                    : address.substr(0, 200) + "\u2026 (" +
+                                                          std::to_string(address.size()) + " bytes, route add)";
+    EXPECT_EQ(occurrences(stub.log(), "talvor-planner: open " + named + "\n"), 1u) << stub.log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
     testsupport::settleForScreenshot();
     EXPECT_TRUE(testsupport::saveScreenshot(*panel, "share-quick-add"));

@@ -215,5 +215,52 @@ TEST(WaylandHotKeysDisplay, TheDesktopsShortcutOpensQuickAdd) {
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
+// The portal answers a session's three requests: the session made, the keys bound, quick add's
+// listed. Whether each came and was answered.
+bool bindThrough(ShortcutsPortalMock& portal, const std::string& program) {
+    std::optional<std::string> call;
+    const auto called = [&](const char* method) {
+        return waitFor([&] { return (call = portal.lastCall(method)).has_value(); }, kEventWait);
+    };
+    return called("CreateSession") &&
+           portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+                          std::string("{'session_handle': <'") + kSession + "'>}") &&
+           called("BindShortcuts") && portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)), "{}") &&
+           called("ListShortcuts") &&
+           portal.respond(ShortcutsPortalMock::request(program, tokenIn(*call)),
+                          "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': "
+                          "<'Ctrl+Alt+Space'>})]>}");
+}
+
+// The desktop's portal restarts (its name gets a new owner): the program asks the new one for a
+// session and binds the keys again, and the new portal's press opens quick add.
+TEST(WaylandHotKeysDisplay, ARestartedPortalBindsTheKeysAgain) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::Weston weston(folder.path(), 1366, 768);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    const std::filesystem::path first = folder.path() / "first", second = folder.path() / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    std::optional<ShortcutsPortalMock> portal(std::in_place, first);
+    ASSERT_TRUE(portal->ready()) << portal->log();
+    testsupport::ProgramOnStub stub({.environment = weston.environment()});
+    stub.start();
+    std::string program;
+    ASSERT_TRUE(
+        waitFor([&] { return !(program = portal->owner("com.talvorplanner.TalvorPlanner")).empty(); }, kEventWait));
+    ASSERT_TRUE(bindThrough(*portal, program)) << stub.log() << portal->log();
+
+    portal.reset();
+    portal.emplace(second);
+    ASSERT_TRUE(portal->ready()) << portal->log();
+    ASSERT_TRUE(bindThrough(*portal, program)) << stub.log() << portal->log();
+    ASSERT_TRUE(portal->activate(kSession, "quickAdd")) << portal->log();
+    EXPECT_TRUE(waitFor([&] { return weston.xwaylandWindow("Quick Add").has_value(); }, kEventWait))
+        << stub.log() << portal->log();
+    EXPECT_EQ(stub.log().find("hot keys are off"), std::string::npos) << stub.log();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
 }  // namespace
 }  // namespace talvor

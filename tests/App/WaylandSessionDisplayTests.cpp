@@ -183,6 +183,12 @@ TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnceAndTheM
     EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-notice-window"));
     ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
     ASSERT_TRUE(waitFor([&] { return !weston->xwaylandWindow(WaylandNotice::kWindowTitle); }, kEventWait));
+    // Standard error blames the session, not the display: XWayland's windows are on an X11 one.
+    EXPECT_EQ(stub.log().find("need an X11 session"), std::string::npos) << stub.log();
+    EXPECT_NE(stub.log().find("global hot keys are off: a Wayland session lets no program take keys pressed in "
+                              "other programs' windows, XWayland's included"),
+              std::string::npos)
+        << stub.log();
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 
     // The next start: no notification, and the menu's item opens the same text.

@@ -228,5 +228,70 @@ TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
     EXPECT_EQ(f.said, (Lines{"the desktop bound none of the global hot keys"}));
 }
 
+TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain) {
+    constexpr const char* kRestarted = ":1.80";
+    PortalFixture f;
+    f.boundByTheDesktop();
+    // A binding sent to the portal before, never answered now.
+    f.keys.setCombination("timerToggle", K{K::control | K::option, "K"});
+    EXPECT_EQ(f.step().back(),
+              "@0 portal.bind talvor4 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+k "
+              "(timerToggle)");
+    f.portal.restart(kRestarted);
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.offer", "@0 portal.createSession talvor5 talvor"}));
+    EXPECT_FALSE(f.keys.boundByDesktop());
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), std::nullopt);
+    // The old portal's session is gone: its presses run nothing, nor the new one's before its session.
+    f.portal.activate("quickAdd", true, FakeShortcutsPortal::kPortal);
+    f.portal.activate("quickAdd", true, kRestarted);
+    EXPECT_EQ(f.step(), Lines{});
+    f.portal.respond("talvor5", 0, FakeShortcutsPortal::kSession, std::nullopt, kRestarted);
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.bind talvor6 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+k "
+                               "(timerToggle)"}));
+    EXPECT_TRUE(f.keys.boundByDesktop());
+    f.portal.respond("talvor6", 0, std::nullopt, std::vector<ShortcutsPortal::Shortcut>{}, kRestarted);
+    EXPECT_EQ(f.step(), (Lines{"@0 portal.list talvor7"}));
+    f.portal.respond("talvor7", 0, std::nullopt,
+                     std::vector<ShortcutsPortal::Shortcut>{{"timerToggle", "timerToggle", "Super+Alt+K"}}, kRestarted);
+    f.step();
+    EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "Super+Alt+K");
+    f.portal.activate("timerToggle", true, FakeShortcutsPortal::kPortal);
+    f.portal.activate("timerToggle", true, kRestarted);
+    EXPECT_EQ(f.step(), (Lines{"@0 ran timerToggle"}));
+    // A late answer of the portal before binds nothing; the name's owner unchanged asks nothing.
+    f.portal.bound("talvor4", {{"quickAdd", "Quick add", "Forged"}});
+    f.portal.restart(kRestarted);
+    EXPECT_EQ(f.step(), Lines{});
+    EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
+    EXPECT_TRUE(f.said.empty());
+}
+
+TEST(PortalHotKeys, ARestartedPortalThatGivesNoSessionIsSaidAndTheGrabsTakeTheKeys) {
+    struct Case {
+        const char* why;
+        std::optional<std::uint32_t> sessionAnswer;  // none: no answer comes
+        bool offered;
+    };
+    const Case cases[] = {{"refused", 2u, true}, {"silent", std::nullopt, true}, {"no GlobalShortcuts now", 0u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PortalFixture f;
+        f.boundByTheDesktop();
+        if (!c.offered) f.portal.offered = std::nullopt;
+        f.portal.restart(":1.80");
+        Lines grabbed = f.step();
+        if (c.sessionAnswer) f.portal.respond("talvor4", *c.sessionAnswer, std::nullopt, std::nullopt, ":1.80");
+        f.loop.advance(std::chrono::seconds(25));
+        for (std::string& line : f.step()) grabbed.push_back(std::move(line));
+        ASSERT_GE(grabbed.size(), 2u);
+        EXPECT_NE(grabbed.back().find("keys.bind timerToggle Super+Alt+T"), std::string::npos) << grabbed.back();
+        EXPECT_FALSE(f.keys.boundByDesktop());
+        EXPECT_EQ(f.said, c.offered ? Lines{"the desktop's shortcuts portal gave no session for the global hot keys"}
+                                    : Lines{});
+        f.grabs.release("quickAdd");
+        EXPECT_NE(f.step().back().find("ran quickAdd"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace talvor

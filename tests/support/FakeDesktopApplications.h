@@ -26,10 +26,10 @@ struct FakeApplication {
     std::int64_t processId = 0;
     bool hidden = false, terminated = false, active = false, asking = false;
     bool hidesOnRequest = false, quitsOnRequest = false, asksOnRequest = false;
-    bool foreign = false, terminal = false;
+    bool foreign = false, terminal = false, ownerUntold = false;
 
     [[nodiscard]] talvor::RunningApplication value() const {
-        return {id, processId, hidden, terminated, active, asking, foreign, terminal};
+        return {id, processId, hidden, terminated, active, asking, foreign, terminal, ownerUntold};
     }
 };
 

@@ -71,6 +71,11 @@ public:
     void change(const std::vector<Shortcut>& shortcuts, const std::string& sender = kPortal) {
         signals_.changed(sender, kSession, shortcuts);
     }
+    // The portal restarted as `owner`, which `offer` names from then on.
+    void restart(const std::string& owner) {
+        if (offered) offered->portal = owner;
+        signals_.restarted(owner);
+    }
 
 private:
     CallLog& log_;

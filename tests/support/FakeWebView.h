@@ -10,7 +10,6 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Morvane/Runtime/Task.h"
-#include "Platform/UnreadMessages.h"
 #include "Platform/WebView.h"
 #include "tests/support/CallLog.h"
 
@@ -44,14 +43,6 @@ public:
     }
     void setMessageHandler(const std::string& name, MessageHandler handler) override {
         handlers_[name] = std::move(handler);
-        answered_.erase(name);
-    }
-    void setEarlyHandler(const std::string& name, EarlyHandler early) override {
-        earlyHandlers_[name] = std::move(early);
-    }
-    void setAgainHandler(const std::string& name, AgainHandler again) override {
-        againHandlers_[name] = std::move(again);
-        answered_.erase(name);
     }
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override {
         actionPolicy = std::move(action);
@@ -64,66 +55,46 @@ public:
     // What the page would do: a load event, a posted message (its reply is the task's).
     void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }
     morvane::Task<Result> post(const std::string& name, morvane::JSONValue message) {
-        unread_.readAll();
-        Reply reply = handlers_.at(name)(std::move(message));
-        if (Result* now = std::get_if<Result>(&reply)) return given(std::move(*now));
-        return std::get<morvane::Task<Result>>(std::move(reply));
+        return replied(handlers_.at(name)(Message(std::move(message))));
     }
-    // A message whose `field` is a long text, as the relay posts it: answered before that text is
-    // read where the early handler does so, the whole message handed on later.
+    // A message whose `field` is a long text long enough to cross apart, as the relay posts it:
+    // handed on with that text unread, its read logged.
     morvane::Task<Result> postLong(const std::string& name, morvane::JSONValue message, const std::string& field) {
-        const auto early = earlyHandlers_.find(name);
-        if (early != earlyHandlers_.end() && message.objectValue()) {
-            morvane::JSONObject head = *message.objectValue();
-            head.set(field, 0);
-            if (std::optional<EarlyAnswer> answer = early->second(head)) {
-                log_.add("web.answered before reading " + field);
-                unread_.add([message = std::move(message)] { return message; }, std::move(answer->whole),
-                            answer->newestOnly);
-                return given(std::move(answer->reply));
-            }
-        }
-        return post(name, std::move(message));
+        auto [head, text] = split(std::move(message), field);
+        LongText unread([this, field, text = std::move(text)] {
+            log_.add("web.read " + field);
+            return text;
+        });
+        return replied(handlers_.at(name)(Message(std::move(head), field, std::move(unread))));
     }
-    // A message whose `field` is a long text short enough to cross within its message: answered
-    // again where the again handler does so when it is the message answered last, at once and
-    // without an error, and then remembered as that message.
+    // A message whose `field` is a long text short enough to cross within its message: handed on
+    // with that text in hand.
     morvane::Task<Result> postWithin(const std::string& name, morvane::JSONValue message, const std::string& field) {
-        const auto last = answered_.find(name);
-        if (last != answered_.end() && last->second.first == message && unread_.empty()) {
-            if (std::optional<Result> again = againHandlers_.at(name)(last->second.second)) {
-                log_.add("web.answered again");
-                return given(*std::move(again));
-            }
-        }
-        answered_.erase(name);
-        unread_.readAll();
-        Reply reply = handlers_.at(name)(message);
-        Result* now = std::get_if<Result>(&reply);
-        if (!now) return std::get<morvane::Task<Result>>(std::move(reply));
-        const auto again = againHandlers_.find(name);
-        if (again != againHandlers_.end() && again->second && !now->error && message.objectValue()) {
-            morvane::JSONObject head = *message.objectValue();
-            head.set(field, 0);
-            answered_.emplace(name, std::pair{std::move(message), std::move(head)});
-        }
-        return given(std::move(*now));
+        auto [head, text] = split(std::move(message), field);
+        return replied(handlers_.at(name)(Message(std::move(head), field, LongText(std::move(text)))));
     }
     // Whether the handler replies to `message` at once, in the turn that brought it.
     bool repliesAtOnce(const std::string& name, morvane::JSONValue message) {
-        return std::holds_alternative<Result>(handlers_.at(name)(std::move(message)));
+        return std::holds_alternative<Result>(handlers_.at(name)(Message(std::move(message))));
     }
 
 private:
     static morvane::Task<Result> given(Result result) { co_return result; }
+    static morvane::Task<Result> replied(Reply reply) {
+        if (Result* now = std::get_if<Result>(&reply)) return given(std::move(*now));
+        return std::get<morvane::Task<Result>>(std::move(reply));
+    }
+    // The message with 0 in `field`, and the text that was there.
+    static std::pair<morvane::JSONObject, std::string> split(morvane::JSONValue message, const std::string& field) {
+        morvane::JSONObject head = *std::move(message).objectValue();
+        std::string text = head[field] ? head[field]->stringValue().value_or("") : "";
+        head.set(field, 0);
+        return {std::move(head), std::move(text)};
+    }
 
     CallLog& log_;
     LoadObserver observer_;
     std::map<std::string, MessageHandler> handlers_;
-    std::map<std::string, EarlyHandler> earlyHandlers_;
-    std::map<std::string, AgainHandler> againHandlers_;
-    std::map<std::string, std::pair<morvane::JSONValue, morvane::JSONObject>> answered_;
-    talvor::UnreadMessages unread_;
 };
 
 }  // namespace testsupport

@@ -314,7 +314,8 @@ void DistractionShield::update(const SnapshotFacts& facts) {
 }
 
 bool DistractionShield::quits(const RunningApplication& app) const {
-    return strict() && !app.terminal;
+    // Closing a window whose process cannot be told might close someone else's: hidden.
+    return strict() && !app.terminal && !app.ownerUntold;
 }
 
 void DistractionShield::keepAway(const RunningApplication& app) {
@@ -449,7 +450,7 @@ ShieldNote::Outcome DistractionShield::outcomeOf(const std::string& bundleId) co
         if (app.id != bundleId || app.foreign) continue;
         running = true;
         // A terminal is hidden, never asked, as gentle mode does with all.
-        hidden = hidden && (app.hidden || app.terminal);
+        hidden = hidden && (app.hidden || app.terminal || app.ownerUntold);
         asking = asking || app.asking;
     }
     if (!running) return ShieldNote::Outcome::closed;

@@ -59,9 +59,9 @@ struct ShieldNote {
 // blocked site in a supported browser's front tab gives way to a countdown page. In strict mode
 // an application is only ever asked, never forced: once it shows a dialog of its own it is
 // asked no more, and one still running after the last of its ten requests is hidden, its
-// unsaved work kept; a terminal is only hidden. Only the student's own applications are
-// touched, never another user's. Learns the timer only from snapshots; changes nothing in the
-// planner.
+// unsaved work kept; a terminal, or an application whose process its window cannot tell, is
+// only hidden. Only the student's own applications are touched, never another user's. Learns
+// the timer only from snapshots; changes nothing in the planner.
 // Main loop only.
 //
 // On Linux no browser lets another program read or rewrite its tab: the browsers' extension
@@ -151,7 +151,8 @@ private:
     [[nodiscard]] bool strict() const;
     [[nodiscard]] bool allowed(const std::string& bundleId) const;
     void activated(const std::optional<std::string>& bundleId, std::optional<std::int64_t> processId);
-    // Strict mode quits, but never a terminal: the jobs in it would end. Hiding is the rest.
+    // Strict mode quits, but never a terminal (the jobs in it would end) nor what cannot tell its
+    // process. Hiding is the rest.
     [[nodiscard]] bool quits(const RunningApplication& app) const;
     // Hides or quits a blocked application; another user's is left alone.
     void keepAway(const RunningApplication& app);

@@ -102,7 +102,7 @@ std::optional<Services::ReportedTab> scriptedTab(const RunningApplication& app, 
     return Services::ReportedTab{answer.substr(0, lineFeed), answer.substr(lineFeed + 1)};
 }
 
-// The front tab as a link, unless it is on the planner's site or not a web page.
+// The front tab as a link, unless it shows the planner or is not a web page.
 std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, const Services& services) {
     std::optional<Services::ReportedTab> tab;
     if (services.reportedTab) tab = services.reportedTab(app);
@@ -111,8 +111,9 @@ std::optional<PendingAttachment::Link> frontPage(const RunningApplication& app, 
     // Only http and https addresses form.
     const auto url = morvane::WebURL::parse(tab->address);
     if (!url) return std::nullopt;
+    // The planner itself is its site's host and port: the loopback's other servers are not.
     const auto site = morvane::WebURL::parse(services.siteURL());
-    if (url->host == (site ? site->host : std::string())) return std::nullopt;
+    if (site && url->host == site->host && url->port == site->port) return std::nullopt;
     std::string label = std::string(trimmedWhiteSpace(morvane::text::decodeUTF8(tab->title)));
     if (const auto cut = prefixOfCharacters(label, kMaxTitleCharacters)) label.resize(*cut);
     return PendingAttachment::Link{url->href(), std::move(label)};

@@ -361,6 +361,7 @@ QuickAddForm::View QuickAddForm::view() const {
         out.nothingMatches = out.rows.empty();
         if (failure_) out.status = Status{Status::Kind::failure, *failure_, "exclamationmark.triangle.fill"};
         if (done_) out.status = Status{Status::Kind::done, *done_, "checkmark.circle.fill"};
+        toldOnce(out);
         return out;
     }
     out.text = text_;
@@ -371,7 +372,15 @@ QuickAddForm::View QuickAddForm::view() const {
         out.readback = readback(*preview_);
     else
         out.status = status();
+    toldOnce(out);
     return out;
+}
+
+// The header tells an attachment's problem already: a Return refused for it says it once.
+void QuickAddForm::toldOnce(View& view) {
+    if (view.status && view.status->kind == Status::Kind::failure && view.header &&
+        view.header->problem == view.status->text)
+        view.status.reset();
 }
 
 void QuickAddForm::add() {

@@ -138,6 +138,7 @@ private:
     [[nodiscard]] bool delivered(std::size_t index) const;
     // The text is the one given, never changed, and the name of a file given without its extension.
     [[nodiscard]] bool showsAFilesName() const;
+    static void toldOnce(View& view);
 
     Dependencies deps_;
     Input input_;

@@ -35,10 +35,12 @@ std::set<std::filesystem::path> WidgetGallery::keptAside() const {
 
 void WidgetGallery::tellSetAside() {
     for (const std::filesystem::path& kept : keptAside()) {
-        if (!toldAside_.insert(kept).second || !services_.tell) continue;
+        if (!toldAside_.insert(kept).second) continue;
+        if (services_.askHost) services_.askHost();
+        if (!services_.tell) continue;
         services_.tell(kSetAsideTitle,
-                       "The widget list could not be read, so it starts again from the widgets added "
-                       "since. The old list is kept as " +
+                       "The widget list could not be read, so it starts again from the widgets on the "
+                       "desktop. The old list is kept as " +
                            kept.string() + ".");
     }
 }

@@ -39,6 +39,9 @@ public:
         Log log;
         // Tells the student, on screen, a title and a body: once for each damaged list set aside.
         std::function<void(std::string title, std::string body)> tell = nullptr;
+        // Asks a running talvor-widgets to read its list again, once for each damaged list set
+        // aside: a host with widgets standing writes them back, and the entries follow the desktop.
+        std::function<void()> askHost = nullptr;
     };
     struct Entry {
         std::string kind;  // "DueToday"

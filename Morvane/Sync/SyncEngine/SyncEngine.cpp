@@ -58,17 +58,19 @@ TaskHandle<void> SyncEngine::exclusive(std::function<Task<void>()> operation) {
 }
 
 void SyncEngine::setBase(std::string_view key, OptionalRef<const JSONValue> field,
-                         const std::optional<JSONValue>& value) {
+                         const std::optional<JSONValue>& value, std::optional<std::string> line) {
     const std::string name(key);
     if (base_.noBase.erase(name)) notify("noBase");
     const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
     if (text && !text->empty() && value) {
-        base_.bases[name] = Base{*text, *value};
+        base_.bases[name] = Base{*text, *value, line};
         storeBase(key, *text);
     } else {
         base_.bases.erase(name);
         storeBase(key, std::nullopt);
+        line.reset();
     }
+    storeBase(LocalStore::lineName(key), std::move(line));
     notify("bases");
 }
 
@@ -95,6 +97,7 @@ void SyncEngine::reset() {
     tasks_.retry.cancel();
     notify("retryTask");
     base_.bases.clear();
+    base_.forks.clear();
     notify("bases");
     clear(base_.baseCrypto, "baseCrypto");
     assign(base_.noBase, std::unordered_set<std::string>(), "noBase");

@@ -206,10 +206,12 @@ private:
     friend class SyncEnginePeer;
 
     // The sync base of one document key: the cloud field's text as last agreed (an empty
-    // text for a base taken from the cache) and its decoded value.
+    // text for a base taken from the cache), its decoded value, and the tag of the line the
+    // field was on (SyncFields::lines), none where the cloud named none.
     struct Base {
         std::string raw;
         JSONValue val;
+        std::optional<std::string> line;
     };
 
     // Ends a flush before anything is written: the cloud's key record or encryption no longer
@@ -252,6 +254,11 @@ private:
         bool recordRestored = false;
         // The cloud held a record that does not seal this planner's key, or a garbled one: written over.
         bool recordReplaced = false;
+        // Every merged key's line (SyncFields::lines) once the commit lands.
+        std::unordered_map<std::string, std::optional<std::string>> lines;
+        // The cloud's "syncLines" was spoilt, or older than what this device agreed: this commit
+        // writes it afresh.
+        bool linesForged = false;
         // Some key this device last agreed on goes back over a field the cloud lost or had unsealed.
         bool writtenBack = false;
         // Written back together with this device's record, over one the cloud held in its place.
@@ -330,6 +337,19 @@ private:
     // Applying changes.
     // Merges a fetched copy into the document now, key by key.
     void applyRemote(const RemoteDocument& document);
+    // The plan as the base, this device and the cloud hold it, for the focus log's merge after it.
+    struct PlanVersions {
+        std::optional<JSONValue> base, local, remote;
+    };
+    // What taking in one key's changed cloud value did: the document changed, a flush is due, and
+    // that flush must survive a restart (this device keeps what a writer that never saw it left out).
+    struct Taken {
+        bool changed = false;
+        bool flush = false;
+        bool keep = false;
+    };
+    Taken takeChanged(std::string_view key, OptionalRef<const JSONValue> field, const JSONValue& value,
+                      const Base* base, const std::optional<std::string>& line, std::optional<PlanVersions>& plan);
     // Whether the cloud's copy lacks a key this device holds and last agreed on.
     [[nodiscard]] bool lostFromCloud(std::string_view key) const;
     // What the cloud lost is marked unsent and the status says "syncing" until it is back.
@@ -371,6 +391,8 @@ private:
                                                    const SymmetricKey& key, const CryptoRecord& own,
                                                    const std::optional<std::string>& agreedCrypto);
     [[nodiscard]] static CloudError recordReplacedError();
+    // What lastError says when the cloud's record of each part's line was forged or spoilt.
+    [[nodiscard]] static CloudError linesGarbledError();
     [[nodiscard]] static CloudError writtenBackError();
     // The words about the cloud's record that stay until a read finds all well.
     [[nodiscard]] static bool isRecordNotice(const std::optional<CloudError>& error);
@@ -483,6 +505,15 @@ private:
                                                           const std::optional<SymmetricKey>& readKey, Unopened unopened,
                                                           bool& unknown) const;
     void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
+    // The base a key's merge takes against a copy on `remoteLine`: the base, or, where the copy's
+    // writer never merged from it, only what the copy still holds of it (SyncMerge::baseSeenBy).
+    [[nodiscard]] static std::optional<JSONValue> baseAgainst(std::string_view key, const Base* base,
+                                                              const std::optional<JSONValue>& remote,
+                                                              const std::optional<std::string>& remoteLine);
+    // A new line for a key written over a missing field, forked from its base (SyncFields::begun).
+    [[nodiscard]] std::optional<std::string> lineBegun(std::string_view key) const;
+    // The "syncLines" write of the commit, for the keys it merged.
+    static void writeLines(const RemoteDocument& document, Flush& flush);
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
     void holdBackOversized(const RemoteDocument& document, Flush& flush) const;
@@ -499,7 +530,8 @@ private:
     }
 
     // State helpers.
-    void setBase(std::string_view key, OptionalRef<const JSONValue> field, const std::optional<JSONValue>& value);
+    void setBase(std::string_view key, OptionalRef<const JSONValue> field, const std::optional<JSONValue>& value,
+                 std::optional<std::string> line);
     void setBaseCrypto(std::string text);
     // While one lives, the bases set reach bases.json in one write, when the last one ends.
     class BasesBatch {
@@ -579,6 +611,8 @@ private:
         std::unordered_map<std::string, Base> bases;
         std::optional<std::string> baseCrypto;
         std::unordered_set<std::string> noBase;
+        // The bases a restore of the deleted document set aside: what its writes fork from.
+        std::unordered_map<std::string, Base> forks;
         // Open BasesBatch scopes, and the entries they hold back from bases.json.
         int batches = 0;
         LocalStore::BaseChanges unstored;

@@ -90,6 +90,12 @@ CloudError heldBackError(const std::vector<std::string>& tooLarge, const std::ve
 
 }  // namespace
 
+CloudError SyncEngine::linesGarbledError() {
+    return CloudError::server(0,
+                              "The synced planner's record of which copy each part was merged from was damaged or "
+                              "forged: this device kept every item it holds and wrote the record again.");
+}
+
 CloudError SyncEngine::unreadableError(const std::vector<std::string>& keys) {
     const std::string what = keys.empty() ? "Part of your synced planner" : "Your synced " + partNames(keys);
     return CloudError::server(0, what +
@@ -163,6 +169,45 @@ struct SyncEngine::FlushRecords {
     bool overNewKey = false;
 };
 
+std::optional<JSONValue> SyncEngine::baseAgainst(std::string_view key, const Base* base,
+                                                 const std::optional<JSONValue>& remote,
+                                                 const std::optional<std::string>& remoteLine) {
+    if (!base) return std::nullopt;
+    // A copy whose writer never merged from this base is no word that what it lacks was deleted.
+    if (!SyncFields::seesBase(base->line, base->raw, remoteLine)) return SyncMerge::baseSeenBy(key, base->val, remote);
+    return base->val;
+}
+
+std::optional<std::string> SyncEngine::lineBegun(std::string_view key) const {
+    const std::string name(key);
+    const Base* known = nullptr;
+    if (const auto base = base_.bases.find(name); base != base_.bases.end() && !base_.noBase.contains(name)) {
+        known = &base->second;
+    } else if (const auto fork = base_.forks.find(name); fork != base_.forks.end()) {
+        known = &fork->second;
+    }
+    return SyncFields::begun(known ? known->line : std::nullopt,
+                             known ? std::optional<std::string_view>(known->raw) : std::nullopt);
+}
+
+void SyncEngine::writeLines(const RemoteDocument& document, Flush& flush) {
+    FlushResult& result = flush.result;
+    flush.writes.erase(std::string(SyncFields::kLinesField));
+    const SyncFields::Lines lines = document.exists ? SyncFields::lines(document.fields) : SyncFields::Lines();
+    std::unordered_map<std::string, std::string> tags;
+    for (const auto& [name, line] : result.lines) {
+        if (line && result.mergedValues.contains(name)) tags.emplace(name, *line);
+    }
+    const std::optional<JSONValue> value = SyncFields::linesValue(lines, tags);
+    const auto cloud = presentField(document, SyncFields::kLinesField);
+    if (value && !(cloud && *cloud == *value)) {
+        flush.writes.emplace(SyncFields::kLinesField, FieldWrite::value(*value));
+    } else if (!value && cloud && !cloud->isNull()) {
+        flush.writes.emplace(SyncFields::kLinesField, FieldWrite::deleteField());
+    }
+    result.linesForged |= lines.garbled;
+}
+
 SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
                                            const std::optional<SymmetricKey>& writeKey, bool dropCrypto) const {
     const FlushRecords records = checkRecords(document, dropCrypto);
@@ -228,9 +273,7 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
     Flush flush;
     FlushResult& result = flush.result;
     std::vector<std::string> plain;
-    struct PlanVersions {
-        std::optional<JSONValue> base, local, remote;
-    };
+    const SyncFields::Lines lines = document.exists ? SyncFields::lines(document.fields) : SyncFields::Lines();
     std::optional<PlanVersions> plan;
 
     for (std::string_view key : flushOrder()) {
@@ -252,38 +295,46 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
             continue;
         }
         const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
-        if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote}) : nullptr;
+        const std::optional<std::string> remoteLine = lines.of(key);
+        // A line older than the base's own is a replayed copy: what goes over it begins a new one.
+        const bool replayed = base && SyncFields::replayed(base->line, remoteLine);
+        result.linesForged |= replayed;
+        if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote, remoteLine}) : nullptr;
+        const std::optional<JSONValue> mergeBase = isUnvouched
+                                                       ? (base ? std::optional<JSONValue>(base->val) : std::nullopt)
+                                                       : baseAgainst(key, base, remote, remoteLine);
 
         std::optional<JSONValue> local = data_[key];
         result.localValues.emplace(name, local);
-        if (key == "plan" && base) plan = PlanVersions{base->val, local, remote};
+        if (key == "plan" && mergeBase) plan = PlanVersions{mergeBase, local, remote};
 
         std::optional<JSONValue> mergeRemote = remote;
-        if (key == "focus" && plan && base && remote) {
+        if (key == "focus" && plan && mergeBase && remote) {
             mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, remote);
         }
         // Both sides the same, as most keys are at most flushes, is found by one comparison and
         // not a second one to decide the write: for the assignments each is a walk over every record.
         const bool agreed = SyncMerge::agree(key, local, mergeRemote);
-        std::optional<JSONValue> merged =
-            agreed
-                ? local
-                : SyncMerge::merge(key, base ? std::optional<JSONValue>(base->val) : std::nullopt, local, mergeRemote);
+        std::optional<JSONValue> merged = agreed ? local : SyncMerge::merge(key, mergeBase, local, mergeRemote);
         if (key == "settings") plain = SyncFields::plainKeys(merged);
         if (!merged) {
             if (rawField) result.rawFields.emplace(name, *rawField);
             continue;
         }
         result.mergedValues.emplace(name, *merged);
+        // Nothing written over a field found missing, unvouched or off any line was merged from it.
+        const bool newLine = !remote || isUnvouched || replayed || (remoteLine && remoteLine->empty());
 
         const bool sealed = SyncFields::encrypted(key, writeKey.has_value(), plain);
         // Compared with the decoded cloud value, not the tick-corrected one: a correction alone
         // is no reason to write.
         if (agreed ? !SyncFields::needsRewriting(rawField, remote, sealed)
                    : !SyncFields::needsWriting(rawField, remote, sealed, *merged)) {
+            result.lines.emplace(name, newLine ? lineBegun(key) : remoteLine);
             result.rawFields.emplace(name, *rawField);
             continue;
         }
+        result.lines.emplace(name, newLine ? lineBegun(key) : SyncFields::continued(remoteLine));
         result.writtenBack |= base && (isUnvouched || !JS::truthy(rawField));
         JSONValue text(SyncFields::encode(*merged, sealed ? &*writeKey : nullptr));
         flush.writes.emplace(name, FieldWrite::value(text));
@@ -301,7 +352,10 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
     } else if (crypto_.record && records.localText != records.remoteText) {
         flush.writes.emplace("crypto", FieldWrite::value(crypto_.record->json()));
     }
+    // The record is counted in the document's size, then written for the keys not held back.
+    writeLines(document, flush);
     holdBackOversized(document, flush);
+    writeLines(document, flush);
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     const bool writesRecord = flush.writes.contains("crypto");
@@ -372,6 +426,7 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     // The word that the record was written back stays until a read finds all well.
     if (whole && !isRecordNotice(lastError_)) setLastError(std::nullopt);
     if (result.recordRestored) setLastError(recordLostError());
+    if (result.linesForged) setLastError(linesGarbledError());
     if (result.recordReplaced) {
         setLastError(result.plannerWrittenBack ? writtenBackError() : recordReplacedError());
         raise(Event::keyRecordReplaced);
@@ -392,13 +447,15 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
         const auto merged = result.mergedValues.find(name);
         if (merged == result.mergedValues.end()) continue;
         const auto raw = result.rawFields.find(name);
+        const auto line = result.lines.find(name);
         setBase(key, raw == result.rawFields.end() ? OptionalRef<const JSONValue>() : OptionalRef(&raw->second),
-                merged->second);
+                merged->second, line == result.lines.end() ? std::nullopt : line->second);
         const auto local = result.localValues.find(name);
         rebased |= takeCommitted(key, local == result.localValues.end() ? std::nullopt : local->second, merged->second,
                                  changed);
     }
     assign(base_.noBase, std::unordered_set<std::string>(), "noBase");
+    base_.forks.clear();
     if (!changed.empty()) afterApply(changed, true);
     // A key held back stays pending and named until it changes: nothing retries it on its own,
     // since the same body would only be refused again, and a field that does not open stays so.
@@ -517,7 +574,7 @@ void SyncEngine::settleInDoubt(const RemoteDocument& document) {
         }
         const auto field = presentField(document, key);
         if (!field || !(*field == *write->second.newValue())) continue;
-        setBase(key, field, merged->second);
+        setBase(key, field, merged->second, SyncFields::lines(document.fields).of(key));
         const auto local = sent.result.localValues.find(name);
         (void)takeCommitted(key, local == sent.result.localValues.end() ? std::nullopt : local->second, merged->second,
                             changed);

@@ -95,11 +95,13 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     const std::vector<std::string> unvouched = unvouchedKeys(document.fields, agreedTexts());
     bool needFlush = std::any_of(unvouched.begin(), unvouched.end(),
                                  [&](const std::string& key) { return document.field(key).has_value(); });
-    struct PlanVersions {
-        std::optional<JSONValue> base, local, remote;
-    };
     std::optional<PlanVersions> plan;
     bool lost = false;
+    const SyncFields::Lines lines = SyncFields::lines(document.fields);
+    if (lines.garbled) {
+        setLastError(linesGarbledError());
+        needFlush = true;
+    }
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);
         const auto remote = document.field(key);
@@ -112,7 +114,12 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
         if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
         const bool inNoBase = base_.noBase.contains(name);
         const auto text = remote->stringValue();
-        if (text && base && !inNoBase && text::equal(*text, base->raw)) continue;
+        const std::optional<std::string> line = lines.of(key);
+        if (text && base && !inNoBase && text::equal(*text, base->raw)) {
+            // The very copy agreed: whatever line it is on now holds all this device saw.
+            if (line && !line->empty() && base->line != line) setBase(key, remote, base->val, line);
+            continue;
+        }
         if (!text) continue;
         std::optional<JSONValue> value;
         try {
@@ -127,29 +134,48 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
         }
         if (!value) continue;
         if (inNoBase) {
-            setBase(key, remote, value);
+            setBase(key, remote, value, line);
             continue;
         }
         if (base && base->val == *value) {
-            setBase(key, remote, base->val);
+            setBase(key, remote, base->val, line);
             continue;
         }
-        const std::optional<JSONValue> local = data_[key];
-        if (key == "plan" && base) plan = PlanVersions{base->val, local, value};
-        std::optional<JSONValue> mergeRemote = value;
-        if (key == "focus" && base && plan)
-            mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, value);
-        std::optional<JSONValue> merged =
-            SyncMerge::merge(key, base ? std::optional<JSONValue>(base->val) : std::nullopt, local, mergeRemote);
-        setBase(key, remote, value);
-        if (!merged || !(*merged == *value)) needFlush = true;
-        if (!syncEqual(merged, local)) {
-            data_.set(key, std::move(merged));
-            dataChanged();
-            changed.push_back(name);
-        }
+        const Taken taken = takeChanged(key, remote, *value, base ? &*base : nullptr, line, plan);
+        needFlush |= taken.flush;
+        lost |= taken.keep;
+        if (taken.changed) changed.push_back(name);
     }
     endApply(changed, *remoteCrypto, lost, needFlush);
+}
+
+SyncEngine::Taken SyncEngine::takeChanged(std::string_view key, OptionalRef<const JSONValue> field,
+                                          const JSONValue& value, const Base* base,
+                                          const std::optional<std::string>& line, std::optional<PlanVersions>& plan) {
+    Taken taken;
+    const std::optional<JSONValue> local = data_[key];
+    // Kept as the base's line, so that the flush tells the replay too and begins a new one.
+    const bool replayed = base && SyncFields::replayed(base->line, line);
+    if (replayed) setLastError(linesGarbledError());
+    const std::optional<JSONValue> mergeBase = baseAgainst(key, base, value, line);
+    if (key == "plan" && mergeBase) plan = PlanVersions{mergeBase, local, value};
+    std::optional<JSONValue> mergeRemote = value;
+    if (key == "focus" && mergeBase && plan)
+        mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, value);
+    std::optional<JSONValue> merged = SyncMerge::merge(key, mergeBase, local, mergeRemote);
+    const bool seen = !base || SyncFields::seesBase(base->line, base->raw, line);
+    setBase(key, field, value, replayed ? base->line : line);
+    if (!merged || !(*merged == value)) {
+        taken.flush = true;
+        // What a writer that never saw it left out goes back up, also after a restart.
+        taken.keep = !seen;
+    }
+    if (!syncEqual(merged, local)) {
+        data_.set(key, std::move(merged));
+        dataChanged();
+        taken.changed = true;
+    }
+    return taken;
 }
 
 void SyncEngine::endApply(const std::vector<std::string>& changed, const std::string& remoteCrypto, bool lost,

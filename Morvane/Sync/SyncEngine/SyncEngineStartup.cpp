@@ -357,14 +357,15 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
             const auto field = fieldIn(*fields, key);
             if (JS::truthy(field) && field->stringValue()) {
                 if (auto value = decodeQuietly(field)) {
-                    base_.bases[name] = Base{*field->stringValue(), std::move(*value)};
+                    base_.bases[name] =
+                        Base{*field->stringValue(), std::move(*value), SyncFields::lines(*fields).of(key)};
                     continue;
                 }
             }
         }
         if (cached) {
             if (const auto value = (*cached)[key]) {
-                base_.bases[name] = Base{"", *value};
+                base_.bases[name] = Base{"", *value, std::nullopt};
                 continue;
             }
         }
@@ -380,7 +381,8 @@ bool SyncEngine::restoreStoredBase(std::string_view key, const std::optional<Sym
     if (!stored) return false;
     std::optional<JSONValue> value = SyncFields::open(*stored, crypto_.masterKey);
     if (!value) value = SyncFields::open(*stored, oldKey);
-    if (value) base_.bases[std::string(key)] = Base{*stored, std::move(*value)};
+    if (value)
+        base_.bases[std::string(key)] = Base{*stored, std::move(*value), store_->base(LocalStore::lineName(key))};
     return true;
 }
 
@@ -398,10 +400,13 @@ std::optional<PlannerData> SyncEngine::cachedDocument() const {
 std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot,
                                                     const PlannerData* kept, const Fields* read) {
     const BasesBatch batch(*this);
-    bool pending = false;
+    const SyncFields::Lines lines = SyncFields::lines(fields);
+    bool pending = lines.garbled;
+    if (lines.garbled) setLastError(linesGarbledError());
     std::vector<std::string> unknown;
     for (std::string_view key : PlannerData::keys) {
         const auto field = fieldIn(fields, key);
+        const std::optional<JSONValue> mine = boot ? boot->local[key] : kept ? (*kept)[key] : std::nullopt;
         std::optional<JSONValue> remote;
         try {
             remote = SyncFields::decode(field, crypto_.masterKey);
@@ -411,19 +416,24 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
             // would delete the planner's part for good.
             unknown.emplace_back(key);
             (void)restoreStoredBase(key, crypto_.oldKey);
-            const std::optional<JSONValue> mine = boot ? boot->local[key] : kept ? (*kept)[key] : std::nullopt;
             if (mine) data_.applyLoaded(key, *mine);
             continue;
         }
+        const std::optional<std::string> line = lines.of(key);
         std::optional<JSONValue> result = remote;
-        if (boot) {
-            result = SyncMerge::merge(key, boot->snap[key], boot->local[key], remote);
+        // This device's copy stands against a copy whose writer never merged from its base.
+        const std::optional<std::string> stored = store_->base(key);
+        const bool apart =
+            remote && stored && !SyncFields::seesBase(store_->base(LocalStore::lineName(key)), *stored, line);
+        if (boot || (apart && mine)) {
+            const std::optional<JSONValue> base = boot ? boot->snap[key] : mine;
+            result = SyncMerge::merge(key, apart ? SyncMerge::baseSeenBy(key, base, remote) : base, mine, remote);
             if (!syncEqual(result, remote)) pending = true;
         }
         if (remote) {
-            setBase(key, field, remote);
+            setBase(key, field, remote, line);
         } else {
-            setBase(key, std::nullopt, std::nullopt);
+            setBase(key, std::nullopt, std::nullopt, std::nullopt);
         }
         if (result) data_.applyLoaded(key, std::move(*result));
     }

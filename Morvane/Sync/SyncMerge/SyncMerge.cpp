@@ -401,4 +401,45 @@ bool sameOrder(const std::vector<std::string_view>& a, const std::vector<std::st
     return sameOrderIn(a, b, ViewSet(a.begin(), a.end()), ViewSet(b.begin(), b.end()));
 }
 
+namespace {
+
+JSONValue seenNested(const JSONValue& base, const JSONValue& remote, const Ctx& ctx);
+
+JSONValue seenHere(const JSONValue& base, const JSONValue& remote, const Ctx& ctx) {
+    const Ctx child{ctx.key, ctx.depth + 1};
+    if (const auto ours = base.objectValue(), theirs = remote.objectValue(); ours && theirs) {
+        JSONObject seen;
+        for (const auto& [name, value] : *ours) {
+            if (const auto other = (*theirs)[name]) seen.set(name, seenNested(value, *other, child));
+        }
+        return JSONValue(std::move(seen));
+    }
+    if (const auto ours = base.arrayValue(), theirs = remote.arrayValue(); ours && theirs) {
+        const Keyed mine = keyed(*ours, ctx);
+        const Keyed other = keyed(*theirs, ctx);
+        Array seen;
+        for (std::string_view key : mine.keys) {
+            const auto found = other.map.find(key);
+            if (found != other.map.end()) seen.push_back(seenNested(*mine.map.at(key), *found->second, child));
+        }
+        return JSONValue(std::move(seen));
+    }
+    return base;
+}
+
+JSONValue seenNested(const JSONValue& base, const JSONValue& remote, const Ctx& ctx) {
+    if (ctx.depth != kDeepStackDepth) return seenHere(base, remote, ctx);
+    JSONValue seen;
+    runOnDeepStack([&] { seen = seenHere(base, remote, ctx); });
+    return seen;
+}
+
+}  // namespace
+
+std::optional<JSONValue> baseSeenBy(std::string_view key, const std::optional<JSONValue>& base,
+                                    const std::optional<JSONValue>& remote) {
+    if (!base || !remote || key == "focus") return std::nullopt;
+    return seenNested(*base, *remote, Ctx{key, 0});
+}
+
 }  // namespace morvane::SyncMerge

@@ -35,6 +35,13 @@ struct Ctx {
 [[nodiscard]] bool agree(std::string_view key, const std::optional<JSONValue>& local,
                          const std::optional<JSONValue>& remote);
 
+// The base a merge takes against a copy whose writer never merged from it: what the copy lacks
+// of it, members and keyed items at every level, is taken out, so that the merge keeps it (as
+// added here) rather than deleting it. The focus log gets none: counted from a base the copy
+// never added to, its minutes would drop.
+[[nodiscard]] std::optional<JSONValue> baseSeenBy(std::string_view key, const std::optional<JSONValue>& base,
+                                                  const std::optional<JSONValue>& remote);
+
 // Member by member: local's members in order, then remote's new ones.
 [[nodiscard]] JSONObject mergeObject(const JSONObject* base, const JSONObject& local, const JSONObject& remote,
                                      const Ctx& ctx);

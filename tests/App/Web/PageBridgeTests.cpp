@@ -230,7 +230,7 @@ TEST(PageBridge, MusicReachesThePlayersInTheOrderThePageSentIt) {
 TEST(PageBridge, AnUnchangedSnapshotIsAnsweredAtOnceAndDoesNothingBeyondItsComparison) {
     BridgeFixture f;
     const auto atOnce = [&f](const std::string& json) {
-        WebView::Reply reply = f.bridge.reply(morvane::JSONParser::parse(json));
+        WebView::Reply reply = f.bridge.reply(WebView::Message(morvane::JSONParser::parse(json)));
         const WebView::Result* now = std::get_if<WebView::Result>(&reply);
         if (!now) return std::string("later");
         return now->error ? "error " + *now->error : "value " + now->value->description();

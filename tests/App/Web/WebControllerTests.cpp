@@ -478,7 +478,8 @@ TEST(WebController, OnlyThePlannersOriginIsAnswered) {
 }
 
 // A long snapshot is answered before its text is read, the text read on a later turn and held;
-// a message of another kind, or one from a page other than the site's, is read whole first.
+// a message of another kind is read whole first, and one from a page other than the site's is
+// never read.
 TEST(WebController, OnlyASnapshotOfTheSiteIsAnsweredBeforeItsTextIsRead) {
     using morvane::JSONObject;
     using morvane::JSONValue;
@@ -486,19 +487,25 @@ TEST(WebController, OnlyASnapshotOfTheSiteIsAnsweredBeforeItsTextIsRead) {
     f.started();
     f.view->loadEvent(Event::finished);
     f.log.take();
+    const auto lines = [&f] {
+        std::string text;
+        for (const std::string& line : f.log.take()) text += line.substr(line.find(' ') + 1) + ", ";
+        return text;
+    };
     auto postLong = [&](JSONObject message, const std::string& field) {
         morvane::Task<WebView::Result> reply = f.view->postLong("planner", JSONValue(std::move(message)), field);
-        const std::vector<std::string> lines = f.log.take();
+        const std::string before = lines();
         WebView::Result result = testsupport::runTask(f.loop, std::move(reply));
-        f.loop.advance(UnreadMessages::kQuiet);
         const std::string answer = result.error ? "error " + *result.error : "answer " + result.value->description();
-        return lines.empty() ? answer : lines[0].substr(lines[0].find(' ') + 1) + ", " + answer;
+        f.loop.advance(SnapshotPacing::kQuiet);
+        const std::string after = lines();
+        return before + answer + (after.empty() ? "" : ", then " + after.substr(0, after.size() - 2));
     };
     EXPECT_EQ(postLong(JSONObject{{"type", "snapshot"}, {"data", kSignedIn}}, "data"),
-              "web.answered before reading data, answer true");
+              "answer true, then web.read data");
     ASSERT_TRUE(f.host.snapshot.get());
     EXPECT_TRUE(f.host.snapshot.get()->signedIn);
-    EXPECT_EQ(postLong(JSONObject{{"type", "chrome"}, {"theme", "dark"}}, "theme"), "answer true");
+    EXPECT_EQ(postLong(JSONObject{{"type", "chrome"}, {"theme", "dark"}}, "theme"), "web.read theme, answer true");
     EXPECT_EQ(f.host.chrome.get().theme, "dark");
     f.view->shownURL = "https://other.test/";
     f.view->loadEvent(Event::committed);
@@ -508,10 +515,10 @@ TEST(WebController, OnlyASnapshotOfTheSiteIsAnsweredBeforeItsTextIsRead) {
     EXPECT_TRUE(f.host.snapshot.get()->signedIn);
 }
 
-// The same snapshot text again is answered without being read, the snapshot held and nobody told;
-// a changed one is read and told; another kind of message again, a snapshot after another
-// message, and the same text once the site is another, are read whole.
-TEST(WebController, TheSameSnapshotTextAgainIsAnsweredUnread) {
+// The same snapshot text again, within its message, is answered with the snapshot held and nobody
+// told, after another message too; a changed one is told; the same text once the site is another
+// is refused.
+TEST(WebController, TheSameSnapshotTextAgainTellsNobody) {
     using morvane::JSONObject;
     using morvane::JSONValue;
     HostFixture f;
@@ -540,16 +547,11 @@ TEST(WebController, TheSameSnapshotTextAgainIsAnsweredUnread) {
         std::string answer;
         int tellings;
     } steps[] = {
-        {snapshot, "data", "answer true", 1},
-        {snapshot, "data", "web.answered again, answer true", 1},
-        {snapshot, "data", "web.answered again, answer true", 1},
-        {chrome, "theme", "answer true", 1},
-        {chrome, "theme", "answer true", 1},
-        {snapshot, "data", "answer true", 1},
-        {snapshot, "data", "web.answered again, answer true", 1},
-        {changed, "data", "answer true", 2},
-        {changed, "data", "web.answered again, answer true", 2},
-        {snapshot, "data", "answer true", 3},
+        {snapshot, "data", "answer true", 1}, {snapshot, "data", "answer true", 1},
+        {snapshot, "data", "answer true", 1}, {chrome, "theme", "answer true", 1},
+        {chrome, "theme", "answer true", 1},  {snapshot, "data", "answer true", 1},
+        {snapshot, "data", "answer true", 1}, {changed, "data", "answer true", 2},
+        {changed, "data", "answer true", 2},  {snapshot, "data", "answer true", 3},
     };
     for (const auto& step : steps) {
         EXPECT_EQ(postWithin(step.message, step.field), step.answer) << JSONValue(step.message).description();

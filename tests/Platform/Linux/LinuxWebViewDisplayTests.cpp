@@ -44,8 +44,8 @@ Strings texts(const std::optional<JSONValue>& value) {
 
 // Long texts from the page, the two messages already `messages`: one crosses unquoted beside the
 // rest of its message, every character arriving; one long enough to cross apart from its message
-// is answered by the early handler before its text is read, the whole message reaching it after,
-// and a message posted next arrives after that one.
+// reaches the handler unread beside the message's head, which the handler answers at once, and a
+// message posted next arrives after that one; the text, read later, is whole.
 void expectLongTextsCross(LinuxWebView& web, std::vector<JSONValue>& messages) {
     const std::string longText = std::string(3000, 'x') + "\"\\\n\u2028\u00e9\U0001F600" + std::string(1, '\0') + "end";
     const WebView::Result posted = testsupport::finish(web.call(
@@ -54,13 +54,14 @@ void expectLongTextsCross(LinuxWebView& web, std::vector<JSONValue>& messages) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[2], JSONValue(morvane::JSONObject{{"type", "long"}, {"text", longText}, {"n", 1}}));
 
-    std::vector<morvane::JSONObject> heads;
-    web.setEarlyHandler("planner", [&](const morvane::JSONObject& head) -> std::optional<WebView::EarlyAnswer> {
-        const auto type = head["type"];
-        if (!type || *type != JSONValue("early")) return std::nullopt;
-        heads.push_back(head);
-        return WebView::EarlyAnswer{WebView::Result::ok("early"),
-                                    [&](JSONValue message) { messages.push_back(std::move(message)); }};
+    std::vector<WebView::Message> apart;
+    web.setMessageHandler("planner", [&](WebView::Message message) -> WebView::Reply {
+        if (message.longText && message.longText->unread()) {
+            apart.push_back(std::move(message));
+            return WebView::Result::ok("early");
+        }
+        messages.push_back(std::move(message).whole());
+        return WebView::Result::ok(true);
     });
     const std::string state = std::string(100'000, 'y') + "\n\u00e9\U0001F600";
     const WebView::Result early =
@@ -70,57 +71,58 @@ void expectLongTextsCross(LinuxWebView& web, std::vector<JSONValue>& messages) {
                                      "return [await first, await second];",
                                      {{"text", state}}));
     EXPECT_EQ(early.value, JSONValue(JSONValue::Array{"early", true}));
-    ASSERT_EQ(heads.size(), 1u);
-    EXPECT_EQ(heads[0], (morvane::JSONObject{{"type", "early"}, {"text", 0}, {"n", 2}}));
-    ASSERT_EQ(messages.size(), 5u);
-    EXPECT_EQ(messages[3], JSONValue(morvane::JSONObject{{"type", "early"}, {"text", state}, {"n", 2}}));
-    EXPECT_EQ(messages[4], JSONValue(morvane::JSONObject{{"type", "after"}, {"text", state.substr(0, 10)}}));
-    web.setEarlyHandler("planner", nullptr);  // it holds `heads`
+    ASSERT_EQ(apart.size(), 1u);
+    EXPECT_EQ(apart[0].head, JSONValue(morvane::JSONObject{{"type", "early"}, {"text", 0}, {"n", 2}}));
+    EXPECT_EQ(apart[0].field, "text");
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[3], JSONValue(morvane::JSONObject{{"type", "after"}, {"text", state.substr(0, 10)}}));
+    EXPECT_EQ(std::move(apart[0]).whole(),
+              JSONValue(morvane::JSONObject{{"type", "early"}, {"text", state}, {"n", 2}}));
+    web.setMessageHandler("planner", [&messages](WebView::Message message) -> WebView::Reply {
+        messages.push_back(std::move(message).whole());
+        return WebView::Result::ok(true);
+    });
 }
 
-// A message with a long text answered at once, posted again byte for byte, goes to the again
-// handler with its long text 0 instead of the handler; one character changed, an answer that was
-// an error, a message without a long text, one long enough to cross apart, and the same text
-// once the again handler declines, reach the handler.
-void expectSameTextAnsweredAgain(LinuxWebView& web) {
-    int handled = 0;
-    web.setMessageHandler("again", [&](JSONValue message) -> WebView::Reply {
-        ++handled;
-        if (message["fail"]) return WebView::Result::failure("refused");
+// The view keeps nothing of a message: each reaches the handler as it came, the same text byte
+// for byte again included, an answer that was an error too: its head, with 0 in a long text's
+// field, and that text, in hand when it crossed within its message, unread when apart.
+void expectEveryMessageHandedOn(LinuxWebView& web) {
+    Strings seen;
+    std::vector<JSONValue> heads;
+    web.setMessageHandler("again", [&](WebView::Message message) -> WebView::Reply {
+        const bool fail = bool(message.head["fail"]);
+        heads.push_back(message.head);
+        if (!message.longText) {
+            seen.push_back("whole");
+        } else {
+            const bool unread = message.longText->unread();
+            seen.push_back(std::string(unread ? "unread " : "in hand ") +
+                           std::to_string(message.longText->text().size()));
+        }
+        if (fail) return WebView::Result::failure("refused");
         return WebView::Result::ok("handled");
-    });
-    std::vector<morvane::JSONObject> heads;
-    bool decline = false;
-    web.setAgainHandler("again", [&](const morvane::JSONObject& head) -> std::optional<WebView::Result> {
-        heads.push_back(head);
-        if (decline) return std::nullopt;
-        return WebView::Result::ok("again");
     });
     const char* const kPosts =
         "const handler = window.webkit.messageHandlers.again;"
         "const post = (message) => handler.postMessage(message).catch((error) => 'error ' + error.message);"
         "const other = text.slice(0, -1) + 'y', long = text.repeat(50);"
         "const answers = [];"
-        "for (const message of [{text, n: 1}, {text, n: 1}, {text: other, n: 1}, {text, n: 1}, {text, n: 1},"
-        "    {text, fail: 1}, {text, fail: 1}, {n: 2}, {n: 2}, {text: long}, {text: long}])"
+        "for (const message of [{text, n: 1}, {text, n: 1}, {text: other, n: 1}, {text, fail: 1}, {text, fail: 1},"
+        "    {n: 2}, {n: 2}, {text: long}, {text: long}])"
         "  answers.push(await post(message));"
         "return answers;";
-    const WebView::Result first = testsupport::finish(web.call(kPosts, {{"text", std::string(2000, 'z')}}));
-    EXPECT_EQ(texts(first.value), (Strings{"handled", "again", "handled", "handled", "again", "error refused",
-                                           "error refused", "handled", "handled", "handled", "handled"}));
-    EXPECT_EQ(handled, 9);
-    ASSERT_EQ(heads.size(), 2u);
-    EXPECT_EQ(heads[0], (morvane::JSONObject{{"text", 0}, {"n", 1}}));
+    const WebView::Result answered = testsupport::finish(web.call(kPosts, {{"text", std::string(2000, 'z')}}));
+    EXPECT_EQ(texts(answered.value), (Strings{"handled", "handled", "handled", "error refused", "error refused",
+                                              "handled", "handled", "handled", "handled"}));
+    EXPECT_EQ(seen, (Strings{"in hand 2000", "in hand 2000", "in hand 2000", "in hand 2000", "in hand 2000", "whole",
+                             "whole", "unread 100000", "unread 100000"}));
+    ASSERT_EQ(heads.size(), 9u);
+    EXPECT_EQ(heads[0], JSONValue(morvane::JSONObject{{"text", 0}, {"n", 1}}));
     EXPECT_EQ(heads[1], heads[0]);
-    decline = true;
-    const WebView::Result declined =
-        testsupport::finish(web.call("const handler = window.webkit.messageHandlers.again;"
-                                     "return [await handler.postMessage({text}), await handler.postMessage({text})];",
-                                     {{"text", std::string(2000, 'z')}}));
-    EXPECT_EQ(texts(declined.value), (Strings{"handled", "handled"}));
-    EXPECT_EQ(heads.size(), 3u);
-    EXPECT_EQ(handled, 11);
-    web.setAgainHandler("again", nullptr);  // it holds `heads`
+    EXPECT_EQ(heads[6], JSONValue(morvane::JSONObject{{"n", 2}}));
+    EXPECT_EQ(heads[8], JSONValue(morvane::JSONObject{{"text", 0}}));
+    web.setMessageHandler("again", [](WebView::Message) -> WebView::Reply { return WebView::Result::ok(true); });
 }
 
 // Page calls with arguments of every kind, awaited results, undefined and a thrown error; and a
@@ -144,7 +146,7 @@ void expectCallsAnswered(LinuxWebView& web, const std::string& id) {
     ASSERT_TRUE(thrown.error);
     EXPECT_NE(thrown.error->find("no such assignment"), std::string::npos) << *thrown.error;
 
-    web.setMessageHandler("failing", [](JSONValue) -> Task<WebView::Result> {
+    web.setMessageHandler("failing", [](WebView::Message) -> Task<WebView::Result> {
         co_return WebView::Result{std::nullopt, "Bad message"};
     });
     const WebView::Result rejected = testsupport::finish(
@@ -181,8 +183,8 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
                          (failure.description.empty() ? "" : " " + failure.description));
     });
     std::vector<JSONValue> messages;
-    web.setMessageHandler("planner", [&](JSONValue message) -> Task<WebView::Result> {
-        messages.push_back(std::move(message));
+    web.setMessageHandler("planner", [&](WebView::Message message) -> Task<WebView::Result> {
+        messages.push_back(std::move(message).whole());
         co_return WebView::Result{JSONValue(true), std::nullopt};
     });
     const auto loadStarted = std::chrono::steady_clock::now();
@@ -222,7 +224,7 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
 
     expectLongTextsCross(web, messages);
 
-    expectSameTextAnsweredAgain(web);
+    expectEveryMessageHandedOn(web);
 
     expectCallsAnswered(web, id);
 

@@ -87,4 +87,41 @@ struct Unsealed {
 // A spoilt field beside ones that open is unknown to this device, never a sign of another key.
 [[nodiscard]] bool keyOpens(const Fields& fields, const SymmetricKey& key);
 
+// Which copy each write of a key's field was merged from: the "syncLines" field, {"<key>":
+// "<line>"}. A line is a random tag and the count of writes on it ("Tag.5"). Every write over a
+// field it read goes on that field's line, one count up. A device that writes over a field it
+// found missing, unreadable or unsealed by someone without the key begins a new line, forked
+// from its own base: the base's line and count, and a digest of its text ("Tag.1~Old.4.Digest",
+// "-" for a base on no line). A device infers a deletion from a copy only when that copy's
+// writer saw its base: the copy is on the base's line and no older, or forked from that base
+// or from a later count of its line. The site and older devices ignore the field and keep it,
+// and a key it does not name merges as it did before the field existed.
+inline constexpr std::string_view kLinesField = "syncLines";
+
+struct Lines {
+    // A key's line; an empty text for an entry that is no line, which no base is on.
+    std::unordered_map<std::string, std::string> entries;
+    // Some entry, or the field itself, is no line: forged or spoilt.
+    bool garbled = false;
+
+    // The key's line, none where the field names none, "" where its entry is garbled.
+    [[nodiscard]] std::optional<std::string> of(std::string_view key) const;
+};
+[[nodiscard]] Lines lines(const Fields& fields);
+
+// Whether a copy on `remote`'s line may delete what a base agreed on `baseLine` (with the field
+// text `baseRaw`) holds. No remote line: yes, as always.
+[[nodiscard]] bool seesBase(const std::optional<std::string>& baseLine, std::string_view baseRaw,
+                            const std::optional<std::string>& remote);
+// Whether `remote` is an older count of the base's own line: a copy replayed from before it.
+[[nodiscard]] bool replayed(const std::optional<std::string>& baseLine, const std::optional<std::string>& remote);
+// The line of a write over a field on `remote`: one count up; none for none, as before lines.
+[[nodiscard]] std::optional<std::string> continued(const std::optional<std::string>& remote);
+// A new line with a fresh tag (72 random bits), forked from the writer's base when it has one.
+[[nodiscard]] std::string begun(const std::optional<std::string>& baseLine, std::optional<std::string_view> baseRaw);
+// The "syncLines" value a commit leaves: the cloud's lines with `written`'s put over them, each
+// garbled entry dropped. None when it would hold no entry.
+[[nodiscard]] std::optional<JSONValue> linesValue(const Lines& cloud,
+                                                  const std::unordered_map<std::string, std::string>& written);
+
 }  // namespace morvane::SyncFields

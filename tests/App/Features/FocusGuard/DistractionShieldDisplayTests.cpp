@@ -94,6 +94,21 @@ testsupport::ProgramOnStub::Setup onAFocusRun(const std::string& more, const std
     return {.query = "timer=running", .defaults = preferences(more, list), .ownFolders = false};
 }
 
+// The shield's note, once `window` is brought forward; none when it never shows. A window
+// manager busy with the last minimise may pass over an activation: asked again every 3 s.
+std::optional<unsigned long> noteOnActivating(unsigned long window) {
+    std::optional<unsigned long> note;
+    testsupport::askUntil([&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(window)); },
+                          [&] {
+                              const auto found =
+                                  testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
+                              if (found && !found->empty()) note = std::stoul(*found);
+                              return note.has_value();
+                          },
+                          3s);
+    return note;
+}
+
 TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActivationShowsTheNote) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
@@ -125,18 +140,9 @@ TEST(DistractionShieldDisplay, AFocusRunMinimisesTheBlockedApplicationAndItsActi
     ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait))
         << windowState(*blocked) << testsupport::readFile(output);
 
-    // Brought back by the student, it is minimised again, and the note says why. A window
-    // manager busy with the last minimise may pass over an activation: asked again then.
-    std::optional<unsigned long> note;
-    ASSERT_TRUE(testsupport::askUntil(
-        [&] { testsupport::runCommand("xdotool windowactivate " + std::to_string(*blocked)); },
-        [&] {
-            const auto found = testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'");
-            if (found && !found->empty()) note = std::stoul(*found);
-            return note.has_value();
-        },
-        3s))
-        << windowState(*blocked) << testsupport::readFile(output);
+    // Brought back by the student, it is minimised again, and the note says why.
+    const std::optional<unsigned long> note = noteOnActivating(*blocked);
+    ASSERT_TRUE(note) << windowState(*blocked) << testsupport::readFile(output);
     EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait)) << windowState(*blocked);
     EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-note"));
@@ -336,11 +342,72 @@ TEST(DistractionShieldDisplay, StrictModeLeavesAnotherUsersWindowAloneAndOnlyMin
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
+// Strict mode asks no window to close whose process it cannot tell: one that names none, and one
+// that names a process of another machine (a remote client's): it minimises them.
+TEST(DistractionShieldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCannotTell) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
+    installStandIns();
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    const auto namelessLog = folder.path() / "nameless.log", remoteLog = folder.path() / "remote.log";
+    testsupport::ChildProcess nameless({"/usr/bin/python3", standIn, "Nameless Stand-in", "BlockedStandIn", "stubborn"},
+                                       namelessLog);
+    testsupport::ChildProcess remote({"/usr/bin/python3", standIn, "Remote Stand-in", "BlockedStandIn", "stubborn"},
+                                     remoteLog);
+    std::optional<unsigned long> namelessWindow, remoteWindow;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            namelessWindow = testsupport::findWindow("Nameless Stand-in");
+            remoteWindow = testsupport::findWindow("Remote Stand-in");
+            return namelessWindow && remoteWindow;
+        },
+        kEventWait));
+    ASSERT_TRUE(testsupport::runCommand("xprop -id " + std::to_string(*namelessWindow) + " -remove _NET_WM_PID"));
+    ASSERT_TRUE(testsupport::runCommand("xprop -id " + std::to_string(*remoteWindow) +
+                                        " -f WM_CLIENT_MACHINE 8s -set WM_CLIENT_MACHINE elsewhere.example"));
+    const auto pidOf = [](unsigned long window) {
+        return testsupport::runCommand("xprop -id " + std::to_string(window) + " _NET_WM_PID").value_or("");
+    };
+    ASSERT_NE(pidOf(*namelessWindow).find("not found"), std::string::npos) << pidOf(*namelessWindow);
+    ASSERT_EQ(pidOf(*remoteWindow).find("not found"), std::string::npos) << pidOf(*remoteWindow);
+
+    testsupport::ProgramOnStub stub(onAFocusRun(R"(, "shieldStrict": true)"));
+    stub.start();
+    const auto output = stub.output();
+    const auto logs = [&] {
+        return "nameless: " + testsupport::readFile(namelessLog) + "remote: " + testsupport::readFile(remoteLog) +
+               testsupport::readFile(output);
+    };
+    ASSERT_TRUE(waitFor([&] { return minimised(*namelessWindow) && minimised(*remoteWindow); }, kEventWait))
+        << windowState(*namelessWindow) << windowState(*remoteWindow) << logs();
+    // Brought forward, it is minimised again, never asked to close, and the note says it is hidden.
+    const std::optional<unsigned long> note = noteOnActivating(*remoteWindow);
+    ASSERT_TRUE(note) << windowState(*remoteWindow) << logs();
+    EXPECT_TRUE(waitFor([&] { return minimised(*remoteWindow); }, kEventWait)) << windowState(*remoteWindow) << logs();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(minimised(*remoteWindow)) << windowState(*remoteWindow) << logs();
+    EXPECT_TRUE(testsupport::saveScreenshot(*note, "shield-strict-untold-note"));
+    EXPECT_TRUE(stillAfter(2s, [&] {
+        return testsupport::readFile(namelessLog).find("close asked") == std::string::npos &&
+               testsupport::readFile(remoteLog).find("close asked") == std::string::npos;
+    })) << logs();
+    EXPECT_TRUE(alive(nameless) && alive(remote)) << logs();
+
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
 // The chooser lists the installed applications with their icons and answers the ones ticked;
-// a suggestion installed from Flathub only is offered under that id.
+// a suggestion installed from Flathub only is offered under that id, and the planner itself not
+// at all.
 TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFileId) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     installStandIns();
+    constexpr const char* kPlanner = "com.talvorplanner.TalvorPlanner";
+    install(std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "applications", kPlanner, "Talvor Planner",
+            "TalvorPlanner", 0x8060d0ff);
     const GioAppCatalog catalog;
     const auto discord = std::find_if(ShieldSettings::suggestedApps().begin(), ShieldSettings::suggestedApps().end(),
                                       [](const auto& app) { return app.name == "Discord"; });
@@ -349,7 +416,8 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
               (DistractionShield::BlockedApp{"com.discordapp.Discord", "Discord"}));
 
     bool looked = false;
-    auto tick = [&looked] {
+    std::vector<std::string> offered;
+    auto tick = [&looked, &offered] {
         const std::vector<GtkWidget*> dialogs = testsupport::mappedToplevels(GTK_TYPE_DIALOG);
         if (dialogs.empty()) return false;
         GtkWindow* dialog = GTK_WINDOW(dialogs.back());
@@ -362,6 +430,7 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
         while (!pending.empty()) {
             GtkWidget* widget = pending.back();
             pending.pop_back();
+            if (GTK_IS_CHECK_BUTTON(widget)) offered.push_back(gtk_widget_get_name(widget));
             if (GTK_IS_CHECK_BUTTON(widget) && std::string(gtk_widget_get_name(widget)) == "org.example.Blocked")
                 gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), TRUE);
             if (GTK_IS_CONTAINER(widget)) {
@@ -376,9 +445,11 @@ TEST(DistractionShieldDisplay, TheChooserAnswersTheTickedApplicationsByDesktopFi
     using Tick = decltype(tick);
     g_timeout_add(
         100, +[](gpointer data) { return (*static_cast<Tick*>(data))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE; }, &tick);
-    GtkAppPicker picker([] { return nullptr; });
+    GtkAppPicker picker([] { return nullptr; }, kPlanner);
     const auto chosen = picker.choose("Add");
     EXPECT_TRUE(looked);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "org.example.Open"), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), kPlanner), offered.end());
     ASSERT_TRUE(chosen.has_value());
     ASSERT_EQ(chosen->size(), 1u);
     EXPECT_EQ((*chosen)[0].bundleId, "org.example.Blocked");

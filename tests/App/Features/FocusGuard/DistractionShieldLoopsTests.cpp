@@ -194,6 +194,25 @@ TEST(DistractionShieldLoops, StrictModeLeavesAnotherUsersAppAloneAndOnlyHidesATe
     EXPECT_FALSE(terminal->terminated || othersGame->hidden || othersGame->terminated);
 }
 
+// A window that cannot tell its process (a remote client's, or one naming none) is the
+// student's as far as anyone knows, but a close asked for it could reach another's: hidden only.
+TEST(DistractionShieldLoops, StrictModeOnlyHidesAnAppWhoseProcessCannotBeTold) {
+    ShieldFixture f(true);
+    auto remote = f.workspace.launch("com.example.game");
+    remote->ownerUntold = remote->hidesOnRequest = remote->quitsOnRequest = true;
+    f.post(kRunning);
+    f.at(1000);
+    EXPECT_EQ(f.take(), Lines{"@100 app.hide com.example.game"});
+
+    remote->hidden = false;
+    f.workspace.activate(remote);
+    f.at(1000 + 6000);
+    EXPECT_EQ(f.take(), (Lines{std::string("@1000 ") + kTitle +
+                                   "Game is hidden until it ends (25:00 left). | [5 More Minutes] [Back to Work*]",
+                               "@1100 app.hide com.example.game", "@7000 note.close"}));
+    EXPECT_FALSE(remote->terminated);
+}
+
 TEST(DistractionShieldLoops, TheSameAppKeepsItsNoteAnotherReplacesItAndEachClosesOnlyItsOwn) {
     ShieldFixture f;
     f.post(kRunning);

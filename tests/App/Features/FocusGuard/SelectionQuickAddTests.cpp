@@ -316,5 +316,39 @@ TEST(SelectionQuickAdd, ABrowserWithTheExtensionAttachesTheTabItReported) {
     }
 }
 
+// The planner's own tab is its site's host and port: a page another server of the same machine
+// serves (a site on the loopback, a local tool) is a page like any other.
+TEST(SelectionQuickAdd, APageOnTheSitesHostButAnotherPortIsAttached) {
+    struct Case {
+        const char* site;
+        const char* tab;
+        bool attached;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:4100/", "http://127.0.0.1:8000/notes", true},
+        {"http://127.0.0.1:4100/", "http://127.0.0.1:4100/today", false},
+        {"http://[::1]:4100/", "http://[::1]:8000/", true},
+        {"https://planner.example/app", "https://planner.example:8443/x", true},
+        {"https://planner.example/app", "http://planner.example/today", false},
+        {"https://planner.example/app", "http://127.0.0.1/notes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.site) + " " + c.tab);
+        SelectionFixture f;
+        f.services.siteURL = [&] { return std::string(c.site); };
+        f.services.reportedTab = [&](const RunningApplication&) {
+            return SelectionQuickAdd::Services::ReportedTab{c.tab, "Notes"};
+        };
+        SelectionQuickAdd::install(f.keys, f.services);
+        f.log.take();
+        f.selection.text = "Draft";
+        f.workspace.front = f.workspace.launch("chromium");
+        EXPECT_EQ(f.press(),
+                  (Lines{"@0 selection.request", std::string("@0 quickAdd.show 'Draft'") +
+                                                     (c.attached ? std::string(" link ") + c.tab + " 'Notes'" : "") +
+                                                     " returnTo chromium"}));
+    }
+}
+
 }  // namespace
 }  // namespace talvor

@@ -265,6 +265,28 @@ TEST(QuickAddForm, StatusInItsOrder) {
     EXPECT_EQ(other->view().header->problem, "big.pdf is empty.");
 }
 
+// The header tells the problem; Return refused for it shows it no second time below, in either
+// mode, while a failure of another kind still shows there.
+TEST(QuickAddForm, AProblemTheHeaderTellsIsShownOnceAfterReturn) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "add to existing" : "new assignment");
+        FormFixture f;
+        auto form = f.make("Notes", {f.file("notes.docx", 10)}, std::nullopt, existing);
+        f.loop.runUntilIdle();
+        if (existing)
+            form->attachTo("i-Essay", "Essay");
+        else
+            form->add();
+        f.loop.runUntilIdle();
+        const std::string problem = "notes.docx isn\u2019t a PDF or an image. Add anything else as a link.";
+        EXPECT_EQ(form->failure(), problem);
+        const QuickAddView drawn = form->view();
+        ASSERT_TRUE(drawn.header);
+        EXPECT_EQ(drawn.header->problem, problem);
+        EXPECT_EQ(drawn.status, std::nullopt);
+    }
+}
+
 TEST(QuickAddForm, ReturnBeforeTheFirstAnswerParsesThenAddsWithTheLink) {
     FormFixture f;
     auto form = f.make("Unit 3 test", {link("https://example.org/a", "Notes")});

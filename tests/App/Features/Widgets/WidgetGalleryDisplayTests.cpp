@@ -182,6 +182,40 @@ TEST_F(WidgetGalleryDisplay, TheMenusAddAndRemoveWidgetsAndFollowTheDesktop) {
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 
+// A list damaged while a widget stands, which the program's reading then sets aside: the host
+// writes back what stands, and the menus offer to remove the widget still on the desktop.
+TEST_F(WidgetGalleryDisplay, AfterADamagedListIsSetAsideTheMenusFollowTheWidgetsThatStand) {
+    testsupport::ProgramOnStub stub;
+    const auto log = [&] { return stub.log(); };
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << log();
+    ASSERT_TRUE(waitFor([&] { return watcher.registered(kItemPath); }, kEventWait)) << log() << watcher.log();
+    testsupport::ChildProcess add({testsupport::widgetsProgram(), "--add", "schedule"}, folder.path() / "add.log",
+                                  stub.environment);
+    ASSERT_EQ(add.wait(kEventWait), 0) << testsupport::readFile(folder.path() / "add.log");
+    ASSERT_TRUE(shows("Schedule")) << log();
+    ASSERT_TRUE(itemMenuHas("Remove Schedule")) << itemMenu();
+
+    // Damaged in one step, as a crash of another writer would leave it.
+    const std::filesystem::path list = stub.config() / "talvor-widgets" / "widgets.json";
+    const std::filesystem::path damaged = folder.path() / "damaged.json";
+    std::ofstream(damaged) << R"({"widgets": [{"kind": "Schedule", "fam)";
+    std::filesystem::rename(damaged, list);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(list.string() + ".damaged"); }, kEventWait)) << log();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(list); }, kEventWait)) << log();
+    testsupport::ChildProcess listed({testsupport::widgetsProgram(), "--list"}, folder.path() / "list.log",
+                                     stub.environment);
+    EXPECT_EQ(listed.wait(kEventWait), 0);
+    EXPECT_TRUE(testsupport::readFile(folder.path() / "list.log").starts_with("Schedule "))
+        << testsupport::readFile(folder.path() / "list.log");
+    EXPECT_TRUE(itemMenuHas("Remove Schedule")) << itemMenu();
+    EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] {
+        return itemMenu().find("'label': <'Add Schedule'>") == std::string::npos;
+    })) << itemMenu();
+    EXPECT_TRUE(testsupport::findWindow("Schedule").has_value());
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
 // The program alone in a folder of its own, without talvor-widgets beside it, its resources
 // where it looks for them, and a damaged widget list: neither the status item's menu nor the
 // menu bar's View offers a widget, and the list set aside is told once in a notification that

@@ -58,9 +58,11 @@ struct Gallery {
     testsupport::FakeProcesses processes{log};
     bool effective = true;
     Lines logged, told;
+    int hostAsked = 0;
     WidgetGallery gallery{
         {files, loop, processes, kPreferences, kProgram, [this](const std::string& line) { logged.push_back(line); },
-         [this](const std::string& title, const std::string& body) { told.push_back(title + ": " + body); }}};
+         [this](const std::string& title, const std::string& body) { told.push_back(title + ": " + body); },
+         [this] { ++hostAsked; }}};
 };
 
 TEST(WidgetGallery, EachWidgetIsOfferedToAddOrToRemoveAsTheHostsFileSays) {
@@ -150,8 +152,8 @@ TEST(WidgetGallery, AListSetAsideIsToldOnceNamingTheKeptFile) {
     const std::string kept = kPreferences.string() + ".damaged";
     const auto telling = [](const std::string& file) {
         return std::string(WidgetGallery::kSetAsideTitle) +
-               ": The widget list could not be read, so it starts again from the widgets added since. The old list "
-               "is kept as " +
+               ": The widget list could not be read, so it starts again from the widgets on the desktop. The old "
+               "list is kept as " +
                file + ".";
     };
     Gallery g({"Streak"});
@@ -160,6 +162,10 @@ TEST(WidgetGallery, AListSetAsideIsToldOnceNamingTheKeptFile) {
     g.gallery.refresh();
     EXPECT_EQ(g.files.contents.count(kept), 1u);
     EXPECT_EQ(g.told, Lines{telling(kept)});
+    // A host that runs is asked what stands, once.
+    EXPECT_EQ(g.hostAsked, 1);
+    g.gallery.refresh();
+    EXPECT_EQ(g.hostAsked, 1);
     // The next add writes a list of its own; told no more.
     g.gallery.choose("DueToday");
     g.loop.advance(2s);
@@ -169,6 +175,7 @@ TEST(WidgetGallery, AListSetAsideIsToldOnceNamingTheKeptFile) {
     g.files.contents[kPreferences] = "[]";
     g.gallery.refresh();
     EXPECT_EQ(g.told, (Lines{telling(kept), telling(kept + "-2")}));
+    EXPECT_EQ(g.hostAsked, 2);
 
     // Kept aside before: not told again.
     testsupport::CallLog log{g.loop};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/Crypto/CryptoRecord.h"
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
 #include "tests/support/JSONPrinting.h"
 #include "tests/support/TestData.h"
@@ -48,7 +49,12 @@ TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
 
     // Each written field as [sealed, its JSON text]: sealed texts are opened first.
     JSONObject written;
+    std::optional<JSONValue> lines;
     for (const auto& [name, write] : rig.cloud->lastWrites(Op::commit)) {
+        if (name == SyncFields::kLinesField) {
+            lines = *write.newValue();
+            continue;
+        }
         const std::string& text = *write.newValue()->stringValue();
         written.set(name,
                     JSONValue(JSONValue::Array{JSONValue(PlannerCrypto::isEncrypted(text)),
@@ -56,6 +62,20 @@ TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
     }
     const JSONValue golden = json(readFile(fixture("sync/engine_commit_golden.json")));
     EXPECT_EQ(JSONValue(written), golden) << compact(JSONValue(written));
+    // Each part the cloud lacked begins a line of its own; "reminders", found there, stays on none.
+    ASSERT_TRUE(lines && lines->objectValue());
+    for (const auto& [name, write] : rig.cloud->lastWrites(Op::commit)) {
+        if (name == SyncFields::kLinesField) continue;
+        const auto tag = (*lines)[name];
+        if (name == "reminders") {
+            EXPECT_FALSE(tag);
+        } else {
+            // A device with no base forks from nothing: "Tag.1".
+            ASSERT_TRUE(tag && tag->stringValue()) << name;
+            EXPECT_EQ(tag->stringValue()->size(), 14u) << name;
+            EXPECT_TRUE(tag->stringValue()->ends_with(".1")) << name;
+        }
+    }
     EXPECT_EQ(fieldKind(rig.cloud->document(), "crypto"), "object");
     EXPECT_EQ(fieldKind(rig.cloud->document(), "classes"), "plain") << "named in plainKeys";
     EXPECT_EQ(fieldKind(rig.cloud->document(), "pushSubscriptions"), "plain");
@@ -69,16 +89,19 @@ TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
         const char* field;
         JSONValue (*cloudValue)();
         bool rewritten;
+        // Nothing was read from the field as a value (or a writer without the key unsealed it): what
+        // goes over it begins a line of its own. Either way the commit writes the record of lines.
+        bool newLine;
     } cases[] = {
-        {"sealed, same value", "notes", [] { return sealed("{}"); }, false},
-        {"plain where it should be sealed", "notes", [] { return JSONValue("{}"); }, true},
-        {"sealed where it should be plain", "pushSubscriptions", [] { return sealed("[]"); }, true},
-        {"plain text that is not JSON", "quickLinks", [] { return JSONValue("{oops"); }, true},
-        {"an array, not text", "archived", [] { return json("[]"); }, true},
-        {"false", "commitments", [] { return JSONValue(false); }, true},
-        {"zero", "calFeeds", [] { return JSONValue(0.0); }, true},
-        {"empty text", "calEvents", [] { return JSONValue(""); }, true},
-        {"null", "activity", [] { return JSONValue(); }, true},
+        {"sealed, same value", "notes", [] { return sealed("{}"); }, false, false},
+        {"plain where it should be sealed", "notes", [] { return JSONValue("{}"); }, true, true},
+        {"sealed where it should be plain", "pushSubscriptions", [] { return sealed("[]"); }, true, false},
+        {"plain text that is not JSON", "quickLinks", [] { return JSONValue("{oops"); }, true, true},
+        {"an array, not text", "archived", [] { return json("[]"); }, true, true},
+        {"false", "commitments", [] { return JSONValue(false); }, true, true},
+        {"zero", "calFeeds", [] { return JSONValue(0.0); }, true, true},
+        {"empty text", "calEvents", [] { return JSONValue(""); }, true, true},
+        {"null", "activity", [] { return JSONValue(); }, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +121,14 @@ TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
         const bool committed = rig.cloud->count(Op::commit) == 1;
         EXPECT_EQ(committed, c.rewritten);
         if (committed) {
-            const FieldWrites writes = rig.cloud->lastWrites(Op::commit);
+            FieldWrites writes = rig.cloud->lastWrites(Op::commit);
+            const auto lines = writes.find(SyncFields::kLinesField);
+            ASSERT_NE(lines, writes.end());
+            const auto line = (*lines->second.newValue())[c.field];
+            ASSERT_TRUE(line && line->stringValue());
+            // Counted up from the engine's own "Tag.1", or begun afresh, forked from its base.
+            EXPECT_EQ(line->stringValue()->find(".1~") == 12, c.newLine) << *line->stringValue();
+            writes.erase(lines);
             EXPECT_EQ(writes.size(), 1u);
             EXPECT_TRUE(writes.contains(c.field));
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
 
 namespace morvane {
@@ -41,7 +42,10 @@ TEST_F(FlushTiming, ThreeEditsTwoHundredMsApartSendOneGetAndOneCommitHalfASecond
     loop.advance(1ms);
     EXPECT_EQ(cloud->times(Op::get), std::vector<std::int64_t>{start + 900});
     EXPECT_EQ(cloud->times(Op::commit), std::vector<std::int64_t>{start + 900});
-    EXPECT_EQ(cloud->lastWrites(Op::commit).size(), 1u) << "only the edited key";
+    // The edited key, and the record of lines its write counts up.
+    FieldWrites writes = cloud->lastWrites(Op::commit);
+    EXPECT_EQ(writes.erase(std::string(SyncFields::kLinesField)), 1u);
+    EXPECT_EQ(writes.size(), 1u) << "only the edited key";
     EXPECT_EQ(device.engine->status(), Status::synced);
     EXPECT_FALSE(device.engine->hasUnsentChanges());
     EXPECT_EQ(device.engine->lastSynced(), std::optional<double>(kEngineStart + double(start + 900)));

@@ -395,7 +395,7 @@ TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
         EXPECT_TRUE(cloud.fields.at("settings") == spoilt) << "sent over the part it cannot open";
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
         for (const auto& [name, field] : cloud.fields) {
-            if (name == "crypto" || name == "pushSubscriptions") continue;
+            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLinesField) continue;
             EXPECT_TRUE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
         }
         EXPECT_EQ(a.engine->status(), Status::error);

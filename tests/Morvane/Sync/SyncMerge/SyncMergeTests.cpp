@@ -278,5 +278,43 @@ TEST(SyncMerge, DeeplyNestedValuesMergeWithoutExhaustingTheStack) {
     EXPECT_EQ(*merged, nested(kLevels, JSONObject{{"a", 1}, {"b", 2}}));
 }
 
+// Against a copy whose writer never merged from the base, the merge takes only what that copy
+// still holds of the base: what it lacks, at any level, stays as this side's own, while what it
+// changed of what it holds still goes over an untouched local value.
+TEST(SyncMerge, ABaseTheRemoteNeverSawDeletesNothing) {
+    const struct {
+        std::string_view name, key, base, local, remote, seen, merged;
+    } cases[] = {
+        {"a fresh copy of a record list", "assignments", R"([{"id":"a1"},{"id":"a2"}])", R"([{"id":"a1"},{"id":"a2"}])",
+         R"([{"id":"b1"}])", "[]", R"([{"id":"a1"},{"id":"a2"},{"id":"b1"}])"},
+        {"a stale copy, one item edited", "assignments", R"([{"id":"a1","t":"x"},{"id":"b3"}])",
+         R"([{"id":"a1","t":"x"},{"id":"b3"}])", R"([{"id":"a1","t":"y"}])", R"([{"id":"a1","t":"x"}])",
+         R"([{"id":"a1","t":"y"},{"id":"b3"}])"},
+        {"this side's own deletion stands", "assignments", R"([{"id":"a1"},{"id":"a2"}])", R"([{"id":"a2"}])",
+         R"([{"id":"a1"},{"id":"a2"},{"id":"b1"}])", R"([{"id":"a1"},{"id":"a2"}])", R"([{"id":"a2"},{"id":"b1"}])"},
+        {"members, nested", "settings", R"({"a":1,"n":{"x":1,"y":2}})", R"({"a":1,"n":{"x":1,"y":2}})",
+         R"({"n":{"x":3}})", R"({"n":{"x":1}})", R"({"a":1,"n":{"x":3,"y":2}})"},
+        {"a set list", "activity", R"([{"t":"1"},{"t":"2"}])", R"([{"t":"1"},{"t":"2"}])", R"([{"t":"3"}])", "[]",
+         R"([{"t":"1"},{"t":"2"},{"t":"3"}])"},
+        {"the focus log counts from no base", "focus", R"({"days":{"d":{"m":30}}})", R"({"days":{"d":{"m":30}}})",
+         R"({"days":{"d":{"m":10}}})", "", R"({"days":{"d":{"m":30}}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<JSONValue> seen = SyncMerge::baseSeenBy(c.key, parsed(c.base), parsed(c.remote));
+        EXPECT_EQ(textOf(seen), textOf(parsed(c.seen)));
+        const std::optional<JSONValue> merged = SyncMerge::merge(c.key, seen, parsed(c.local), parsed(c.remote));
+        ASSERT_TRUE(merged);
+        if (c.key == "focus") {
+            EXPECT_EQ((*merged)["days"]->description(), (*parsed(c.merged))["days"]->description());
+        } else {
+            EXPECT_EQ(merged->description(), parsed(c.merged)->description());
+        }
+    }
+    const JSONValue deep = nested(10'000, JSONObject{{"a", 1}, {"b", 2}});
+    EXPECT_EQ(SyncMerge::baseSeenBy("settings", deep, nested(10'000, JSONObject{{"b", 3}})),
+              nested(10'000, JSONObject{{"b", 2}}));
+}
+
 }  // namespace
 }  // namespace morvane

@@ -214,5 +214,92 @@ TEST(SyncFields, OneEnvelopeThatOpensProvesTheKeyWhateverWasSpoiltBesideIt) {
     EXPECT_TRUE(SyncFields::opensSome(Fields{{"classes", foreign}, {"notes", good}}, key()));
 }
 
+// The record of lines: an entry per key where it is a line, "" (no line any base is on) where it
+// is not, nothing where the cloud names nothing, as the site and older devices leave it.
+TEST(SyncFields, LinesReadWellFormedEntriesAndTellForgedOnes) {
+    const std::string line = SyncFields::begun(std::nullopt, std::nullopt);
+    ASSERT_EQ(line.size(), 14u) << line;
+    EXPECT_EQ(line.substr(12), ".1");
+    EXPECT_NE(SyncFields::begun(std::nullopt, std::nullopt), line);
+    const auto read = [](std::optional<JSONValue> record) {
+        SyncFields::Fields fields{{"assignments", JSONValue("[]")}};
+        if (record) fields.emplace(SyncFields::kLinesField, std::move(*record));
+        return SyncFields::lines(fields);
+    };
+    EXPECT_FALSE(read(std::nullopt).of("assignments"));
+    EXPECT_FALSE(read(std::nullopt).garbled);
+    EXPECT_FALSE(read(JSONValue()).of("assignments"));
+    const std::string forked = SyncFields::begun(line, std::string_view("[1]"));
+    const SyncFields::Lines good = read(JSONValue(JSONObject{{"assignments", line}, {"notes", forked}}));
+    EXPECT_EQ(good.of("assignments"), line);
+    EXPECT_EQ(good.of("notes"), forked);
+    EXPECT_FALSE(good.of("classes"));
+    EXPECT_FALSE(good.garbled);
+    const std::string tag = line.substr(0, 12);
+    for (const JSONValue& forged :
+         {JSONValue(JSONObject{{"assignments", "short"}, {"notes", line}}), JSONValue(JSONObject{{"assignments", 12}}),
+          JSONValue(JSONObject{{"assignments", tag}}), JSONValue(JSONObject{{"assignments", tag + ".x"}}),
+          JSONValue(JSONObject{{"assignments", tag + ".1~" + tag}}),
+          JSONValue(JSONObject{{"assignments", "abc<def>ghi!.1"}}), JSONValue("text"),
+          JSONValue(JSONValue::Array{JSONValue(line)})}) {
+        SCOPED_TRACE(forged.description());
+        const SyncFields::Lines lines = read(forged);
+        EXPECT_TRUE(lines.garbled);
+        EXPECT_EQ(lines.of("assignments"), "");
+    }
+
+    // What a commit leaves: the cloud's good lines, this commit's over them, garbled ones dropped.
+    const SyncFields::Lines mixed = read(JSONValue(JSONObject{{"notes", line}, {"classes", "short"}}));
+    const std::optional<JSONValue> value = SyncFields::linesValue(mixed, {{"assignments", forked}});
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, JSONValue(JSONObject{{"assignments", forked}, {"notes", line}}));
+    EXPECT_FALSE(SyncFields::linesValue(read(JSONValue("text")), {}));
+}
+
+// Which copies may delete what a base holds: those whose writer saw that base.
+TEST(SyncFields, ACopyDeletesOnlyWhatItsWriterSaw) {
+    const std::optional<std::string> none;
+    const std::string l1 = SyncFields::begun(none, std::nullopt);
+    const std::string l2 = *SyncFields::continued(l1);
+    const std::string l3 = *SyncFields::continued(l2);
+    EXPECT_EQ(l3.substr(12), ".3");
+    const std::string text2 = R"(["at two"])";
+    const std::string other = "[\"elsewhere\"]";
+    const std::string fork = SyncFields::begun(l2, std::string_view(text2));
+    const std::string forkLater = *SyncFields::continued(fork);
+    EXPECT_EQ(forkLater.substr(12, 3), ".2~");
+    const std::string fresh = SyncFields::begun(none, std::nullopt);
+    const std::string forkOfNone = SyncFields::begun(none, std::string_view(other));
+    const struct {
+        const char* name;
+        std::optional<std::string> base;
+        std::string raw;
+        std::optional<std::string> remote;
+        bool sees;
+    } cases[] = {
+        {"a copy on no line: as it always was", l2, text2, none, true},
+        {"both on no line", none, other, none, true},
+        {"the same line, later", l1, "", l3, true},
+        {"the same line, the same count", l2, text2, l2, true},
+        {"the same line, an older count: replayed", l3, "", l2, false},
+        {"another line, not forked", l2, text2, fresh, false},
+        {"forked from this very base", l2, text2, fork, true},
+        {"forked from it, written on since", l2, text2, forkLater, true},
+        {"forked from a later count of this line", l1, "", fork, true},
+        {"forked from the same count, another text", l2, other, fork, false},
+        {"forked from an older count", l3, "", fork, false},
+        {"a base on no line, forked from its text", none, other, forkOfNone, true},
+        {"a base on no line, a line begun since", none, other, fresh, false},
+        {"garbled", l2, text2, std::string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SyncFields::seesBase(c.base, c.raw, c.remote), c.sees);
+    }
+    EXPECT_TRUE(SyncFields::replayed(l3, l2));
+    EXPECT_FALSE(SyncFields::replayed(l2, l3));
+    EXPECT_FALSE(SyncFields::replayed(l2, fork));
+}
+
 }  // namespace
 }  // namespace morvane
