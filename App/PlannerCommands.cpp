@@ -95,6 +95,7 @@ const std::vector<PlannerCommands::Menu>& PlannerCommands::menus() {
               pageItem("recentlyDeleted", "Recently Deleted", "openTrash()")},
              {pageItem("signOut", "Sign Out", "signOutUser()")},
          }},
+        {"Help", {{nativeItem(kOnThisDesktop, "On This Desktop")}}},
     };
     return kMenus;
 }
@@ -117,6 +118,7 @@ PlannerCommands::PlannerCommands(WebController& web, Updates& updates, Gallery w
     orLog(natives_.quit, "quit");
     orLog(natives_.showMainWindow, "main window");
     orLog(natives_.floatingTimer, "floating timer");
+    orLog(natives_.onThisDesktop, "on this desktop");
 }
 
 bool PlannerCommands::ready() const {
@@ -165,6 +167,8 @@ void PlannerCommands::activate(const std::string& action) {
         natives_.floatingTimer();
     } else if (action == "reload") {
         reload();
+    } else if (action == kOnThisDesktop) {
+        natives_.onThisDesktop();
     }
 }
 

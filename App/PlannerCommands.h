@@ -48,6 +48,8 @@ public:
         std::function<void()> quit;
         std::function<void()> showMainWindow;
         std::function<void()> floatingTimer;
+        // What the desktop session keeps from the program (its Help item, drawn only there).
+        std::function<void()> onThisDesktop;
         std::function<void(const std::string& line)> log;
     };
 
@@ -60,9 +62,12 @@ public:
         std::function<void(std::function<void()> changed)> observe;
     };
 
+    // Help's item that a session without limits leaves out.
+    static constexpr const char* kOnThisDesktop = "onThisDesktop";
+
     PlannerCommands(WebController& web, Updates& updates, Gallery widgets, Natives natives);
 
-    // The application menu "Talvor Planner", then File, View and Tools.
+    // The application menu "Talvor Planner", then File, View, Tools and Help.
     [[nodiscard]] static const std::vector<Menu>& menus();
     // Every item's key with its title, in menu order.
     [[nodiscard]] static std::vector<Accelerator> accelerators();

@@ -14,11 +14,14 @@ namespace talvor {
 class Dialogs {
 public:
     // A message with buttons in order, the first the default; with `field`, an entry holding
-    // that text and the typing focus.
+    // that text and the typing focus; with `detail`, a longer text below the message, which the
+    // student may select and copy; with `title`, the window's, else the program's name.
     struct Alert {
         std::string message;
         std::vector<std::string> buttons;
         std::optional<std::string> field;
+        std::optional<std::string> detail{};
+        std::optional<std::string> title{};
     };
     struct Answer {
         int button = -1;   // the index of the button used; -1 when closed another way

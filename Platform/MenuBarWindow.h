@@ -73,6 +73,7 @@ struct MenuBarPanelView {
         std::optional<Color> bar;  // none: grey
         std::string due;
         bool ticked = false, separator = false;
+        std::string tickName{};  // the tick's accessible name
         friend bool operator==(const Row&, const Row&) = default;
     };
     struct UpNext {
@@ -81,6 +82,7 @@ struct MenuBarPanelView {
         std::vector<Row> rows;
         bool caughtUp = false;
         std::optional<std::string> undoText;
+        std::string title = "Up Next";  // beside the count
         friend bool operator==(const UpNext&, const UpNext&) = default;
     };
     struct Footer {

@@ -175,9 +175,10 @@ MenuBarPanelView MenuBarPanel::view() {
 
     const UpNext::View list = upNext_.view(*snapshot, web_.bridge().facts(), appearance.dark,
                                            {clock_.now().get(), zone_, locale_}, window_.upNextRoom());
-    MenuBarPanelView::UpNext next{list.count, list.countInIndigo, {}, list.caughtUp, list.undoText};
+    MenuBarPanelView::UpNext next{list.count, list.countInIndigo, {}, list.caughtUp, list.undoText, list.title};
     for (const UpNext::Row& row : list.rows)
-        next.rows.push_back({row.item.id, row.item.title, row.className, row.bar, row.due, row.ticked, row.separator});
+        next.rows.push_back(
+            {row.item.id, row.item.title, row.className, row.bar, row.due, row.ticked, row.separator, row.tickName});
     view.upNext = std::move(next);
     return view;
 }

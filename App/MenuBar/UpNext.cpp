@@ -53,6 +53,7 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, const SnapshotFacts& 
             break;
         }
         row.due = dueTexts.text(facts.nextDue(at));
+        row.tickName = "Mark " + item.title + " done";
         row.ticked = lastDone_ && lastDone_->id == std::string_view(item.id);
         row.separator = !view.rows.empty();
         view.rows.push_back(std::move(row));

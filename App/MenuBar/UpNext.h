@@ -33,11 +33,13 @@ public:
         std::optional<std::string> className;
         std::optional<Color> bar;  // the class's colour; none: the secondary colour at 0.4
         std::string due;           // "Today", "Tomorrow", "Tue, Mar 12", or ""
+        std::string tickName;      // the tick's accessible name: "Mark Essay done"
         bool ticked = false;
         bool separator = false;
         friend bool operator==(const Row&, const Row&) = default;
     };
     struct View {
+        std::string title = "Up Next";
         std::string count;  // "Nothing due today", "1 due today", "12 due today"
         bool countInIndigo = false;
         std::vector<Row> rows;

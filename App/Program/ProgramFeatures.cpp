@@ -55,22 +55,30 @@ AppDelegate::Features delegateFeatures(const Folders& folders) {
     return features;
 }
 
-std::vector<GtkMenus::Item> drawnItems(const std::vector<PlannerCommands::Item>& items, bool widgetsOffered) {
+// What the menus leave out: the widgets' items without their host, Help's notes of the desktop
+// on a session that limits nothing.
+struct LeftOut {
+    bool widgets, desktopNotes;
+};
+
+std::vector<GtkMenus::Item> drawnItems(const std::vector<PlannerCommands::Item>& items, LeftOut leftOut) {
     std::vector<GtkMenus::Item> drawn;
     for (const PlannerCommands::Item& item : items)
-        if (widgetsOffered || item.action != "widgets")
-            drawn.push_back({item.action, item.title, item.accelerator, drawnItems(item.submenu, widgetsOffered)});
+        if ((!leftOut.widgets || item.action != "widgets") &&
+            (!leftOut.desktopNotes || item.action != PlannerCommands::kOnThisDesktop))
+            drawn.push_back({item.action, item.title, item.accelerator, drawnItems(item.submenu, leftOut)});
     return drawn;
 }
 
-// The program's menus as the menu bar draws them; the widgets' only with their host there.
-std::vector<GtkMenus::Menu> menuBar(bool widgetsOffered) {
+// The program's menus as the menu bar draws them; a menu left with no item is not drawn.
+std::vector<GtkMenus::Menu> menuBar(LeftOut leftOut) {
     std::vector<GtkMenus::Menu> menus;
     for (const PlannerCommands::Menu& menu : PlannerCommands::menus()) {
         GtkMenus::Menu drawn{menu.title, {}};
         for (const PlannerCommands::Section& section : menu.sections)
-            drawn.sections.push_back(drawnItems(section, widgetsOffered));
-        menus.push_back(std::move(drawn));
+            if (std::vector<GtkMenus::Item> items = drawnItems(section, leftOut); !items.empty())
+                drawn.sections.push_back(std::move(items));
+        if (!drawn.sections.empty()) menus.push_back(std::move(drawn));
     }
     return menus;
 }
@@ -90,8 +98,9 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
                             services.systemClock,
                             [this] {
                                 if (requestQuit) requestQuit();
-                            }}),
-      waylandNotice(services.notifications, services.defaults),
+                            },
+                            [this] { waylandNotice.showText(); }}),
+      waylandNotice(services.notifications, services.defaults, services.dialogs),
       pageNotifications({services.notifications, services.defaults, [this] { notificationFeatures.due.reschedule(); },
                          nullptr, "", newUUID, writeLog}),
       printing(services.printer, [&services] { return siteURL(services.defaults, services.properties); }),
@@ -158,7 +167,7 @@ ProgramFeatures::ProgramFeatures(ProgramServices& services)
       doNotDisturbFocus(services.doNotDisturb, services.defaults, studyFocus) {
     services.windows.setBecameActive([this] { delegate.didBecomeActive(); });
     welcome.decide(services.launchedBefore);
-    menus.emplace(services.gtk, menuBar(widgets.offered()),
+    menus.emplace(services.gtk, menuBar({!widgets.offered(), !startingSession().wayland}),
                   GtkMenus::Handlers{[this](const std::string& action) { commands.activate(action); },
                                      [this](const std::string& action) { return commands.enabled(action); },
                                      [this](const std::string& action) { return commands.title(action); }});
@@ -258,6 +267,7 @@ PlannerCommands::Natives ProgramFeatures::commandNatives() {
             },
         .showMainWindow = [this] { delegate.showMainWindow(); },
         .floatingTimer = [this] { floatingTimer.toggle(); },
+        .onThisDesktop = [this] { waylandNotice.showText(); },
         .log = writeLog,
     };
 }

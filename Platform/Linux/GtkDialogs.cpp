@@ -42,6 +42,19 @@ std::vector<std::filesystem::path> chosenFiles(GtkFileChooser* chooser) {
     return paths;
 }
 
+// The longer text under the message, selectable so that a command in it can be copied, and no
+// wider than a reading line.
+void showDetail(GtkMessageDialog* dialog, const std::string& detail) {
+    gtk_message_dialog_format_secondary_text(dialog, "%s", detail.c_str());
+    GList* labels = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(dialog)));
+    if (GList* last = g_list_last(labels)) {
+        GtkLabel* text = GTK_LABEL(last->data);
+        gtk_label_set_selectable(text, TRUE);
+        gtk_label_set_max_width_chars(text, 60);
+    }
+    g_list_free(labels);
+}
+
 }  // namespace
 
 morvane::Task<Dialogs::Answer> GtkDialogs::alert(Alert alert) {
@@ -50,7 +63,8 @@ morvane::Task<Dialogs::Answer> GtkDialogs::alert(Alert alert) {
         gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", alert.message.c_str());
     // Named as the program's windows are: a window manager shows it in the title bar.
-    gtk_window_set_title(GTK_WINDOW(dialog), g_get_application_name());
+    gtk_window_set_title(GTK_WINDOW(dialog), alert.title ? alert.title->c_str() : g_get_application_name());
+    if (alert.detail) showDetail(GTK_MESSAGE_DIALOG(dialog), *alert.detail);
     // GTK lays the affirmative button last, at the right: the first, the default, goes there.
     for (std::size_t i = alert.buttons.size(); i-- > 0;)
         gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<gint>(i));

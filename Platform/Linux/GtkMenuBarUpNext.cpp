@@ -67,16 +67,33 @@ void GtkMenuBarWindow::updateRows(GtkBox* box, const std::vector<MenuBarPanelVie
         if (gone.widget) gtk_widget_destroy(gone.widget);
     for (std::size_t i = 0; i < next.size(); ++i) gtk_box_reorder_child(box, next[i].widget, static_cast<gint>(i));
     drawnRows_ = std::move(next);
+    // Once the rows have their places: the one under the pointer now, and no other, is hovered.
+    if (!hoverLook_)
+        hoverLook_ = GSourceHandle(g_idle_add_full(
+            GTK_PRIORITY_RESIZE + 1,
+            [](gpointer self) -> gboolean {
+                auto* window = static_cast<GtkMenuBarWindow*>(self);
+                window->hoverLook_.release();
+                window->refreshHover();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr));
 }
 
 GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     GtkWidget* section = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     addClass(section, "panel-upnext");
+    GtkWidget* header = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_widget_set_margin_start(header, 6);
+    gtk_widget_set_margin_end(header, 6);
+    GtkWidget* title = label(list.title, "panel-count");
+    addClass(title, "panel-secondary");
+    gtk_box_pack_start(GTK_BOX(header), title, FALSE, FALSE, 0);
     GtkWidget* count = label(list.count, "panel-count");
-    gtk_label_set_xalign(GTK_LABEL(count), 0);
-    gtk_widget_set_margin_start(count, 6);
+    addClass(count, "panel-count-number");
     addClass(count, list.countInIndigo ? "panel-indigo" : "panel-secondary");
-    gtk_box_pack_start(GTK_BOX(section), count, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(header), count, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(section), header, FALSE, FALSE, 0);
     GtkWidget* scroll = scrolling(list.rows);
     if (!list.rows.empty()) gtk_box_pack_start(GTK_BOX(section), scroll, FALSE, FALSE, 0);
     if (list.caughtUp) {
@@ -88,7 +105,11 @@ GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     if (list.undoText) {
         GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
         addClass(bar, "panel-undo");
-        GtkWidget* text = label(*list.undoText);
+        GtkWidget* check =
+            gtk_image_new_from_icon_name(panelLook::iconName("checkmark.circle.fill"), GTK_ICON_SIZE_MENU);
+        addClass(check, "panel-indigo");
+        gtk_box_pack_start(GTK_BOX(bar), check, FALSE, FALSE, 0);
+        GtkWidget* text = label(*list.undoText, "panel-caption");
         gtk_label_set_xalign(GTK_LABEL(text), 0);
         gtk_box_pack_start(GTK_BOX(bar), text, TRUE, TRUE, 0);
         GtkWidget* undo = gtk_button_new_with_label("Undo");
@@ -103,23 +124,112 @@ GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
     return section;
 }
 
+namespace {
+
+constexpr const char* kSeparatorKey = "talvor-separator";
+constexpr const char* kDueKey = "talvor-due";
+
+// The due text, and the arrow that takes its place while the pointer is over the row.
+GtkWidget* dueOrArrow(const std::string& due) {
+    GtkWidget* stack = gtk_stack_new();
+    gtk_stack_set_transition_type(GTK_STACK(stack), GTK_STACK_TRANSITION_TYPE_CROSSFADE);
+    gtk_stack_set_transition_duration(GTK_STACK(stack), 150);
+    gtk_widget_set_halign(stack, GTK_ALIGN_END);
+    gtk_widget_set_valign(stack, GTK_ALIGN_CENTER);
+    GtkWidget* text = label(due, "panel-caption");
+    gtk_label_set_xalign(GTK_LABEL(text), 1);
+    gtk_stack_add_named(GTK_STACK(stack), text, "due");
+    GtkWidget* arrow = gtk_image_new_from_icon_name("talvor-arrow-up-right-symbolic", GTK_ICON_SIZE_MENU);
+    gtk_widget_set_halign(arrow, GTK_ALIGN_END);
+    addClass(arrow, "panel-secondary");
+    gtk_stack_add_named(GTK_STACK(stack), arrow, "arrow");
+    gtk_widget_show_all(stack);
+    gtk_stack_set_visible_child_name(GTK_STACK(stack), "due");
+    return stack;
+}
+
+// Whether the pointer is within `widget`, read from the pointer itself: a row that an update
+// moved or made under a still pointer gets no crossing event to say so.
+bool pointerWithin(GtkWidget* widget) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (!window || !gtk_widget_get_mapped(widget) || !gtk_widget_get_mapped(top)) return false;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+    gint x = 0, y = 0;
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    if (!under || gdk_window_get_toplevel(under) != gtk_widget_get_window(top)) return false;
+    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    GtkAllocation area;
+    gtk_widget_get_allocation(widget, &area);
+    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+}  // namespace
+
+void GtkMenuBarWindow::watchCrossings(GtkWidget* widget) {
+    // The row's buttons lie over its own input window, beside it: the pointer reaches them
+    // without crossing the row's.
+    for (const char* crossing : {"enter-notify-event", "leave-notify-event"})
+        SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEvent*)>(widget, crossing,
+                                                                             [this](GtkWidget*, GdkEvent*) -> gboolean {
+                                                                                 refreshHover();
+                                                                                 return FALSE;
+                                                                             });
+}
+
+void GtkMenuBarWindow::refreshHover() {
+    for (const DrawnRow& drawn : drawnRows_) {
+        if (!drawn.widget) continue;
+        const bool hover = pointerWithin(drawn.widget);
+        GtkStyleContext* style = gtk_widget_get_style_context(drawn.widget);
+        if (hover == static_cast<bool>(gtk_style_context_has_class(style, "hovered"))) continue;
+        (hover ? gtk_style_context_add_class : gtk_style_context_remove_class)(style, "hovered");
+        if (auto* separator = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(drawn.widget), kSeparatorKey)))
+            gtk_widget_set_opacity(separator, hover ? 0 : 1);
+        if (auto* due = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(drawn.widget), kDueKey)))
+            gtk_stack_set_visible_child_name(GTK_STACK(due), hover ? "arrow" : "due");
+    }
+}
+
 GtkWidget* GtkMenuBarWindow::upNextRow(const MenuBarPanelView::Row& row) {
-    GtkWidget* whole = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
-    if (row.separator)
-        gtk_box_pack_start(GTK_BOX(whole), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
+    GtkWidget* whole = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(whole), FALSE);
+    gtk_widget_add_events(whole, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    addClass(whole, "panel-due-row");
+    watchCrossings(whole);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(whole), column);
+    if (row.separator) {
+        GtkWidget* separator = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+        addClass(separator, "panel-row-separator");
+        gtk_widget_set_margin_start(separator, 40);
+        gtk_widget_set_margin_end(separator, 8);
+        gtk_box_pack_start(GTK_BOX(column), separator, FALSE, FALSE, 0);
+        g_object_set_data(G_OBJECT(whole), kSeparatorKey, separator);
+    }
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    gtk_box_pack_start(GTK_BOX(whole), line, FALSE, FALSE, 0);
+    addClass(line, "panel-due-line");
+    gtk_box_pack_start(GTK_BOX(column), line, FALSE, FALSE, 0);
     GtkWidget* tick =
         gtk_button_new_from_icon_name(row.ticked ? "object-select-symbolic" : "radio-symbolic", GTK_ICON_SIZE_MENU);
     addClass(tick, "panel-tick");
     if (row.ticked) addClass(tick, "panel-indigo");
     gtk_widget_set_tooltip_text(tick, "Mark done");
+    watchCrossings(tick);
+    if (AtkObject* accessible = gtk_widget_get_accessible(tick)) atk_object_set_name(accessible, row.tickName.c_str());
     onClicked(tick, alive_, [this, id = row.id] {
         if (actions_.tick) actions_.tick(id);
     });
     gtk_box_pack_start(GTK_BOX(line), tick, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(line), openButton(row, whole), TRUE, TRUE, 0);
+    return whole;
+}
+
+GtkWidget* GtkMenuBarWindow::openButton(const MenuBarPanelView::Row& row, GtkWidget* whole) {
     GtkWidget* open = gtk_button_new();
     addClass(open, "panel-row");
+    gtk_widget_set_tooltip_text(open, "Open in Planner");
+    watchCrossings(open);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     std::string bar = row.bar ? markupColour(*row.bar) : "#999999";
     GtkWidget* mark = gtk_label_new(nullptr);
@@ -135,13 +245,14 @@ GtkWidget* GtkMenuBarWindow::upNextRow(const MenuBarPanelView::Row& row) {
         gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
     }
     gtk_box_pack_start(GTK_BOX(content), texts, TRUE, TRUE, 0);
-    if (!row.due.empty()) gtk_box_pack_end(GTK_BOX(content), label(row.due, "panel-caption"), FALSE, FALSE, 0);
+    GtkWidget* due = dueOrArrow(row.due);
+    g_object_set_data(G_OBJECT(whole), kDueKey, due);
+    gtk_box_pack_end(GTK_BOX(content), due, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(open), content);
     onClicked(open, alive_, [this, id = row.id] {
         if (actions_.open) actions_.open(id);
     });
-    gtk_box_pack_start(GTK_BOX(line), open, TRUE, TRUE, 0);
-    return whole;
+    return open;
 }
 
 }  // namespace talvor

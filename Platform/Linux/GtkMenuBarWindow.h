@@ -59,6 +59,11 @@ private:
     GtkWidget* customBlock(const MenuBarPanelView::Custom& custom);
     GtkWidget* upNext(const MenuBarPanelView::UpNext& list);
     GtkWidget* upNextRow(const MenuBarPanelView::Row& row);
+    GtkWidget* openButton(const MenuBarPanelView::Row& row, GtkWidget* whole);
+    // Each row's hover look (its ground, its separator, the arrow for the due text) from where
+    // the pointer is now.
+    void refreshHover();
+    void watchCrossings(GtkWidget* widget);
     // The list's scrolled window, kept across drawings, holding `rows`.
     GtkWidget* scrolling(const std::vector<MenuBarPanelView::Row>& rows);
     void updateRows(GtkBox* box, const std::vector<MenuBarPanelView::Row>& rows);
@@ -89,6 +94,7 @@ private:
     bool setting_ = false;     // a field or switch set from the view, not by the student
     MenuBarWindowState state_;
     GSourceHandle catchUp_;
+    GSourceHandle hoverLook_;  // the rows' hover, looked at again once an update is laid out
     gint64 fadeStart_ = 0;
     GSourceHandle fadeTick_;
     std::vector<SignalConnection> settings_;

@@ -47,6 +47,7 @@ constexpr SymbolIcon kSymbols[] = {
     {"photo", "image-x-generic-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"hourglass", "content-loading-symbolic"},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Accessibles.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -192,7 +193,7 @@ Image atRest(unsigned long window) {
 }
 
 // The middle of each row's tick, top to bottom: each run of grey or indigo in the ticks' column.
-std::vector<int> tickCentres(const Image& image, int top, int bottom) {
+std::vector<int> tickCentres(const Image& image, int top, int bottom, int least = 10) {
     std::vector<int> centres;
     int runStart = -1;
     for (int y = top; y <= bottom; ++y) {
@@ -203,7 +204,7 @@ std::vector<int> tickCentres(const Image& image, int top, int bottom) {
         }
         if (drawn && runStart < 0) runStart = y;
         if (!drawn && runStart >= 0) {
-            if (y - runStart >= 10) centres.push_back((runStart + y) / 2);
+            if (y - runStart >= least) centres.push_back((runStart + y) / 2);
             runStart = -1;
         }
     }
@@ -328,6 +329,150 @@ TEST(MenuBarDisplay, UpNextKeepsItsPlaceThroughATickAndWhatFollows) {
     ASSERT_TRUE(waitFor([&] { return testsupport::pixelRows(*found).size() == top.size(); }, kEventWait)) << log();
     EXPECT_EQ(band(atRest(*found), listTop, listBottom), band(hidden, listTop, listBottom));
     EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-after-undo"));
+    EXPECT_EQ(stub.quit(), 0) << log();
+}
+
+// The ticks of the rows not shown as done, below the timer's main button (in the indigo, as a
+// done tick is) and above the footer; taller than the list's title beside them.
+std::vector<int> openTicks(const Image& image) {
+    std::vector<int> open;
+    for (const int y : tickCentres(image, image.size() / 2, image.size() - 30, 14))
+        if (!tickedAt(image, y)) open.push_back(y);
+    return open;
+}
+
+// The rows' pitch and the panel's ground, from a drawing of the list with no row under the
+// pointer: whether the row around a tick wears the hover's ground, a little darker than the
+// panel's, in the middle column where no text is drawn.
+struct RowLook {
+    int pitch;
+    std::uint32_t ground;
+
+    bool tinted(const Image& image, int tick) const {
+        for (int y = tick - pitch / 2 + 3; y < tick + pitch / 2 - 3; ++y) {
+            const int blue = int(image[y][140] & 0xff), groundBlue = int(ground & 0xff);
+            if (blue < groundBlue && blue + 0x20 > groundBlue) return true;
+        }
+        return false;
+    }
+    // The due text's place at the row's right end.
+    Image dueColumn(const Image& image, int tick) const {
+        Image cut;
+        for (int y = tick - pitch / 2 + 3; y < tick + pitch / 2 - 3; ++y)
+            cut.emplace_back(image[y].begin() + 200, image[y].begin() + 280);
+        return cut;
+    }
+};
+
+using Accessibles = std::vector<testsupport::Accessible>;
+
+bool hasAccessible(const Accessibles& read, const std::string& role, const std::string& name,
+                   const std::string& description = "") {
+    return std::any_of(read.begin(), read.end(), [&](const testsupport::Accessible& node) {
+        return node.role == role && node.name == name && (description.empty() || node.description == description);
+    });
+}
+
+// The panel as a screen reader reads it, once it holds a push button named `button`.
+Accessibles panelWith(pid_t program, const std::string& button) {
+    std::optional<Accessibles> read;
+    waitFor(
+        [&] {
+            read = testsupport::accessiblesOf(program, "Talvor Planner Panel");
+            return read && hasAccessible(*read, "push button", button);
+        },
+        kEventWait);
+    return read.value_or(Accessibles{});
+}
+
+// What the window shows once `done` holds of it (or the wait ran out).
+template <class Done>
+Image drawnOnce(unsigned long window, Done done) {
+    Image image;
+    waitFor(
+        [&] {
+            image = atRest(window);
+            return done(image);
+        },
+        kEventWait);
+    return image;
+}
+
+// The rows as a screen reader reads them, and as the pointer finds them: the list's title beside
+// its count, each tick named for its item, each row's tooltip, the due text giving way to an arrow
+// under the pointer, the Undo bar's symbol before its text, and the hover on the row the pointer
+// is over after an update moved the rows, on no other.
+TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::StatusNotifierWatcher watcher(folder.path());
+    ASSERT_TRUE(watcher.ready()) << watcher.log();
+    const std::string first =
+        R"({"id": "a1", "title": "Lab report", "dueDate": "2099-03-06T23:59:00", "classId": "c1"})";
+    const std::string rest = R"({"id": "a2", "title": "Essay draft", "dueDate": "2099-03-07T23:59:00", "classId": "c1"},
+        {"id": "a3", "title": "Problem set", "dueDate": "2099-03-08T23:59:00", "classId": ""})";
+    testsupport::ProgramOnStub stub(
+        {.stubState = R"({"next": [)" + first + "," + rest + "]}", .commands = true, .environment = {"NO_AT_BRIDGE="}});
+    const auto log = [&] { return stub.log(); };
+    const std::optional<unsigned long> found = openPanel(stub, watcher);
+    ASSERT_TRUE(found) << log() << watcher.log();
+    const std::string panel = std::to_string(*found);
+    const auto pointAt = [&](int x, int y) {
+        testsupport::runCommand("xdotool mousemove --window " + panel + " " + std::to_string(x) + " " +
+                                std::to_string(y));
+    };
+    pointAt(150, 4);
+    const Image still = atRest(*found);
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next"));
+
+    Accessibles read = panelWith(stub.program->pid(), "Mark Problem set done");
+    for (const char* title : {"Lab report", "Essay draft", "Problem set"})
+        EXPECT_TRUE(hasAccessible(read, "push button", std::string("Mark ") + title + " done", "Mark done")) << title;
+    EXPECT_EQ(std::count_if(read.begin(), read.end(),
+                            [](const testsupport::Accessible& node) {
+                                return node.role == "push button" && node.description == "Open in Planner";
+                            }),
+              3);
+    EXPECT_TRUE(hasAccessible(read, "label", "Up Next"));
+    EXPECT_TRUE(hasAccessible(read, "label", "2 due today"));
+
+    const std::vector<int> ticks = openTicks(still);
+    ASSERT_EQ(ticks.size(), 3u) << log();
+    const RowLook look{ticks[1] - ticks[0], still[ticks[0]][140]};
+    EXPECT_FALSE(look.tinted(still, ticks[0]));
+
+    // Over the second row: its ground tints and its due text gives way to the arrow.
+    pointAt(150, ticks[1]);
+    const Image hovered = drawnOnce(*found, [&](const Image& image) { return look.tinted(image, ticks[1]); });
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-hover"));
+    ASSERT_TRUE(look.tinted(hovered, ticks[1]));
+    EXPECT_FALSE(look.tinted(hovered, ticks[0]));
+    EXPECT_FALSE(look.tinted(hovered, ticks[2]));
+    EXPECT_NE(look.dueColumn(hovered, ticks[1]), look.dueColumn(still, ticks[1]));
+
+    // An update drops the first row under the still pointer: the row that moved into its place is
+    // the hovered one, and the one that moved away wears no tint.
+    ASSERT_TRUE(stub.command(R"("update": {"next": [)" + rest + "]}")) << log();
+    const Image moved = drawnOnce(*found, [](const Image& image) { return openTicks(image).size() == 2; });
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-after-update"));
+    const std::vector<int> left = openTicks(moved);
+    ASSERT_EQ(left.size(), 2u) << log();
+    EXPECT_FALSE(look.tinted(moved, left[0]));
+    EXPECT_TRUE(look.tinted(moved, left[1]));
+
+    // A tick: the Undo bar shows, its symbol before its text.
+    pointAt(18, left[0]);
+    testsupport::runCommand("xdotool click 1");
+    pointAt(150, 4);
+    read = panelWith(stub.program->pid(), "Undo");
+    drawnOnce(*found, [](const Image& image) { return openTicks(image).size() == 1; });
+    EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-undo"));
+    const auto undoText = std::find_if(read.begin(), read.end(), [](const testsupport::Accessible& node) {
+        return node.role == "label" && node.name == "\u201cEssay draft\u201d done";
+    });
+    ASSERT_NE(undoText, read.end());
+    ASSERT_NE(undoText, read.begin());
+    EXPECT_EQ((undoText - 1)->role, "icon");
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 

@@ -50,6 +50,7 @@ struct Menus {
                                  .quit = [this] { log.add("quit"); },
                                  .showMainWindow = [this] { log.add("showMainWindow"); },
                                  .floatingTimer = nullptr,
+                                 .onThisDesktop = [this] { log.add("onThisDesktop"); },
                                  .log = [this](const std::string& line) { log.add("log " + line); },
                              }};
 };
@@ -112,6 +113,7 @@ TEST(PlannerCommands, TheMenusAreTheApplicationMenuFileViewAndToolsWithFourPlann
                   "View: Dashboard Classes Assignments Calendar Grades | Floating Timer Widgets [Add Due Today, Add "
                   "Schedule, Add Study Timer, Add Streak] | Reload",
                   "Tools: Search Study Timer Reminders Plan My Week Recently Deleted | Sign Out",
+                  "Help: On This Desktop",
               }));
     Lines keys;
     for (const auto& key : PlannerCommands::accelerators()) keys.push_back(key.accelerator + " " + key.title);
@@ -166,7 +168,7 @@ TEST(PlannerCommands, PageItemsAreEnabledOnlyWhileThePageIsReadySignedInAndUnloc
         for (const std::string& action : allActions()) {
             const bool pageItem = action != "about" && action != "checkForUpdates" && action != "macSettings" &&
                                   action != "quit" && action != "floatingTimer" && action != "reload" &&
-                                  !action.starts_with("widgets");
+                                  action != PlannerCommands::kOnThisDesktop && !action.starts_with("widgets");
             EXPECT_EQ(m.commands.enabled(action), pageItem ? c.pageItems : action != "checkForUpdates") << action;
         }
     }
@@ -205,12 +207,12 @@ TEST(PlannerCommands, EachPageItemCallsThePageOnceAndOnlyWhileItIsReady) {
 
 TEST(PlannerCommands, NativeItemsActWhateverThePageDoes) {
     Menus m;
-    for (const char* action : {"about", "quit", "floatingTimer", "checkForUpdates", "nothing"})
+    for (const char* action : {"about", "quit", "floatingTimer", "checkForUpdates", "onThisDesktop", "nothing"})
         m.commands.activate(action);
     m.updates.start();
     m.commands.activate("checkForUpdates");
-    EXPECT_EQ(m.log.take(), (Lines{"@0 about", "@0 quit", "@0 log not yet built: floating timer", "@0 showMainWindow",
-                                   std::string("@0 explain ") + HeadlessUpdater::kExplanation}));
+    EXPECT_EQ(m.log.take(), (Lines{"@0 about", "@0 quit", "@0 log not yet built: floating timer", "@0 onThisDesktop",
+                                   "@0 showMainWindow", std::string("@0 explain ") + HeadlessUpdater::kExplanation}));
     EXPECT_EQ(m.updater.checks(), 1);
 }
 

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Features/Notifications/WaylandNotice.h"
+#include "tests/support/Accessibles.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
@@ -153,7 +155,9 @@ TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
         std::error_code missing;
         return std::filesystem::exists(daemonLog, missing) ? testsupport::readFile(daemonLog) : "";
     };
-    testsupport::ProgramOnStub stub({.environment = weston.environment()});
+    std::vector<std::string> environment = weston.environment();
+    environment.push_back("NO_AT_BRIDGE=");  // its notice's window read through the accessibility bus
+    testsupport::ProgramOnStub stub({.environment = environment});
     stub.start();
 
     // The session, made for the program's request.
@@ -164,11 +168,25 @@ TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
     ASSERT_FALSE(program.empty());
     ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
                                std::string("{'session_handle': <'") + kSession + "'>}"));
-    // The first start's notice, once the desktop has answered, tells what stays off but not the keys.
-    ASSERT_TRUE(waitFor([&] { return told().find(WaylandNotice::kTitle) != std::string::npos; }, kEventWait))
+    // The first start's notice, once the desktop has answered, opens a text that tells what stays
+    // off but not the keys.
+    ASSERT_TRUE(waitFor([&] { return told().find(WaylandNotice::kNoticeTitle) != std::string::npos; }, kEventWait))
         << stub.log();
-    EXPECT_NE(told().find(WaylandNotice::kShieldOff), std::string::npos) << told();
-    EXPECT_EQ(told().find("talvorplanner://add"), std::string::npos) << told();
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "default");
+    g_object_unref(bus);
+    std::optional<std::string> saying;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return (saying = testsupport::labelStartingWith(stub.program->pid(), WaylandNotice::kWindowTitle,
+                                                            WaylandNotice::kShieldOff))
+                .has_value();
+        },
+        kEventWait))
+        << stub.log();
+    EXPECT_EQ(saying->find("talvorplanner://add"), std::string::npos) << *saying;
+    ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
     // The four keys asked for, quick add's with its title and its combination in the portal's words.
     ASSERT_TRUE(waitFor([&] { return (call = portal.lastCall("BindShortcuts")).has_value(); }, kEventWait))
         << stub.log() << portal.log();

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Features/Notifications/WaylandNotice.h"
+#include "tests/support/Accessibles.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/NotificationDaemon.h"
@@ -132,33 +134,55 @@ TEST(WaylandSessionDisplay, TheFloatingTimerStaysAboveTheMainWindow) {
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
-// The first start on the session says in a notification what the desktop keeps from the program;
-// the next start says nothing.
-TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnce) {
+// The first start on the session says in a notification that fits a desktop's banner (a title
+// and a line) that some features work differently; its click opens a window of the program with
+// the whole text, which Help, On This Desktop opens too, at every start. The next start posts no
+// notification.
+TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnceAndTheMenuAlways) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
     std::optional<testsupport::Weston> weston;
     ASSERT_TRUE(sessionUp(weston, folder));
     const auto daemonLog = folder.path() / "daemon.log";
     testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
-    testsupport::ProgramOnStub stub({.environment = weston->environment()});
+    std::vector<std::string> environment = weston->environment();
+    environment.push_back("NO_AT_BRIDGE=");  // read by the accessibility bus
+    testsupport::ProgramOnStub stub({.environment = environment});
     const auto told = [&] {
         std::error_code missing;
         return std::filesystem::exists(daemonLog, missing) ? testsupport::readFile(daemonLog) : "";
     };
-    const auto notices = [&] {
-        const std::string said = told();
-        std::size_t count = 0;
-        for (auto at = said.find(WaylandNotice::kTitle); at != std::string::npos;
-             at = said.find(WaylandNotice::kTitle, at + 1))
-            ++count;
-        return count;
-    };
+    const auto notices = [&] { return testsupport::occurrences(told(), WaylandNotice::kNoticeTitle); };
     stub.start();
     ASSERT_TRUE(waitFor([&] { return notices() == 1; }, kEventWait)) << stub.log();
-    // XWayland's windows: the notice tells nothing of the windows' places.
-    EXPECT_NE(told().find("talvor-planner talvorplanner://add"), std::string::npos) << told();
-    EXPECT_EQ(told().find("keep their places"), std::string::npos) << told();
+    // The program's first notification: a title and a line, the commands left for the window.
+    const std::string said = told();
+    EXPECT_EQ(said.find("Notify"), said.rfind("Notify")) << said;
+    EXPECT_NE(said.find(WaylandNotice::kNoticeLine), std::string::npos) << said;
+    EXPECT_EQ(said.find("talvorplanner://"), std::string::npos) << said;
+
+    // Its click: the window with the whole text, XWayland's windows telling nothing of places.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_TRUE(bus);
+    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "default");
+    g_object_unref(bus);
+    // The window's text below its heading, read as a screen reader reads it.
+    std::optional<std::string> saying;
+    const auto readsTheText = [&] {
+        return (saying = testsupport::labelStartingWith(stub.program->pid(), WaylandNotice::kWindowTitle,
+                                                        WaylandNotice::kShieldOff))
+            .has_value();
+    };
+    ASSERT_TRUE(waitFor(readsTheText, kEventWait)) << stub.log();
+    EXPECT_NE(saying->find("\"talvor-planner talvorplanner://add\""), std::string::npos) << *saying;
+    EXPECT_EQ(saying->find("keep their places"), std::string::npos) << *saying;
+    std::optional<unsigned long> window;
+    ASSERT_TRUE(waitFor([&] { return (window = weston->xwaylandWindow(WaylandNotice::kWindowTitle)).has_value(); },
+                        kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-notice-window"));
+    ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
+    ASSERT_TRUE(waitFor([&] { return !weston->xwaylandWindow(WaylandNotice::kWindowTitle); }, kEventWait));
     // Standard error blames the session, not the display: XWayland's windows are on an X11 one.
     EXPECT_EQ(stub.log().find("need an X11 session"), std::string::npos) << stub.log();
     EXPECT_NE(stub.log().find("global hot keys are off: a Wayland session lets no program take keys pressed in "
@@ -167,9 +191,21 @@ TEST(WaylandSessionDisplay, TheFirstStartTellsWhatTheSessionTakesAwayOnce) {
         << stub.log();
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 
+    // The next start: no notification, and the menu's item opens the same text.
     stub.start();
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
-    EXPECT_TRUE(testsupport::stillAfter(std::chrono::seconds(1), [&] { return notices() == 1; }));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return testsupport::pressAccessible(stub.program->pid(), "Talvor Planner", "menu item",
+                                                WaylandNotice::kWindowTitle);
+        },
+        kEventWait))
+        << stub.log();
+    ASSERT_TRUE(waitFor(readsTheText, kEventWait)) << stub.log();
+    EXPECT_NE(saying->find("talvorplanner://timer/on"), std::string::npos) << *saying;
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(testsupport::saveScreenshot(weston->output(), "wayland-notice-window-from-the-menu"));
+    EXPECT_EQ(notices(), 1u);
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 

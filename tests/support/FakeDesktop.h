@@ -38,6 +38,8 @@ public:
         for (std::size_t i = 0; i < alert.buttons.size(); ++i) line += (i ? "," : "") + alert.buttons[i];
         line += "]";
         if (alert.field) line += " field=" + *alert.field;
+        if (alert.title) line += " title=" + *alert.title;
+        if (alert.detail) line += " detail=" + *alert.detail;
         log_.add(line);
         co_await morvane::sleep(shownFor);
         co_return take(alertAnswers, Answer{});

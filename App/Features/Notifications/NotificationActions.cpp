@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "App/Features/Notifications/KeepRunningNotice.h"
+#include "App/Features/Notifications/WaylandNotice.h"
 #include "App/Web/JSString.h"
 
 namespace talvor {
@@ -81,6 +82,10 @@ morvane::Task<void> NotificationActions::handle(Tap tap) {
     } else if (action == "quit") {
         if (deps_.quit) deps_.quit();
     } else if (action == Notifications::kDefaultAction) {
+        if (tap.category == WaylandNotice::kCategory) {
+            if (deps_.showDesktopNotes) deps_.showDesktopNotes();
+            co_return;
+        }
         if (tap.category == "EXAM_CONF") {
             if (tap.examId)
                 co_await deps_.exam.open(*tap.examId);

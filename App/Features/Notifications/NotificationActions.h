@@ -34,6 +34,8 @@ public:
         std::function<std::string()> newUUID;
         // Quits the program, as its menu's Quit does.
         std::function<void()> quit = nullptr;
+        // Shows the whole text of the notice of what the desktop session takes away.
+        std::function<void()> showDesktopNotes = nullptr;
     };
 
     explicit NotificationActions(Dependencies dependencies);

@@ -27,7 +27,8 @@ void NotificationFeatures::launch(WebController& web) {
 
 void NotificationFeatures::takeResponses(WebController& web) {
     exam_.emplace(web, deps_.windows, deps_.centre, deps_.pageIsShowing);
-    actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_, newUUID, deps_.quit});
+    actions_.emplace(NotificationActions::Dependencies{web, deps_.windows, deps_.centre, *exam_, newUUID, deps_.quit,
+                                                       deps_.showDesktopNotes});
 }
 
 void NotificationFeatures::registerActions() {

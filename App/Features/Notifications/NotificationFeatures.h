@@ -42,6 +42,8 @@ public:
         const Clock& clock;
         // Quits the program, as its menu's Quit does.
         std::function<void()> quit = nullptr;
+        // The Wayland notice's whole text, for a click on the notice.
+        std::function<void()> showDesktopNotes = nullptr;
     };
 
     explicit NotificationFeatures(Dependencies dependencies);

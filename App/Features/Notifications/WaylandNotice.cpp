@@ -6,10 +6,27 @@
 namespace talvor {
 
 void WaylandNotice::started(bool waylandSession, bool windowsOnXWayland, bool keysFromDesktop) {
+    windowsOnXWayland_ = windowsOnXWayland;
+    keysFromDesktop_ = keysFromDesktop;
     if (!waylandSession || ShellDefaults::waylandNoticeShown(defaults_)) return;
     ShellDefaults::waylandNoticeShown.set(defaults_, true);
-    morvane::spawn(
-        centre_.add({kIdentifier, {kTitle, "", body(windowsOnXWayland, keysFromDesktop), false, "", {}}, {}}));
+    morvane::spawn(centre_.add({kIdentifier, {kNoticeTitle, "", kNoticeLine, false, kCategory, {}}, {}}));
+}
+
+void WaylandNotice::showText() {
+    if (shown_) return;
+    morvane::spawn(showing(body(windowsOnXWayland_, keysFromDesktop_), alive_));
+}
+
+morvane::Task<void> WaylandNotice::showing(std::string text, std::weak_ptr<int> alive) {
+    shown_ = true;
+    Dialogs::Alert alert;
+    alert.message = kTitle;
+    alert.buttons = {"OK"};
+    alert.detail = std::move(text);
+    alert.title = kWindowTitle;
+    co_await dialogs_.alert(std::move(alert));
+    if (!alive.expired()) shown_ = false;
 }
 
 std::string WaylandNotice::body(bool windowsOnXWayland, bool keysFromDesktop) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
+#include "Platform/Dialogs.h"
 #include "Platform/Notifications.h"
 
 namespace talvor {
@@ -10,11 +13,19 @@ namespace talvor {
 // A Wayland session keeps each program away from the others' windows, keys and input, so some
 // of what the program does on X11 it cannot do there. The first start on such a session says
 // what, once (the preferences keep that it was said): the student who started it from the app
-// grid reads no standard error.
+// grid reads no standard error. A desktop's notification shows a short title and one line, so
+// the notice only says that there is more; its click opens a window with the whole text, which
+// the program's menus (Help, On This Desktop) open too for as long as the session lasts.
 class WaylandNotice {
 public:
     static constexpr const char* kIdentifier = "wayland-session";
+    static constexpr const char* kCategory = "WAYLAND";
     static constexpr const char* kTitle = "Some features work differently on this desktop";
+    // What the notification says: its title, and its one line.
+    static constexpr const char* kNoticeTitle = "Some features work differently";
+    static constexpr const char* kNoticeLine = "Click to read what changes on this desktop.";
+    // The window's title, as the menu item that opens it.
+    static constexpr const char* kWindowTitle = "On This Desktop";
     // What the session takes away, a sentence each; the settings page shows the shield's and the
     // hot keys' beside their sections.
     static constexpr const char* kShieldOff =
@@ -33,14 +44,24 @@ public:
     // keep their places; `keysFromDesktop`: the desktop binds the hot keys (its GlobalShortcuts portal).
     [[nodiscard]] static std::string body(bool windowsOnXWayland, bool keysFromDesktop);
 
-    WaylandNotice(Notifications& centre, Defaults& defaults) : centre_(centre), defaults_(defaults) {}
+    WaylandNotice(Notifications& centre, Defaults& defaults, Dialogs& dialogs)
+        : centre_(centre), defaults_(defaults), dialogs_(dialogs) {}
 
     // The program started; `windowsOnXWayland`: its windows are XWayland's.
     void started(bool waylandSession, bool windowsOnXWayland, bool keysFromDesktop);
+    // The window with the whole text (the notice's click, the menu's item); one at a time. Before
+    // the desktop said whether it binds the hot keys, it tells of them as unbound.
+    void showText();
 
 private:
+    morvane::Task<void> showing(std::string text, std::weak_ptr<int> alive);
+
     Notifications& centre_;
     Defaults& defaults_;
+    Dialogs& dialogs_;
+    bool windowsOnXWayland_ = true, keysFromDesktop_ = false;
+    bool shown_ = false;                                     // its window is up
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the window's answer
 };
 
 }  // namespace talvor

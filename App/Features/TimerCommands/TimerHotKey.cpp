@@ -30,7 +30,12 @@ void TimerHotKey::install(HotKeys& keys) {
 void TimerHotKey::keyReleased() {
     // Offline or still loading, the press waits for the page as the page's other calls do (the
     // offline screen's reloads among them); a page that is there but signed out beeps at once.
+    // A second press meanwhile would toggle a second time once the page is back: it is the same
+    // wish, already on its way.
+    if (waiting_) return;
     if (!services_.web.callable(WebController::Needs::readyPage)) {
+        waiting_ = true;
+        display(view(kWaitingIcon, kWaitingTitle, std::nullopt, services_.panel.isDark()), true);
         morvane::spawn(toggleOnceReady(alive_));
         return;
     }
@@ -40,6 +45,7 @@ void TimerHotKey::keyReleased() {
 morvane::Task<void> TimerHotKey::toggleOnceReady(std::weak_ptr<int> alive) {
     co_await services_.web.waitUntilReady(WebController::kReadyWaitSeconds);
     if (alive.expired()) co_return;
+    waiting_ = false;
     if (!services_.web.callable(WebController::Needs::readyPage)) {
         services_.beep.beep();
         show(kUnreachableIcon, kUnreachableTitle, kUnreachableDetail);
@@ -52,6 +58,11 @@ void TimerHotKey::toggle() {
     const std::optional<TimerOutcome> outcome = StudyTimer::toggle(services_.web, services_.clock.now());
     if (!outcome) {
         services_.beep.beep();
+        // A display that said the press waits goes as a shown one would.
+        if (held_) {
+            held_ = false;
+            hide();
+        }
         return;
     }
     show(outcome->icon, outcome->title, outcome->detail);
@@ -75,13 +86,20 @@ HUDPanel::Rect TimerHotKey::frame(const HUDPanel::Rect& workArea, HUDPanel::Size
 }
 
 void TimerHotKey::show(const std::string& icon, const std::string& title, const std::optional<std::string>& detail) {
+    display(view(icon, title, detail, services_.panel.isDark()), false);
+}
+
+// `held`: the display stays until the next show, with no hide pending.
+void TimerHotKey::display(const TimerHUDView& shown, bool held) {
     HUDPanel& panel = services_.panel;
-    const HUDPanel::Size size = panel.setContent(view(icon, title, detail, panel.isDark()));
+    const HUDPanel::Size size = panel.setContent(shown);
     if (const std::optional<HUDPanel::Rect> area = panel.workArea()) panel.setFrame(frame(*area, size));
     if (hideWork_) loop_.cancel(*hideWork_);
     stopFade();  // setting the alpha ends a fade under way: it will not order the panel out
     panel.setAlpha(1);
     panel.orderFront();
+    held_ = held;
+    if (held) return;
     hideWork_ = loop_.after(kShown, [this] {
         hideWork_.reset();
         hide();

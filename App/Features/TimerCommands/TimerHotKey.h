@@ -46,9 +46,13 @@ public:
     static constexpr const char* kUnreachableIcon = "exclamationmark.triangle.fill";
     static constexpr const char* kUnreachableTitle = "Can\u2019t reach Planner";
     static constexpr const char* kUnreachableDetail = "The timer is as it was. Try again once it\u2019s back.";
+    // What the display says from the press until the page comes or the wait runs out.
+    static constexpr const char* kWaitingIcon = "hourglass";
+    static constexpr const char* kWaitingTitle = "Waiting for Planner\u2026";
 
     // What a release of the key does: toggle, then show the outcome, or beep when there is none.
-    // A page offline or loading is waited for first; one that never comes is said on the display.
+    // A page offline or loading is waited for first, the display saying so meanwhile; one press
+    // waits however often the key comes meanwhile, and a page that never comes is said.
     void keyReleased();
     void show(const std::string& icon, const std::string& title, const std::optional<std::string>& detail);
     [[nodiscard]] SystemBeep& beep() { return services_.beep; }
@@ -62,6 +66,7 @@ public:
 private:
     morvane::Task<void> toggleOnceReady(std::weak_ptr<int> alive);
     void toggle();
+    void display(const TimerHUDView& view, bool held);
     void hide();
     void fadeStep();
     void stopFade();
@@ -72,6 +77,8 @@ private:
     std::optional<morvane::TimerId> fade_;
     morvane::MainLoop::Duration fadeStart_{0};
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for a press waiting for the page
+    bool waiting_ = false;
+    bool held_ = false;  // shown with no hide pending: the press waits
 };
 
 }  // namespace talvor

@@ -58,6 +58,7 @@ struct ListFixture {
 TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
     ListFixture f;
     const UpNext::View view = f.list.view(f.snapshot, f.facts(), false, kClock);
+    EXPECT_EQ(view.title, "Up Next");
     EXPECT_EQ(view.count, "2 due today");
     EXPECT_TRUE(view.countInIndigo);
     EXPECT_FALSE(view.caughtUp);
@@ -65,6 +66,7 @@ TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
     EXPECT_EQ(view.rows[0].className, "Chemistry");
     EXPECT_EQ(view.rows[0].bar, (Color{0, 0xaa / 255.0, 0, 1}));
     EXPECT_EQ(view.rows[0].due, "Today");
+    EXPECT_EQ(view.rows[0].tickName, "Mark " + view.rows[0].item.title + " done");
     EXPECT_FALSE(view.rows[0].separator);
     EXPECT_EQ(view.rows[1].className, "History");  // a colour that does not read: no bar colour
     EXPECT_FALSE(view.rows[1].bar);

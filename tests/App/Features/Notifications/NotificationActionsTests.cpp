@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Features/Notifications/ExamConfidence.h"
+#include "App/Features/Notifications/WaylandNotice.h"
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "tests/support/CallLog.h"
@@ -40,7 +41,8 @@ struct Fixture {
     bool showing = false;
     WebController web{testsupport::fakeWebHost(defaults, log, view)};
     ExamConfidence exam{web, windows, centre, [this] { return showing; }};
-    NotificationActions actions{{web, windows, centre, exam, [] { return std::string("5F0C6E4A-UUID"); }}};
+    NotificationActions actions{{web, windows, centre, exam, [] { return std::string("5F0C6E4A-UUID"); }, nullptr,
+                                 [this] { log.add("desktopNotes.show"); }}};
 
     // A ready page, signed in unless `signedIn` is false.
     void ready(bool signedIn = true) {
@@ -92,6 +94,9 @@ TEST(NotificationActions, EachButtonDoesItsWork) {
         {"a click on a question without its exam",
          tap("default", std::nullopt, "EXAM_CONF"),
          {"@0 windows.showMainWindow"}},
+        {"a click on the desktop session's notice",
+         tap("default", std::nullopt, WaylandNotice::kCategory),
+         {"@0 desktopNotes.show"}},
         {"a dismissal", tap("dismiss", "a1"), {}},
     };
     for (const Case& c : cases) {

@@ -101,13 +101,15 @@ TEST(TimerHotKey, TheViewFollowsTheAppearanceAndTheFrameTheWorkArea) {
     EXPECT_TRUE(f.panel.visible);
 }
 
-// Offline or still loading, a press waits for the page as the page's other calls do: it toggles
-// once the page is back within the wait, and says on the display that it could not otherwise.
+// Offline or still loading, a press waits for the page as the page's other calls do: the display
+// says so at once and stays, then it shows what the press did once the page is back within the
+// wait, or that it could not. A second press meanwhile is the same wish: one toggle.
 TEST(TimerHotKey, APressWhileThePageIsAwayWaitsForItOrSaysSo) {
     const Lines unreachable{"@20000 beep",
                             "@20000 panel.content exclamationmark.triangle.fill | Can\u2019t reach Planner | The "
                             "timer is as it was. Try again once it\u2019s back.",
-                            "@20000 panel.orderFront"};
+                            "@20000 panel.orderFront", "@21700 panel.orderOut"};
+    const Lines waiting{"@0 panel.content hourglass | Waiting for Planner\u2026", "@0 panel.orderFront"};
     for (const bool offline : {true, false}) {
         for (const bool back : {true, false}) {
             SCOPED_TRACE(std::string(offline ? "offline" : "loading") + (back ? ", back" : ", never back"));
@@ -121,18 +123,23 @@ TEST(TimerHotKey, APressWhileThePageIsAwayWaitsForItOrSaysSo) {
             f.hotKey.install(f.keys);
             f.log.take();
             f.keys.release("timerToggle");
+            EXPECT_EQ(f.log.take(), waiting);
+            f.at(3000);
+            f.keys.release("timerToggle");
             f.at(5000);
-            EXPECT_EQ(f.log.take(), Lines{});  // no beep while it waits
+            EXPECT_EQ(f.log.take(), Lines{});  // no beep, no second wait, the display still there
+            EXPECT_TRUE(f.panel.visible);
+            EXPECT_EQ(f.panel.alpha(), 1);
             if (back) {
                 f.page.finishLoad();
                 f.page.post(plannerSnapshot({{"state", "paused"}, {"secs", 300}}));
-                f.at(5200);  // the wait looks every 0.2 s
-                EXPECT_EQ(f.log.take(),
-                          (Lines{"@5200 web.evaluate timerToggle()",
-                                 "@5200 panel.content play.fill | Resumed | 05:00 left", "@5200 panel.orderFront"}));
+                f.at(30'000);
+                EXPECT_EQ(f.log.take(), (Lines{"@5200 web.evaluate timerToggle()",
+                                               "@5200 panel.content play.fill | Resumed | 05:00 left",
+                                               "@5200 panel.orderFront", "@6900 panel.orderOut"}));
                 continue;
             }
-            f.at(21'000);
+            f.at(30'000);
             Lines seen = f.log.take();
             std::erase_if(seen, [](const std::string& line) {
                 return line.find("beep") == std::string::npos && line.find("panel.") == std::string::npos;
@@ -140,6 +147,32 @@ TEST(TimerHotKey, APressWhileThePageIsAwayWaitsForItOrSaysSo) {
             EXPECT_EQ(seen, unreachable);
         }
     }
+}
+
+// Back within the wait but signed out: the beep, and the display that said the press waits goes.
+TEST(TimerHotKey, APressThatWaitedForASignedOutPlannerBeepsAndTheDisplayGoes) {
+    DisplayFixture f;
+    f.page.start();
+    f.loop.runUntilIdle();
+    f.hotKey.install(f.keys);
+    f.log.take();
+    f.keys.release("timerToggle");
+    f.at(1000);
+    f.page.finishLoad();
+    f.page.post(plannerSnapshot({}, {{"signedIn", false}}));
+    f.at(30'000);
+    Lines seen = f.log.take();
+    std::erase_if(seen, [](const std::string& line) {
+        return line.find("beep") == std::string::npos && line.find("panel.") == std::string::npos &&
+               line.find("timerToggle") == std::string::npos;
+    });
+    // The wait's last look at 20 s finds a page still signed out.
+    EXPECT_EQ(seen, (Lines{"@0 panel.content hourglass | Waiting for Planner\u2026", "@0 panel.orderFront",
+                           "@20000 beep", "@20300 panel.orderOut"}));
+
+    // The next press, the page there, is a press like any other.
+    f.keys.release("timerToggle");
+    EXPECT_EQ(f.log.take(), (Lines{"@30000 beep"}));
 }
 
 }  // namespace
