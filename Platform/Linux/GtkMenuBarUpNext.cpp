@@ -148,20 +148,27 @@ GtkWidget* dueOrArrow(const std::string& due) {
     return stack;
 }
 
-// Whether the pointer is within `widget`, read from the pointer itself: a row that an update
-// moved or made under a still pointer gets no crossing event to say so.
-bool pointerWithin(GtkWidget* widget) {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    GtkWidget* top = gtk_widget_get_toplevel(widget);
-    if (!window || !gtk_widget_get_mapped(widget) || !gtk_widget_get_mapped(top)) return false;
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
-    gint x = 0, y = 0;
+// Where the pointer is in `top`'s window, read from the pointer itself: a row that an update
+// moved or made under a still pointer gets no crossing event to say so. Asked once for all the
+// rows: each ask waits for the X server.
+std::optional<std::pair<int, int>> pointerIn(GtkWidget* top) {
+    GdkWindow* window = gtk_widget_get_window(top);
+    if (!window || !gtk_widget_get_mapped(top)) return std::nullopt;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(top)));
     GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
-    if (!under || gdk_window_get_toplevel(under) != gtk_widget_get_window(top)) return false;
+    if (!under || gdk_window_get_toplevel(under) != window) return std::nullopt;
+    gint x = 0, y = 0;
     gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
-    GtkAllocation area;
-    gtk_widget_get_allocation(widget, &area);
-    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+    return std::pair{x, y};
+}
+
+bool within(GtkWidget* widget, GtkWidget* top, std::pair<int, int> point) {
+    gint x = 0, y = 0;
+    if (!gtk_widget_get_mapped(widget) ||
+        !gtk_widget_translate_coordinates(top, widget, point.first, point.second, &x, &y))
+        return false;
+    return x >= 0 && x < gtk_widget_get_allocated_width(widget) && y >= 0 &&
+           y < gtk_widget_get_allocated_height(widget);
 }
 
 }  // namespace
@@ -178,9 +185,14 @@ void GtkMenuBarWindow::watchCrossings(GtkWidget* widget) {
 }
 
 void GtkMenuBarWindow::refreshHover() {
+    const auto first =
+        std::find_if(drawnRows_.begin(), drawnRows_.end(), [](const DrawnRow& row) { return row.widget; });
+    if (first == drawnRows_.end()) return;
+    GtkWidget* top = gtk_widget_get_toplevel(first->widget);
+    const std::optional<std::pair<int, int>> pointer = pointerIn(top);
     for (const DrawnRow& drawn : drawnRows_) {
         if (!drawn.widget) continue;
-        const bool hover = pointerWithin(drawn.widget);
+        const bool hover = pointer && within(drawn.widget, top, *pointer);
         GtkStyleContext* style = gtk_widget_get_style_context(drawn.widget);
         if (hover == static_cast<bool>(gtk_style_context_has_class(style, "hovered"))) continue;
         (hover ? gtk_style_context_add_class : gtk_style_context_remove_class)(style, "hovered");

@@ -303,7 +303,8 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
         },
         kEventWait))
         << browserLog();
-    EXPECT_EQ(browsersShown(stub), "%5B%22chromium%22%5D)") << stub.log();
+    // The new host tells the program its browser a moment after it starts.
+    EXPECT_TRUE(waitFor([&] { return browsersShown(stub) == "%5B%22chromium%22%5D)"; }, kEventWait)) << stub.log();
     ASSERT_TRUE(waitFor([&] { return windowsTitled(blocked).empty(); }, kEventWait)) << browserLog();
 
     const auto open = [&](const std::string& how, const std::string& url) {
