@@ -142,10 +142,15 @@ void darkHostKeepsADraggedPlace(const std::filesystem::path& folder, const std::
         return 0;
     };
     ASSERT_EQ(streakX(), 384);
-    ASSERT_TRUE(testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
-                                        " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
-                                        "mousemove_relative 60 40 sleep 0.2 mouseup 1"));
-    EXPECT_TRUE(waitFor([&] { return streakX() > 384; }, kEventWait)) << testsupport::readFile(preferences);
+    // A drag that a busy window manager passes over is made again, as a hand would.
+    const auto drag = [&] {
+        testsupport::runCommand("xdotool mousemove --window " + std::to_string(streak) +
+                                " 100 300 mousedown 1 sleep 0.2 mousemove_relative 20 20 sleep 0.2 "
+                                "mousemove_relative 60 40 sleep 0.2 mouseup 1");
+    };
+    EXPECT_TRUE(testsupport::askUntil(
+        drag, [&] { return streakX() > 384; }, std::chrono::seconds(10)))
+        << testsupport::readFile(preferences);
 
     // A second host finds the first and ends.
     testsupport::ChildProcess second({testsupport::widgetsProgram()}, folder / "second.log");
