@@ -137,33 +137,22 @@ for planted in "BrowserExtension/BrowserHost.cpp|App/Web/WebController.h|App" \
                "Platform/Linux/GtkWindows.cpp|ShareExtension/Sheet.h|ShareExtension" \
                "ShareExtension/Sheet.cpp|BrowserExtension/BrowserHost.h|BrowserExtension" \
                "Morvane/JSON/Text.cpp|Platform/Color.h|Platform" \
-               "Morvane/Model/internal/Rows.h|App/Web/WebController.h|App"; do
-  IFS='|' read -r source header tree <<<"$planted"
+               "Morvane/Model/internal/Rows.h|App/Web/WebController.h|App" \
+               'Morvane/JSON/Text.cpp|Platform/Color.h|Platform|<Platform/Color.h>' \
+               'Morvane/JSON/Text.h|Platform/Color.h|Platform|"../../Platform/Color.h"' \
+               'Morvane/Model/internal/Rows.cpp|Platform/Color.h|Platform|"../../../Platform/Color.h"'; do
+  # The include as written, where it is not the root's path in quotes: in angle brackets, or by a
+  # path relative to the including file, which the compiler resolves to the same header.
+  IFS='|' read -r source header tree spelled <<<"$planted"
   mkdir -p "$work/$(dirname "$source")" "$work/$(dirname "$header")"
   [ -e "$work/$header" ] || printf '#pragma once\n' >"$work/$header"
-  printf '#include "%s"\n' "$header" >"$work/$source"
+  printf '#include <string>\n#include %s\n' "${spelled:-\"$header\"}" >"$work/$source"
   if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
-    fail "$source including $header passes"
+    fail "$source including ${spelled:-$header} passes"
   fi
   folder=$(dirname "$source")
   grep -qxF "${folder%/internal} reaches above itself to $tree: $source includes $header" "$work/out" ||
     fail "the include reaching above is not named: $(cat "$work/out")"
-  rm "$work/$source"
-done
-
-# An include the compiler resolves counts as the root's path does: in angle brackets, or by a
-# path relative to the including file, from a header as from a source.
-for planted in 'Morvane/JSON/Text.cpp|<Platform/Color.h>' 'Morvane/JSON/Text.h|"../../Platform/Color.h"' \
-               'Morvane/Model/internal/Rows.cpp|"../../../Platform/Color.h"'; do
-  IFS='|' read -r source spelled <<<"$planted"
-  mkdir -p "$work/$(dirname "$source")"
-  printf '#include <string>\n#include %s\n' "$spelled" >"$work/$source"
-  if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
-    fail "$source including $spelled passes"
-  fi
-  folder=$(dirname "$source")
-  grep -qxF "${folder%/internal} reaches above itself to Platform: $source includes Platform/Color.h" "$work/out" ||
-    fail "the include spelled $spelled is not named: $(cat "$work/out")"
   rm "$work/$source"
 done
 
