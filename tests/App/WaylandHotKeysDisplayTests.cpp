@@ -315,40 +315,58 @@ TEST(WaylandHotKeysDisplay, APortalThatOwnsItsNameBeforeItsInterfaceAnswersBinds
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
-// A portal that makes the session but binds none (its answers list no key, as Debian 12's with its
-// KDE backend does): the keys are off, and said on standard error and in the notice's window with
-// the commands a desktop shortcut may run.
-TEST(WaylandHotKeysDisplay, APortalThatBindsNoneLeavesTheKeysOffAndSaysSo) {
+// A portal that makes the session but binds none of the keys (its answers list none, as Debian
+// 12's with its KDE backend does) or only one: the others are off, and said on standard error and
+// in the notice's window with the commands a desktop shortcut may run for them.
+TEST(WaylandHotKeysDisplay, KeysAPortalLeavesOutAreOffAndSaid) {
+    struct Case {
+        const char* why;
+        const char* listing;
+        std::vector<std::string> off;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"none",
+         "{'shortcuts': <@a(sa{sv}) []>}",
+         {"quickAdd", "quickAddSelection", "timerToggle", "runningLate"},
+         "global hot keys are off: a Wayland session lets no program take keys pressed in other programs' windows, "
+         "XWayland's included, and the desktop's GlobalShortcuts portal bound none of them"},
+        {"quick add's alone",
+         "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': <'Ctrl+Alt+Space'>})]>}",
+         {"quickAddSelection", "timerToggle", "runningLate"},
+         "some global hot keys are off: the desktop's GlobalShortcuts portal bound only some of them, not Add "
+         "highlighted text, Start or pause the timer, Running late"},
+    };
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    testsupport::TemporaryFolder folder;
-    testsupport::Weston weston(folder.path(), 1366, 768);
-    ASSERT_TRUE(weston.ready()) << weston.log();
-    HotKeysPortalMock portal(folder.path());
-    ASSERT_TRUE(portal.ready()) << portal.log();
-    const auto daemonLog = folder.path() / "daemon.log";
-    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
-    std::vector<std::string> environment = weston.environment();
-    environment.push_back("NO_AT_BRIDGE=");
-    testsupport::ProgramOnStub stub({.environment = environment});
-    stub.start();
-    const std::string program = programOnBus(portal);
-    ASSERT_FALSE(program.empty());
-    ASSERT_TRUE(bindThrough(portal, program, "{'shortcuts': <@a(sa{sv}) []>}")) << stub.log() << portal.log();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return stub.log().find(
-                       "global hot keys are off: a Wayland session lets no program take keys pressed in "
-                       "other programs' windows, XWayland's included, and the desktop's GlobalShortcuts "
-                       "portal bound none of them") != std::string::npos;
-        },
-        kEventWait))
-        << stub.log();
-    const std::optional<std::string> saying = noticesText(daemonLog, stub.program->pid());
-    ASSERT_TRUE(saying) << stub.log();
-    EXPECT_NE(saying->find(WaylandNotice::kHotKeysOff), std::string::npos) << *saying;
-    ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
-    EXPECT_EQ(testsupport::occurrences(stub.log(), "hot keys are off"), 1u) << stub.log();
-    EXPECT_EQ(stub.quit(), 0) << stub.log();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TemporaryFolder folder;
+        testsupport::Weston weston(folder.path(), 1366, 768);
+        ASSERT_TRUE(weston.ready()) << weston.log();
+        HotKeysPortalMock portal(folder.path());
+        ASSERT_TRUE(portal.ready()) << portal.log();
+        const auto daemonLog = folder.path() / "daemon.log";
+        testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
+        std::vector<std::string> environment = weston.environment();
+        environment.push_back("NO_AT_BRIDGE=");
+        testsupport::ProgramOnStub stub({.environment = environment});
+        stub.start();
+        const std::string program = programOnBus(portal);
+        ASSERT_FALSE(program.empty());
+        ASSERT_TRUE(bindThrough(portal, program, c.listing)) << stub.log() << portal.log();
+        ASSERT_TRUE(waitFor([&] { return stub.log().find(c.logged) != std::string::npos; }, kEventWait)) << stub.log();
+        const std::optional<std::string> saying = noticesText(daemonLog, stub.program->pid());
+        ASSERT_TRUE(saying) << stub.log();
+        EXPECT_NE(saying->find(WaylandNotice::hotKeysSaying(c.off)), std::string::npos) << *saying;
+        ASSERT_TRUE(
+            testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
+        EXPECT_EQ(testsupport::occurrences(stub.log(), "hot keys are off"), 1u) << stub.log();
+        // The key it bound works.
+        if (c.off.size() < 4) {
+            EXPECT_TRUE(pressOpensQuickAdd(portal, weston)) << stub.log() << portal.log();
+        }
+        EXPECT_EQ(stub.quit(), 0) << stub.log();
+    }
 }
 
 }  // namespace
