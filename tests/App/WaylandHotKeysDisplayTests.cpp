@@ -185,18 +185,34 @@ std::optional<std::string> noticesText(const std::filesystem::path& daemonLog, p
     return saying;
 }
 
+// Weston, the stand-in portal and a notification daemon in `folder`.
+struct WithNotices {
+    explicit WithNotices(const std::filesystem::path& folder)
+        : weston(folder, 1366, 768),
+          portal(folder),
+          daemonLog(folder / "daemon.log"),
+          daemon(daemonLog, folder / "daemon.out") {}
+    bool ready() { return weston.ready() && portal.ready(); }
+    // The program's, once ready: its notice's window read through the accessibility bus.
+    [[nodiscard]] std::vector<std::string> environment() const {
+        std::vector<std::string> environment = weston.environment();
+        environment.push_back("NO_AT_BRIDGE=");
+        return environment;
+    }
+
+    testsupport::Weston weston;
+    HotKeysPortalMock portal;
+    std::filesystem::path daemonLog;
+    testsupport::NotificationDaemon daemon;
+};
+
 TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    testsupport::Weston weston(folder.path(), 1366, 768);
-    ASSERT_TRUE(weston.ready()) << weston.log();
-    HotKeysPortalMock portal(folder.path());
-    ASSERT_TRUE(portal.ready()) << portal.log();
-    const auto daemonLog = folder.path() / "daemon.log";
-    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
-    std::vector<std::string> environment = weston.environment();
-    environment.push_back("NO_AT_BRIDGE=");  // its notice's window read through the accessibility bus
-    testsupport::ProgramOnStub stub({.environment = environment});
+    WithNotices desktop(folder.path());
+    ASSERT_TRUE(desktop.ready()) << desktop.weston.log() << desktop.portal.log();
+    auto& [weston, portal, daemonLog, daemon] = desktop;
+    testsupport::ProgramOnStub stub({.environment = desktop.environment()});
     stub.start();
 
     // The session, made for the program's request.
@@ -341,15 +357,10 @@ TEST(WaylandHotKeysDisplay, KeysAPortalLeavesOutAreOffAndSaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         testsupport::TemporaryFolder folder;
-        testsupport::Weston weston(folder.path(), 1366, 768);
-        ASSERT_TRUE(weston.ready()) << weston.log();
-        HotKeysPortalMock portal(folder.path());
-        ASSERT_TRUE(portal.ready()) << portal.log();
-        const auto daemonLog = folder.path() / "daemon.log";
-        testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
-        std::vector<std::string> environment = weston.environment();
-        environment.push_back("NO_AT_BRIDGE=");
-        testsupport::ProgramOnStub stub({.environment = environment});
+        WithNotices desktop(folder.path());
+        ASSERT_TRUE(desktop.ready()) << desktop.weston.log() << desktop.portal.log();
+        auto& [weston, portal, daemonLog, daemon] = desktop;
+        testsupport::ProgramOnStub stub({.environment = desktop.environment()});
         stub.start();
         const std::string program = programOnBus(portal);
         ASSERT_FALSE(program.empty());
