@@ -293,6 +293,25 @@ TEST(PortalHotKeys, APortalThatVanishesWhileAskedAgainLeavesTheKeysOffSaidOnce) 
     EXPECT_EQ(f.said, Lines{std::string(kOff) + "no desktop portal is running"});
 }
 
+// The program ends while a portal is asked again and its answers are outstanding: none of them,
+// nor a timer, reaches the hot keys that are gone.
+TEST(PortalHotKeys, NoWaitOutlivesTheHotKeys) {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeHotKeys grabs{log};
+    FakeHotKeysPortal portal{log};
+    portal.holdOffers = true;
+    {
+        PortalHotKeys keys{{portal, grabs, nullptr, nullptr, [&](const std::string& line) { log.add(line); }}};
+        keys.bind("quickAdd", K{K::super | K::option, "Space"}, [&] { log.add("ran quickAdd"); });
+        loop.advance(std::chrono::milliseconds(1500));
+    }
+    log.take();
+    for (const auto& answered : portal.heldOffers) answered.complete(portal.offered);
+    loop.advance(std::chrono::seconds(30));
+    EXPECT_EQ(log.take(), Lines{});
+}
+
 // A key counts as bound only where the desktop's answer lists it: Debian 12's portal with its KDE
 // backend answers a binding with success and an empty list.
 TEST(PortalHotKeys, KeysTheDesktopsAnswerLeavesOutAreOffAndSaid) {
