@@ -303,7 +303,7 @@ TEST(PortalHotKeys, NoWaitOutlivesTheHotKeys) {
     portal.holdOffers = true;
     {
         PortalHotKeys keys{{portal, grabs, nullptr, nullptr, [&](const std::string& line) { log.add(line); }}};
-        keys.bind("quickAdd", K{K::super | K::option, "Space"}, [&] { log.add("ran quickAdd"); });
+        keys.bind("quickAdd", K{K::super | K::alt, "Space"}, [&] { log.add("ran quickAdd"); });
         loop.advance(std::chrono::milliseconds(1500));
     }
     log.take();
