@@ -364,6 +364,9 @@ private:
     // or the account is gone.
     bool handleCrypto(const RemoteDocument& document);
     void accountGone();
+    // What the student reads while the account is gone: that, and the way back (restoreDeleted).
+    [[nodiscard]] static CloudError cloudPlannerGoneError();
+    void sayCloudPlannerGone();
     [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
     // Whether a read still holds this account's planner: planner data, or for a device that holds
     // the key (`holdsKey`) a key record beside no planner field. Deleting the account removes the

@@ -299,7 +299,20 @@ void SyncEngine::accountGone() {
     // account: a restart then finds it gone again, not empty (an empty planner whose next edit
     // would overwrite the cache), and an edit not sent yet stays marked.
     store_->setSessionPushSignature(std::nullopt);
+    sayCloudPlannerGone();
     raise(Event::accountGone);
+}
+
+CloudError SyncEngine::cloudPlannerGoneError() {
+    return CloudError::server(0,
+                              "Your synced planner was deleted or emptied in the cloud. This device keeps its copy "
+                              "and sends nothing until you decide: upload this device's copy again to go on "
+                              "syncing it, or sign out here.");
+}
+
+void SyncEngine::sayCloudPlannerGone() {
+    setStatus(Status::error);
+    setLastError(cloudPlannerGoneError());
 }
 
 }  // namespace morvane
