@@ -67,7 +67,8 @@ public:
         encryptionChangedElsewhere,
         // The cloud's key record is this device's with another passphrase copy: the same key,
         // rewrapped elsewhere. Taken, and said, since only the student's other device or someone
-        // holding the account's token writes one, and this device cannot tell which.
+        // holding the account's token writes one, and this device cannot tell which. Also raised
+        // when the record is the one this device's own passphrase change replaced: undone.
         passphraseChangedElsewhere
     };
 
@@ -412,6 +413,7 @@ private:
     // Tells the student when `taken`, put in force over `own`, carries another passphrase copy.
     void notePassphraseChange(const std::optional<CryptoRecord>& own, const std::optional<CryptoRecord>& taken);
     [[nodiscard]] static CloudError passphraseChangedError();
+    [[nodiscard]] static CloudError passphraseUndoneError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
     // The engine's bases, or at start-up the stored ones.
@@ -457,6 +459,10 @@ private:
     void keepOwnRecord(const CryptoRecord& own);
     [[nodiscard]] std::optional<CryptoRecord> keptOwnRecord() const;
     void forgetOwnRecord();
+    // The record this device's last passphrase change replaced, kept on disk: read back from the
+    // cloud, it shows that change undone.
+    [[nodiscard]] std::optional<CryptoRecord> replacedRecord() const;
+    void forgetReplacedRecord();
     void keepInDoubt(InDoubt sent);
     void forgetInDoubt();
     [[nodiscard]] std::optional<InDoubt> storedInDoubt() const;

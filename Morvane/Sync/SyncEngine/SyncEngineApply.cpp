@@ -103,7 +103,7 @@ CloudError SyncEngine::writtenBackError() {
 
 bool SyncEngine::isRecordNotice(const std::optional<CloudError>& error) {
     return error == recordLostError() || error == recordReplacedError() || error == writtenBackError() ||
-           error == passphraseChangedError();
+           error == passphraseChangedError() || error == passphraseUndoneError();
 }
 
 CloudError SyncEngine::changedElsewhereError() {
@@ -126,8 +126,20 @@ void SyncEngine::notePassphraseChange(const std::optional<CryptoRecord>& own,
     if (!own || !taken || !own->isUsable() || !taken->isUsable() || !taken->rewrapOf(*own)) return;
     if (taken->wrapped(passphrase) == own->wrapped(passphrase)) return;
     if (!keptOwnRecord()) keepOwnRecord(*own);
-    setLastError(passphraseChangedError());
+    // The record this device's own change replaced, in force again: another device wrote its
+    // planner back with it, and the passphrase set here no longer opens the planner.
+    const std::optional<CryptoRecord> replaced = replacedRecord();
+    const bool undone = replaced && *replaced == *taken;
+    if (undone) forgetReplacedRecord();
+    setLastError(undone ? passphraseUndoneError() : passphraseChangedError());
     raise(Event::passphraseChangedElsewhere);
+}
+
+CloudError SyncEngine::passphraseUndoneError() {
+    return CloudError::server(0,
+                              "Encryption: your passphrase change was undone. Another device wrote the planner "
+                              "back with the key record from before it, so the passphrase you had before opens "
+                              "the planner and the new one does not. Change your passphrase again here.");
 }
 
 void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey) {
