@@ -97,8 +97,7 @@ TEST(SyncEngineEmptiedLive, AFirstDeviceUploadsIntoADocumentWithoutPlannerData) 
         Account account(loop, "no-planner");
         account.patch({{shape.field, FieldWrite::value(shape.value)}});
         Phone& a = account.first();
-        const LoadResult opened = a.open();
-        EXPECT_TRUE(opened == LoadResult::ok || opened == LoadResult::empty) << int(opened);
+        EXPECT_EQ(a.open(), LoadResult::ok);
         Account::add(a, "a1");
         account.settle();
         EXPECT_TRUE(a.quiet()) << a.state();
