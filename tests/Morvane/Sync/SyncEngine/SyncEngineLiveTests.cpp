@@ -18,7 +18,7 @@
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/SessionPushes.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/support/SyncAccount.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/support/SyncAccount.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "Morvane/Crypto/PlannerCrypto.h"
-#include "tests/support/SyncAccount.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {

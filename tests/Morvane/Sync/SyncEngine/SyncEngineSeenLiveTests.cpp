@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/support/SyncAccount.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {
