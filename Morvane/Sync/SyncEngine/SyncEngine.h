@@ -67,7 +67,8 @@ public:
         encryptionChangedElsewhere,
         // The cloud's key record is this device's with another passphrase copy: the same key,
         // rewrapped elsewhere. Taken, and said, since only the student's other device or someone
-        // holding the account's token writes one, and this device cannot tell which.
+        // holding the account's token writes one, and this device cannot tell which. Also raised
+        // when the record is the one this device's own passphrase change replaced: undone.
         passphraseChangedElsewhere
     };
 
@@ -364,6 +365,9 @@ private:
     // or the account is gone.
     bool handleCrypto(const RemoteDocument& document);
     void accountGone();
+    // What the student reads while the account is gone: that, and the way back (restoreDeleted).
+    [[nodiscard]] static CloudError cloudPlannerGoneError();
+    void sayCloudPlannerGone();
     [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
     // Whether a read still holds this account's planner: planner data, or for a device that holds
     // the key (`holdsKey`) a key record beside no planner field. Deleting the account removes the
@@ -409,6 +413,7 @@ private:
     // Tells the student when `taken`, put in force over `own`, carries another passphrase copy.
     void notePassphraseChange(const std::optional<CryptoRecord>& own, const std::optional<CryptoRecord>& taken);
     [[nodiscard]] static CloudError passphraseChangedError();
+    [[nodiscard]] static CloudError passphraseUndoneError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
     // The engine's bases, or at start-up the stored ones.
@@ -454,6 +459,10 @@ private:
     void keepOwnRecord(const CryptoRecord& own);
     [[nodiscard]] std::optional<CryptoRecord> keptOwnRecord() const;
     void forgetOwnRecord();
+    // The record this device's last passphrase change replaced, kept on disk: read back from the
+    // cloud, it shows that change undone.
+    [[nodiscard]] std::optional<CryptoRecord> replacedRecord() const;
+    void forgetReplacedRecord();
     void keepInDoubt(InDoubt sent);
     void forgetInDoubt();
     [[nodiscard]] std::optional<InDoubt> storedInDoubt() const;

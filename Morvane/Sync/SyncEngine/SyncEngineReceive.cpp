@@ -217,6 +217,8 @@ Task<void> SyncEngine::poll() {
         co_return;
     }
     receiveRead(std::move(*document), stamp);
+    // A document found gone or emptied ended the sync state, and said so.
+    if (!canReachCloud()) co_return;
     // While held, a read is no success: the word stays until the hold ends.
     if (crypto_.offElsewhere) co_return;
     setLastError(std::nullopt);

@@ -96,11 +96,14 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 
     const Fields* fields = document.exists ? &document.fields : nullptr;
     assign(serverSeen_, true, "serverSeen");
-    assign(life_.hadDoc, document.exists, "hadDoc");
     const std::optional<CryptoRecord> last = storedRecord();
-    if (!holdsPlanner(document, deviceKey && last && last->isUsable()) && store_->hasStoredBases()) {
+    // A document without planner data is none to lose: this device's planner goes up into it.
+    const bool holdsData = holdsPlanner(document, deviceKey && last && last->isUsable());
+    assign(life_.hadDoc, holdsData, "hadDoc");
+    if (!holdsData && store_->hasStoredBases()) {
         // A restore uploads the planner sealed as it was, under the record and key of the last sync.
         keysFromStore(deviceKey);
+        sayCloudPlannerGone();
         co_return LoadResult::gone;
     }
     const RecordVerdict verdict = takeRecordAtStart(document, deviceKey);
@@ -439,7 +442,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
     }
     dataChanged();
     assign(serverSeen_, true, "serverSeen");
-    assign(life_.hadDoc, true, "hadDoc");
+    if (docHasData(&fields)) assign(life_.hadDoc, true, "hadDoc");
     agreeToCloudRecord(read ? *read : fields);
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);
