@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
@@ -106,6 +107,54 @@ TEST(SyncEngineRecordlessWriterLive, TheServiceCannotRemoveAnEncryptedPlannersIt
         EXPECT_EQ(plainPlannerFields(account.fields()), std::vector<std::string>());
         // Three rounds of reads and at most one repair with its read.
         EXPECT_LE(seen(a.docs, from).size(), 6u);
+    }
+}
+
+// Forged or garbled entries, and the site's deletions that show no trash entry of the planner's
+// shape: every item stays everywhere, nothing goes up plain, the requests stop with the polls,
+// and only a forgery is said, until the record is written again.
+TEST(SyncEngineRecordlessWriterLive, BadRecordsAndTrashesKeepEveryItem) {
+    enum class Bad { macFlipped, notALine, trashWrongShape, trashNoArray };
+    const struct {
+        Bad bad;
+        const char* name;
+        bool said;
+    } cases[] = {{Bad::macFlipped, "an entry's MAC changed", true},
+                 {Bad::notALine, "an entry that is no line", true},
+                 {Bad::trashWrongShape, "a trash entry naming a1 by its id alone", false},
+                 {Bad::trashNoArray, "a trash that is no list", false}};
+    for (const auto& [bad, name, said] : cases) {
+        SCOPED_TRACE(name);
+        MainLoop loop(MainLoop::Clock::virtualTime);
+        Account account(loop, "bad");
+        Phone& a = threeDevices(account, true);
+        const std::size_t from = a.docs.log().size();
+        if (bad == Bad::macFlipped || bad == Bad::notALine) {
+            const RemoteDocument now = account.cloud();
+            std::string entry = *SyncFields::lines(now.fields).of("assignments");
+            entry.back() = entry.back() == 'A' ? 'B' : 'A';
+            JSONObject record = *now.fields.at(std::string(SyncFields::kLinesField)).objectValue();
+            record.set("assignments", JSONValue(bad == Bad::macFlipped ? entry : "not a line"));
+            account.patch({{std::string(SyncFields::kLinesField), FieldWrite::value(JSONValue(std::move(record)))}});
+            account.writeAsSite("assignments", JSONValue(JSONValue::Array{account.cloudList().back()}));
+        } else {
+            const JSONValue trash = JSONParser::parse(
+                bad == Bad::trashWrongShape ? R"([{"id":"t1","kind":"assignments","assignments":["a1"]},{"id":"a1"}])"
+                                            : R"({"kind":"assignments","assignments":[{"id":"a1"}]})");
+            account.writeAsSite("trash", trash);
+            account.writeAsSite("assignments", JSONValue(JSONValue::Array{account.cloudList().back()}));
+        }
+        runTask(loop, a.engine->poll());
+        EXPECT_EQ(a.says("damaged or forged"), said) << a.state();
+        account.settle();
+        account.expectEverywhere({"a1", "a2"});
+        EXPECT_EQ(plainPlannerFields(account.fields()), std::vector<std::string>());
+        for (const char* device : {"A", "B", "C"}) EXPECT_FALSE(account.device(device).engine->lastError()) << device;
+        // Four rounds of reads and one repair with its read; then nothing in a quiet half hour.
+        EXPECT_LE(seen(a.docs, from).size(), 6u);
+        const std::size_t quiet = a.docs.log().size();
+        loop.advance(30min);
+        EXPECT_EQ(a.docs.log().size(), quiet);
     }
 }
 

@@ -148,6 +148,23 @@ TEST(SyncEngineRecordlessWriter, TheServiceNeverRemovesAnEncryptedPlannersItems)
     }
 }
 
+// Written over while the program was closed: the start keeps what the copy does not show
+// deleted and writes it back, as the poll does.
+TEST(SyncEngineRecordlessWriter, ACopyWrittenWhileClosedKeepsItsItemsAtTheStart) {
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        Wrote t(encrypted, kThree);
+        t.device.reopen();
+        t.cloud->setField("assignments", t.field(R"([{"id":"a1"},{"id":"s1"}])"));
+        t.cloud->setField("trash", t.field(R"([{"id":"t1","kind":"assignments","assignments":[{"id":"a3"}]}])"));
+        ASSERT_EQ(t.device.startAndLoad(), LoadResult::ok);
+        t.loop.advance(2s);
+        EXPECT_EQ(t.local("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"s1"}])");
+        EXPECT_EQ(t.cloudField("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"s1"}])");
+        EXPECT_FALSE(t.device.engine->hasUnsentChanges());
+    }
+}
+
 // A document that never had a record, and a plain writer's ordinary edits: as before.
 TEST(SyncEngineRecordlessWriter, DocumentsWithoutARecordMergeAsBefore) {
     Wrote t(false, kTwo);
