@@ -356,8 +356,16 @@ SyncMerge::Whereabouts whereabouts(const Fields& fields, const SymmetricKey* key
 }
 
 Copy copyOf(const Fields& fields, const std::optional<SymmetricKey>& key) {
-    const SymmetricKey* macKey = linesKey(fields, key);
-    return Copy{lines(fields, macKey), whereabouts(fields, macKey), macKey != nullptr};
+    Copy copy;
+    copy.key = linesKey(fields, key);
+    copy.lines = lines(fields, copy.key);
+    copy.fields = &fields;
+    return copy;
+}
+
+const SyncMerge::Whereabouts& Copy::whereabouts() const {
+    if (!shown_) shown_ = fields ? SyncFields::whereabouts(*fields, key) : SyncMerge::Whereabouts();
+    return *shown_;
 }
 
 Against baseAgainst(std::string_view key, const Agreed& base, const std::optional<JSONValue>& remote,
@@ -365,12 +373,12 @@ Against baseAgainst(std::string_view key, const Agreed& base, const std::optiona
     const std::optional<std::string> line = copy.lines.of(key);
     // A field gone is judged by its line alone, as it was before writers without a record counted.
     const Writer writer = !remote ? seesBase(base.line, base.raw, line) ? Writer::sawBase : Writer::neverSawBase
-                                  : writerOf(base.line, base.raw, text, line, copy.keyed);
+                                  : writerOf(base.line, base.raw, text, line, copy.key != nullptr);
     switch (writer) {
         case Writer::sawBase:
             return {base.value, writer};
         case Writer::keptNoRecord:
-            return {SyncMerge::baseShownGone(key, base.value, remote, copy.whereabouts), writer};
+            return {SyncMerge::baseShownGone(key, base.value, remote, copy.whereabouts()), writer};
         case Writer::neverSawBase:
             break;
     }

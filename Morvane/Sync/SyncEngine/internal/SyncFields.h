@@ -142,12 +142,18 @@ enum class Writer {
 // key, only sealed fields count: anyone holding the account's token can write a plain one.
 [[nodiscard]] SyncMerge::Whereabouts whereabouts(const Fields& fields, const SymmetricKey* key);
 
-// A fetched copy as the merges read it: its record (MACs checked with linesKey), what it shows
-// deleted, and whether its entries must carry MACs to speak for the text.
+// A fetched copy as the merges read it: its record, and the key its entries' MACs are checked
+// with (linesKey): with one, an entry without a MAC speaks for no text.
 struct Copy {
     Lines lines;
-    SyncMerge::Whereabouts whereabouts;
-    bool keyed = false;
+    const Fields* fields = nullptr;  // outlives the copy
+    const SymmetricKey* key = nullptr;
+
+    // What it shows deleted, opened the first time a merge needs it: most copies never do.
+    [[nodiscard]] const SyncMerge::Whereabouts& whereabouts() const;
+
+private:
+    mutable std::optional<SyncMerge::Whereabouts> shown_;
 };
 [[nodiscard]] Copy copyOf(const Fields& fields, const std::optional<SymmetricKey>& key);
 
