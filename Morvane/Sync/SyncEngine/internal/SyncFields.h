@@ -96,7 +96,8 @@ struct Unsealed {
 // "-" for a base on no line). A device infers a deletion from a copy only when that copy's
 // writer saw its base: the copy is on the base's line and no older, or forked from that base
 // or from a later count of its line. The site and older devices ignore the field and keep it,
-// and a key it does not name merges as it did before the field existed.
+// so their copies delete only what they show deleted (writerOf); a key the field does not name,
+// on a base that was on no line, merges as it did before the field existed.
 inline constexpr std::string_view kLinesField = "syncLines";
 
 // Each entry ends in a check of the field text it was written with: "!" and a digest of that text
