@@ -165,17 +165,18 @@ TEST(SyncEngineRecordlessWriter, ACopyWrittenWhileClosedKeepsItsItemsAtTheStart)
     }
 }
 
-// A document that never had a record, and a plain writer's ordinary edits: as before.
+// A document whose record is gone before this device's last commit: that commit leaves every base
+// on no line, and a plain writer's copy then merges as before the record, deletions and all.
 TEST(SyncEngineRecordlessWriter, DocumentsWithoutARecordMergeAsBefore) {
     Wrote t(false, kTwo);
     t.cloud->setField(std::string(SyncFields::kLinesField), std::nullopt);
-    // With no record the base was on no line: a copy without one deletes as it always did.
     t.device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":2})")); });
     t.loop.advance(1s);
-    t.cloud->setField(std::string(SyncFields::kLinesField), std::nullopt);
+    EXPECT_FALSE(t.entry("notes"));
     t.cloud->setField("assignments", JSONValue(std::string(R"([{"id":"a1","title":"edited"}])")));
     t.pollAndSettle();
     EXPECT_EQ(t.local("assignments"), R"([{"id":"a1","title":"edited"}])");
+    EXPECT_EQ(t.cloud->count(Op::commit), 1u) << "the notes' commit alone";
 }
 
 }  // namespace
