@@ -349,8 +349,15 @@ private:
         bool flush = false;
         bool keep = false;
     };
+    // The base the merge takes against a copy, and whether the copy's writer merged from all of it:
+    // where not, what the merge keeps of this device's goes back up.
+    struct MergeBase {
+        std::optional<JSONValue> base;
+        bool seen = true;
+    };
     Taken takeChanged(std::string_view key, OptionalRef<const JSONValue> field, const JSONValue& value,
-                      const Base* base, const std::optional<std::string>& line, std::optional<PlanVersions>& plan);
+                      const Base* base, const std::optional<std::string>& line, const MergeBase& against,
+                      std::optional<PlanVersions>& plan);
     // Whether the cloud's copy lacks a key this device holds and last agreed on.
     [[nodiscard]] bool lostFromCloud(std::string_view key) const;
     // What the cloud lost is marked unsent and the status says "syncing" until it is back.
@@ -514,15 +521,11 @@ private:
                                                           const std::optional<SymmetricKey>& readKey, Unopened unopened,
                                                           bool& unknown) const;
     void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
-    // The base a key's merge takes against a copy on `remoteLine`: the base, or, where the copy's
-    // writer never merged from it, only what the copy still holds of it (SyncMerge::baseSeenBy).
-    [[nodiscard]] static std::optional<JSONValue> baseAgainst(std::string_view key, const Base* base,
-                                                              const std::optional<JSONValue>& remote,
-                                                              const std::optional<std::string>& remoteLine);
     // A new line for a key written over a missing field, forked from its base (SyncFields::begun).
     [[nodiscard]] std::optional<std::string> lineBegun(std::string_view key) const;
     // The "syncLines" write of the commit, for the keys it merged.
-    static void writeLines(const RemoteDocument& document, Flush& flush);
+    // Each entry written carries its check, with a MAC under `planKey` where there is one.
+    static void writeLines(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey);
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
     void holdBackOversized(const RemoteDocument& document, Flush& flush) const;
