@@ -145,10 +145,13 @@ TEST(AppDelegate, TheIconThemeIsToldOfTheIconAsItIsWritten) {
                                "@2002 iconTheme.rescan"}));
 }
 
-TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
+// Claiming no type: from the student's own folder, which comes first, its claims would make
+// the share what opens each PDF and image the student chose no program for.
+TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsNamesTheShareProgramBesideItAndClaimsNoType) {
     Shell shell;
     shell.files.contents[kPlaces.resources / DesktopSetup::kShareDesktopFileName] =
-        "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n";
+        "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n"
+        "MimeType=application/pdf;image/png;\nInitialPreference=0\n";
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loadThePage();
     shell.loop.advance(1s);
@@ -163,7 +166,8 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
                      "x-scheme-handler/talvorplanner",
                      "@2 processes.run update-desktop-database -q /home/student/.local/share/applications"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
-              "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
+              "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n"
+              "InitialPreference=0\n");
 
     // A share desktop file removed since is put back, without asking xdg-mime again.
     shell.files.contents.erase(kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName);
