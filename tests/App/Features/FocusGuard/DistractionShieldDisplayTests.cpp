@@ -382,8 +382,9 @@ TEST(DistractionShieldDisplay, AStudentsApplicationInItsOwnProcessNumberingIsHid
 
     const auto blockedLog = folder.path() / "blocked.log", othersLog = folder.path() / "others.log";
     std::vector<std::string> blockedCommand = launcher;
-    blockedCommand.insert(blockedCommand.end(), {"unshare", "--user", "--map-current-user", "--pid", "--fork",
-                                                 "/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"});
+    blockedCommand.insert(blockedCommand.end(),
+                          {"unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
+                           "/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"});
     testsupport::ChildProcess blockedApp(blockedCommand, blockedLog, environment);
     testsupport::ChildProcess othersApp({"/usr/bin/python3", standIn, "Others Stand-in", "BlockedStandIn"}, othersLog);
     std::optional<unsigned long> blocked, others;
@@ -400,8 +401,8 @@ TEST(DistractionShieldDisplay, AStudentsApplicationInItsOwnProcessNumberingIsHid
     };
     ASSERT_EQ(pidOf(*blocked), "_NET_WM_PID(CARDINAL) = 1\n");
     // Root's window claims the process the student's window runs in (unshare's child).
-    const std::string studentsProcess =
-        testsupport::runCommand("pgrep -P " + std::to_string(blockedApp.pid())).value_or("");
+    std::string studentsProcess = testsupport::runCommand("pgrep -P " + std::to_string(blockedApp.pid())).value_or("");
+    studentsProcess.erase(std::remove(studentsProcess.begin(), studentsProcess.end(), '\n'), studentsProcess.end());
     ASSERT_FALSE(studentsProcess.empty());
     ASSERT_TRUE(testsupport::runCommand("xprop -id " + std::to_string(*others) +
                                         " -f _NET_WM_PID 32c -set _NET_WM_PID " + studentsProcess));
