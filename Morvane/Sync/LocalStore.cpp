@@ -273,7 +273,7 @@ void LocalStore::writeBases(const JSONObject& bases) {
 
 bool LocalStore::hasStoredBases() {
     for (const auto& [key, value] : loadBasesObject()) {
-        if (key != kCryptoBase && !key.starts_with(kLinePrefix)) return true;
+        if (key != kCryptoBase && !key.starts_with(kLineagePrefix)) return true;
     }
     return false;
 }

@@ -20,7 +20,7 @@ namespace morvane {
 
 // What one account keeps on this computer between runs, in <root>/accounts/<account>/:
 //   cache.json        the document's 17 keys as compact JSON
-//   bases.json        {"<key>": "<last agreed field text>", …, "_line.<key>": "<its line's tag>", …,
+//   bases.json        {"<key>": "<last agreed field text>", …, "_line.<key>": "<its lineage's tag>", …,
 //                      "_crypto": "<key record text>"}
 //   pending           the single byte "1" while local edits are unsent
 //   device.key        the 32 raw bytes of the master key once this device is unlocked
@@ -82,9 +82,9 @@ public:
     void setBases(BaseChanges changes);
     [[nodiscard]] std::optional<std::string> baseCrypto() { return base(kCryptoBase); }
     void setBaseCrypto(std::optional<std::string> raw) { setBase(kCryptoBase, std::move(raw)); }
-    // The entry that holds the tag of the line a key's base was agreed on.
-    [[nodiscard]] static std::string lineName(std::string_view key) {
-        return std::string(kLinePrefix) + std::string(key);
+    // The entry that holds the tag of the lineage a key's base was agreed on.
+    [[nodiscard]] static std::string lineageName(std::string_view key) {
+        return std::string(kLineagePrefix) + std::string(key);
     }
     // Whether bases.json holds a key's text.
     [[nodiscard]] bool hasStoredBases();
@@ -113,7 +113,7 @@ public:
     void wipeAll();
 
     static constexpr std::string_view kCryptoBase = "_crypto";
-    static constexpr std::string_view kLinePrefix = "_line.";
+    static constexpr std::string_view kLineagePrefix = "_line.";
 
 private:
     static constexpr std::string_view kCacheFile = "cache.json";

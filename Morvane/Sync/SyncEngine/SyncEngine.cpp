@@ -58,19 +58,19 @@ TaskHandle<void> SyncEngine::exclusive(std::function<Task<void>()> operation) {
 }
 
 void SyncEngine::setBase(std::string_view key, OptionalRef<const JSONValue> field,
-                         const std::optional<JSONValue>& value, std::optional<std::string> line) {
+                         const std::optional<JSONValue>& value, std::optional<std::string> lineage) {
     const std::string name(key);
     if (base_.noBase.erase(name)) notify("noBase");
     const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
     if (text && !text->empty() && value) {
-        base_.bases[name] = Base{*text, *value, line};
+        base_.bases[name] = Base{*text, *value, lineage};
         storeBase(key, *text);
     } else {
         base_.bases.erase(name);
         storeBase(key, std::nullopt);
-        line.reset();
+        lineage.reset();
     }
-    storeBase(LocalStore::lineName(key), std::move(line));
+    storeBase(LocalStore::lineageName(key), std::move(lineage));
     notify("bases");
 }
 

@@ -207,12 +207,12 @@ private:
     friend class SyncEnginePeer;
 
     // The sync base of one document key: the cloud field's text as last agreed (an empty
-    // text for a base taken from the cache), its decoded value, and the tag of the line the
-    // field was on (SyncFields::lines), none where the cloud named none.
+    // text for a base taken from the cache), its decoded value, and the tag of the lineage the
+    // field was on (SyncFields::lineages), none where the cloud named none.
     struct Base {
         std::string raw;
         JSONValue val;
-        std::optional<std::string> line;
+        std::optional<std::string> lineage;
     };
 
     // Ends a flush before anything is written: the cloud's key record or encryption no longer
@@ -255,11 +255,11 @@ private:
         bool recordRestored = false;
         // The cloud held a record that does not seal this planner's key, or a garbled one: written over.
         bool recordReplaced = false;
-        // Every merged key's line (SyncFields::lines) once the commit lands.
-        std::unordered_map<std::string, std::optional<std::string>> lines;
+        // Every merged key's lineage (SyncFields::lineages) once the commit lands.
+        std::unordered_map<std::string, std::optional<std::string>> lineages;
         // The cloud's "syncLines" was spoilt, or older than what this device agreed: this commit
         // writes it afresh.
-        bool linesForged = false;
+        bool lineagesForged = false;
         // Some key this device last agreed on goes back over a field the cloud lost or had unsealed.
         bool writtenBack = false;
         // Written back together with this device's record, over one the cloud held in its place.
@@ -356,7 +356,7 @@ private:
         bool seen = true;
     };
     Taken takeChanged(std::string_view key, OptionalRef<const JSONValue> field, const JSONValue& value,
-                      const Base* base, const std::optional<std::string>& line, const MergeBase& against,
+                      const Base* base, const std::optional<std::string>& lineage, const MergeBase& against,
                       std::optional<PlanVersions>& plan);
     // Whether the cloud's copy lacks a key this device holds and last agreed on.
     [[nodiscard]] bool lostFromCloud(std::string_view key) const;
@@ -402,8 +402,8 @@ private:
                                                    const SymmetricKey& key, const CryptoRecord& own,
                                                    const std::optional<std::string>& agreedCrypto);
     [[nodiscard]] static CloudError recordReplacedError();
-    // What lastError says when the cloud's record of each part's line was forged or spoilt.
-    [[nodiscard]] static CloudError linesGarbledError();
+    // What lastError says when the cloud's record of each part's lineage was forged or spoilt.
+    [[nodiscard]] static CloudError lineagesGarbledError();
     [[nodiscard]] static CloudError writtenBackError();
     // The words about the cloud's record that stay until a read finds all well.
     [[nodiscard]] static bool isRecordNotice(const std::optional<CloudError>& error);
@@ -521,11 +521,11 @@ private:
                                                           const std::optional<SymmetricKey>& readKey, Unopened unopened,
                                                           bool& unknown) const;
     void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
-    // A new line for a key written over a missing field, forked from its base (SyncFields::begun).
-    [[nodiscard]] std::optional<std::string> lineBegun(std::string_view key) const;
+    // A new lineage for a key written over a missing field, forked from its base (SyncFields::begun).
+    [[nodiscard]] std::optional<std::string> lineageBegun(std::string_view key) const;
     // The "syncLines" write of the commit, for the keys it merged.
     // Each entry written carries its check, with a MAC under `planKey` where there is one.
-    static void writeLines(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey);
+    static void writeLineages(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey);
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
     void holdBackOversized(const RemoteDocument& document, Flush& flush) const;
@@ -543,7 +543,7 @@ private:
 
     // State helpers.
     void setBase(std::string_view key, OptionalRef<const JSONValue> field, const std::optional<JSONValue>& value,
-                 std::optional<std::string> line);
+                 std::optional<std::string> lineage);
     void setBaseCrypto(std::string text);
     // While one lives, the bases set reach bases.json in one write, when the last one ends.
     class BasesBatch {

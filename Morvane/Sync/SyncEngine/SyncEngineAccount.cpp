@@ -24,11 +24,11 @@ void SyncEngine::forgetAccount() {
 
 void SyncEngine::restoreDeleted() {
     assign(life_.suspended, false, "suspended");
-    // The planner goes back up from the bases kept, whose lines the other devices may be on.
+    // The planner goes back up from the bases kept, whose lineages the other devices may be on.
     base_.forks.clear();
     for (std::string_view key : PlannerData::keys) {
         if (std::optional<std::string> raw = store_->base(key)) {
-            base_.forks.emplace(key, Base{std::move(*raw), JSONValue(), store_->base(LocalStore::lineName(key))});
+            base_.forks.emplace(key, Base{std::move(*raw), JSONValue(), store_->base(LocalStore::lineageName(key))});
         }
     }
     base_.bases.clear();

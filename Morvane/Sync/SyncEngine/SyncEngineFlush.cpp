@@ -90,7 +90,7 @@ CloudError heldBackError(const std::vector<std::string>& tooLarge, const std::ve
 
 }  // namespace
 
-CloudError SyncEngine::linesGarbledError() {
+CloudError SyncEngine::lineagesGarbledError() {
     return CloudError::server(0,
                               "The synced planner's record of which copy each part was merged from was damaged or "
                               "forged: this device kept every item it holds and wrote the record again.");
@@ -169,7 +169,7 @@ struct SyncEngine::FlushRecords {
     bool overNewKey = false;
 };
 
-std::optional<std::string> SyncEngine::lineBegun(std::string_view key) const {
+std::optional<std::string> SyncEngine::lineageBegun(std::string_view key) const {
     const std::string name(key);
     const Base* known = nullptr;
     if (const auto base = base_.bases.find(name); base != base_.bases.end() && !base_.noBase.contains(name)) {
@@ -177,34 +177,35 @@ std::optional<std::string> SyncEngine::lineBegun(std::string_view key) const {
     } else if (const auto fork = base_.forks.find(name); fork != base_.forks.end()) {
         known = &fork->second;
     }
-    return SyncFields::begun(known ? known->line : std::nullopt,
+    return SyncFields::begun(known ? known->lineage : std::nullopt,
                              known ? std::optional<std::string_view>(known->raw) : std::nullopt);
 }
 
-void SyncEngine::writeLines(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey) {
+void SyncEngine::writeLineages(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey) {
     FlushResult& result = flush.result;
-    flush.writes.erase(std::string(SyncFields::kLinesField));
-    const SyncFields::Lines lines = document.exists ? SyncFields::lines(document.fields, planKey) : SyncFields::Lines();
+    flush.writes.erase(std::string(SyncFields::kLineagesField));
+    const SyncFields::Lineages lineages =
+        document.exists ? SyncFields::lineages(document.fields, planKey) : SyncFields::Lineages();
     std::unordered_map<std::string, std::string> tags;
-    for (auto& [name, line] : result.lines) {
-        if (!line || !result.mergedValues.contains(name)) continue;
+    for (auto& [name, lineage] : result.lineages) {
+        if (!lineage || !result.mergedValues.contains(name)) continue;
         // An entry left as the cloud has it still speaks only for the text it was written with.
-        if (line != lines.of(name)) {
+        if (lineage != lineages.of(name)) {
             const auto raw = result.rawFields.find(name);
             const auto text =
                 raw != result.rawFields.end() ? raw->second.stringValue() : OptionalRef<const std::string>();
-            line = SyncFields::entry(name, *line, text ? std::string_view(*text) : std::string_view(), planKey);
+            lineage = SyncFields::entry(name, *lineage, text ? std::string_view(*text) : std::string_view(), planKey);
         }
-        tags.emplace(name, *line);
+        tags.emplace(name, *lineage);
     }
-    const std::optional<JSONValue> value = SyncFields::linesValue(lines, tags);
-    const auto cloud = presentField(document, SyncFields::kLinesField);
+    const std::optional<JSONValue> value = SyncFields::lineagesValue(lineages, tags);
+    const auto cloud = presentField(document, SyncFields::kLineagesField);
     if (value && !(cloud && *cloud == *value)) {
-        flush.writes.emplace(SyncFields::kLinesField, FieldWrite::value(*value));
+        flush.writes.emplace(SyncFields::kLineagesField, FieldWrite::value(*value));
     } else if (!value && cloud && !cloud->isNull()) {
-        flush.writes.emplace(SyncFields::kLinesField, FieldWrite::deleteField());
+        flush.writes.emplace(SyncFields::kLineagesField, FieldWrite::deleteField());
     }
-    result.linesForged |= lines.garbled;
+    result.lineagesForged |= lineages.garbled;
 }
 
 SyncEngine::Flush SyncEngine::computeFlush(const RemoteDocument& document, const std::optional<SymmetricKey>& readKey,
@@ -273,7 +274,7 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
     FlushResult& result = flush.result;
     std::vector<std::string> plain;
     const SyncFields::Copy copy = document.exists ? SyncFields::copyOf(document.fields, readKey) : SyncFields::Copy();
-    const SyncFields::Lines& lines = copy.lines;
+    const SyncFields::Lineages& lineages = copy.lineages;
     std::optional<PlanVersions> plan;
 
     for (std::string_view key : flushOrder()) {
@@ -295,15 +296,15 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
             continue;
         }
         const auto rawText = rawField ? rawField->stringValue() : OptionalRef<const std::string>();
-        const std::optional<std::string> remoteLine = lines.of(key);
-        // A line older than the base's own is a replayed copy: what goes over it begins a new one.
-        const bool replayed = base && SyncFields::replayed(base->line, remoteLine);
-        result.linesForged |= replayed;
-        if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote, remoteLine}) : nullptr;
+        const std::optional<std::string> remoteLineage = lineages.of(key);
+        // A lineage older than the base's own is a replayed copy: what goes over it begins a new one.
+        const bool replayed = base && SyncFields::replayed(base->lineage, remoteLineage);
+        result.lineagesForged |= replayed;
+        if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote, remoteLineage}) : nullptr;
         const std::optional<JSONValue> mergeBase =
             !base         ? std::nullopt
             : isUnvouched ? std::optional<JSONValue>(base->val)
-                          : SyncFields::baseAgainst(key, {base->raw, base->val, base->line}, remote,
+                          : SyncFields::baseAgainst(key, {base->raw, base->val, base->lineage}, remote,
                                                     rawText ? std::string_view(*rawText) : std::string_view(), copy)
                                 .base;
 
@@ -325,19 +326,19 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
             continue;
         }
         result.mergedValues.emplace(name, *merged);
-        // Nothing written over a field found missing, unvouched or off any line was merged from it.
-        const bool newLine = !remote || isUnvouched || replayed || (remoteLine && remoteLine->empty());
+        // Nothing written over a field found missing, unvouched or off any lineage was merged from it.
+        const bool newLineage = !remote || isUnvouched || replayed || (remoteLineage && remoteLineage->empty());
 
         const bool sealed = SyncFields::encrypted(key, writeKey.has_value(), plain);
         // Compared with the decoded cloud value, not the tick-corrected one: a correction alone
         // is no reason to write.
         if (agreed ? !SyncFields::needsRewriting(rawField, remote, sealed)
                    : !SyncFields::needsWriting(rawField, remote, sealed, *merged)) {
-            result.lines.emplace(name, newLine ? lineBegun(key) : remoteLine);
+            result.lineages.emplace(name, newLineage ? lineageBegun(key) : remoteLineage);
             result.rawFields.emplace(name, *rawField);
             continue;
         }
-        result.lines.emplace(name, newLine ? lineBegun(key) : SyncFields::continued(remoteLine));
+        result.lineages.emplace(name, newLineage ? lineageBegun(key) : SyncFields::continued(remoteLineage));
         result.writtenBack |= base && (isUnvouched || !JS::truthy(rawField));
         JSONValue text(SyncFields::encode(*merged, sealed ? &*writeKey : nullptr));
         flush.writes.emplace(name, FieldWrite::value(text));
@@ -357,9 +358,9 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
     }
     // The record is counted in the document's size, then written for the keys not held back.
     const SymmetricKey* planKey = !dropCrypto && crypto_.masterKey ? &*crypto_.masterKey : nullptr;
-    writeLines(document, flush, planKey);
+    writeLineages(document, flush, planKey);
     holdBackOversized(document, flush);
-    writeLines(document, flush, planKey);
+    writeLineages(document, flush, planKey);
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     const bool writesRecord = flush.writes.contains("crypto");
@@ -430,7 +431,7 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
     // The word that the record was written back stays until a read finds all well.
     if (whole && !isRecordNotice(lastError_)) setLastError(std::nullopt);
     if (result.recordRestored) setLastError(recordLostError());
-    if (result.linesForged) setLastError(linesGarbledError());
+    if (result.lineagesForged) setLastError(lineagesGarbledError());
     if (result.recordReplaced) {
         setLastError(result.plannerWrittenBack ? writtenBackError() : recordReplacedError());
         raise(Event::keyRecordReplaced);
@@ -451,9 +452,9 @@ bool SyncEngine::flushSucceeded(const FlushResult& result) {
         const auto merged = result.mergedValues.find(name);
         if (merged == result.mergedValues.end()) continue;
         const auto raw = result.rawFields.find(name);
-        const auto line = result.lines.find(name);
+        const auto lineage = result.lineages.find(name);
         setBase(key, raw == result.rawFields.end() ? OptionalRef<const JSONValue>() : OptionalRef(&raw->second),
-                merged->second, line == result.lines.end() ? std::nullopt : line->second);
+                merged->second, lineage == result.lineages.end() ? std::nullopt : lineage->second);
         const auto local = result.localValues.find(name);
         rebased |= takeCommitted(key, local == result.localValues.end() ? std::nullopt : local->second, merged->second,
                                  changed);
@@ -578,7 +579,7 @@ void SyncEngine::settleInDoubt(const RemoteDocument& document) {
         }
         const auto field = presentField(document, key);
         if (!field || !(*field == *write->second.newValue())) continue;
-        setBase(key, field, merged->second, SyncFields::lines(document.fields).of(key));
+        setBase(key, field, merged->second, SyncFields::lineages(document.fields).of(key));
         const auto local = sent.result.localValues.find(name);
         (void)takeCommitted(key, local == sent.result.localValues.end() ? std::nullopt : local->second, merged->second,
                             changed);

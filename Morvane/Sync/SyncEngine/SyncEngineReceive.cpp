@@ -98,9 +98,9 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     std::optional<PlanVersions> plan;
     bool lost = false;
     const SyncFields::Copy copy = SyncFields::copyOf(document.fields, crypto_.masterKey);
-    const SyncFields::Lines& lines = copy.lines;
-    if (lines.garbled) {
-        setLastError(linesGarbledError());
+    const SyncFields::Lineages& lineages = copy.lineages;
+    if (lineages.garbled) {
+        setLastError(lineagesGarbledError());
         needFlush = true;
     }
     for (std::string_view key : PlannerData::keys) {
@@ -115,10 +115,10 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
         if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
         const bool inNoBase = base_.noBase.contains(name);
         const auto text = remote->stringValue();
-        const std::optional<std::string> line = lines.of(key);
+        const std::optional<std::string> lineage = lineages.of(key);
         if (text && base && !inNoBase && text::equal(*text, base->raw)) {
-            // The very copy agreed: whatever line it is on now holds all this device saw.
-            if (line && !line->empty() && base->line != line) setBase(key, remote, base->val, line);
+            // The very copy agreed: whatever lineage it is on now holds all this device saw.
+            if (lineage && !lineage->empty() && base->lineage != lineage) setBase(key, remote, base->val, lineage);
             continue;
         }
         if (!text) continue;
@@ -135,17 +135,17 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
         }
         if (!value) continue;
         if (inNoBase) {
-            setBase(key, remote, value, line);
+            setBase(key, remote, value, lineage);
             continue;
         }
         if (base && base->val == *value) {
-            setBase(key, remote, base->val, line);
+            setBase(key, remote, base->val, lineage);
             continue;
         }
         const SyncFields::Against against =
-            base ? SyncFields::baseAgainst(key, {base->raw, base->val, base->line}, value, *text, copy)
+            base ? SyncFields::baseAgainst(key, {base->raw, base->val, base->lineage}, value, *text, copy)
                  : SyncFields::Against{};
-        const Taken taken = takeChanged(key, remote, *value, base ? &*base : nullptr, line,
+        const Taken taken = takeChanged(key, remote, *value, base ? &*base : nullptr, lineage,
                                         {against.base, against.writer == SyncFields::Writer::sawBase}, plan);
         needFlush |= taken.flush;
         lost |= taken.keep;
@@ -156,13 +156,13 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
 
 SyncEngine::Taken SyncEngine::takeChanged(std::string_view key, OptionalRef<const JSONValue> field,
                                           const JSONValue& value, const Base* base,
-                                          const std::optional<std::string>& line, const MergeBase& against,
+                                          const std::optional<std::string>& lineage, const MergeBase& against,
                                           std::optional<PlanVersions>& plan) {
     Taken taken;
     const std::optional<JSONValue> local = data_[key];
-    // Kept as the base's line, so that the flush tells the replay too and begins a new one.
-    const bool replayed = base && SyncFields::replayed(base->line, line);
-    if (replayed) setLastError(linesGarbledError());
+    // Kept as the base's lineage, so that the flush tells the replay too and begins a new one.
+    const bool replayed = base && SyncFields::replayed(base->lineage, lineage);
+    if (replayed) setLastError(lineagesGarbledError());
     const std::optional<JSONValue>& mergeBase = against.base;
     if (key == "plan" && mergeBase) plan = PlanVersions{mergeBase, local, value};
     std::optional<JSONValue> mergeRemote = value;
@@ -170,7 +170,7 @@ SyncEngine::Taken SyncEngine::takeChanged(std::string_view key, OptionalRef<cons
         mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, value);
     std::optional<JSONValue> merged = SyncMerge::merge(key, mergeBase, local, mergeRemote);
     const bool seen = !base || against.seen;
-    setBase(key, field, value, replayed ? base->line : line);
+    setBase(key, field, value, replayed ? base->lineage : lineage);
     if (!merged || !(*merged == value)) {
         taken.flush = true;
         // What a writer that never saw it left out goes back up, also after a restart.

@@ -361,7 +361,7 @@ void SyncEngine::restoreSyncBase(const Fields* fields, const std::optional<Symme
             if (JS::truthy(field) && field->stringValue()) {
                 if (auto value = decodeQuietly(field)) {
                     base_.bases[name] =
-                        Base{*field->stringValue(), std::move(*value), SyncFields::lines(*fields).of(key)};
+                        Base{*field->stringValue(), std::move(*value), SyncFields::lineages(*fields).of(key)};
                     continue;
                 }
             }
@@ -385,7 +385,7 @@ bool SyncEngine::restoreStoredBase(std::string_view key, const std::optional<Sym
     std::optional<JSONValue> value = SyncFields::open(*stored, crypto_.masterKey);
     if (!value) value = SyncFields::open(*stored, oldKey);
     if (value)
-        base_.bases[std::string(key)] = Base{*stored, std::move(*value), store_->base(LocalStore::lineName(key))};
+        base_.bases[std::string(key)] = Base{*stored, std::move(*value), store_->base(LocalStore::lineageName(key))};
     return true;
 }
 
@@ -404,9 +404,9 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
                                                     const PlannerData* kept, const Fields* read) {
     const BasesBatch batch(*this);
     const SyncFields::Copy copy = SyncFields::copyOf(fields, crypto_.masterKey);
-    const SyncFields::Lines& lines = copy.lines;
-    bool pending = lines.garbled;
-    if (lines.garbled) setLastError(linesGarbledError());
+    const SyncFields::Lineages& lineages = copy.lineages;
+    bool pending = lineages.garbled;
+    if (lineages.garbled) setLastError(lineagesGarbledError());
     std::vector<std::string> unknown;
     for (std::string_view key : PlannerData::keys) {
         const auto field = fieldIn(fields, key);
@@ -423,7 +423,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
             if (mine) data_.applyLoaded(key, *mine);
             continue;
         }
-        const std::optional<std::string> line = lines.of(key);
+        const std::optional<std::string> lineage = lineages.of(key);
         std::optional<JSONValue> result = remote;
         // This device's copy stands against a copy whose writer never merged from its base, or
         // kept no record of what it merged from.
@@ -432,8 +432,8 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
         std::optional<SyncFields::Against> apart;
         if (remote && stored && text && (boot || mine)) {
             const std::optional<JSONValue> agreed = boot ? boot->snap[key] : mine;
-            const std::optional<std::string> storedLine = store_->base(LocalStore::lineName(key));
-            if (agreed) apart = SyncFields::baseAgainst(key, {*stored, *agreed, storedLine}, remote, *text, copy);
+            const std::optional<std::string> storedLineage = store_->base(LocalStore::lineageName(key));
+            if (agreed) apart = SyncFields::baseAgainst(key, {*stored, *agreed, storedLineage}, remote, *text, copy);
             if (apart && apart->writer == SyncFields::Writer::sawBase) apart.reset();
         }
         if (boot || (apart && mine)) {
@@ -442,7 +442,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
             if (!syncEqual(result, remote)) pending = true;
         }
         if (remote) {
-            setBase(key, field, remote, line);
+            setBase(key, field, remote, lineage);
         } else {
             setBase(key, std::nullopt, std::nullopt, std::nullopt);
         }

@@ -165,7 +165,7 @@ namespace {
 
 constexpr std::size_t kTagBytes = 9;
 constexpr std::size_t kTagLength = 12;
-constexpr std::string_view kNoLine = "-";
+constexpr std::string_view kNoLineage = "-";
 constexpr std::size_t kCountDigits = 15;
 constexpr std::uint64_t kLastCount = 999'999'999'999'999;
 
@@ -190,12 +190,12 @@ std::string countText(std::uint64_t count) {
 }
 
 // "Tag.5", or "Tag.5~Fork.4.Digest", then the check: "!Digest", or "!Digest.Mac".
-struct Line {
-    std::string_view text;  // the line without its check
+struct Lineage {
+    std::string_view text;  // the lineage without its check
     std::string_view tag;
     std::uint64_t count = 0;
     struct Fork {
-        std::string_view tag;  // kNoLine for a base on no line
+        std::string_view tag;  // kNoLineage for a base on no lineage
         std::uint64_t count = 0;
         std::string_view digest;
     };
@@ -214,15 +214,15 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 // The check after "!": a digest, and a MAC where the writer held the planner key.
-bool readCheck(std::string_view text, Line& line) {
+bool readCheck(std::string_view text, Lineage& lineage) {
     const std::vector<std::string_view> parts = split(text, '.');
     if (parts.size() > 2 || !std::all_of(parts.begin(), parts.end(), isTag)) return false;
-    line.digest = parts[0];
-    if (parts.size() == 2) line.mac = parts[1];
+    lineage.digest = parts[0];
+    if (parts.size() == 2) lineage.mac = parts[1];
     return true;
 }
 
-std::optional<Line> parsed(std::string_view text) {
+std::optional<Lineage> parsed(std::string_view text) {
     const std::vector<std::string_view> checked = split(text, '!');
     if (checked.size() > 2) return std::nullopt;
     const std::vector<std::string_view> halves = split(checked[0], '~');
@@ -231,15 +231,15 @@ std::optional<Line> parsed(std::string_view text) {
     if (own.size() != 2 || !isTag(own[0])) return std::nullopt;
     const std::optional<std::uint64_t> count = countOf(own[1]);
     if (!count) return std::nullopt;
-    Line line{checked[0], own[0], *count, std::nullopt, {}, {}};
-    if (checked.size() == 2 && !readCheck(checked[1], line)) return std::nullopt;
-    if (halves.size() == 1) return line;
+    Lineage lineage{checked[0], own[0], *count, std::nullopt, {}, {}};
+    if (checked.size() == 2 && !readCheck(checked[1], lineage)) return std::nullopt;
+    if (halves.size() == 1) return lineage;
     const std::vector<std::string_view> fork = split(halves[1], '.');
-    if (fork.size() != 3 || !(isTag(fork[0]) || fork[0] == kNoLine) || !isTag(fork[2])) return std::nullopt;
+    if (fork.size() != 3 || !(isTag(fork[0]) || fork[0] == kNoLineage) || !isTag(fork[2])) return std::nullopt;
     const std::optional<std::uint64_t> forkCount = countOf(fork[1]);
     if (!forkCount) return std::nullopt;
-    line.fork = Line::Fork{fork[0], *forkCount, fork[2]};
-    return line;
+    lineage.fork = Lineage::Fork{fork[0], *forkCount, fork[2]};
+    return lineage;
 }
 
 std::string randomTag() {
@@ -265,25 +265,26 @@ std::array<unsigned char, SHA256_DIGEST_LENGTH> hmac(std::span<const std::uint8_
 }
 
 // Under a key of its own, so that no MAC is ever a value made with the planner key elsewhere.
-std::string macOf(const SymmetricKey& planKey, std::string_view key, std::string_view line, std::string_view digest) {
-    const auto linesKey = hmac(planKey.bytes(), "Talvor Planner syncLines MAC 1");
+std::string macOf(const SymmetricKey& planKey, std::string_view key, std::string_view lineage,
+                  std::string_view digest) {
+    const auto lineagesKey = hmac(planKey.bytes(), "Talvor Planner syncLines MAC 1");
     std::string data;
-    data.reserve(key.size() + line.size() + digest.size() + 2);
-    data.append(key).append("\n").append(line).append("\n").append(digest);
-    const auto mac = hmac(linesKey, data);
+    data.reserve(key.size() + lineage.size() + digest.size() + 2);
+    data.append(key).append("\n").append(lineage).append("\n").append(digest);
+    const auto mac = hmac(lineagesKey, data);
     return PlannerCrypto::base64(std::span<const std::uint8_t>(mac.data(), kTagBytes));
 }
 
 }  // namespace
 
-std::optional<std::string> Lines::of(std::string_view key) const {
+std::optional<std::string> Lineages::of(std::string_view key) const {
     const auto found = entries.find(std::string(key));
     return found == entries.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-Lines lines(const Fields& fields, const SymmetricKey* planKey) {
-    Lines result;
-    const auto field = fields.find(std::string(kLinesField));
+Lineages lineages(const Fields& fields, const SymmetricKey* planKey) {
+    Lineages result;
+    const auto field = fields.find(std::string(kLineagesField));
     if (field == fields.end() || field->second.isNull()) return result;
     const auto map = field->second.objectValue();
     if (!map) {
@@ -294,36 +295,36 @@ Lines lines(const Fields& fields, const SymmetricKey* planKey) {
     }
     for (const auto& [name, value] : *map) {
         const auto text = value.stringValue();
-        const std::optional<Line> read = text ? parsed(*text) : std::nullopt;
-        const bool line =
+        const std::optional<Lineage> read = text ? parsed(*text) : std::nullopt;
+        const bool isLineage =
             read &&
             (!planKey || read->mac.empty() ||
              CRYPTO_memcmp(read->mac.data(), macOf(*planKey, name, read->text, read->digest).data(), kTagLength) == 0);
-        result.garbled |= !line;
-        result.entries.emplace(name, line ? *text : std::string());
+        result.garbled |= !isLineage;
+        result.entries.emplace(name, isLineage ? *text : std::string());
     }
     return result;
 }
 
-bool seesBase(const std::optional<std::string>& baseLine, std::string_view baseRaw,
+bool seesBase(const std::optional<std::string>& baseLineage, std::string_view baseRaw,
               const std::optional<std::string>& remote) {
     if (!remote) return true;
-    const std::optional<Line> theirs = parsed(*remote);
+    const std::optional<Lineage> theirs = parsed(*remote);
     if (!theirs) return false;
-    const std::optional<Line> ours = baseLine ? parsed(*baseLine) : std::nullopt;
+    const std::optional<Lineage> ours = baseLineage ? parsed(*baseLineage) : std::nullopt;
     if (ours && ours->tag == theirs->tag) return ours->count <= theirs->count;
     if (!theirs->fork) return false;
     if (!baseRaw.empty() && theirs->fork->digest == digestOf(baseRaw)) return true;
     return ours && theirs->fork->tag == ours->tag && ours->count < theirs->fork->count;
 }
 
-Writer writerOf(const std::optional<std::string>& baseLine, std::string_view baseRaw, std::string_view text,
+Writer writerOf(const std::optional<std::string>& baseLineage, std::string_view baseRaw, std::string_view text,
                 const std::optional<std::string>& remote, bool keyed) {
-    const std::optional<Line> base = baseLine ? parsed(*baseLine) : std::nullopt;
+    const std::optional<Lineage> base = baseLineage ? parsed(*baseLineage) : std::nullopt;
     // Only a writer without the record drops an entry that a base was on.
     if (!remote) return base ? Writer::keptNoRecord : Writer::sawBase;
-    if (!seesBase(baseLine, baseRaw, remote)) return Writer::neverSawBase;
-    const Line theirs = *parsed(*remote);
+    if (!seesBase(baseLineage, baseRaw, remote)) return Writer::neverSawBase;
+    const Lineage theirs = *parsed(*remote);
     if (keyed && theirs.mac.empty()) return Writer::keptNoRecord;
     if (!theirs.digest.empty()) return theirs.digest == digestOf(text) ? Writer::sawBase : Writer::keptNoRecord;
     // The device knows its own writes: the same count with another text is someone else's.
@@ -331,16 +332,16 @@ Writer writerOf(const std::optional<std::string>& baseLine, std::string_view bas
     return own && text != baseRaw ? Writer::keptNoRecord : Writer::sawBase;
 }
 
-std::string entry(std::string_view key, std::string_view line, std::string_view text, const SymmetricKey* planKey) {
-    const std::optional<Line> read = parsed(line);
-    const std::string_view bare = read ? read->text : line;
+std::string entry(std::string_view key, std::string_view lineage, std::string_view text, const SymmetricKey* planKey) {
+    const std::optional<Lineage> read = parsed(lineage);
+    const std::string_view bare = read ? read->text : lineage;
     const std::string digest = digestOf(text);
     std::string result = std::string(bare) + "!" + digest;
     if (planKey) result += "." + macOf(*planKey, key, bare, digest);
     return result;
 }
 
-const SymmetricKey* linesKey(const Fields& fields, const std::optional<SymmetricKey>& key) {
+const SymmetricKey* lineagesKey(const Fields& fields, const std::optional<SymmetricKey>& key) {
     return key && anySealed(fields) ? &*key : nullptr;
 }
 
@@ -357,8 +358,8 @@ SyncMerge::Whereabouts whereabouts(const Fields& fields, const SymmetricKey* key
 
 Copy copyOf(const Fields& fields, const std::optional<SymmetricKey>& key) {
     Copy copy;
-    copy.key = linesKey(fields, key);
-    copy.lines = lines(fields, copy.key);
+    copy.key = lineagesKey(fields, key);
+    copy.lineages = lineages(fields, copy.key);
     copy.fields = &fields;
     return copy;
 }
@@ -370,10 +371,10 @@ const SyncMerge::Whereabouts& Copy::whereabouts() const {
 
 Against baseAgainst(std::string_view key, const Agreed& base, const std::optional<JSONValue>& remote,
                     std::string_view text, const Copy& copy) {
-    const std::optional<std::string> line = copy.lines.of(key);
-    // A field gone is judged by its line alone, as it was before writers without a record counted.
-    const Writer writer = !remote ? seesBase(base.line, base.raw, line) ? Writer::sawBase : Writer::neverSawBase
-                                  : writerOf(base.line, base.raw, text, line, copy.key != nullptr);
+    const std::optional<std::string> lineage = copy.lineages.of(key);
+    // A field gone is judged by its lineage alone, as it was before writers without a record counted.
+    const Writer writer = !remote ? seesBase(base.lineage, base.raw, lineage) ? Writer::sawBase : Writer::neverSawBase
+                                  : writerOf(base.lineage, base.raw, text, lineage, copy.key != nullptr);
     switch (writer) {
         case Writer::sawBase:
             return {base.value, writer};
@@ -385,34 +386,35 @@ Against baseAgainst(std::string_view key, const Agreed& base, const std::optiona
     return {SyncMerge::baseSeenBy(key, base.value, remote), writer};
 }
 
-bool replayed(const std::optional<std::string>& baseLine, const std::optional<std::string>& remote) {
-    const std::optional<Line> ours = baseLine ? parsed(*baseLine) : std::nullopt;
-    const std::optional<Line> theirs = remote ? parsed(*remote) : std::nullopt;
+bool replayed(const std::optional<std::string>& baseLineage, const std::optional<std::string>& remote) {
+    const std::optional<Lineage> ours = baseLineage ? parsed(*baseLineage) : std::nullopt;
+    const std::optional<Lineage> theirs = remote ? parsed(*remote) : std::nullopt;
     return ours && theirs && ours->tag == theirs->tag && theirs->count < ours->count;
 }
 
 std::optional<std::string> continued(const std::optional<std::string>& remote) {
     if (!remote) return std::nullopt;
-    const std::optional<Line> line = parsed(*remote);
-    // A count past what a reader takes begins a line afresh, as a garbled one does.
-    if (!line || line->count >= kLastCount) return begun(std::nullopt, std::nullopt);
-    std::string text = std::string(line->tag) + "." + countText(line->count + 1);
-    const std::size_t fork = line->text.find('~');
-    if (fork != std::string_view::npos) text += line->text.substr(fork);
+    const std::optional<Lineage> lineage = parsed(*remote);
+    // A count past what a reader takes begins a lineage afresh, as a garbled one does.
+    if (!lineage || lineage->count >= kLastCount) return begun(std::nullopt, std::nullopt);
+    std::string text = std::string(lineage->tag) + "." + countText(lineage->count + 1);
+    const std::size_t fork = lineage->text.find('~');
+    if (fork != std::string_view::npos) text += lineage->text.substr(fork);
     return text;
 }
 
-std::string begun(const std::optional<std::string>& baseLine, std::optional<std::string_view> baseRaw) {
+std::string begun(const std::optional<std::string>& baseLineage, std::optional<std::string_view> baseRaw) {
     std::string text = randomTag() + ".1";
     if (!baseRaw || baseRaw->empty()) return text;
-    const std::optional<Line> base = baseLine ? parsed(*baseLine) : std::nullopt;
+    const std::optional<Lineage> base = baseLineage ? parsed(*baseLineage) : std::nullopt;
     text += "~";
-    text += base ? std::string(base->tag) + "." + countText(base->count) : std::string(kNoLine) + ".0";
+    text += base ? std::string(base->tag) + "." + countText(base->count) : std::string(kNoLineage) + ".0";
     text += "." + digestOf(*baseRaw);
     return text;
 }
 
-std::optional<JSONValue> linesValue(const Lines& cloud, const std::unordered_map<std::string, std::string>& written) {
+std::optional<JSONValue> lineagesValue(const Lineages& cloud,
+                                       const std::unordered_map<std::string, std::string>& written) {
     JSONObject tags;
     for (std::string_view key : PlannerData::keys) {
         const std::string name(key);

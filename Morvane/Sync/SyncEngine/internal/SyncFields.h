@@ -89,38 +89,38 @@ struct Unsealed {
 [[nodiscard]] bool keyOpens(const Fields& fields, const SymmetricKey& key);
 
 // Which copy each write of a key's field was merged from: the "syncLines" field, {"<key>":
-// "<line>"}. A line is a random tag and the count of writes on it ("Tag.5"). Every write over a
-// field it read goes on that field's line, one count up. A device that writes over a field it
-// found missing, unreadable or unsealed by someone without the key begins a new line, forked
-// from its own base: the base's line and count, and a digest of its text ("Tag.1~Old.4.Digest",
-// "-" for a base on no line). A device infers a deletion from a copy only when that copy's
-// writer saw its base: the copy is on the base's line and no older, or forked from that base
-// or from a later count of its line. The site and older devices ignore the field and keep it,
+// "<lineage>"}. A lineage is a random tag and the count of writes on it ("Tag.5"). Every write over a
+// field it read goes on that field's lineage, one count up. A device that writes over a field it
+// found missing, unreadable or unsealed by someone without the key begins a new lineage, forked
+// from its own base: the base's lineage and count, and a digest of its text ("Tag.1~Old.4.Digest",
+// "-" for a base on no lineage). A device infers a deletion from a copy only when that copy's
+// writer saw its base: the copy is on the base's lineage and no older, or forked from that base
+// or from a later count of its lineage. The site and older devices ignore the field and keep it,
 // so their copies delete only what they show deleted (writerOf); a key the field does not name,
-// on a base that was on no line, merges as it did before the field existed.
-inline constexpr std::string_view kLinesField = "syncLines";
+// on a base that was on no lineage, merges as it did before the field existed.
+inline constexpr std::string_view kLineagesField = "syncLines";
 
 // Each entry ends in a check of the field text it was written with: "!" and a digest of that text
 // and, on an encrypted planner, "." and a MAC under a key derived from the planner key over the
-// document key, the line and that digest ("Tag.5!Digest.Mac"). A writer that keeps no record
+// document key, the lineage and that digest ("Tag.5!Digest.Mac"). A writer that keeps no record
 // leaves the entry as it stands, so a text that does not match its entry was written by one; only
 // a key holder can make an entry of its own. An entry without a check (an older device's) stands
-// for the text of this device's own write on that line, and for no other.
-struct Lines {
-    // A key's entry; an empty text for an entry that is no line, or whose MAC fails.
+// for the text of this device's own write on that lineage, and for no other.
+struct Lineages {
+    // A key's entry; an empty text for an entry that is no lineage, or whose MAC fails.
     std::unordered_map<std::string, std::string> entries;
-    // Some entry, or the field itself, is no line: forged or spoilt.
+    // Some entry, or the field itself, is no lineage: forged or spoilt.
     bool garbled = false;
 
     // The key's entry, none where the field names none, "" where it is garbled.
     [[nodiscard]] std::optional<std::string> of(std::string_view key) const;
 };
 // The entries of the fields' record; with the planner key, a MAC that fails garbles its entry.
-[[nodiscard]] Lines lines(const Fields& fields, const SymmetricKey* planKey = nullptr);
+[[nodiscard]] Lineages lineages(const Fields& fields, const SymmetricKey* planKey = nullptr);
 
-// Whether a copy on `remote`'s line may delete what a base agreed on `baseLine` (with the field
-// text `baseRaw`) holds. No remote line: yes, as always.
-[[nodiscard]] bool seesBase(const std::optional<std::string>& baseLine, std::string_view baseRaw,
+// Whether a copy on `remote`'s lineage may delete what a base agreed on `baseLineage` (with the field
+// text `baseRaw`) holds. No remote lineage: yes, as always.
+[[nodiscard]] bool seesBase(const std::optional<std::string>& baseLineage, std::string_view baseRaw,
                             const std::optional<std::string>& remote);
 
 // Who wrote a copy, as far as it tells of its base.
@@ -129,24 +129,24 @@ enum class Writer {
     keptNoRecord,  // the text is not its entry's: only what the copy shows deleted is (SyncMerge::baseShownGone)
     neverSawBase,  // no deletion at all (SyncMerge::baseSeenBy)
 };
-// The writer of the copy `text` on `remote`, against a base on `baseLine` with the text `baseRaw`.
+// The writer of the copy `text` on `remote`, against a base on `baseLineage` with the text `baseRaw`.
 // `keyed`: the planner is encrypted here, where an entry without a MAC proves nothing.
-[[nodiscard]] Writer writerOf(const std::optional<std::string>& baseLine, std::string_view baseRaw,
+[[nodiscard]] Writer writerOf(const std::optional<std::string>& baseLineage, std::string_view baseRaw,
                               std::string_view text, const std::optional<std::string>& remote, bool keyed);
-// The entry of a write on `line` of the field text `text` of `key`: the line and its check.
-[[nodiscard]] std::string entry(std::string_view key, std::string_view line, std::string_view text,
+// The entry of a write on `lineage` of the field text `text` of `key`: the lineage and its check.
+[[nodiscard]] std::string entry(std::string_view key, std::string_view lineage, std::string_view text,
                                 const SymmetricKey* planKey);
 // The planner key the record's MACs are made and checked with: the key that opens the fields,
 // while some field is sealed; none for a planner kept plain in the cloud.
-[[nodiscard]] const SymmetricKey* linesKey(const Fields& fields, const std::optional<SymmetricKey>& key);
+[[nodiscard]] const SymmetricKey* lineagesKey(const Fields& fields, const std::optional<SymmetricKey>& key);
 // Where the copy says its missing assignments and classes went (SyncMerge::baseShownGone). With a
 // key, only sealed fields count: anyone holding the account's token can write a plain one.
 [[nodiscard]] SyncMerge::Whereabouts whereabouts(const Fields& fields, const SymmetricKey* key);
 
 // A fetched copy as the merges read it: its record, and the key its entries' MACs are checked
-// with (linesKey): with one, an entry without a MAC speaks for no text.
+// with (lineagesKey): with one, an entry without a MAC speaks for no text.
 struct Copy {
-    Lines lines;
+    Lineages lineages;
     const Fields* fields = nullptr;  // outlives the copy
     const SymmetricKey* key = nullptr;
 
@@ -162,7 +162,7 @@ private:
 struct Agreed {
     std::string_view raw;
     const JSONValue& value;
-    const std::optional<std::string>& line;
+    const std::optional<std::string>& lineage;
 };
 struct Against {
     std::optional<JSONValue> base;
@@ -174,15 +174,15 @@ struct Against {
 [[nodiscard]] Against baseAgainst(std::string_view key, const Agreed& base, const std::optional<JSONValue>& remote,
                                   std::string_view text, const Copy& copy);
 
-// Whether `remote` is an older count of the base's own line: a copy replayed from before it.
-[[nodiscard]] bool replayed(const std::optional<std::string>& baseLine, const std::optional<std::string>& remote);
-// The line of a write over a field on `remote`: one count up; none for none, as before lines.
+// Whether `remote` is an older count of the base's own lineage: a copy replayed from before it.
+[[nodiscard]] bool replayed(const std::optional<std::string>& baseLineage, const std::optional<std::string>& remote);
+// The lineage of a write over a field on `remote`: one count up; none for none, as before lineages.
 [[nodiscard]] std::optional<std::string> continued(const std::optional<std::string>& remote);
-// A new line with a fresh tag (72 random bits), forked from the writer's base when it has one.
-[[nodiscard]] std::string begun(const std::optional<std::string>& baseLine, std::optional<std::string_view> baseRaw);
-// The "syncLines" value a commit leaves: the cloud's lines with `written`'s put over them, each
+// A new lineage with a fresh tag (72 random bits), forked from the writer's base when it has one.
+[[nodiscard]] std::string begun(const std::optional<std::string>& baseLineage, std::optional<std::string_view> baseRaw);
+// The "syncLines" value a commit leaves: the cloud's lineages with `written`'s put over them, each
 // garbled entry dropped. None when it would hold no entry.
-[[nodiscard]] std::optional<JSONValue> linesValue(const Lines& cloud,
-                                                  const std::unordered_map<std::string, std::string>& written);
+[[nodiscard]] std::optional<JSONValue> lineagesValue(const Lineages& cloud,
+                                                     const std::unordered_map<std::string, std::string>& written);
 
 }  // namespace morvane::SyncFields

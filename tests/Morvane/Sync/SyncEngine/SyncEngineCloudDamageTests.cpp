@@ -135,7 +135,7 @@ TEST(SyncEngineCloudDamage, OneFieldThatDoesNotOpenLeavesTheOthersSyncing) {
         EXPECT_TRUE(t.cloud->document().fields.at("settings") == spoilt) << "sent over the part it cannot open";
         EXPECT_EQ(t.local("settings"), settings);
         for (const auto& [name, field] : t.cloud->document().fields) {
-            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLinesField) continue;
+            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLineagesField) continue;
             EXPECT_TRUE(PlannerCrypto::isEncrypted(*field.stringValue())) << name;
         }
         EXPECT_EQ(t.device.engine->status(), Status::error);
@@ -229,7 +229,7 @@ TEST(SyncEngineCloudDamage, APlannerResealedElsewhereIsPutBackUnderThisDevicesKe
         const RemoteDocument& cloud = t.cloud->document();
         EXPECT_TRUE(cloud.fields.at("crypto") == sealing().record.json());
         for (const auto& [name, field] : cloud.fields) {
-            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLinesField) continue;
+            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLineagesField) continue;
             EXPECT_TRUE(SyncFields::open(*field.stringValue(), sealing().masterKey)) << name;
         }
         EXPECT_EQ(t.cloudField("assignments"), R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");

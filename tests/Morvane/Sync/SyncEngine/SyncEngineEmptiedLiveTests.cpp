@@ -80,7 +80,7 @@ void expectRestored(Account& account, Phone& phone, const Ids& want, const char*
 TEST(SyncEngineEmptiedLive, AFirstDeviceUploadsIntoADocumentWithoutPlannerData) {
     // Named values, as above.
     const JSONValue subscriptions(R"([{"endpoint":"https://push.example.net/e1"}])");
-    const JSONValue lines(JSONObject{{"assignments", "Zq8PbTn3kW1x.3"}});
+    const JSONValue lineages(JSONObject{{"assignments", "Zq8PbTn3kW1x.3"}});
     const JSONValue null;
     const struct {
         const char* name;
@@ -88,7 +88,7 @@ TEST(SyncEngineEmptiedLive, AFirstDeviceUploadsIntoADocumentWithoutPlannerData) 
         const JSONValue& value;
     } shapes[] = {
         {"push subscriptions alone", "pushSubscriptions", subscriptions},
-        {"a line entry alone", std::string(SyncFields::kLinesField), lines},
+        {"a lineage entry alone", std::string(SyncFields::kLineagesField), lineages},
         {"a null key record alone", "crypto", null},
     };
     for (const auto& shape : shapes) {

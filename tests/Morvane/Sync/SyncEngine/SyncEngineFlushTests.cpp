@@ -49,10 +49,10 @@ TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
 
     // Each written field as [sealed, its JSON text]: sealed texts are opened first.
     JSONObject written;
-    std::optional<JSONValue> lines;
+    std::optional<JSONValue> lineages;
     for (const auto& [name, write] : rig.cloud->lastWrites(Op::commit)) {
-        if (name == SyncFields::kLinesField) {
-            lines = *write.newValue();
+        if (name == SyncFields::kLineagesField) {
+            lineages = *write.newValue();
             continue;
         }
         const std::string& text = *write.newValue()->stringValue();
@@ -62,11 +62,11 @@ TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
     }
     const JSONValue golden = json(readFile(fixture("sync/engine_commit_golden.json")));
     EXPECT_EQ(JSONValue(written), golden) << compact(JSONValue(written));
-    // Each part the cloud lacked begins a line of its own; "reminders", found there, stays on none.
-    ASSERT_TRUE(lines && lines->objectValue());
+    // Each part the cloud lacked begins a lineage of its own; "reminders", found there, stays on none.
+    ASSERT_TRUE(lineages && lineages->objectValue());
     for (const auto& [name, write] : rig.cloud->lastWrites(Op::commit)) {
-        if (name == SyncFields::kLinesField) continue;
-        const auto tag = (*lines)[name];
+        if (name == SyncFields::kLineagesField) continue;
+        const auto tag = (*lineages)[name];
         if (name == "reminders") {
             EXPECT_FALSE(tag);
         } else {
@@ -91,8 +91,8 @@ TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
         JSONValue (*cloudValue)();
         bool rewritten;
         // Nothing was read from the field as a value (or a writer without the key unsealed it): what
-        // goes over it begins a line of its own. Either way the commit writes the record of lines.
-        bool newLine;
+        // goes over it begins a lineage of its own. Either way the commit writes the record of lineages.
+        bool newLineage;
     } cases[] = {
         {"sealed, same value", "notes", [] { return sealed("{}"); }, false, false},
         {"plain where it should be sealed", "notes", [] { return JSONValue("{}"); }, true, true},
@@ -123,13 +123,13 @@ TEST(SyncEngineFlush, OnlyFieldsInTheWrongFormOrWithAChangedValueAreRewritten) {
         EXPECT_EQ(committed, c.rewritten);
         if (committed) {
             FieldWrites writes = rig.cloud->lastWrites(Op::commit);
-            const auto lines = writes.find(SyncFields::kLinesField);
-            ASSERT_NE(lines, writes.end());
-            const auto line = (*lines->second.newValue())[c.field];
-            ASSERT_TRUE(line && line->stringValue());
+            const auto lineages = writes.find(SyncFields::kLineagesField);
+            ASSERT_NE(lineages, writes.end());
+            const auto lineage = (*lineages->second.newValue())[c.field];
+            ASSERT_TRUE(lineage && lineage->stringValue());
             // Counted up from the engine's own "Tag.1", or begun afresh, forked from its base.
-            EXPECT_EQ(line->stringValue()->find(".1~") == 12, c.newLine) << *line->stringValue();
-            writes.erase(lines);
+            EXPECT_EQ(lineage->stringValue()->find(".1~") == 12, c.newLineage) << *lineage->stringValue();
+            writes.erase(lineages);
             EXPECT_EQ(writes.size(), 1u);
             EXPECT_TRUE(writes.contains(c.field));
         }

@@ -42,9 +42,9 @@ TEST_F(FlushTiming, ThreeEditsTwoHundredMsApartSendOneGetAndOneCommitHalfASecond
     loop.advance(1ms);
     EXPECT_EQ(cloud->times(Op::get), std::vector<std::int64_t>{start + 900});
     EXPECT_EQ(cloud->times(Op::commit), std::vector<std::int64_t>{start + 900});
-    // The edited key, and the record of lines its write counts up.
+    // The edited key, and the record of lineages its write counts up.
     FieldWrites writes = cloud->lastWrites(Op::commit);
-    EXPECT_EQ(writes.erase(std::string(SyncFields::kLinesField)), 1u);
+    EXPECT_EQ(writes.erase(std::string(SyncFields::kLineagesField)), 1u);
     EXPECT_EQ(writes.size(), 1u) << "only the edited key";
     EXPECT_EQ(device.engine->status(), Status::synced);
     EXPECT_FALSE(device.engine->hasUnsentChanges());

@@ -313,7 +313,7 @@ TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
         EXPECT_TRUE(cloud.fields.at("settings") == spoilt) << "sent over the part it cannot open";
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
         for (const auto& [name, field] : cloud.fields) {
-            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLinesField) continue;
+            if (name == "crypto" || name == "pushSubscriptions" || name == SyncFields::kLineagesField) continue;
             EXPECT_TRUE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
         }
         EXPECT_EQ(a.engine->status(), Status::error);

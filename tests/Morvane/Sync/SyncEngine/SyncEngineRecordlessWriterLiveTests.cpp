@@ -40,7 +40,7 @@ TEST(SyncEngineRecordlessWriterLive, TheSitesCopyRemovesOnlyWhatItPutInTheTrash)
 
             // The field is deleted, then the site, which saw it empty, writes its one item.
             account.deleteField();
-            if (recordDeleted) account.patch({{std::string(SyncFields::kLinesField), FieldWrite::deleteField()}});
+            if (recordDeleted) account.patch({{std::string(SyncFields::kLineagesField), FieldWrite::deleteField()}});
             account.writeAsSite("assignments", JSONValue(JSONValue::Array{JSONValue(JSONObject{{"id", "s1"}})}));
             account.expectEverywhere({"a1", "a2", "s1"});
             if (encrypted) {
@@ -85,7 +85,7 @@ TEST(SyncEngineRecordlessWriterLive, TheServiceCannotRemoveAnEncryptedPlannersIt
         account.expectEverywhere({"a1", "a2", "a3"});
 
         const RemoteDocument now = account.cloud();
-        const std::string current = *SyncFields::lines(now.fields).of("assignments");
+        const std::string current = *SyncFields::lineages(now.fields).of("assignments");
         const std::string oldText = *older.fields.at("assignments").stringValue();
         const std::string newText = *now.fields.at("assignments").stringValue();
         const std::string raised = *SyncFields::continued(current);
@@ -98,11 +98,11 @@ TEST(SyncEngineRecordlessWriterLive, TheServiceCannotRemoveAnEncryptedPlannersIt
             SyncFields::entry("assignments", SyncFields::begun(current, std::string_view(newText)), oldText, nullptr),
             raised,
         };
-        JSONObject record = *now.fields.at(std::string(SyncFields::kLinesField)).objectValue();
+        JSONObject record = *now.fields.at(std::string(SyncFields::kLineagesField)).objectValue();
         record.set("assignments", JSONValue(entries[shape]));
         const std::size_t from = a.docs.log().size();
         account.patch({{"assignments", FieldWrite::value(JSONValue(oldText))},
-                       {std::string(SyncFields::kLinesField), FieldWrite::value(JSONValue(std::move(record)))}});
+                       {std::string(SyncFields::kLineagesField), FieldWrite::value(JSONValue(std::move(record)))}});
         account.expectEverywhere({"a1", "a2", "a3"});
         EXPECT_EQ(plainPlannerFields(account.fields()), std::vector<std::string>());
         // Three rounds of reads and at most one repair with its read.
@@ -114,13 +114,13 @@ TEST(SyncEngineRecordlessWriterLive, TheServiceCannotRemoveAnEncryptedPlannersIt
 // shape: every item stays everywhere, nothing goes up plain, the requests stop with the polls,
 // and only a forgery is said, until the record is written again.
 TEST(SyncEngineRecordlessWriterLive, BadRecordsAndTrashesKeepEveryItem) {
-    enum class Bad { macFlipped, notALine, trashWrongShape, trashNoArray };
+    enum class Bad { macFlipped, notALineage, trashWrongShape, trashNoArray };
     const struct {
         Bad bad;
         const char* name;
         bool said;
     } cases[] = {{Bad::macFlipped, "an entry's MAC changed", true},
-                 {Bad::notALine, "an entry that is no line", true},
+                 {Bad::notALineage, "an entry that is no lineage", true},
                  {Bad::trashWrongShape, "a trash entry naming a1 by its id alone", false},
                  {Bad::trashNoArray, "a trash that is no list", false}};
     for (const auto& [bad, name, said] : cases) {
@@ -129,13 +129,13 @@ TEST(SyncEngineRecordlessWriterLive, BadRecordsAndTrashesKeepEveryItem) {
         Account account(loop, "bad");
         Phone& a = threeDevices(account, true);
         const std::size_t from = a.docs.log().size();
-        if (bad == Bad::macFlipped || bad == Bad::notALine) {
+        if (bad == Bad::macFlipped || bad == Bad::notALineage) {
             const RemoteDocument now = account.cloud();
-            std::string entry = *SyncFields::lines(now.fields).of("assignments");
+            std::string entry = *SyncFields::lineages(now.fields).of("assignments");
             entry.back() = entry.back() == 'A' ? 'B' : 'A';
-            JSONObject record = *now.fields.at(std::string(SyncFields::kLinesField)).objectValue();
+            JSONObject record = *now.fields.at(std::string(SyncFields::kLineagesField)).objectValue();
             record.set("assignments", JSONValue(bad == Bad::macFlipped ? entry : "not a line"));
-            account.patch({{std::string(SyncFields::kLinesField), FieldWrite::value(JSONValue(std::move(record)))}});
+            account.patch({{std::string(SyncFields::kLineagesField), FieldWrite::value(JSONValue(std::move(record)))}});
             account.writeAsSite("assignments", JSONValue(JSONValue::Array{account.cloudList().back()}));
         } else {
             const JSONValue trash = JSONParser::parse(

@@ -17,7 +17,7 @@ using Fields = std::unordered_map<std::string, JSONValue>;
 constexpr const char* kTwo = R"([{"id":"a1"},{"id":"a2"}])";
 constexpr const char* kThree = R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])";
 
-// A device whose own commit put `list` in the cloud, each part on a line of its own.
+// A device whose own commit put `list` in the cloud, each part on a lineage of its own.
 struct Wrote : EngineRig {
     Wrote(bool encrypted, const char* list) : encrypted(encrypted) {
         Fields fields{{"notes", field(R"({"n":1})")}};
@@ -33,7 +33,7 @@ struct Wrote : EngineRig {
         device.edit([&](PlannerData& data) { data.set("assignments", json(list)); });
         loop.advance(1s);
         EXPECT_EQ(cloudField("assignments"), list);
-        EXPECT_TRUE(entry("assignments")) << "the commit names its line";
+        EXPECT_TRUE(entry("assignments")) << "the commit names its lineage";
         cloud->clearLog();
     }
     JSONValue field(std::string_view text) const { return encrypted ? sealed(text) : JSONValue(std::string(text)); }
@@ -42,12 +42,12 @@ struct Wrote : EngineRig {
                            encrypted ? std::optional<SymmetricKey>(sealing().masterKey) : std::nullopt);
     }
     std::optional<std::string> entry(std::string_view key) const {
-        return SyncFields::lines(cloud->document().fields).of(key);
+        return SyncFields::lineages(cloud->document().fields).of(key);
     }
-    void setEntry(const std::string& key, const std::string& line) {
-        JSONObject record = *cloud->document().fields.at(std::string(SyncFields::kLinesField)).objectValue();
-        record.set(key, JSONValue(line));
-        cloud->setField(std::string(SyncFields::kLinesField), JSONValue(std::move(record)));
+    void setEntry(const std::string& key, const std::string& lineage) {
+        JSONObject record = *cloud->document().fields.at(std::string(SyncFields::kLineagesField)).objectValue();
+        record.set(key, JSONValue(lineage));
+        cloud->setField(std::string(SyncFields::kLineagesField), JSONValue(std::move(record)));
     }
     std::string local(std::string_view key) const {
         const auto value = device.engine->data()[key];
@@ -91,7 +91,7 @@ TEST(SyncEngineRecordlessWriter, ASiteCopyKeepsWhatItNeverShowsDeleted) {
             SCOPED_TRACE(std::string(encrypted ? "encrypted, " : "plain, ") + c.name);
             Wrote t(encrypted, c.before);
             if (c.dropField) t.cloud->setField("assignments", std::nullopt);
-            if (c.dropRecord) t.cloud->setField(std::string(SyncFields::kLinesField), std::nullopt);
+            if (c.dropRecord) t.cloud->setField(std::string(SyncFields::kLineagesField), std::nullopt);
             t.cloud->setField("assignments", t.field(c.site));
             if (c.trash) t.cloud->setField("trash", t.field(c.trash));
             t.pollAndSettle();
@@ -133,10 +133,10 @@ TEST(SyncEngineRecordlessWriter, TheServiceNeverRemovesAnEncryptedPlannersItems)
         const std::string oldText = *t.cloud->document().fields.at("assignments").stringValue();
         t.write(kThree);
         const std::string newText = *t.cloud->document().fields.at("assignments").stringValue();
-        const auto [name, line] = forged(*t.entry("assignments"), oldText, newText)[shape];
+        const auto [name, lineage] = forged(*t.entry("assignments"), oldText, newText)[shape];
         SCOPED_TRACE(name);
         t.cloud->setField("assignments", JSONValue(oldText));
-        t.setEntry("assignments", line);
+        t.setEntry("assignments", lineage);
         t.pollAndSettle();
         EXPECT_EQ(t.local("assignments"), kThree);
         EXPECT_EQ(t.cloudField("assignments"), kThree);
@@ -166,10 +166,10 @@ TEST(SyncEngineRecordlessWriter, ACopyWrittenWhileClosedKeepsItsItemsAtTheStart)
 }
 
 // A document whose record is gone before this device's last commit: that commit leaves every base
-// on no line, and a plain writer's copy then merges as before the record, deletions and all.
+// on no lineage, and a plain writer's copy then merges as before the record, deletions and all.
 TEST(SyncEngineRecordlessWriter, DocumentsWithoutARecordMergeAsBefore) {
     Wrote t(false, kTwo);
-    t.cloud->setField(std::string(SyncFields::kLinesField), std::nullopt);
+    t.cloud->setField(std::string(SyncFields::kLineagesField), std::nullopt);
     t.device.edit([](PlannerData& data) { data.set("notes", json(R"({"n":2})")); });
     t.loop.advance(1s);
     EXPECT_FALSE(t.entry("notes"));

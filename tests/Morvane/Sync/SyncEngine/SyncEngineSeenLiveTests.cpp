@@ -150,20 +150,20 @@ TEST(SyncEngineSeenLive, APlainWritersDeletionIsTakenAsBefore) {
     EXPECT_EQ(textOf(arrayOf(b.engine->data(), "assignments").front(), "title"), "Edited on the site");
 }
 
-// An encrypted planner whose record of lines another writer forged, spoilt or replayed, with
+// An encrypted planner whose record of lineages another writer forged, spoilt or replayed, with
 // the assignments set back to an older sealed copy that lacks a3: the device keeps a3 and puts
 // it back sealed, sends nothing plain, says why where it can tell, and then goes quiet.
-TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
-    enum class Forgery { notAMap, notALine, replayedCount, earlierLine };
+TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineageRecordKeepsEveryItem) {
+    enum class Forgery { notAMap, notALineage, replayedCount, earlierLineage };
     const struct {
         Forgery forgery;
         const char* name;
-        // Whether the device can tell: another device's new line looks like an earlier one.
+        // Whether the device can tell: another device's new lineage looks like an earlier one.
         bool saysSo;
     } forgeries[] = {{Forgery::notAMap, "the record no map", true},
-                     {Forgery::notALine, "an entry no line", true},
+                     {Forgery::notALineage, "an entry no lineage", true},
                      {Forgery::replayedCount, "the record as it stood before a3", true},
-                     {Forgery::earlierLine, "an earlier line's entry", false}};
+                     {Forgery::earlierLineage, "an earlier lineage's entry", false}};
     for (const auto& [forgery, name, saysSo] : forgeries) {
         SCOPED_TRACE(name);
         MainLoop loop(MainLoop::Clock::virtualTime);
@@ -172,8 +172,8 @@ TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
         account.encrypt("first passphrase");
         ASSERT_TRUE(a.quiet()) << a.state();
         const RemoteDocument older = account.cloud();
-        if (forgery == Forgery::earlierLine) {
-            // A new line for the assignments: the field lost and written back.
+        if (forgery == Forgery::earlierLineage) {
+            // A new lineage for the assignments: the field lost and written back.
             account.deleteField();
             account.poll(a);
         }
@@ -181,11 +181,11 @@ TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
         account.settle();
         ASSERT_TRUE(a.quiet()) << a.state();
 
-        JSONValue record = older.fields.at(std::string(SyncFields::kLinesField));
+        JSONValue record = older.fields.at(std::string(SyncFields::kLineagesField));
         if (forgery == Forgery::notAMap) record = JSONValue("syncLines");
-        if (forgery == Forgery::notALine) record.mutableObject()->set("assignments", JSONValue("not a line"));
+        if (forgery == Forgery::notALineage) record.mutableObject()->set("assignments", JSONValue("not a line"));
         account.patch({{"assignments", FieldWrite::value(older.fields.at("assignments"))},
-                       {std::string(SyncFields::kLinesField), FieldWrite::value(record)}});
+                       {std::string(SyncFields::kLineagesField), FieldWrite::value(record)}});
         const std::size_t from = a.docs.log().size();
         for (int poll = 0; poll < 6; ++poll) {
             runTask(loop, a.engine->poll());

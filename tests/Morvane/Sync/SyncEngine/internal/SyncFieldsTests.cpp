@@ -214,46 +214,46 @@ TEST(SyncFields, OneEnvelopeThatOpensProvesTheKeyWhateverWasSpoiltBesideIt) {
     EXPECT_TRUE(SyncFields::opensSome(Fields{{"classes", foreign}, {"notes", good}}, key()));
 }
 
-// The record of lines: an entry per key where it is a line, "" (no line any base is on) where it
+// The record of lineages: an entry per key where it is a lineage, "" (no lineage any base is on) where it
 // is not, nothing where the cloud names nothing, as the site and older devices leave it.
-TEST(SyncFields, LinesReadWellFormedEntriesAndTellForgedOnes) {
-    const std::string line = SyncFields::begun(std::nullopt, std::nullopt);
-    ASSERT_EQ(line.size(), 14u) << line;
-    EXPECT_EQ(line.substr(12), ".1");
-    EXPECT_NE(SyncFields::begun(std::nullopt, std::nullopt), line);
+TEST(SyncFields, LineagesReadWellFormedEntriesAndTellForgedOnes) {
+    const std::string lineage = SyncFields::begun(std::nullopt, std::nullopt);
+    ASSERT_EQ(lineage.size(), 14u) << lineage;
+    EXPECT_EQ(lineage.substr(12), ".1");
+    EXPECT_NE(SyncFields::begun(std::nullopt, std::nullopt), lineage);
     const auto read = [](std::optional<JSONValue> record) {
         SyncFields::Fields fields{{"assignments", JSONValue("[]")}};
-        if (record) fields.emplace(SyncFields::kLinesField, std::move(*record));
-        return SyncFields::lines(fields);
+        if (record) fields.emplace(SyncFields::kLineagesField, std::move(*record));
+        return SyncFields::lineages(fields);
     };
     EXPECT_FALSE(read(std::nullopt).of("assignments"));
     EXPECT_FALSE(read(std::nullopt).garbled);
     EXPECT_FALSE(read(JSONValue()).of("assignments"));
-    const std::string forked = SyncFields::begun(line, std::string_view("[1]"));
-    const SyncFields::Lines good = read(JSONValue(JSONObject{{"assignments", line}, {"notes", forked}}));
-    EXPECT_EQ(good.of("assignments"), line);
+    const std::string forked = SyncFields::begun(lineage, std::string_view("[1]"));
+    const SyncFields::Lineages good = read(JSONValue(JSONObject{{"assignments", lineage}, {"notes", forked}}));
+    EXPECT_EQ(good.of("assignments"), lineage);
     EXPECT_EQ(good.of("notes"), forked);
     EXPECT_FALSE(good.of("classes"));
     EXPECT_FALSE(good.garbled);
-    const std::string tag = line.substr(0, 12);
+    const std::string tag = lineage.substr(0, 12);
     for (const JSONValue& forged :
-         {JSONValue(JSONObject{{"assignments", "short"}, {"notes", line}}), JSONValue(JSONObject{{"assignments", 12}}),
-          JSONValue(JSONObject{{"assignments", tag}}), JSONValue(JSONObject{{"assignments", tag + ".x"}}),
-          JSONValue(JSONObject{{"assignments", tag + ".1~" + tag}}),
+         {JSONValue(JSONObject{{"assignments", "short"}, {"notes", lineage}}),
+          JSONValue(JSONObject{{"assignments", 12}}), JSONValue(JSONObject{{"assignments", tag}}),
+          JSONValue(JSONObject{{"assignments", tag + ".x"}}), JSONValue(JSONObject{{"assignments", tag + ".1~" + tag}}),
           JSONValue(JSONObject{{"assignments", "abc<def>ghi!.1"}}), JSONValue("text"),
-          JSONValue(JSONValue::Array{JSONValue(line)})}) {
+          JSONValue(JSONValue::Array{JSONValue(lineage)})}) {
         SCOPED_TRACE(forged.description());
-        const SyncFields::Lines lines = read(forged);
-        EXPECT_TRUE(lines.garbled);
-        EXPECT_EQ(lines.of("assignments"), "");
+        const SyncFields::Lineages lineages = read(forged);
+        EXPECT_TRUE(lineages.garbled);
+        EXPECT_EQ(lineages.of("assignments"), "");
     }
 
-    // What a commit leaves: the cloud's good lines, this commit's over them, garbled ones dropped.
-    const SyncFields::Lines mixed = read(JSONValue(JSONObject{{"notes", line}, {"classes", "short"}}));
-    const std::optional<JSONValue> value = SyncFields::linesValue(mixed, {{"assignments", forked}});
+    // What a commit leaves: the cloud's good lineages, this commit's over them, garbled ones dropped.
+    const SyncFields::Lineages mixed = read(JSONValue(JSONObject{{"notes", lineage}, {"classes", "short"}}));
+    const std::optional<JSONValue> value = SyncFields::lineagesValue(mixed, {{"assignments", forked}});
     ASSERT_TRUE(value);
-    EXPECT_EQ(*value, JSONValue(JSONObject{{"assignments", forked}, {"notes", line}}));
-    EXPECT_FALSE(SyncFields::linesValue(read(JSONValue("text")), {}));
+    EXPECT_EQ(*value, JSONValue(JSONObject{{"assignments", forked}, {"notes", lineage}}));
+    EXPECT_FALSE(SyncFields::lineagesValue(read(JSONValue("text")), {}));
 }
 
 // Which copies may delete what a base holds: those whose writer saw that base.
@@ -277,19 +277,19 @@ TEST(SyncFields, ACopyDeletesOnlyWhatItsWriterSaw) {
         std::optional<std::string> remote;
         bool sees;
     } cases[] = {
-        {"a copy on no line: as it always was", l2, text2, none, true},
-        {"both on no line", none, other, none, true},
-        {"the same line, later", l1, "", l3, true},
-        {"the same line, the same count", l2, text2, l2, true},
-        {"the same line, an older count: replayed", l3, "", l2, false},
-        {"another line, not forked", l2, text2, fresh, false},
+        {"a copy on no lineage: as it always was", l2, text2, none, true},
+        {"both on no lineage", none, other, none, true},
+        {"the same lineage, later", l1, "", l3, true},
+        {"the same lineage, the same count", l2, text2, l2, true},
+        {"the same lineage, an older count: replayed", l3, "", l2, false},
+        {"another lineage, not forked", l2, text2, fresh, false},
         {"forked from this very base", l2, text2, fork, true},
         {"forked from it, written on since", l2, text2, forkLater, true},
-        {"forked from a later count of this line", l1, "", fork, true},
+        {"forked from a later count of this lineage", l1, "", fork, true},
         {"forked from the same count, another text", l2, other, fork, false},
         {"forked from an older count", l3, "", fork, false},
-        {"a base on no line, forked from its text", none, other, forkOfNone, true},
-        {"a base on no line, a line begun since", none, other, fresh, false},
+        {"a base on no lineage, forked from its text", none, other, forkOfNone, true},
+        {"a base on no lineage, a lineage begun since", none, other, fresh, false},
         {"garbled", l2, text2, std::string(), false},
     };
     for (const auto& c : cases) {
@@ -337,19 +337,19 @@ TEST(SyncFields, ACopyWhoseTextIsNotItsEntrysWasWrittenWithoutARecord) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SyncFields::writerOf(c.base, c.raw, c.text, c.remote, c.keyed), c.writer);
     }
-    // A line continued from a checked entry carries no check until its own text is known.
+    // A lineage continued from a checked entry carries no check until its own text is known.
     EXPECT_EQ(*SyncFields::continued(keyedEntry), *SyncFields::continued(l2));
     EXPECT_EQ(SyncFields::entry("assignments", keyedEntry, mine, &key()), keyedEntry);
 }
 
 // Only a key holder makes an entry that reads on an encrypted planner: a MAC that fails, made
-// under another key, for another key's field or over a changed line, garbles its entry.
+// under another key, for another key's field or over a changed lineage, garbles its entry.
 TEST(SyncFields, AnEntryWhoseMACFailsIsGarbled) {
-    const std::string line = SyncFields::begun(std::nullopt, std::nullopt);
+    const std::string lineage = SyncFields::begun(std::nullopt, std::nullopt);
     const std::string text = PlannerCrypto::encryptField("[]", key());
     const SymmetricKey other = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 5));
-    const std::string good = SyncFields::entry("assignments", line, text, &key());
-    const std::string raised = *SyncFields::continued(line) + good.substr(line.size());
+    const std::string good = SyncFields::entry("assignments", lineage, text, &key());
+    const std::string raised = *SyncFields::continued(lineage) + good.substr(lineage.size());
     const struct {
         const char* name;
         std::string entry;
@@ -357,9 +357,9 @@ TEST(SyncFields, AnEntryWhoseMACFailsIsGarbled) {
     } cases[] = {
         {"made with the key", good, false, true},
         {"no MAC: an older device's, or a writer without the key",
-         SyncFields::entry("assignments", line, text, nullptr), false, true},
-        {"made with another key", SyncFields::entry("assignments", line, text, &other), true, true},
-        {"made for another field", SyncFields::entry("classes", line, text, &key()), true, true},
+         SyncFields::entry("assignments", lineage, text, nullptr), false, true},
+        {"made with another key", SyncFields::entry("assignments", lineage, text, &other), true, true},
+        {"made for another field", SyncFields::entry("classes", lineage, text, &key()), true, true},
         {"its count raised", raised, true, true},
         {"its MAC cut short", good.substr(0, good.size() - 1), true, false},
         {"two checks", good + "!" + good.substr(good.size() - 12), true, false},
@@ -367,12 +367,12 @@ TEST(SyncFields, AnEntryWhoseMACFailsIsGarbled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SyncFields::Fields fields{{"assignments", JSONValue(text)}};
-        fields.emplace(SyncFields::kLinesField, JSONValue(JSONObject{{"assignments", c.entry}}));
-        const SyncFields::Lines lines = SyncFields::lines(fields, &key());
-        EXPECT_EQ(lines.garbled, c.garbled);
-        EXPECT_EQ(*lines.of("assignments"), c.garbled ? "" : c.entry);
+        fields.emplace(SyncFields::kLineagesField, JSONValue(JSONObject{{"assignments", c.entry}}));
+        const SyncFields::Lineages lineages = SyncFields::lineages(fields, &key());
+        EXPECT_EQ(lineages.garbled, c.garbled);
+        EXPECT_EQ(*lineages.of("assignments"), c.garbled ? "" : c.entry);
         // Read without the key, a well-formed entry stands whatever its MAC.
-        EXPECT_EQ(SyncFields::lines(fields).garbled, !c.wellFormed);
+        EXPECT_EQ(SyncFields::lineages(fields).garbled, !c.wellFormed);
     }
 }
 

@@ -1,6 +1,6 @@
-// Reads a "syncLines" record (the first NUL-separated part, JSON), a field text and a base's line
+// Reads a "syncLines" record (the first NUL-separated part, JSON), a field text and a base's lineage
 // and text, with the planner key. Reading never throws; every entry that reads continues into a
-// line whose own entry, MAC and all, reads again and speaks for its text and for no other.
+// lineage whose own entry, MAC and all, reads again and speaks for its text and for no other.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,30 +35,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         part = std::string(rest.substr(0, cut));
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     }
-    const auto& [record, text, baseLine, baseRaw] = parts;
+    const auto& [record, text, baseLineage, baseRaw] = parts;
     SyncFields::Fields fields{{"assignments", JSONValue(text)}};
-    if (const auto value = JSONParser::parseOrNothing(record)) fields.emplace(SyncFields::kLinesField, *value);
+    if (const auto value = JSONParser::parseOrNothing(record)) fields.emplace(SyncFields::kLineagesField, *value);
     const SymmetricKey* key = size % 2 ? &planKey() : nullptr;
-    const SyncFields::Lines lines = SyncFields::lines(fields, key);
-    const std::optional<std::string> base = baseLine.empty() ? std::nullopt : std::optional<std::string>(baseLine);
-    for (const auto& [name, entry] : lines.entries) {
+    const SyncFields::Lineages lineages = SyncFields::lineages(fields, key);
+    const std::optional<std::string> base =
+        baseLineage.empty() ? std::nullopt : std::optional<std::string>(baseLineage);
+    for (const auto& [name, entry] : lineages.entries) {
         const std::optional<std::string> remote = entry;
         (void)SyncFields::seesBase(base, baseRaw, remote);
         (void)SyncFields::replayed(base, remote);
         (void)SyncFields::writerOf(base, baseRaw, text, remote, key != nullptr);
         if (entry.empty()) continue;
-        // The next write on this line, checked for the text it writes.
+        // The next write on this lineage, checked for the text it writes.
         const std::optional<std::string> next = SyncFields::continued(remote);
         check(next && next->find('!') == std::string::npos);
         const std::string written = SyncFields::entry(name, *next, text, key);
         SyncFields::Fields after{{"assignments", JSONValue(text)}};
-        after.emplace(SyncFields::kLinesField, JSONValue(JSONObject{{name, written}}));
-        const SyncFields::Lines reread = SyncFields::lines(after, key);
+        after.emplace(SyncFields::kLineagesField, JSONValue(JSONObject{{name, written}}));
+        const SyncFields::Lineages reread = SyncFields::lineages(after, key);
         check(!reread.garbled && reread.of(name) == written);
         check(SyncFields::writerOf(remote, text, text, written, key != nullptr) == SyncFields::Writer::sawBase);
         check(SyncFields::writerOf(remote, text, text + " ", written, key != nullptr) ==
               SyncFields::Writer::keptNoRecord);
     }
-    (void)SyncFields::linesValue(lines, {});
+    (void)SyncFields::lineagesValue(lineages, {});
     return 0;
 }
