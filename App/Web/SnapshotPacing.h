@@ -44,7 +44,8 @@ public:
     using Read = std::function<std::optional<PlannerSnapshot>(std::string_view text)>;
     // The clock tellings are measured on: the loop's, unless a test counts the time they take.
     using Now = std::function<morvane::MainLoop::Duration()>;
-    static constexpr morvane::MainLoop::Duration kQuiet{20}, kLongest{1000};
+    // The quiet spell outlasts the page's making of its next long text on a busy machine.
+    static constexpr morvane::MainLoop::Duration kQuiet{50}, kLongest{1000};
     static constexpr int kRest = 19;
     // A thread of its own costs more than reading a shorter text (about 0.4 ms) on the loop.
     static constexpr std::size_t kReadOnAThread = 64 * 1024;

@@ -129,10 +129,10 @@ TEST(SnapshotPacing, LongTextsThatKeepComingAreReadOnceTheyPause) {
         int count;
         std::vector<MainLoop::Duration> readAt;
     } cases[] = {
-        {true, 30, {310ms}},
-        {false, 30, {310ms}},
-        {true, 250, {1000ms, 2000ms, 2510ms}},
-        {false, 250, {1000ms, 2000ms, 2510ms}},
+        {true, 30, {290ms + SnapshotPacing::kQuiet}},
+        {false, 30, {290ms + SnapshotPacing::kQuiet}},
+        {true, 250, {1000ms, 2000ms, 2490ms + SnapshotPacing::kQuiet}},
+        {false, 250, {1000ms, 2000ms, 2490ms + SnapshotPacing::kQuiet}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unread ? "unread" : "in hand");
