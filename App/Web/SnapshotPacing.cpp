@@ -33,7 +33,7 @@ void SnapshotPacing::receive(WebView::LongText text) {
 
 std::optional<Duration> SnapshotPacing::readDue(Duration now) const {
     if (heldCount_ == newestCount_) return std::nullopt;
-    if (!unread_ && newestText_->size() < kReadOnAThread) return now;
+    if (!unread_) return newestText_->size() < kReadOnAThread ? now : std::max(restUntil_, now);
     return std::max({std::min(lastCame_ + kQuiet, firstCame_ + kLongest), restUntil_, now});
 }
 

@@ -23,12 +23,12 @@ namespace talvor {
 //   same snapshot: it is not read again.
 // - Only the newest text is read: one that comes before the one before it was read replaces it,
 //   unread; a read under way goes on, and the newest is read once it has ended.
-// - A read waits: a short text in hand for a later turn; a long one (still unread behind its
-//   reader, whose copy out of the page takes milliseconds for megabytes, or in hand and of
-//   `kReadOnAThread` bytes or more) until none has come for `kQuiet`, and for the rest's end,
-//   below: a burst costs one copy and one read, and no message of it waits for them or for the
-//   telling after them. Only a page that never pauses has one read `kLongest` after the first
-//   text that waits. A text of that size is read on a worker.
+// - A read waits: a text in hand for a later turn, and for the rest's end (below) when it is long
+//   (`kReadOnAThread` bytes or more, read on a worker); one still unread behind its reader (whose
+//   copy out of the page takes milliseconds for megabytes) until none has come for `kQuiet`, and
+//   for the rest's end: a burst costs one copy and one read, and no message of it waits for them
+//   or for the telling after them. Only a page that never pauses has one read `kLongest` after
+//   the first text that waits.
 // - The snapshot read is held in `snapshot` without telling its readers; `tell` tells them and
 //   the consumers on a later turn, once a read due before it has ended: once for a burst, with
 //   the newest, and not at all for a burst that came back to what was told last. Each consumer

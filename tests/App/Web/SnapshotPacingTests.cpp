@@ -120,22 +120,18 @@ TEST(SnapshotPacing, OfABurstOnlyTheNewestIsCopiedOnceTheBurstIsQuiet) {
     EXPECT_EQ(f.take(), (Strings{"read 7", "told 7"}));
 }
 
-// Long texts, unread or in hand, that keep coming are read once none has come for the quiet spell,
-// only the newest: nothing of a burst is read or told while it lasts. A page that never pauses
-// has the newest read `kLongest` after the first text that waits.
-TEST(SnapshotPacing, LongTextsThatKeepComingAreReadOnceTheyPause) {
+// Unread texts that keep coming are copied and read once none has come for the quiet spell, only
+// the newest: nothing of a burst is read or told while it lasts. A page that never pauses has the
+// newest read `kLongest` after the first text that waits.
+TEST(SnapshotPacing, UnreadTextsThatKeepComingAreReadOnceThePagePauses) {
     const struct {
-        bool unread;
         int count;
         std::vector<MainLoop::Duration> readAt;
     } cases[] = {
-        {true, 30, {290ms + SnapshotPacing::kQuiet}},
-        {false, 30, {290ms + SnapshotPacing::kQuiet}},
-        {true, 250, {1000ms, 2000ms, 2490ms + SnapshotPacing::kQuiet}},
-        {false, 250, {1000ms, 2000ms, 2490ms + SnapshotPacing::kQuiet}},
+        {30, {290ms + SnapshotPacing::kQuiet}},
+        {250, {1000ms, 2000ms, 2490ms + SnapshotPacing::kQuiet}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.unread ? "unread" : "in hand");
         SCOPED_TRACE(c.count);
         PacingFixture f;
         // When each read was, to the millisecond.
@@ -148,11 +144,7 @@ TEST(SnapshotPacing, LongTextsThatKeepComingAreReadOnceTheyPause) {
             }
         };
         for (int n = 0; n < c.count; ++n) {
-            if (c.unread) {
-                f.unread(n);
-            } else {
-                f.inHand(n, true);
-            }
+            f.unread(n);
             run(10ms);
         }
         run(SnapshotPacing::kQuiet);
