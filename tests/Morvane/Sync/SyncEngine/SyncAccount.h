@@ -291,6 +291,31 @@ struct Account {
         patch({{"assignments", FieldWrite::value(JSONValue(compact(JSONValue(list))))}});
     }
 
+    // A part as the site writes it, sealed with the account's key where it has one; the site
+    // leaves the devices' record as it stands.
+    void writeAsSite(const std::string& key, const JSONValue& value) {
+        const std::string text = compact(value);
+        patch({{key, FieldWrite::value(JSONValue(this->key ? PlannerCrypto::encryptField(text, *this->key) : text))}});
+    }
+
+    // The site deletes an assignment as the planner deletes: out of the list, into a trash entry.
+    void deleteAsSite(const std::string& id) {
+        JSONValue::Array kept, gone;
+        for (const JSONValue& item : cloudList()) (textOf(item, "id") == id ? gone : kept).push_back(item);
+        const CloudFields table = fields();
+        const auto trash = table.find("trash");
+        JSONValue::Array entries = trash != table.end() && trash->second.opened && trash->second.opened->arrayValue()
+                                       ? *trash->second.opened->arrayValue()
+                                       : JSONValue::Array();
+        entries.emplace_back(JSONObject{{"id", "t-" + id},
+                                        {"at", "2026-03-04T12:00:00.000Z"},
+                                        {"kind", "assignments"},
+                                        {"assignments", JSONValue(std::move(gone))},
+                                        {"reminders", JSONValue(JSONValue::Array())}});
+        writeAsSite("trash", JSONValue(std::move(entries)));
+        writeAsSite("assignments", JSONValue(std::move(kept)));
+    }
+
     void deleteField() { patch({{"assignments", FieldWrite::deleteField()}}); }
 
     // Rounds of polls, then every device quiet and holding what the cloud holds, which is `want`.

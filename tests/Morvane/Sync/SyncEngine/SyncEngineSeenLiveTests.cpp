@@ -120,8 +120,9 @@ TEST(SyncEngineSeenLive, AStaleWriteBackOfADeletedPartRemovesNoNewerItem) {
 }
 
 // A document as the planner's site and older devices leave it: a field written as plain JSON
-// text with nothing beside it. A deletion there by such a writer, which saw the item, is taken
-// by every device as it always was, over a document with or without the other writers' record.
+// text with nothing beside it. A deletion there by such a writer, made as the planner deletes
+// (into the trash), is taken by every device, over a document with or without the other writers'
+// record; so is an edit of an item.
 TEST(SyncEngineSeenLive, APlainWritersDeletionIsTakenAsBefore) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     Account account(loop, "plain");
@@ -130,9 +131,7 @@ TEST(SyncEngineSeenLive, APlainWritersDeletionIsTakenAsBefore) {
     ASSERT_EQ(b.open(), LoadResult::ok);
     ASSERT_EQ(Account::held(b), Ids({"a1", "a2", "a3"}));
 
-    JSONValue::Array list = account.cloudList();
-    list.erase(list.begin());
-    account.writeAsSite(list);
+    account.deleteAsSite("a1");
     account.expectEverywhere({"a2", "a3"});
 
     // Every trace of the devices' own bookkeeping gone, as after the site wrote the whole document.
@@ -142,10 +141,13 @@ TEST(SyncEngineSeenLive, APlainWritersDeletionIsTakenAsBefore) {
         if (!key && name != "crypto") plain.emplace(name, FieldWrite::deleteField());
     }
     account.patch(plain);
-    list = account.cloudList();
-    list.erase(list.begin());
+    account.deleteAsSite("a2");
+    account.expectEverywhere({"a3"});
+    JSONValue::Array list = account.cloudList();
+    list.front().mutableObject()->set("title", JSONValue("Edited on the site"));
     account.writeAsSite(list);
     account.expectEverywhere({"a3"});
+    EXPECT_EQ(textOf(arrayOf(b.engine->data(), "assignments").front(), "title"), "Edited on the site");
 }
 
 // An encrypted planner whose record of lines another writer forged, spoilt or replayed, with
