@@ -34,7 +34,8 @@ PageBridge::PageBridge(const Defaults& defaults, Observed<Chrome>& chrome,
       chrome_(chrome),
       snapshot_(snapshot),
       features_(std::move(features)),
-      pacing_(snapshot, [this](const std::optional<PlannerSnapshot>&) { tell(); }),
+      pacing_(
+          snapshot, [this](const std::optional<PlannerSnapshot>&) { tell(); }, {}, features_.pacingClock),
       facts_(features_.zone),
       factsVersion_(snapshot.version()) {
     if (!features_.zone) throw std::invalid_argument("the page bridge is made without the program's zone");

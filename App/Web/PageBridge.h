@@ -64,6 +64,8 @@ public:
         // The page that posted the messages so far is gone: another committed in the main
         // view, or its web process ended.
         std::function<void()> pageGone;
+        // The clock the snapshot's pacing measures the consumers' tellings on; empty: the loop's.
+        SnapshotPacing::Now pacingClock;
     };
 
     PageBridge(const Defaults& defaults, Observed<Chrome>& chrome, Observed<std::optional<PlannerSnapshot>>& snapshot,

@@ -9,16 +9,19 @@ namespace talvor {
 using Duration = morvane::MainLoop::Duration;
 
 SnapshotPacing::SnapshotPacing(Observed<std::optional<PlannerSnapshot>>& snapshot, Tell tell, Read read, Now now)
-    : snapshot_(snapshot), tell_(std::move(tell)), read_(std::move(read)), now_(std::move(now)) {}
+    : snapshot_(snapshot), tell_(std::move(tell)), read_(std::move(read)), now_(std::move(now)) {
+    if (!read_) read_ = [](std::string_view text) { return PlannerSnapshot::decode(text); };
+    if (!now_) now_ = [] { return morvane::MainLoop::current().now(); };
+}
 
 void SnapshotPacing::receive(WebView::LongText text) {
     // The page posts its snapshot again and again unchanged: the same text is the same snapshot.
     if (!text.unread() && newestText_ && text.text() == *newestText_) return;
+    const Duration now = now_();
+    if (heldCount_ == newestCount_) firstCame_ = now;
+    lastCame_ = now;
     ++newestCount_;
     if (text.unread()) {
-        const Duration now = now_();
-        if (!unread_) firstUnread_ = now;
-        lastUnread_ = now;
         unread_ = std::move(text);
         newestText_.reset();
     } else {
@@ -30,10 +33,8 @@ void SnapshotPacing::receive(WebView::LongText text) {
 
 std::optional<Duration> SnapshotPacing::readDue(Duration now) const {
     if (heldCount_ == newestCount_) return std::nullopt;
-    Duration due = now;
-    if (unread_) due = std::min(lastUnread_ + kQuiet, firstUnread_ + kLongest);
-    if (unread_ || newestText_->size() >= kReadOnAThread) due = std::max(due, restUntil_);
-    return std::max(due, now);
+    if (!unread_) return newestText_->size() < kReadOnAThread ? now : std::max(restUntil_, now);
+    return std::max({std::min(lastCame_ + kQuiet, firstCame_ + kLongest), restUntil_, now});
 }
 
 void SnapshotPacing::next() {

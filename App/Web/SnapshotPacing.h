@@ -23,11 +23,12 @@ namespace talvor {
 //   same snapshot: it is not read again.
 // - Only the newest text is read: one that comes before the one before it was read replaces it,
 //   unread; a read under way goes on, and the newest is read once it has ended.
-// - A read waits: a text in hand for a later turn; one still unread behind its reader (whose copy
-//   out of the page takes milliseconds for megabytes) until none has come for `kQuiet`, at most
-//   `kLongest` after the first of them came, so that a burst costs one copy; a long one (unread,
-//   or in hand and of `kReadOnAThread` bytes or more) for the rest's end, below. A text of that
-//   size is read on a worker.
+// - A read waits: a text in hand for a later turn, and for the rest's end (below) when it is long
+//   (`kReadOnAThread` bytes or more, read on a worker); one still unread behind its reader (whose
+//   copy out of the page takes milliseconds for megabytes) until none has come for `kQuiet`, and
+//   for the rest's end: a burst costs one copy and one read, and no message of it waits for them
+//   or for the telling after them. Only a page that never pauses has one read `kLongest` after
+//   the first text that waits.
 // - The snapshot read is held in `snapshot` without telling its readers; `tell` tells them and
 //   the consumers on a later turn, once a read due before it has ended: once for a burst, with
 //   the newest, and not at all for a burst that came back to what was told last. Each consumer
@@ -41,17 +42,16 @@ public:
     using Tell = std::function<void(const std::optional<PlannerSnapshot>& snapshot)>;
     // Reads a text into its snapshot, on the loop or on a worker.
     using Read = std::function<std::optional<PlannerSnapshot>(std::string_view text)>;
-    // The loop's clock, which tellings are measured on; a test's may count the time they take.
+    // The clock tellings are measured on: the loop's, unless a test counts the time they take.
     using Now = std::function<morvane::MainLoop::Duration()>;
-    static constexpr morvane::MainLoop::Duration kQuiet{20}, kLongest{100};
+    // The quiet spell outlasts the page's making of its next long text on a busy machine.
+    static constexpr morvane::MainLoop::Duration kQuiet{50}, kLongest{1000};
     static constexpr int kRest = 19;
     // A thread of its own costs more than reading a shorter text (about 0.4 ms) on the loop.
     static constexpr std::size_t kReadOnAThread = 64 * 1024;
 
-    SnapshotPacing(
-        Observed<std::optional<PlannerSnapshot>>& snapshot, Tell tell,
-        Read read = [](std::string_view text) { return PlannerSnapshot::decode(text); },
-        Now now = [] { return morvane::MainLoop::current().now(); });
+    // An empty `read` reads with `PlannerSnapshot::decode`; an empty `now` is the loop's clock.
+    SnapshotPacing(Observed<std::optional<PlannerSnapshot>>& snapshot, Tell tell, Read read = {}, Now now = {});
 
     // A snapshot text from the page, in hand or unread.
     void receive(WebView::LongText text);
@@ -100,8 +100,8 @@ private:
     std::shared_ptr<const std::string> newestText_;
     // The text of the last read started: the held snapshot's, once no read is under way.
     std::shared_ptr<const std::string> readText_;
-    // On the loop's clock: when the first of the unread texts came and the last.
-    morvane::MainLoop::Duration firstUnread_{0}, lastUnread_{0};
+    // On the loop's clock: when the first of the texts that wait to be read came and the last.
+    morvane::MainLoop::Duration firstCame_{0}, lastCame_{0};
     // What readers and consumers were last told, kept from the first change after it until the
     // telling that follows, which skips a burst that came back to it.
     std::optional<std::optional<PlannerSnapshot>> told_;

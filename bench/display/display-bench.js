@@ -7,6 +7,8 @@
 //              a snapshot of 100, 1,000 or 10,000 items with one title changed each time
 //   intl10000  the same with 10,000 titles as a planner in any language holds them: accents,
 //              CJK, quotes and backslashes
+// Each row also tells its longest round trip and when it ended (the page's clock). "burst=N" in
+// the address makes the two 10,000-item rows N trips each (40 by default).
 // With "?idle" in the address it starts the timer instead and tells the driver when it runs.
 'use strict';
 
@@ -49,12 +51,21 @@
       Object.assign(item, { title: worldTitles[i % worldTitles.length] + ' ' + i }));
   }
 
-  // Milliseconds per round trip of `count` messages, the i-th made by message(i).
-  async function roundTrips(count, message) {
+  // Milliseconds per round trip of `count` messages, the i-th made by message(i); the longest
+  // trip goes to `longest[name]` as [milliseconds, when it ended].
+  const longest = {};
+  async function roundTrips(name, count, message) {
     const post = handler();
     await post.postMessage(message(-1));
     const start = performance.now();
-    for (let i = 0; i < count; i++) await post.postMessage(message(i));
+    longest[name] = [0, 0];
+    for (let i = 0; i < count; i++) {
+      const made = message(i);
+      const sent = performance.now();
+      await post.postMessage(made);
+      const trip = performance.now() - sent;
+      if (trip > longest[name][0]) longest[name] = [trip, Date.now()];
+    }
     return (performance.now() - start) / count;
   }
 
@@ -62,25 +73,26 @@
     const state = window.samplePlanner(new Date());
     const send = (value) => ({ type: 'snapshot', data: JSON.stringify(value) });
     const same = send(snapshot(state, state.items));
-    const unchanged = await roundTrips(1000, () => same);
-    const small = await roundTrips(1000, (i) => {
+    const unchanged = await roundTrips('unchanged', 1000, () => same);
+    const small = await roundTrips('small', 1000, (i) => {
       const items = state.items.map((item, n) => (n === 1 ? Object.assign({}, item, { title: 'Essay draft ' + i }) : item));
       return send(snapshot(state, items));
     });
     // Fewer trips the larger the snapshot.
-    const changed = async (count, trips, make = manyItems) => {
+    const changed = async (name, count, trips, make = manyItems) => {
       const many = make(state, count);
-      return roundTrips(trips, (i) => {
+      return roundTrips(name, trips, (i) => {
         const items = many.slice();
         items[count / 2] = Object.assign({}, items[count / 2], { title: 'Renamed ' + i });
         return send(snapshot(state, items));
       });
     };
-    const items100 = await changed(100, 1000);
-    const items1000 = await changed(1000, 200);
-    const items10000 = await changed(10000, 40);
-    const intl10000 = await changed(10000, 40, worldItems);
-    tell('result', { unchanged, small, items100, items1000, items10000, intl10000 });
+    const burst = Number((/[?&]burst=(\d+)/.exec(location.search) || [])[1] || 40);
+    const items100 = await changed('items100', 100, 1000);
+    const items1000 = await changed('items1000', 1000, 200);
+    const items10000 = await changed('items10000', 10000, burst);
+    const intl10000 = await changed('intl10000', 10000, burst, worldItems);
+    tell('result', { unchanged, small, items100, items1000, items10000, intl10000, longest });
   }
 
   window.addEventListener('load', () => {

@@ -6,7 +6,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -323,7 +322,8 @@ TEST(PageBridge, ABurstOfSnapshotsIsAnsweredFirstAndToldOnceWithTheNewest) {
 // A message that needs the snapshot at once reads the newest text itself; the read of an older
 // text, still under way on its worker, then changes nothing, and the telling is of the newest.
 TEST(PageBridge, AMessageThatNeedsTheSnapshotReadsTheNewestAndAnOlderReadChangesNothing) {
-    // A short text is read on a later turn, a long one (here padded with white space) on a thread.
+    // A short text is read on a later turn, a long one (here padded with white space) on a thread
+    // once the page pauses: the message needs them before either.
     for (const std::size_t padding : {std::size_t(0), std::size_t(100 * 1024)}) {
         SCOPED_TRACE(padding);
         BridgeFixture f;
@@ -383,40 +383,46 @@ TEST(PageBridge, ViewsAndConsumersShareOneReadingOfTheHeldSnapshot) {
     }
 }
 
-// On the real clock: after a telling that took 20 ms, in the consumer itself or in a task it
-// started, snapshots that come within the next 380 ms are answered at once and told together,
-// with the newest, once that rest is over. Long texts are not even read before then: the held
-// snapshot stays the one told.
+// After a telling that took 20 ms, in the consumer itself or in a task it started, snapshots that
+// come within the next 380 ms are answered at once and told together, with the newest, once that
+// rest is over. Long texts are not even read before then: the held snapshot stays the one told.
 TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
+    using namespace std::chrono_literals;
     for (const auto& [inATask, padding] : {std::pair{false, std::size_t(0)}, std::pair{true, std::size_t(0)},
                                            std::pair{false, std::size_t(100 * 1024)}}) {
         SCOPED_TRACE(inATask ? "slow in a task it started" : "slow in the consumer");
         SCOPED_TRACE(padding);
-        morvane::MainLoop loop{morvane::MainLoop::Clock::real};
+        morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
         CallLog log{loop};
         testsupport::FakeDefaults defaults{log};
         Observed<Chrome> chrome;
         Observed<std::optional<PlannerSnapshot>> snapshot;
+        // What the tellings took, on the pacing's clock.
+        morvane::MainLoop::Duration spent{0};
         struct SlowConsumer final : SnapshotConsumer {
-            explicit SlowConsumer(bool inATask) : inATask(inATask) {}
-            static morvane::Task<void> slow() {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            SlowConsumer(bool inATask, morvane::MainLoop::Duration& spent) : inATask(inATask), spent(spent) {}
+            static morvane::Task<void> slow(morvane::MainLoop::Duration& spent) {
+                spent += 20ms;
                 co_return;
             }
             void update(const SnapshotFacts& facts) override {
                 const std::optional<PlannerSnapshot>& newest = facts.snapshot();
                 told.push_back(newest ? newest->dueToday : -1);
+                toldAt = morvane::MainLoop::current().now();
                 if (inATask) {
-                    morvane::spawn(slow());
+                    morvane::spawn(slow(spent));
                 } else {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    spent += 20ms;
                 }
             }
             bool inATask;
+            morvane::MainLoop::Duration& spent;
             std::vector<std::int64_t> told;
-        } consumer{inATask};
+            morvane::MainLoop::Duration toldAt{0};
+        } consumer{inATask, spent};
         PageBridge::Features features;
         features.consumers = {&consumer};
+        features.pacingClock = [&] { return loop.now() + spent; };
         PageBridge bridge{defaults, chrome, snapshot, testsupport::withZone(std::move(features))};
         int replies = 0;
         auto post = [&](int dueToday) {
@@ -427,36 +433,25 @@ TEST(PageBridge, SnapshotsThatKeepComingWaitOutTheRestAfterALongTelling) {
                 if (result.value) ++count;
             };
             morvane::spawn(send(bridge, morvane::JSONParser::parse(snapshotMessage(data)), replies));
-            loop.runDue();
+            loop.runUntilIdle();
         };
 
-        // A short text is read on a later turn of the loop, and told after it.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        const auto toldTimes = [&](std::size_t count) {
-            while (consumer.told.size() < count && std::chrono::steady_clock::now() < limit) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                loop.runDue();
-            }
-        };
         post(1);
         EXPECT_EQ(replies, 1);
-        toldTimes(1);
+        loop.advance(SnapshotPacing::kQuiet);
         EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
-        const auto rested = std::chrono::steady_clock::now() + std::chrono::milliseconds(350);
-        for (int n = 2; n <= 5; ++n) post(n);
+        const morvane::MainLoop::Duration rested = consumer.toldAt + 380ms;
+        for (int n = 2; n <= 5; ++n) {
+            post(n);
+            loop.advance(10ms);
+        }
         EXPECT_EQ(replies, 5);
         EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
-        if (padding > 0) {
-            // Well within the rest, which a busy machine only lengthens.
-            const auto within = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-            while (std::chrono::steady_clock::now() < within) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                loop.runDue();
-            }
-            EXPECT_EQ(snapshot.get()->dueToday, 1);
-        }
-        toldTimes(2);
-        EXPECT_GE(std::chrono::steady_clock::now(), rested);
+        EXPECT_EQ(snapshot.get()->dueToday, padding > 0 ? 1 : 5);
+        loop.advance(rested - loop.now() - 1ms);
+        EXPECT_EQ(consumer.told, std::vector<std::int64_t>{1});
+        EXPECT_EQ(snapshot.get()->dueToday, padding > 0 ? 1 : 5);
+        loop.advance(1ms);
         EXPECT_EQ(consumer.told, (std::vector<std::int64_t>{1, 5}));
         EXPECT_EQ(snapshot.get()->dueToday, 5);
     }

@@ -120,21 +120,37 @@ TEST(SnapshotPacing, OfABurstOnlyTheNewestIsCopiedOnceTheBurstIsQuiet) {
     EXPECT_EQ(f.take(), (Strings{"read 7", "told 7"}));
 }
 
-// Unread texts that keep coming are copied at most `kLongest` after the first of them came.
-TEST(SnapshotPacing, UnreadTextsThatKeepComingAreCopiedWithinTheLongestWait) {
-    PacingFixture f;
-    std::vector<MainLoop::Duration> copiedAt;
-    for (int n = 0; n < 30; ++n) {
-        f.unread(n);
-        f.loop.advance(10ms);
-        for (const std::string& line : f.take())
-            if (line.starts_with("copy")) copiedAt.push_back(f.loop.now());
+// Unread texts that keep coming are copied and read once none has come for the quiet spell, only
+// the newest: nothing of a burst is read or told while it lasts. A page that never pauses has the
+// newest read `kLongest` after the first text that waits.
+TEST(SnapshotPacing, UnreadTextsThatKeepComingAreReadOnceThePagePauses) {
+    const struct {
+        int count;
+        std::vector<MainLoop::Duration> readAt;
+    } cases[] = {
+        {30, {290ms + SnapshotPacing::kQuiet}},
+        {250, {1000ms, 2000ms, 2490ms + SnapshotPacing::kQuiet}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        PacingFixture f;
+        // When each read was, to the millisecond.
+        std::vector<MainLoop::Duration> readAt;
+        const auto run = [&](MainLoop::Duration span) {
+            for (MainLoop::Duration ran{0}; ran < span; ++ran) {
+                f.loop.advance(1ms);
+                for (const std::string& line : f.take())
+                    if (line.starts_with("read")) readAt.push_back(f.loop.now());
+            }
+        };
+        for (int n = 0; n < c.count; ++n) {
+            f.unread(n);
+            run(10ms);
+        }
+        run(SnapshotPacing::kQuiet);
+        EXPECT_EQ(readAt, c.readAt);
+        EXPECT_EQ(named(f.snapshot.get()), std::to_string(c.count - 1));
     }
-    f.loop.advance(SnapshotPacing::kLongest);
-    for (const std::string& line : f.take())
-        if (line.starts_with("copy")) copiedAt.push_back(f.loop.now());
-    EXPECT_EQ(copiedAt, (std::vector<MainLoop::Duration>{100ms, 200ms, 300ms}));
-    EXPECT_EQ(named(f.snapshot.get()), "29");
 }
 
 // After a telling that took 20 ms the next waits 19 times as long: a short text that comes in the
@@ -193,7 +209,7 @@ TEST(SnapshotPacing, AReadEndingAfterANewerOneChangesNothing) {
         newer.wait();
     };
     f.inHand(1, true);
-    f.loop.runUntilIdle();
+    f.loop.advance(SnapshotPacing::kQuiet);
     EXPECT_EQ(f.take(), (Strings{"read 2", "read 1", "told 2"}));
     EXPECT_EQ(named(f.snapshot.get()), "2");
 }
