@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Linux/CappedBox.h"
 #include "Platform/Linux/GtkMenuBarParts.h"
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/PanelLook.h"
@@ -22,27 +23,6 @@ using namespace menuBarParts;
 using panelLook::iconName;
 
 constexpr double kFadeSeconds = 0.2;
-
-// The panel's column: never asks for more than the panel's width (unless its parts cannot
-// be narrower), so that a long title ellipsizes instead of widening the panel.
-struct PanelColumn {
-    GtkBox parent;
-};
-struct PanelColumnClass {
-    GtkBoxClass parent;
-};
-G_DEFINE_TYPE(PanelColumn, panel_column, GTK_TYPE_BOX)
-
-void panelColumnPreferredWidth(GtkWidget* widget, gint* minimum, gint* natural) {
-    GTK_WIDGET_CLASS(panel_column_parent_class)->get_preferred_width(widget, minimum, natural);
-    *natural = std::max(*minimum, std::min(*natural, kWidth));
-}
-
-void panel_column_class_init(PanelColumnClass* type) {
-    GTK_WIDGET_CLASS(type)->get_preferred_width = panelColumnPreferredWidth;
-}
-
-void panel_column_init(PanelColumn*) {}
 
 // What the panel says in place of its timer and list.
 GtkWidget* message(const std::string& said) {
@@ -166,7 +146,8 @@ void GtkMenuBarWindow::make() {
                                                                          });
     SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEventKey*)>(
         window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean { return keyPressed(key); });
-    box_ = GTK_WIDGET(g_object_new(panel_column_get_type(), "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
+    // A long title ellipsizes instead of widening the panel.
+    box_ = cappedBox(GTK_ORIENTATION_VERTICAL, 0, kWidth);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     if (!minutes_) makeMinutes();
 }
