@@ -241,6 +241,8 @@ GtkWidget* GtkMenuBarWindow::openButton(const MenuBarPanelView::Row& row, GtkWid
     GtkWidget* open = gtk_button_new();
     addClass(open, "panel-row");
     gtk_widget_set_tooltip_text(open, "Open in Planner");
+    // Read by its title, as it shows it, not by the class bar's glyph before it.
+    if (AtkObject* accessible = gtk_widget_get_accessible(open)) atk_object_set_name(accessible, row.title.c_str());
     watchCrossings(open);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     std::string bar = row.bar ? markupColour(*row.bar) : "#999999";
