@@ -208,6 +208,11 @@ void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
     if (state_.drawsNow()) rebuild();
 }
 
+void GtkMenuBarWindow::setFades(const MenuBarPanelView::Fades& fades) {
+    view_.fades = fades;
+    if (!hiddenView_ && state_.drawsNow()) applyFades();
+}
+
 void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {
     if (!view_.timer || view_.timer->dial == dial) return;
     view_.timer->dial = dial;
@@ -245,6 +250,7 @@ void GtkMenuBarWindow::rebuild() {
     for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
     dial_ = nullptr;
+    undoBar_ = nullptr;
 
     if (view_.message) {
         gtk_box_pack_start(GTK_BOX(box_), message(*view_.message), FALSE, FALSE, 0);
@@ -259,6 +265,7 @@ void GtkMenuBarWindow::rebuild() {
     gtk_box_pack_start(GTK_BOX(box_), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box_), footer(), FALSE, FALSE, 0);
     gtk_widget_show_all(box_);
+    applyFades();
     if (view_.timer && view_.timer->custom && (minutesFocused || view_.timer->custom->focused)) {
         gtk_widget_grab_focus(minutes_);
         gtk_editable_set_position(GTK_EDITABLE(minutes_), -1);  // typing goes on where it was

@@ -13,6 +13,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/WidgetTree.h"
 
 // The quick-add panel's window on the test's display.
 namespace talvor {
@@ -21,19 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::filesystem::path kStyleSheet = std::filesystem::path(testsupport::resourcesDir()) / "quick-add.css";
-
-// The first widget under `widget`, depth first, that `match` takes; none when there is none.
-template <class Match>
-GtkWidget* findWidget(GtkWidget* widget, const Match& match) {
-    if (match(widget)) return widget;
-    if (!GTK_IS_CONTAINER(widget)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* child = children; child && !found; child = child->next)
-        found = findWidget(GTK_WIDGET(child->data), match);
-    g_list_free(children);
-    return found;
-}
 
 // The window shown with `view`, laid out, drawn and at rest; whether it came to be.
 bool shown(GtkQuickAddWindow& panel, const QuickAddView& view) {
@@ -77,10 +65,10 @@ TEST(GtkQuickAddWindow, ThePickerDrawsEachRowsClassBarAndItsPlaceholder) {
     for (const Color& colour : {chemistry, history, art})
         EXPECT_GE(testsupport::pixelsOf(window, rgb(colour)), 3u * 22) << std::hex << rgb(colour);
 
-    GtkWidget* search = findWidget(panel.window(), [](GtkWidget* w) { return GTK_IS_SEARCH_ENTRY(w); });
+    GtkWidget* search = testsupport::findWidget(panel.window(), [](GtkWidget* w) { return GTK_IS_SEARCH_ENTRY(w); });
     ASSERT_TRUE(search);
     ASSERT_TRUE(testsupport::iterateUntil([&] { return gtk_widget_has_focus(search); }, testsupport::kEventWait));
-    GtkWidget* placeholder = findWidget(panel.window(), [](GtkWidget* w) {
+    GtkWidget* placeholder = testsupport::findWidget(panel.window(), [](GtkWidget* w) {
         return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Search your assignments";
     });
     ASSERT_TRUE(placeholder) << "no placeholder over the focused field";
@@ -106,7 +94,7 @@ TEST(GtkQuickAddWindow, ThePickerDrawsEachRowsClassBarAndItsPlaceholder) {
     view.search = "Lab";
     view.rows.resize(1);
     ASSERT_TRUE(shown(panel, view));
-    EXPECT_FALSE(findWidget(panel.window(), [](GtkWidget* w) {
+    EXPECT_FALSE(testsupport::findWidget(panel.window(), [](GtkWidget* w) {
         return GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Search your assignments";
     }));
 }
