@@ -1,6 +1,12 @@
 #include "App/AppDelegate.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <vector>
+
 #include "App/Services/ShellDefaults.h"
+#include "Morvane/JSON/Text.h"
 #include "Morvane/Runtime/OneShotEvent.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/ShortQuote.h"
@@ -18,17 +24,45 @@ constexpr morvane::MainLoop::Duration kRestWait{3000};
 // on another workspace is drawn only once it shows.
 constexpr morvane::MainLoop::Duration kFrameWait{1000};
 
-// An address handed in, as the log names it: whole when short, else its route and its first
-// 200 characters, so that a share's long text makes no line longer than that.
+// A talvorplanner: address's route ("add" of "talvorplanner://add?text=…"); none for another address.
+std::optional<std::string_view> routeOf(std::string_view address) {
+    if (!address.starts_with(kScheme)) return std::nullopt;
+    std::string_view route = address.substr(kScheme.size());
+    if (route.starts_with("//")) route.remove_prefix(2);
+    return route.substr(0, route.find_first_of("/?#"));
+}
+
+// A share's address (its route "add") as the log names it: what it holds is the student's text,
+// file and link, so only their kinds are named, in the order given, beside the length.
+std::string sharedAddress(std::string_view address) {
+    constexpr std::string_view kinds[] = {"text", "file", "url", "label"};
+    std::string said = std::string(kScheme) + " route add (" + std::to_string(address.size()) + " bytes";
+    std::string_view query = address.substr(std::min(address.find('?'), address.size()));
+    query = query.substr(0, query.find('#'));
+    std::vector<std::string_view> named;
+    while (!query.empty()) {
+        query.remove_prefix(1);
+        const std::string_view option = query.substr(0, query.find('&'));
+        query.remove_prefix(option.size());
+        const std::string_view kind = option.substr(0, option.find('='));
+        if (std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds) &&
+            std::find(named.begin(), named.end(), kind) == named.end())
+            named.push_back(kind);
+    }
+    for (std::size_t n = 0; n < named.size(); ++n) said.append(n == 0 ? "; " : ", ").append(named[n]);
+    return said + ")";
+}
+
+// An address handed in, as the log names it: a share's by its route, length and kinds alone;
+// another whole when short, else its route and its first 200 characters, so that no line is
+// longer than that.
 std::string logged(std::string_view address) {
     constexpr std::size_t kLongestLogged = 200;
+    const std::optional<std::string_view> route = routeOf(address);
+    if (route && morvane::text::toLower(*route) == "add") return sharedAddress(address);
     if (address.size() <= kLongestLogged) return std::string(address);
     std::string said = shortQuote(address, kLongestLogged) + " (" + std::to_string(address.size()) + " bytes";
-    if (address.starts_with(kScheme)) {
-        std::string_view route = address.substr(kScheme.size());
-        if (route.starts_with("//")) route.remove_prefix(2);
-        said += ", route " + shortQuote(route.substr(0, route.find_first_of("/?#")));
-    }
+    if (route) said += ", route " + shortQuote(*route);
     return said + ")";
 }
 

@@ -25,7 +25,8 @@ namespace talvor {
 // window's loading screen has its first frame (at once in the background), and the other
 // launch steps run in their order a turn of the loop later, the desktop's set-up last. Opened
 // URLs and files are each logged as one line, the malformed, the unreadable and the foreign
-// ones as ignored; the URL router will take the rest. A later launch with nothing to open
+// ones as ignored, a share's link by its route, length and kinds alone (never the student's text
+// or link); the URL router will take the rest. A later launch with nothing to open
 // brings the main window forward.
 class AppDelegate final : public ApplicationHandler {
 public:

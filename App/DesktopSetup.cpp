@@ -54,13 +54,22 @@ std::string howItEnded(const std::optional<Processes::Result>& result) {
     return result ? "ended with status " + std::to_string(result->exitStatus) : "could not be run";
 }
 
-// File managers offer a program in "Open with" from the folder's cache of the types its desktop
-// files take, not from the files: a folder whose cache misses ours was written by a run before
-// one that refreshed it, or without the tool.
-bool cacheNamesOurs(Files& files, const std::filesystem::path& applications, bool share) {
+// The desktop finds a program for a type (links' "talvorplanner:" too) in the folder's cache of
+// the types its desktop files take, not in the files: a folder whose cache misses ours was
+// written by a run before one that refreshed it, or without the tool.
+bool cacheNamesOurs(Files& files, const std::filesystem::path& applications) {
     const std::optional<std::string> cache = files.read(applications / "mimeinfo.cache", kResourceLimit);
-    return cache && cache->find(DesktopSetup::kDesktopFileName) != std::string::npos &&
-           (!share || cache->find(DesktopSetup::kShareDesktopFileName) != std::string::npos);
+    return cache && cache->find(DesktopSetup::kDesktopFileName) != std::string::npos;
+}
+
+// A desktop file that claims no type. The share's claims in the student's own folder, which
+// comes first, would make it what opens every PDF and image the student chose no program for.
+std::string claimingNoType(const std::string& desktop) {
+    std::istringstream lines(desktop);
+    std::string out;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("MimeType=")) out += line + '\n';
+    return out;
 }
 
 // Without the tool (desktop-file-utils) the launch goes on, the cache as it was.
@@ -139,13 +148,13 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
                                 file.service ? serviceFile(*content, places.program) : *content, log))
             co_return;
     }
-    bool shareOffered = false, shareWritten = false;
+    bool shareWritten = false;
     if (const std::optional<std::string> share = files.read(places.resources / kShareDesktopFileName, kResourceLimit)) {
         const std::filesystem::path shareProgram = places.program.parent_path() / "talvor-share";
-        const std::optional<bool> write = replaceIfDifferent(
-            files, places.data / "applications" / kShareDesktopFileName, desktopFile(*share, shareProgram), log);
+        const std::optional<bool> write =
+            replaceIfDifferent(files, places.data / "applications" / kShareDesktopFileName,
+                               claimingNoType(desktopFile(*share, shareProgram)), log);
         if (!write) co_return;
-        shareOffered = true;
         shareWritten = *write;
     }
     if (*written) {
@@ -155,7 +164,7 @@ morvane::Task<void> DesktopSetup::run(Places places, Files& files, Processes& pr
             log("cannot make the program the handler of talvorplanner: links: xdg-mime " + howItEnded(result));
     }
     const std::filesystem::path applications = places.data / "applications";
-    if (*written || shareWritten || !cacheNamesOurs(files, applications, shareOffered))
+    if (*written || shareWritten || !cacheNamesOurs(files, applications))
         co_await refreshDesktopDatabase(applications, processes, log);
 }
 

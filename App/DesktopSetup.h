@@ -13,11 +13,12 @@ namespace talvor {
 
 // Makes the desktop know the program, for this user: its desktop file (from the installed
 // template, with the running program's path) in <data>/applications, beside it the share
-// program's (naming "talvor-share" beside this program) when that is installed, its icon in
-// <data>/icons, its search providers (GNOME's, KRunner's) and its D-Bus service, and, when the desktop file was new or changed, the program as the handler of
-// "talvorplanner:" links (`xdg-mime default`); then, when a desktop file was written or the
-// folder's cache of types (mimeinfo.cache) does not name them, that cache made anew
-// (`update-desktop-database`), without which no file manager offers the share. Run at each launch of a program run from its
+// program's (naming "talvor-share" beside this program, and claiming none of the template's
+// types) when that is installed, its icon in <data>/icons, its search providers (GNOME's,
+// KRunner's) and its D-Bus service, and, when the desktop file was new or changed, the program
+// as the handler of "talvorplanner:" links (`xdg-mime default`); then, when a desktop file was
+// written or the folder's cache of types (mimeinfo.cache) does not name the program's, that
+// cache made anew (`update-desktop-database`). Run at each launch of a program run from its
 // build folder (its resources hold `kBuildFolderMarker`): once done, it only reads. An installed
 // program's files are the install's own, and it writes none.
 class DesktopSetup {
@@ -29,7 +30,8 @@ public:
     static constexpr const char* kSearchProviderFileName = "com.talvorplanner.TalvorPlanner.search-provider.ini";
     static constexpr const char* kServiceFileName = "com.talvorplanner.TalvorPlanner.service";
     static constexpr const char* kRunnerFileName = "com.talvorplanner.TalvorPlanner.krunner.desktop";
-    // Offered by file managers' "Open with" for the types it takes, never made their default.
+    // The installed one is offered by file managers' "Open with" for the types it takes, never
+    // made their default; the build folder's claims none.
     static constexpr const char* kShareDesktopFileName = "talvor-share.desktop";
 
     struct Places {

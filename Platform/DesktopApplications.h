@@ -13,9 +13,9 @@ namespace talvor {
 // one of its windows is a dialog of its own, a question to the student such as whether to save.
 // `foreign`: its process runs as another user than the student's, or as one the desktop cannot
 // tell (an administrator's editor started from the student's terminal, say). `terminal`: a
-// terminal emulator, whose jobs end with its windows. `ownerUntold`: a window of it cannot tell
-// its process (it names none, or a process of another machine: a remote client's), so nothing
-// may be asked of the process on its behalf.
+// terminal emulator, whose jobs end with its windows. `ownerUntold`: the process of a window of
+// it cannot be told (neither the display nor the window names it, or the window names one of
+// another machine: a remote client's), so nothing may be asked of the process on its behalf.
 struct RunningApplication {
     std::string id;
     std::int64_t processId = 0;

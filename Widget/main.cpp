@@ -209,6 +209,15 @@ std::optional<WidgetPreferences::Area> workArea() {
     return primaryWorkAreaAs<WidgetPreferences::Area>();
 }
 
+// A damaged list, which this reading sets aside as the planner's reading does, gets back what
+// stands on the desktop from a running host before a change: that change keeps those widgets,
+// where a change of the list started afresh would have the host drop all but the one added.
+void keepWhatStands(Files& files, const std::filesystem::path& file, morvane::MainLoop& loop) {
+    if (!files.exists(file)) return;
+    static_cast<void>(WidgetPreferences::read(files, file, loop, writeLog));
+    if (!files.exists(file)) WidgetHostBus::activate(WidgetHostBus::kReconfigure, std::nullopt, true);
+}
+
 // --add, --remove, --list: the preferences file changed in place, and a running host told.
 int edit(const WidgetsCommandLine& line, const std::string& program) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
@@ -221,6 +230,7 @@ int edit(const WidgetsCommandLine& line, const std::string& program) {
         return !error;
     };
     bool removed = false;
+    if (line.action != WidgetsCommandLine::Action::list) keepWhatStands(files, file, loop);
     switch (line.action) {
         case WidgetsCommandLine::Action::list: {
             for (const ShownWidget& widget : WidgetPreferences::read(files, file, loop, writeLog))

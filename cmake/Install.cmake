@@ -103,7 +103,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 #   the library's own package declares it in its shlibs file;
 # - the programs the installed desktop file runs: gapplication for its intents' actions.
 set(TALVOR_OPENED_LIBRARIES libcurl.so.4 libwnck-3.so.0 libayatana-appindicator3.so.1 libdbusmenu-glib.so.4
-                             libkeybinder-3.0.so.0 libXss.so.1)
+                             libkeybinder-3.0.so.0 libXss.so.1 libXRes.so.1)
 set(TALVOR_RUN_TIME_DEPENDS libglib2.0-bin)
 file(GLOB TALVOR_SHLIBS_FILES /var/lib/dpkg/info/*.shlibs)
 foreach(soname ${TALVOR_OPENED_LIBRARIES})

@@ -49,6 +49,11 @@ public:
         co_return;
     }
     const RemoteDocument& document() const { return document_; }
+    // What deleting every field elsewhere leaves: the document, holding nothing.
+    void empty() {
+        document_.fields.clear();
+        document_.updateTime = std::to_string(++updates_);
+    }
 
 private:
     void apply(const FieldWrites& writes) {
@@ -213,6 +218,19 @@ void runSync(const PlannerData& data, const icu::TimeZone& zone, double now,
         finish(loop, phone.engine->poll());
         std::printf("  phone: %s; its today view:\n", statusName(phone.engine->status()));
         printToday(phone.engine->data());
+
+        // Every field deleted elsewhere: the laptop says so, keeps its copy, and puts it back.
+        cloud.empty();
+        laptop.setOnEvent([](SyncEngine::Event event) {
+            if (event == SyncEngine::Event::accountGone) std::puts("  laptop: the cloud planner is gone");
+        });
+        finish(loop, laptop.poll());
+        std::printf("  laptop: %s: %s\n", statusName(laptop.status()),
+                    laptop.lastError() ? laptop.lastError()->what() : "no error");
+        laptop.restoreDeleted();
+        loop.advance(std::chrono::milliseconds(1000));
+        std::printf("  laptop, its copy uploaded again: %s; the cloud holds %zu fields again\n",
+                    statusName(laptop.status()), cloud.document().fields.size());
     });
 }
 

@@ -1,6 +1,7 @@
 // Merges three JSON texts (split at NUL bytes) under each document key. The merge must
 // never throw, give absent only when both sides are, and keep its identities: an
-// unchanged side gives way to the other, equal sides give themselves.
+// unchanged side gives way to the other, equal sides give themselves. The base taken against a
+// copy written without a record keeps what the copy holds, and all of any other key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (base && local && !same(SyncMerge::merge(key, base, base, local), local)) std::abort();
         if (base && local && !same(SyncMerge::merge(key, base, local, base), local)) std::abort();
         if (key != "focus" && local && !same(SyncMerge::merge(key, base, local, local), local)) std::abort();
+        // Against a copy whose writer kept no record, with the other side read as its trash,
+        // archive and lists: what the copy holds stays in the base, and other keys keep it whole.
+        const SyncMerge::Whereabouts copy{local, local, remote, remote};
+        const auto shown = SyncMerge::baseShownGone(key, base, remote, copy);
+        if (key != "assignments" && key != "classes" && !same(shown, base)) std::abort();
+        if (base && remote && !same(SyncMerge::baseShownGone(key, base, base, copy), base)) std::abort();
     }
     return 0;
 }

@@ -92,6 +92,8 @@ set(TALVOR_ISOLATED_DISPLAY_SUITES
   "BrowserExtensionDisplay|BrowserExtensionDisplay.*|600|serial|"
   # Strict mode's requests to quit, to stand-ins that quit, refuse and ask to save.
   "DistractionShieldStrictDisplay|DistractionShieldDisplay.Strict*|600|parallel|"
+  # Windows whose process cannot be told: a display without the X server's record of its clients.
+  "DistractionShieldUntoldDisplay|DistractionShieldUntoldDisplay.*|600|parallel|TALVOR_DISPLAY_ARGS=-extension X-Resource"
   # Idle time from GNOME's idle monitor: a display without the X screen-saver extension.
   "IdleWatcherDisplay|IdleWatcherDisplay.*|600|parallel|TALVOR_DISPLAY_ARGS=-extension MIT-SCREEN-SAVER"
   # Do Not Disturb and the Study Focus switch: the program and `gsettings` over one settings file.

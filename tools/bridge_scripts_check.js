@@ -97,6 +97,13 @@ const cases = {
     const got = pairs.map(([head, text]) => [head, text === state]);
     return [got, [['{"type":"snapshot","data":0,"n":1}\n"data"\n', true]]];
   },
+  // Even the type, when it is the longest text: the program reads the message whole for it.
+  async aLongTypeCrossesApartAsAnyLongText() {
+    const { handlers, received } = page(async () => 'true');
+    await handlers.planner.postMessage({ type: 'q'.repeat(1024), on: true });
+    await handlers.planner.postMessage({ type: 'q'.repeat(1023) });
+    return [received, ['{"type":0,"on":true}\n"type"\n' + 'q'.repeat(1024), JSON.stringify({ type: 'q'.repeat(1023) })]];
+  },
   async noAnswerIsNull() {
     const { handlers } = page(async () => null);
     return [await outcome(handlers.planner.postMessage({ type: 'chrome' })), { value: null }];

@@ -56,6 +56,9 @@ morvane::Task<WebView::Result> PageBridge::handle(JSONValue message) {
 }
 
 std::optional<WebView::Result> PageBridge::answerAtOnce(WebView::Message& message) {
+    // A type as long as a long text crosses apart as one (0 in its place): the message is made
+    // whole before its type is read.
+    if (message.field == "type") message = WebView::Message(std::move(message).whole());
     const auto object = message.head.objectValue();
     if (!object) return Result::failure("Bad message");
     const auto type = text((*object)["type"]);

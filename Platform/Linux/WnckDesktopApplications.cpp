@@ -2,6 +2,8 @@
 
 #define WNCK_I_KNOW_THIS_IS_UNSTABLE
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <gdk/gdkx.h>
 #include <gio/gdesktopappinfo.h>
 #include <libwnck/libwnck.h>
@@ -65,6 +67,24 @@ struct WnckFunctions {
         binder(activate, "wnck_window_activate");
         binder(close, "wnck_window_close");
         binder(application_get_windows, "wnck_application_get_windows");
+    }
+};
+
+// The X server's record of its clients (XRes 1.2), loaded with the windows' first look.
+struct XResFunctions {
+    static constexpr const char* kLibrary = "libXRes.so.1";
+    decltype(&XResQueryExtension) query_extension;
+    decltype(&XResQueryVersion) query_version;
+    decltype(&XResQueryClientIds) query_client_ids;
+    decltype(&XResGetClientPid) get_client_pid;
+    decltype(&XResClientIdsDestroy) client_ids_destroy;
+
+    void bindEach(FunctionBinder& binder) {
+        binder(query_extension, "XResQueryExtension");
+        binder(query_version, "XResQueryVersion");
+        binder(query_client_ids, "XResQueryClientIds");
+        binder(get_client_pid, "XResGetClientPid");
+        binder(client_ids_destroy, "XResClientIdsDestroy");
     }
 };
 
@@ -174,12 +194,47 @@ bool students(std::int64_t processId) {
     return processId > 0 && processFacts::user(processId) == getuid();
 }
 
-// The process of the window as the window itself says it (_NET_WM_PID), where it also says it
-// runs on this machine (WM_CLIENT_MACHINE); 0 where it cannot be told: a remote client's, or one
-// that names no process (libwnck then asks the X server, which cannot tell a remote one either).
+// The X server's library, where the server keeps the record its clients' processes are asked of:
+// a server without it (or an older one) would answer each query with a complaint on standard error.
+const XResFunctions* clientRecords(Display* x) {
+    static const XResFunctions* const functions = [x]() -> const XResFunctions* {
+        const XResFunctions* loaded = loadedOnUse<XResFunctions>();
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!loaded || !loaded->query_extension(x, &event, &error) || !loaded->query_version(x, &major, &minor))
+            return nullptr;
+        return major > 1 || (major == 1 && minor >= 2) ? loaded : nullptr;
+    }();
+    return functions;
+}
+
+// The process of the client that made the window, as the X server took it from the connection
+// itself; 0 where the server cannot tell (a client over the network).
+std::int64_t serversProcess(Display* x, gulong window) {
+    const XResFunctions* xres = clientRecords(x);
+    if (!xres) return 0;
+    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* values = nullptr;
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    const Status status = xres->query_client_ids(x, 1, &spec, &count, &values);
+    gdk_x11_display_error_trap_pop_ignored(display);
+    std::int64_t process = 0;
+    for (long i = 0; status == Success && i < count; ++i)
+        if (values[i].spec.mask & XRES_CLIENT_ID_PID_MASK)
+            process = std::max<std::int64_t>(xres->get_client_pid(&values[i]), 0);
+    if (values) xres->client_ids_destroy(count, values);
+    return process;
+}
+
+// The window's process: the X server's record of the client first, which a program in a
+// sandbox's own process numbering cannot mislead (its _NET_WM_PID there says 1); else as the
+// window itself says it (_NET_WM_PID), where it also says it runs on this machine
+// (WM_CLIENT_MACHINE). 0 where it cannot be told: a remote client's, or one that names no process.
 std::int64_t toldProcess(gulong window) {
     Display* x = xDisplay();
     if (!x) return 0;
+    if (const std::int64_t recorded = serversProcess(x, window)) return recorded;
     const std::optional<WindowProperty> pid = windowProperty(x, window, "_NET_WM_PID", XA_CARDINAL, 1);
     const std::optional<WindowProperty> machine =
         windowProperty(x, window, "WM_CLIENT_MACHINE", XA_STRING, kPropertyLongs);
@@ -217,6 +272,7 @@ std::uint32_t serverTime() {
     return root && GDK_IS_X11_WINDOW(root) ? gdk_x11_get_server_time(root) : 0;
 }
 
+// libwnck too asks the X server's record first, and the window's _NET_WM_PID only without it.
 std::int64_t processOf(const WnckFunctions& wnck, WnckWindow* window) {
     return wnck.get_pid(window);
 }

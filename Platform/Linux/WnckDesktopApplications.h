@@ -31,7 +31,8 @@ struct WnckFunctions;
 // close, as the window's own close button does, and only while it shows no dialog: never a
 // signal, which a program cannot decline and which would lose its unsaved work. This
 // program's windows are never touched, nor those of another user's process (the process's user
-// from /proc, its number from the window's _NET_WM_PID). libwnck is loaded when the windows are first looked at;
+// from /proc, its number from the X server's record of the window's client, else from the
+// window's _NET_WM_PID). libwnck is loaded when the windows are first looked at;
 // without it, `log` says so once and these are the headless ones. Main loop only; needs an X11
 // display.
 class WnckDesktopApplications final : public DesktopApplications {

@@ -145,10 +145,13 @@ TEST(AppDelegate, TheIconThemeIsToldOfTheIconAsItIsWritten) {
                                "@2002 iconTheme.rescan"}));
 }
 
-TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheShareProgramBesideIt) {
+// Claiming no type: from the student's own folder, which comes first, its claims would make
+// the share what opens each PDF and image the student chose no program for.
+TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsNamesTheShareProgramBesideItAndClaimsNoType) {
     Shell shell;
     shell.files.contents[kPlaces.resources / DesktopSetup::kShareDesktopFileName] =
-        "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n";
+        "[Desktop Entry]\nName=Add to Talvor Planner\nExec=talvor-share %U\nNoDisplay=true\n"
+        "MimeType=application/pdf;image/png;\nInitialPreference=0\n";
     shell.delegate.didFinishLaunching(std::nullopt);
     shell.loadThePage();
     shell.loop.advance(1s);
@@ -163,7 +166,8 @@ TEST(AppDelegate, TheShareProgramsDesktopFileGoesBesideTheProgramsAndNamesTheSha
                      "x-scheme-handler/talvorplanner",
                      "@2 processes.run update-desktop-database -q /home/student/.local/share/applications"}));
     EXPECT_EQ(shell.files.contents[kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName],
-              "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n");
+              "[Desktop Entry]\nName=Add to Talvor Planner\nExec=/opt/talvor/bin/talvor-share %U\nNoDisplay=true\n"
+              "InitialPreference=0\n");
 
     // A share desktop file removed since is put back, without asking xdg-mime again.
     shell.files.contents.erase(kPlaces.data / "applications" / DesktopSetup::kShareDesktopFileName);
@@ -310,7 +314,7 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
                   "@0 log ignored a file that cannot be read: /home/student/locked.pdf",
                   "@0 log ignored a file that cannot be read: /home/student/missing.pdf",
                   "@0 log ignored a malformed URL: talvorplanner://class/%zz",
-                  "@0 log ignored a malformed URL: talvorplanner://add?text=a b",
+                  "@0 log ignored a malformed URL: talvorplanner: route add (28 bytes; text)",
                   "@0 log open talvorplanner:dashboard",
                   "@0 log ignored https://example.com/: neither a talvorplanner: URL nor a file",
                   "@0 log ignored file:///home/student/a%00b: neither a talvorplanner: URL nor a file",
@@ -321,25 +325,37 @@ TEST(AppDelegate, OpenedURLsAndFilesAreLoggedInOrderAndTheBadOnesIgnored) {
               }));
 }
 
-// A share's long text comes in whole in its address: the log names the route and the first 200
-// characters, never the rest.
-TEST(AppDelegate, ALongAddressIsLoggedByItsRouteAndItsFirst200Characters) {
+// A share's text and link come in whole in its address: the log names its route, its length
+// and the kinds it holds, never them, however short. Another long address is named by its route
+// and its first 200 characters.
+TEST(AppDelegate, ASharesAddressIsLoggedByItsRouteLengthAndKindsAnotherLongOneByItsFirst200Characters) {
     Shell shell;
     const std::string text(120000, 'a');
-    const std::string add = "talvorplanner://add?text=" + text;
     const std::string malformed = "talvorplanner:" + std::string(300, 'b') + "%zz";
     const std::string other = "https://example.com/?q=" + text;
-    shell.delegate.open({add, malformed, other, std::filesystem::path("/home/student/" + std::string(250, 'c'))});
+    shell.delegate.open({"talvorplanner://add?text=" + text,
+                         std::string("talvorplanner://add?text=Dear%20diary&url=https%3A%2F%2Fx.org&text=again"),
+                         std::string("talvorplanner:ADD?label=L&secret=s&file=%2Fhome%2Fstudent%2Fa.pdf#f"),
+                         std::string("talvorplanner://add"), malformed, other,
+                         std::filesystem::path("/home/student/" + std::string(250, 'c'))});
     const Lines logged = shell.calls.take();
-    ASSERT_GE(logged.size(), 4u);
-    EXPECT_EQ(logged[0], "@0 log open " + add.substr(0, 200) + "\u2026 (120025 bytes, route add)");
-    EXPECT_EQ(logged[1], "@0 log ignored a malformed URL: " + malformed.substr(0, 200) + "\u2026 (317 bytes, route " +
+    ASSERT_GE(logged.size(), 7u);
+    EXPECT_EQ(logged[0], "@0 log open talvorplanner: route add (120025 bytes; text)");
+    EXPECT_EQ(logged[1], "@0 log open talvorplanner: route add (72 bytes; text, url)");
+    EXPECT_EQ(logged[2], "@0 log open talvorplanner: route add (67 bytes; label, file)");
+    EXPECT_EQ(logged[3], "@0 log open talvorplanner: route add (19 bytes)");
+    EXPECT_EQ(logged[4], "@0 log ignored a malformed URL: " + malformed.substr(0, 200) + "\u2026 (317 bytes, route " +
                              std::string(64, 'b') + "\u2026)");
-    EXPECT_EQ(logged[2], "@0 log ignored " + other.substr(0, 200) +
+    EXPECT_EQ(logged[5], "@0 log ignored " + other.substr(0, 200) +
                              "\u2026 (120023 bytes): neither a talvorplanner: URL nor a file");
-    EXPECT_EQ(logged[3], "@0 log ignored a file that cannot be read: /home/student/" + std::string(186, 'c') +
+    EXPECT_EQ(logged[6], "@0 log ignored a file that cannot be read: /home/student/" + std::string(186, 'c') +
                              "\u2026 (264 bytes)");
-    for (const std::string& line : logged) EXPECT_LT(line.size(), 400u) << line.substr(0, 300);
+    for (const std::string& line : logged) {
+        EXPECT_LT(line.size(), 400u) << line.substr(0, 300);
+        EXPECT_EQ(line.find("diary"), std::string::npos) << line;
+        EXPECT_EQ(line.find("x.org"), std::string::npos) << line;
+        EXPECT_EQ(line.find("a.pdf"), std::string::npos) << line;
+    }
 }
 
 TEST(AppDelegate, EachActivationRefreshesTheNotificationPermission) {

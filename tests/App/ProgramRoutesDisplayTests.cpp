@@ -26,6 +26,7 @@
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/RefusedPage.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -242,14 +243,12 @@ TEST(ProgramOnTheDesktop, ASharedFileAndTextOpenQuickAdd) {
     ASSERT_TRUE(waitFor([&] { return parses() >= 1; }, kEventWait)) << stub.log();
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies()[0].filename(), "notes.pdf");
-    // The address, as the log names one: whole up to 200 characters, else its first 200, its
-    // length and its route.
+    // The address, as the log names a share's: its route, length and kinds, never the text.
     const std::string address = "talvorplanner://add?text=Essay%20%26%3D%2B%23%0A%20%C3%A9&file=" +
                                 morvane::WebURL::percentEncode(copies()[0].string(), testsupport::kUnreserved) +
                                 "&url=https%3A%2F%2Fexample.org%2Fx&label=Essay%20%26%3D%2B%23%0A%20%C3%A9";
-    const std::string named = address.size() <= 200 ? address
-                                                    : address.substr(0, 200) + "\u2026 (" +
-                                                          std::to_string(address.size()) + " bytes, route add)";
+    const std::string named =
+        "talvorplanner: route add (" + std::to_string(address.size()) + " bytes; text, file, url, label)";
     EXPECT_EQ(occurrences(stub.log(), "talvor-planner: open " + named + "\n"), 1u) << stub.log();
     EXPECT_TRUE(testsupport::waitUntilDrawn(*panel, kEventWait));
     testsupport::settleForScreenshot();
@@ -526,9 +525,10 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForAnActionInTheBackground) {
     runOnce(stub);
     ServiceBus bus(stub, "action");
     const fs::path daemonLog = stub.folder.path() / "daemon.log";
-    testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-l",
-                                      daemonLog.string(), "-p", R"({"capabilities": "body actions body-markup"})"},
-                                     stub.folder.path() / "daemon.out", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address});
+    testsupport::ChildProcess daemon(
+        testsupport::standInService({"--template", "notification_daemon", "-l", daemonLog.string(), "-p",
+                                     R"({"capabilities": "body actions body-markup"})"}),
+        stub.folder.path() / "daemon.out", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address});
     ASSERT_TRUE(waitFor(
         [&] {
             return bus.run(

@@ -287,7 +287,7 @@ TEST(WidgetHostDisplay, ThePortalsDarkStyleOverALightThemeGivesADarkCardWithLigh
     std::ofstream(config / "talvor-widgets" / "widgets.json")
         << R"({"widgets": [{"kind": "DueToday", "family": "medium", "x": 10, "y": 10}]})";
     const testsupport::DarkPortal portal(folder.path());
-    ASSERT_TRUE(portal.saysDark()) << portal.log();
+    ASSERT_TRUE(portal.ready()) << portal.log();
 
     const auto hostOutput = folder.path() / "host.log";
     testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,
@@ -315,6 +315,73 @@ TEST(WidgetHostDisplay, ThePortalsDarkStyleOverALightThemeGivesADarkCardWithLigh
     EXPECT_TRUE(darkPixel(middle[4])) << std::hex << middle[4];
     EXPECT_TRUE(darkPixel(middle[middle.size() - 5])) << std::hex << middle[middle.size() - 5];
     EXPECT_GT(light, 30u);
+    host.signal(SIGTERM);
+    host.wait(kEventWait);
+}
+
+// With no planner running, a command that meets a damaged widget list (an add, or a remove that
+// fails and then an add) keeps the widgets that stand on the desktop, at their places, and adds
+// its own; the damaged list is kept aside each time.
+TEST(WidgetHostDisplay, ACommandThatMeetsADamagedListKeepsTheWidgetsThatStand) {
+    testsupport::TemporaryFolder folder;
+    const std::vector<std::string> environment{"XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
+                                               "XDG_DATA_HOME=" + (folder.path() / "data").string()};
+    const std::filesystem::path list = folder.path() / "config" / "talvor-widgets" / "widgets.json";
+    std::filesystem::create_directories(list.parent_path());
+    std::ofstream(list) << R"({"widgets": [{"kind": "DueToday", "family": "medium", "x": 10, "y": 10},
+        {"kind": "Schedule", "family": "medium", "x": 384, "y": 10}]})";
+    const auto hostOutput = folder.path() / "host.log";
+    testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput, environment);
+    ASSERT_TRUE(
+        waitFor([] { return testsupport::findWindow("Due Today") && testsupport::findWindow("Schedule"); }, kEventWait))
+        << testsupport::readFile(hostOutput);
+    // Each command's output in a file of its own, the last one's in `said`.
+    int runs = 0;
+    std::string said;
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{testsupport::widgetsProgram()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const std::filesystem::path output = folder.path() / ("command-" + std::to_string(++runs) + ".log");
+        testsupport::ChildProcess process(command, output, environment);
+        const std::optional<int> status = process.wait(kEventWait);
+        said = testsupport::readFile(output);
+        return status;
+    };
+
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> commands;
+        std::vector<int> statuses;
+        const char* added;
+        const char* addedTitle;
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"an add", {{"--add", "streak"}}, {0}, "Streak small", "Streak", ".damaged"},
+        {"a failed remove, then an add",
+         {{"--remove", "study timer"}, {"--add", "study timer"}},
+         {1, 0},
+         "StudyTimer small",
+         "Study Timer",
+         ".damaged-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Damaged in one step, as a crash of another writer would leave it.
+        const std::filesystem::path damaged = folder.path() / "damaged.json";
+        std::ofstream(damaged) << R"({"widgets": [{"kind": "Schedule", "fam)";
+        std::filesystem::rename(damaged, list);
+        for (std::size_t i = 0; i < c.commands.size(); ++i) EXPECT_EQ(run(c.commands[i]), c.statuses[i]) << said;
+        EXPECT_TRUE(std::filesystem::exists(list.string() + c.keptAs));
+        ASSERT_TRUE(waitFor([&] { return testsupport::findWindow(c.addedTitle).has_value(); }, kEventWait))
+            << testsupport::readFile(hostOutput);
+        EXPECT_TRUE(testsupport::findWindow("Due Today") && testsupport::findWindow("Schedule"))
+            << testsupport::readFile(hostOutput);
+        ASSERT_EQ(run({"--list"}), 0);
+        EXPECT_NE(said.find("DueToday medium 10 10\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("Schedule medium 384 10\n"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.added), std::string::npos) << said;
+    }
     host.signal(SIGTERM);
     host.wait(kEventWait);
 }

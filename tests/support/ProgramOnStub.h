@@ -64,13 +64,16 @@ public:
         // Another copy of the program in place of plannerProgram() (one without the programs
         // installed beside it, say).
         std::optional<std::filesystem::path> program{};
+        // A command the program runs under, that execs it (another user's `setpriv`, say).
+        std::vector<std::string> launcher{};
     };
 
     ProgramOnStub() : ProgramOnStub(Setup{}) {}
     explicit ProgramOnStub(Setup setup)
         : server(siteOf(setup, folder)),
           ownFolders_(setup.ownFolders),
-          program_(setup.program.value_or(plannerProgram())) {
+          program_(setup.program.value_or(plannerProgram())),
+          launcher_(setup.launcher) {
         if (!ownFolders_) {
             const char* data = std::getenv("XDG_DATA_HOME");
             const char* configured = std::getenv("XDG_CONFIG_HOME");
@@ -118,7 +121,11 @@ public:
     std::filesystem::path preferences() const { return config() / "talvor-planner" / "defaults.json"; }
     std::filesystem::path output() const { return folder.path() / "program.log"; }
 
-    void start() { program.emplace(std::vector<std::string>{program_.string()}, output(), environment); }
+    void start() {
+        std::vector<std::string> command = launcher_;
+        command.push_back(program_.string());
+        program.emplace(command, output(), environment);
+    }
     // Asks the program to quit, as the session does: its exit status, or none when it did not
     // end within a generous while.
     std::optional<int> quit() {
@@ -256,6 +263,7 @@ private:
     int commands_ = 0;
     bool ownFolders_;
     std::filesystem::path program_;
+    std::vector<std::string> launcher_;
     std::filesystem::path displayData_, displayConfig_;
     int launches_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "App/Features/FocusGuard/DistractionShield.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <set>
 
@@ -28,6 +29,27 @@ bool allowedCharacters(const std::string& text) {
         if (!(U_GET_GC_MASK(scalar) & (U_GC_L_MASK | U_GC_N_MASK))) return false;
     }
     return true;
+}
+
+// An IPv4 address in the IPv6 form that maps it, as the URL parser writes "[::ffff:127.0.0.1]"
+// ("[::ffff:7f00:1]"): the dotted address the browser reaches; none for any other host.
+std::optional<std::string> mappedIPv4(std::string_view host) {
+    constexpr std::string_view prefix = "[::ffff:";
+    if (!host.starts_with(prefix) || !host.ends_with(']')) return std::nullopt;
+    const std::string_view pieces = host.substr(prefix.size(), host.size() - prefix.size() - 1);
+    const std::size_t colon = pieces.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto piece = [](std::string_view digits) -> std::optional<unsigned> {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (digits.empty() || digits.size() > 4 || error != std::errc() || end != digits.data() + digits.size())
+            return std::nullopt;
+        return value;
+    };
+    const std::optional<unsigned> high = piece(pieces.substr(0, colon)), low = piece(pieces.substr(colon + 1));
+    if (!high || !low) return std::nullopt;
+    return std::to_string(*high >> 8) + "." + std::to_string(*high & 0xff) + "." + std::to_string(*low >> 8) + "." +
+           std::to_string(*low & 0xff);
 }
 
 }  // namespace
@@ -71,9 +93,13 @@ std::optional<std::string> DistractionShield::domain(std::string_view typed) {
 
 std::optional<std::string> DistractionShield::blockedSite(std::string_view address,
                                                           const std::vector<std::string>& sites) {
+    // The source of a page is the page's site, as the browser shows it.
+    constexpr std::string_view source = "view-source:";
+    if (address.size() > source.size() && morvane::text::toLower(address.substr(0, source.size())) == source)
+        address.remove_prefix(source.size());
     const auto url = morvane::WebURL::parse(address);
     if (!url || url->host.empty()) return std::nullopt;
-    std::string host = morvane::text::toLower(url->host);
+    std::string host = mappedIPv4(url->host).value_or(morvane::text::toLower(url->host));
     // Browsers load "example.org." as the site itself.
     if (host.ends_with('.')) host.pop_back();
     for (const std::string& site : sites) {

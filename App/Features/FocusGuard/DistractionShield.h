@@ -125,8 +125,9 @@ public:
     //   " WWW.Example.org:8080/path?q#f " -> "example.org", "www.www.example.org" -> "www.example.org",
     //   "example..org", ".example.org", "a@b.org", "word" -> none.
     [[nodiscard]] static std::optional<std::string> domain(std::string_view typed);
-    // The first site that is the address's host (one final dot dropped) or a parent of it, as
-    // stored; none for an address without a host.
+    // The first site that is the address's host (one final dot dropped; an IPv4 address in its
+    // IPv6-mapped form as that IPv4 address) or a parent of it, as stored; a "view-source:"
+    // address's is its page's. None for an address without a host.
     [[nodiscard]] static std::optional<std::string> blockedSite(std::string_view address,
                                                                 const std::vector<std::string>& sites);
     // The scripts that read and replace the address of a browser's front tab.

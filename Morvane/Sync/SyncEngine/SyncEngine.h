@@ -67,7 +67,8 @@ public:
         encryptionChangedElsewhere,
         // The cloud's key record is this device's with another passphrase copy: the same key,
         // rewrapped elsewhere. Taken, and said, since only the student's other device or someone
-        // holding the account's token writes one, and this device cannot tell which.
+        // holding the account's token writes one, and this device cannot tell which. Also raised
+        // when the record is the one this device's own passphrase change replaced: undone.
         passphraseChangedElsewhere
     };
 
@@ -348,8 +349,15 @@ private:
         bool flush = false;
         bool keep = false;
     };
+    // The base the merge takes against a copy, and whether the copy's writer merged from all of it:
+    // where not, what the merge keeps of this device's goes back up.
+    struct MergeBase {
+        std::optional<JSONValue> base;
+        bool seen = true;
+    };
     Taken takeChanged(std::string_view key, OptionalRef<const JSONValue> field, const JSONValue& value,
-                      const Base* base, const std::optional<std::string>& line, std::optional<PlanVersions>& plan);
+                      const Base* base, const std::optional<std::string>& line, const MergeBase& against,
+                      std::optional<PlanVersions>& plan);
     // Whether the cloud's copy lacks a key this device holds and last agreed on.
     [[nodiscard]] bool lostFromCloud(std::string_view key) const;
     // What the cloud lost is marked unsent and the status says "syncing" until it is back.
@@ -364,6 +372,9 @@ private:
     // or the account is gone.
     bool handleCrypto(const RemoteDocument& document);
     void accountGone();
+    // What the student reads while the account is gone: that, and the way back (restoreDeleted).
+    [[nodiscard]] static CloudError cloudPlannerGoneError();
+    void sayCloudPlannerGone();
     [[nodiscard]] static bool docHasData(const std::unordered_map<std::string, JSONValue>* fields);
     // Whether a read still holds this account's planner: planner data, or for a device that holds
     // the key (`holdsKey`) a key record beside no planner field. Deleting the account removes the
@@ -409,6 +420,7 @@ private:
     // Tells the student when `taken`, put in force over `own`, carries another passphrase copy.
     void notePassphraseChange(const std::optional<CryptoRecord>& own, const std::optional<CryptoRecord>& taken);
     [[nodiscard]] static CloudError passphraseChangedError();
+    [[nodiscard]] static CloudError passphraseUndoneError();
     // A document key's field text as this device and the cloud last agreed on it, if known.
     using AgreedText = std::function<std::optional<std::string>(std::string_view key)>;
     // The engine's bases, or at start-up the stored ones.
@@ -454,6 +466,10 @@ private:
     void keepOwnRecord(const CryptoRecord& own);
     [[nodiscard]] std::optional<CryptoRecord> keptOwnRecord() const;
     void forgetOwnRecord();
+    // The record this device's last passphrase change replaced, kept on disk: read back from the
+    // cloud, it shows that change undone.
+    [[nodiscard]] std::optional<CryptoRecord> replacedRecord() const;
+    void forgetReplacedRecord();
     void keepInDoubt(InDoubt sent);
     void forgetInDoubt();
     [[nodiscard]] std::optional<InDoubt> storedInDoubt() const;
@@ -505,15 +521,11 @@ private:
                                                           const std::optional<SymmetricKey>& readKey, Unopened unopened,
                                                           bool& unknown) const;
     void finishFlush(const RemoteDocument& document, const FlushRecords& records, bool dropCrypto, Flush& flush) const;
-    // The base a key's merge takes against a copy on `remoteLine`: the base, or, where the copy's
-    // writer never merged from it, only what the copy still holds of it (SyncMerge::baseSeenBy).
-    [[nodiscard]] static std::optional<JSONValue> baseAgainst(std::string_view key, const Base* base,
-                                                              const std::optional<JSONValue>& remote,
-                                                              const std::optional<std::string>& remoteLine);
     // A new line for a key written over a missing field, forked from its base (SyncFields::begun).
     [[nodiscard]] std::optional<std::string> lineBegun(std::string_view key) const;
     // The "syncLines" write of the commit, for the keys it merged.
-    static void writeLines(const RemoteDocument& document, Flush& flush);
+    // Each entry written carries its check, with a MAC under `planKey` where there is one.
+    static void writeLines(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey);
     // True when nothing was held back.
     bool flushSucceeded(const FlushResult& result);
     void holdBackOversized(const RemoteDocument& document, Flush& flush) const;

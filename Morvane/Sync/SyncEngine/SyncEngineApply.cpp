@@ -103,7 +103,7 @@ CloudError SyncEngine::writtenBackError() {
 
 bool SyncEngine::isRecordNotice(const std::optional<CloudError>& error) {
     return error == recordLostError() || error == recordReplacedError() || error == writtenBackError() ||
-           error == passphraseChangedError();
+           error == passphraseChangedError() || error == passphraseUndoneError();
 }
 
 CloudError SyncEngine::changedElsewhereError() {
@@ -126,8 +126,20 @@ void SyncEngine::notePassphraseChange(const std::optional<CryptoRecord>& own,
     if (!own || !taken || !own->isUsable() || !taken->isUsable() || !taken->rewrapOf(*own)) return;
     if (taken->wrapped(passphrase) == own->wrapped(passphrase)) return;
     if (!keptOwnRecord()) keepOwnRecord(*own);
-    setLastError(passphraseChangedError());
+    // The record this device's own change replaced, in force again: another device wrote its
+    // planner back with it, and the passphrase set here no longer opens the planner.
+    const std::optional<CryptoRecord> replaced = replacedRecord();
+    const bool undone = replaced && *replaced == *taken;
+    if (undone) forgetReplacedRecord();
+    setLastError(undone ? passphraseUndoneError() : passphraseChangedError());
     raise(Event::passphraseChangedElsewhere);
+}
+
+CloudError SyncEngine::passphraseUndoneError() {
+    return CloudError::server(0,
+                              "Encryption: your passphrase change was undone. Another device wrote the planner "
+                              "back with the key record from before it, so the passphrase you had before opens "
+                              "the planner and the new one does not. Change your passphrase again here.");
 }
 
 void SyncEngine::holdForNewKey(const RemoteDocument& document, std::optional<SymmetricKey> heldKey) {
@@ -299,7 +311,20 @@ void SyncEngine::accountGone() {
     // account: a restart then finds it gone again, not empty (an empty planner whose next edit
     // would overwrite the cache), and an edit not sent yet stays marked.
     store_->setSessionPushSignature(std::nullopt);
+    sayCloudPlannerGone();
     raise(Event::accountGone);
+}
+
+CloudError SyncEngine::cloudPlannerGoneError() {
+    return CloudError::server(0,
+                              "Your synced planner was deleted or emptied in the cloud. This device keeps its copy "
+                              "and sends nothing until you decide: upload this device's copy again to go on "
+                              "syncing it, or sign out here.");
+}
+
+void SyncEngine::sayCloudPlannerGone() {
+    setStatus(Status::error);
+    setLastError(cloudPlannerGoneError());
 }
 
 }  // namespace morvane

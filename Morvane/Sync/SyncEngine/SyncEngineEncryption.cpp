@@ -25,6 +25,8 @@ constexpr std::string_view kUnsentRecordFile = "crypto-unsent.json";
 // The record this device held before it took a passphrase copy set elsewhere, which it cannot
 // tell from one a writer holding just the account's token put there.
 constexpr std::string_view kOwnRecordFile = "crypto-own.json";
+// The record this device's last passphrase change replaced.
+constexpr std::string_view kReplacedRecordFile = "crypto-replaced.json";
 
 std::optional<CryptoRecord> recordInFile(const LocalStore& store, std::string_view file) {
     const std::optional<std::string> text = store.string(file);
@@ -61,6 +63,14 @@ void SyncEngine::forgetOwnRecord() {
     store_->setString(kOwnRecordFile, std::nullopt);
 }
 
+std::optional<CryptoRecord> SyncEngine::replacedRecord() const {
+    return recordInFile(*store_, kReplacedRecordFile);
+}
+
+void SyncEngine::forgetReplacedRecord() {
+    store_->setString(kReplacedRecordFile, std::nullopt);
+}
+
 void SyncEngine::forgetUnsentRecord(const std::optional<std::string>& landed) {
     const std::optional<std::string> text = store_->string(kUnsentRecordFile);
     if (text && (!landed || *landed == *text)) store_->setString(kUnsentRecordFile, std::nullopt);
@@ -93,6 +103,7 @@ Task<std::string> SyncEngine::setUpEncryption(std::string passphrase) {
     assign(crypto_.masterKey, std::optional<SymmetricKey>(created.masterKey), "masterKey");
     keepUnsentRecord();
     forgetOwnRecord();
+    forgetReplacedRecord();
     JSONObject settings = settingsObject(data_);
     settings.set("encryption", JSONValue("on"));
     data_.set("settings", JSONValue(std::move(settings)));
@@ -189,6 +200,9 @@ Task<void> SyncEngine::changePassphrase(std::string passphrase) {
     assign(crypto_.record, std::optional<CryptoRecord>(std::move(rewrapped)), "cryptoRecord");
     keepUnsentRecord();
     forgetOwnRecord();
+    store_->setString(kReplacedRecordFile, syncStable(record.json()));
+    // Set here as the word of a change elsewhere asked.
+    if (lastError_ == passphraseChangedError() || lastError_ == passphraseUndoneError()) setLastError(std::nullopt);
     persist();
 }
 
@@ -221,6 +235,7 @@ Task<bool> SyncEngine::disableEncryption() {
         clear(crypto_.record, "cryptoRecord");
         forgetUnsentRecord(std::nullopt);
         forgetOwnRecord();
+        forgetReplacedRecord();
         store_->clearDeviceKey();
         persist();
         co_return true;

@@ -169,15 +169,6 @@ struct SyncEngine::FlushRecords {
     bool overNewKey = false;
 };
 
-std::optional<JSONValue> SyncEngine::baseAgainst(std::string_view key, const Base* base,
-                                                 const std::optional<JSONValue>& remote,
-                                                 const std::optional<std::string>& remoteLine) {
-    if (!base) return std::nullopt;
-    // A copy whose writer never merged from this base is no word that what it lacks was deleted.
-    if (!SyncFields::seesBase(base->line, base->raw, remoteLine)) return SyncMerge::baseSeenBy(key, base->val, remote);
-    return base->val;
-}
-
 std::optional<std::string> SyncEngine::lineBegun(std::string_view key) const {
     const std::string name(key);
     const Base* known = nullptr;
@@ -190,13 +181,21 @@ std::optional<std::string> SyncEngine::lineBegun(std::string_view key) const {
                              known ? std::optional<std::string_view>(known->raw) : std::nullopt);
 }
 
-void SyncEngine::writeLines(const RemoteDocument& document, Flush& flush) {
+void SyncEngine::writeLines(const RemoteDocument& document, Flush& flush, const SymmetricKey* planKey) {
     FlushResult& result = flush.result;
     flush.writes.erase(std::string(SyncFields::kLinesField));
-    const SyncFields::Lines lines = document.exists ? SyncFields::lines(document.fields) : SyncFields::Lines();
+    const SyncFields::Lines lines = document.exists ? SyncFields::lines(document.fields, planKey) : SyncFields::Lines();
     std::unordered_map<std::string, std::string> tags;
-    for (const auto& [name, line] : result.lines) {
-        if (line && result.mergedValues.contains(name)) tags.emplace(name, *line);
+    for (auto& [name, line] : result.lines) {
+        if (!line || !result.mergedValues.contains(name)) continue;
+        // An entry left as the cloud has it still speaks only for the text it was written with.
+        if (line != lines.of(name)) {
+            const auto raw = result.rawFields.find(name);
+            const auto text =
+                raw != result.rawFields.end() ? raw->second.stringValue() : OptionalRef<const std::string>();
+            line = SyncFields::entry(name, *line, text ? std::string_view(*text) : std::string_view(), planKey);
+        }
+        tags.emplace(name, *line);
     }
     const std::optional<JSONValue> value = SyncFields::linesValue(lines, tags);
     const auto cloud = presentField(document, SyncFields::kLinesField);
@@ -273,7 +272,8 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
     Flush flush;
     FlushResult& result = flush.result;
     std::vector<std::string> plain;
-    const SyncFields::Lines lines = document.exists ? SyncFields::lines(document.fields) : SyncFields::Lines();
+    const SyncFields::Copy copy = document.exists ? SyncFields::copyOf(document.fields, readKey) : SyncFields::Copy();
+    const SyncFields::Lines& lines = copy.lines;
     std::optional<PlanVersions> plan;
 
     for (std::string_view key : flushOrder()) {
@@ -300,9 +300,12 @@ SyncEngine::Flush SyncEngine::mergeForFlush(const RemoteDocument& document, cons
         const bool replayed = base && SyncFields::replayed(base->line, remoteLine);
         result.linesForged |= replayed;
         if (inNoBase) base = rawText && remote ? &fresh.emplace(Base{*rawText, *remote, remoteLine}) : nullptr;
-        const std::optional<JSONValue> mergeBase = isUnvouched
-                                                       ? (base ? std::optional<JSONValue>(base->val) : std::nullopt)
-                                                       : baseAgainst(key, base, remote, remoteLine);
+        const std::optional<JSONValue> mergeBase =
+            !base         ? std::nullopt
+            : isUnvouched ? std::optional<JSONValue>(base->val)
+                          : SyncFields::baseAgainst(key, {base->raw, base->val, base->line}, remote,
+                                                    rawText ? std::string_view(*rawText) : std::string_view(), copy)
+                                .base;
 
         std::optional<JSONValue> local = data_[key];
         result.localValues.emplace(name, local);
@@ -353,9 +356,10 @@ void SyncEngine::finishFlush(const RemoteDocument& document, const FlushRecords&
         flush.writes.emplace("crypto", FieldWrite::value(crypto_.record->json()));
     }
     // The record is counted in the document's size, then written for the keys not held back.
-    writeLines(document, flush);
+    const SymmetricKey* planKey = !dropCrypto && crypto_.masterKey ? &*crypto_.masterKey : nullptr;
+    writeLines(document, flush, planKey);
     holdBackOversized(document, flush);
-    writeLines(document, flush);
+    writeLines(document, flush, planKey);
     // Switching encryption off must leave no sealed field behind the record it deletes.
     if (dropCrypto && !result.tooLarge.empty()) throw tooLargeError(result.tooLarge);
     const bool writesRecord = flush.writes.contains("crypto");

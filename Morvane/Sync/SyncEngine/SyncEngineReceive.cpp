@@ -97,7 +97,8 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
                                  [&](const std::string& key) { return document.field(key).has_value(); });
     std::optional<PlanVersions> plan;
     bool lost = false;
-    const SyncFields::Lines lines = SyncFields::lines(document.fields);
+    const SyncFields::Copy copy = SyncFields::copyOf(document.fields, crypto_.masterKey);
+    const SyncFields::Lines& lines = copy.lines;
     if (lines.garbled) {
         setLastError(linesGarbledError());
         needFlush = true;
@@ -141,7 +142,11 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
             setBase(key, remote, base->val, line);
             continue;
         }
-        const Taken taken = takeChanged(key, remote, *value, base ? &*base : nullptr, line, plan);
+        const SyncFields::Against against =
+            base ? SyncFields::baseAgainst(key, {base->raw, base->val, base->line}, value, *text, copy)
+                 : SyncFields::Against{};
+        const Taken taken = takeChanged(key, remote, *value, base ? &*base : nullptr, line,
+                                        {against.base, against.writer == SyncFields::Writer::sawBase}, plan);
         needFlush |= taken.flush;
         lost |= taken.keep;
         if (taken.changed) changed.push_back(name);
@@ -151,19 +156,20 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
 
 SyncEngine::Taken SyncEngine::takeChanged(std::string_view key, OptionalRef<const JSONValue> field,
                                           const JSONValue& value, const Base* base,
-                                          const std::optional<std::string>& line, std::optional<PlanVersions>& plan) {
+                                          const std::optional<std::string>& line, const MergeBase& against,
+                                          std::optional<PlanVersions>& plan) {
     Taken taken;
     const std::optional<JSONValue> local = data_[key];
     // Kept as the base's line, so that the flush tells the replay too and begins a new one.
     const bool replayed = base && SyncFields::replayed(base->line, line);
     if (replayed) setLastError(linesGarbledError());
-    const std::optional<JSONValue> mergeBase = baseAgainst(key, base, value, line);
+    const std::optional<JSONValue>& mergeBase = against.base;
     if (key == "plan" && mergeBase) plan = PlanVersions{mergeBase, local, value};
     std::optional<JSONValue> mergeRemote = value;
     if (key == "focus" && mergeBase && plan)
         mergeRemote = SyncMerge::fixTicks(plan->base, plan->local, plan->remote, value);
     std::optional<JSONValue> merged = SyncMerge::merge(key, mergeBase, local, mergeRemote);
-    const bool seen = !base || SyncFields::seesBase(base->line, base->raw, line);
+    const bool seen = !base || against.seen;
     setBase(key, field, value, replayed ? base->line : line);
     if (!merged || !(*merged == value)) {
         taken.flush = true;
@@ -217,6 +223,8 @@ Task<void> SyncEngine::poll() {
         co_return;
     }
     receiveRead(std::move(*document), stamp);
+    // A document found gone or emptied ended the sync state, and said so.
+    if (!canReachCloud()) co_return;
     // While held, a read is no success: the word stays until the hold ends.
     if (crypto_.offElsewhere) co_return;
     setLastError(std::nullopt);

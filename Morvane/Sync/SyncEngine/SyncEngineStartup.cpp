@@ -96,11 +96,14 @@ Task<SyncEngine::LoadResult> SyncEngine::load() {
 
     const Fields* fields = document.exists ? &document.fields : nullptr;
     assign(serverSeen_, true, "serverSeen");
-    assign(life_.hadDoc, document.exists, "hadDoc");
     const std::optional<CryptoRecord> last = storedRecord();
-    if (!holdsPlanner(document, deviceKey && last && last->isUsable()) && store_->hasStoredBases()) {
+    // A document without planner data is none to lose: this device's planner goes up into it.
+    const bool holdsData = holdsPlanner(document, deviceKey && last && last->isUsable());
+    assign(life_.hadDoc, holdsData, "hadDoc");
+    if (!holdsData && store_->hasStoredBases()) {
         // A restore uploads the planner sealed as it was, under the record and key of the last sync.
         keysFromStore(deviceKey);
+        sayCloudPlannerGone();
         co_return LoadResult::gone;
     }
     const RecordVerdict verdict = takeRecordAtStart(document, deviceKey);
@@ -400,7 +403,8 @@ std::optional<PlannerData> SyncEngine::cachedDocument() const {
 std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const std::optional<Boot>& boot,
                                                     const PlannerData* kept, const Fields* read) {
     const BasesBatch batch(*this);
-    const SyncFields::Lines lines = SyncFields::lines(fields);
+    const SyncFields::Copy copy = SyncFields::copyOf(fields, crypto_.masterKey);
+    const SyncFields::Lines& lines = copy.lines;
     bool pending = lines.garbled;
     if (lines.garbled) setLastError(linesGarbledError());
     std::vector<std::string> unknown;
@@ -421,13 +425,20 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
         }
         const std::optional<std::string> line = lines.of(key);
         std::optional<JSONValue> result = remote;
-        // This device's copy stands against a copy whose writer never merged from its base.
+        // This device's copy stands against a copy whose writer never merged from its base, or
+        // kept no record of what it merged from.
         const std::optional<std::string> stored = store_->base(key);
-        const bool apart =
-            remote && stored && !SyncFields::seesBase(store_->base(LocalStore::lineName(key)), *stored, line);
+        const auto text = field ? field->stringValue() : OptionalRef<const std::string>();
+        std::optional<SyncFields::Against> apart;
+        if (remote && stored && text && (boot || mine)) {
+            const std::optional<JSONValue> agreed = boot ? boot->snap[key] : mine;
+            const std::optional<std::string> storedLine = store_->base(LocalStore::lineName(key));
+            if (agreed) apart = SyncFields::baseAgainst(key, {*stored, *agreed, storedLine}, remote, *text, copy);
+            if (apart && apart->writer == SyncFields::Writer::sawBase) apart.reset();
+        }
         if (boot || (apart && mine)) {
             const std::optional<JSONValue> base = boot ? boot->snap[key] : mine;
-            result = SyncMerge::merge(key, apart ? SyncMerge::baseSeenBy(key, base, remote) : base, mine, remote);
+            result = SyncMerge::merge(key, apart ? apart->base : base, mine, remote);
             if (!syncEqual(result, remote)) pending = true;
         }
         if (remote) {
@@ -439,7 +450,7 @@ std::vector<std::string> SyncEngine::applyRemoteDoc(const Fields& fields, const 
     }
     dataChanged();
     assign(serverSeen_, true, "serverSeen");
-    assign(life_.hadDoc, true, "hadDoc");
+    if (docHasData(&fields)) assign(life_.hadDoc, true, "hadDoc");
     agreeToCloudRecord(read ? *read : fields);
     (void)PlanScheduler::normalizePlanSessions(data_);
     (void)PlannerLogic::normalizeFocus(data_);

@@ -42,6 +42,24 @@ struct Ctx {
 [[nodiscard]] std::optional<JSONValue> baseSeenBy(std::string_view key, const std::optional<JSONValue>& base,
                                                   const std::optional<JSONValue>& remote);
 
+// Where a copy's document says its missing assignments and classes went: its "trash", and
+// "archived", the key a class is moved to. Each is the copy's value; none where it is not known.
+struct Whereabouts {
+    std::optional<JSONValue> trash, archived, classes;
+    // The copy's own "assignments", whose series roots tell where a series now ends.
+    std::optional<JSONValue> assignments;
+};
+
+// The base a merge takes against a copy whose writer kept no record of what it merged from: of
+// "assignments" and "classes", the items the copy lacks stay in the base (so the merge deletes
+// them) only where the copy shows where they went: a trash entry holding the record (an
+// assignments entry's "assignments", a class entry's "cls"), or "archived" naming it by "id" (an
+// assignment also by its class, archived and gone from the copy's "classes"), or, for a series'
+// occurrence, the copy's root ending on an earlier day. The rest are taken out, and the merge keeps
+// them. Every other key: the base as it is.
+[[nodiscard]] std::optional<JSONValue> baseShownGone(std::string_view key, const std::optional<JSONValue>& base,
+                                                     const std::optional<JSONValue>& remote, const Whereabouts& copy);
+
 // Member by member: local's members in order, then remote's new ones.
 [[nodiscard]] JSONObject mergeObject(const JSONObject* base, const JSONObject& local, const JSONObject& remote,
                                      const Ctx& ctx);

@@ -14,7 +14,7 @@ namespace {
 TEST(BridgeScripts, MessagesAndAnswersCrossTheWorldsUnchanged) {
     const auto answer = testsupport::runCommand("node " + testsupport::toolsDir() + "/bridge_scripts_check.js " +
                                                 testsupport::resourcesDir() + " 2>&1");
-    EXPECT_EQ(answer.value_or("node did not run"), "ok 11\n");
+    EXPECT_EQ(answer.value_or("node did not run"), "ok 12\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Clock.h"
+#include "Platform/RelayedMessage.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/FakeShell.h"
 #include "tests/support/FakeWebHost.h"
@@ -221,6 +222,32 @@ TEST(PageBridge, MusicReachesThePlayersInTheOrderThePageSentIt) {
     EXPECT_EQ(withoutTimes(f.log.take()),
               (std::vector<std::string>{"StudyMusic.run spotify/play", "StudyMusic.run spotify/pause"}));
     EXPECT_EQ(replies, (std::vector<std::string>{R"(action":"pause"} "ok")", R"(action":"play"} "ok")"}));
+}
+
+// A type of 1,024 characters or more crosses apart from the rest of its message, as the page's
+// longest text does: it is still the message's type, unknown and quoted as a short one is.
+TEST(PageBridge, ATypeThatCrossesApartIsStillTheMessagesType) {
+    BridgeFixture f;
+    const auto send = [&f](const std::string& relayed) {
+        std::optional<WebView::Result> result;
+        auto run = [](PageBridge& bridge, WebView::Message message,
+                      std::optional<WebView::Result>& out) -> morvane::Task<void> {
+            WebView::Reply replied = bridge.reply(std::move(message));
+            if (WebView::Result* now = std::get_if<WebView::Result>(&replied))
+                out = std::move(*now);
+            else
+                out = co_await std::get<morvane::Task<WebView::Result>>(std::move(replied));
+        };
+        morvane::spawn(run(f.bridge, relayedMessage(relayed), result));
+        f.loop.advance(morvane::MainLoop::Duration(1000));
+        return result && result->error ? *result->error : std::string("no error");
+    };
+    const std::string quoted = "Unknown message " + std::string(64, 'q') + "\u2026";
+    EXPECT_EQ(send("{\"type\":0}\n\"type\"\n" + std::string(1024, 'q')), quoted);
+    EXPECT_EQ(send("{\"type\":0,\"on\":true}\n\"type\"\n" + std::string(100000, 'q')), quoted);
+    // One that names a known type is that type, however it crossed.
+    EXPECT_EQ(send("{\"type\":0,\"on\":true}\n\"type\"\nwakeLock"), "no error");
+    EXPECT_EQ(withoutTimes(f.log.take()), std::vector<std::string>{"setWakeLock true"});
 }
 
 // A snapshot, changed or not, a chrome and a wake lock message are answered in the turn that

@@ -1,5 +1,7 @@
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -164,6 +166,8 @@ namespace {
 constexpr std::size_t kTagBytes = 9;
 constexpr std::size_t kTagLength = 12;
 constexpr std::string_view kNoLine = "-";
+constexpr std::size_t kCountDigits = 15;
+constexpr std::uint64_t kLastCount = 999'999'999'999'999;
 
 bool isTag(std::string_view text) {
     return text.size() == kTagLength && std::all_of(text.begin(), text.end(), [](char c) {
@@ -174,7 +178,7 @@ bool isTag(std::string_view text) {
 std::optional<std::uint64_t> countOf(std::string_view text) {
     std::uint64_t count = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty() || text.size() > 15)
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() || text.size() > kCountDigits)
         return std::nullopt;
     return count;
 }
@@ -185,8 +189,9 @@ std::string countText(std::uint64_t count) {
     return std::string(digits.data(), error == std::errc() ? end : digits.data());
 }
 
-// "Tag.5", or "Tag.5~Fork.4.Digest".
+// "Tag.5", or "Tag.5~Fork.4.Digest", then the check: "!Digest", or "!Digest.Mac".
 struct Line {
+    std::string_view text;  // the line without its check
     std::string_view tag;
     std::uint64_t count = 0;
     struct Fork {
@@ -195,6 +200,7 @@ struct Line {
         std::string_view digest;
     };
     std::optional<Fork> fork;
+    std::string_view digest, mac;  // empty where the entry has none
 };
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -207,14 +213,26 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     }
 }
 
+// The check after "!": a digest, and a MAC where the writer held the planner key.
+bool readCheck(std::string_view text, Line& line) {
+    const std::vector<std::string_view> parts = split(text, '.');
+    if (parts.size() > 2 || !std::all_of(parts.begin(), parts.end(), isTag)) return false;
+    line.digest = parts[0];
+    if (parts.size() == 2) line.mac = parts[1];
+    return true;
+}
+
 std::optional<Line> parsed(std::string_view text) {
-    const std::vector<std::string_view> halves = split(text, '~');
+    const std::vector<std::string_view> checked = split(text, '!');
+    if (checked.size() > 2) return std::nullopt;
+    const std::vector<std::string_view> halves = split(checked[0], '~');
     if (halves.size() > 2) return std::nullopt;
     const std::vector<std::string_view> own = split(halves[0], '.');
     if (own.size() != 2 || !isTag(own[0])) return std::nullopt;
     const std::optional<std::uint64_t> count = countOf(own[1]);
     if (!count) return std::nullopt;
-    Line line{own[0], *count, std::nullopt};
+    Line line{checked[0], own[0], *count, std::nullopt, {}, {}};
+    if (checked.size() == 2 && !readCheck(checked[1], line)) return std::nullopt;
     if (halves.size() == 1) return line;
     const std::vector<std::string_view> fork = split(halves[1], '.');
     if (fork.size() != 3 || !(isTag(fork[0]) || fork[0] == kNoLine) || !isTag(fork[2])) return std::nullopt;
@@ -235,6 +253,27 @@ std::string digestOf(std::string_view text) {
     return PlannerCrypto::base64(std::span<const std::uint8_t>(digest.data(), kTagBytes));
 }
 
+// HMAC-SHA256, cut to 72 bits by the caller.
+std::array<unsigned char, SHA256_DIGEST_LENGTH> hmac(std::span<const std::uint8_t> key, std::string_view data) {
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> out{};
+    std::size_t length = 0;
+    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA256", nullptr, key.data(), key.size(),
+                   reinterpret_cast<const unsigned char*>(data.data()), data.size(), out.data(), out.size(), &length)) {
+        throw std::runtime_error("the record's MAC could not be computed");
+    }
+    return out;
+}
+
+// Under a key of its own, so that no MAC is ever a value made with the planner key elsewhere.
+std::string macOf(const SymmetricKey& planKey, std::string_view key, std::string_view line, std::string_view digest) {
+    const auto linesKey = hmac(planKey.bytes(), "Talvor Planner syncLines MAC 1");
+    std::string data;
+    data.reserve(key.size() + line.size() + digest.size() + 2);
+    data.append(key).append("\n").append(line).append("\n").append(digest);
+    const auto mac = hmac(linesKey, data);
+    return PlannerCrypto::base64(std::span<const std::uint8_t>(mac.data(), kTagBytes));
+}
+
 }  // namespace
 
 std::optional<std::string> Lines::of(std::string_view key) const {
@@ -242,7 +281,7 @@ std::optional<std::string> Lines::of(std::string_view key) const {
     return found == entries.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-Lines lines(const Fields& fields) {
+Lines lines(const Fields& fields, const SymmetricKey* planKey) {
     Lines result;
     const auto field = fields.find(std::string(kLinesField));
     if (field == fields.end() || field->second.isNull()) return result;
@@ -255,7 +294,11 @@ Lines lines(const Fields& fields) {
     }
     for (const auto& [name, value] : *map) {
         const auto text = value.stringValue();
-        const bool line = text && parsed(*text);
+        const std::optional<Line> read = text ? parsed(*text) : std::nullopt;
+        const bool line =
+            read &&
+            (!planKey || read->mac.empty() ||
+             CRYPTO_memcmp(read->mac.data(), macOf(*planKey, name, read->text, read->digest).data(), kTagLength) == 0);
         result.garbled |= !line;
         result.entries.emplace(name, line ? *text : std::string());
     }
@@ -274,6 +317,74 @@ bool seesBase(const std::optional<std::string>& baseLine, std::string_view baseR
     return ours && theirs->fork->tag == ours->tag && ours->count < theirs->fork->count;
 }
 
+Writer writerOf(const std::optional<std::string>& baseLine, std::string_view baseRaw, std::string_view text,
+                const std::optional<std::string>& remote, bool keyed) {
+    const std::optional<Line> base = baseLine ? parsed(*baseLine) : std::nullopt;
+    // Only a writer without the record drops an entry that a base was on.
+    if (!remote) return base ? Writer::keptNoRecord : Writer::sawBase;
+    if (!seesBase(baseLine, baseRaw, remote)) return Writer::neverSawBase;
+    const Line theirs = *parsed(*remote);
+    if (keyed && theirs.mac.empty()) return Writer::keptNoRecord;
+    if (!theirs.digest.empty()) return theirs.digest == digestOf(text) ? Writer::sawBase : Writer::keptNoRecord;
+    // The device knows its own writes: the same count with another text is someone else's.
+    const bool own = base && base->tag == theirs.tag && base->count == theirs.count && !baseRaw.empty();
+    return own && text != baseRaw ? Writer::keptNoRecord : Writer::sawBase;
+}
+
+std::string entry(std::string_view key, std::string_view line, std::string_view text, const SymmetricKey* planKey) {
+    const std::optional<Line> read = parsed(line);
+    const std::string_view bare = read ? read->text : line;
+    const std::string digest = digestOf(text);
+    std::string result = std::string(bare) + "!" + digest;
+    if (planKey) result += "." + macOf(*planKey, key, bare, digest);
+    return result;
+}
+
+const SymmetricKey* linesKey(const Fields& fields, const std::optional<SymmetricKey>& key) {
+    return key && anySealed(fields) ? &*key : nullptr;
+}
+
+SyncMerge::Whereabouts whereabouts(const Fields& fields, const SymmetricKey* key) {
+    const auto read = [&](std::string_view name) -> std::optional<JSONValue> {
+        const auto field = fields.find(std::string(name));
+        if (field == fields.end() || !field->second.stringValue()) return std::nullopt;
+        const std::string& text = *field->second.stringValue();
+        if (key && !PlannerCrypto::isEncrypted(text)) return std::nullopt;
+        return open(text, key ? std::optional<SymmetricKey>(*key) : std::nullopt);
+    };
+    return SyncMerge::Whereabouts{read("trash"), read("archived"), read("classes"), read("assignments")};
+}
+
+Copy copyOf(const Fields& fields, const std::optional<SymmetricKey>& key) {
+    Copy copy;
+    copy.key = linesKey(fields, key);
+    copy.lines = lines(fields, copy.key);
+    copy.fields = &fields;
+    return copy;
+}
+
+const SyncMerge::Whereabouts& Copy::whereabouts() const {
+    if (!shown_) shown_ = fields ? SyncFields::whereabouts(*fields, key) : SyncMerge::Whereabouts();
+    return *shown_;
+}
+
+Against baseAgainst(std::string_view key, const Agreed& base, const std::optional<JSONValue>& remote,
+                    std::string_view text, const Copy& copy) {
+    const std::optional<std::string> line = copy.lines.of(key);
+    // A field gone is judged by its line alone, as it was before writers without a record counted.
+    const Writer writer = !remote ? seesBase(base.line, base.raw, line) ? Writer::sawBase : Writer::neverSawBase
+                                  : writerOf(base.line, base.raw, text, line, copy.key != nullptr);
+    switch (writer) {
+        case Writer::sawBase:
+            return {base.value, writer};
+        case Writer::keptNoRecord:
+            return {SyncMerge::baseShownGone(key, base.value, remote, copy.whereabouts()), writer};
+        case Writer::neverSawBase:
+            break;
+    }
+    return {SyncMerge::baseSeenBy(key, base.value, remote), writer};
+}
+
 bool replayed(const std::optional<std::string>& baseLine, const std::optional<std::string>& remote) {
     const std::optional<Line> ours = baseLine ? parsed(*baseLine) : std::nullopt;
     const std::optional<Line> theirs = remote ? parsed(*remote) : std::nullopt;
@@ -283,10 +394,11 @@ bool replayed(const std::optional<std::string>& baseLine, const std::optional<st
 std::optional<std::string> continued(const std::optional<std::string>& remote) {
     if (!remote) return std::nullopt;
     const std::optional<Line> line = parsed(*remote);
-    if (!line) return begun(std::nullopt, std::nullopt);
+    // A count past what a reader takes begins a line afresh, as a garbled one does.
+    if (!line || line->count >= kLastCount) return begun(std::nullopt, std::nullopt);
     std::string text = std::string(line->tag) + "." + countText(line->count + 1);
-    const std::size_t fork = remote->find('~');
-    if (fork != std::string::npos) text += remote->substr(fork);
+    const std::size_t fork = line->text.find('~');
+    if (fork != std::string_view::npos) text += line->text.substr(fork);
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "Morvane/Crypto/SymmetricKey.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/OptionalRef.h"
+#include "Morvane/Sync/SyncMerge/SyncMerge.h"
 
 // How one document key is stored as a field of the cloud document: the compact JSON text of
 // its value, or the "ENC1:" envelope of that text when the key is encrypted. "crypto" (the
@@ -95,24 +96,84 @@ struct Unsealed {
 // "-" for a base on no line). A device infers a deletion from a copy only when that copy's
 // writer saw its base: the copy is on the base's line and no older, or forked from that base
 // or from a later count of its line. The site and older devices ignore the field and keep it,
-// and a key it does not name merges as it did before the field existed.
+// so their copies delete only what they show deleted (writerOf); a key the field does not name,
+// on a base that was on no line, merges as it did before the field existed.
 inline constexpr std::string_view kLinesField = "syncLines";
 
+// Each entry ends in a check of the field text it was written with: "!" and a digest of that text
+// and, on an encrypted planner, "." and a MAC under a key derived from the planner key over the
+// document key, the line and that digest ("Tag.5!Digest.Mac"). A writer that keeps no record
+// leaves the entry as it stands, so a text that does not match its entry was written by one; only
+// a key holder can make an entry of its own. An entry without a check (an older device's) stands
+// for the text of this device's own write on that line, and for no other.
 struct Lines {
-    // A key's line; an empty text for an entry that is no line, which no base is on.
+    // A key's entry; an empty text for an entry that is no line, or whose MAC fails.
     std::unordered_map<std::string, std::string> entries;
     // Some entry, or the field itself, is no line: forged or spoilt.
     bool garbled = false;
 
-    // The key's line, none where the field names none, "" where its entry is garbled.
+    // The key's entry, none where the field names none, "" where it is garbled.
     [[nodiscard]] std::optional<std::string> of(std::string_view key) const;
 };
-[[nodiscard]] Lines lines(const Fields& fields);
+// The entries of the fields' record; with the planner key, a MAC that fails garbles its entry.
+[[nodiscard]] Lines lines(const Fields& fields, const SymmetricKey* planKey = nullptr);
 
 // Whether a copy on `remote`'s line may delete what a base agreed on `baseLine` (with the field
 // text `baseRaw`) holds. No remote line: yes, as always.
 [[nodiscard]] bool seesBase(const std::optional<std::string>& baseLine, std::string_view baseRaw,
                             const std::optional<std::string>& remote);
+
+// Who wrote a copy, as far as it tells of its base.
+enum class Writer {
+    sawBase,       // a writer that kept the record and merged from the base: its deletions stand
+    keptNoRecord,  // the text is not its entry's: only what the copy shows deleted is (SyncMerge::baseShownGone)
+    neverSawBase,  // no deletion at all (SyncMerge::baseSeenBy)
+};
+// The writer of the copy `text` on `remote`, against a base on `baseLine` with the text `baseRaw`.
+// `keyed`: the planner is encrypted here, where an entry without a MAC proves nothing.
+[[nodiscard]] Writer writerOf(const std::optional<std::string>& baseLine, std::string_view baseRaw,
+                              std::string_view text, const std::optional<std::string>& remote, bool keyed);
+// The entry of a write on `line` of the field text `text` of `key`: the line and its check.
+[[nodiscard]] std::string entry(std::string_view key, std::string_view line, std::string_view text,
+                                const SymmetricKey* planKey);
+// The planner key the record's MACs are made and checked with: the key that opens the fields,
+// while some field is sealed; none for a planner kept plain in the cloud.
+[[nodiscard]] const SymmetricKey* linesKey(const Fields& fields, const std::optional<SymmetricKey>& key);
+// Where the copy says its missing assignments and classes went (SyncMerge::baseShownGone). With a
+// key, only sealed fields count: anyone holding the account's token can write a plain one.
+[[nodiscard]] SyncMerge::Whereabouts whereabouts(const Fields& fields, const SymmetricKey* key);
+
+// A fetched copy as the merges read it: its record, and the key its entries' MACs are checked
+// with (linesKey): with one, an entry without a MAC speaks for no text.
+struct Copy {
+    Lines lines;
+    const Fields* fields = nullptr;  // outlives the copy
+    const SymmetricKey* key = nullptr;
+
+    // What it shows deleted, opened the first time a merge needs it: most copies never do.
+    [[nodiscard]] const SyncMerge::Whereabouts& whereabouts() const;
+
+private:
+    mutable std::optional<SyncMerge::Whereabouts> shown_;
+};
+[[nodiscard]] Copy copyOf(const Fields& fields, const std::optional<SymmetricKey>& key);
+
+// A copy agreed with the cloud: its field text, value and entry.
+struct Agreed {
+    std::string_view raw;
+    const JSONValue& value;
+    const std::optional<std::string>& line;
+};
+struct Against {
+    std::optional<JSONValue> base;
+    Writer writer = Writer::sawBase;
+};
+// The base a key's merge takes against the copy's value `remote` (the field text `text`): the
+// agreed value where its writer saw it, less what the copy does not show deleted where the writer
+// kept no record, and only what the copy still holds of it where the writer never merged from it.
+[[nodiscard]] Against baseAgainst(std::string_view key, const Agreed& base, const std::optional<JSONValue>& remote,
+                                  std::string_view text, const Copy& copy);
+
 // Whether `remote` is an older count of the base's own line: a copy replayed from before it.
 [[nodiscard]] bool replayed(const std::optional<std::string>& baseLine, const std::optional<std::string>& remote);
 // The line of a write over a field on `remote`: one count up; none for none, as before lines.

@@ -342,10 +342,128 @@ TEST(DistractionShieldDisplay, StrictModeLeavesAnotherUsersWindowAloneAndOnlyMin
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
-// Strict mode asks no window to close whose process it cannot tell: one that names none, and one
-// that names a process of another machine (a remote client's): it minimises them.
-TEST(DistractionShieldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCannotTell) {
+// `path` and all in it made nobody's: where a program run as nobody keeps its files.
+bool nobodysFolder(const std::filesystem::path& path) {
+    const struct passwd* nobody = getpwnam("nobody");
+    if (!nobody) return false;
+    std::filesystem::create_directories(path);
+    bool owned = ::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        owned = owned && ::chown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    return owned;
+}
+
+// A student who is not root, as CI's root cannot be: the program and the blocked application
+// both run as nobody, the application in a process numbering of its own (as a sandbox runs
+// every app), where its window's _NET_WM_PID names the process 1, root's on this machine. A
+// window of root's that names the student's application as its process stays another user's.
+TEST(DistractionShieldDisplay, AStudentsApplicationInItsOwnProcessNumberingIsHiddenAnotherUsersNever) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::WindowManager windowManager(folder.path());
+    ASSERT_TRUE(windowManager.managing()) << windowManager.log();
+    const auto standIn = testsupport::fixture("desktop/stand-in-app.py").string();
+    const auto own = folder.path() / "nobody";
+    std::filesystem::create_directories(own / "runtime");
+    std::filesystem::create_directories(own / "cache");
+    ASSERT_TRUE(nobodysFolder(own));
+    std::filesystem::permissions(own / "runtime", std::filesystem::perms::owner_all);
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + (own / "runtime").string(),
+                                         "XDG_CACHE_HOME=" + (own / "cache").string(), "HOME=" + own.string(),
+                                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (own / "bus").string()};
+    const std::vector<std::string> launcher = asNobody(folder, {}, environment);
+    ASSERT_FALSE(launcher.empty());
+    std::vector<std::string> busCommand = launcher;
+    busCommand.insert(busCommand.end(),
+                      {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + (own / "bus").string()});
+    testsupport::ChildProcess bus(busCommand, folder.path() / "bus.log", environment);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(own / "bus"); }, kEventWait))
+        << testsupport::readFile(folder.path() / "bus.log");
+
+    const auto blockedLog = folder.path() / "blocked.log", othersLog = folder.path() / "others.log";
+    std::vector<std::string> blockedCommand = launcher;
+    blockedCommand.insert(blockedCommand.end(),
+                          {"unshare", "--user", "--map-current-user", "--pid", "--fork", "--kill-child",
+                           "/usr/bin/python3", standIn, "Blocked Stand-in", "BlockedStandIn"});
+    testsupport::ChildProcess blockedApp(blockedCommand, blockedLog, environment);
+    testsupport::ChildProcess othersApp({"/usr/bin/python3", standIn, "Others Stand-in", "BlockedStandIn"}, othersLog);
+    std::optional<unsigned long> blocked, others;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            blocked = testsupport::findWindow("Blocked Stand-in");
+            others = testsupport::findWindow("Others Stand-in");
+            return blocked && others;
+        },
+        kEventWait))
+        << testsupport::readFile(blockedLog) << testsupport::readFile(othersLog);
+    const auto pidOf = [](unsigned long window) {
+        return testsupport::runCommand("xprop -id " + std::to_string(window) + " _NET_WM_PID").value_or("");
+    };
+    ASSERT_EQ(pidOf(*blocked), "_NET_WM_PID(CARDINAL) = 1\n");
+    // Root's window claims the process the student's window runs in (unshare's child).
+    std::string studentsProcess = testsupport::runCommand("pgrep -P " + std::to_string(blockedApp.pid())).value_or("");
+    studentsProcess.erase(std::remove(studentsProcess.begin(), studentsProcess.end(), '\n'), studentsProcess.end());
+    ASSERT_FALSE(studentsProcess.empty());
+    ASSERT_TRUE(testsupport::runCommand("xprop -id " + std::to_string(*others) +
+                                        " -f _NET_WM_PID 32c -set _NET_WM_PID " + studentsProcess));
+
+    testsupport::ProgramOnStub::Setup setup{
+        .query = "timer=running", .defaults = preferences(""), .launcher = launcher};
+    setup.environment = environment;
+    testsupport::ProgramOnStub stub(setup);
+    const auto applications = stub.data() / "applications";
+    std::filesystem::create_directories(applications);
+    install(applications, "org.example.Blocked", "Blocked Stand-in", "BlockedStandIn", 0xd03030ff);
+    ASSERT_TRUE(nobodysFolder(stub.folder.path()));
+    stub.start();
+    const auto output = stub.output();
+    const auto logs = [&] {
+        return "blocked: " + testsupport::readFile(blockedLog) + "others: " + testsupport::readFile(othersLog) +
+               testsupport::readFile(output);
+    };
+    ASSERT_TRUE(stub.ready()) << logs();
+
+    // The sweep minimises the student's window; brought back, it is minimised again, and the
+    // note's "hidden" is true.
+    ASSERT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait)) << windowState(*blocked) << logs();
+    const std::optional<unsigned long> note = noteOnActivating(*blocked);
+    ASSERT_TRUE(note) << windowState(*blocked) << logs();
+    EXPECT_TRUE(waitFor([&] { return minimised(*blocked); }, kEventWait)) << windowState(*blocked) << logs();
+    EXPECT_TRUE(testsupport::waitUntilDrawn(*note, kEventWait));
+    testsupport::settleForScreenshot();
+    EXPECT_TRUE(saveScreen("shield-own-numbering-hidden"));
+    EXPECT_FALSE(minimised(*others)) << windowState(*others) << logs();
+
+    // Root's window, brought forward, is neither minimised nor told of in a note.
+    ASSERT_TRUE(waitFor(
+        [] {
+            return testsupport::runCommand("xdotool search --onlyvisible --name 'in a study session$'")
+                .value_or("")
+                .empty();
+        },
+        kEventWait));
+    ASSERT_TRUE(testsupport::runCommand("xdotool windowactivate " + std::to_string(*others)));
+    EXPECT_TRUE(stillAfter(2s,
+                           [&] {
+                               return !minimised(*others) &&
+                                      testsupport::runCommand(
+                                          "xdotool search --onlyvisible --name 'in a study session$'")
+                                          .value_or("")
+                                          .empty();
+                           }))
+        << windowState(*others) << logs();
+
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// On a display that keeps no record of its clients' processes (its own entry starts it without
+// the X-Resource extension), strict mode asks no window to close whose process it cannot tell:
+// one that names none, and one that names a process of another machine (a remote client's): it
+// minimises them.
+TEST(DistractionShieldUntoldDisplay, StrictModeOnlyMinimisesAWindowWhoseProcessItCannotTell) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    ASSERT_EQ(testsupport::runCommand("xdpyinfo -queryExtensions").value_or("X-Resource").find("X-Resource"),
+              std::string::npos);
     testsupport::TemporaryFolder folder;
     testsupport::WindowManager windowManager(folder.path());
     ASSERT_TRUE(windowManager.managing()) << windowManager.log();

@@ -43,7 +43,7 @@ TEST(DistractionShield, DomainFromTypedText) {
 }
 
 TEST(DistractionShield, ASiteBlocksItselfAndItsSubdomainsOnly) {
-    const std::vector<std::string> sites{"example.org", "Video.test", "news.example.org"};
+    const std::vector<std::string> sites{"example.org", "Video.test", "news.example.org", "93.184.216.34"};
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"https://example.org/", "example.org"},
         {"https://www.example.org/a", "example.org"},
@@ -56,6 +56,20 @@ TEST(DistractionShield, ASiteBlocksItselfAndItsSubdomainsOnly) {
         {"https://example.org.test/", std::nullopt},
         {"https://notexample.org/", std::nullopt},
         {"https://video.test/", std::nullopt},  // an upper-case entry never matches
+        // Every spelling of the site the browser shows: its page's source, and an IPv4 address
+        // in IPv6's mapped form, dotted or in hex as the URL standard writes it.
+        {"view-source:https://www.example.org/a", "example.org"},
+        {"VIEW-SOURCE:http://m.example.org", "example.org"},
+        {"view-source:", std::nullopt},
+        {"http://93.184.216.34/", "93.184.216.34"},
+        {"http://[::ffff:93.184.216.34]/", "93.184.216.34"},
+        {"http://[::ffff:5db8:d822]:8080/", "93.184.216.34"},
+        {"http://[0:0:0:0:0:FFFF:5DB8:D822]/", "93.184.216.34"},
+        {"view-source:http://[::ffff:93.184.216.34]/", "93.184.216.34"},
+        {"http://[::ffff:5db8:d823]/", std::nullopt},
+        {"http://[::5db8:d822]/", std::nullopt},
+        {"http://[64:ff9b::5db8:d822]/", std::nullopt},
+        {"http://[::ffff:0:5db8:d822]/", std::nullopt},
         {"data:text/html;base64,AAAA", std::nullopt},
         {"", std::nullopt},
         {"not a url", std::nullopt},

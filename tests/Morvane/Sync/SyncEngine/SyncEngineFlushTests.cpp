@@ -70,10 +70,11 @@ TEST(SyncEngineFlush, TheCommitOfOneEditOfTheSampleEqualsTheGoldenFieldTexts) {
         if (name == "reminders") {
             EXPECT_FALSE(tag);
         } else {
-            // A device with no base forks from nothing: "Tag.1".
+            // A device with no base forks from nothing: "Tag.1", checked with the text's digest and
+            // the planner key's MAC.
             ASSERT_TRUE(tag && tag->stringValue()) << name;
-            EXPECT_EQ(tag->stringValue()->size(), 14u) << name;
-            EXPECT_TRUE(tag->stringValue()->ends_with(".1")) << name;
+            EXPECT_EQ(tag->stringValue()->size(), 40u) << name;
+            EXPECT_EQ(tag->stringValue()->substr(12, 3), ".1!") << name;
         }
     }
     EXPECT_EQ(fieldKind(rig.cloud->document(), "crypto"), "object");

@@ -100,7 +100,7 @@ TEST(SyncEngineLoad, ResultsAndWhatTheyLeaveBehind) {
          },
          LoadResult::gone,
          false,
-         Status::syncing,
+         Status::error,
          R"([{"id":"c1","name":"Biology"}])",
          {},
          false,
@@ -112,7 +112,7 @@ TEST(SyncEngineLoad, ResultsAndWhatTheyLeaveBehind) {
          },
          LoadResult::gone,
          false,
-         Status::syncing,
+         Status::error,
          R"([{"id":"c1","name":"Biology"}])",
          {},
          false,
@@ -182,7 +182,13 @@ TEST(SyncEngineLoad, ResultsAndWhatTheyLeaveBehind) {
         EXPECT_EQ(device.events, row.events);
         EXPECT_EQ(engine.hasUnsentChanges(), row.pending);
         EXPECT_EQ(peer(engine).lockedDoc().has_value(), row.lockedDoc);
-        EXPECT_EQ(engine.lastError(), std::nullopt) << "load() records no error";
+        // The one error a load records: the planner gone from the cloud, and the way back.
+        const std::string error = engine.lastError() ? engine.lastError()->what() : "";
+        if (row.result == LoadResult::gone) {
+            EXPECT_NE(error.find("deleted or emptied"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+        }
     }
 }
 

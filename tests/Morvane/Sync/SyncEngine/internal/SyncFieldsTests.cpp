@@ -301,5 +301,80 @@ TEST(SyncFields, ACopyDeletesOnlyWhatItsWriterSaw) {
     EXPECT_FALSE(SyncFields::replayed(l2, fork));
 }
 
+// A copy whose text is not its entry's was written by a writer that kept no record: it may delete
+// only what it shows deleted. The device knows its own writes; a checked entry speaks for itself.
+TEST(SyncFields, ACopyWhoseTextIsNotItsEntrysWasWrittenWithoutARecord) {
+    using Writer = SyncFields::Writer;
+    const std::optional<std::string> none;
+    const std::string l1 = SyncFields::begun(none, std::nullopt);
+    const std::string l2 = *SyncFields::continued(l1);
+    const std::string mine = R"(["a1","a2"])";
+    const std::string site = R"(["s1"])";
+    const std::string checked = SyncFields::entry("assignments", l2, mine, nullptr);
+    const std::string keyedEntry = SyncFields::entry("assignments", l2, mine, &key());
+    const struct {
+        const char* name;
+        std::optional<std::string> base;
+        std::string raw, text;
+        std::optional<std::string> remote;
+        bool keyed;
+        Writer writer;
+    } cases[] = {
+        {"no record on either side: as it always was", none, mine, site, none, false, Writer::sawBase},
+        {"the entry a base was on is gone", l2, mine, site, none, false, Writer::keptNoRecord},
+        {"an older device's entry, this device's own write, another text", l2, mine, site, l2, false,
+         Writer::keptNoRecord},
+        {"an older device's entry, the same text", l2, mine, mine, l2, false, Writer::sawBase},
+        {"an older device's entry at a later count", l1, mine, site, l2, false, Writer::sawBase},
+        {"a checked entry and its text", l1, "", mine, checked, false, Writer::sawBase},
+        {"a checked entry and another text", l1, "", site, checked, false, Writer::keptNoRecord},
+        {"an encrypted planner's entry without a MAC", l1, "", mine, checked, true, Writer::keptNoRecord},
+        {"an encrypted planner's entry with its MAC", l1, "", mine, keyedEntry, true, Writer::sawBase},
+        {"replayed from before the base", *SyncFields::continued(l2), "", mine, checked, false, Writer::neverSawBase},
+        {"garbled", l2, mine, mine, std::string(), false, Writer::neverSawBase},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SyncFields::writerOf(c.base, c.raw, c.text, c.remote, c.keyed), c.writer);
+    }
+    // A line continued from a checked entry carries no check until its own text is known.
+    EXPECT_EQ(*SyncFields::continued(keyedEntry), *SyncFields::continued(l2));
+    EXPECT_EQ(SyncFields::entry("assignments", keyedEntry, mine, &key()), keyedEntry);
+}
+
+// Only a key holder makes an entry that reads on an encrypted planner: a MAC that fails, made
+// under another key, for another key's field or over a changed line, garbles its entry.
+TEST(SyncFields, AnEntryWhoseMACFailsIsGarbled) {
+    const std::string line = SyncFields::begun(std::nullopt, std::nullopt);
+    const std::string text = PlannerCrypto::encryptField("[]", key());
+    const SymmetricKey other = *SymmetricKey::fromBytes(std::vector<std::uint8_t>(32, 5));
+    const std::string good = SyncFields::entry("assignments", line, text, &key());
+    const std::string raised = *SyncFields::continued(line) + good.substr(line.size());
+    const struct {
+        const char* name;
+        std::string entry;
+        bool garbled, wellFormed;
+    } cases[] = {
+        {"made with the key", good, false, true},
+        {"no MAC: an older device's, or a writer without the key",
+         SyncFields::entry("assignments", line, text, nullptr), false, true},
+        {"made with another key", SyncFields::entry("assignments", line, text, &other), true, true},
+        {"made for another field", SyncFields::entry("classes", line, text, &key()), true, true},
+        {"its count raised", raised, true, true},
+        {"its MAC cut short", good.substr(0, good.size() - 1), true, false},
+        {"two checks", good + "!" + good.substr(good.size() - 12), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFields::Fields fields{{"assignments", JSONValue(text)}};
+        fields.emplace(SyncFields::kLinesField, JSONValue(JSONObject{{"assignments", c.entry}}));
+        const SyncFields::Lines lines = SyncFields::lines(fields, &key());
+        EXPECT_EQ(lines.garbled, c.garbled);
+        EXPECT_EQ(*lines.of("assignments"), c.garbled ? "" : c.entry);
+        // Read without the key, a well-formed entry stands whatever its MAC.
+        EXPECT_EQ(SyncFields::lines(fields).garbled, !c.wellFormed);
+    }
+}
+
 }  // namespace
 }  // namespace morvane
