@@ -122,6 +122,7 @@ void GtkMenuBarWindow::make() {
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "destroy", [this](GtkWidget*) {
         box_ = nullptr;
         dial_ = nullptr;
+        undoBar_ = nullptr;
         // A window made again starts its list anew.
         drawnRows_.clear();
         if (upNextScroll_) g_object_unref(std::exchange(upNextScroll_, nullptr));
@@ -210,7 +211,7 @@ void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
 
 void GtkMenuBarWindow::setFades(const MenuBarPanelView::Fades& fades) {
     view_.fades = fades;
-    if (!hiddenView_ && state_.drawsNow()) applyFades();
+    if (window_ && !hiddenView_ && state_.drawsNow()) applyFades();
 }
 
 void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {

@@ -7,8 +7,8 @@
 namespace talvor {
 
 // Fades `widget` in from nothing over `timing`, counted from its first frame; one fade a
-// widget, ending with the widget. Runs whatever the desktop's animation setting: callers that
-// follow it pass no fade at all.
+// widget, ending with the widget. Runs whatever the desktop's animation setting, which GTK's own
+// transitions follow.
 void fadeIn(GtkWidget* widget, const motion::Timing& timing);
 
 }  // namespace talvor

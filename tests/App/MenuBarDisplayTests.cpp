@@ -498,18 +498,28 @@ TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
     // Every button of the panel, of the floating timer (from the footer, as a screen reader's
     // user opens it) and of quick add's picker (a file handed to the program) has a name in
     // words: the footer's icons their tooltips, each row's open button its title.
-    read = panelWith(stub.program->pid(), "Undo");
-    EXPECT_EQ(buttonNames(read), (std::vector<std::string>{"Class: No class", "25m", "Start", "Mark Problem set done",
-                                                           "Problem set", "Undo", "Open Planner",
-                                                           "Show or hide the floating timer (Ctrl+Alt+T)", "Options"}));
+    const std::vector<std::string> inPanel{
+        "Class: No class", "25m",  "Start",        "Mark Problem set done",
+        "Problem set",     "Undo", "Open Planner", "Show or hide the floating timer (Ctrl+Alt+T)",
+        "Options"};
+    // Once the ticked row has faded out of the list.
+    waitFor([&] { return buttonNames(read = panelWith(stub.program->pid(), "Undo")) == inPanel; }, kEventWait);
+    EXPECT_EQ(buttonNames(read), inPanel);
     ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), "Talvor Planner Panel", "push button",
                                              "Show or hide the floating timer (Ctrl+Alt+T)"));
-    const Accessibles card = windowWith(stub.program->pid(), "Floating Timer", "More");
-    EXPECT_EQ(buttonNames(card), (std::vector<std::string>{"Open the timer in Planner", "No class", "Start", "More"}));
+    const std::vector<std::string> onCard{"Open the timer in Planner", "No class", "Start", "More"};
+    Accessibles card;
+    waitFor([&] { return buttonNames(card = windowWith(stub.program->pid(), "Floating Timer", "More")) == onCard; },
+            kEventWait);
+    EXPECT_EQ(buttonNames(card), onCard);
     { std::ofstream(folder.path() / "notes.pdf") << "%PDF-1.4\n%%EOF\n"; }
     EXPECT_EQ(stub.launchWith((folder.path() / "notes.pdf").string()), 0);
-    const Accessibles quickAdd = windowWith(stub.program->pid(), "Quick Add", "Problem set");
-    EXPECT_EQ(buttonNames(quickAdd), (std::vector<std::string>{"Lab report", "Essay draft", "Problem set"}));
+    const std::vector<std::string> inPicker{"Lab report", "Essay draft", "Problem set"};
+    Accessibles quickAdd;
+    waitFor(
+        [&] { return buttonNames(quickAdd = windowWith(stub.program->pid(), "Quick Add", "Problem set")) == inPicker; },
+        kEventWait);
+    EXPECT_EQ(buttonNames(quickAdd), inPicker);
     for (const Accessibles& window : {read, card, quickAdd})
         for (const std::string& name : buttonNames(window)) EXPECT_TRUE(inWords(name)) << name;
     EXPECT_EQ(stub.quit(), 0) << log();

@@ -110,10 +110,11 @@ TEST(GtkMenuBarWindow, AHoveredTickTurnsPrimaryAndAFadingRowIsFaint) {
     withClass(panel.window(), "panel-due-row", rows);
     ASSERT_EQ(ticks.size(), 2u);
     ASSERT_EQ(rows.size(), 2u);
-    const int still = darkest(panel.window(), ticks[0]);
 
     // The pointer goes back where it was: a panel of a later test, made where it rests, would
-    // lose the keyboard to the window under it and close.
+    // lose the keyboard to the window under it and close. Meanwhile it starts over the panel's
+    // dial, off the rows (an earlier test may have left it where a tick now is), and stays on the
+    // panel, which would close were the keyboard to follow it elsewhere.
     const std::string before = testsupport::runCommand("xdotool getmouselocation").value_or("");
     struct Restore {
         std::string at;
@@ -124,14 +125,19 @@ TEST(GtkMenuBarWindow, AHoveredTickTurnsPrimaryAndAFadingRowIsFaint) {
                                         at.substr(y + 3, at.find(' ', y + 3) - y - 3));
         }
     } restore{before};
+    const std::string window = std::to_string(testsupport::xWindowOf(panel.window()));
+    testsupport::runCommand("xdotool mousemove --window " + window + " 150 4");
+    testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
+    const int still = darkest(panel.window(), ticks[0]);
     int x = 0, y = 0;
     ASSERT_TRUE(gtk_widget_translate_coordinates(ticks[0], panel.window(), gtk_widget_get_allocated_width(ticks[0]) / 2,
                                                  gtk_widget_get_allocated_height(ticks[0]) / 2, &x, &y));
-    const std::string window = std::to_string(testsupport::xWindowOf(panel.window()));
     testsupport::runCommand("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
     EXPECT_TRUE(testsupport::iterateUntil([&] { return darkest(panel.window(), ticks[0]) + 0x18 < still; },
                                           testsupport::kEventWait))
-        << std::hex << still << " " << darkest(panel.window(), ticks[0]);
+        << std::hex << still << " " << darkest(panel.window(), ticks[0]) << " shown "
+        << gtk_widget_get_visible(panel.window()) << " at " << x << "," << y << " pointer "
+        << testsupport::runCommand("xdotool getmouselocation").value_or("");
     EXPECT_TRUE(
         testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-up-next-tick-hover"));
     testsupport::runCommand("xdotool mousemove --window " + window + " 150 4");
