@@ -85,6 +85,18 @@ struct MenuBarPanelView {
         std::string title = "Up Next";  // beside the count
         friend bool operator==(const UpNext&, const UpNext&) = default;
     };
+    // How far Up Next's fades have come, 0 to 1: redrawn alone while they run, as the dial is.
+    struct Fades {
+        struct Row {
+            std::string id;
+            double opacity = 1;
+            double fill = 0;  // the tick's: the open circle gives way to the filled check
+            friend bool operator==(const Row&, const Row&) = default;
+        };
+        std::vector<Row> rows;  // those of `upNext`, in its order
+        double undo = 1;        // the Undo bar's opacity
+        friend bool operator==(const Fades&, const Fades&) = default;
+    };
     struct Footer {
         bool showInDock = true, launchAtLogin = false;
         bool updateItem = false;  // "Check for Updates…"
@@ -95,6 +107,7 @@ struct MenuBarPanelView {
     std::optional<std::string> message;  // in place of the timer and Up Next
     std::optional<Timer> timer;
     std::optional<UpNext> upNext;
+    Fades fades;
     Footer footer;
     bool reduceMotion = false;
     double width = 300;
@@ -140,6 +153,8 @@ public:
     virtual void setContent(const MenuBarPanelView& view) = 0;
     // Only the dial, which redraws many times a second while a run counts.
     virtual void setDial(const MenuBarPanelView::Dial& dial) = 0;
+    // Only Up Next's fades, many times a second while one runs.
+    virtual void setFades(const MenuBarPanelView::Fades& fades) = 0;
     virtual void show() = 0;
     virtual void close() = 0;
     [[nodiscard]] virtual bool isVisible(WindowId window) const = 0;

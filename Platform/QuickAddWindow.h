@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ struct QuickAddView {
         std::string text;
         std::optional<std::string> symbol;
         bool openSettings = false;  // the "Open Settings" button beside a hint
+        // How many presses were refused with this failure: each one shows it afresh.
+        std::uint64_t told = 0;
         friend bool operator==(const Status&, const Status&) = default;
     };
     struct Header {

@@ -1,5 +1,8 @@
 #include "App/MenuBar/MenuBarPanel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "App/MenuBar/LaunchAtLogin.h"
@@ -13,9 +16,7 @@ namespace talvor {
 namespace {
 
 constexpr morvane::MainLoop::Duration kFrame{1000 / 30};
-// Up Next's hiding step and Undo expiry, drawn once they have run.
-constexpr morvane::MainLoop::Duration kAfterHide{360};
-constexpr morvane::MainLoop::Duration kAfterExpiry{8010};
+constexpr morvane::MainLoop::Duration kFadeFrame{16};
 
 MenuBarPanelView::Button button(const TimerSection::Button& from, bool filled) {
     MenuBarPanelView::Button to;
@@ -86,7 +87,7 @@ MenuBarPanel::MenuBarPanel(Dependencies dependencies)
       state_([this](MenuBarPanelState::WindowId window) { return window_.isVisible(window); }),
       windows_(dependencies.windows),
       lengths_(web_, {[this] { window_.resignFocus(); }, [this] { redraw(); }}),
-      upNext_(web_, windows_, beep_),
+      upNext_(web_, windows_, beep_, {[this] { return window_.appearance().reduceMotion; }, [this] { redraw(); }}),
       launchAtLogin_(loginItem_.isEnabled()) {
     window_.setHandlers(actions(), events());
     web_.snapshot.observe([this] {
@@ -102,8 +103,8 @@ MenuBarPanel::MenuBarPanel(Dependencies dependencies)
 }
 
 MenuBarPanel::~MenuBarPanel() {
-    if (dialTimer_) loop_.cancel(*dialTimer_);
-    for (const morvane::TimerId id : later_) loop_.cancel(id);
+    for (const auto& timer : {dialTimer_, fadeTimer_})
+        if (timer) loop_.cancel(*timer);
 }
 
 void MenuBarPanel::open() {
@@ -176,9 +177,12 @@ MenuBarPanelView MenuBarPanel::view() {
     const UpNext::View list = upNext_.view(*snapshot, web_.bridge().facts(), appearance.dark,
                                            {clock_.now().get(), zone_, locale_}, window_.upNextRoom());
     MenuBarPanelView::UpNext next{list.count, list.countInIndigo, {}, list.caughtUp, list.undoText, list.title};
-    for (const UpNext::Row& row : list.rows)
+    for (const UpNext::Row& row : list.rows) {
         next.rows.push_back(
             {row.item.id, row.item.title, row.className, row.bar, row.due, row.ticked, row.separator, row.tickName});
+        view.fades.rows.push_back({row.item.id, row.opacity, row.fill});
+    }
+    view.fades.undo = list.undoOpacity;
     view.upNext = std::move(next);
     return view;
 }
@@ -188,15 +192,34 @@ void MenuBarPanel::redraw() {
     // The dial redraws on its own; the rest only when something else changed.
     std::optional<MenuBarPanelView::Dial> dial;
     if (next.timer) dial = std::exchange(next.timer->dial, {});
+    MenuBarPanelView::Fades fades = std::exchange(next.fades, {});
     if (next != drawn_) {
         MenuBarPanelView full = next;
         if (dial) full.timer->dial = *dial;
+        full.fades = fades;
         window_.setContent(full);
         drawn_ = std::move(next);
-    } else if (dial) {
-        window_.setDial(*dial);
+    } else {
+        if (dial) window_.setDial(*dial);
+        if (fades != drawnFades_) window_.setFades(fades);
     }
+    drawnFades_ = std::move(fades);
     scheduleDial();
+    scheduleFade();
+}
+
+void MenuBarPanel::scheduleFade() {
+    if (fadeTimer_) return;
+    const std::optional<double> end = upNext_.nextFadeEnd();
+    if (!end) return;
+    // Each frame on screen, and one at the fade's very end, which draws it at rest (the
+    // seconds' rounding must not put that one a millisecond late).
+    const auto left = std::max(morvane::MainLoop::Duration(static_cast<std::int64_t>(std::ceil(*end * 1000 - 1e-6))),
+                               morvane::MainLoop::Duration(1));
+    fadeTimer_ = loop_.after(onScreen() ? std::min(left, kFadeFrame) : left, [this] {
+        fadeTimer_.reset();
+        redraw();
+    });
 }
 
 void MenuBarPanel::redrawDial() {
@@ -224,10 +247,6 @@ void MenuBarPanel::scheduleDial() {
 bool MenuBarPanel::onScreen() const {
     const std::optional<MenuBarWindow::WindowId> panel = state_.panelWindow();
     return panel && window_.isVisible(*panel);
-}
-
-void MenuBarPanel::redrawLater(morvane::MainLoop::Duration delay) {
-    later_.push_back(loop_.after(delay, [this] { redraw(); }));
 }
 
 void MenuBarPanel::press(std::size_t index) {
@@ -277,8 +296,6 @@ MenuBarPanelActions MenuBarPanel::actions() {
         if (!snapshot) return;
         if (const PlannerSnapshot::Item* item = itemOf(*snapshot, id)) upNext_.markDone(*item);
         redraw();
-        redrawLater(kAfterHide);
-        redrawLater(kAfterExpiry);
     };
     a.undo = [this] {
         if (upNext_.lastDone()) upNext_.undo(*upNext_.lastDone());
@@ -322,6 +339,7 @@ MenuBarWindow::Events MenuBarPanel::events() {
     e.appeared = [this] {
         state_.appeared();
         scheduleDial();
+        scheduleFade();
     };
     e.becameKey = [this](MenuBarWindow::WindowId window) { state_.becameKey(window); };
     e.resignedKey = [this](MenuBarWindow::WindowId window) { state_.resignedKey(window); };

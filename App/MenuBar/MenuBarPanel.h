@@ -74,7 +74,8 @@ private:
     void scheduleDial();
     // The panel window is shown: a closed one is drawn when it opens.
     [[nodiscard]] bool onScreen() const;
-    void redrawLater(morvane::MainLoop::Duration delay);
+    // Up Next's next frame while a fade runs on screen.
+    void scheduleFade();
     MenuBarPanelActions actions();
     MenuBarWindow::Events events();
     [[nodiscard]] const PlannerSnapshot* usableSnapshot() const;
@@ -100,10 +101,10 @@ private:
     std::optional<bool> showInDock_;
     // The buttons of the last drawing, by index, so that a press acts on what was shown.
     std::vector<std::function<void()>> buttons_;
-    std::optional<morvane::TimerId> dialTimer_;
-    std::vector<morvane::TimerId> later_;
+    std::optional<morvane::TimerId> dialTimer_, fadeTimer_;
     // The last drawing without its dial.
     std::optional<MenuBarPanelView> drawn_;
+    MenuBarPanelView::Fades drawnFades_;
 };
 
 // Each service is a function of the same size: a new one must join `Services::unset`.

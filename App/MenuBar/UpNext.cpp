@@ -1,6 +1,7 @@
 #include "App/MenuBar/UpNext.h"
 
 #include <chrono>
+#include <utility>
 
 #include "App/Web/JSString.h"
 #include "App/Web/PageDestinations.h"
@@ -17,8 +18,8 @@ constexpr morvane::MainLoop::Duration kUndoOffered{8000};
 
 }  // namespace
 
-UpNext::UpNext(WebController& web, Windows& windows, SystemBeep& beep)
-    : web_(web), windows_(windows), beep_(beep), loop_(morvane::MainLoop::current()) {}
+UpNext::UpNext(WebController& web, Windows& windows, SystemBeep& beep, Motion motion)
+    : web_(web), windows_(windows), beep_(beep), loop_(morvane::MainLoop::current()), motion_(std::move(motion)) {}
 
 UpNext::~UpNext() {
     if (undoWork_) loop_.cancel(*undoWork_);
@@ -38,10 +39,12 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, const SnapshotFacts& 
     }
     view.countInIndigo = snapshot.dueToday >= 1;
     DueTexts dueTexts(clock);
+    const double moment = now();
     bool listed = false;
     for (std::size_t at = 0; at < snapshot.next.size(); ++at) {
         const PlannerSnapshot::Item& item = snapshot.next[at];
-        if (collapsed_.contains(item.id)) continue;
+        // A hidden row stays while it fades out.
+        if (collapsed_.contains(item.id) && !fades_.rowFading(item.id, moment)) continue;
         listed = true;
         if (view.rows.size() == room) break;
         Row row;
@@ -56,10 +59,15 @@ UpNext::View UpNext::view(const PlannerSnapshot& snapshot, const SnapshotFacts& 
         row.tickName = "Mark " + item.title + " done";
         row.ticked = lastDone_ && lastDone_->id == std::string_view(item.id);
         row.separator = !view.rows.empty();
+        row.opacity = fades_.row(item.id, moment);
+        row.fill = fades_.fill(item.id, row.ticked ? 1 : 0, moment);
         view.rows.push_back(std::move(row));
     }
     view.caughtUp = !listed;
-    if (lastDone_) view.undoText = "\u201C" + lastDone_->title + "\u201D done";
+    if (lastDone_ || fades_.barFading(moment)) {
+        view.undoText = "\u201C" + (lastDone_ ? lastDone_->title : barText_) + "\u201D done";
+        view.undoOpacity = fades_.bar(moment);
+    }
     return view;
 }
 
@@ -72,23 +80,53 @@ void UpNext::drawn(const PlannerSnapshot& snapshot) {
             if (collapsed_.contains(id)) kept.insert(id);
         collapsed_ = std::move(kept);
     }
+    fades_.settle(now(), reduceMotion(), {ids.begin(), ids.end()});
     nextIds_ = std::move(ids);
 }
 
+double UpNext::now() const {
+    return std::chrono::duration<double>(loop_.now()).count();
+}
+
+void UpNext::changed() const {
+    if (motion_.changed) motion_.changed();
+}
+
+// The ticks of the item that was done and of the one now done, and the Undo bar, move with the
+// change that set it.
+void UpNext::setLastDone(std::optional<LastDone> done, UpNextFades::Change change) {
+    const double moment = now();
+    const bool reduce = reduceMotion();
+    if (lastDone_ && (!done || done->id != lastDone_->id)) fades_.fill(lastDone_->id, 1, 0, change, moment, reduce);
+    if (done) {
+        fades_.fill(done->id, 0, 1, change, moment, reduce);
+        barText_ = done->title;
+    }
+    fades_.bar(done ? 1 : 0, change, moment, reduce);
+    lastDone_ = std::move(done);
+}
+
 void UpNext::markDone(const PlannerSnapshot::Item& item) {
+    using Change = UpNextFades::Change;
+    // A filled tick does nothing.
+    if (lastDone_ && lastDone_->id == std::string_view(item.id)) return;
     // Shown as done only when the page got the call.
     if (!web_.callIfReady("setCompleted(" + jsString(item.id) + ", true)")) {
         beep_.beep();
         return;
     }
-    lastDone_ = LastDone{item.id, item.title};
+    setLastDone(LastDone{item.id, item.title}, Change::tick);
     hideSteps_.push_back(loop_.after(kHideAfter, [this, id = std::string(item.id)] {
-        if (lastDone_ && lastDone_->id == id) collapsed_.insert(id);
+        if (!lastDone_ || lastDone_->id != id) return;
+        collapsed_.insert(id);
+        fades_.row(id, 1, 0, Change::hide, now(), reduceMotion());
+        changed();
     }));
     if (undoWork_) loop_.cancel(*undoWork_);
     undoWork_ = loop_.after(kUndoOffered, [this] {
         undoWork_.reset();
-        lastDone_.reset();
+        setLastDone(std::nullopt, Change::expiry);
+        changed();
     });
 }
 
@@ -99,8 +137,9 @@ void UpNext::undo(const LastDone& shown) {
     }
     if (undoWork_) loop_.cancel(*undoWork_);
     undoWork_.reset();
-    collapsed_.erase(shown.id);
-    lastDone_.reset();
+    // Back from where it stands: gone, or still fading out.
+    if (collapsed_.erase(shown.id) > 0) fades_.row(shown.id, 0, 1, UpNextFades::Change::undo, now(), reduceMotion());
+    setLastDone(std::nullopt, UpNextFades::Change::undo);
 }
 
 void UpNext::open(const PlannerSnapshot::Item& item) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include "App/MenuBar/UpNextFades.h"
 #include "App/Services/DueText.h"
 #include "App/Services/PlannerSnapshot.h"
 #include "App/Services/SnapshotFacts.h"
@@ -25,7 +27,10 @@ namespace talvor {
 // The panel's Up Next list: the page's `next` in its order minus the rows hidden after a tick,
 // each row opening its item in the planner, and a tick that completes the item with eight
 // seconds to take it back. A tick or an Undo that cannot reach the page (not ready) beeps and
-// changes nothing, so the list never shows a completion the page did not get. Main loop only.
+// changes nothing, so the list never shows a completion the page did not get. The tick fills,
+// the row fades out at its hiding and back in at Undo, and the Undo bar fades in and out, each
+// over the curve its change takes (UpNextFades); rows a snapshot adds or drops come and go at
+// once. Main loop only.
 class UpNext {
 public:
     struct Row {
@@ -36,6 +41,8 @@ public:
         std::string tickName;      // the tick's accessible name: "Mark Essay done"
         bool ticked = false;
         bool separator = false;
+        double opacity = 1;  // below 1 while it fades in or out
+        double fill = 0;     // the tick's: 0 the open circle, 1 the filled check
         friend bool operator==(const Row&, const Row&) = default;
     };
     struct View {
@@ -45,6 +52,7 @@ public:
         std::vector<Row> rows;
         bool caughtUp = false;                // "You’re all caught up."
         std::optional<std::string> undoText;  // "“Essay” done"
+        double undoOpacity = 1;
         Color indigo;
     };
     using Clock = DueClock;
@@ -53,7 +61,12 @@ public:
         friend bool operator==(const LastDone&, const LastDone&) = default;
     };
 
-    UpNext(WebController& web, Windows& windows, SystemBeep& beep);
+    struct Motion {
+        std::function<bool()> reduceMotion;  // the desktop's setting, asked at each change
+        std::function<void()> changed;       // the hiding step or the expiry changed the list
+    };
+
+    UpNext(WebController& web, Windows& windows, SystemBeep& beep, Motion motion = {});
     ~UpNext();
     UpNext(const UpNext&) = delete;
     UpNext& operator=(const UpNext&) = delete;
@@ -63,8 +76,11 @@ public:
     // long `next` is.
     [[nodiscard]] View view(const PlannerSnapshot& snapshot, const SnapshotFacts& facts, bool dark, const Clock& clock,
                             std::size_t room = std::numeric_limits<std::size_t>::max()) const;
-    // Each drawing: when the identifiers of `next` change, hidden rows that left it are forgotten.
+    // Each drawing: when the identifiers of `next` change, hidden rows that left it are forgotten,
+    // and so are their fades.
     void drawn(const PlannerSnapshot& snapshot);
+    // Seconds until the next fade ends; none while nothing moves.
+    [[nodiscard]] std::optional<double> nextFadeEnd() const { return fades_.nextEnd(now()); }
 
     void markDone(const PlannerSnapshot::Item& item);
     void undo(const LastDone& shown);
@@ -74,10 +90,18 @@ public:
     [[nodiscard]] const std::set<std::string>& collapsed() const { return collapsed_; }
 
 private:
+    [[nodiscard]] double now() const;
+    [[nodiscard]] bool reduceMotion() const { return motion_.reduceMotion && motion_.reduceMotion(); }
+    void changed() const;
+    void setLastDone(std::optional<LastDone> done, UpNextFades::Change change);
+
     WebController& web_;
     Windows& windows_;
     SystemBeep& beep_;
     morvane::MainLoop& loop_;
+    Motion motion_;
+    UpNextFades fades_;
+    std::string barText_;  // the Undo bar's, kept while it fades out
     std::optional<LastDone> lastDone_;
     std::set<std::string> collapsed_;
     std::optional<morvane::TimerId> undoWork_;

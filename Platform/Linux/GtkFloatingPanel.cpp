@@ -24,12 +24,6 @@ void setText(GtkWidget* widget, const std::string& text) {
     if (text != gtk_label_get_text(GTK_LABEL(widget))) gtk_label_set_text(GTK_LABEL(widget), text.c_str());
 }
 
-void setHelp(GtkWidget* widget, const std::string& help) {
-    gchar* old = gtk_widget_get_tooltip_text(widget);
-    if (!old || help != old) gtk_widget_set_tooltip_text(widget, help.empty() ? nullptr : help.c_str());
-    g_free(old);
-}
-
 }  // namespace
 
 void GtkFloatingPanel::setIcon(GtkWidget* image, const std::string& symbol, int size) {

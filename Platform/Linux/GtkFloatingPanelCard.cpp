@@ -237,7 +237,7 @@ void GtkFloatingPanel::makeMainRow() {
     });
     gtk_box_pack_start(GTK_BOX(row), w_.main, FALSE, FALSE, 0);
     w_.more = iconButton("ellipsis", "talvor-icon");
-    gtk_widget_set_tooltip_text(w_.more, "More");
+    panelLook::setHelp(w_.more, "More");
     signals_.push_back(SignalConnection::connect<void(GtkButton*)>(
         w_.more, "clicked", [this](GtkButton*) { popUp(w_.more, card_.moreMenu); }));
     gtk_box_pack_start(GTK_BOX(row), w_.more, FALSE, FALSE, 0);

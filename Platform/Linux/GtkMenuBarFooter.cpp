@@ -14,7 +14,7 @@ using panelLook::iconName;
 
 GtkWidget* iconButton(const std::string& symbol, const std::string& tooltip) {
     GtkWidget* button = gtk_button_new_from_icon_name(iconName(symbol), GTK_ICON_SIZE_MENU);
-    gtk_widget_set_tooltip_text(button, tooltip.c_str());
+    panelLook::setHelp(button, tooltip);
     addClass(button, "panel-footer-icon");
     return button;
 }

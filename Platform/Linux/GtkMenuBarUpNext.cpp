@@ -120,6 +120,7 @@ GtkWidget* GtkMenuBarWindow::upNext(const MenuBarPanelView::UpNext& list) {
         });
         gtk_box_pack_end(GTK_BOX(bar), undo, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(section), bar, FALSE, FALSE, 0);
+        undoBar_ = bar;
     }
     return section;
 }
@@ -128,6 +129,27 @@ namespace {
 
 constexpr const char* kSeparatorKey = "talvor-separator";
 constexpr const char* kDueKey = "talvor-due";
+constexpr const char* kCircleKey = "talvor-circle";
+constexpr const char* kCheckKey = "talvor-check";
+
+// The tick: the open circle, in the secondary colour or the primary one under the pointer (the
+// style sheet's), and over it the filled check in the indigo; the fill fades one into the other.
+GtkWidget* tickButton(GtkWidget* row) {
+    GtkWidget* tick = gtk_button_new();
+    addClass(tick, "panel-tick");
+    GtkWidget* symbols = gtk_overlay_new();
+    GtkWidget* circle = gtk_image_new_from_icon_name("radio-symbolic", GTK_ICON_SIZE_MENU);
+    addClass(circle, "panel-tick-circle");
+    gtk_container_add(GTK_CONTAINER(symbols), circle);
+    GtkWidget* check = gtk_image_new_from_icon_name("object-select-symbolic", GTK_ICON_SIZE_MENU);
+    addClass(check, "panel-indigo");
+    gtk_overlay_add_overlay(GTK_OVERLAY(symbols), check);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(symbols), check, TRUE);
+    gtk_container_add(GTK_CONTAINER(tick), symbols);
+    g_object_set_data(G_OBJECT(row), kCircleKey, circle);
+    g_object_set_data(G_OBJECT(row), kCheckKey, check);
+    return tick;
+}
 
 // The due text, and the arrow that takes its place while the pointer is over the row.
 GtkWidget* dueOrArrow(const std::string& due) {
@@ -172,6 +194,21 @@ bool within(GtkWidget* widget, GtkWidget* top, std::pair<int, int> point) {
 }
 
 }  // namespace
+
+void GtkMenuBarWindow::applyFades() {
+    const MenuBarPanelView::Fades& fades = view_.fades;
+    for (std::size_t i = 0; i < drawnRows_.size() && i < fades.rows.size(); ++i) {
+        GtkWidget* row = drawnRows_[i].widget;
+        if (!row || fades.rows[i].id != drawnRows_[i].row.id) continue;
+        gtk_widget_set_opacity(row, fades.rows[i].opacity);
+        const double fill = std::clamp(fades.rows[i].fill, 0.0, 1.0);
+        if (auto* circle = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(row), kCircleKey)))
+            gtk_widget_set_opacity(circle, 1 - fill);
+        if (auto* check = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(row), kCheckKey)))
+            gtk_widget_set_opacity(check, fill);
+    }
+    if (undoBar_) gtk_widget_set_opacity(undoBar_, fades.undo);
+}
 
 void GtkMenuBarWindow::watchCrossings(GtkWidget* widget) {
     // The row's buttons lie over its own input window, beside it: the pointer reaches them
@@ -222,10 +259,7 @@ GtkWidget* GtkMenuBarWindow::upNextRow(const MenuBarPanelView::Row& row) {
     GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     addClass(line, "panel-due-line");
     gtk_box_pack_start(GTK_BOX(column), line, FALSE, FALSE, 0);
-    GtkWidget* tick =
-        gtk_button_new_from_icon_name(row.ticked ? "object-select-symbolic" : "radio-symbolic", GTK_ICON_SIZE_MENU);
-    addClass(tick, "panel-tick");
-    if (row.ticked) addClass(tick, "panel-indigo");
+    GtkWidget* tick = tickButton(whole);
     gtk_widget_set_tooltip_text(tick, "Mark done");
     watchCrossings(tick);
     if (AtkObject* accessible = gtk_widget_get_accessible(tick)) atk_object_set_name(accessible, row.tickName.c_str());
@@ -241,6 +275,8 @@ GtkWidget* GtkMenuBarWindow::openButton(const MenuBarPanelView::Row& row, GtkWid
     GtkWidget* open = gtk_button_new();
     addClass(open, "panel-row");
     gtk_widget_set_tooltip_text(open, "Open in Planner");
+    // Read by its title, as it shows it, not by the class bar's glyph before it.
+    if (AtkObject* accessible = gtk_widget_get_accessible(open)) atk_object_set_name(accessible, row.title.c_str());
     watchCrossings(open);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     std::string bar = row.bar ? markupColour(*row.bar) : "#999999";

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Linux/CappedBox.h"
 #include "Platform/Linux/GtkMenuBarParts.h"
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/PanelLook.h"
@@ -22,27 +23,6 @@ using namespace menuBarParts;
 using panelLook::iconName;
 
 constexpr double kFadeSeconds = 0.2;
-
-// The panel's column: never asks for more than the panel's width (unless its parts cannot
-// be narrower), so that a long title ellipsizes instead of widening the panel.
-struct PanelColumn {
-    GtkBox parent;
-};
-struct PanelColumnClass {
-    GtkBoxClass parent;
-};
-G_DEFINE_TYPE(PanelColumn, panel_column, GTK_TYPE_BOX)
-
-void panelColumnPreferredWidth(GtkWidget* widget, gint* minimum, gint* natural) {
-    GTK_WIDGET_CLASS(panel_column_parent_class)->get_preferred_width(widget, minimum, natural);
-    *natural = std::max(*minimum, std::min(*natural, kWidth));
-}
-
-void panel_column_class_init(PanelColumnClass* type) {
-    GTK_WIDGET_CLASS(type)->get_preferred_width = panelColumnPreferredWidth;
-}
-
-void panel_column_init(PanelColumn*) {}
 
 // What the panel says in place of its timer and list.
 GtkWidget* message(const std::string& said) {
@@ -141,6 +121,7 @@ void GtkMenuBarWindow::make() {
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "destroy", [this](GtkWidget*) {
         box_ = nullptr;
         dial_ = nullptr;
+        undoBar_ = nullptr;
         // A window made again starts its list anew.
         drawnRows_.clear();
         if (upNextScroll_) g_object_unref(std::exchange(upNextScroll_, nullptr));
@@ -165,7 +146,8 @@ void GtkMenuBarWindow::make() {
                                                                          });
     SignalConnection::forObjectLifetime<gboolean(GtkWidget*, GdkEventKey*)>(
         window_, "key-press-event", [this](GtkWidget*, GdkEventKey* key) -> gboolean { return keyPressed(key); });
-    box_ = GTK_WIDGET(g_object_new(panel_column_get_type(), "orientation", GTK_ORIENTATION_VERTICAL, nullptr));
+    // A long title ellipsizes instead of widening the panel.
+    box_ = cappedBox(GTK_ORIENTATION_VERTICAL, 0, kWidth);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     if (!minutes_) makeMinutes();
 }
@@ -226,6 +208,11 @@ void GtkMenuBarWindow::setContent(const MenuBarPanelView& view) {
     if (state_.drawsNow()) rebuild();
 }
 
+void GtkMenuBarWindow::setFades(const MenuBarPanelView::Fades& fades) {
+    view_.fades = fades;
+    if (window_ && !hiddenView_ && state_.drawsNow()) applyFades();
+}
+
 void GtkMenuBarWindow::setDial(const MenuBarPanelView::Dial& dial) {
     if (!view_.timer || view_.timer->dial == dial) return;
     view_.timer->dial = dial;
@@ -263,6 +250,7 @@ void GtkMenuBarWindow::rebuild() {
     for (GList* child = children; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
     g_list_free(children);
     dial_ = nullptr;
+    undoBar_ = nullptr;
 
     if (view_.message) {
         gtk_box_pack_start(GTK_BOX(box_), message(*view_.message), FALSE, FALSE, 0);
@@ -277,6 +265,7 @@ void GtkMenuBarWindow::rebuild() {
     gtk_box_pack_start(GTK_BOX(box_), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box_), footer(), FALSE, FALSE, 0);
     gtk_widget_show_all(box_);
+    applyFades();
     if (view_.timer && view_.timer->custom && (minutesFocused || view_.timer->custom->focused)) {
         gtk_widget_grab_focus(minutes_);
         gtk_editable_set_position(GTK_EDITABLE(minutes_), -1);  // typing goes on where it was

@@ -33,6 +33,7 @@ public:
     void setHandlers(MenuBarPanelActions actions, Events events) override;
     void setContent(const MenuBarPanelView& view) override;
     void setDial(const MenuBarPanelView::Dial& dial) override;
+    void setFades(const MenuBarPanelView::Fades& fades) override;
     void show() override;
     void close() override;
     [[nodiscard]] bool isVisible(WindowId window) const override;
@@ -68,6 +69,8 @@ private:
     // The list's scrolled window, kept across drawings, holding `rows`.
     GtkWidget* scrolling(const std::vector<MenuBarPanelView::Row>& rows);
     void updateRows(GtkBox* box, const std::vector<MenuBarPanelView::Row>& rows);
+    // The opacities of `view_.fades` on the rows, their ticks and the Undo bar.
+    void applyFades();
     GtkWidget* footer();
     // A button that opens `menu`; while the menu shows, the panel stays as it is.
     GtkWidget* popupButton(GtkWidget* label, GtkWidget* menu);
@@ -81,6 +84,7 @@ private:
     GtkWidget* dial_ = nullptr;
     GtkWidget* minutes_ = nullptr;       // the custom length's field, kept across drawings
     GtkWidget* upNextScroll_ = nullptr;  // Up Next's scrolled window, kept across drawings too
+    GtkWidget* undoBar_ = nullptr;       // of the last drawing, none without one
     struct DrawnRow {
         MenuBarPanelView::Row row;
         GtkWidget* widget;  // in the scrolled window's box

@@ -1,13 +1,16 @@
 #include "Platform/Linux/GtkQuickAddWindow.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Platform/Linux/CappedBox.h"
 #include "Platform/Linux/PanelLook.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/Linux/StyleSheet.h"
+#include "Platform/Linux/WidgetFade.h"
 #include "Platform/Linux/WindowFocus.h"
 #include "Platform/Linux/WorkArea.h"
 #include "Platform/QuickAddFlow.h"
@@ -52,9 +55,58 @@ GtkWidget* chip(const QuickAddView::Chip& value) {
     }
     GtkWidget* text = gtk_label_new(nullptr);
     gtk_label_set_markup(GTK_LABEL(text), markup.c_str());
+    gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
     GtkWidget* made = iconRow(value.symbol, text, 4);
     addClass(made, "quick-add-chip");
     return made;
+}
+
+// GTK 3 hides an entry's placeholder while it has the focus, which the panel's fields always
+// have: the placeholder is a label laid over the empty field instead, in the field's font.
+GtkWidget* withPlaceholder(GtkWidget* field, const std::string& text, bool empty, const char* font) {
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), field);
+    if (!empty) return overlay;
+    GtkWidget* shown = label(text);
+    if (font) addClass(shown, font);
+    addClass(shown, "quick-add-secondary");
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), shown);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), shown, TRUE);
+    // Where the field's own text goes, past a search field's symbol too.
+    SignalConnection::forObjectLifetime<gboolean(GtkOverlay*, GtkWidget*, GdkRectangle*)>(
+        overlay, "get-child-position", [field](GtkOverlay*, GtkWidget* child, GdkRectangle* place) -> gboolean {
+            GdkRectangle text{};
+            gtk_entry_get_text_area(GTK_ENTRY(field), &text);
+            int natural = 0;
+            gtk_widget_get_preferred_width(child, nullptr, &natural);
+            *place = {text.x, text.y, std::min(natural, text.width), text.height};
+            return TRUE;
+        });
+    return overlay;
+}
+
+// A picker row's class bar: 3 × 26 points with corners of 1.5, in the class's colour, or the
+// secondary colour without one.
+GtkWidget* classBar(const std::optional<Color>& colour) {
+    GtkWidget* bar = gtk_drawing_area_new();
+    gtk_widget_set_size_request(bar, 3, 26);
+    gtk_widget_set_valign(bar, GTK_ALIGN_CENTER);
+    SignalConnection::forObjectLifetime<gboolean(GtkWidget*, cairo_t*)>(
+        bar, "draw", [colour](GtkWidget* widget, cairo_t* cairo) -> gboolean {
+            if (colour) {
+                cairo_set_source_rgba(cairo, colour->red, colour->green, colour->blue, colour->opacity);
+            } else {
+                GdkRGBA text{};
+                GtkStyleContext* style = gtk_widget_get_style_context(widget);
+                gtk_style_context_get_color(style, gtk_style_context_get_state(style), &text);
+                cairo_set_source_rgba(cairo, text.red, text.green, text.blue, text.alpha * 0.6);
+            }
+            panelLook::roundedRectangle(cairo, gtk_widget_get_allocated_width(widget),
+                                        gtk_widget_get_allocated_height(widget), 1.5);
+            cairo_fill(cairo);
+            return TRUE;
+        });
+    return bar;
 }
 
 // Children placed by QuickAddFlow in the given width.
@@ -127,7 +179,7 @@ void GtkQuickAddWindow::make() {
             if (actions_.cancel) actions_.cancel();
             return TRUE;
         });
-    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
+    box_ = cappedBox(GTK_ORIENTATION_VERTICAL, 10, G_MAXINT);
     gtk_container_set_border_width(GTK_CONTAINER(box_), 18);
     gtk_container_add(GTK_CONTAINER(window_), box_);
     entry_ = gtk_entry_new();
@@ -144,6 +196,8 @@ void GtkQuickAddWindow::make() {
 
 double GtkQuickAddWindow::setContent(const QuickAddView& view) {
     if (!window_) make();
+    // The panel's width whatever it holds: a long path or text ellipsizes.
+    setCap(box_, static_cast<int>(view.width));
     rebuild(view);
     gtk_widget_set_size_request(window_, static_cast<int>(view.width), -1);
     return view.width;
@@ -199,6 +253,9 @@ void GtkQuickAddWindow::addHeader(const QuickAddView::Header& header, bool exist
 GtkWidget* GtkQuickAddWindow::statusRow(const QuickAddView::Status& status) {
     GtkWidget* text = label(status.text, 2);
     GtkWidget* made = status.symbol ? iconRow(*status.symbol, text, 6) : text;
+    // A press refused again comes in afresh, so the student sees it was heard.
+    if (status.told != toldShown_ && status.told > 0) fadeIn(made, {0.2, motion::kEaseOut});
+    toldShown_ = status.told;
     using Kind = QuickAddView::Status::Kind;
     if (status.kind == Kind::done) addClass(made, "quick-add-done");
     if (status.kind == Kind::failure || status.kind == Kind::parseError) addClass(made, "quick-add-failure");
@@ -222,13 +279,15 @@ GtkWidget* GtkQuickAddWindow::statusRow(const QuickAddView::Status& status) {
 
 void GtkQuickAddWindow::addSearch(const QuickAddView& view) {
     search_ = gtk_search_entry_new();
-    gtk_entry_set_placeholder_text(GTK_ENTRY(search_), "Search your assignments");
+    constexpr const char* kPlaceholder = "Search your assignments";
+    gtk_entry_set_placeholder_text(GTK_ENTRY(search_), kPlaceholder);
     gtk_entry_set_text(GTK_ENTRY(search_), view.search.c_str());
     SignalConnection::forObjectLifetime<void(GtkSearchEntry*)>(
         search_, "search-changed", [this](GtkSearchEntry* entry) {
             if (actions_.searchChanged) actions_.searchChanged(gtk_entry_get_text(GTK_ENTRY(entry)));
         });
-    gtk_box_pack_start(GTK_BOX(box_), search_, FALSE, FALSE, 0);
+    GtkWidget* field = withPlaceholder(search_, kPlaceholder, view.search.empty(), nullptr);
+    gtk_box_pack_start(GTK_BOX(box_), field, FALSE, FALSE, 0);
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_widget_set_size_request(scroll, -1, 220);
     gtk_container_add(GTK_CONTAINER(scroll), pickerList(view));
@@ -236,31 +295,34 @@ void GtkQuickAddWindow::addSearch(const QuickAddView& view) {
     if (view.status) gtk_box_pack_start(GTK_BOX(box_), statusRow(*view.status), FALSE, FALSE, 0);
 }
 
+GtkWidget* GtkQuickAddWindow::pickerRow(const QuickAddView::PickerRow& row) {
+    GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_box_pack_start(GTK_BOX(line), classBar(row.bar), FALSE, FALSE, 0);
+    GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(texts), label(row.title), FALSE, FALSE, 0);
+    if (row.className) {
+        GtkWidget* name = label(*row.className);
+        addClass(name, "quick-add-secondary");
+        gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(line), texts, TRUE, TRUE, 0);
+    GtkWidget* due = label(row.due);
+    addClass(due, "quick-add-secondary");
+    gtk_box_pack_end(GTK_BOX(line), due, FALSE, FALSE, 0);
+    GtkWidget* button = gtk_button_new();
+    gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
+    gtk_container_add(GTK_CONTAINER(button), line);
+    SignalConnection::forObjectLifetime<void(GtkButton*)>(button, "clicked",
+                                                          [this, id = row.id, title = row.title](GtkButton*) {
+                                                              if (actions_.pickAssignment)
+                                                                  actions_.pickAssignment(id, title);
+                                                          });
+    return button;
+}
+
 GtkWidget* GtkQuickAddWindow::pickerList(const QuickAddView& view) {
     GtkWidget* list = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    for (const auto& row : view.rows) {
-        GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_box_pack_start(GTK_BOX(texts), label(row.title), FALSE, FALSE, 0);
-        if (row.className) {
-            GtkWidget* name = label(*row.className);
-            addClass(name, "quick-add-secondary");
-            gtk_box_pack_start(GTK_BOX(texts), name, FALSE, FALSE, 0);
-        }
-        gtk_box_pack_start(GTK_BOX(line), texts, TRUE, TRUE, 0);
-        GtkWidget* due = label(row.due);
-        addClass(due, "quick-add-secondary");
-        gtk_box_pack_end(GTK_BOX(line), due, FALSE, FALSE, 0);
-        GtkWidget* button = gtk_button_new();
-        gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
-        gtk_container_add(GTK_CONTAINER(button), line);
-        SignalConnection::forObjectLifetime<void(GtkButton*)>(button, "clicked",
-                                                              [this, id = row.id, title = row.title](GtkButton*) {
-                                                                  if (actions_.pickAssignment)
-                                                                      actions_.pickAssignment(id, title);
-                                                              });
-        gtk_box_pack_start(GTK_BOX(list), button, FALSE, FALSE, 0);
-    }
+    for (const auto& row : view.rows) gtk_box_pack_start(GTK_BOX(list), pickerRow(row), FALSE, FALSE, 0);
     if (view.nothingMatches) {
         GtkWidget* nothing = label("Nothing matches.");
         addClass(nothing, "quick-add-secondary");
@@ -273,19 +335,8 @@ void GtkQuickAddWindow::addEntry(const QuickAddView& view) {
     setting_ = true;
     if (view.text != gtk_entry_get_text(GTK_ENTRY(entry_))) gtk_entry_set_text(GTK_ENTRY(entry_), view.text.c_str());
     setting_ = false;
-    // GTK 3 hides an entry's placeholder while it has the focus, which this one always
-    // has: the example is a label laid over the empty field instead.
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), entry_);
-    if (view.text.empty()) {
-        GtkWidget* example = label(view.placeholder);
-        addClass(example, "quick-add-field");
-        addClass(example, "quick-add-secondary");
-        gtk_widget_set_margin_start(example, 8);
-        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), example);
-        gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), example, TRUE);
-    }
-    GtkWidget* row = iconRow("bolt", overlay, 10);
+    GtkWidget* row =
+        iconRow("bolt", withPlaceholder(entry_, view.placeholder, view.text.empty(), "quick-add-field"), 10);
     gtk_box_pack_start(GTK_BOX(box_), row, FALSE, FALSE, 0);
     if (view.readback) {
         gtk_box_pack_start(GTK_BOX(box_), readbackChips(*view.readback, view.width - 2 * view.inset, view.chipSpacing),

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -38,6 +39,7 @@ private:
     // over the student's assignments, or the entry row with the readback or a status under it.
     void addHeader(const QuickAddView::Header& header, bool existing);
     void addSearch(const QuickAddView& view);
+    [[nodiscard]] GtkWidget* pickerRow(const QuickAddView::PickerRow& row);
     GtkWidget* pickerList(const QuickAddView& view);
     void addEntry(const QuickAddView& view);
     // The readback's title, class and chips, placed in `width`.
@@ -52,7 +54,8 @@ private:
     GtkWidget* below_ = nullptr;  // everything under the entry row, made anew on each drawing
     QuickAddActions actions_;
     std::function<void()> resigned_;
-    bool setting_ = false;  // a text set from the view, not typed
+    bool setting_ = false;         // a text set from the view, not typed
+    std::uint64_t toldShown_ = 0;  // the refused presses the status line has shown
 };
 
 }  // namespace talvor

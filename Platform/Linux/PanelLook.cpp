@@ -56,6 +56,19 @@ const char* iconName(std::string_view symbol) {
     return iconOf(kSymbols, symbol, "image-missing-symbolic");
 }
 
+void setHelp(GtkWidget* button, const std::string& help) {
+    gchar* old = gtk_widget_get_tooltip_text(button);
+    if (!old || help != old) gtk_widget_set_tooltip_text(button, help.empty() ? nullptr : help.c_str());
+    g_free(old);
+    if (!GTK_IS_BUTTON(button) || help.empty()) return;
+    const bool iconOnly = GTK_IS_IMAGE(gtk_bin_get_child(GTK_BIN(button))) ||
+                          (gtk_button_get_image(GTK_BUTTON(button)) && !gtk_button_get_label(GTK_BUTTON(button)));
+    if (!iconOnly) return;
+    AtkObject* accessible = gtk_widget_get_accessible(button);
+    const char* name = accessible ? atk_object_get_name(accessible) : nullptr;
+    if (accessible && (!name || help != name)) atk_object_set_name(accessible, help.c_str());
+}
+
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius) {
     cairo_new_sub_path(cairo);
     cairo_arc(cairo, width - radius, radius, radius, -M_PI / 2, 0);

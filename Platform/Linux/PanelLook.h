@@ -18,6 +18,9 @@ inline constexpr Color kDarkMaterial{0.17, 0.17, 0.18, 1};
 // A symbol's icon of the desktop's theme; "image-missing-symbolic" for one without.
 [[nodiscard]] const char* iconName(std::string_view symbol);
 void roundedRectangle(cairo_t* cairo, double width, double height, double radius);
+// A button's tooltip; for a button that shows only an icon, also the name a screen reader reads,
+// which GTK would otherwise take from the icon ("Leave Fullscreen") or leave empty.
+void setHelp(GtkWidget* button, const std::string& help);
 // Draws a one-pixel edge in the theme's border colour round a panel's window, over what it
 // holds, where no compositor shows its shadow: without one a panel would read as part of the
 // page behind it. For the window's life.

@@ -373,16 +373,34 @@ bool hasAccessible(const Accessibles& read, const std::string& role, const std::
     });
 }
 
-// The panel as a screen reader reads it, once it holds a push button named `button`.
-Accessibles panelWith(pid_t program, const std::string& button) {
+// A window as a screen reader reads it, once it holds a push button named `button`.
+Accessibles windowWith(pid_t program, const std::string& window, const std::string& button) {
     std::optional<Accessibles> read;
     waitFor(
         [&] {
-            read = testsupport::accessiblesOf(program, "Talvor Planner Panel");
+            read = testsupport::accessiblesOf(program, window);
             return read && hasAccessible(*read, "push button", button);
         },
         kEventWait);
     return read.value_or(Accessibles{});
+}
+
+Accessibles panelWith(pid_t program, const std::string& button) {
+    return windowWith(program, "Talvor Planner Panel", button);
+}
+
+// The names of the buttons of every kind a window shows, in order.
+std::vector<std::string> buttonNames(const Accessibles& read) {
+    std::vector<std::string> names;
+    for (const testsupport::Accessible& node : read)
+        if (node.showing && node.role.ends_with("button")) names.push_back(node.name);
+    return names;
+}
+
+// A name made of words, not an icon's glyph ("\u258E") or nothing.
+bool inWords(const std::string& name) {
+    return std::any_of(name.begin(), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 // What the window shows once `done` holds of it (or the wait ran out).
@@ -401,7 +419,8 @@ Image drawnOnce(unsigned long window, Done done) {
 // The rows as a screen reader reads them, and as the pointer finds them: the list's title beside
 // its count, each tick named for its item, each row's tooltip, the due text giving way to an arrow
 // under the pointer, the Undo bar's symbol before its text, and the hover on the row the pointer
-// is over after an update moved the rows, on no other.
+// is over after an update moved the rows, on no other. Then every button's name, there, on the
+// floating timer and in quick add.
 TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
@@ -411,8 +430,11 @@ TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
         R"({"id": "a1", "title": "Lab report", "dueDate": "2099-03-06T23:59:00", "classId": "c1"})";
     const std::string rest = R"({"id": "a2", "title": "Essay draft", "dueDate": "2099-03-07T23:59:00", "classId": "c1"},
         {"id": "a3", "title": "Problem set", "dueDate": "2099-03-08T23:59:00", "classId": ""})";
+    // The same assignments in the planner, for quick add's picker.
     testsupport::ProgramOnStub stub(
-        {.stubState = R"({"next": [)" + first + "," + rest + "]}", .commands = true, .environment = {"NO_AT_BRIDGE="}});
+        {.stubState = R"({"next": [)" + first + "," + rest + R"(], "items": [)" + first + "," + rest + "]}",
+         .commands = true,
+         .environment = {"NO_AT_BRIDGE="}});
     const auto log = [&] { return stub.log(); };
     const std::optional<unsigned long> found = openPanel(stub, watcher);
     ASSERT_TRUE(found) << log() << watcher.log();
@@ -435,7 +457,6 @@ TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
               3);
     EXPECT_TRUE(hasAccessible(read, "label", "Up Next"));
     EXPECT_TRUE(hasAccessible(read, "label", "2 due today"));
-
     const std::vector<int> ticks = openTicks(still);
     ASSERT_EQ(ticks.size(), 3u) << log();
     const RowLook look{ticks[1] - ticks[0], still[ticks[0]][140]};
@@ -473,6 +494,34 @@ TEST(MenuBarDisplay, UpNextShowsItsTitleNamesTooltipsAndHover) {
     ASSERT_NE(undoText, read.end());
     ASSERT_NE(undoText, read.begin());
     EXPECT_EQ((undoText - 1)->role, "icon");
+
+    // Every button of the panel, of the floating timer (from the footer, as a screen reader's
+    // user opens it) and of quick add's picker (a file handed to the program) has a name in
+    // words: the footer's icons their tooltips, each row's open button its title.
+    const std::vector<std::string> inPanel{
+        "Class: No class", "25m",  "Start",        "Mark Problem set done",
+        "Problem set",     "Undo", "Open Planner", "Show or hide the floating timer (Ctrl+Alt+T)",
+        "Options"};
+    // Once the ticked row has faded out of the list.
+    waitFor([&] { return buttonNames(read = panelWith(stub.program->pid(), "Undo")) == inPanel; }, kEventWait);
+    EXPECT_EQ(buttonNames(read), inPanel);
+    ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), "Talvor Planner Panel", "push button",
+                                             "Show or hide the floating timer (Ctrl+Alt+T)"));
+    const std::vector<std::string> onCard{"Open the timer in Planner", "No class", "Start", "More"};
+    Accessibles card;
+    waitFor([&] { return buttonNames(card = windowWith(stub.program->pid(), "Floating Timer", "More")) == onCard; },
+            kEventWait);
+    EXPECT_EQ(buttonNames(card), onCard);
+    { std::ofstream(folder.path() / "notes.pdf") << "%PDF-1.4\n%%EOF\n"; }
+    EXPECT_EQ(stub.launchWith((folder.path() / "notes.pdf").string()), 0);
+    const std::vector<std::string> inPicker{"Lab report", "Essay draft", "Problem set"};
+    Accessibles quickAdd;
+    waitFor(
+        [&] { return buttonNames(quickAdd = windowWith(stub.program->pid(), "Quick Add", "Problem set")) == inPicker; },
+        kEventWait);
+    EXPECT_EQ(buttonNames(quickAdd), inPicker);
+    for (const Accessibles& window : {read, card, quickAdd})
+        for (const std::string& name : buttonNames(window)) EXPECT_TRUE(inWords(name)) << name;
     EXPECT_EQ(stub.quit(), 0) << log();
 }
 

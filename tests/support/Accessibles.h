@@ -16,9 +16,11 @@ namespace testsupport {
 // What an assistive technology reads of a program's window over the accessibility bus (the
 // program started without NO_AT_BRIDGE, which scripts/with-display sets), through
 // tests/support/accessibles.py: each accessible under the window, depth first, with its role,
-// name and description (GTK's is a widget's tooltip).
+// name and description (GTK's is a widget's tooltip), and whether it shows (a hidden widget's
+// accessible is there all the same, unread).
 struct Accessible {
     std::string role, name, description;
+    bool showing = true;
 };
 
 namespace accessibles {
@@ -46,8 +48,10 @@ inline std::optional<std::vector<Accessible>> accessiblesOf(pid_t pid, const std
         const std::string record = said->substr(at, end - at);
         const std::size_t first = record.find('\x1f'), second = record.find('\x1f', first + 1);
         if (second == std::string::npos) continue;
-        read.push_back(
-            {record.substr(0, first), record.substr(first + 1, second - first - 1), record.substr(second + 1)});
+        const std::size_t third = record.find('\x1f', second + 1);
+        read.push_back({record.substr(0, first), record.substr(first + 1, second - first - 1),
+                        record.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1),
+                        third == std::string::npos || record.substr(third + 1) != "0"});
     }
     return read;
 }

@@ -28,6 +28,10 @@ public:
     void setDial(const talvor::MenuBarPanelView::Dial& dial) override {
         if (shown.timer) shown.timer->dial = dial;
     }
+    void setFades(const talvor::MenuBarPanelView::Fades& fades) override {
+        shown.fades = fades;
+        ++fadeFrames;
+    }
     void show() override {
         log_.add("panel.show");
         visible = true;
@@ -47,7 +51,7 @@ public:
     talvor::MenuBarPanelActions actions;
     Events events;
     talvor::MenuBarPanelView shown;
-    int drawings = 0;
+    int drawings = 0, fadeFrames = 0;
     bool visible = false;
     Appearance look;
     std::size_t room = 12;

@@ -2,7 +2,8 @@
 """What an assistive technology reads of a program's window, over the accessibility bus.
 
     accessibles.py PID WINDOW              each accessible under the window, depth first: its role,
-                                           name and description, split by US (0x1f), each ended by RS (0x1e)
+                                           name, description and "1" when it shows (else "0"), split by
+                                           US (0x1f), each ended by RS (0x1e)
     accessibles.py PID WINDOW ROLE NAME    does the first action (a click) of that accessible
 
 Exits 1 when the program shows no such window (it may not have joined the bus yet) or, for an
@@ -55,7 +56,9 @@ def main():
         return 1
     out = []
     for node in each(shown):
-        out.append("\x1f".join([node.get_role_name(), node.get_name() or "", node.get_description() or ""]) + "\x1e")
+        showing = node.get_state_set().contains(Atspi.StateType.SHOWING)
+        fields = [node.get_role_name(), node.get_name() or "", node.get_description() or "", "1" if showing else "0"]
+        out.append("\x1f".join(fields) + "\x1e")
     sys.stdout.write("".join(out))
     return 0
 

@@ -281,7 +281,7 @@ QuickAddForm::Readback QuickAddForm::readback(const QuickAddPreview& preview) co
 std::optional<QuickAddForm::Status> QuickAddForm::status() const {
     using Kind = Status::Kind;
     if (done_) return Status{Kind::done, *done_, "checkmark.circle.fill"};
-    if (failure_) return Status{Kind::failure, *failure_, "exclamationmark.triangle.fill"};
+    if (failure_) return Status{Kind::failure, *failure_, "exclamationmark.triangle.fill", false, refusals_};
     if (deps_.web.offline() || (unreached_ && deps_.web.state.get().kind != LoadState::Kind::ready))
         return Status{Kind::unreachable, kUnreachableSentence, std::nullopt};
     const auto& snapshot = deps_.web.snapshot.get();
@@ -359,9 +359,7 @@ QuickAddForm::View QuickAddForm::view() const {
             }
         }
         out.nothingMatches = out.rows.empty();
-        if (failure_) out.status = Status{Status::Kind::failure, *failure_, "exclamationmark.triangle.fill"};
-        if (done_) out.status = Status{Status::Kind::done, *done_, "checkmark.circle.fill"};
-        toldOnce(out);
+        if (failure_ || done_) out.status = status();
         return out;
     }
     out.text = text_;
@@ -372,22 +370,21 @@ QuickAddForm::View QuickAddForm::view() const {
         out.readback = readback(*preview_);
     else
         out.status = status();
-    toldOnce(out);
     return out;
 }
 
-// The header tells an attachment's problem already: a Return refused for it says it once.
-void QuickAddForm::toldOnce(View& view) {
-    if (view.status && view.status->kind == Status::Kind::failure && view.header &&
-        view.header->problem == view.status->text)
-        view.status.reset();
+// Each refused press says so below, where the student looks after Return: a second Return that
+// changed nothing on screen would seem dead. The header keeps the attachment's own note.
+void QuickAddForm::refuse(std::string problem) {
+    failure_ = std::move(problem);
+    ++refusals_;
+    changed();
 }
 
 void QuickAddForm::add() {
     // Only what the page has not taken yet is checked: a delivered inbox file is gone by now.
     if (auto found = problemsOf(true); !found.empty()) {
-        failure_ = found.front();
-        changed();
+        refuse(std::move(found.front()));
         return;
     }
     if (createdId_) {
@@ -451,8 +448,7 @@ morvane::Task<void> QuickAddForm::addTask(std::string line) {
 void QuickAddForm::attachTo(const std::string& id, const std::string& title) {
     if (input_.attachments.empty()) return;
     if (auto found = problemsOf(id == deliveredTo_); !found.empty()) {
-        failure_ = found.front();
-        changed();
+        refuse(std::move(found.front()));
         return;
     }
     const std::size_t count = input_.attachments.size();

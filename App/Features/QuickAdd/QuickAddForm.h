@@ -138,7 +138,8 @@ private:
     [[nodiscard]] bool delivered(std::size_t index) const;
     // The text is the one given, never changed, and the name of a file given without its extension.
     [[nodiscard]] bool showsAFilesName() const;
-    static void toldOnce(View& view);
+    // A press refused for an attachment's problem: the status line says it again.
+    void refuse(std::string problem);
 
     Dependencies deps_;
     Input input_;
@@ -150,6 +151,7 @@ private:
     std::optional<QuickAddPreview> preview_;
     std::optional<Source> previewSource_;
     std::optional<std::string> done_, failure_;
+    std::uint64_t refusals_ = 0;  // presses refused with `failure_`
     bool existing_ = false;
     bool waitingForPage_ = false;
     bool unreached_ = false;  // the page was last seen offline, not yet ready again

@@ -262,13 +262,48 @@ TEST(MenuBarPanel, ATickedRowHidesAndItsUndoBarGoesWithoutAnotherSnapshot) {
     EXPECT_EQ(f.log.take(), Lines{"@0 web.evaluate setCompleted(\"a\", true)"});
     EXPECT_TRUE(f.shown().upNext->rows[0].ticked);
     EXPECT_EQ(f.shown().upNext->undoText, "\u201cItem a\u201d done");
-    f.loop.advance(MainLoop::Duration(400));
+    f.loop.advance(MainLoop::Duration(600));  // hidden at 0.35 s, faded out at 0.6 s
     EXPECT_EQ(f.rowIds(), Lines{"b"});
-    f.loop.advance(MainLoop::Duration(7700));
+    f.loop.advance(MainLoop::Duration(7600));  // gone at 8 s, faded out at 8.2 s
     EXPECT_FALSE(f.shown().upNext->undoText);
     f.window.actions.open("b");
     f.window.actions.tick("zz");  // gone from the list: nothing
-    EXPECT_EQ(f.log.take(), (Lines{"@8100 windows.showMainWindow", "@8100 web.evaluate openAssignmentModal(\"b\")"}));
+    EXPECT_EQ(f.log.take(), (Lines{"@8200 windows.showMainWindow", "@8200 web.evaluate openAssignmentModal(\"b\")"}));
+}
+
+// On screen, a fade is drawn frame by frame through the fades alone, its first frame at its
+// change and its last at its end, when the row leaves the drawing; with reduce motion on, the
+// hidden row leaves at once and no frame follows.
+TEST(MenuBarPanel, UpNextsFadesAreDrawnFrameByFrameFromTheirChangeToTheirEnd) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        PanelFixture f;
+        f.window.look.reduceMotion = reduce;
+        f.page.ready(testsupport::plannerSnapshot({}, {{"dueToday", 2}, {"next", items({"a", "b"})}}));
+        f.panel->open();
+        f.window.actions.tick("a");
+        f.loop.advance(MainLoop::Duration(349));
+        ASSERT_EQ(f.rowIds(), (Lines{"a", "b"}));
+        EXPECT_EQ(f.shown().fades.rows[0].fill, 1);
+        f.loop.advance(MainLoop::Duration(1));
+        const int drawings = f.window.drawings, frames = f.window.fadeFrames;
+        if (reduce) {
+            EXPECT_EQ(f.rowIds(), Lines{"b"});
+            f.loop.advance(MainLoop::Duration(300));
+            EXPECT_EQ(f.window.fadeFrames, frames);
+            continue;
+        }
+        EXPECT_EQ(f.rowIds(), (Lines{"a", "b"}));
+        f.loop.advance(MainLoop::Duration(125));
+        EXPECT_EQ(f.window.drawings, drawings);
+        EXPECT_GT(f.window.fadeFrames, frames + 5);
+        EXPECT_NEAR(f.shown().fades.rows[0].opacity, 0.5, 0.1);
+        f.loop.advance(MainLoop::Duration(124));
+        EXPECT_EQ(f.rowIds(), (Lines{"a", "b"}));
+        f.loop.advance(MainLoop::Duration(1));
+        EXPECT_EQ(f.rowIds(), Lines{"b"});
+        EXPECT_EQ(f.shown().fades.rows.size(), 1u);
+    }
 }
 
 TEST(MenuBarPanel, ShownPlaysOnEachShowingButNotOnAKeyChangeWhileOpen) {

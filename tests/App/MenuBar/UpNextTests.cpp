@@ -33,7 +33,8 @@ struct ListFixture {
     testsupport::FakePlannerPage page{loop, log};
     testsupport::FakeWindows windows{log};
     testsupport::FakeBeep beep{log};
-    UpNext list{page.web, windows, beep};
+    bool reduceMotion = false;
+    UpNext list{page.web, windows, beep, {[this] { return reduceMotion; }, nullptr}};
     PlannerSnapshot snapshot;
 
     ListFixture() {
@@ -53,7 +54,27 @@ struct ListFixture {
         return out;
     }
     void at(int millis) { loop.advance(MainLoop::Duration(millis) - loop.now()); }
+    // The list as the panel draws it now, after its drawing's pruning.
+    UpNext::View now() {
+        list.drawn(snapshot);
+        return list.view(snapshot, facts(), false, kClock);
+    }
 };
+
+// A row's fade and its tick's fill as drawn, or none while the row is not in the list.
+struct RowLook {
+    double opacity, fill;
+    friend bool operator==(const RowLook&, const RowLook&) = default;
+};
+std::optional<RowLook> lookOf(const UpNext::View& view, std::string_view id) {
+    for (const UpNext::Row& row : view.rows)
+        if (std::string_view(row.item.id) == id) return RowLook{row.opacity, row.fill};
+    return std::nullopt;
+}
+// The Undo bar's opacity, or none without one.
+std::optional<double> barOf(const UpNext::View& view) {
+    return view.undoText ? std::optional<double>(view.undoOpacity) : std::nullopt;
+}
 
 TEST(UpNext, ListsTheRowsWithTheirClassesAndDueTexts) {
     ListFixture f;
@@ -93,7 +114,7 @@ TEST(UpNext, DueTextsOfTheDatesTheFactsRead) {
     const SnapshotFacts tokyo(f.snapshot, testsupport::zone("Asia/Tokyo"));
     EXPECT_EQ(f.list.view(f.snapshot, tokyo, false, kClock).rows[1].due, "Today");
     f.list.markDone(f.snapshot.next[0]);
-    f.at(350);
+    f.at(600);  // hidden, and faded out
     const UpNext::View view = f.list.view(f.snapshot, tokyo, false, kClock);
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0].item.id, std::string_view("b"));
@@ -118,7 +139,7 @@ TEST(UpNext, DrawsOnlyWhatThePanelHasRoomFor) {
     EXPECT_FALSE(view.caughtUp);
 
     f.list.markDone(f.snapshot.next[0]);
-    f.at(350);
+    f.at(600);
     const UpNext::View after = f.list.view(f.snapshot, f.facts(), false, kClock, 2);
     ASSERT_EQ(after.rows.size(), 2u);
     EXPECT_EQ(after.rows[0].item.id, std::string_view("i1"));
@@ -139,6 +160,9 @@ TEST(UpNext, ATickHidesTheRowAndOffersUndoForEightSeconds) {
     f.at(349);
     EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));
     f.at(350);
+    EXPECT_TRUE(f.list.collapsed().contains("b"));
+    EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));  // fading out until 0.6 s
+    f.at(600);
     EXPECT_EQ(f.ids(), (Lines{"a", "c"}));
     f.at(7999);
     EXPECT_TRUE(f.list.lastDone());
@@ -193,6 +217,133 @@ TEST(UpNext, UndoAndTicksThatFollowEachOther) {
         f.at(1000);
         EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));
     }
+}
+
+// What the list shows at a moment: row "a"'s opacity and fill, the bar's opacity; none for a
+// part not drawn. A value in (0, 1) marks a fade under way.
+struct Moment {
+    int at;
+    std::optional<RowLook> row;
+    std::optional<double> bar;
+};
+constexpr double kMoving = -1;  // strictly between where the fade starts and where it ends
+
+void expectMoments(ListFixture& f, std::initializer_list<Moment> moments) {
+    const auto expectNear = [](double value, double expected, int at, const char* what) {
+        if (expected == kMoving)
+            EXPECT_TRUE(value > 1e-3 && value < 1 - 1e-3) << what << " " << value << " at " << at;
+        else
+            EXPECT_NEAR(value, expected, 1e-6) << what << " at " << at;
+    };
+    for (const Moment& moment : moments) {
+        f.at(moment.at);
+        const UpNext::View view = f.now();
+        const std::optional<RowLook> row = lookOf(view, "a");
+        ASSERT_EQ(row.has_value(), moment.row.has_value()) << "row at " << moment.at;
+        if (row) {
+            expectNear(row->opacity, moment.row->opacity, moment.at, "row");
+            expectNear(row->fill, moment.row->fill, moment.at, "fill");
+        }
+        ASSERT_EQ(barOf(view).has_value(), moment.bar.has_value()) << "bar at " << moment.at;
+        if (moment.bar) expectNear(*barOf(view), *moment.bar, moment.at, "bar");
+    }
+}
+
+// Each fade from the moment its change comes to the end of its curve: the tick fills and the bar
+// comes in over 0.15 s from the tick, the row fades out from its hiding at 0.35 s to 0.6 s, the
+// bar out from the expiry at 8 s to 8.2 s. Midway along the ease-in-out curve stands halfway.
+TEST(UpNext, EachFadeStartsAndEndsAtItsMoment) {
+    ListFixture f;
+    f.list.markDone(f.snapshot.next[0]);
+    expectMoments(f, {{0, RowLook{1, 0}, 0},
+                      {75, RowLook{1, kMoving}, kMoving},
+                      {150, RowLook{1, 1}, 1},
+                      {350, RowLook{1, 1}, 1},
+                      {475, RowLook{0.5, 1}, 1},
+                      {590, RowLook{kMoving, 1}, 1},
+                      {600, std::nullopt, 1},
+                      {8000, std::nullopt, 1},
+                      {8100, std::nullopt, kMoving},
+                      {8200, std::nullopt, std::nullopt}});
+    EXPECT_FALSE(f.list.nextFadeEnd());
+}
+
+// An Undo while the row is hidden brings it back over 0.25 s and takes the bar and the fill away
+// over the same; one while it still fades out turns it back from where it stands.
+TEST(UpNext, AnUndoFadesTheRowBackAndTheBarAway) {
+    {
+        ListFixture f;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(1000);
+        f.list.undo(*f.list.lastDone());
+        expectMoments(f, {{1000, RowLook{0, 1}, 1},
+                          {1125, RowLook{0.5, 0.5}, 0.5},
+                          {1250, RowLook{1, 0}, std::nullopt},
+                          {9000, RowLook{1, 0}, std::nullopt}});
+    }
+    ListFixture f;
+    f.list.markDone(f.snapshot.next[0]);
+    f.at(475);
+    f.list.undo(*f.list.lastDone());
+    expectMoments(f, {{475, RowLook{0.5, 1}, 1}, {600, RowLook{kMoving, kMoving}, kMoving}, {725, RowLook{1, 0}, {}}});
+}
+
+// With reduce motion on, the row hides and comes back at once and Undo takes the bar at once;
+// the tick's fill, the bar's coming in and its going at the expiry still move.
+TEST(UpNext, ReduceMotionLeavesOutTheRowsFadesAndUndosOnly) {
+    {
+        ListFixture f;
+        f.reduceMotion = true;
+        f.list.markDone(f.snapshot.next[0]);
+        expectMoments(f, {{75, RowLook{1, kMoving}, kMoving},
+                          {349, RowLook{1, 1}, 1},
+                          {350, std::nullopt, 1},
+                          {8100, std::nullopt, kMoving},
+                          {8200, std::nullopt, std::nullopt}});
+    }
+    ListFixture f;
+    f.reduceMotion = true;
+    f.list.markDone(f.snapshot.next[0]);
+    f.at(1000);
+    f.list.undo(*f.list.lastDone());
+    expectMoments(f, {{1000, RowLook{1, 0}, std::nullopt}});
+    EXPECT_FALSE(f.list.nextFadeEnd());
+}
+
+// What may come in the middle of a fade: a snapshot that drops the ticked item (its row goes at
+// once and comes back whole when listed again), a tick during Undo's fade (the fill and the bar
+// turn back, the row hides 0.35 s later from where it stands), reduce motion switched on (the
+// row's fade ends at once, the bar's expiry goes on).
+TEST(UpNext, WhatComesDuringAFadeLeavesNoStaleRow) {
+    {
+        ListFixture f;
+        const Item ticked = f.snapshot.next[0];
+        f.list.markDone(ticked);
+        f.at(450);
+        f.snapshot.next.erase(f.snapshot.next.begin());
+        expectMoments(f, {{450, std::nullopt, 1}});
+        EXPECT_EQ(f.ids(), (Lines{"b", "c"}));
+        f.snapshot.next.insert(f.snapshot.next.begin(), ticked);
+        expectMoments(f, {{460, RowLook{1, 1}, 1}, {8000, RowLook{1, 1}, 1}, {8200, RowLook{1, 0}, std::nullopt}});
+    }
+    {
+        ListFixture f;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(1000);
+        f.list.undo(*f.list.lastDone());
+        f.at(1100);
+        f.list.markDone(f.snapshot.next[0]);
+        expectMoments(f, {{1100, RowLook{kMoving, kMoving}, kMoving},
+                          {1250, RowLook{1, 1}, 1},
+                          {1450, RowLook{1, 1}, 1},
+                          {1575, RowLook{0.5, 1}, 1},
+                          {1700, std::nullopt, 1}});
+    }
+    ListFixture f;
+    f.list.markDone(f.snapshot.next[0]);
+    f.at(400);
+    f.reduceMotion = true;
+    expectMoments(f, {{400, std::nullopt, 1}, {8100, std::nullopt, kMoving}, {8200, std::nullopt, std::nullopt}});
 }
 
 TEST(UpNext, WhatCannotReachThePageBeepsAndChangesNothing) {

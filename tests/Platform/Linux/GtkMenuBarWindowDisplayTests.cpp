@@ -18,6 +18,7 @@
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/WaitFor.h"
+#include "tests/support/WidgetTree.h"
 
 // The menu-bar panel's window on the test's display.
 namespace talvor {
@@ -63,14 +64,93 @@ std::vector<std::uint32_t> rowAt(GtkWidget* window, int y) {
 
 // The first widget of `type` under `widget`, depth first; none when there is none.
 GtkWidget* findOfType(GtkWidget* widget, GType type) {
-    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
-    if (!GTK_IS_CONTAINER(widget)) return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* child = children; child && !found; child = child->next)
-        found = findOfType(GTK_WIDGET(child->data), type);
-    g_list_free(children);
-    return found;
+    return testsupport::findWidget(widget, [type](GtkWidget* w) { return G_TYPE_CHECK_INSTANCE_TYPE(w, type); });
+}
+
+// The darkest channel of the pixels of `widget` as the window shows them: letters and symbols
+// drawn darker stand out.
+int darkest(GtkWidget* window, GtkWidget* widget) {
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(widget, window, 0, 0, &x, &y)) return 0x100;
+    const auto rows = testsupport::pixelRows(testsupport::xWindowOf(window));
+    int least = 0x100;
+    for (int row = std::max(0, y); row < y + gtk_widget_get_allocated_height(widget) && row < int(rows.size()); ++row)
+        for (int column = std::max(0, x);
+             column < x + gtk_widget_get_allocated_width(widget) && column < int(rows[row].size()); ++column)
+            for (const int shift : {16, 8, 0}) least = std::min(least, int((rows[row][column] >> shift) & 0xff));
+    return least;
+}
+
+// The widgets under `widget` that wear the style class `name`, depth first.
+void withClass(GtkWidget* widget, const char* name, std::vector<GtkWidget*>& found) {
+    testsupport::eachWidget(
+        widget, [name](GtkWidget* w) { return gtk_style_context_has_class(gtk_widget_get_style_context(w), name); },
+        [&](GtkWidget* w) { found.push_back(w); });
+}
+
+// The tick under the pointer turns from the secondary colour to the primary one; a row drawn
+// halfway through its fade is drawn faint, its tick halfway between the circle and the check.
+TEST(GtkMenuBarWindow, AHoveredTickTurnsPrimaryAndAFadingRowIsFaint) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    GtkMenuBarWindow panel(iconFolder(), std::filesystem::path(testsupport::resourcesDir()) / "menubar-panel.css");
+    MenuBarPanelView view = ready();
+    view.upNext->rows = {{"a1", "Lab report", "Chemistry", std::nullopt, "Today", false, false},
+                         {"a2", "Essay draft", "History", std::nullopt, "Tomorrow", false, true}};
+    view.fades.rows = {{"a1", 1, 0}, {"a2", 1, 0}};
+    panel.setContent(view);
+    panel.show();
+    ASSERT_TRUE(testsupport::iterateUntil([&] { return panel.window() && gtk_widget_get_mapped(panel.window()); },
+                                          testsupport::kEventWait));
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(panel.window()));
+    testsupport::iterateUntil([&] { return gtk_widget_get_opacity(column) == 1; }, testsupport::kEventWait);
+    ASSERT_TRUE(testsupport::waitUntilDrawn(testsupport::xWindowOf(panel.window()), testsupport::kEventWait));
+    testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
+    std::vector<GtkWidget*> ticks, rows;
+    withClass(panel.window(), "panel-tick", ticks);
+    withClass(panel.window(), "panel-due-row", rows);
+    ASSERT_EQ(ticks.size(), 2u);
+    ASSERT_EQ(rows.size(), 2u);
+
+    // The pointer goes back where it was: a panel of a later test, made where it rests, would
+    // lose the keyboard to the window under it and close. Meanwhile it starts over the panel's
+    // dial, off the rows (an earlier test may have left it where a tick now is), and stays on the
+    // panel, which would close were the keyboard to follow it elsewhere.
+    const std::string before = testsupport::runCommand("xdotool getmouselocation").value_or("");
+    struct Restore {
+        std::string at;
+        ~Restore() {
+            const auto x = at.find("x:"), y = at.find(" y:");
+            if (x != std::string::npos && y != std::string::npos)
+                testsupport::runCommand("xdotool mousemove " + at.substr(x + 2, y - x - 2) + " " +
+                                        at.substr(y + 3, at.find(' ', y + 3) - y - 3));
+        }
+    } restore{before};
+    const std::string window = std::to_string(testsupport::xWindowOf(panel.window()));
+    testsupport::runCommand("xdotool mousemove --window " + window + " 150 4");
+    testsupport::settleForScreenshot(300ms, testsupport::loopMoment);
+    const int still = darkest(panel.window(), ticks[0]);
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(ticks[0], panel.window(), gtk_widget_get_allocated_width(ticks[0]) / 2,
+                                                 gtk_widget_get_allocated_height(ticks[0]) / 2, &x, &y));
+    testsupport::runCommand("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return darkest(panel.window(), ticks[0]) + 0x18 < still; },
+                                          testsupport::kEventWait))
+        << std::hex << still << " " << darkest(panel.window(), ticks[0]) << " shown "
+        << gtk_widget_get_visible(panel.window()) << " at " << x << "," << y << " pointer "
+        << testsupport::runCommand("xdotool getmouselocation").value_or("");
+    EXPECT_TRUE(
+        testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-up-next-tick-hover"));
+    testsupport::runCommand("xdotool mousemove --window " + window + " 150 4");
+    EXPECT_TRUE(
+        testsupport::iterateUntil([&] { return darkest(panel.window(), ticks[0]) == still; }, testsupport::kEventWait));
+
+    // The first row halfway through its fade: its title fainter than the second row's.
+    panel.setFades({{{"a1", 0.5, 0.5}, {"a2", 1, 0}}, 1});
+    const int whole = darkest(panel.window(), rows[1]);
+    EXPECT_TRUE(testsupport::iterateUntil([&] { return darkest(panel.window(), rows[0]) > whole + 0x30; },
+                                          testsupport::kEventWait))
+        << std::hex << whole << " " << darkest(panel.window(), rows[0]);
+    EXPECT_TRUE(testsupport::saveScreenshot(testsupport::xWindowOf(panel.window()), "menubar-panel-up-next-mid-fade"));
 }
 
 // Up Next has no upper limit: rows past what the screen holds scroll within the panel, which

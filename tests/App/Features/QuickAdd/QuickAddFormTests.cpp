@@ -261,29 +261,38 @@ TEST(QuickAddForm, StatusInItsOrder) {
     auto other = g.make("x", {g.file("big.pdf", 0)});
     other->add();
     EXPECT_EQ(other->status(),
-              (QuickAddView::Status{Kind::failure, "big.pdf is empty.", "exclamationmark.triangle.fill"}));
+              (QuickAddView::Status{Kind::failure, "big.pdf is empty.", "exclamationmark.triangle.fill", false, 1}));
     EXPECT_EQ(other->view().header->problem, "big.pdf is empty.");
 }
 
-// The header tells the problem; Return refused for it shows it no second time below, in either
-// mode, while a failure of another kind still shows there.
-TEST(QuickAddForm, AProblemTheHeaderTellsIsShownOnceAfterReturn) {
+// Every press refused for an attachment's problem says so below, afresh each time (a second
+// Return that changed nothing would seem dead), in either mode; the header keeps its own note,
+// and nothing reaches the page.
+TEST(QuickAddForm, EveryPressRefusedForAProblemSaysItAgain) {
     for (const bool existing : {false, true}) {
         SCOPED_TRACE(existing ? "add to existing" : "new assignment");
         FormFixture f;
         auto form = f.make("Notes", {f.file("notes.docx", 10)}, std::nullopt, existing);
         f.loop.runUntilIdle();
-        if (existing)
-            form->attachTo("i-Essay", "Essay");
-        else
-            form->add();
-        f.loop.runUntilIdle();
+        f.calls();
         const std::string problem = "notes.docx isn\u2019t a PDF or an image. Add anything else as a link.";
-        EXPECT_EQ(form->failure(), problem);
-        const QuickAddView drawn = form->view();
-        ASSERT_TRUE(drawn.header);
-        EXPECT_EQ(drawn.header->problem, problem);
-        EXPECT_EQ(drawn.status, std::nullopt);
+        std::optional<QuickAddView::Status> before;
+        for (int press = 1; press <= 3; ++press) {
+            if (existing)
+                form->attachTo("i-Essay", "Essay");
+            else
+                form->add();
+            f.loop.runUntilIdle();
+            const QuickAddView drawn = form->view();
+            ASSERT_TRUE(drawn.header);
+            EXPECT_EQ(drawn.header->problem, problem);
+            ASSERT_TRUE(drawn.status) << press;
+            EXPECT_EQ(drawn.status->kind, Kind::failure);
+            EXPECT_EQ(drawn.status->text, problem);
+            EXPECT_NE(drawn.status, before) << "press " << press << " showed nothing new";
+            before = drawn.status;
+        }
+        EXPECT_TRUE(f.calls().empty());
     }
 }
 
