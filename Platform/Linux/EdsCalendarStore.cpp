@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <set>
 
 #include "Morvane/Runtime/OneShotEvent.h"
@@ -97,6 +98,40 @@ struct EdsCalendarStore::Source {
     morvane::OneShotEvent<std::string> ready;  // the empty text once filled, else the failure
     morvane::OneShotEvent<> filled;
     std::vector<SignalConnection> signals;
+    // This store's own writes the view has yet to tell of, by UID, oldest first: the component
+    // written, or none for a removal. The view tells of them late (the factory gathers its
+    // notices, more so under load), after later writes of the same items: those notices are
+    // not news, and must not bring back what the store has since removed or replaced.
+    std::map<std::string, std::deque<std::optional<GObjectHandle<ICalComponent>>>> awaited;
+
+    bool same(ICalComponent* one, ICalComponent* other, const icu::TimeZone& zone) const {
+        return entity == Entity::reminders ? reminderOf(one, uid, zone) == reminderOf(other, uid, zone)
+                                           : eventOf(one, uid, zone) == eventOf(other, uid, zone);
+    }
+    void expect(const std::string& id, std::optional<GObjectHandle<ICalComponent>> written) {
+        awaited[id].push_back(std::move(written));
+    }
+    // A write of `id` that failed: the view has nothing to tell of it.
+    void unexpect(const std::string& id) {
+        const auto found = awaited.find(id);
+        if (found == awaited.end()) return;
+        found->second.pop_back();
+        if (found->second.empty()) awaited.erase(found);
+    }
+    // Whether the view's notice of `id` (the component it reports, none for a removal) tells of
+    // one of this store's own writes; those before it are passed.
+    bool own(const std::string& id, ICalComponent* reported, const icu::TimeZone& zone) {
+        const auto found = awaited.find(id);
+        if (found == awaited.end()) return false;
+        auto& writes = found->second;
+        const auto match = std::find_if(writes.begin(), writes.end(), [&](const auto& written) {
+            return written ? reported && same(written->get(), reported, zone) : !reported;
+        });
+        if (match == writes.end()) return false;
+        writes.erase(writes.begin(), match + 1);
+        if (writes.empty()) awaited.erase(found);
+        return true;
+    }
 
     // Takes the components in; true when one changed in what the mirror reads.
     bool take(const GSList* list, const icu::TimeZone& zone) {
@@ -105,14 +140,25 @@ struct EdsCalendarStore::Source {
             auto* component = static_cast<ICalComponent*>(at->data);
             const char* id = i_cal_component_get_uid(component);
             if (!id || EdsComponents::isInstance(component)) continue;
+            // Held already as this store wrote it, or as it wrote it since.
+            if (own(id, component, zone) && awaited.contains(id)) continue;
             auto& held = components[id];
-            if (!held ||
-                (entity == Entity::reminders ? !(reminderOf(held.get(), uid, zone) == reminderOf(component, uid, zone))
-                                             : !(eventOf(held.get(), uid, zone) == eventOf(component, uid, zone))))
-                differs = true;
+            if (!held || !same(held.get(), component, zone)) differs = true;
             held = GObjectHandle<ICalComponent>(i_cal_component_clone(component));
         }
         return differs;
+    }
+    // Lets the removed components go; true when one was held.
+    bool drop(const GSList* ids, const icu::TimeZone& zone) {
+        bool gone = false;
+        for (const GSList* at = ids; at; at = at->next) {
+            auto* id = static_cast<ECalComponentId*>(at->data);
+            if (e_cal_component_id_get_rid(id)) continue;
+            const char* removed = e_cal_component_id_get_uid(id);
+            if (own(removed, nullptr, zone)) continue;
+            gone = components.erase(removed) > 0 || gone;
+        }
+        return gone;
     }
 };
 
@@ -244,14 +290,8 @@ void EdsCalendarStore::watchView(Source& source) {
     source.signals.push_back(
         SignalConnection::connect<void(ECalClientView*, const GSList*)>(view, "objects-modified", taken));
     source.signals.push_back(SignalConnection::connect<void(ECalClientView*, const GSList*)>(
-        view, "objects-removed", [held, changed](ECalClientView*, const GSList* ids) {
-            bool gone = false;
-            for (const GSList* at = ids; at; at = at->next) {
-                auto* id = static_cast<ECalComponentId*>(at->data);
-                if (e_cal_component_id_get_rid(id)) continue;
-                gone = held->components.erase(e_cal_component_id_get_uid(id)) > 0 || gone;
-            }
-            if (gone) changed();
+        view, "objects-removed", [this, held, changed](ECalClientView*, const GSList* ids) {
+            if (held->drop(ids, *zone_)) changed();
         }));
     source.signals.push_back(SignalConnection::connect<void(ECalClientView*, const GError*)>(
         view, "complete", [held](ECalClientView*, const GError*) { held->filled.complete(); }));
@@ -509,6 +549,7 @@ morvane::Task<void> EdsCalendarStore::writeChunk(std::shared_ptr<Source> source,
         auto& held = components[draft.uid];
         before.emplace(draft.uid, held ? std::optional(held) : std::nullopt);
         held = GObjectHandle<ICalComponent>(i_cal_component_clone(draft.component.get()));
+        source->expect(draft.uid, held);
     }
     const auto many = [&](WriteKind again, std::vector<std::size_t> items) {
         std::vector<ICalComponent*> list;
@@ -534,6 +575,7 @@ morvane::Task<void> EdsCalendarStore::writeChunk(std::shared_ptr<Source> source,
             continue;
         }
         out[chunk[at]].error = failures[at];
+        source->unexpect(draft.uid);
         if (const auto& was = before.at(draft.uid))
             components[draft.uid] = *was;
         else
@@ -596,6 +638,7 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
                     before.emplace(uid, held->second);
                     source->components.erase(held);
                 }
+                source->expect(uid, std::nullopt);
                 uids.push_back(std::move(uid));
             }
             // One that is not there fails the whole call.
@@ -613,9 +656,10 @@ morvane::Task<std::vector<bool>> EdsCalendarStore::removeAll(Entity entity, std:
                 co_await removeSorted(uids.size(), many, held, alone, "The item is not in the calendar or list.");
             for (std::size_t at = 0; at < uids.size(); ++at) {
                 out[indexes[begin + at]] = !failures[at];
-                if (failures[at])
-                    if (const auto held = before.find(uids[at]); held != before.end())
-                        source->components.emplace(uids[at], held->second);
+                if (!failures[at]) continue;
+                source->unexpect(uids[at]);
+                if (const auto held = before.find(uids[at]); held != before.end())
+                    source->components.emplace(uids[at], held->second);
             }
         }
     }

@@ -261,13 +261,13 @@ TEST(Program, AFirstLaunchWelcomesUntilGetStarted) {
 
 TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
+    const testsupport::RefusedPort closed;
     struct Case {
         std::optional<std::string> site;  // none: the stub page, held 2 s
         const char* screenshot;
     };
     const Case cases[] = {{std::nullopt, "program-loading"},
-                          {"http://127.0.0.1:" + std::to_string(closed) + "/planner.html", "program-offline"},
+                          {"http://127.0.0.1:" + std::to_string(closed.port()) + "/planner.html", "program-offline"},
                           // A port WebKit refuses to reach: it shows an empty page and reports no failure.
                           {"http://127.0.0.1:9/planner.html", "program-offline-restricted-port"}};
     for (const Case& c : cases) {
@@ -311,7 +311,8 @@ TEST(Program, ShowsTheLoadingScreenWhileThePageLoadsAndTheOfflineOneWhenItCannot
             EXPECT_TRUE(testsupport::saveScreenshot(*window, "program-loaded"));
         } else {
             // The offline screen comes after two failures, over the window's own background.
-            EXPECT_TRUE(middleShows(kOfflineScreen)) << stub.log();
+            EXPECT_TRUE(middleShows(kOfflineScreen)) << std::hex << (middle.size() > 100 ? middle[100] : 0) << "\n"
+                                                     << stub.log();
             EXPECT_TRUE(testsupport::saveScreenshot(*window, c.screenshot));
         }
         EXPECT_EQ(stub.quit(), 0) << stub.log();

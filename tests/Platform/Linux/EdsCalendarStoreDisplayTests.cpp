@@ -341,6 +341,14 @@ std::vector<CalendarStore::Event> hourlyEvents(const std::string& calendarId, in
     return events;
 }
 
+// Whether the store comes to hold the item of `id` (or no longer to hold it) as the view tells of
+// another client's change. The view tells of changes in the order the calendar made them: by
+// then it has told of every earlier write, this store's own too.
+bool toldOf(EdsCalendarStore& store, const std::string& id, bool held) {
+    return testsupport::iterateUntil([&] { return finish(store.event(id)).item.has_value() == held; },
+                                     testsupport::kEventWait);
+}
+
 TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glib(loop);
@@ -373,14 +381,53 @@ TEST(EdsCalendarStore, ManyItemsACallAndAFailedCallToldItemByItem) {
     EXPECT_EQ(removed, std::vector<bool>({true, true, true, true, true, true, true, true, true, true, false}));
     EXPECT_EQ(summaries(registry, calendarId).size(), events.size() - 10);
 
-    // Still after the view has told of this store's own writes.
     const auto revision = store.revision();
-    EXPECT_TRUE(testsupport::stillAfter(
-        500ms, [&] { return store.revision() == revision; }, testsupport::loopMoment));
     ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     ASSERT_TRUE(e_cal_client_remove_object_sync(other, saved[200].id->substr(calendarId.size() + 1).c_str(), nullptr,
                                                 E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
-    EXPECT_TRUE(testsupport::iterateUntil([&] { return store.revision() != revision; }, testsupport::kEventWait));
+    EXPECT_TRUE(toldOf(store, *saved[200].id, false));
+    EXPECT_EQ(store.revision().value_or(0), revision.value_or(0) + 1);
+    g_object_unref(other);
+    g_object_unref(registry);
+}
+
+// The calendar factory gathers its views' notices for a moment, more under load: the view tells
+// of an item saved only once the store has removed it or saved it again. That news of its own
+// write neither brings the item back nor puts back its first save, nor moves the revision on;
+// only the change another client makes after them does.
+TEST(EdsCalendarStore, ItsOwnWritesToldLateAreNoNews) {
+    morvane::MainLoop loop(morvane::MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    ASSERT_TRUE(registry) << (error ? error->message : "");
+    const std::string calendarId = makeSource(registry, E_SOURCE_EXTENSION_CALENDAR, "Late");
+    EdsCalendarStore store(testsupport::zone("UTC"));
+    ASSERT_TRUE(finish(store.requestFullAccess(CalendarStore::Entity::events)).granted);
+    std::vector<CalendarStore::Event> events = hourlyEvents(calendarId, 2);
+    const auto revision = store.revision();
+    const auto gone = finish(store.saveEvent(events[0]));
+    ASSERT_TRUE(gone.id) << gone.error.value_or("");
+    EXPECT_TRUE(finish(store.removeEvent(*gone.id)));
+    const auto renamed = finish(store.saveEvent(events[1]));
+    ASSERT_TRUE(renamed.id) << renamed.error.value_or("");
+    events[1].id = *renamed.id;
+    events[1].title = "Renamed";
+    EXPECT_EQ(finish(store.saveEvent(events[1])).id, renamed.id);
+
+    ECalClient* other = connect(registry, calendarId, E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    ICalComponent* theirs = i_cal_component_new_from_string(
+        "BEGIN:VEVENT\r\nUID:theirs\r\nSUMMARY:Dentist\r\nDTSTART:20270312T090000Z\r\nDTEND:20270312T100000Z\r\n"
+        "END:VEVENT\r\n");
+    ASSERT_TRUE(e_cal_client_create_object_sync(other, theirs, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, nullptr));
+    g_object_unref(theirs);
+    EXPECT_TRUE(toldOf(store, calendarId + "/theirs", true));
+    EXPECT_EQ(store.revision().value_or(0), revision.value_or(0) + 1);
+    EXPECT_FALSE(finish(store.event(*gone.id)).item);
+    const auto found = finish(store.event(*renamed.id));
+    ASSERT_TRUE(found.item);
+    EXPECT_EQ(found.item->title, "Renamed");
+    EXPECT_EQ(summaries(registry, calendarId), std::vector<std::string>({"Dentist", "Renamed"}));
     g_object_unref(other);
     g_object_unref(registry);
 }
