@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FaultProxy.h"
 #include "tests/support/GLibLoop.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"

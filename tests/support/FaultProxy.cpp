@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace testsupport {
 
@@ -283,16 +284,20 @@ FaultProxy::~FaultProxy() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-int FaultProxy::refusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+RefusedPort::RefusedPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    // Without SO_REUSEADDR, which would let a server that sets it take the port all the same.
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("no loopback port can be held");
     socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);  // bound, never listening: connections are refused
-    return ntohs(address.sin_port);
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+}
+
+RefusedPort::~RefusedPort() {
+    ::close(socket_);
 }
 
 void FaultProxy::script(Step step, std::string pathPrefix) {

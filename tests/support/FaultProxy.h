@@ -15,6 +15,22 @@
 
 namespace testsupport {
 
+// A loopback port held bound and never listened on while this lives: a site there is refused
+// at once. A port only freed is handed to the next server to ask for one, this test's own or
+// another's running beside it, which then answers or holds the site's requests.
+class RefusedPort {
+public:
+    RefusedPort();
+    ~RefusedPort();
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+    [[nodiscard]] int port() const { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
 // A loopback HTTP server that stands in front of an emulator and misbehaves on request.
 // Each request takes the next scripted step, else a fault of the seeded plan when one is set,
 // else is forwarded; every request is logged as it arrived, with what became of it. Connections are kept alive for canned answers, so a client
@@ -115,9 +131,6 @@ public:
     // How many requests a planned fault hit.
     [[nodiscard]] int faultsDrawn() const;
     [[nodiscard]] int accepts() const;
-
-    // A loopback port that nothing listens on.
-    [[nodiscard]] static int refusedPort();
 
 private:
     struct Scripted {

@@ -61,22 +61,6 @@ WebFixtureServer::~WebFixtureServer() {
     for (std::thread& connection : connections_) connection.join();
 }
 
-RefusedPort::RefusedPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Without SO_REUSEADDR, which would let a server that sets it take the port all the same.
-    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("no loopback port can be held");
-    socklen_t size = sizeof address;
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-}
-
-RefusedPort::~RefusedPort() {
-    ::close(socket_);
-}
-
 std::string WebFixtureServer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }

@@ -58,20 +58,4 @@ private:
     std::vector<std::thread> connections_;
 };
 
-// A loopback port held bound and never listened on while this lives: a site there is refused
-// at once. A port only freed is handed to the next server to ask for one, this test's own or
-// another's running beside it, which then answers or holds the site's requests.
-class RefusedPort {
-public:
-    RefusedPort();
-    ~RefusedPort();
-    RefusedPort(const RefusedPort&) = delete;
-    RefusedPort& operator=(const RefusedPort&) = delete;
-    [[nodiscard]] int port() const { return port_; }
-
-private:
-    int socket_;
-    int port_ = 0;
-};
-
 }  // namespace testsupport

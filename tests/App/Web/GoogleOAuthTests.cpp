@@ -343,10 +343,10 @@ TEST(GoogleOAuth, TheTokenEndpointThroughTheHTTPClient) {
     browser.callback = [](const std::string& url) {
         return "x:/?code=c&state=" + *GoogleOAuth::queryItem(url, "state");
     };
+    const testsupport::RefusedPort closed;
     GoogleOAuth refused(
         {"1", browser, GoogleOAuth::tokenSender(),
-         GoogleOAuth::Provider{"https://accounts.test",
-                               "http://127.0.0.1:" + std::to_string(testsupport::FaultProxy::refusedPort())}});
+         GoogleOAuth::Provider{"https://accounts.test", "http://127.0.0.1:" + std::to_string(closed.port())}});
     const std::string answer = described(testsupport::runTask(loop, refused.signIn()));
     EXPECT_TRUE(answer.starts_with("failed: ")) << answer;
     EXPECT_EQ(answer.find(GoogleOAuth::kBadResponse), std::string::npos) << answer;

@@ -606,9 +606,9 @@ TEST(WebHost, AStalledOrRefusedLoadRetriesFromTheCacheOnceThenGoesOffline) {
     }
     {
         WebHostOnDisplay f;
-        // A port nothing listens on any more (WebKit refuses the low ones on its own).
-        const int closed = std::make_unique<testsupport::WebFixtureServer>(testsupport::fixture("web"))->port();
-        f.site = "http://127.0.0.1:" + std::to_string(closed) + "/planner.html";
+        // A port held refused (WebKit refuses the low ones on its own).
+        const testsupport::RefusedPort closed;
+        f.site = "http://127.0.0.1:" + std::to_string(closed.port()) + "/planner.html";
         std::vector<std::string> states;
         f.host->state.observe([&] { states.push_back(f.state()); });
         f.start();

@@ -110,7 +110,8 @@ TEST(FirebaseAuthREST, GoogleAnswerFillsNameAndPicture) {
 
 TEST(FirebaseAuthREST, UnreachableServiceIsTheNetworkError) {
     MainLoop loop(MainLoop::Clock::virtualTime);
-    const FirebaseAuthREST auth(testsupport::emulatorConfig("demo-x", FaultProxy::refusedPort()),
+    const testsupport::RefusedPort refused;
+    const FirebaseAuthREST auth(testsupport::emulatorConfig("demo-x", refused.port()),
                                 HTTPClient(HTTPClient::sharedSession(), 1000ms));
     AuthSession session;
     session.refreshToken = "r";

@@ -102,8 +102,9 @@ TEST(HTTPClient, UnreachableServicesAreOffline) {
     FaultProxy proxy;
     proxy.script(Step::closeWithoutAnswer());
     proxy.script(Step::stall());
+    const testsupport::RefusedPort refused;
     const std::string urls[] = {
-        "http://127.0.0.1:" + std::to_string(FaultProxy::refusedPort()) + "/x",
+        "http://127.0.0.1:" + std::to_string(refused.port()) + "/x",
         urlOf(proxy),  // closed without a word
         urlOf(proxy),  // stalls past the 1-s time-out
     };

@@ -178,7 +178,8 @@ TEST(TokenProviderLive, RefusedRefreshTranslatesForItsStarterOnly) {
 
 TEST(TokenProviderLive, NoSessionOrNoNetwork) {
     MainLoop loop(MainLoop::Clock::virtualTime);
-    const FirebaseAuthREST auth(testsupport::emulatorConfig("demo-x", FaultProxy::refusedPort()));
+    const testsupport::RefusedPort refused;
+    const FirebaseAuthREST auth(testsupport::emulatorConfig("demo-x", refused.port()));
     TokenProvider signedOut(auth, std::nullopt);
     try {
         testsupport::runTask(loop, signedOut.idToken());
@@ -201,7 +202,8 @@ TEST(TokenProviderLive, SavedSessionsLoadOnlyUnderTheirKindOfConfiguration) {
     MainLoop loop(MainLoop::Clock::virtualTime);
     const fs::path folder = freshFolder("saved");
     const fs::path file = folder / "session.json";
-    const FirebaseConfig emulator = testsupport::emulatorConfig("demo-x", FaultProxy::refusedPort());
+    const testsupport::RefusedPort refused;
+    const FirebaseConfig emulator = testsupport::emulatorConfig("demo-x", refused.port());
     const AuthSession session{"u", "a@b.co", std::nullopt, "password", "i", "r", 1'800'000'000'000, true, std::nullopt};
     TokenProvider(FirebaseAuthREST(emulator), file).set(session);
     EXPECT_EQ(TokenProvider::loadSaved(file, emulator), session);

@@ -118,6 +118,7 @@ TEST(AlbumArt, AnAddressThatGivesNoPictureEndsItsLoadAndStaysFaint) {
     ArtFixture f;
     ASSERT_EQ(::mkfifo((f.folder.path() / "pipe").c_str(), 0600), 0);
     const std::string notAnImage = f.file("notes.txt", "just words");
+    const testsupport::RefusedPort refused;
     const std::string addresses[] = {
         "file://" + (f.folder.path() / "pipe").string(),
         "file:///dev/zero",
@@ -125,7 +126,7 @@ TEST(AlbumArt, AnAddressThatGivesNoPictureEndsItsLoadAndStaysFaint) {
         "file://" + notAnImage,
         "ftp://127.0.0.1/cover.jpg",
         "data:image/png;base64,AAAA",
-        "https://127.0.0.1:" + std::to_string(FaultProxy::refusedPort()) + "/cover.jpg",
+        "https://127.0.0.1:" + std::to_string(refused.port()) + "/cover.jpg",
     };
     for (const std::string& address : addresses) {
         SCOPED_TRACE(address);
