@@ -7,6 +7,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Model/RecordReading.h"
+#include "Platform/ShortQuote.h"
 
 namespace talvor {
 
@@ -69,7 +70,7 @@ std::optional<std::string> BrowserHost::answer(std::string_view messageText) {
         planner_.tabShown(caller_, *url, *title);
         return JSONValue(std::move(answer)).description();
     }
-    log_("refused a message of type " + JSONValue(type.substr(0, 40)).description() + " or without its members");
+    log_("refused a message of type " + JSONValue(shortQuote(type, 40)).description() + " or without its members");
     return std::nullopt;
 }
 

@@ -14,9 +14,9 @@ struct Name {
 };
 // The order a Linux desktop writes them in.
 constexpr Name kNames[] = {
-    {KeyCombination::command, "<Control>", "Ctrl", "CTRL"},
+    {KeyCombination::ctrl, "<Control>", "Ctrl", "CTRL"},
     {KeyCombination::super, "<Super>", "Super", "LOGO"},
-    {KeyCombination::option, "<Alt>", "Alt", "ALT"},
+    {KeyCombination::alt, "<Alt>", "Alt", "ALT"},
     {KeyCombination::shift, "<Shift>", "Shift", "SHIFT"},
 };
 

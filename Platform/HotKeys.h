@@ -9,22 +9,22 @@
 
 namespace talvor {
 
-// A key combination as the planner names it, with the other platform's modifiers, and its
-// Linux form: Command is Ctrl, Option is Alt, and that platform's Control is Super (`super`).
-//   {super | option, "T"} -> accelerator "<Super><Alt>t", display text "Super+Alt+T"
+// A key combination by the Linux names of its modifiers: the planner's Command keys are held with
+// Ctrl (`ctrl`), its Option keys with Alt (`alt`) and its Control keys with Super (`super`).
+//   {super | alt, "T"} -> accelerator "<Super><Alt>t", display text "Super+Alt+T"
 struct KeyCombination {
-    enum Modifier : unsigned { command = 1, option = 2, super = 4, shift = 8 };
-    static constexpr unsigned kAllModifiers = command | option | super | shift;
+    enum Modifier : unsigned { ctrl = 1, alt = 2, super = 4, shift = 8 };
+    static constexpr unsigned kAllModifiers = ctrl | alt | super | shift;
     unsigned modifiers = 0;
     std::string key;  // a key name: "T", "L", "Space", "Q", "F5", "BackSpace"
 
     [[nodiscard]] std::string accelerator() const;
     [[nodiscard]] std::string displayText() const;
     // The trigger a desktop's GlobalShortcuts portal takes: its modifier names and the XKB key name,
-    // joined by "+": {super | option, "Space"} -> "LOGO+ALT+space", {command, "F5"} -> "CTRL+F5"
+    // joined by "+": {super | alt, "Space"} -> "LOGO+ALT+space", {ctrl, "F5"} -> "CTRL+F5"
     [[nodiscard]] std::string portalTrigger() const;
     // What `accelerator` writes, read back; none for anything else:
-    //   "<Super><Alt>k" -> {super | option, "K"}, "<Control>F5" -> {command, "F5"}
+    //   "<Super><Alt>k" -> {super | alt, "K"}, "<Control>F5" -> {ctrl, "F5"}
     [[nodiscard]] static std::optional<KeyCombination> fromAccelerator(std::string_view text);
     // A key's name as a combination holds it: a letter in capitals ("k" -> "K"), any other name
     // as it is ("space", "F5").

@@ -1,7 +1,8 @@
 #include "Platform/WidgetDrawing.h"
 
-#include <charconv>
+#include <optional>
 
+#include "Morvane/JSON/DecimalText.h"
 #include "Platform/DarkLook.h"
 #include "Platform/Palette.h"
 
@@ -19,9 +20,7 @@ FontSpec parseFont(std::string_view name) {
         const std::size_t end = name.find(' ');
         const std::string_view word = name.substr(0, end);
         name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
-        double size = 0;
-        const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), size);
-        if (error == std::errc() && rest == word.data() + word.size() && size > 0) out.size = size;
+        if (const std::optional<double> size = morvane::decimal::read(word); size && *size > 0) out.size = *size;
         if (word == "rounded") out.rounded = true;
         if (word == "monospacedDigit") out.monospacedDigits = true;
         for (const auto& [weight, value] : kWeights)

@@ -1,8 +1,5 @@
 #include "App/Program/ProgramFeatures.h"
 
-#include <glib.h>
-#include <malloc.h>
-
 #include <vector>
 
 #include "App/Features/FocusGuard/SelectionQuickAdd.h"
@@ -15,6 +12,7 @@
 #include "App/Web/GoogleOAuth.h"
 #include "App/Web/PageDesktopRows.h"
 #include "App/Web/SiteURL.h"
+#include "Platform/Linux/FreedMemory.h"
 #include "Platform/Linux/IconSearchPath.h"
 #include "Platform/Linux/KeyNames.h"
 #include "Platform/Linux/MainWindowShowing.h"
@@ -33,19 +31,6 @@ namespace {
 // A seam the program leaves empty says so at start, where its end-to-end test reads it.
 void logUnset(const std::vector<std::string>& names) {
     for (const std::string& name : names) writeLog("not yet built: " + name);
-}
-
-// On the loop's first idle turn, once what the launch's last steps started has had its turns:
-// glibc keeps the pages the start freed (the page's first replies, the features' first
-// views), 1 to 2 MB of heap, for a program that then mostly waits.
-void returnFreedMemoryWhenIdle() {
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        [](gpointer) -> gboolean {
-            malloc_trim(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
 }
 
 // What the URL router hands on to the features of the program.
@@ -247,7 +232,7 @@ AppDelegate::Launch ProgramFeatures::launchSteps() {
         // The clock is made with the program and ticks from then on.
         .startClock = [] {},
         .iconInstalled = [] { rescanIconTheme(); },
-        .returnFreedMemory = returnFreedMemoryWhenIdle,
+        .returnFreedMemory = freedMemory::returnWhenIdle,
     };
 }
 

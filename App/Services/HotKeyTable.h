@@ -23,7 +23,7 @@ struct HotKeyRow {
 // Each hot key written once, so that a renamed one keeps its keys and its title.
 namespace hotKeyTable {
 
-inline constexpr unsigned kSuperAlt = KeyCombination::super | KeyCombination::option;
+inline constexpr unsigned kSuperAlt = KeyCombination::super | KeyCombination::alt;
 inline constexpr HotKeyRow quickAdd{"quickAdd", kSuperAlt, "Space", "Quick add"};
 inline constexpr HotKeyRow quickAddSelection{"quickAddSelection", kSuperAlt, "Q", "Add highlighted text"};
 inline constexpr HotKeyRow timerToggle{"timerToggle", kSuperAlt, "T", "Start or pause the timer"};

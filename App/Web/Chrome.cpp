@@ -1,7 +1,9 @@
 #include "App/Web/Chrome.h"
 
-#include <charconv>
+#include <optional>
 #include <vector>
+
+#include "Morvane/JSON/DecimalText.h"
 
 namespace talvor {
 
@@ -13,9 +15,7 @@ std::optional<Color> readCSSColor(std::string_view css) {
         if (end == std::string_view::npos) end = css.size();
         if (end > at) {
             std::string_view run = css.substr(at, end - at);
-            double number = 0;
-            auto [last, error] = std::from_chars(run.data(), run.data() + run.size(), number);
-            if (error == std::errc() && last == run.data() + run.size() && run != ".") numbers.push_back(number);
+            if (const std::optional<double> number = morvane::decimal::read(run)) numbers.push_back(*number);
             at = end;
         } else {
             ++at;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Morvane/Cloud/DecimalText.h"
 #include "Morvane/JSON/ASCII.h"
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/JSONParser.h"
 
 namespace morvane {
@@ -78,7 +78,7 @@ std::optional<double> AuthSession::claim(std::string_view name, std::string_view
     if (!member) return std::nullopt;
     if (const auto number = member->numberValue()) return *number;
     if (const auto flag = member->boolValue()) return *flag ? 1.0 : 0.0;
-    if (const auto text = member->stringValue()) return decimalNumber(*text);
+    if (const auto text = member->stringValue()) return decimal::read(*text, decimal::Edges::nearest);
     return std::nullopt;
 }
 

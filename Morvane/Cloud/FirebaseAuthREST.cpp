@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "Morvane/Cloud/AuthError.h"
-#include "Morvane/Cloud/DecimalText.h"
 #include "Morvane/JSON/ASCII.h"
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/JS.h"
 
 namespace morvane {
@@ -69,7 +69,7 @@ AuthSession FirebaseAuthREST::readSession(const JSONObject& answer, std::string 
     auto uid = textMember(answer, "localId", "user_id");
     if (!idToken || !refreshToken || !uid) throw AuthError::from("BAD_RESPONSE");
     const std::string lifetimeText = textMember(answer, "expiresIn", "expires_in").value_or("3600");
-    const double lifetime = decimalNumber(lifetimeText).value_or(kDefaultLifetimeSeconds);
+    const double lifetime = decimal::read(lifetimeText, decimal::Edges::nearest).value_or(kDefaultLifetimeSeconds);
     auto email = textMember(answer, "email");
     return AuthSession{std::move(*uid),
                        email ? std::move(email) : std::move(fallbackEmail),

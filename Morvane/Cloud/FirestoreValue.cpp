@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Morvane/Cloud/DecimalText.h"
+#include "Morvane/JSON/DecimalText.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/JSON/Text.h"
@@ -74,7 +74,8 @@ std::optional<JSONValue> decodeScalar(const TypedMembers& typed) {
     // Texts are copied as values: they are well-formed already.
     if (textOf(typed[kString])) return *typed[kString];
     if (const JSONValue* integer = typed[kInteger]) {
-        if (const std::string* text = textOf(integer)) return JSONValue(decimalNumber(*text).value_or(0));
+        if (const std::string* text = textOf(integer))
+            return JSONValue(decimal::read(*text, decimal::Edges::nearest).value_or(0));
         if (integer->kind() == JSONValue::Kind::number) return *integer;
     }
     if (const JSONValue* number = typed[kDouble]) {
@@ -83,7 +84,7 @@ std::optional<JSONValue> decodeScalar(const TypedMembers& typed) {
             if (*text == "NaN") return JSONValue(std::nan(""));
             if (*text == "Infinity") return JSONValue(HUGE_VAL);
             if (*text == "-Infinity") return JSONValue(-HUGE_VAL);
-            return JSONValue(decimalNumber(*text).value_or(std::nan("")));
+            return JSONValue(decimal::read(*text, decimal::Edges::nearest).value_or(std::nan("")));
         }
     }
     if (const JSONValue* flag = typed[kBoolean]; flag && flag->boolValue()) return JSONValue(*flag->boolValue());

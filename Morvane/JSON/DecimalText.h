@@ -17,10 +17,15 @@ namespace morvane::decimal {
 // "29.76", (12, 6) -> "12", (1e-7, 6) -> "1e-07", (0.1 + 0.2, 15) -> "0.3".
 [[nodiscard]] std::string significant(double x, int digits);
 
+// What a reading makes of the two texts a machine's own numbers never hold: a leading "+" and a
+// number beyond a double's range. `refused` refuses both; `nearest` takes one "+" ("+1.5" ->
+// 1.5) and reads a number beyond the range as its nearest double, as the cloud's services send
+// them ("1e400" -> infinity, "-1e-400" -> -0).
+enum class Edges { refused, nearest };
+
 // The whole text as a decimal number ("12.5", "-0.0", ".5", "1e3"), correctly rounded, or as
 // an infinity or NaN ("inf", "-Infinity", "nan" in any case, "nan(1)"); none for anything else:
-// a comma ("12,5"), a leading "+" or space, trailing text ("0x10"), or a number beyond a
-// double's range either way ("1e400", "1e-400").
-[[nodiscard]] std::optional<double> read(std::string_view text);
+// a comma ("12,5"), a space, trailing text ("0x10"), two signs ("+-1"), and the edges as asked.
+[[nodiscard]] std::optional<double> read(std::string_view text, Edges edges = Edges::refused);
 
 }  // namespace morvane::decimal

@@ -99,9 +99,7 @@ const icu::UnicodeSet& whitespaceSet() {
 
 // Digits of 0x, 0o and 0b literals: ASCII and their fullwidth forms.
 int radixDigit(char32_t c) {
-    if (c >= U'0' && c <= U'9') return int(c - U'0');
-    if (c >= U'a' && c <= U'f') return int(c - U'a') + 10;
-    if (c >= U'A' && c <= U'F') return int(c - U'A') + 10;
+    if (c < 0x80 && ascii::isHexDigit(int(c))) return ascii::hexValue(int(c));
     if (c >= 0xFF10 && c <= 0xFF19) return int(c - 0xFF10);
     if (c >= 0xFF21 && c <= 0xFF26) return int(c - 0xFF21) + 10;
     if (c >= 0xFF41 && c <= 0xFF46) return int(c - 0xFF41) + 10;

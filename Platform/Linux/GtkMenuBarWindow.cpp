@@ -84,7 +84,6 @@ GtkMenuBarWindow::~GtkMenuBarWindow() {
     }
     if (minutes_) g_object_unref(minutes_);
     if (upNextScroll_) g_object_unref(upNextScroll_);
-    if (colours_) g_object_unref(colours_);
 }
 
 void GtkMenuBarWindow::setHandlers(MenuBarPanelActions actions, Events events) {
@@ -122,8 +121,8 @@ void GtkMenuBarWindow::make() {
     panelLook::addEdge(window_);
     addStyleSheet(styleSheet_);
     if (!colours_) {
-        colours_ = gtk_css_provider_new();
-        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(colours_),
+        colours_ = GObjectHandle(gtk_css_provider_new());
+        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window_), GTK_STYLE_PROVIDER(colours_.get()),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     }
     addIconFolder(iconFolder_);
@@ -252,7 +251,7 @@ void GtkMenuBarWindow::restyle() {
                                 "@define-color panel_selected_shadow alpha(black, 0.12);\n";
     if (text == coloursText_) return;
     coloursText_ = text;
-    gtk_css_provider_load_from_data(colours_, text.c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data(colours_.get(), text.c_str(), -1, nullptr);
 }
 
 void GtkMenuBarWindow::rebuild() {

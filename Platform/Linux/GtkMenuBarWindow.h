@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
 #include "Platform/MenuBarWindow.h"
@@ -85,7 +86,7 @@ private:
         GtkWidget* widget;  // in the scrolled window's box
     };
     std::vector<DrawnRow> drawnRows_;
-    GtkCssProvider* colours_ = nullptr;
+    GObjectHandle<GtkCssProvider> colours_;  // the panel's colours, over the style sheet's
     std::string coloursText_;
     MenuBarPanelActions actions_;
     Events events_;

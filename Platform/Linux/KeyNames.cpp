@@ -22,8 +22,8 @@ bool isModifierKey(guint keyval) {
 
 GdkModifierType gdkModifiers(unsigned modifiers) {
     unsigned state = 0;
-    if (modifiers & KeyCombination::command) state |= GDK_CONTROL_MASK;
-    if (modifiers & KeyCombination::option) state |= GDK_MOD1_MASK;
+    if (modifiers & KeyCombination::ctrl) state |= GDK_CONTROL_MASK;
+    if (modifiers & KeyCombination::alt) state |= GDK_MOD1_MASK;
     if (modifiers & KeyCombination::super) state |= GDK_SUPER_MASK;
     if (modifiers & KeyCombination::shift) state |= GDK_SHIFT_MASK;
     return GdkModifierType(state);
@@ -84,8 +84,8 @@ void collect(GMenuModel* menu, std::vector<MenuKey>& keys, int depth) {
 
 unsigned modifiersFrom(unsigned gdkState) {
     unsigned modifiers = 0;
-    if (gdkState & GDK_CONTROL_MASK) modifiers |= KeyCombination::command;
-    if (gdkState & GDK_MOD1_MASK) modifiers |= KeyCombination::option;
+    if (gdkState & GDK_CONTROL_MASK) modifiers |= KeyCombination::ctrl;
+    if (gdkState & GDK_MOD1_MASK) modifiers |= KeyCombination::alt;
     if (gdkState & (GDK_SUPER_MASK | GDK_MOD4_MASK)) modifiers |= KeyCombination::super;
     if (gdkState & GDK_SHIFT_MASK) modifiers |= KeyCombination::shift;
     return modifiers;

@@ -120,6 +120,11 @@ TEST(BrowserHost, FramingRefusesWhatItCannotReadAndKeepsServing) {
          framed(R"({"type":"launch","id":7})") + shield,
          {shieldAnswer},
          {"refused a message of type \"launch\" or without its members"}},
+        // The log quotes a long type's first 40 bytes, cut before a split character.
+        {"a long unknown type",
+         framed(R"({"type":")" + std::string(39, 'x') + "\u00e9" + std::string(20, 'y') + R"(","id":8})") + shield,
+         {shieldAnswer},
+         {"refused a message of type \"" + std::string(39, 'x') + "\u2026\" or without its members"}},
         {"a page without its address",
          framed(R"({"type":"page","id":2})") + shield,
          {shieldAnswer},

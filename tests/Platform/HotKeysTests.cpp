@@ -14,11 +14,11 @@ TEST(KeyCombination, MapsTheModifiersToLinuxNames) {
     };
     using K = KeyCombination;
     const Case cases[] = {
-        {{K::super | K::option, "T"}, "<Super><Alt>t", "Super+Alt+T", "LOGO+ALT+t"},
-        {{K::super | K::option, "Space"}, "<Super><Alt>space", "Super+Alt+Space", "LOGO+ALT+space"},
-        {{K::command, "R"}, "<Control>r", "Ctrl+R", "CTRL+r"},
-        {{K::command | K::shift, "F5"}, "<Control><Shift>F5", "Ctrl+Shift+F5", "CTRL+SHIFT+F5"},
-        {{K::command | K::option | K::super | K::shift, "L"},
+        {{K::super | K::alt, "T"}, "<Super><Alt>t", "Super+Alt+T", "LOGO+ALT+t"},
+        {{K::super | K::alt, "Space"}, "<Super><Alt>space", "Super+Alt+Space", "LOGO+ALT+space"},
+        {{K::ctrl, "R"}, "<Control>r", "Ctrl+R", "CTRL+r"},
+        {{K::ctrl | K::shift, "F5"}, "<Control><Shift>F5", "Ctrl+Shift+F5", "CTRL+SHIFT+F5"},
+        {{K::ctrl | K::alt | K::super | K::shift, "L"},
          "<Control><Super><Alt><Shift>l",
          "Ctrl+Super+Alt+Shift+L",
          "CTRL+LOGO+ALT+SHIFT+l"},
@@ -33,12 +33,12 @@ TEST(KeyCombination, MapsTheModifiersToLinuxNames) {
 
 TEST(KeyCombination, ReadsBackTheAcceleratorsItWrites) {
     using K = KeyCombination;
-    for (const K& keys : {K{K::super | K::option, "T"}, K{K::command | K::shift, "F5"}, K{K::option, "BackSpace"},
-                          K{K::command | K::option | K::super | K::shift, "space"}}) {
+    for (const K& keys : {K{K::super | K::alt, "T"}, K{K::ctrl | K::shift, "F5"}, K{K::alt, "BackSpace"},
+                          K{K::ctrl | K::alt | K::super | K::shift, "space"}}) {
         SCOPED_TRACE(keys.displayText());
         EXPECT_EQ(K::fromAccelerator(keys.accelerator()), keys);
     }
-    EXPECT_EQ(K::fromAccelerator("<Super><Alt>k"), (K{K::super | K::option, "K"}));
+    EXPECT_EQ(K::fromAccelerator("<Super><Alt>k"), (K{K::super | K::alt, "K"}));
     EXPECT_EQ(K::fromAccelerator("<Super><Alt>k")->key, "K");
     EXPECT_EQ((K{0, "Space"}), (K{0, "space"}));
     for (const char* text : {"", "<Super>", "<Hyper>k", "<Alt>a b", "k<Alt>"}) {

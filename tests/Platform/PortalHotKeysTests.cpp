@@ -32,8 +32,8 @@ struct PortalFixture {
                         [this](const std::string& line) { said.push_back(line); }}};
 
     void declare() {
-        for (const auto& [name, combination] : {std::pair{"quickAdd", K{K::super | K::option, "Space"}},
-                                                std::pair{"timerToggle", K{K::super | K::option, "T"}}})
+        for (const auto& [name, combination] : {std::pair{"quickAdd", K{K::super | K::alt, "Space"}},
+                                                std::pair{"timerToggle", K{K::super | K::alt, "T"}}})
             keys.bind(name, combination, [this, name = std::string(name)] { log.add("ran " + name); });
     }
     // Declared, the session made and the keys bound: the desktop bound quick add alone, to its own
@@ -86,7 +86,7 @@ TEST(PortalHotKeys, TheDesktopBindsTheDeclaredKeysAndItsPressesRunTheirHandlers)
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "Ctrl+Alt+Space");
     EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "");
     EXPECT_EQ(f.keys.desktopTrigger("runningLate"), std::nullopt);
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::alt, "Space"}));
     f.portal.activate("quickAdd");
     f.portal.activate("timerToggle");
     EXPECT_EQ(f.step(), (Lines{"@0 ran quickAdd", "@0 ran timerToggle"}));
@@ -158,7 +158,7 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         PortalFixture f;
         f.portal.offered = c.offered;
         f.portal.refuseCalls = c.refuseCalls;
-        f.keys.setCombination("timerToggle", K{K::super | K::option, "K"});  // while asking
+        f.keys.setCombination("timerToggle", K{K::super | K::alt, "K"});  // while asking
         f.declare();
         Lines grabbed = f.step();
         if (c.sessionAnswer) f.portal.respond("talvor1", *c.sessionAnswer, FakeHotKeysPortal::kSession);
@@ -173,7 +173,7 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         EXPECT_EQ(f.said, Lines{c.said});
         // The grabs' from then on; the combination kept while asking is theirs to read.
         EXPECT_EQ(std::get<std::string>(f.defaults.values.at("hotKey.timerToggle")), "<Super><Alt>k");
-        f.keys.bind("runningLate", K{K::super | K::option, "L"}, [] {});
+        f.keys.bind("runningLate", K{K::super | K::alt, "L"}, [] {});
         f.keys.setEnabled(false);
         EXPECT_EQ(unstamped(f.step()), (Lines{"keys.bind runningLate Super+Alt+L", "keys.off"}));
         f.grabs.release("quickAdd");
@@ -303,7 +303,7 @@ TEST(PortalHotKeys, NoWaitOutlivesTheHotKeys) {
     portal.holdOffers = true;
     {
         PortalHotKeys keys{{portal, grabs, nullptr, nullptr, [&](const std::string& line) { log.add(line); }}};
-        keys.bind("quickAdd", K{K::super | K::option, "Space"}, [&] { log.add("ran quickAdd"); });
+        keys.bind("quickAdd", K{K::super | K::alt, "Space"}, [&] { log.add("ran quickAdd"); });
         loop.advance(std::chrono::milliseconds(1500));
     }
     log.take();
@@ -382,10 +382,10 @@ TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
     PortalFixture f;
     f.defaults.values["hotKey.timerToggle"] = std::string("<Super><Alt>k");
     f.boundByTheDesktop();
-    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::option, "K"}));
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::alt, "K"}));
 
-    f.keys.setCombination("quickAdd", K{K::command | K::shift, "Space"});
-    f.keys.setCombination("quickAdd", K{K::command | K::shift, "A"});  // before the binding goes: bound once
+    f.keys.setCombination("quickAdd", K{K::ctrl | K::shift, "Space"});
+    f.keys.setCombination("quickAdd", K{K::ctrl | K::shift, "A"});  // before the binding goes: bound once
     EXPECT_EQ(f.step(), (Lines{"@0 defaults.set hotKey.quickAdd", "@0 defaults.set hotKey.quickAdd",
                                "@0 portal.bind talvor4 quickAdd=CTRL+SHIFT+a (Quick add) timerToggle=LOGO+ALT+k "
                                "(timerToggle)"}));
@@ -425,7 +425,7 @@ TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain
     PortalFixture f;
     f.boundByTheDesktop();
     // A binding sent to the portal before, never answered now.
-    f.keys.setCombination("timerToggle", K{K::super | K::option, "K"});
+    f.keys.setCombination("timerToggle", K{K::super | K::alt, "K"});
     EXPECT_EQ(f.step().back(),
               "@0 portal.bind talvor4 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+k "
               "(timerToggle)");

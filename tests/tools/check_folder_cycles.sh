@@ -6,12 +6,21 @@
 # a folder with two openings, and a feature folder with none (a file planted in a new one, or an
 # opening that lost its folder's name). The browsers' host is checked as the share sheet is, and an
 # include that reaches a folder the folder table puts above fails, as does one of a feature from
-# App's folders that are not features or the program's wiring; the core includes none of the
-# shell, and its internal/ folders are their owners'. A passing run says what it checked.
+# App's folders that are not features or the program's wiring, or of a feature by another whose
+# row in the README's table of features does not say it runs it; the core includes none of the
+# shell, in angle brackets or by a relative path as by the root's, and its internal/ folders are
+# their owners'. A passing run says what it checked.
 source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/App/Web" "$work/App/Features/Dock" "$work/App/Program"
 cp "$root/tools/check-folder-cycles" "$work/tools/"
+cat >"$work/README.md" <<'TABLE'
+| `App/Features/` | holds | runs |
+|---|---|---|
+| `Dock` | the badge | |
+| `Intents` | the actions | `Widgets` (the gallery's entries) |
+| `Widgets` | the gallery | |
+TABLE
 printf '#pragma once\n' >"$work/App/Web/WebController.h"
 printf '#pragma once\n\n// Dock/: the badge.\n\n#include "App/Web/WebController.h"\n' >"$work/App/Features/Dock/DockFeatures.h"
 printf '#include "App/Features/Dock/DockFeatures.h"\n' >"$work/App/Program/Panel.cpp"
@@ -128,13 +137,18 @@ for planted in "BrowserExtension/BrowserHost.cpp|App/Web/WebController.h|App" \
                "Platform/Linux/GtkWindows.cpp|ShareExtension/Sheet.h|ShareExtension" \
                "ShareExtension/Sheet.cpp|BrowserExtension/BrowserHost.h|BrowserExtension" \
                "Morvane/JSON/Text.cpp|Platform/Color.h|Platform" \
-               "Morvane/Model/internal/Rows.h|App/Web/WebController.h|App"; do
-  IFS='|' read -r source header tree <<<"$planted"
+               "Morvane/Model/internal/Rows.h|App/Web/WebController.h|App" \
+               'Morvane/JSON/Text.cpp|Platform/Color.h|Platform|<Platform/Color.h>' \
+               'Morvane/JSON/Text.h|Platform/Color.h|Platform|"../../Platform/Color.h"' \
+               'Morvane/Model/internal/Rows.cpp|Platform/Color.h|Platform|"../../../Platform/Color.h"'; do
+  # The include as written, where it is not the root's path in quotes: in angle brackets, or by a
+  # path relative to the including file, which the compiler resolves to the same header.
+  IFS='|' read -r source header tree spelled <<<"$planted"
   mkdir -p "$work/$(dirname "$source")" "$work/$(dirname "$header")"
   [ -e "$work/$header" ] || printf '#pragma once\n' >"$work/$header"
-  printf '#include "%s"\n' "$header" >"$work/$source"
+  printf '#include <string>\n#include %s\n' "${spelled:-\"$header\"}" >"$work/$source"
   if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
-    fail "$source including $header passes"
+    fail "$source including ${spelled:-$header} passes"
   fi
   folder=$(dirname "$source")
   grep -qxF "${folder%/internal} reaches above itself to $tree: $source includes $header" "$work/out" ||
@@ -161,5 +175,24 @@ for source in App/PlannerCommands.h App/MenuBar/Panel.h App/Web/WebController.h;
   mv "$work/kept" "$work/$source"
 done
 "$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "the tree put back is reported: $(cat "$work/out")"
+
+# A feature includes another only where the README's table says it runs it: a sideways include
+# its row leaves out fails, named with its include, and passes once the row names it.
+printf '#include "App/Features/Widgets/WidgetGallery.h"\n' >"$work/App/Features/Dock/DockFeatures.cpp"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "a sideways include the README leaves out passes"
+fi
+grep -qxF "App/Features/Dock includes a feature the README's table of features does not say it runs: App/Features/Dock/DockFeatures.cpp includes App/Features/Widgets/WidgetGallery.h" \
+  "$work/out" || fail "the sideways include is not named: $(cat "$work/out")"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "more than the sideways include is named: $(cat "$work/out")"
+sed -i 's/^| `Dock` | the badge | |$/| `Dock` | the badge | `Widgets` (its count) |/' "$work/README.md"
+"$work/tools/check-folder-cycles" >"$work/out" 2>&1 || fail "a sideways include the README names is reported: $(cat "$work/out")"
+# Without the table there is no list to check against: the check says so rather than passing.
+printf '# Notes\n' >"$work/README.md"
+if "$work/tools/check-folder-cycles" >"$work/out" 2>&1; then
+  fail "a README without the table of features passes"
+fi
+grep -qF 'README.md has no table of App/Features/ with a "runs" column' "$work/out" ||
+  fail "the missing table is not named: $(cat "$work/out")"
 
 finish "folder cycle check cases"

@@ -4,7 +4,8 @@
 # start taking the session's locale and look-alikes in comments and strings pass; each
 # locale-following float conversion, read, case rule, caseless comparison, date text, to_string of
 # a floating value, format that is not a literal and locale set for the whole process fails,
-# named with its file and line, and a passing run says in one line what it checked.
+# named with its file and line, and a passing run says in one line what it checked. A second copy
+# of ASCII's rules fails too.
 source "$(dirname "$0")/planted_tree.sh"
 
 mkdir -p "$work/tools" "$work/Morvane" "$work/Platform/Linux" "$work/Widget" "$work/tests"
@@ -33,7 +34,7 @@ printf 'void planted() { std::snprintf(out, 8, "%%.3f", 1.5); }\n' >"$work/tests
 git -C "$work" init -q
 
 "$work/tools/check-locale-free" >"$work/out" 2>&1 || fail "clean code is reported: $(cat "$work/out")"
-grep -qx "locale-free: 2 files of .* follow no locale where machines read" "$work/out" ||
+grep -qx "locale-free: 2 files of .* follow no locale where machines read and write no ASCII rule outside morvane::ascii" "$work/out" ||
   fail "a passing run does not say what it checked: $(cat "$work/out")"
 
 cat >"$work/Platform/Colour.cpp" <<'CODE'
@@ -84,5 +85,45 @@ done
 # Of line 2 only the floating members: the count of lines and the parameter are one each.
 [ "$(grep -c '^Platform/HUDPanel.cpp:2: ' "$work/out")" = 2 ] || fail "line 2 is not named twice: $(cat "$work/out")"
 [ "$(wc -l <"$work/out")" = 18 ] || fail "more than the planted calls are named: $(cat "$work/out")"
+
+# ASCII's rules have one home: there, and outside Morvane, App and Platform, they pass, as do a
+# digit's value, a loop over the digits, a bound alone and HTTP's space or tab; a second copy of a
+# range test, a case rule or JSON's white space fails in each of those trees, named with its line.
+rm "$work/Platform/Colour.cpp" "$work/Platform/HUDPanel.cpp" "$work/Platform/HUDPanel.h" "$work/Widget/main.cpp"
+mkdir -p "$work/Morvane/JSON" "$work/App/Web" "$work/Shared"
+copies='bool digit(char c) { return c >= '"'0'"' && c <= '"'9'"'; }
+bool hex(const std::string& s, int i) { return '"'a'"' <= s[i] && s[i] <= '"'f'"'; }
+char lower(char c) { return c | 0x20; }
+char upper(char c) { return c - '"'a'"' + '"'A'"'; }
+bool space(char c) { return c == '"' '"' || c == '"'\n'"' ||
+                            c == '"'\t'"' || c == '"'\r'"'; }'
+printf '%s\n' "$copies" >"$work/Morvane/JSON/ASCII.h"
+printf '%s\n' "$copies" >"$work/Shared/Letters.cpp"
+cat >"$work/Morvane/JSON/Clean.cpp" <<'CODE'
+int value(char c) { return c - '0'; }
+void table(bool* keep) { for (int c = '0'; c <= '9'; ++c) keep[c] = true; }
+bool wordChar(int c) { return c >= 'A' && c != 0x7F; }
+bool folded(char c) { return c == ' ' || c == '\t'; }  // a folded line goes on after a space or tab
+bool planted() { return morvane::ascii::isDigit('7') && text == "c >= '0' && c <= '9'"; }
+CODE
+"$work/tools/check-locale-free" >"$work/out" 2>&1 ||
+  fail "ASCII's rules in their home, outside the three trees or in look-alikes are reported: $(cat "$work/out")"
+grep -qx "locale-free: .* follow no locale where machines read and write no ASCII rule outside morvane::ascii" \
+  "$work/out" || fail "a passing run does not say what it checked: $(cat "$work/out")"
+printf '%s\n' "$copies" >"$work/Platform/Digits.cpp"
+printf '\n%s\n' "$copies" >"$work/App/Web/Keys.h"
+if "$work/tools/check-locale-free" >"$work/out" 2>&1; then
+  fail "second copies of ASCII's rules pass"
+fi
+for file in Platform/Digits.cpp:0 App/Web/Keys.h:1; do
+  at=${file#*:}
+  file=${file%:*}
+  for expected in "$((at + 1)): an ASCII range test" "$((at + 2)): an ASCII range test" "$((at + 3)): an ASCII case rule" \
+                  "$((at + 4)): an ASCII case rule" "$((at + 5)): JSON's white space"; do
+    grep -qF "$file:$expected written again: call morvane::ascii" "$work/out" ||
+      fail "not named: $file:$expected in $(cat "$work/out")"
+  done
+done
+[ "$(wc -l <"$work/out")" = 10 ] || fail "more than the planted copies are named: $(cat "$work/out")"
 
 finish "locale-free check cases"

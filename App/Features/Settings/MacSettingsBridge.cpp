@@ -316,7 +316,7 @@ KeyMonitor::Verdict MacSettingsBridge::onEvent(Recording& recording, const std::
         recording.finish(services_.monitor);
         return Verdict::swallow;
     }
-    constexpr unsigned kHeld = KeyCombination::command | KeyCombination::option | KeyCombination::super;
+    constexpr unsigned kHeld = KeyCombination::ctrl | KeyCombination::alt | KeyCombination::super;
     if (event.key.modifiers & kHeld) {
         if (auto keys = services_.hotKeys.combinationFrom(event.key)) {
             if (auto message = conflict(*keys, name)) {

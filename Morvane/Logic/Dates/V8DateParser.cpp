@@ -93,7 +93,7 @@ public:
         prefix = {0, 0, 0};
         std::int64_t length = 0;
         for (; isWordChar(); next(), ++length) {
-            if (length < std::ssize(prefix)) prefix[length] = ch_ | 0x20;
+            if (length < std::ssize(prefix)) prefix[length] = ascii::toLower(ch_);
         }
         return length;
     }

@@ -116,7 +116,8 @@ private:
     Shape single(char32_t c) const {
         Shape shape{1, 1, {}};
         shape.last.add(c);
-        if (ignoreCase_ && ascii::isAlpha(int(c))) shape.last.add(c ^ 0x20);
+        if (ignoreCase_ && ascii::isAlpha(int(c)))
+            shape.last.add(ascii::isUpper(int(c)) ? ascii::toLower(c) : ascii::toUpper(c));
         return shape;
     }
 
@@ -266,7 +267,7 @@ private:
             out_ += negated ? "[^" : "[";
             out_ += members;
             out_ += ']';
-            return Shape{1, 1, negated ? CharSet::any() : CharSet::ofEscape(char(e | 0x20))};
+            return Shape{1, 1, negated ? CharSet::any() : CharSet::ofEscape(ascii::toLower(e))};
         }
         const auto c = controlEscape(e);
         if (!c) return std::nullopt;

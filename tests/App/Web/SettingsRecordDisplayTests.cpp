@@ -137,9 +137,9 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     testsupport::TemporaryFolder folder;
     SettingsHost host;
     int toggles = 0;
-    ASSERT_TRUE(host.keys.bind("timerToggle", {KeyCombination::super | KeyCombination::option, "T"},
-                               [&toggles] { ++toggles; }));
-    host.keys.bind("runningLate", {KeyCombination::super | KeyCombination::option, "L"}, [] {});
+    ASSERT_TRUE(
+        host.keys.bind("timerToggle", {KeyCombination::super | KeyCombination::alt, "T"}, [&toggles] { ++toggles; }));
+    host.keys.bind("runningLate", {KeyCombination::super | KeyCombination::alt, "L"}, [] {});
     morvane::spawn(host.web.start());
     ASSERT_TRUE(testsupport::iterateUntil([&] { return host.web.state.get().kind == LoadState::Kind::ready; },
                                           testsupport::kEventWait));
@@ -154,9 +154,8 @@ TEST(SettingsRecordDisplay, ARecordedSuperAltKRunsItsHandlerAndCtrlRIsTheMenus) 
     auto refused = host.reply();
     ASSERT_TRUE(refused);
     // The keys as the desktop names them in the student's language: "Ctrl+R", German's "Strg+R".
-    EXPECT_EQ(
-        (*refused)["shortcutError"]->stringValue().value_or(""),
-        keynames::label({KeyCombination::command, "R"}) + " is already used by \u201cReload\u201d in the menu bar.");
+    EXPECT_EQ((*refused)["shortcutError"]->stringValue().value_or(""),
+              keynames::label({KeyCombination::ctrl, "R"}) + " is already used by \u201cReload\u201d in the menu bar.");
 
     // Super+Alt+K is free: stored, bound once the recording ends.
     host.post(R"({type: 'macSettings', op: 'record', name: 'timerToggle'})");

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Morvane/JSON/ASCII.h"
@@ -19,6 +21,7 @@
 #include "Morvane/Logic/GPAEngine/GradePoints.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "tests/support/ProcessLocale.h"
+#include "tests/support/SameDouble.h"
 #include "tests/support/TestData.h"
 #include "tests/support/ToFixedOracle.h"
 
@@ -137,6 +140,23 @@ TEST(LocaleFreeTexts, DecimalTextIsTheCLocales) {
         ASSERT_TRUE(notANumber);
         EXPECT_TRUE(std::isnan(*notANumber));
     });
+}
+
+// The cloud's services send a "+" and numbers beyond a double's range, which a reading asked for
+// the nearest double takes; what no reading takes stays refused.
+TEST(LocaleFreeTexts, DecimalTextsEdgesReadAsTheNearestDouble) {
+    const std::pair<const char*, double> nearest[] = {
+        {"+1.5", 1.5},        {"+0", 0},     {"1e400", HUGE_VAL}, {"-1e400", -HUGE_VAL},
+        {"+1e400", HUGE_VAL}, {"1e-400", 0}, {"-1e-400", -0.0},   {"0.000000000000000000001e330", HUGE_VAL},
+        {"+inf", HUGE_VAL}};
+    for (const auto& [text, number] : nearest) {
+        const std::optional<double> read = decimal::read(text, decimal::Edges::nearest);
+        ASSERT_TRUE(read) << text;
+        EXPECT_TRUE(testsupport::sameDouble(*read, number)) << text;
+        EXPECT_EQ(decimal::read(text), std::nullopt) << text;
+    }
+    for (const char* refused : {"+", "++1", "+-1", "-+1", " +1", "+ 1", "1e400x", ""})
+        EXPECT_EQ(decimal::read(refused, decimal::Edges::nearest), std::nullopt) << refused;
 }
 
 // JSON's white space is four bytes; the URL standard's (and base64 decoding's) adds the form feed.

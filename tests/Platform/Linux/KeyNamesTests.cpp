@@ -22,13 +22,13 @@ TEST(KeyNames, KeyPressesMakeLowerCaseCombinations) {
         std::optional<K> keys;
     };
     const Case cases[] = {
-        {{"k", K::super | K::option}, K{K::super | K::option, "K"}},
-        {{"R", K::command | K::shift}, K{K::command | K::shift, "R"}},
-        {{"space", K::command}, K{K::command, "space"}},
-        {{"F5", K::option}, K{K::option, "F5"}},
-        {{"Super_L", K::option}, std::nullopt},
-        {{"Control_R", K::command}, std::nullopt},
-        {{"no such key", K::command}, std::nullopt},
+        {{"k", K::super | K::alt}, K{K::super | K::alt, "K"}},
+        {{"R", K::ctrl | K::shift}, K{K::ctrl | K::shift, "R"}},
+        {{"space", K::ctrl}, K{K::ctrl, "space"}},
+        {{"F5", K::alt}, K{K::alt, "F5"}},
+        {{"Super_L", K::alt}, std::nullopt},
+        {{"Control_R", K::ctrl}, std::nullopt},
+        {{"no such key", K::ctrl}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event.key);
@@ -37,13 +37,13 @@ TEST(KeyNames, KeyPressesMakeLowerCaseCombinations) {
 }
 
 TEST(KeyNames, LabelsAndCharactersAreGtks) {
-    EXPECT_EQ(keynames::label({K::command, "R"}), "Ctrl+R");
-    EXPECT_EQ(keynames::label({K::command | K::shift, "N"}), "Shift+Ctrl+N");
-    EXPECT_EQ(keynames::label({K::super | K::option, "Q"}), "Alt+Super+Q");
-    EXPECT_EQ(keynames::character({K::command, "R"}), "r");
-    EXPECT_EQ(keynames::character({K::command, "space"}), " ");
-    EXPECT_EQ(keynames::character({K::command, "F5"}), std::nullopt);
-    EXPECT_EQ(keynames::character({K::command, "Escape"}), std::nullopt);
+    EXPECT_EQ(keynames::label({K::ctrl, "R"}), "Ctrl+R");
+    EXPECT_EQ(keynames::label({K::ctrl | K::shift, "N"}), "Shift+Ctrl+N");
+    EXPECT_EQ(keynames::label({K::super | K::alt, "Q"}), "Alt+Super+Q");
+    EXPECT_EQ(keynames::character({K::ctrl, "R"}), "r");
+    EXPECT_EQ(keynames::character({K::ctrl, "space"}), " ");
+    EXPECT_EQ(keynames::character({K::ctrl, "F5"}), std::nullopt);
+    EXPECT_EQ(keynames::character({K::ctrl, "Escape"}), std::nullopt);
 }
 
 TEST(KeyNames, MenuKeysComeDepthFirstWithEachItemBeforeItsSubmenu) {
@@ -86,7 +86,7 @@ TEST(GdkKeyMonitor, SeesKeyPressesAndLeftClicksOnly) {
     auto seen = GdkKeyMonitor::eventFrom(key);
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->key.key, "K");
-    EXPECT_EQ(seen->key.modifiers, K::super | K::option | K::shift);
+    EXPECT_EQ(seen->key.modifiers, K::super | K::alt | K::shift);
     key->key.is_modifier = 1;
     EXPECT_FALSE(GdkKeyMonitor::eventFrom(key));
     gdk_event_free(key);
@@ -109,25 +109,25 @@ TEST(LinuxHotKeys, KeepsSetAndRemovedCombinationsBetweenRuns) {
     testsupport::FakeDefaults store(log);
     {
         LinuxHotKeys keys([](const std::string&) {}, &store);
-        keys.bind("timerToggle", {K::super | K::option, "T"}, [] {});
-        keys.bind("runningLate", {K::super | K::option, "L"}, [] {});
-        EXPECT_EQ(keys.combination("timerToggle"), (K{K::super | K::option, "T"}));
+        keys.bind("timerToggle", {K::super | K::alt, "T"}, [] {});
+        keys.bind("runningLate", {K::super | K::alt, "L"}, [] {});
+        EXPECT_EQ(keys.combination("timerToggle"), (K{K::super | K::alt, "T"}));
         keys.setEnabled(false);
-        keys.setCombination("timerToggle", {K::super | K::option, "K"});
+        keys.setCombination("timerToggle", {K::super | K::alt, "K"});
         keys.removeCombination("runningLate");
         keys.setEnabled(true);
-        EXPECT_EQ(keys.combination("timerToggle"), (K{K::super | K::option, "K"}));
+        EXPECT_EQ(keys.combination("timerToggle"), (K{K::super | K::alt, "K"}));
         EXPECT_EQ(keys.combination("runningLate"), std::nullopt);
         EXPECT_EQ(keys.combination("never declared"), std::nullopt);
     }
     LinuxHotKeys again([](const std::string&) {}, &store);
-    again.bind("timerToggle", {K::super | K::option, "T"}, [] {});
-    again.bind("runningLate", {K::super | K::option, "L"}, [] {});
-    again.bind("quickAdd", {K::super | K::option, "Space"}, [] {});
-    EXPECT_EQ(again.combination("timerToggle"), (K{K::super | K::option, "K"}));
+    again.bind("timerToggle", {K::super | K::alt, "T"}, [] {});
+    again.bind("runningLate", {K::super | K::alt, "L"}, [] {});
+    again.bind("quickAdd", {K::super | K::alt, "Space"}, [] {});
+    EXPECT_EQ(again.combination("timerToggle"), (K{K::super | K::alt, "K"}));
     EXPECT_EQ(again.combination("runningLate"), std::nullopt);  // the default does not come back
-    EXPECT_EQ(again.combination("quickAdd"), (K{K::super | K::option, "Space"}));
-    EXPECT_EQ(again.displayText({K::super | K::option, "K"}), "Alt+Super+K");
+    EXPECT_EQ(again.combination("quickAdd"), (K{K::super | K::alt, "Space"}));
+    EXPECT_EQ(again.displayText({K::super | K::alt, "K"}), "Alt+Super+K");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(LinuxHotKeysDisplay, KeysPressedWhileTheKeyboardsMapChangesReachTheHotKeyAn
     std::vector<std::string> logLines;
     LinuxHotKeys keys{[&](const std::string& line) { logLines.push_back(line); }};
     int released = 0;
-    ASSERT_TRUE(keys.bind("quickAdd", {KeyCombination::super | KeyCombination::option, "Q"}, [&] { ++released; }));
+    ASSERT_TRUE(keys.bind("quickAdd", {KeyCombination::super | KeyCombination::alt, "Q"}, [&] { ++released; }));
     EXPECT_EQ(logLines, std::vector<std::string>{});
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

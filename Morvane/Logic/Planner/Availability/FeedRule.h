@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Morvane/JSON/ASCII.h"
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Dates/JSDate.h"
@@ -29,10 +30,9 @@ using Params = std::unordered_map<std::string, std::string, text::Hash, text::Eq
 // needs digits after it, so "-MO" stays.
 template <typename Char>
 [[nodiscard]] constexpr std::basic_string_view<Char> withoutOrdinal(std::basic_string_view<Char> code) {
-    const auto digit = [](Char c) { return c >= Char('0') && c <= Char('9'); };
     std::size_t i = !code.empty() && (code[0] == Char('+') || code[0] == Char('-')) ? 1 : 0;
     const std::size_t digits = i;
-    while (i < code.size() && digit(code[i])) ++i;
+    while (i < code.size() && ascii::isDigit(code[i])) ++i;
     return i == digits ? code : code.substr(i);
 }
 

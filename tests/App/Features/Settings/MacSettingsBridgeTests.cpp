@@ -40,17 +40,17 @@ struct SettingsFixture {
     testsupport::FakeBeep beep{log};
     testsupport::FakeAppCatalog catalog{log};
     testsupport::FakeAppChooser chooser{log};
-    std::vector<MenuKey> menu{{"Reload", "r", K::command}, {"", "n", K::command | K::shift}};
+    std::vector<MenuKey> menu{{"Reload", "r", K::ctrl}, {"", "n", K::ctrl | K::shift}};
     bool automaticChecks = true;
     std::optional<std::string> version = "1.4", build = "212";
     bool wayland = false;
     std::optional<MacSettingsBridge> bridge;
 
     SettingsFixture() {
-        keys.bind("quickAdd", {K::super | K::option, "Space"}, [] {});
-        keys.bind("quickAddSelection", {K::super | K::option, "Q"}, [] {});
-        keys.bind("timerToggle", {K::super | K::option, "T"}, [] {});
-        keys.bind("runningLate", {K::super | K::option, "L"}, [] {});
+        keys.bind("quickAdd", {K::super | K::alt, "Space"}, [] {});
+        keys.bind("quickAddSelection", {K::super | K::alt, "Q"}, [] {});
+        keys.bind("timerToggle", {K::super | K::alt, "T"}, [] {});
+        keys.bind("runningLate", {K::super | K::alt, "L"}, [] {});
         make();
         log.take();
     }
@@ -446,15 +446,15 @@ TEST(MacSettingsBridge, ARecordedCombinationConflictsWithAnotherHotKeyOrAMenuKey
         const char* hotKey;  // the recorded name's display text afterwards
     };
     const Case cases[] = {
-        {"another hot key's keys", "timerToggle", "q", K::super | K::option,
+        {"another hot key's keys", "timerToggle", "q", K::super | K::alt,
          "Super+Alt+Q is already the shortcut for Add highlighted text.", "Super+Alt+T"},
-        {"its own keys again", "timerToggle", "t", K::super | K::option, "", "Super+Alt+T"},
-        {"free keys", "timerToggle", "k", K::super | K::option, "", "Super+Alt+K"},
-        {"a menu command", "runningLate", "r", K::command,
-         "Ctrl+R is already used by \u201cReload\u201d in the menu bar.", "Super+Alt+L"},
-        {"a menu command without a title", "runningLate", "N", K::command | K::shift,
+        {"its own keys again", "timerToggle", "t", K::super | K::alt, "", "Super+Alt+T"},
+        {"free keys", "timerToggle", "k", K::super | K::alt, "", "Super+Alt+K"},
+        {"a menu command", "runningLate", "r", K::ctrl, "Ctrl+R is already used by \u201cReload\u201d in the menu bar.",
+         "Super+Alt+L"},
+        {"a menu command without a title", "runningLate", "N", K::ctrl | K::shift,
          "Ctrl+Shift+N is already used by a menu command.", "Super+Alt+L"},
-        {"other modifiers than the menu's", "runningLate", "r", K::command | K::option, "", "Ctrl+Alt+R"},
+        {"other modifiers than the menu's", "runningLate", "r", K::ctrl | K::alt, "", "Ctrl+Alt+R"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +517,7 @@ TEST(MacSettingsBridge, AClickOrCancelEndsTheRecordingWithoutChange) {
     EXPECT_TRUE(cancel->has_value());
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 monitor.remove", "@0 keys.on"}));
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::alt, "Space"}));
 }
 
 // A recording lasts while the page's window has the focus: asked for from a hidden or background
@@ -541,7 +541,7 @@ TEST(MacSettingsBridge, ARecordingNeedsThePagesWindowInFront) {
     EXPECT_TRUE(reply->has_value());
     EXPECT_EQ(f.log.take(), (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.on"}));
     EXPECT_EQ(f.monitor.press("m"), "pass");
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::alt, "Space"}));
 }
 
 TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnds) {
@@ -553,12 +553,12 @@ TEST(MacSettingsBridge, ASecondRecordingEndsTheFirstAndKeepsTheKeysOffUntilItEnd
     EXPECT_FALSE(f.keys.enabled);
     EXPECT_EQ(f.log.take(),
               (Lines{"@0 keys.off", "@0 monitor.install", "@0 monitor.remove", "@0 keys.off", "@0 monitor.install"}));
-    EXPECT_EQ(f.monitor.press("k", K::super | K::option), "swallow");
+    EXPECT_EQ(f.monitor.press("k", K::super | K::alt), "swallow");
     f.loop.runUntilIdle();
     ASSERT_TRUE(second->has_value());
     EXPECT_TRUE(f.keys.enabled);
-    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::option, "K"}));
-    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::option, "Space"}));
+    EXPECT_EQ(f.keys.combination("timerToggle"), (K{K::super | K::alt, "K"}));
+    EXPECT_EQ(f.keys.combination("quickAdd"), (K{K::super | K::alt, "Space"}));
 }
 
 TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirst) {
@@ -567,7 +567,7 @@ TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirs
     // Another message is on its way when the key is pressed, and starts before the recording's
     // request resumes.
     auto other = f.start(R"({"op":"addSite","id":""})", false);
-    f.monitor.press("q", K::super | K::option);
+    f.monitor.press("q", K::super | K::alt);
     f.loop.runUntilIdle();
     ASSERT_TRUE(other->has_value());
     ASSERT_TRUE(reply->has_value());
@@ -578,10 +578,10 @@ TEST(MacSettingsBridge, TheRecordReplyKeepsItsConflictWhenAnotherMessageCameFirs
 
 TEST(MacSettingsBridge, AnUpperCaseMenuKeyMatchesTheLowerCaseKey) {
     SettingsFixture f;
-    f.menu = {{"Fonts", std::nullopt, K::command}, {"Show Timer", "T", K::command | K::option}};
-    EXPECT_EQ(f.bridge->conflict({K::command | K::option, "T"}, "quickAdd"),
+    f.menu = {{"Fonts", std::nullopt, K::ctrl}, {"Show Timer", "T", K::ctrl | K::alt}};
+    EXPECT_EQ(f.bridge->conflict({K::ctrl | K::alt, "T"}, "quickAdd"),
               "Ctrl+Alt+T is already used by \u201cShow Timer\u201d in the menu bar.");
-    EXPECT_EQ(f.bridge->conflict({K::command, "F5"}, "quickAdd"), std::nullopt);  // no character
+    EXPECT_EQ(f.bridge->conflict({K::ctrl, "F5"}, "quickAdd"), std::nullopt);  // no character
 }
 
 TEST(MacSettingsBridge, ClearingAndUnknownNamesInRecordAndClear) {
