@@ -126,6 +126,67 @@ print("owned", flush=True)
 Gtk.main()
 )";
 
+// What the program took of the hosts' reports of the front tab, as the session bus carried them:
+// the program holds a tab once it has answered the host's report. Its window's title shows
+// before the extension's report has come, so a hot key pressed then would find the tab before.
+class TabReports {
+public:
+    explicit TabReports(const std::filesystem::path& log)
+        : log_(log),
+          monitor_({"dbus-monitor", "--session",
+                    "type='method_call',interface='com.talvorplanner.TalvorPlanner.Browser',member='TabShown'",
+                    "type='method_return',sender='com.talvorplanner.TalvorPlanner'"},
+                   log) {}
+
+    // Once the bus delivers to the monitor: it gives up its names as it becomes one.
+    bool ready() const {
+        return waitFor([&] { return testsupport::readFile(log_).find("member=NameLost") != std::string::npos; },
+                       kEventWait);
+    }
+
+    // Where what comes next begins: an address reported before does not count again.
+    std::size_t mark() const { return testsupport::readFile(log_).size(); }
+
+    // Whether the program has answered a report of a tab showing `url` since `from` (a mark).
+    bool taken(const std::string& url, std::size_t from) const {
+        return waitFor([&] { return answered(testsupport::readFile(log_).substr(from), url); }, kEventWait);
+    }
+
+private:
+    static std::string field(const std::string& line, const std::string& name) {
+        const std::size_t at = line.find(" " + name + "=");
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + name.size() + 2;
+        return line.substr(from, line.find_first_of(" ;", from) - from);
+    }
+
+    // A report is its sender's call, by serial; the program's answer names it as reply_serial.
+    static bool answered(const std::string& text, const std::string& url) {
+        std::vector<std::string> reports;
+        std::string call;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("method call ")) {
+                call = line.find("member=TabShown") != std::string::npos
+                           ? field(line, "sender") + " " + field(line, "serial")
+                           : "";
+            } else if (line.starts_with("   string \"") && !call.empty()) {
+                if (line == "   string \"" + url + "\"") reports.push_back(call);
+            } else if (line.starts_with("method return ")) {
+                call.clear();
+                const std::string answer = field(line, "destination") + " " + field(line, "reply_serial");
+                if (std::find(reports.begin(), reports.end(), answer) != reports.end()) return true;
+            } else if (!line.starts_with(" ")) {
+                call.clear();
+            }
+        }
+        return false;
+    }
+
+    std::filesystem::path log_;
+    testsupport::ChildProcess monitor_;
+};
+
 // Whether quick add, once Return was pressed in it, attached the link to `url` with the title
 // `title` (as the page's query escapes it) exactly once.
 bool linkAttached(const ProgramOnStub& stub, const std::string& url, const std::string& title) {
@@ -190,6 +251,8 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    const TabReports reports(folder.path() / "bus.log");
+    ASSERT_TRUE(reports.ready());
 
     const auto profile = stub.config() / "chromium";
     installHost(profile);
@@ -214,9 +277,11 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
         testsupport::ChildProcess another(chromium(profile, url), folder.path() / "open.log", environment);
         return another.wait(std::chrono::duration_cast<std::chrono::milliseconds>(kEventWait));
     };
+    std::size_t from = reports.mark();
     ASSERT_EQ(open(site("myexample.org", "/mine.html")), 0) << testsupport::readFile(folder.path() / "open.log");
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("My Example - Chromium").has_value(); }, kEventWait))
         << browserLog();
+    ASSERT_TRUE(reports.taken(site("myexample.org", "/mine.html"), from)) << browserLog();
     ASSERT_TRUE(addHighlighted("Essay notes", *window, "browser-quick-add-link", folder.path())) << browserLog();
     EXPECT_TRUE(linkAttached(stub, site("myexample.org", "/mine.html"), "My%20Example")) << browserLog();
     EXPECT_TRUE(testsupport::findWindow("My Example - Chromium").has_value());
@@ -229,9 +294,11 @@ TEST(BrowserExtensionDisplay, ABlockedSiteInChromiumGivesWayAndAddHighlightedTex
     ASSERT_TRUE(stub.command(R"("update": {"timer": {"state": "paused", "running": false, "endAt": 0}})"))
         << stub.log();
     ASSERT_TRUE(waitFor([&] { return stub.snapshotsAnswered() > answered; }, kEventWait)) << stub.log();
+    from = reports.mark();
     ASSERT_EQ(open(site("www.example.org", "/feed.html")), 0);
     ASSERT_TRUE(waitFor([&] { return testsupport::findWindow("Example Feed - Chromium").has_value(); }, kEventWait))
         << browserLog();
+    ASSERT_TRUE(reports.taken(site("www.example.org", "/feed.html"), from)) << browserLog();
     ASSERT_TRUE(addHighlighted("Reading", *window, "", folder.path())) << browserLog();
     EXPECT_TRUE(linkAttached(stub, site("www.example.org", "/feed.html"), "Example%20Feed")) << browserLog();
     EXPECT_TRUE(testsupport::findWindow("Example Feed - Chromium").has_value()) << browserLog();
@@ -271,6 +338,8 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
     stub.start();
     ASSERT_TRUE(stub.ready()) << stub.log();
     ASSERT_TRUE(stub.holdsThePagesState()) << stub.log();
+    const TabReports reports(folder.path() / "bus.log");
+    ASSERT_TRUE(reports.ready());
 
     const auto profile = stub.config() / "chromium";
     installHost(profile);
@@ -291,7 +360,7 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
     // ends the host the extension had.
     EXPECT_EQ(testsupport::runCommand("node --experimental-websocket " + testsupport::toolsDir() +
                                       "/chromium_extension_switch.js '" + profile.string() + "' " + kExtensionId +
-                                      " on 2>&1"),
+                                      " on 2>&1 || true"),
               "ok\n")
         << browserLog();
     EXPECT_TRUE(waitFor(
@@ -328,11 +397,13 @@ TEST(BrowserExtensionDisplay, AllowedInIncognitoItBlocksThroughItsReloadAndInInc
 
     // The Incognito window's tab is the one add highlighted text takes while that window is in
     // front, not the one of the normal window the other instance sees.
+    const std::size_t from = reports.mark();
     ASSERT_EQ(open("--incognito", site("myexample.org")), 0) << testsupport::readFile(folder.path() / "open.log");
     std::optional<unsigned long> mine;
     ASSERT_TRUE(
         waitFor([&] { return (mine = testsupport::findWindow("My Example - Chromium")).has_value(); }, kEventWait))
         << browserLog();
+    ASSERT_TRUE(reports.taken(site("myexample.org"), from)) << browserLog();
     ASSERT_TRUE(addHighlighted("Essay notes", *mine, "", folder.path())) << browserLog();
     EXPECT_TRUE(linkAttached(stub, site("myexample.org"), "My%20Example")) << browserLog();
     EXPECT_TRUE(waitFor([] { return !testsupport::findWindow("Quick Add"); }, kEventWait));
