@@ -89,6 +89,12 @@ public:
         (void)name;
         return std::nullopt;
     }
+    // Whether the desktop bound the name: its portal's last answer listed it. A key it left out
+    // works no more than one the program cannot take.
+    [[nodiscard]] virtual bool desktopBound(const std::string& name) const {
+        (void)name;
+        return false;
+    }
 };
 
 // A name's combination as a registrar keeps it between runs: under "hotKey." + name, as its

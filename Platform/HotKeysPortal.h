@@ -56,7 +56,8 @@ public:
 
     // Starts hearing the signals, before the first call so that no answer goes unheard.
     virtual void listen(Signals signals) = 0;
-    // None when no portal answers or the desktop's has no GlobalShortcuts.
+    // None when nobody owns the portal's name; version 0 when its owner answers no GlobalShortcuts
+    // (a portal without it, or one still coming up).
     virtual morvane::Task<std::optional<Offer>> offer() = 0;
     // Each false when the portal refused the call itself (an error reply); its answer comes as
     // a Response.

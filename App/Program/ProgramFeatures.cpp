@@ -83,10 +83,12 @@ std::vector<GtkMenus::Menu> menuBar(LeftOut leftOut) {
     return menus;
 }
 
-// The notice waits for the desktop's word on the hot keys, which decides whether it tells of them.
+// The notice waits for the desktop's first word on the hot keys; its text follows each later one.
 morvane::Task<void> tellWhatWaylandTakes(PortalHotKeys& keys, WaylandNotice& notice) {
-    const bool fromDesktop = co_await keys.opened();
-    notice.started(true, windowsOnX11(), fromDesktop);
+    keys.onChange([&keys, &notice] { notice.hotKeysOff(WaylandNotice::keysOff(keys)); });
+    co_await keys.opened();
+    notice.hotKeysOff(WaylandNotice::keysOff(keys));
+    notice.started(true, windowsOnX11());
 }
 
 }  // namespace

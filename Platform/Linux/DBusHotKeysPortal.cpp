@@ -88,16 +88,19 @@ void DBusHotKeysPortal::subscribe(const char* interface, const char* member, con
 
 morvane::Task<DBusHotKeysPortal::Reply> DBusHotKeysPortal::call(const char* name, const char* path,
                                                                 const char* interface, const char* method,
-                                                                GVariant* parameters, const GVariantType* replyType) {
+                                                                GVariant* parameters, const GVariantType* replyType,
+                                                                bool* unowned) {
     if (!bus_) {
         g_variant_unref(g_variant_ref_sink(parameters));
         co_return nullptr;
     }
     struct Asking {
         morvane::OneShotEvent<Reply> done;
+        std::shared_ptr<bool> unowned = std::make_shared<bool>(false);
     };
     auto* asking = new Asking;
     const morvane::OneShotEvent<Reply> done = asking->done;
+    const std::shared_ptr<bool> nameUnowned = asking->unowned;
     g_dbus_connection_call(
         bus_.get(), name, path, interface, method, parameters, replyType, G_DBUS_CALL_FLAGS_NONE, -1,
         cancellable_.get(),
@@ -105,24 +108,33 @@ morvane::Task<DBusHotKeysPortal::Reply> DBusHotKeysPortal::call(const char* name
             const std::unique_ptr<Asking> asking(static_cast<Asking*>(data));
             GError* error = nullptr;
             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+            *asking->unowned = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER);
             g_clear_error(&error);
             asking->done.complete(reply ? Reply(reply, &g_variant_unref) : nullptr);
         },
         asking);
-    co_return co_await done;
+    Reply reply = co_await done;
+    if (unowned) *unowned = *nameUnowned;
+    co_return reply;
 }
 
 morvane::Task<std::optional<HotKeysPortal::Offer>> DBusHotKeysPortal::offer() {
     if (!bus_) bus_ = GObjectHandle<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_) co_return std::nullopt;
-    // Asked first, as it may start the portal; a portal without the interface answers an error.
+    // Asked first, as it may start the portal; a portal without the interface (or one still
+    // coming up) answers an error, no portal at all the bus's.
+    bool unowned = false;
     const Reply version = co_await call(kPortal, kPath, "org.freedesktop.DBus.Properties", "Get",
-                                        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"));
-    if (!version) co_return std::nullopt;
-    GVariant* value = nullptr;
-    g_variant_get(version.get(), "(v)", &value);
-    const std::uint32_t number = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(value) : 0;
-    g_variant_unref(value);
+                                        g_variant_new("(ss)", kInterface, "version"), G_VARIANT_TYPE("(v)"), &unowned);
+    if (unowned) co_return std::nullopt;
+    std::uint32_t number = 0;
+    if (version) {
+        GVariant* value = nullptr;
+        g_variant_get(version.get(), "(v)", &value);
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) number = g_variant_get_uint32(value);
+        g_variant_unref(value);
+    }
     const Reply owner = co_await call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                       "GetNameOwner", g_variant_new("(s)", kPortal), G_VARIANT_TYPE("(s)"));
     if (!owner) co_return std::nullopt;

@@ -31,9 +31,10 @@ public:
 
 private:
     using Reply = std::shared_ptr<GVariant>;
-    // The reply of one call, none for an error reply or no bus.
+    // The reply of one call, none for an error reply or no bus; `unowned` tells whether nobody
+    // owned `name`.
     morvane::Task<Reply> call(const char* name, const char* path, const char* interface, const char* method,
-                              GVariant* parameters, const GVariantType* replyType);
+                              GVariant* parameters, const GVariantType* replyType, bool* unowned = nullptr);
     morvane::Task<bool> callPortal(const char* method, GVariant* parameters);
     void subscribe(const char* interface, const char* member, const char* path, GDBusSignalCallback heard);
     static void responded(GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,

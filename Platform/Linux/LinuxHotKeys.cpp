@@ -116,13 +116,11 @@ bool LinuxHotKeys::bind(const std::string& name, const KeyCombination& keys, std
     bindings_.push_back(std::move(binding));
     if (!canGrab()) {
         // What holds them off: the session's kind, not the display the windows took (XWayland's
-        // is an X11 display all the same).
-        if (!std::exchange(warned_, true))
-            log_(startingSession().wayland
-                     ? "global hot keys are off: a Wayland session lets no program take keys pressed in other "
-                       "programs' windows, XWayland's included, and the desktop's GlobalShortcuts portal bound none"
-                     : "global hot keys are off: they need an X11 session, where a program may take keys "
-                       "pressed in other programs' windows");
+        // is an X11 display all the same). On Wayland the portal's keys in front of these say why.
+        if (!startingSession().wayland && !std::exchange(warned_, true))
+            log_(
+                "global hot keys are off: they need an X11 session, where a program may take keys "
+                "pressed in other programs' windows");
         return false;
     }
     return !enabled_ || grab(held);

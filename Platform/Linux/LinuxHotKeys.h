@@ -16,8 +16,8 @@ namespace talvor {
 // Global keys through libkeybinder on X11. Keybinder calls on every press, the keyboard's
 // repeats included; a binding here answers the first press only, then watches the key
 // (XQueryKeymap every 25 ms) and runs its handler once when the key is up. Without X11 (a
-// Wayland session, where the desktop may bind them instead: PortalHotKeys) or keybinder, nothing
-// binds, and the log says so once; keybinder is loaded at the first binding. A combination the
+// Wayland session, where the desktop may bind them instead: PortalHotKeys, which says why they are
+// off there) or keybinder, nothing binds, and the log says so once; keybinder is loaded at the first binding. A combination the
 // student set or removed is kept in `store` (`keptHotKeys`). Main loop only.
 class LinuxHotKeys final : public HotKeys {
 public:

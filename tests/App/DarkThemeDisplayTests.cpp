@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DarkPortal.h"
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
@@ -139,19 +140,10 @@ TEST(Program, EveryWayOfADarkThemeGivesADarkWelcomeAndQuickAdd) {
             << R"(@import url("resource:///org/gtk/libgtk/theme/Adwaita/gtk-contained-dark.css");)";
         if (!c.settings.empty())
             std::ofstream(config / "gtk-3.0" / "settings.ini") << "[Settings]\n" << c.settings << "\n";
-        std::optional<testsupport::ChildProcess> portal;
+        std::optional<testsupport::DarkPortal> portal;
         if (c.portal) {
-            portal.emplace(std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session",
-                                                    "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-                                                    "org.freedesktop.portal.Settings"},
-                           folder.path() / "portal.out");
-            const std::string darkStyle =
-                "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path "
-                "/org/freedesktop/portal/desktop --method org.freedesktop.DBus.Mock.AddMethod "
-                "org.freedesktop.portal.Settings ReadOne ss v 'ret = dbus.UInt32(1, variant_level=1)' 2>&1";
-            ASSERT_TRUE(
-                testsupport::waitFor([&] { return testsupport::runCommand(darkStyle).value_or("").starts_with("()"); },
-                                     testsupport::kEventWait));
+            portal.emplace(folder.path());
+            ASSERT_TRUE(portal->ready()) << portal->log();
         }
         // A top bar for the program's item, whose menu opens the panel.
         testsupport::StatusNotifierWatcher watcher(folder.path());

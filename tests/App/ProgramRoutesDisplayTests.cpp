@@ -26,6 +26,7 @@
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/RefusedPage.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/TestPaths.h"
@@ -526,9 +527,10 @@ TEST(ProgramOnTheDesktop, TheBusStartsTheProgramForAnActionInTheBackground) {
     runOnce(stub);
     ServiceBus bus(stub, "action");
     const fs::path daemonLog = stub.folder.path() / "daemon.log";
-    testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-l",
-                                      daemonLog.string(), "-p", R"({"capabilities": "body actions body-markup"})"},
-                                     stub.folder.path() / "daemon.out", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address});
+    testsupport::ChildProcess daemon(
+        testsupport::standInService({"--template", "notification_daemon", "-l", daemonLog.string(), "-p",
+                                     R"({"capabilities": "body actions body-markup"})"}),
+        stub.folder.path() / "daemon.out", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address});
     ASSERT_TRUE(waitFor(
         [&] {
             return bus.run(

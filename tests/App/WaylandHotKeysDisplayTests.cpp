@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Features/Notifications/WaylandNotice.h"
@@ -15,6 +16,7 @@
 #include "tests/support/NotificationDaemon.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -34,28 +36,36 @@ constexpr const char* kPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 constexpr const char* kSession = "/org/freedesktop/portal/desktop/session/program/talvor";
+// The portal's answer to a binding that lists every key, quick add's with the trigger it bound.
+constexpr const char* kEveryKeyListed =
+    "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': <'Ctrl+Alt+Space'>}), "
+    "('quickAddSelection', @a{sv} {}), ('timerToggle', @a{sv} {}), ('runningLate', @a{sv} {})]>}";
 
-// The stand-in on the test's session bus, with the calls the program makes: each answered at once
-// with a request's path, its Response left to the test.
+// The stand-in on the test's session bus, offering version 1 of the interface and the calls the
+// program makes: each answered at once with a request's path, its Response left to the test. One
+// `comingUp` owns its name a second before its interface is there, as a portal still starting may.
 class HotKeysPortalMock {
 public:
-    explicit HotKeysPortalMock(const std::filesystem::path& folder)
+    explicit HotKeysPortalMock(const std::filesystem::path& folder, bool comingUp = false)
         : output_(folder / "portal.out"),
-          portal_({"/usr/bin/python3", "-m", "dbusmock", "--session", kDesktop, kPath, kGlobalShortcuts}, output_),
+          portal_(command(comingUp), output_),
           bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
     ~HotKeysPortalMock() { g_object_unref(bus_); }
     HotKeysPortalMock(const HotKeysPortalMock&) = delete;
     HotKeysPortalMock& operator=(const HotKeysPortalMock&) = delete;
 
-    // Whether the stand-in came up offering version 1 of the interface and its three calls.
+    // Whether the stand-in answers for its interface.
     bool ready() {
-        const auto versioned = [&] { return mock("AddProperty", g_variant_new_parsed("('', 'version', <uint32 1>)")); };
-        if (!waitFor(versioned, kEventWait)) return false;
-        return mock(
-            "AddMethods",
-            g_variant_new_parsed("('', [('CreateSession', 'a{sv}', 'o', %s), ('BindShortcuts', 'oa(sa{sv})sa{sv}', "
-                                 "'o', %s), ('ListShortcuts', 'oa{sv}', 'o', %s)])",
-                                 kRequest, kRequest, kRequest));
+        return waitFor(
+            [&] {
+                GVariant* reply =
+                    g_dbus_connection_call_sync(bus_, kDesktop, kPath, "org.freedesktop.DBus.Properties", "Get",
+                                                g_variant_new("(ss)", kGlobalShortcuts, "version"),
+                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+                if (reply) g_variant_unref(reply);
+                return reply != nullptr;
+            },
+            kEventWait);
     }
     // The arguments of the last call of `method`, as GVariant text; none before the first.
     [[nodiscard]] std::optional<std::string> lastCall(const std::string& method) {
@@ -120,7 +130,16 @@ public:
     [[nodiscard]] std::string log() const { return testsupport::readFile(output_); }
 
 private:
-    static constexpr const char* kRequest = "ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/mock')";
+    static std::vector<std::string> command(bool comingUp) {
+        constexpr const char* kRequest = "ret = dbus.ObjectPath('/org/freedesktop/portal/desktop/request/mock')";
+        std::vector<std::string> arguments{"--session",  kDesktop,         kPath,     kGlobalShortcuts,
+                                           "--property", kGlobalShortcuts, "version", "dbus.UInt32(1)"};
+        for (const auto& [method, in] :
+             {std::pair{"CreateSession", "a{sv}"}, {"BindShortcuts", "oa(sa{sv})sa{sv}"}, {"ListShortcuts", "oa{sv}"}})
+            arguments.insert(arguments.end(), {"--method", kGlobalShortcuts, method, in, "o", kRequest});
+        if (comingUp) arguments.insert(arguments.end(), {"--name-first", "1"});
+        return testsupport::standInService(std::move(arguments));
+    }
 
     bool mock(const char* method, GVariant* parameters) {
         GVariant* reply = g_dbus_connection_call_sync(bus_, kDesktop, kPath, kMock, method, parameters, nullptr,
@@ -142,22 +161,58 @@ std::string tokenIn(const std::string& call) {
     return call.substr(at + key.size(), call.find('\'', at + key.size()) - at - key.size());
 }
 
+// The first start's notice, once the program posted it, clicked: the text of the window it opens,
+// as a screen reader reads it (the program's `pid`); none where either did not come.
+std::optional<std::string> noticesText(const std::filesystem::path& daemonLog, pid_t pid) {
+    const auto posted = [&] {
+        std::error_code missing;
+        return std::filesystem::exists(daemonLog, missing) &&
+               testsupport::readFile(daemonLog).find(WaylandNotice::kNoticeTitle) != std::string::npos;
+    };
+    if (!waitFor(posted, kEventWait)) return std::nullopt;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return std::nullopt;
+    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "default");
+    g_object_unref(bus);
+    std::optional<std::string> saying;
+    waitFor(
+        [&] {
+            return (saying =
+                        testsupport::labelStartingWith(pid, WaylandNotice::kWindowTitle, WaylandNotice::kShieldOff))
+                .has_value();
+        },
+        kEventWait);
+    return saying;
+}
+
+// Weston, the stand-in portal and a notification daemon in `folder`.
+struct WithNotices {
+    explicit WithNotices(const std::filesystem::path& folder)
+        : weston(folder, 1366, 768),
+          portal(folder),
+          daemonLog(folder / "daemon.log"),
+          daemon(daemonLog, folder / "daemon.out") {}
+    bool ready() { return weston.ready() && portal.ready(); }
+    // The program's, once ready: its notice's window read through the accessibility bus.
+    [[nodiscard]] std::vector<std::string> environment() const {
+        std::vector<std::string> environment = weston.environment();
+        environment.push_back("NO_AT_BRIDGE=");
+        return environment;
+    }
+
+    testsupport::Weston weston;
+    HotKeysPortalMock portal;
+    std::filesystem::path daemonLog;
+    testsupport::NotificationDaemon daemon;
+};
+
 TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    testsupport::Weston weston(folder.path(), 1366, 768);
-    ASSERT_TRUE(weston.ready()) << weston.log();
-    HotKeysPortalMock portal(folder.path());
-    ASSERT_TRUE(portal.ready()) << portal.log();
-    const auto daemonLog = folder.path() / "daemon.log";
-    testsupport::NotificationDaemon daemon(daemonLog, folder.path() / "daemon.out");
-    const auto told = [&] {
-        std::error_code missing;
-        return std::filesystem::exists(daemonLog, missing) ? testsupport::readFile(daemonLog) : "";
-    };
-    std::vector<std::string> environment = weston.environment();
-    environment.push_back("NO_AT_BRIDGE=");  // its notice's window read through the accessibility bus
-    testsupport::ProgramOnStub stub({.environment = environment});
+    WithNotices desktop(folder.path());
+    ASSERT_TRUE(desktop.ready()) << desktop.weston.log() << desktop.portal.log();
+    auto& [weston, portal, daemonLog, daemon] = desktop;
+    testsupport::ProgramOnStub stub({.environment = desktop.environment()});
     stub.start();
 
     // The session, made for the program's request.
@@ -170,21 +225,8 @@ TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
                                std::string("{'session_handle': <'") + kSession + "'>}"));
     // The first start's notice, once the desktop has answered, opens a text that tells what stays
     // off but not the keys.
-    ASSERT_TRUE(waitFor([&] { return told().find(WaylandNotice::kNoticeTitle) != std::string::npos; }, kEventWait))
-        << stub.log();
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    ASSERT_TRUE(bus);
-    testsupport::NotificationDaemon::emitActionInvoked(bus, 1, "default");
-    g_object_unref(bus);
-    std::optional<std::string> saying;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            return (saying = testsupport::labelStartingWith(stub.program->pid(), WaylandNotice::kWindowTitle,
-                                                            WaylandNotice::kShieldOff))
-                .has_value();
-        },
-        kEventWait))
-        << stub.log();
+    const std::optional<std::string> saying = noticesText(daemonLog, stub.program->pid());
+    ASSERT_TRUE(saying) << stub.log();
     EXPECT_EQ(saying->find("talvorplanner://add"), std::string::npos) << *saying;
     ASSERT_TRUE(testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
     // The four keys asked for, quick add's with its title and its combination in the portal's words.
@@ -197,9 +239,7 @@ TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
     ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)), "{}"));
     ASSERT_TRUE(waitFor([&] { return (call = portal.lastCall("ListShortcuts")).has_value(); }, kEventWait))
         << stub.log() << portal.log();
-    ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
-                               "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': "
-                               "<'Ctrl+Alt+Space'>})]>}"));
+    ASSERT_TRUE(portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)), kEveryKeyListed));
 
     // A press told by anyone but the portal opens nothing; the portal's opens quick add.
     ASSERT_TRUE(portal.forge(kSession, "quickAdd"));
@@ -215,9 +255,9 @@ TEST(WaylandHotKeysDisplay, TheDesktopsHotKeyOpensQuickAdd) {
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
-// The portal answers a session's three requests: the session made, the keys bound, quick add's
-// listed. Whether each came and was answered.
-bool bindThrough(HotKeysPortalMock& portal, const std::string& program) {
+// The portal answers a session's three requests: the session made, the keys bound, and `listing`
+// (every key, by default) listed. Whether each came and was answered.
+bool bindThrough(HotKeysPortalMock& portal, const std::string& program, const std::string& listing = kEveryKeyListed) {
     std::optional<std::string> call;
     const auto called = [&](const char* method) {
         return waitFor([&] { return (call = portal.lastCall(method)).has_value(); }, kEventWait);
@@ -226,10 +266,20 @@ bool bindThrough(HotKeysPortalMock& portal, const std::string& program) {
            portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
                           std::string("{'session_handle': <'") + kSession + "'>}") &&
            called("BindShortcuts") && portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)), "{}") &&
-           called("ListShortcuts") &&
-           portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)),
-                          "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': "
-                          "<'Ctrl+Alt+Space'>})]>}");
+           called("ListShortcuts") && portal.respond(HotKeysPortalMock::request(program, tokenIn(*call)), listing);
+}
+
+// The program's unique name on the bus, "" where it did not come.
+std::string programOnBus(HotKeysPortalMock& portal) {
+    std::string program;
+    waitFor([&] { return !(program = portal.owner("com.talvorplanner.TalvorPlanner")).empty(); }, kEventWait);
+    return program;
+}
+
+// Whether the portal's press of quick add's key opened quick add.
+bool pressOpensQuickAdd(HotKeysPortalMock& portal, testsupport::Weston& weston) {
+    return portal.activate(kSession, "quickAdd") &&
+           waitFor([&] { return weston.xwaylandWindow("Quick Add").has_value(); }, kEventWait);
 }
 
 // The desktop's portal restarts (its name gets a new owner): the program asks the new one for a
@@ -246,20 +296,88 @@ TEST(WaylandHotKeysDisplay, ARestartedPortalBindsTheKeysAgain) {
     ASSERT_TRUE(portal->ready()) << portal->log();
     testsupport::ProgramOnStub stub({.environment = weston.environment()});
     stub.start();
-    std::string program;
-    ASSERT_TRUE(
-        waitFor([&] { return !(program = portal->owner("com.talvorplanner.TalvorPlanner")).empty(); }, kEventWait));
+    const std::string program = programOnBus(*portal);
+    ASSERT_FALSE(program.empty());
     ASSERT_TRUE(bindThrough(*portal, program)) << stub.log() << portal->log();
 
     portal.reset();
     portal.emplace(second);
     ASSERT_TRUE(portal->ready()) << portal->log();
     ASSERT_TRUE(bindThrough(*portal, program)) << stub.log() << portal->log();
-    ASSERT_TRUE(portal->activate(kSession, "quickAdd")) << portal->log();
-    EXPECT_TRUE(waitFor([&] { return weston.xwaylandWindow("Quick Add").has_value(); }, kEventWait))
-        << stub.log() << portal->log();
+    EXPECT_TRUE(pressOpensQuickAdd(*portal, weston)) << stub.log() << portal->log();
     EXPECT_EQ(stub.log().find("hot keys are off"), std::string::npos) << stub.log();
     EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// A portal still coming up owns its name a second before its interface answers: the program,
+// which asks it as soon as the name is owned, asks again until it answers, and binds the keys.
+TEST(WaylandHotKeysDisplay, APortalThatOwnsItsNameBeforeItsInterfaceAnswersBindsTheKeys) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::TemporaryFolder folder;
+    testsupport::Weston weston(folder.path(), 1366, 768);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    testsupport::ProgramOnStub stub({.environment = weston.environment()});
+    stub.start();
+    // No portal yet: the program found none, and hears of the name's next owner.
+    ASSERT_TRUE(
+        waitFor([&] { return stub.log().find("no desktop portal is running") != std::string::npos; }, kEventWait))
+        << stub.log();
+    HotKeysPortalMock portal(folder.path(), true);
+    const std::string program = programOnBus(portal);
+    ASSERT_FALSE(program.empty());
+    ASSERT_TRUE(bindThrough(portal, program)) << stub.log() << portal.log();
+    EXPECT_TRUE(pressOpensQuickAdd(portal, weston)) << stub.log() << portal.log();
+    EXPECT_EQ(stub.log().find("offers no GlobalShortcuts"), std::string::npos) << stub.log();
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// A portal that makes the session but binds none of the keys (its answers list none, as Debian
+// 12's with its KDE backend does) or only one: the others are off, and said on standard error and
+// in the notice's window with the commands a desktop shortcut may run for them.
+TEST(WaylandHotKeysDisplay, KeysAPortalLeavesOutAreOffAndSaid) {
+    struct Case {
+        const char* why;
+        const char* listing;
+        std::vector<std::string> off;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"none",
+         "{'shortcuts': <@a(sa{sv}) []>}",
+         {"quickAdd", "quickAddSelection", "timerToggle", "runningLate"},
+         "global hot keys are off: a Wayland session lets no program take keys pressed in other programs' windows, "
+         "XWayland's included, and the desktop's GlobalShortcuts portal bound none of them"},
+        {"quick add's alone",
+         "{'shortcuts': <[('quickAdd', {'description': <'Quick add'>, 'trigger_description': <'Ctrl+Alt+Space'>})]>}",
+         {"quickAddSelection", "timerToggle", "runningLate"},
+         "some global hot keys are off: the desktop's GlobalShortcuts portal bound only some of them, not Add "
+         "highlighted text, Start or pause the timer, Running late"},
+    };
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::TemporaryFolder folder;
+        WithNotices desktop(folder.path());
+        ASSERT_TRUE(desktop.ready()) << desktop.weston.log() << desktop.portal.log();
+        auto& [weston, portal, daemonLog, daemon] = desktop;
+        testsupport::ProgramOnStub stub({.environment = desktop.environment()});
+        stub.start();
+        const std::string program = programOnBus(portal);
+        ASSERT_FALSE(program.empty());
+        ASSERT_TRUE(bindThrough(portal, program, c.listing)) << stub.log() << portal.log();
+        ASSERT_TRUE(waitFor([&] { return stub.log().find(c.logged) != std::string::npos; }, kEventWait)) << stub.log();
+        const std::optional<std::string> saying = noticesText(daemonLog, stub.program->pid());
+        ASSERT_TRUE(saying) << stub.log();
+        EXPECT_NE(saying->find(WaylandNotice::hotKeysSaying(c.off)), std::string::npos) << *saying;
+        ASSERT_TRUE(
+            testsupport::pressAccessible(stub.program->pid(), WaylandNotice::kWindowTitle, "push button", "OK"));
+        EXPECT_EQ(testsupport::occurrences(stub.log(), "hot keys are off"), 1u) << stub.log();
+        // The key it bound works.
+        if (c.off.size() < 4) {
+            EXPECT_TRUE(pressOpensQuickAdd(portal, weston)) << stub.log() << portal.log();
+        }
+        EXPECT_EQ(stub.quit(), 0) << stub.log();
+    }
 }
 
 }  // namespace

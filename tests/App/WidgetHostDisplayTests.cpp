@@ -287,7 +287,7 @@ TEST(WidgetHostDisplay, ThePortalsDarkStyleOverALightThemeGivesADarkCardWithLigh
     std::ofstream(config / "talvor-widgets" / "widgets.json")
         << R"({"widgets": [{"kind": "DueToday", "family": "medium", "x": 10, "y": 10}]})";
     const testsupport::DarkPortal portal(folder.path());
-    ASSERT_TRUE(portal.saysDark()) << portal.log();
+    ASSERT_TRUE(portal.ready()) << portal.log();
 
     const auto hostOutput = folder.path() / "host.log";
     testsupport::ChildProcess host({testsupport::widgetsProgram()}, hostOutput,

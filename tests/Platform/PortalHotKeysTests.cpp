@@ -55,6 +55,18 @@ struct PortalFixture {
     }
 };
 
+constexpr const char* kOff =
+    "global hot keys are off: a Wayland session lets no program take keys pressed in other programs' windows, "
+    "XWayland's included, and ";
+const std::string kLeftOutTimer =
+    "some global hot keys are off: the desktop's GlobalShortcuts portal bound only some of them, not timerToggle";
+
+// The calls, without the times.
+Lines unstamped(Lines lines) {
+    for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
+    return lines;
+}
+
 TEST(PortalHotKeys, TheDesktopBindsTheDeclaredKeysAndItsPressesRunTheirHandlers) {
     PortalFixture f;
     f.declare();
@@ -82,7 +94,8 @@ TEST(PortalHotKeys, TheDesktopBindsTheDeclaredKeysAndItsPressesRunTheirHandlers)
     f.portal.change({{"timerToggle", "", "Super+T"}});
     EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "Super+T");
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
-    EXPECT_TRUE(f.said.empty());
+    // The timer's key, listed by no answer to a binding, is off, and the log says so.
+    EXPECT_EQ(f.said, Lines{kLeftOutTimer});
 }
 
 TEST(PortalHotKeys, SignalsFromAnyoneButThePortalOrForAnotherSessionAreIgnored) {
@@ -127,22 +140,18 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         std::optional<HotKeysPortal::Offer> offered;
         bool refuseCalls;
         std::optional<std::uint32_t> sessionAnswer;  // none: no answer comes
-        bool logged;
-    };
-    // The calls, without the times: the silent portal's are 25 s on.
-    const auto unstamped = [](Lines lines) {
-        for (std::string& line : lines) line.erase(0, line.find(' ') + 1);
-        return lines;
+        std::string said;
     };
     const HotKeysPortal::Offer offer{1, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs};
+    const std::string noSession = std::string(kOff) + "the desktop's GlobalShortcuts portal gave no session";
     const Case cases[] = {
-        {"no GlobalShortcuts", std::nullopt, false, std::nullopt, false},
-        {"version 0", HotKeysPortal::Offer{0, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs}, false,
-         std::nullopt, false},
-        {"the call refused", offer, true, std::nullopt, true},
-        {"the session refused", offer, false, 2u, true},
-        {"the student said no", offer, false, 1u, true},
-        {"no answer", offer, false, std::nullopt, true},
+        {"no portal", std::nullopt, false, std::nullopt, std::string(kOff) + "no desktop portal is running"},
+        {"no GlobalShortcuts", HotKeysPortal::Offer{0, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs}, false,
+         std::nullopt, std::string(kOff) + "the desktop's portal offers no GlobalShortcuts"},
+        {"the call refused", offer, true, std::nullopt, noSession},
+        {"the session refused", offer, false, 2u, noSession},
+        {"the student said no", offer, false, 1u, noSession},
+        {"no answer", offer, false, std::nullopt, noSession},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -161,7 +170,7 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         EXPECT_FALSE(testsupport::runTask(f.loop, f.keys.opened()));
         EXPECT_FALSE(f.keys.boundByDesktop());
         EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), std::nullopt);
-        EXPECT_EQ(f.said.size(), c.logged ? 1u : 0u);
+        EXPECT_EQ(f.said, Lines{c.said});
         // The grabs' from then on; the combination kept while asking is theirs to read.
         EXPECT_EQ(std::get<std::string>(f.defaults.values.at("hotKey.timerToggle")), "<Super><Alt>k");
         f.keys.bind("runningLate", K{K::super | K::option, "L"}, [] {});
@@ -169,6 +178,188 @@ TEST(PortalHotKeys, WithoutThePortalsSessionTheGrabsTakeEveryName) {
         EXPECT_EQ(unstamped(f.step()), (Lines{"keys.bind runningLate Super+Alt+L", "keys.off"}));
         f.grabs.release("quickAdd");
         EXPECT_EQ(unstamped(f.step()), (Lines{"ran quickAdd"}));
+    }
+}
+
+// A portal still coming up owns its name before it answers for GlobalShortcuts.
+TEST(PortalHotKeys, APortalWithoutGlobalShortcutsIsAskedAgainAndEachNewOwnerAfresh) {
+    const HotKeysPortal::Offer comingUp{0, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs};
+    {
+        SCOPED_TRACE("ready at the third question");
+        PortalFixture f;
+        f.portal.offered = comingUp;
+        f.declare();
+        EXPECT_EQ(f.step(), (Lines{"@0 portal.listen", "@0 portal.offer"}));
+        f.loop.advance(std::chrono::seconds(1));
+        EXPECT_EQ(f.step(), (Lines{"@1000 portal.offer"}));
+        f.portal.offered->version = 1;
+        f.loop.advance(std::chrono::seconds(1));
+        EXPECT_EQ(f.step(), (Lines{"@2000 portal.offer", "@2000 portal.createSession talvor1 talvor"}));
+        f.loop.advance(std::chrono::seconds(5));
+        EXPECT_EQ(f.step(), Lines{});  // asked no more
+        f.portal.sessionMade();
+        EXPECT_EQ(f.step().size(), 1u);  // the binding
+        EXPECT_TRUE(testsupport::runTask(f.loop, f.keys.opened()));
+        EXPECT_TRUE(f.said.empty());
+    }
+    SCOPED_TRACE("never ready, then restarted 30 times, the last one ready");
+    PortalFixture f;
+    f.portal.offered = comingUp;
+    int told = 0;
+    f.keys.onChange([&] { ++told; });
+    f.declare();
+    f.step();
+    f.loop.advance(std::chrono::seconds(10));
+    // Asked four times in all, a second apart; off a second after the last.
+    EXPECT_EQ(unstamped(f.step()), (Lines{"portal.offer", "portal.offer", "portal.offer",
+                                          "keys.bind quickAdd "
+                                          "Super+Alt+Space",
+                                          "keys.bind timerToggle Super+Alt+T"}));
+    EXPECT_FALSE(testsupport::runTask(f.loop, f.keys.opened()));
+    EXPECT_EQ(f.said, Lines{std::string(kOff) + "the desktop's portal offers no GlobalShortcuts"});
+    for (int restart = 0; restart < 30; ++restart) {
+        f.portal.restart(":2." + std::to_string(restart));
+        f.loop.advance(std::chrono::milliseconds(300));
+    }
+    f.step();
+    f.loop.advance(std::chrono::seconds(10));
+    f.step();
+    f.portal.offered->version = 1;
+    f.portal.restart(":3.1");
+    EXPECT_EQ(unstamped(f.step()), (Lines{"portal.offer", "portal.createSession talvor1 talvor"}));
+    f.portal.respond("talvor1", 0, FakeHotKeysPortal::kSession, std::nullopt, ":3.1");
+    // The grabs let go, and the keys are the desktop's.
+    EXPECT_EQ(unstamped(f.step()), (Lines{"keys.off",
+                                          "portal.bind talvor2 quickAdd=LOGO+ALT+space (Quick add) "
+                                          "timerToggle=LOGO+ALT+t (timerToggle)"}));
+    f.portal.respond("talvor2", 0, std::nullopt, std::vector<HotKeysPortal::HotKey>{}, ":3.1");
+    f.step();
+    f.portal.respond("talvor3", 0, std::nullopt,
+                     std::vector<HotKeysPortal::HotKey>{{"quickAdd", "", "Ctrl+Alt+Space"}, {"timerToggle", "", ""}},
+                     ":3.1");
+    f.step();
+    EXPECT_TRUE(f.keys.boundByDesktop());
+    EXPECT_TRUE(f.keys.desktopBound("quickAdd"));
+    EXPECT_TRUE(f.keys.desktopBound("timerToggle"));
+    EXPECT_GE(told, 2);
+    // Said once though every owner but the last offered none.
+    EXPECT_EQ(f.said.size(), 1u);
+    f.portal.activate("quickAdd", true, ":3.1");
+    EXPECT_EQ(unstamped(f.step()), Lines{"ran quickAdd"});
+}
+
+TEST(PortalHotKeys, AnOfferAnsweredAfterTheKeysWereSaidOffStillBindsThem) {
+    PortalFixture f;
+    f.portal.holdOffers = true;
+    int told = 0;
+    f.keys.onChange([&] { ++told; });
+    f.declare();
+    f.loop.advance(std::chrono::seconds(5));
+    f.step();
+    ASSERT_EQ(f.portal.heldOffers.size(), 4u);
+    EXPECT_FALSE(testsupport::runTask(f.loop, f.keys.opened()));
+    EXPECT_FALSE(f.keys.desktopBound("quickAdd"));
+    EXPECT_EQ(told, 1);
+    // The second question's answer, late; the others' never come or come to nothing.
+    f.portal.heldOffers[1].complete(f.portal.offered);
+    f.portal.heldOffers[2].complete(f.portal.offered);
+    EXPECT_EQ(unstamped(f.step()), Lines{"portal.createSession talvor1 talvor"});
+    f.portal.sessionMade();
+    f.step();
+    f.portal.bound("talvor2", {{"quickAdd", "", ""}, {"timerToggle", "", ""}});
+    f.step();
+    f.portal.bound("talvor3", {{"quickAdd", "", ""}, {"timerToggle", "", ""}});
+    f.step();
+    f.portal.heldOffers[3].complete(std::nullopt);
+    f.step();
+    EXPECT_TRUE(f.keys.desktopBound("quickAdd"));
+    EXPECT_TRUE(f.keys.boundByDesktop());
+    EXPECT_GE(told, 2);
+    EXPECT_EQ(f.said.size(), 1u);
+}
+
+TEST(PortalHotKeys, APortalThatVanishesWhileAskedAgainLeavesTheKeysOffSaidOnce) {
+    PortalFixture f;
+    f.portal.offered = HotKeysPortal::Offer{0, FakeHotKeysPortal::kPortal, FakeHotKeysPortal::kOurs};
+    f.declare();
+    f.step();
+    f.portal.restart("");  // the name without an owner: nothing to ask
+    f.portal.offered.reset();
+    f.loop.advance(std::chrono::seconds(1));
+    EXPECT_EQ(unstamped(f.step()),
+              (Lines{"portal.offer", "keys.bind quickAdd Super+Alt+Space", "keys.bind timerToggle Super+Alt+T"}));
+    f.loop.advance(std::chrono::seconds(30));
+    EXPECT_EQ(f.step(), Lines{});
+    EXPECT_EQ(f.said, Lines{std::string(kOff) + "no desktop portal is running"});
+}
+
+// The program ends while a portal is asked again and its answers are outstanding: none of them,
+// nor a timer, reaches the hot keys that are gone.
+TEST(PortalHotKeys, NoWaitOutlivesTheHotKeys) {
+    morvane::MainLoop loop{morvane::MainLoop::Clock::virtualTime};
+    testsupport::CallLog log{loop};
+    testsupport::FakeHotKeys grabs{log};
+    FakeHotKeysPortal portal{log};
+    portal.holdOffers = true;
+    {
+        PortalHotKeys keys{{portal, grabs, nullptr, nullptr, [&](const std::string& line) { log.add(line); }}};
+        keys.bind("quickAdd", K{K::super | K::option, "Space"}, [&] { log.add("ran quickAdd"); });
+        loop.advance(std::chrono::milliseconds(1500));
+    }
+    log.take();
+    for (const auto& answered : portal.heldOffers) answered.complete(portal.offered);
+    loop.advance(std::chrono::seconds(30));
+    EXPECT_EQ(log.take(), Lines{});
+}
+
+// A key counts as bound only where the desktop's answer lists it: Debian 12's portal with its KDE
+// backend answers a binding with success and an empty list.
+TEST(PortalHotKeys, KeysTheDesktopsAnswerLeavesOutAreOffAndSaid) {
+    using HotKey = HotKeysPortal::HotKey;
+    struct Case {
+        const char* why;
+        std::vector<HotKey> listed;
+        bool quickAdd, timer;
+        Lines said;
+    };
+    const Case cases[] = {
+        {"an empty list",
+         {},
+         false,
+         false,
+         {std::string(kOff) + "the desktop's GlobalShortcuts portal bound none of them"}},
+        {"a list of one", {{"quickAdd", "", "Ctrl+Alt+Space"}}, true, false, {kLeftOutTimer}},
+        {"unknown ids and duplicates",
+         {{"quickAdd", "", "Ctrl+Alt+Space"}, {"quickAdd", "", "Ctrl+Alt+Q"}, {"timer", "", "T"}, {"", "", ""}},
+         true,
+         false,
+         {kLeftOutTimer}},
+        {"both", {{"timerToggle", "", ""}, {"quickAdd", "", "Ctrl+Alt+Space"}}, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PortalFixture f;
+        f.declare();
+        f.step();
+        f.portal.sessionMade();
+        f.step();
+        f.portal.bound("talvor2", c.listed);  // told of no listing: the binding's answer is all there is
+        f.step();
+        f.portal.respond("talvor3", 2, std::nullopt);
+        f.step();
+        EXPECT_TRUE(f.keys.boundByDesktop());
+        EXPECT_EQ(f.keys.desktopBound("quickAdd"), c.quickAdd);
+        EXPECT_EQ(f.keys.desktopBound("timerToggle"), c.timer);
+        EXPECT_EQ(f.said, c.said);
+        // The same answer again says nothing new; a removed key is not off.
+        f.keys.removeCombination("timerToggle");
+        f.step();
+        f.portal.bound("talvor4", c.listed);
+        f.step();
+        f.portal.bound("talvor5", c.listed);
+        f.step();
+        EXPECT_FALSE(f.keys.desktopBound("timerToggle"));
+        EXPECT_EQ(f.said, c.said);
     }
 }
 
@@ -225,7 +416,8 @@ TEST(PortalHotKeys, ACombinationSetOrRemovedIsKeptAndBoundAgain) {
     f.portal.respond("talvor6", 1, std::nullopt);
     f.step();
     EXPECT_EQ(f.keys.desktopTrigger("timerToggle"), "");
-    EXPECT_EQ(f.said, (Lines{"the desktop bound none of the global hot keys"}));
+    EXPECT_EQ(f.said,
+              (Lines{kLeftOutTimer, std::string(kOff) + "the desktop's GlobalShortcuts portal bound none of them"}));
 }
 
 TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain) {
@@ -237,8 +429,11 @@ TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain
     EXPECT_EQ(f.step().back(),
               "@0 portal.bind talvor4 quickAdd=LOGO+ALT+space (Quick add) timerToggle=LOGO+ALT+k "
               "(timerToggle)");
+    EXPECT_EQ(f.portal.awaited(), 1);
     f.portal.restart(kRestarted);
     EXPECT_EQ(f.step(), (Lines{"@0 portal.offer", "@0 portal.createSession talvor5 talvor"}));
+    // The old portal's binding is waited for no more: only the new session is.
+    EXPECT_EQ(f.portal.awaited(), 1);
     EXPECT_FALSE(f.keys.boundByDesktop());
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), std::nullopt);
     // The old portal's session is gone: its presses run nothing, nor the new one's before its session.
@@ -263,7 +458,7 @@ TEST(PortalHotKeys, APortalThatRestartsIsAskedForANewSessionAndTheKeysBoundAgain
     f.portal.restart(kRestarted);
     EXPECT_EQ(f.step(), Lines{});
     EXPECT_EQ(f.keys.desktopTrigger("quickAdd"), "");
-    EXPECT_TRUE(f.said.empty());
+    EXPECT_EQ(f.portal.awaited(), 0);
 }
 
 TEST(PortalHotKeys, ARestartedPortalThatGivesNoSessionIsSaidAndTheGrabsTakeTheKeys) {
@@ -286,9 +481,9 @@ TEST(PortalHotKeys, ARestartedPortalThatGivesNoSessionIsSaidAndTheGrabsTakeTheKe
         ASSERT_GE(grabbed.size(), 2u);
         EXPECT_NE(grabbed.back().find("keys.bind timerToggle Super+Alt+T"), std::string::npos) << grabbed.back();
         EXPECT_FALSE(f.keys.boundByDesktop());
-        EXPECT_EQ(f.said, c.offered
-                              ? Lines{"the desktop's GlobalShortcuts portal gave no session for the global hot keys"}
-                              : Lines{});
+        EXPECT_EQ(f.said, (Lines{kLeftOutTimer,
+                                 std::string(kOff) + (c.offered ? "the desktop's GlobalShortcuts portal gave no session"
+                                                                : "no desktop portal is running")}));
         f.grabs.release("quickAdd");
         EXPECT_NE(f.step().back().find("ran quickAdd"), std::string::npos);
     }

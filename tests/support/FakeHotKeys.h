@@ -68,6 +68,7 @@ public:
         const auto found = desktop->find(name);
         return found == desktop->end() ? "" : found->second;
     }
+    bool desktopBound(const std::string& name) const override { return desktop && desktop->contains(name); }
     std::optional<std::string> keyCharacter(const talvor::KeyCombination& keys) const override {
         if (keys.key == "space") return " ";
         if (keys.key.size() != 1) return std::nullopt;

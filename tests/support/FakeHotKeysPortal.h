@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Morvane/Runtime/OneShotEvent.h"
 #include "Platform/HotKeysPortal.h"
 #include "tests/support/CallLog.h"
 
@@ -21,10 +23,13 @@ public:
 
     explicit FakeHotKeysPortal(CallLog& log) : log_(log) {}
 
-    // What `offer` answers: none for a desktop without GlobalShortcuts.
+    // What `offer` answers: none for no portal, version 0 for one without GlobalShortcuts.
     std::optional<Offer> offered = Offer{1, kPortal, kOurs};
     // The calls refused with an error reply.
     bool refuseCalls = false;
+    // `offer` answers only when the test completes its question here, in the order asked.
+    bool holdOffers = false;
+    std::vector<morvane::OneShotEvent<std::optional<Offer>>> heldOffers;
 
     void listen(Signals signals) override {
         log_.add("portal.listen");
@@ -32,11 +37,13 @@ public:
     }
     morvane::Task<std::optional<Offer>> offer() override {
         log_.add("portal.offer");
-        co_return offered;
+        if (!holdOffers) co_return offered;
+        const morvane::OneShotEvent<std::optional<Offer>> answered = heldOffers.emplace_back();
+        co_return co_await answered;
     }
     morvane::Task<bool> createSession(std::string handleToken, std::string sessionToken) override {
         log_.add("portal.createSession " + handleToken + " " + sessionToken);
-        co_return !refuseCalls;
+        return request(!refuseCalls, requests_);
     }
     morvane::Task<bool> bindShortcuts(std::string session, std::vector<HotKey> hotKeys,
                                       std::string handleToken) override {
@@ -44,12 +51,15 @@ public:
         for (const HotKey& hotKey : hotKeys)
             line += " " + hotKey.id + "=" + hotKey.trigger + " (" + hotKey.description + ")";
         log_.add(line);
-        co_return !refuseCalls;
+        return request(!refuseCalls, requests_);
     }
     morvane::Task<bool> listShortcuts(std::string session, std::string handleToken) override {
         log_.add("portal.list " + handleToken + (session == kSession ? "" : " in " + session));
-        co_return !refuseCalls;
+        return request(!refuseCalls, requests_);
     }
+    // The calls whose answers the program still waits for: each call's task lives as long as
+    // the wait for its Response.
+    [[nodiscard]] long awaited() const { return requests_.use_count() - 1; }
 
     // The object path of the request of `token`, for our name.
     static std::string request(const std::string& token) {
@@ -78,7 +88,13 @@ public:
     }
 
 private:
+    static morvane::Task<bool> request(bool sent, std::shared_ptr<int> held) {
+        (void)held;
+        co_return sent;
+    }
+
     CallLog& log_;
+    std::shared_ptr<int> requests_ = std::make_shared<int>(0);
     Signals signals_;
 };
 

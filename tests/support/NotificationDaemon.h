@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/StandInService.h"
 
 namespace testsupport {
 
@@ -15,8 +16,8 @@ namespace testsupport {
 // "body actions body-markup", logging each call to `log`.
 struct NotificationDaemon {
     NotificationDaemon(const std::filesystem::path& log, const std::filesystem::path& output)
-        : process({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon", "-l", log.string(), "-p",
-                   R"({"capabilities": "body actions body-markup"})"},
+        : process(testsupport::standInService({"--template", "notification_daemon", "-l", log.string(), "-p",
+                                               R"({"capabilities": "body actions body-markup"})"}),
                   output) {}
 
     // The daemon's own connection emits "ActionInvoked", as a real server would.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
 
@@ -34,24 +35,19 @@ public:
     explicit StatusNotifierWatcher(const std::filesystem::path& folder)
         : log_(folder / "watcher.log"),
           output_(folder / "watcher.out"),
-          mock_({"/usr/bin/python3", "-m", "dbusmock", "--session", "-l", log_.string(), kName,
-                 "/StatusNotifierWatcher", kName},
+          mock_(standInService({"--session", "-l", log_.string(), kName, "/StatusNotifierWatcher", kName, "--method",
+                                kName, "RegisterStatusNotifierItem", "s", "", "", "--property", kName,
+                                "IsStatusNotifierHostRegistered", "True"}),
                 output_) {}
 
     [[nodiscard]] bool ready() const {
-        using namespace std::chrono_literals;
-        const bool answers = waitFor(
+        return waitFor(
             [&] {
-                return gdbusCall(kName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddMethod",
-                                 gdbusText(kName) + " " + gdbusText("RegisterStatusNotifierItem") + " " +
-                                     gdbusText("s") + " " + gdbusText("") + " " + gdbusText(""))
-                    .starts_with("()");
+                return gdbusCall(kName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                                 gdbusText(kName) + " " + gdbusText("IsStatusNotifierHostRegistered"))
+                    .starts_with("(<true>");
             },
             testsupport::kEventWait);
-        if (!answers) return false;
-        gdbusCall(kName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Mock.AddProperty",
-                  gdbusText(kName) + " " + gdbusText("IsStatusNotifierHostRegistered") + " \"<true>\"");
-        return true;
     }
     // Whether an item registered by this path.
     [[nodiscard]] bool registered(const std::string& itemPath) const {

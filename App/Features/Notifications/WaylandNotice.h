@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Defaults.h"
 #include "Platform/Dialogs.h"
+#include "Platform/HotKeys.h"
 #include "Platform/Notifications.h"
 
 namespace talvor {
@@ -41,25 +43,35 @@ public:
         "The floating timer and the widgets can't stay above or below other windows or keep their places.";
 
     // What the notice says; `windowsOnXWayland`: the floating timer, the panel and the widgets
-    // keep their places; `keysFromDesktop`: the desktop binds the hot keys (its GlobalShortcuts portal).
-    [[nodiscard]] static std::string body(bool windowsOnXWayland, bool keysFromDesktop);
+    // keep their places; `hotKeys`: what it says of the hot keys (`hotKeysSaying`).
+    [[nodiscard]] static std::string body(bool windowsOnXWayland, const std::string& hotKeys);
+    // The names of the hot keys that are off on a Wayland session: each with keys that the desktop
+    // did not bind (its GlobalShortcuts portal), in the settings page's order.
+    [[nodiscard]] static std::vector<std::string> keysOff(const HotKeys& keys);
+    // What the notice and the settings page say of the hot keys `off`: `kHotKeysOff` for every one,
+    // those alone with their commands for some, nothing for none.
+    [[nodiscard]] static std::string hotKeysSaying(const std::vector<std::string>& off);
 
     WaylandNotice(Notifications& centre, Defaults& defaults, Dialogs& dialogs)
         : centre_(centre), defaults_(defaults), dialogs_(dialogs) {}
 
     // The program started; `windowsOnXWayland`: its windows are XWayland's.
-    void started(bool waylandSession, bool windowsOnXWayland, bool keysFromDesktop);
+    void started(bool waylandSession, bool windowsOnXWayland);
+    // The hot keys off, by name (`keysOff`), from now on; all until the desktop said.
+    void hotKeysOff(std::vector<std::string> names) { keysOff_ = std::move(names); }
     // The window with the whole text (the notice's click, the menu's item); one at a time. Before
     // the desktop said whether it binds the hot keys, it tells of them as unbound.
     void showText();
 
 private:
+    static std::vector<std::string> allKeys();
     morvane::Task<void> showing(std::string text, std::weak_ptr<int> alive);
 
     Notifications& centre_;
     Defaults& defaults_;
     Dialogs& dialogs_;
-    bool windowsOnXWayland_ = true, keysFromDesktop_ = false;
+    bool windowsOnXWayland_ = true;
+    std::vector<std::string> keysOff_ = allKeys();
     bool shown_ = false;                                     // its window is up
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for the window's answer
 };

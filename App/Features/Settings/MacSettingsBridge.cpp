@@ -213,7 +213,9 @@ JSONObject MacSettingsBridge::state() {
         {"endShortcut", MacSettings::endShortcut(defaults)},
         {"sessionShortcuts", texts(sessionShortcuts_)},
         {"shortcuts", hotKeyTexts()},
-        {"shortcutsNote", services_.hotKeys.boundByDesktop() ? "" : onWayland(WaylandNotice::kHotKeysOff)},
+        {"shortcutsNote", services_.waylandSession
+                              ? WaylandNotice::hotKeysSaying(WaylandNotice::keysOff(services_.hotKeys))
+                              : std::string()},
         {"calendarSync", MacSettings::calendarSync(defaults)},
         {"calendarId", MacSettings::calendarId(defaults)},
         {"remindersSync", MacSettings::remindersSync(defaults)},

@@ -39,6 +39,7 @@
 #include "tests/support/GLibTask.h"
 #include "tests/support/RecordingConsumers.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/StubPlannerWindow.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
@@ -235,7 +236,7 @@ TEST(WebHost, TheStubPlannerIsReadyAndTalksThroughTheBridgeFromItsMainFrameOnly)
     EXPECT_FALSE(sessionBusNameHasOwnerNow("org.freedesktop.Notifications"));
 
     // With the mock notification daemon on the bus, the refreshed permission is "granted".
-    testsupport::ChildProcess daemon({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"},
+    testsupport::ChildProcess daemon(testsupport::standInService({"--template", "notification_daemon"}),
                                      folder.path() / "dbusmock.log");
     ASSERT_TRUE(f.until([&] { return testsupport::finish(sessionBusNameHasOwner("org.freedesktop.Notifications")); },
                         testsupport::kEventWait))

@@ -14,6 +14,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GLibLoop.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -73,7 +74,7 @@ TEST(LinuxPresence, LogindsLockUnlockAndLockedHintCountAsTheScreenLocking) {
         ASSERT_TRUE(address.starts_with("unix:")) << testsupport::readFile(folder.path() / "bus.log");
         const std::string system = "DBUS_SYSTEM_BUS_ADDRESS=" + address;
         ASSERT_EQ(setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1), 0);
-        testsupport::ChildProcess mock({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
+        testsupport::ChildProcess mock(testsupport::standInService({"--system", "--template", "logind"}),
                                        folder.path() / "mock.log", {system});
         ASSERT_TRUE(waitFor(
             [] {
@@ -127,8 +128,7 @@ TEST(LinuxPresence, IdleTimeComesFromTheDesktopsIdleMonitorWithoutX) {
     const auto monitor = [&](const std::string& name, const std::string& path, const std::string& method,
                              const std::string& type, const std::string& value) {
         auto mock = std::make_unique<testsupport::ChildProcess>(
-            std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, name},
-            folder.path() / (name + ".log"));
+            testsupport::standInService({"--session", name, path, name}), folder.path() / (name + ".log"));
         const std::string call = "gdbus call --session --dest " + name + " --object-path " + path + " --method ";
         EXPECT_TRUE(waitFor(
             [&] {
@@ -164,7 +164,7 @@ TEST(LinuxPresence, TheDisplayConfigurationsPowerSaveModeIsTheDisplaysSleep) {
     testsupport::TemporaryFolder folder;
     const std::string name = "org.gnome.Mutter.DisplayConfig";
     const std::string path = "/org/gnome/Mutter/DisplayConfig";
-    testsupport::ChildProcess mock({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, name},
+    testsupport::ChildProcess mock(testsupport::standInService({"--session", name, path, name}),
                                    folder.path() / "mock.log");
     const auto call = [&](const std::string& method, const std::string& arguments) {
         return testsupport::runCommand("gdbus call --session --dest " + name + " --object-path " + path + " --method " +

@@ -146,7 +146,7 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
     const testsupport::DarkPortal portal(folder.path());
-    ASSERT_TRUE(portal.saysDark()) << portal.log();
+    ASSERT_TRUE(portal.ready()) << portal.log();
     GtkSettings* settings = gtk_settings_get_default();
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     {
@@ -189,23 +189,9 @@ TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowed) {
 TEST(PanelLook, TheDesktopPortalsDarkStyleIsFollowedAsItChanges) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::TemporaryFolder folder;
-    testsupport::ChildProcess portal(
-        {"/usr/bin/python3", "-m", "dbusmock", "--session", "org.freedesktop.portal.Desktop",
-         "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings"},
-        folder.path() / "portal.out");
-    const std::string call =
-        "gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop "
-        "--method org.freedesktop.DBus.Mock.";
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            return testsupport::runCommand(call +
-                                           "AddMethod org.freedesktop.portal.Settings ReadOne ss v "
-                                           "'ret = dbus.UInt32(0, variant_level=1)' 2>&1")
-                .value_or("")
-                .starts_with("()");
-        },
-        testsupport::kEventWait))
-        << testsupport::readFile(folder.path() / "portal.out");
+    const testsupport::DarkPortal portal(folder.path(), 0);
+    ASSERT_TRUE(portal.ready()) << portal.log();
+    const std::string call = testsupport::DarkPortal::kMock;
     const auto scheme = [&](int value) {
         return testsupport::runCommand(call +
                                        "EmitSignal org.freedesktop.portal.Settings SettingChanged ssv "

@@ -13,6 +13,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramOnStub.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestData.h"
 #include "tests/support/WaitFor.h"
@@ -39,7 +40,7 @@ TEST(IdleWatcherDisplay, GnomesIdleMonitorPausesAFocusRunAndTheReturnBringsTheAw
 
     const std::string name = "org.gnome.Mutter.IdleMonitor";
     const std::string path = "/org/gnome/Mutter/IdleMonitor/Core";
-    testsupport::ChildProcess monitor({"/usr/bin/python3", "-m", "dbusmock", "--session", name, path, name},
+    testsupport::ChildProcess monitor(testsupport::standInService({"--session", name, path, name}),
                                       folder.path() / "monitor.log");
     // The monitor answers `milliseconds` since the last input from now on.
     const auto idleFor = [&](const std::string& milliseconds) {

@@ -25,7 +25,8 @@ struct NoticeFixture {
     WaylandNotice notice{centre, defaults, dialogs};
 
     std::vector<std::string> start(bool wayland, bool onXWayland, bool keysFromDesktop = false) {
-        notice.started(wayland, onXWayland, keysFromDesktop);
+        if (keysFromDesktop) notice.hotKeysOff({});
+        notice.started(wayland, onXWayland);
         loop.runUntilIdle();
         std::vector<std::string> notices;
         for (std::string& line : log.take())
@@ -62,7 +63,8 @@ TEST(WaylandNotice, TheFirstStartOnWaylandSaysOnceThatThereIsMoreToRead) {
 TEST(WaylandNotice, ItsWindowTellsWhatTheSessionTakesAwayOneAtATime) {
     NoticeFixture f;
     f.start(true, true);
-    EXPECT_EQ(f.showText(), std::vector<std::string>{windowSaying(WaylandNotice::body(true, false))});
+    EXPECT_EQ(f.showText(),
+              std::vector<std::string>{windowSaying(WaylandNotice::body(true, WaylandNotice::kHotKeysOff))});
     // Up already: not a second one. Answered: the next opens again.
     f.dialogs.shownFor = std::chrono::seconds(5);
     EXPECT_EQ(f.showText().size(), 1u);
@@ -76,12 +78,13 @@ TEST(WaylandNotice, WithoutXWaylandItAlsoTellsOfTheWindowsPlaces) {
     f.start(true, false);
     const std::vector<std::string> said = f.showText();
     ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], windowSaying(WaylandNotice::body(false, false)));
+    EXPECT_EQ(said[0], windowSaying(WaylandNotice::body(false, WaylandNotice::kHotKeysOff)));
     // Every loss is told, the windows' places only here.
     for (const char* loss : {WaylandNotice::kShieldOff, WaylandNotice::kIdleFromDesktop, WaylandNotice::kHotKeysOff,
                              WaylandNotice::kWindowsLoose})
         EXPECT_NE(said[0].find(loss), std::string::npos) << loss;
-    EXPECT_EQ(WaylandNotice::body(true, false).find(WaylandNotice::kWindowsLoose), std::string::npos);
+    EXPECT_EQ(WaylandNotice::body(true, WaylandNotice::kHotKeysOff).find(WaylandNotice::kWindowsLoose),
+              std::string::npos);
 }
 
 TEST(WaylandNotice, WhereTheDesktopBindsTheHotKeysItTellsOnlyOfWhatStaysOff) {
@@ -92,6 +95,33 @@ TEST(WaylandNotice, WhereTheDesktopBindsTheHotKeysItTellsOnlyOfWhatStaysOff) {
     EXPECT_NE(said[0].find(WaylandNotice::kShieldOff), std::string::npos) << said[0];
     EXPECT_NE(said[0].find(WaylandNotice::kIdleFromDesktop), std::string::npos) << said[0];
     EXPECT_EQ(said[0].find("hot keys"), std::string::npos) << said[0];
+}
+
+// The keys the desktop left out are told with their commands, the others not at all.
+TEST(WaylandNotice, TheHotKeysTheDesktopLeftOutAreToldWithTheirCommands) {
+    struct Case {
+        std::vector<std::string> off;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"quickAdd", "quickAddSelection", "timerToggle", "runningLate"}, WaylandNotice::kHotKeysOff},
+        {{"runningLate"},
+         "These hot keys don't work on this desktop session: Running late. In the desktop's keyboard settings, add a "
+         "shortcut that runs \"talvor-planner talvorplanner://late\" for running late."},
+        {{"quickAddSelection", "timerToggle", "quickAdd"},
+         "These hot keys don't work on this desktop session: Quick add, Add highlighted text, Start or pause the "
+         "timer. In the desktop's keyboard settings, add a shortcut that runs \"talvor-planner talvorplanner://add\" "
+         "for quick add, or \"talvor-planner talvorplanner://timer/on\" or \"talvor-planner "
+         "talvorplanner://timer/off\" to start or pause the timer. Adding highlighted text has no command."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WaylandNotice::hotKeysSaying(c.off), c.said);
+    // The window says what the desktop told last.
+    NoticeFixture f;
+    f.start(true, true);
+    f.notice.hotKeysOff({"runningLate"});
+    EXPECT_EQ(f.showText(), std::vector<std::string>{windowSaying(
+                                WaylandNotice::body(true, WaylandNotice::hotKeysSaying({"runningLate"})))});
 }
 
 }  // namespace

@@ -380,7 +380,8 @@ TEST(MacSettingsBridge, OnAWaylandSessionTheHotKeysAndTheShieldSayWhatIsOff) {
         EXPECT_NE(shortcuts.find(command), std::string::npos) << command;
     EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
     // The notice tells the same.
-    EXPECT_NE(WaylandNotice::body(true, false).find(WaylandNotice::kHotKeysOff), std::string::npos);
+    EXPECT_NE(WaylandNotice::body(true, WaylandNotice::kHotKeysOff).find(WaylandNotice::kHotKeysOff),
+              std::string::npos);
     // The hot keys themselves stay as they were, for an X11 session later.
     EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
               R"({"quickAdd":"Super+Alt+Space","quickAddSelection":"Super+Alt+Q",)"
@@ -393,10 +394,14 @@ TEST(MacSettingsBridge, WhereTheWaylandDesktopBindsTheKeysTheHotKeysShowWhatItBo
     f.keys.desktop = std::map<std::string, std::string>{{"quickAdd", "Ctrl+Alt+Space"}, {"timerToggle", "Super+T"}};
     f.make();
     const JSONObject state = f.send(R"({"op":"state"})");
-    // Its own trigger for two, none for the others; and no word of keys that are off.
+    // Its own trigger for two, none for the others, which it left out: they are off, and said.
     EXPECT_EQ(SettingsFixture::member(state, "shortcuts"),
               R"({"quickAdd":"Ctrl+Alt+Space","quickAddSelection":"","timerToggle":"Super+T","runningLate":""})");
-    EXPECT_EQ(SettingsFixture::member(state, "shortcutsNote"), R"("")");
+    EXPECT_EQ(SettingsFixture::member(state, "shortcutsNote"),
+              JSONValue(WaylandNotice::hotKeysSaying({"quickAddSelection", "runningLate"})).description());
+    // All four bound: no word of keys that are off.
+    f.keys.desktop->insert({{"quickAddSelection", ""}, {"runningLate", "Super+L"}});
+    EXPECT_EQ(SettingsFixture::member(f.send(R"({"op":"state"})"), "shortcutsNote"), R"("")");
     EXPECT_EQ(SettingsFixture::member(state, "shieldNote"), JSONValue(WaylandNotice::kShieldOff).description());
 }
 

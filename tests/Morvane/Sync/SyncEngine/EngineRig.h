@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,22 @@ inline std::string openedField(const morvane::RemoteDocument& document, const st
     const auto found = document.fields.find(name);
     if (found == document.fields.end() || !found->second.stringValue()) return "<none>";
     return morvane::PlannerCrypto::decryptField(*found->second.stringValue(), key);
+}
+
+// An open assignment with one session tomorrow at 10:00 UTC and a push subscription: one
+// reminder, at 09:50.
+inline constexpr const char* kPlanned = R"({
+    "classes": [{"id":"c1","name":"Biology"}],
+    "assignments": [{"id":"a1","title":"Lab report","classId":"c1"}],
+    "plan": {"sessions":[{"id":"s1","assignmentId":"a1","classId":"c1","dayKey":"2026-03-05","start":600,"end":650}]},
+    "pushSubscriptions": [{"endpoint":"https://push.example.net/e1"}]})";
+
+// A document as the cloud holds it unsealed: each key's value as its compact JSON text.
+inline std::unordered_map<std::string, morvane::JSONValue> plainFields(std::string_view document) {
+    std::unordered_map<std::string, morvane::JSONValue> fields;
+    const morvane::JSONValue parsed = json(document);
+    for (const auto& [key, value] : *parsed.objectValue()) fields[key] = morvane::JSONValue(compact(value));
+    return fields;
 }
 
 }  // namespace testsupport

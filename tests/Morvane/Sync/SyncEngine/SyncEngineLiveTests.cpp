@@ -12,24 +12,13 @@
 #include <set>
 #include <thread>
 
-#include "Morvane/Cloud/FirestoreREST.h"
 #include "Morvane/Crypto/CryptoRecord.h"
-#include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Logic/FocusLog.h"
 #include "Morvane/Logic/SessionPushes.h"
-#include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/Morvane/Sync/SyncEngine/LivePhone.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/Emulators.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/MemoryCloud.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {
@@ -254,254 +243,292 @@ struct RunReport {
     bool focusSkipped = false;
 };
 
-void runDevices(const RunOptions& options, RunReport& report) {
-    SCOPED_TRACE("seed " + std::to_string(options.seed) + (options.encrypted ? " (encrypted)" : " (plain)"));
-    const auto failures = [] {
-        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-    };
-    const int failuresBefore = failures();
-    std::mt19937 random(options.seed);
-    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
-    MainLoop loop(MainLoop::Clock::virtualTime);
-    Phone a(loop, "A", kQuickTimeout), b(loop, "B", kQuickTimeout);
-    Ledger ledger;
-    Editor editA(a, ledger, random), editB(b, ledger, random);
+// One seeded run of two devices: the steps below, in order, each a named part of the run.
+class DeviceRun {
+public:
+    explicit DeviceRun(const RunOptions& options) : options_(options), random_(options.seed) {}
 
-    const std::string email = testsupport::freshEmail("devices");
-    a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
-    b.signIn(runTask(loop, b.patientAuth.signIn(email, "secret-1")));
-    // An observer straight to the emulator, past the proxies: what the cloud holds.
-    const FirebaseConfig direct =
-        testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort);
-    FirestoreREST observer(direct, a.uid, a.tokens);
-
-    EXPECT_EQ(a.open(), LoadResult::empty);
-    a.engine->mutate(seedDocument);
-    editA.edit();
-    loop.advance(2s);
-    EXPECT_EQ(b.open(), LoadResult::ok);
-    editB.edit();
-    loop.advance(2s);
-
-    for (Phone* phone : {&a, &b}) {
-        phone->docs.setFaultPlan({options.seed, "", 0.05, 0.04, 0.006, 0.03});
-        phone->identity.setFaultPlan({options.seed + 1, kRefreshPath, 0, 0.25, 0, 0});
+    void run(RunReport& report) {
+        const int failuresBefore = failures();
+        start();
+        for (int step = 0; step < kSteps; ++step) {
+            try {
+                runStep(step);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "step " << step << ": " << error.what();
+                ledger_.trace.push_back(std::string("failed: ") + error.what());
+            }
+        }
+        EXPECT_TRUE(restored_) << "A was never ready to lose its document";
+        settle();
+        report.edits = ledger_.edits;
+        report.requests = a_.docs.log().size() + b_.docs.log().size();
+        report.focusSkipped =
+            focusLostInDoubt(a_.docs.log(), b_.docs.log()) || focusLostInDoubt(b_.docs.log(), a_.docs.log());
+        const RemoteDocument cloud = account_.cloud();
+        expectCloudFields(cloud);
+        expectLedger(report.focusSkipped);
+        expectReminders(cloud);
+        if (failures() > failuresBefore) printFailingRun();
     }
 
-    const std::vector<std::string> passphrases = {"first passphrase", "second passphrase"};
-    const auto unlockIfLocked = [&](Phone& phone) {
+private:
+    static constexpr int kSteps = 90;
+
+    static int failures() {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+    bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(random_) < percent; }
+
+    // A seeds the account and edits, B opens it and edits, and then the faults begin.
+    void start() {
+        EXPECT_EQ(a_.open(), LoadResult::empty);
+        a_.engine->mutate(seedDocument);
+        editA_.edit();
+        loop_.advance(2s);
+        EXPECT_EQ(b_.open(), LoadResult::ok);
+        editB_.edit();
+        loop_.advance(2s);
+        for (Phone* phone : {&a_, &b_}) armFaults(*phone, options_.seed);
+    }
+
+    static void armFaults(Phone& phone, std::uint32_t seed) {
+        phone.docs.setFaultPlan({seed, "", 0.05, 0.04, 0.006, 0.03});
+        phone.identity.setFaultPlan({seed + 1, kRefreshPath, 0, 0.25, 0, 0});
+    }
+
+    void unlockIfLocked(Phone& phone) {
         if (!phone.engine->isLocked()) return;
         // The record it holds may be either: try the newer passphrase first.
-        for (std::size_t i = passphrases.size(); i-- > 0;) {
+        for (std::size_t i = std::size(kPassphrases); i-- > 0;) {
             try {
-                runTask(loop, phone.engine->unlock(passphrases[i], false));
-                ledger.trace.push_back(phone.name + " unlocked");
+                runTask(loop_, phone.engine->unlock(kPassphrases[i], false));
+                ledger_.trace.push_back(phone.name + " unlocked");
                 return;
             } catch (const SyncEngine::UnlockError&) {}
         }
         ADD_FAILURE() << phone.name << " did not unlock";
-    };
+    }
 
     // The cloud document removed while A holds an edit not sent yet: A finds the account gone,
     // is restarted before its owner answers, finds it gone again and restores it (its own
     // faults held off meanwhile, B idle: A first takes in all the cloud holds).
-    bool restored = false;
-    const auto goneThenRestarted = [&] {
-        if (a.engine->isLocked() || !a.peer().ready()) return false;
-        a.docs.stopFaults();
-        a.identity.stopFaults();
-        runTask(loop, a.engine->catchUp(true));
-        runTask(loop, observer.deleteDocument());
-        editA.edit();
-        runTask(loop, a.engine->poll());
-        EXPECT_EQ(a.open(), LoadResult::gone);
-        a.engine->restoreDeleted();
-        loop.runUntilIdle();
-        EXPECT_TRUE(a.quiet()) << a.state();
-        ledger.trace.push_back("A gone, restarted and restored");
-        a.docs.setFaultPlan({options.seed + 2, "", 0.05, 0.04, 0.006, 0.03});
-        a.identity.setFaultPlan({options.seed + 3, kRefreshPath, 0, 0.25, 0, 0});
+    bool goneThenRestarted() {
+        if (a_.engine->isLocked() || !a_.peer().ready()) return false;
+        a_.docs.stopFaults();
+        a_.identity.stopFaults();
+        runTask(loop_, a_.engine->catchUp(true));
+        runTask(loop_, account_.direct->deleteDocument());
+        editA_.edit();
+        runTask(loop_, a_.engine->poll());
+        EXPECT_EQ(a_.open(), LoadResult::gone);
+        a_.engine->restoreDeleted();
+        loop_.runUntilIdle();
+        EXPECT_TRUE(a_.quiet()) << a_.state();
+        ledger_.trace.push_back("A gone, restarted and restored");
+        armFaults(a_, options_.seed + 2);
         return true;
-    };
+    }
 
-    bool bLocked = false;
-    constexpr int kSteps = 90;
-    const auto runStep = [&](int step) {
-        if (step >= kSteps / 3 && !restored) restored = goneThenRestarted();
-        if (options.encrypted && step == kSteps / 4) {
-            (void)runTask(loop, a.engine->setUpEncryption(passphrases[0]));
-            ledger.trace.push_back("A set up encryption");
+    // What happens at fixed steps: the document lost, encryption set up, the passphrase changed,
+    // answers a careless network makes up (a commit that never reached the service, a read that
+    // is no document) and a key record a careless peer garbled.
+    void scheduled(int step) {
+        if (step >= kSteps / 3 && !restored_) restored_ = goneThenRestarted();
+        if (options_.encrypted && step == kSteps / 4) {
+            (void)runTask(loop_, a_.engine->setUpEncryption(kPassphrases[0]));
+            ledger_.trace.push_back("A set up encryption");
         }
-        if (options.encrypted && step == kSteps / 2) unlockIfLocked(b);
-        if (options.encrypted && step == 3 * kSteps / 4) {
-            unlockIfLocked(a);
-            ledger.trace.push_back("A changes the passphrase");
-            runTask(loop, a.engine->changePassphrase(passphrases[1]));
+        if (options_.encrypted && step == kSteps / 2) unlockIfLocked(b_);
+        if (options_.encrypted && step == 3 * kSteps / 4) {
+            unlockIfLocked(a_);
+            ledger_.trace.push_back("A changes the passphrase");
+            runTask(loop_, a_.engine->changePassphrase(kPassphrases[1]));
         }
-        // Answers a careless network makes up: a commit that never reached the service, a
-        // read that is no document; and a key record a careless peer garbled.
-        if (step == kSteps / 3) a.docs.script(FaultProxy::Step::answer(200, "{}"), commitPath(a));
-        if (step == kSteps / 3 + 4) b.docs.script(FaultProxy::Step::answer(200, "{}"), documentPath(b));
-        if (options.encrypted && step == 5 * kSteps / 8) {
-            const JSONValue garbled = options.seed % 2 ? JSONValue(42) : JSONParser::parse(R"({"v":1})");
-            runTask(loop, observer.patch({{"crypto", FieldWrite::value(garbled)}}));
-            ledger.trace.push_back("key record garbled");
+        if (step == kSteps / 3) a_.docs.script(FaultProxy::Step::answer(200, "{}"), commitPath(a_));
+        if (step == kSteps / 3 + 4) b_.docs.script(FaultProxy::Step::answer(200, "{}"), documentPath(b_));
+        if (options_.encrypted && step == 5 * kSteps / 8) {
+            const JSONValue garbled = options_.seed % 2 ? JSONValue(42) : JSONParser::parse(R"({"v":1})");
+            account_.patch({{"crypto", FieldWrite::value(garbled)}});
+            ledger_.trace.push_back("key record garbled");
         }
+    }
+
+    // One device, drawn at random, edits, waits, polls, catches up or restarts.
+    void randomAction() {
+        Phone& phone = chance(50) ? a_ : b_;
+        Editor& editor = &phone == &a_ ? editA_ : editB_;
+        const int action = std::uniform_int_distribution<int>(0, 99)(random_);
+        ledger_.trace.push_back(phone.name + " action " + std::to_string(action));
+        if (action < 40) {
+            if (!phone.engine->isLocked() && phone.peer().ready()) editor.edit();
+            loop_.runUntilIdle();
+        } else if (action < 62) {
+            loop_.advance(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 2500)(random_)));
+        } else if (action < 75) {
+            runTask(loop_, phone.engine->poll());
+        } else if (action < 83) {
+            runTask(loop_, phone.engine->catchUp(chance(50)));
+        } else if (action < 88) {
+            // A restart, often right after an edit that was not sent yet.
+            if (chance(60) && !phone.engine->isLocked() && phone.peer().ready()) editor.edit();
+            const LoadResult result = phone.open();
+            ledger_.trace.push_back(phone.name + " restarted: " + std::to_string(int(result)));
+            EXPECT_TRUE(result == LoadResult::ok || result == LoadResult::error || result == LoadResult::locked)
+                << phone.name << " loaded " << int(result);
+        } else {
+            loop_.advance(600ms);
+        }
+    }
+
+    void runStep(int step) {
+        scheduled(step);
         // The locked device waits for its passphrase (the owner shows the unlock prompt, not the
         // planner) until halfway; after that it is unlocked whenever it locks again.
-        if (!options.encrypted || step > kSteps / 2) unlockIfLocked(b);
-        unlockIfLocked(a);
-
+        if (!options_.encrypted || step > kSteps / 2) unlockIfLocked(b_);
+        unlockIfLocked(a_);
         const auto state = [](const Phone& p) {
             return p.name + (p.engine->isLocked() ? " locked" : "") + (p.engine->hasUnsentChanges() ? " pending" : "") +
                    " status " + std::to_string(int(p.engine->status())) + " sent " +
                    std::to_string(p.docs.log().size());
         };
-        ledger.trace.push_back("step " + std::to_string(step) + " at " + std::to_string(loop.now().count()) + ": " +
-                               state(a) + ", " + state(b));
-        bLocked |= b.engine->isLocked();
-        Phone& phone = chance(50) ? a : b;
-        Editor& editor = &phone == &a ? editA : editB;
-        const int action = std::uniform_int_distribution<int>(0, 99)(random);
-        ledger.trace.push_back(phone.name + " action " + std::to_string(action));
-        if (action < 40) {
-            if (!phone.engine->isLocked() && phone.peer().ready()) editor.edit();
-            loop.runUntilIdle();
-        } else if (action < 62) {
-            loop.advance(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 2500)(random)));
-        } else if (action < 75) {
-            runTask(loop, phone.engine->poll());
-        } else if (action < 83) {
-            runTask(loop, phone.engine->catchUp(chance(50)));
-        } else if (action < 88) {
-            // A restart, often right after an edit that was not sent yet.
-            if (chance(60) && !phone.engine->isLocked() && phone.peer().ready()) editor.edit();
-            const LoadResult result = phone.open();
-            ledger.trace.push_back(phone.name + " restarted: " + std::to_string(int(result)));
-            EXPECT_TRUE(result == LoadResult::ok || result == LoadResult::error || result == LoadResult::locked)
-                << phone.name << " loaded " << int(result);
-        } else {
-            loop.advance(600ms);
+        ledger_.trace.push_back("step " + std::to_string(step) + " at " + std::to_string(loop_.now().count()) + ": " +
+                                state(a_) + ", " + state(b_));
+        bLocked_ |= b_.engine->isLocked();
+        randomAction();
+    }
+
+    // The faults stop, both devices unlock and make a last edit (a reminder upload that a fault
+    // ended is sent again with the next), and they poll until nothing changes twice running.
+    void settle() {
+        for (Phone* phone : {&a_, &b_}) {
+            phone->docs.stopFaults();
+            phone->identity.stopFaults();
         }
-    };
-    for (int step = 0; step < kSteps; ++step) {
-        try {
-            runStep(step);
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "step " << step << ": " << error.what();
-            ledger.trace.push_back(std::string("failed: ") + error.what());
+        for (Phone* phone : {&a_, &b_}) {
+            unlockIfLocked(*phone);
+            loop_.advance(1s);
+        }
+        editA_.edit();
+        editB_.edit();
+        std::optional<std::string> lastUpdate;
+        int unchanged = 0;
+        for (int round = 0; round < 40 && unchanged < 2; ++round) {
+            loop_.advance(6s);
+            runTask(loop_, a_.engine->poll());
+            runTask(loop_, b_.engine->poll());
+            loop_.advance(6s);
+            const RemoteDocument now = account_.cloud();
+            const bool same = lastUpdate && now.updateTime == lastUpdate;
+            unchanged = a_.quiet() && b_.quiet() && same ? unchanged + 1 : 0;
+            lastUpdate = now.updateTime;
+        }
+        EXPECT_EQ(unchanged, 2) << "the devices did not settle: " << a_.state() << "; " << b_.state();
+    }
+
+    // Both devices hold one planner, and the cloud holds it too, each key sealed or plain as it
+    // should be, under the record the last passphrase opens.
+    void expectCloudFields(const RemoteDocument& cloud) {
+        const PlannerData& data = a_.engine->data();
+        EXPECT_TRUE(data == b_.engine->data());
+        const std::optional<SymmetricKey> key = a_.peer().cryptoRecord() ? a_.store->loadDeviceKey() : std::nullopt;
+        EXPECT_EQ(bLocked_, options_.encrypted) << "B locks when the key record reaches it";
+        EXPECT_EQ(a_.engine->isEncrypted(), options_.encrypted);
+        EXPECT_EQ(b_.engine->isEncrypted(), options_.encrypted);
+        if (options_.encrypted) {
+            const auto record = CryptoRecord::from(cloud.fields.at("crypto"));
+            ASSERT_TRUE(record && record->isUsable()) << compact(cloud.fields.at("crypto"));
+            EXPECT_EQ(record->unlock(kPassphrases[1], CryptoRecord::Which::passphrase), key);
+        }
+        const std::vector<std::string> plainKeys = data.plainKeys();
+        const CloudFields fields = fieldsOf(cloud, key);
+        for (std::string_view name : PlannerData::keys) {
+            SCOPED_TRACE(name);
+            const auto field = fields.find(std::string(name));
+            ASSERT_NE(field, fields.end());
+            ASSERT_TRUE(field->second.stored.stringValue());
+            EXPECT_EQ(field->second.sealed, SyncFields::encrypted(name, options_.encrypted, plainKeys));
+            if (options_.encrypted) {
+                EXPECT_EQ(SyncFields::encrypted(name, true, plainKeys), name != "pushSubscriptions");
+            }
+            const std::optional<JSONValue> decoded =
+                SyncFields::decode(OptionalRef<const JSONValue>(&field->second.stored), key);
+            ASSERT_TRUE(decoded);
+            EXPECT_TRUE(syncEqual(decoded, data[name])) << compact(*decoded);
         }
     }
 
-    EXPECT_TRUE(restored) << "A was never ready to lose its document";
-    for (Phone* phone : {&a, &b}) {
-        phone->docs.stopFaults();
-        phone->identity.stopFaults();
-    }
-    for (Phone* phone : {&a, &b}) {
-        unlockIfLocked(*phone);
-        loop.advance(1s);
-    }
-    // A last edit on each: a reminder upload that a fault ended is sent again with the next.
-    editA.edit();
-    editB.edit();
-
-    std::optional<std::string> lastUpdate;
-    int unchanged = 0;
-    for (int round = 0; round < 40 && unchanged < 2; ++round) {
-        loop.advance(6s);
-        runTask(loop, a.engine->poll());
-        runTask(loop, b.engine->poll());
-        loop.advance(6s);
-        const RemoteDocument now = runTask(loop, observer.get());
-        const bool same = lastUpdate && now.updateTime == lastUpdate;
-        unchanged = a.quiet() && b.quiet() && same ? unchanged + 1 : 0;
-        lastUpdate = now.updateTime;
-    }
-    EXPECT_EQ(unchanged, 2) << "the devices did not settle: A " << int(a.engine->status()) << " pending "
-                            << a.engine->hasUnsentChanges() << ", B " << int(b.engine->status()) << " pending "
-                            << b.engine->hasUnsentChanges();
-
-    report.edits = ledger.edits;
-    report.requests = a.docs.log().size() + b.docs.log().size();
-    report.focusSkipped = focusLostInDoubt(a.docs.log(), b.docs.log()) || focusLostInDoubt(b.docs.log(), a.docs.log());
-
-    const PlannerData& data = a.engine->data();
-    EXPECT_TRUE(data == b.engine->data());
-    const RemoteDocument cloud = runTask(loop, observer.get());
-    const std::optional<SymmetricKey> key = a.peer().cryptoRecord() ? a.store->loadDeviceKey() : std::nullopt;
-    EXPECT_EQ(bLocked, options.encrypted) << "B locks when the key record reaches it";
-    EXPECT_EQ(a.engine->isEncrypted(), options.encrypted);
-    EXPECT_EQ(b.engine->isEncrypted(), options.encrypted);
-    if (options.encrypted) {
-        const auto record = CryptoRecord::from(cloud.fields.at("crypto"));
-        ASSERT_TRUE(record && record->isUsable()) << compact(cloud.fields.at("crypto"));
-        EXPECT_EQ(record->unlock(passphrases[1], CryptoRecord::Which::passphrase), key);
-    }
-    const std::vector<std::string> plainKeys = data.plainKeys();
-    for (std::string_view name : PlannerData::keys) {
-        SCOPED_TRACE(name);
-        const std::string keyName(name);
-        const auto field = cloud.fields.find(keyName);
-        ASSERT_NE(field, cloud.fields.end());
-        ASSERT_TRUE(field->second.stringValue());
-        EXPECT_EQ(PlannerCrypto::isEncrypted(*field->second.stringValue()),
-                  SyncFields::encrypted(name, options.encrypted, plainKeys));
-        if (options.encrypted) {
-            EXPECT_EQ(SyncFields::encrypted(name, true, plainKeys), name != "pushSubscriptions");
-        }
-        const std::optional<JSONValue> decoded = SyncFields::decode(OptionalRef<const JSONValue>(&field->second), key);
-        ASSERT_TRUE(decoded);
-        EXPECT_TRUE(syncEqual(decoded, data[name])) << compact(*decoded);
-    }
-
-    // The ledger.
-    std::map<std::string, std::string> assignments, classes, settings;
-    for (const JSONValue& record : arrayOf(data, "assignments"))
-        assignments[textOf(record, "id")] = textOf(record, "title");
-    for (const JSONValue& record : arrayOf(data, "classes")) classes[textOf(record, "id")] = textOf(record, "name");
-    for (const auto& [member, value] : ledger.settings) settings[member] = textOf(data.settings(), member);
-    std::set<std::string> activity;
-    for (const JSONValue& entry : arrayOf(data, "activity")) activity.insert(textOf(entry, "entry"));
-    EXPECT_EQ(assignments, ledger.assignments);
-    EXPECT_EQ(classes, ledger.classes);
-    EXPECT_EQ(settings, ledger.settings);
-    EXPECT_EQ(activity, ledger.activity);
-    if (!report.focusSkipped) {
+    void expectLedger(bool focusSkipped) {
+        const PlannerData& data = a_.engine->data();
+        std::map<std::string, std::string> assignments, classes, settings;
+        for (const JSONValue& record : arrayOf(data, "assignments"))
+            assignments[textOf(record, "id")] = textOf(record, "title");
+        for (const JSONValue& record : arrayOf(data, "classes")) classes[textOf(record, "id")] = textOf(record, "name");
+        for (const auto& [member, value] : ledger_.settings) settings[member] = textOf(data.settings(), member);
+        std::set<std::string> activity;
+        for (const JSONValue& entry : arrayOf(data, "activity")) activity.insert(textOf(entry, "entry"));
+        EXPECT_EQ(assignments, ledger_.assignments);
+        EXPECT_EQ(classes, ledger_.classes);
+        EXPECT_EQ(settings, ledger_.settings);
+        EXPECT_EQ(activity, ledger_.activity);
+        if (focusSkipped) return;
         std::map<std::string, double> minutes;
         const JSONValue focus = data["focus"] ? *data["focus"] : JSONValue();
         if (const auto days = focus["days"]; days && days->objectValue()) {
             for (const auto& [day, entry] : *days->objectValue())
                 minutes[day] = JS::toNumber(entry["m"] ? *entry["m"] : JSONValue());
         }
-        EXPECT_EQ(minutes, ledger.minutes);
+        EXPECT_EQ(minutes, ledger_.minutes);
     }
 
     // The reminder list in the cloud is the one the final planner makes.
-    const bool hidden = a.peer().hasMasterKey() && !(std::count(plainKeys.begin(), plainKeys.end(), "assignments") &&
-                                                     std::count(plainKeys.begin(), plainKeys.end(), "classes"));
-    const JSONValue::Array pushes = SessionPushes::build(data, a.engine->context(), hidden);
-    if (pushes.empty()) {
-        EXPECT_FALSE(cloud.fields.contains("sessionPushes"));
-    } else {
-        ASSERT_TRUE(cloud.fields.contains("sessionPushes"));
-        EXPECT_EQ(*cloud.fields.at("sessionPushes").stringValue(), compact(JSONValue(pushes)));
-        EXPECT_TRUE(cloud.fields.at("sessionPushAt") == *pushes.front()["at"]);
+    void expectReminders(const RemoteDocument& cloud) {
+        const PlannerData& data = a_.engine->data();
+        const std::vector<std::string> plainKeys = data.plainKeys();
+        const bool hidden =
+            a_.peer().hasMasterKey() && !(std::count(plainKeys.begin(), plainKeys.end(), "assignments") &&
+                                          std::count(plainKeys.begin(), plainKeys.end(), "classes"));
+        const JSONValue::Array pushes = SessionPushes::build(data, a_.engine->context(), hidden);
+        if (pushes.empty()) {
+            EXPECT_FALSE(cloud.fields.contains("sessionPushes"));
+        } else {
+            ASSERT_TRUE(cloud.fields.contains("sessionPushes"));
+            EXPECT_EQ(*cloud.fields.at("sessionPushes").stringValue(), compact(JSONValue(pushes)));
+            EXPECT_TRUE(cloud.fields.at("sessionPushAt") == *pushes.front()["at"]);
+        }
     }
-    if (failures() > failuresBefore) {
-        std::cout << "failing run: seed " << options.seed << ", faults drawn A " << a.docs.faultsDrawn() << " B "
-                  << b.docs.faultsDrawn() << std::endl;
-        if (std::getenv("TALVOR_SYNC_TRACE")) {
-            for (const std::string& line : ledger.trace) std::cout << "  " << line << std::endl;
-            for (const Phone* phone : {&a, &b}) {
-                for (const auto& request : phone->docs.log()) {
-                    std::cout << "  " << phone->name << " #" << request.arrived << "-" << request.finished << " "
-                              << request.method << " " << request.path().substr(request.path().rfind('/')) << " taken "
-                              << int(request.taken) << " -> " << request.upstreamStatus << std::endl;
-                }
+
+    void printFailingRun() const {
+        std::cout << "failing run: seed " << options_.seed << ", faults drawn A " << a_.docs.faultsDrawn() << " B "
+                  << b_.docs.faultsDrawn() << std::endl;
+        if (!std::getenv("TALVOR_SYNC_TRACE")) return;
+        for (const std::string& line : ledger_.trace) std::cout << "  " << line << std::endl;
+        for (const Phone* phone : {&a_, &b_}) {
+            for (const auto& request : phone->docs.log()) {
+                std::cout << "  " << phone->name << " #" << request.arrived << "-" << request.finished << " "
+                          << request.method << " " << request.path().substr(request.path().rfind('/')) << " taken "
+                          << int(request.taken) << " -> " << request.upstreamStatus << std::endl;
             }
         }
     }
+
+    static constexpr const char* kPassphrases[] = {"first passphrase", "second passphrase"};
+
+    RunOptions options_;
+    std::mt19937 random_;
+    MainLoop loop_{MainLoop::Clock::virtualTime};
+    Account account_{loop_, "devices", kQuickTimeout};
+    Phone& a_ = account_.first();
+    Phone& b_ = account_.device("B");
+    Ledger ledger_;
+    Editor editA_{a_, ledger_, random_}, editB_{b_, ledger_, random_};
+    bool restored_ = false;
+    bool bLocked_ = false;
+};
+
+void runDevices(const RunOptions& options, RunReport& report) {
+    SCOPED_TRACE("seed " + std::to_string(options.seed) + (options.encrypted ? " (encrypted)" : " (plain)"));
+    DeviceRun(options).run(report);
 }
 
 TEST(SyncEngineLive, AnExpiredTokenCostsOneRefreshAndOneRepeatAndARefusedRefreshRecovers) {

@@ -4,31 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
-#include <map>
-#include <random>
-#include <set>
-#include <thread>
+#include <algorithm>
+#include <functional>
 
-#include "Morvane/Cloud/FirestoreREST.h"
 #include "Morvane/Crypto/CryptoRecord.h"
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JS.h"
-#include "Morvane/JSON/JSONParser.h"
-#include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/Logic/FocusLog.h"
-#include "Morvane/Logic/SessionPushes.h"
-#include "Morvane/Sync/SyncEngine/SyncEngine.h"
-#include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/Morvane/Sync/SyncEngine/LivePhone.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/Emulators.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/MemoryCloud.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {
@@ -36,188 +19,37 @@ namespace {
 using namespace std::chrono_literals;
 using namespace livetest;
 
-// The key record removed or set to null by another writer while every field is still sealed is
-// no switch-off: the fields stay sealed, the record comes back with the next flush and the
-// device says so, also after a restart; a new device still needs the passphrase. What the web
-// page leaves when it switches encryption off stops the device until its student turns
-// encryption off there too.
-TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwitchOffEndsEncryption) {
-    MainLoop loop(MainLoop::Clock::virtualTime);
-    Phone a(loop, "A"), b(loop, "B");
-    const std::string email = testsupport::freshEmail("record");
-    a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
-    const FirebaseConfig direct =
-        testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort);
-    FirestoreREST observer(direct, a.uid, a.tokens);
-    ASSERT_EQ(a.open(), LoadResult::empty);
-    int added = 0;
-    const auto addAssignment = [&] {
-        a.engine->mutate([&](PlannerData& data) {
-            JSONValue::Array list = arrayOf(data, "assignments");
-            list.emplace_back(JSONObject{{"id", "a" + std::to_string(++added)}, {"title", "Essay draft"}});
-            data.set("assignments", JSONValue(std::move(list)));
-        });
-    };
-    addAssignment();
-    loop.advance(3s);
-    (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
-    loop.advance(3s);
-    ASSERT_TRUE(a.quiet()) << a.state();
-    ASSERT_TRUE(a.engine->isEncrypted());
-    const JSONValue record = runTask(loop, observer.get()).fields.at("crypto");
-
-    const auto expectSealedWithRecord = [&] {
-        const RemoteDocument cloud = runTask(loop, observer.get());
-        ASSERT_TRUE(cloud.fields.contains("crypto"));
-        EXPECT_TRUE(cloud.fields.at("crypto") == record) << compact(cloud.fields.at("crypto"));
-        for (std::string_view name : PlannerData::keys) {
-            const auto field = cloud.fields.find(std::string(name));
-            if (field == cloud.fields.end() || name == "pushSubscriptions") continue;
-            EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->second.stringValue())) << name;
-        }
-        EXPECT_TRUE(a.engine->isEncrypted());
-        EXPECT_TRUE(a.store->loadDeviceKey());
-    };
-    const auto saysRecordLost = [&] {
-        const auto& error = a.engine->lastError();
-        return error && std::string(error->what()).find("key record") != std::string::npos;
-    };
-    const auto lastErrorText = [&] { return a.engine->lastError() ? a.engine->lastError()->what() : "none"; };
-    // A busy emulator can answer a request after the quick time-out; the engine then retries
-    // after five seconds and longer, so the checks wait for its own retries. Gives their count.
-    const auto flushSettles = [&] {
-        loop.advance(3s);
-        int retries = 0;
-        for (; retries < 4 && a.engine->lastError() && a.engine->lastError()->is<CloudError::Offline>(); ++retries)
-            loop.advance(10s);
-        return retries;
-    };
-    const std::pair<const char*, FieldWrite> removals[] = {{"deleted", FieldWrite::deleteField()},
-                                                           {"set to null", FieldWrite::value(JSONValue())}};
-    for (const auto& [how, removal] : removals) {
-        SCOPED_TRACE(how);
-        runTask(loop, observer.patch({{"crypto", removal}}));
-        runTask(loop, a.engine->poll());
-        flushSettles();
-        EXPECT_TRUE(saysRecordLost()) << lastErrorText();
-        addAssignment();
-        // The word stays through later flushes, unless a failed one replaced it.
-        if (flushSettles() == 0) {
-            EXPECT_TRUE(saysRecordLost()) << lastErrorText();
-        }
-        expectSealedWithRecord();
-        EXPECT_FALSE(a.engine->hasUnsentChanges()) << lastErrorText();
-    }
-
-    // Lost while the program was closed: the restart keeps the key and the next poll mends it.
-    runTask(loop, observer.patch({{"crypto", FieldWrite::deleteField()}}));
-    EXPECT_EQ(a.open(), LoadResult::ok);
-    EXPECT_TRUE(a.engine->isEncrypted());
-    runTask(loop, a.engine->poll());
-    flushSettles();
-    expectSealedWithRecord();
-    EXPECT_TRUE(saysRecordLost()) << lastErrorText();
-
-    b.signIn(runTask(loop, b.patientAuth.signIn(email, "secret-1")));
-    EXPECT_EQ(b.open(), LoadResult::locked);
-    EXPECT_TRUE(b.engine->isLocked());
-
-    // What the web page's switch-off leaves: every field plain, encryption "off", no record.
-    const std::optional<SymmetricKey> key = a.store->loadDeviceKey();
-    FieldWrites plain{{"crypto", FieldWrite::deleteField()}};
-    for (const auto& [name, field] : runTask(loop, observer.get()).fields) {
-        if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
-        JSONValue value = *SyncFields::decode(OptionalRef<const JSONValue>(&field), key);
-        if (name == "settings") value.mutableObject()->set("encryption", JSONValue("off"));
-        plain.emplace(name, FieldWrite::value(JSONValue(compact(value))));
-    }
-    runTask(loop, observer.patch(plain));
-    const RemoteDocument off = runTask(loop, observer.get());
-    runTask(loop, a.engine->poll());
-    loop.advance(3s);
-    addAssignment();
-    flushSettles();
-    EXPECT_TRUE(a.engine->isEncrypted());
-    EXPECT_TRUE(a.store->loadDeviceKey());
-    EXPECT_TRUE(runTask(loop, observer.get()) == off) << "nothing sent before the student here says so";
-    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
-    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
-    flushSettles();
-    EXPECT_FALSE(a.engine->isEncrypted());
-    EXPECT_FALSE(a.store->loadDeviceKey());
-    EXPECT_TRUE(a.quiet()) << a.state();
-    const RemoteDocument cloud = runTask(loop, observer.get());
-    EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
-    const auto assignments =
-        SyncFields::decode(OptionalRef<const JSONValue>(&cloud.fields.at("assignments")), std::nullopt);
-    ASSERT_TRUE(assignments && assignments->arrayValue());
-    EXPECT_EQ(assignments->arrayValue()->size(), 4u);
-}
-
-// An account whose planner device A synced encrypted (or plain), with two assignments, and a
-// writer that holds the account's token and nothing more.
-struct EncryptedAccount {
+// An account whose planner device A synced encrypted (or plain), with two assignments; the
+// account's direct client is the writer that holds the account's token and nothing more.
+struct EncryptedAccount : Account {
     explicit EncryptedAccount(MainLoop& loop, const std::string& name, bool encrypted = true)
-        : loop(loop), a(loop, "A") {
-        email = testsupport::freshEmail(name);
-        a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
-        forger = std::make_unique<FirestoreREST>(
-            testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort), a.uid,
-            a.tokens);
-        EXPECT_EQ(a.open(), LoadResult::empty);
-        addAssignment();
-        addAssignment();
-        loop.advance(3s);
-        if (!encrypted) {
-            EXPECT_TRUE(a.quiet()) << a.state();
-            return;
-        }
-        recoveryCode = runTask(loop, a.engine->setUpEncryption("first passphrase"));
-        loop.advance(3s);
-        EXPECT_TRUE(a.quiet()) << a.state();
-        EXPECT_TRUE(a.engine->isEncrypted());
-        key = a.store->loadDeviceKey();
-        record = runTask(loop, forger->get()).fields.at("crypto");
+        : Account(loop, name), a(aHolding({"a1", "a2"})) {
+        if (encrypted) encrypt("first passphrase");
     }
-    void addAssignment() {
-        a.engine->mutate([&](PlannerData& data) {
-            JSONValue::Array list = arrayOf(data, "assignments");
-            list.emplace_back(JSONObject{{"id", "a" + std::to_string(++added)}, {"title", "Essay draft"}});
-            data.set("assignments", JSONValue(std::move(list)));
-        });
-    }
+    void addAssignment() { add(a, "a" + std::to_string(++added), "Essay draft"); }
     // Held: its key, its planner, the word of it, and nothing sent since the cloud read `left`.
     void expectHeld(const RemoteDocument& left, int assignments) {
-        const RemoteDocument now = runTask(loop, forger->get());
-        EXPECT_TRUE(now == left) << "something was sent";
+        EXPECT_TRUE(cloud() == left) << "something was sent";
         EXPECT_TRUE(a.engine->isEncrypted());
         EXPECT_EQ(a.store->loadDeviceKey(), key);
         EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
-        ASSERT_TRUE(a.engine->lastError());
-        EXPECT_NE(std::string(a.engine->lastError()->what()).find("turned off elsewhere"), std::string::npos);
+        EXPECT_TRUE(a.says("turned off elsewhere")) << a.state();
         EXPECT_EQ(arrayOf(a.engine->data(), "assignments").size(), std::size_t(assignments));
         EXPECT_TRUE(a.engine->hasUnsentChanges());
     }
 
-    MainLoop& loop;
-    Phone a;
-    std::string email;
-    std::unique_ptr<FirestoreREST> forger;
-    std::optional<SymmetricKey> key;
-    std::string recoveryCode;
-    JSONValue record;
-    int added = 0;
+    Phone& a;
+    int added = 2;
 };
 
 // The ids of the assignments a field holds, opened with the key; none when it does not open.
 std::optional<std::vector<std::string>> assignmentIds(const RemoteDocument& cloud,
                                                       const std::optional<SymmetricKey>& key) {
-    const auto field = cloud.field("assignments");
-    if (!field) return std::nullopt;
-    const std::optional<JSONValue> value = SyncFields::open(*field->stringValue(), key);
-    if (!value || !value->arrayValue()) return std::nullopt;
+    const CloudFields fields = fieldsOf(cloud, key);
+    const auto field = fields.find("assignments");
+    if (field == fields.end() || !field->second.opened || !field->second.opened->arrayValue()) return std::nullopt;
     std::vector<std::string> ids;
-    for (const JSONValue& item : *value->arrayValue()) ids.push_back(textOf(item, "id"));
+    for (const JSONValue& item : *field->second.opened->arrayValue()) ids.push_back(textOf(item, "id"));
     return ids;
 }
 
@@ -229,12 +61,13 @@ std::vector<std::string> assignmentIds(const PlannerData& data) {
 
 // Every document key's field sealed, and opening under the key.
 void expectSealedUnder(const RemoteDocument& cloud, const SymmetricKey& key) {
+    const CloudFields fields = fieldsOf(cloud, key);
+    EXPECT_EQ(plainPlannerFields(fields), std::vector<std::string>());
     for (std::string_view name : PlannerData::keys) {
-        const auto field = cloud.field(name);
-        if (!field || name == "pushSubscriptions") continue;
-        ASSERT_TRUE(field->stringValue()) << name;
-        EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->stringValue())) << name;
-        EXPECT_TRUE(SyncFields::open(*field->stringValue(), key)) << name;
+        const auto field = fields.find(std::string(name));
+        if (field != fields.end() && name != "pushSubscriptions") {
+            EXPECT_TRUE(field->second.opened) << name;
+        }
     }
 }
 
@@ -249,22 +82,109 @@ std::optional<SyncEngine::UnlockError::Case> unlockFailure(MainLoop& loop, SyncE
     return std::nullopt;
 }
 
-bool says(const SyncEngine& engine, std::string_view words) {
-    return engine.lastError() && std::string(engine.lastError()->what()).find(words) != std::string::npos;
-}
-
 // A new device of the student's opens the planner with the secret, holds those assignments and
 // has nothing left to send.
 void expectNewDeviceOpens(EncryptedAccount& account, const std::string& device, const std::string& secret,
                           bool recovery, const std::vector<std::string>& ids) {
     MainLoop& loop = account.loop;
-    Phone other(loop, device);
-    other.signIn(runTask(loop, other.patientAuth.signIn(account.email, "secret-1")));
+    Phone& other = account.device(device);
     ASSERT_EQ(other.open(), LoadResult::locked);
     EXPECT_EQ(unlockFailure(loop, *other.engine, secret, recovery), std::nullopt);
     loop.advance(3s);
     EXPECT_EQ(assignmentIds(other.engine->data()), ids);
     EXPECT_TRUE(other.quiet()) << other.state();
+}
+
+// The key record removed or set to null by another writer while every field is still sealed is
+// no switch-off: the fields stay sealed, the record comes back with the next flush and the
+// device says so, also after a restart; a new device still needs the passphrase. What the web
+// page leaves when it switches encryption off stops the device until its student turns
+// encryption off there too.
+TEST(SyncEngineLive, AKeyRecordLostWhileFieldsAreSealedComesBackAndOnlyARealSwitchOffEndsEncryption) {
+    MainLoop loop(MainLoop::Clock::virtualTime);
+    EncryptedAccount account(loop, "record");
+    Phone& a = account.a;
+    const JSONValue& record = account.record;
+
+    const auto expectSealedWithRecord = [&] {
+        const RemoteDocument cloud = account.cloud();
+        ASSERT_TRUE(cloud.fields.contains("crypto"));
+        EXPECT_TRUE(cloud.fields.at("crypto") == record) << compact(cloud.fields.at("crypto"));
+        EXPECT_EQ(plainPlannerFields(fieldsOf(cloud, std::nullopt)), std::vector<std::string>());
+        EXPECT_TRUE(a.engine->isEncrypted());
+        EXPECT_TRUE(a.store->loadDeviceKey());
+    };
+    const auto saysRecordLost = [&] { return a.says("key record"); };
+    const auto lastErrorText = [&] { return a.engine->lastError() ? a.engine->lastError()->what() : "none"; };
+    // A busy emulator can answer a request after the quick time-out; the engine then retries
+    // after five seconds and longer, so the checks wait for its own retries. Gives their count.
+    const auto flushSettles = [&] {
+        loop.advance(3s);
+        int retries = 0;
+        for (; retries < 4 && a.engine->lastError() && a.engine->lastError()->is<CloudError::Offline>(); ++retries)
+            loop.advance(10s);
+        return retries;
+    };
+    const std::pair<const char*, FieldWrite> removals[] = {{"deleted", FieldWrite::deleteField()},
+                                                           {"set to null", FieldWrite::value(JSONValue())}};
+    for (const auto& [how, removal] : removals) {
+        SCOPED_TRACE(how);
+        account.patch({{"crypto", removal}});
+        runTask(loop, a.engine->poll());
+        flushSettles();
+        EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+        account.addAssignment();
+        // The word stays through later flushes, unless a failed one replaced it.
+        if (flushSettles() == 0) {
+            EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+        }
+        expectSealedWithRecord();
+        EXPECT_FALSE(a.engine->hasUnsentChanges()) << lastErrorText();
+    }
+
+    // Lost while the program was closed: the restart keeps the key and the next poll mends it.
+    account.patch({{"crypto", FieldWrite::deleteField()}});
+    EXPECT_EQ(a.open(), LoadResult::ok);
+    EXPECT_TRUE(a.engine->isEncrypted());
+    runTask(loop, a.engine->poll());
+    flushSettles();
+    expectSealedWithRecord();
+    EXPECT_TRUE(saysRecordLost()) << lastErrorText();
+
+    Phone& b = account.device("B");
+    EXPECT_EQ(b.open(), LoadResult::locked);
+    EXPECT_TRUE(b.engine->isLocked());
+
+    // What the web page's switch-off leaves: every field plain, encryption "off", no record.
+    const std::optional<SymmetricKey> key = a.store->loadDeviceKey();
+    FieldWrites plain{{"crypto", FieldWrite::deleteField()}};
+    for (const auto& [name, field] : account.cloud().fields) {
+        if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
+        JSONValue value = *SyncFields::decode(OptionalRef<const JSONValue>(&field), key);
+        if (name == "settings") value.mutableObject()->set("encryption", JSONValue("off"));
+        plain.emplace(name, FieldWrite::value(JSONValue(compact(value))));
+    }
+    account.patch(plain);
+    const RemoteDocument off = account.cloud();
+    runTask(loop, a.engine->poll());
+    loop.advance(3s);
+    account.addAssignment();
+    flushSettles();
+    EXPECT_TRUE(a.engine->isEncrypted());
+    EXPECT_TRUE(a.store->loadDeviceKey());
+    EXPECT_TRUE(account.cloud() == off) << "nothing sent before the student here says so";
+    EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionOffElsewhere), 1);
+    EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
+    flushSettles();
+    EXPECT_FALSE(a.engine->isEncrypted());
+    EXPECT_FALSE(a.store->loadDeviceKey());
+    EXPECT_TRUE(a.quiet()) << a.state();
+    const RemoteDocument cloud = account.cloud();
+    EXPECT_FALSE(JS::truthy(cloud.fields.contains("crypto") ? cloud.fields.at("crypto") : JSONValue()));
+    // Read as a device without the key would: the planner is plain now.
+    account.key.reset();
+    const JSONValue::Array assignments = account.cloudList();
+    EXPECT_EQ(assignments.size(), 5u);
 }
 
 // Another writer deletes the assignments' field and nothing else while device A runs: A's next
@@ -276,7 +196,7 @@ TEST(SyncEngineLive, AFieldDeletedInTheCloudWhileADeviceRunsIsWrittenBackBeforeI
         MainLoop loop(MainLoop::Clock::virtualTime);
         EncryptedAccount account(loop, "lost", encrypted);
         Phone& a = account.a;
-        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        account.patch({{"assignments", FieldWrite::deleteField()}});
         std::vector<Status> statuses;
         a.engine->setObserver([&](std::string_view field) {
             if (field == "status") statuses.push_back(a.engine->status());
@@ -285,13 +205,11 @@ TEST(SyncEngineLive, AFieldDeletedInTheCloudWhileADeviceRunsIsWrittenBackBeforeI
         loop.advance(3s);
         a.engine->setObserver({});
         EXPECT_EQ(statuses, (std::vector<Status>{Status::syncing, Status::synced}));
-        EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
-                  (std::vector<std::string>{"a1", "a2"}));
+        EXPECT_EQ(assignmentIds(account.cloud(), account.key), (std::vector<std::string>{"a1", "a2"}));
         EXPECT_TRUE(a.quiet()) << a.state();
-        if (encrypted) expectSealedUnder(runTask(loop, account.forger->get()), *account.key);
+        if (encrypted) expectSealedUnder(account.cloud(), *account.key);
 
-        Phone b(loop, "B");
-        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        Phone& b = account.device("B");
         if (encrypted) {
             ASSERT_EQ(b.open(), LoadResult::locked);
             runTask(loop, b.engine->unlock("first passphrase", false));
@@ -337,9 +255,9 @@ TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBe
         MainLoop loop(MainLoop::Clock::virtualTime);
         EncryptedAccount account(loop, "unreadable");
         Phone& a = account.a;
-        const std::string sealed = *runTask(loop, account.forger->get()).fields.at("assignments").stringValue();
-        runTask(loop, account.forger->patch({{"assignments", FieldWrite::value(JSONValue(shape.spoil(sealed)))}}));
-        const RemoteDocument spoilt = runTask(loop, account.forger->get());
+        const std::string sealed = *account.cloud().fields.at("assignments").stringValue();
+        account.patch({{"assignments", FieldWrite::value(JSONValue(shape.spoil(sealed)))}});
+        const RemoteDocument spoilt = account.cloud();
 
         if (shape.keyForgotten) {
             a.engine->forgetDevice();
@@ -350,16 +268,16 @@ TEST(SyncEngineLive, AFieldThisDeviceCannotOpenAtStartUpKeepsItsCopyUntilItCanBe
         }
         EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2"}));
         EXPECT_EQ(a.engine->status(), Status::error);
-        EXPECT_TRUE(says(*a.engine, "couldn't be opened")) << a.state();
+        EXPECT_TRUE(a.says("couldn't be opened")) << a.state();
         account.addAssignment();
         loop.advance(3min);
-        EXPECT_TRUE(runTask(loop, account.forger->get()) == spoilt) << "sent over the field";
-        EXPECT_TRUE(says(*a.engine, "couldn't be opened")) << a.state();
+        EXPECT_TRUE(account.cloud() == spoilt) << "sent over the field";
+        EXPECT_TRUE(a.says("couldn't be opened")) << a.state();
 
-        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
+        account.patch({{"assignments", FieldWrite::deleteField()}});
         runTask(loop, a.engine->poll());
         loop.advance(3min);
-        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        const RemoteDocument cloud = account.cloud();
         EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
         expectSealedUnder(cloud, *account.key);
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
@@ -381,7 +299,7 @@ TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
         EncryptedAccount account(loop, "spoilt");
         Phone& a = account.a;
         const JSONValue spoilt(PlannerCrypto::encryptField(R"({"theme":"forged"})", foreignKey));
-        runTask(loop, account.forger->patch({{"settings", FieldWrite::value(spoilt)}}));
+        account.patch({{"settings", FieldWrite::value(spoilt)}});
         if (restart) {
             ASSERT_EQ(a.open(), LoadResult::ok);
         } else {
@@ -390,7 +308,7 @@ TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
         loop.advance(3s);
         account.addAssignment();
         loop.advance(10min);
-        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        const RemoteDocument cloud = account.cloud();
         EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
         EXPECT_TRUE(cloud.fields.at("settings") == spoilt) << "sent over the part it cannot open";
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
@@ -399,13 +317,13 @@ TEST(SyncEngineLive, OneFieldSealedUnderAnotherKeyLeavesTheRestSyncing) {
             EXPECT_TRUE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
         }
         EXPECT_EQ(a.engine->status(), Status::error);
-        EXPECT_TRUE(says(*a.engine, "Your synced settings couldn't be opened")) << a.state();
-        EXPECT_TRUE(says(*a.engine, "put this device's copy back")) << a.state();
+        EXPECT_TRUE(a.says("Your synced settings couldn't be opened")) << a.state();
+        EXPECT_TRUE(a.says("put this device's copy back")) << a.state();
         EXPECT_EQ(textOf(*a.engine->data()["settings"], "encryption"), "on");
 
         EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
         loop.advance(3s);
-        const RemoteDocument restored = runTask(loop, account.forger->get());
+        const RemoteDocument restored = account.cloud();
         expectSealedUnder(restored, *account.key);
         const std::optional<JSONValue> settings =
             SyncFields::open(*restored.fields.at("settings").stringValue(), account.key);
@@ -449,7 +367,7 @@ TEST(SyncEngineLive, AKeyRecordThatDoesNotSealThisPlannerIsWrittenOverAndSaidSo)
         EncryptedAccount account(loop, "replaced");
         Phone& a = account.a;
         const CryptoRecord::Created forged = CryptoRecord::create("forger's passphrase", kIterations);
-        runTask(loop, account.forger->patch(shape.forge(runTask(loop, account.forger->get()), forged.record.json())));
+        account.patch(shape.forge(account.cloud(), forged.record.json()));
         if (shape.restart) {
             EXPECT_EQ(a.open(), LoadResult::ok);
         } else {
@@ -457,7 +375,7 @@ TEST(SyncEngineLive, AKeyRecordThatDoesNotSealThisPlannerIsWrittenOverAndSaidSo)
         }
         loop.advance(1min);
 
-        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        const RemoteDocument cloud = account.cloud();
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record) << compact(cloud.fields.at("crypto"));
         expectSealedUnder(cloud, *account.key);
         EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
@@ -465,7 +383,7 @@ TEST(SyncEngineLive, AKeyRecordThatDoesNotSealThisPlannerIsWrittenOverAndSaidSo)
         ASSERT_TRUE(notes);
         EXPECT_FALSE((*notes)["forged"]) << compact(*notes);
         EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::keyRecordReplaced), 1);
-        EXPECT_TRUE(says(*a.engine, "record was replaced")) << a.state();
+        EXPECT_TRUE(a.says("record was replaced")) << a.state();
         EXPECT_TRUE(a.engine->isEncrypted());
         EXPECT_EQ(a.store->loadDeviceKey(), account.key);
         EXPECT_FALSE(a.engine->hasUnsentChanges()) << a.state();
@@ -488,14 +406,14 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
         Phone& a = account.a;
         const CryptoRecord::Created other = CryptoRecord::create("new passphrase", kIterations);
         FieldWrites writes{{"crypto", FieldWrite::value(other.record.json())}};
-        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+        for (const auto& [name, field] : account.cloud().fields) {
             if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
             JSONValue value = *SyncFields::open(*field.stringValue(), account.key);
             if (name == "assignments") value = JSONValue(JSONValue::Array{JSONObject{{"id", "elsewhere"}}});
             writes.emplace(name,
                            FieldWrite::value(JSONValue(PlannerCrypto::encryptField(compact(value), other.masterKey))));
         }
-        runTask(loop, account.forger->patch(writes));
+        account.patch(writes);
         runTask(loop, a.engine->poll());
         loop.advance(3s);
         EXPECT_TRUE(a.engine->isLocked());
@@ -504,7 +422,7 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
         EXPECT_EQ(a.open(), LoadResult::locked);
         EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2"}));
         EXPECT_EQ(a.engine->status(), Status::error);
-        EXPECT_TRUE(says(*a.engine, "changed elsewhere")) << a.state();
+        EXPECT_TRUE(a.says("changed elsewhere")) << a.state();
         EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 2);
         EXPECT_EQ(unlockFailure(loop, *a.engine, "first passphrase"), SyncEngine::UnlockError::changedElsewhere);
         EXPECT_EQ(unlockFailure(loop, *a.engine, account.recoveryCode, true),
@@ -513,22 +431,21 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
         account.addAssignment();
         loop.advance(3min);
 
-        runTask(loop, account.forger->patch({{"assignments", FieldWrite::deleteField()}}));
-        const RemoteDocument deleted = runTask(loop, account.forger->get());
+        account.patch({{"assignments", FieldWrite::deleteField()}});
+        const RemoteDocument deleted = account.cloud();
         EXPECT_EQ(a.open(), LoadResult::locked);
         loop.advance(3min);
-        EXPECT_TRUE(runTask(loop, account.forger->get()) == deleted) << "sent before the student decided";
+        EXPECT_TRUE(account.cloud() == deleted) << "sent before the student decided";
         EXPECT_EQ(assignmentIds(a.engine->data()), (std::vector<std::string>{"a1", "a2", "a3"}));
-        EXPECT_TRUE(says(*a.engine, "changed elsewhere")) << a.state();
+        EXPECT_TRUE(a.says("changed elsewhere")) << a.state();
 
-        Phone b(loop, "B");
-        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        Phone& b = account.device("B");
         if (switchOff) {
             EXPECT_TRUE(runTask(loop, a.engine->disableEncryption()));
             loop.advance(3s);
             EXPECT_FALSE(a.engine->isEncrypted());
             EXPECT_FALSE(a.store->loadDeviceKey());
-            const RemoteDocument cloud = runTask(loop, account.forger->get());
+            const RemoteDocument cloud = account.cloud();
             EXPECT_FALSE(cloud.fields.contains("crypto"));
             for (const auto& [name, field] : cloud.fields) {
                 EXPECT_FALSE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;
@@ -538,7 +455,7 @@ TEST(SyncEngineLive, APlannerSealedUnderAnotherKeyStaysReadableUntilItsStudentDe
         } else {
             runTask(loop, a.engine->unlock("new passphrase", false));
             loop.advance(3s);
-            const RemoteDocument cloud = runTask(loop, account.forger->get());
+            const RemoteDocument cloud = account.cloud();
             EXPECT_TRUE(cloud.fields.at("crypto") == other.record.json());
             expectSealedUnder(cloud, other.masterKey);
             EXPECT_EQ(assignmentIds(cloud, other.masterKey), (std::vector<std::string>{"a1", "a2", "a3"}));
@@ -578,19 +495,18 @@ TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain
         const CryptoRecord forged = CryptoRecord::from(account.record)->rewrapped("forger's passphrase", *account.key);
         FieldWrites writes{{"crypto", FieldWrite::value(forged.json())}};
         if (fieldDeleted) writes.emplace("assignments", FieldWrite::deleteField());
-        runTask(loop, account.forger->patch(writes));
+        account.patch(writes);
         runTask(loop, a.engine->poll());
         loop.advance(3s);
         EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::passphraseChangedElsewhere), 1);
-        EXPECT_TRUE(says(*a.engine, "the passphrase was changed on another device")) << a.state();
-        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        EXPECT_TRUE(a.says("the passphrase was changed on another device")) << a.state();
+        const RemoteDocument cloud = account.cloud();
         EXPECT_TRUE(cloud.fields.at("crypto") == forged.json());
         expectSealedUnder(cloud, *account.key);
         EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
         EXPECT_TRUE(a.quiet()) << a.state();
 
-        Phone b(loop, "B");
-        b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+        Phone& b = account.device("B");
         ASSERT_EQ(b.open(), LoadResult::locked);
         EXPECT_EQ(unlockFailure(loop, *b.engine, "first passphrase"), SyncEngine::UnlockError::wrongSecret);
         EXPECT_EQ(unlockFailure(loop, *b.engine, account.recoveryCode, true), std::nullopt);
@@ -604,7 +520,7 @@ TEST(SyncEngineLive, AReplacedPassphraseCopyIsSaidAndTheStudentCanSetTheirsAgain
                 EXPECT_EQ(a.open(), LoadResult::ok);
             }
             EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
-            EXPECT_TRUE(runTask(loop, account.forger->get()).fields.at("crypto") == account.record);
+            EXPECT_TRUE(account.cloud().fields.at("crypto") == account.record);
             EXPECT_EQ(a.engine->lastError(), std::nullopt);
         }
         loop.advance(3s);
@@ -635,7 +551,7 @@ TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid
         runTask(account.loop, account.a.engine->changePassphrase("second passphrase"));
         account.loop.advance(3s);
         EXPECT_TRUE(account.a.quiet()) << account.a.state();
-        account.record = runTask(account.loop, account.forger->get()).fields.at("crypto");
+        account.record = account.cloud().fields.at("crypto");
         return old;
     };
     const struct {
@@ -656,17 +572,16 @@ TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid
         EncryptedAccount account(loop, "rewrapped-emptied");
         Phone& a = account.a;
         FieldWrites writes{{"crypto", FieldWrite::value(shape.forge(account))}};
-        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+        for (const auto& [name, field] : account.cloud().fields) {
             if (field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue()))
                 writes.emplace(name, FieldWrite::deleteField());
         }
-        runTask(loop, account.forger->patch(writes));
+        account.patch(writes);
         std::vector<Status> statuses;
         if (shape.restart) {
             EXPECT_EQ(a.open(), LoadResult::ok);
             if (a.engine->status() == Status::synced) {
-                EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
-                          (std::vector<std::string>{"a1", "a2"}))
+                EXPECT_EQ(assignmentIds(account.cloud(), account.key), (std::vector<std::string>{"a1", "a2"}))
                     << "synced before the write-back";
             }
         } else {
@@ -685,11 +600,11 @@ TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid
         loop.advance(1min);
         EXPECT_EQ(a.docs.log().size(), requests);
 
-        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        const RemoteDocument cloud = account.cloud();
         expectSealedUnder(cloud, *account.key);
         EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2"}));
-        EXPECT_TRUE(says(*a.engine, "wrote its planner back")) << a.state();
-        EXPECT_TRUE(says(*a.engine, "set it again here")) << a.state();
+        EXPECT_TRUE(a.says("wrote its planner back")) << a.state();
+        EXPECT_TRUE(a.says("set it again here")) << a.state();
         EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::keyRecordReplaced), 1);
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record) << compact(cloud.fields.at("crypto"));
         EXPECT_TRUE(a.quiet()) << a.state();
@@ -700,8 +615,7 @@ TEST(SyncEngineLive, AForgedRewrapWithTheSealedFieldsDeletedIsWrittenBackAndSaid
         account.addAssignment();
         loop.advance(1min);
         EXPECT_TRUE(a.quiet()) << a.state();
-        EXPECT_EQ(assignmentIds(runTask(loop, account.forger->get()), account.key),
-                  (std::vector<std::string>{"a1", "a2", "a3"}));
+        EXPECT_EQ(assignmentIds(account.cloud(), account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
 
         for (const bool recovery : {false, true}) {
             expectNewDeviceOpens(account, recovery ? "C" : "B", recovery ? account.recoveryCode : shape.passphrase,
@@ -722,12 +636,12 @@ TEST(SyncEngineLive, APlannerResealedByAnotherWriterIsPutBackUnderThisDevicesKey
         Phone& a = account.a;
         const CryptoRecord::Created forged = CryptoRecord::create("forger's passphrase", kIterations);
         FieldWrites writes{{"crypto", FieldWrite::value(forged.record.json())}};
-        for (const auto& [name, field] : runTask(loop, account.forger->get()).fields) {
+        for (const auto& [name, field] : account.cloud().fields) {
             if (!field.stringValue() || !PlannerCrypto::isEncrypted(*field.stringValue())) continue;
             const std::string value = name == "assignments" ? R"([{"id":"forged"}])" : "{}";
             writes.emplace(name, FieldWrite::value(JSONValue(PlannerCrypto::encryptField(value, forged.masterKey))));
         }
-        runTask(loop, account.forger->patch(writes));
+        account.patch(writes);
         if (restart) {
             EXPECT_EQ(a.open(), LoadResult::locked);
         } else {
@@ -735,16 +649,16 @@ TEST(SyncEngineLive, APlannerResealedByAnotherWriterIsPutBackUnderThisDevicesKey
             loop.advance(3s);
         }
         EXPECT_EQ(std::count(a.events.begin(), a.events.end(), SyncEngine::Event::encryptionChangedElsewhere), 1);
-        EXPECT_TRUE(says(*a.engine, "put this device's encryption back")) << a.state();
-        EXPECT_FALSE(says(*a.engine, "turn encryption off")) << a.state();
+        EXPECT_TRUE(a.says("put this device's encryption back")) << a.state();
+        EXPECT_FALSE(a.says("turn encryption off")) << a.state();
         account.addAssignment();
         loop.advance(1min);
-        const RemoteDocument resealed = runTask(loop, account.forger->get());
+        const RemoteDocument resealed = account.cloud();
         EXPECT_EQ(assignmentIds(resealed, forged.masterKey), (std::vector<std::string>{"forged"}));
 
         EXPECT_TRUE(runTask(loop, a.engine->restoreOwnEncryption())) << a.state();
         loop.advance(3s);
-        const RemoteDocument cloud = runTask(loop, account.forger->get());
+        const RemoteDocument cloud = account.cloud();
         EXPECT_TRUE(cloud.fields.at("crypto") == account.record);
         expectSealedUnder(cloud, *account.key);
         EXPECT_EQ(assignmentIds(cloud, account.key), (std::vector<std::string>{"a1", "a2", "a3"}));
@@ -804,8 +718,8 @@ TEST(SyncEngineLive, AForgedSwitchOffSendsNothingUp) {
             loop.advance(3s);
             EXPECT_EQ(a.engine->status(), Status::offline);
         }
-        runTask(loop, account.forger->patch(forgery.forge(runTask(loop, account.forger->get()))));
-        const RemoteDocument forged = runTask(loop, account.forger->get());
+        account.patch(forgery.forge(account.cloud()));
+        const RemoteDocument forged = account.cloud();
         if (forgery.outage) {
             a.docs.stopFaults();
             loop.advance(30s);
@@ -820,7 +734,7 @@ TEST(SyncEngineLive, AForgedSwitchOffSendsNothingUp) {
         EXPECT_EQ(a.engine->status(), Status::error);
         EXPECT_EQ(a.open(), LoadResult::error);
         loop.advance(30s);
-        EXPECT_TRUE(runTask(loop, account.forger->get()) == forged) << "sent after a restart";
+        EXPECT_TRUE(account.cloud() == forged) << "sent after a restart";
         EXPECT_TRUE(a.engine->isEncrypted());
         EXPECT_EQ(arrayOf(a.engine->data(), "assignments").size(), std::size_t(forgery.outage ? 4 : 3));
     }
@@ -832,8 +746,7 @@ TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsIt
     MainLoop loop(MainLoop::Clock::virtualTime);
     EncryptedAccount account(loop, "elsewhere");
     Phone& a = account.a;
-    Phone b(loop, "B");
-    b.signIn(runTask(loop, b.patientAuth.signIn(account.email, "secret-1")));
+    Phone& b = account.device("B");
     ASSERT_EQ(b.open(), LoadResult::locked);
     runTask(loop, b.engine->unlock("first passphrase", false));
     loop.advance(3s);
@@ -843,7 +756,7 @@ TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsIt
     EXPECT_TRUE(runTask(loop, b.engine->disableEncryption()));
     loop.advance(3s);
     ASSERT_TRUE(b.quiet()) << b.state();
-    const RemoteDocument off = runTask(loop, account.forger->get());
+    const RemoteDocument off = account.cloud();
 
     runTask(loop, a.engine->poll());
     loop.advance(3s);
@@ -859,7 +772,7 @@ TEST(SyncEngineLive, ASwitchOffOnAnotherDeviceStopsThisOneUntilItsStudentTurnsIt
     EXPECT_FALSE(a.engine->isEncrypted());
     EXPECT_FALSE(a.store->loadDeviceKey());
     EXPECT_EQ(a.engine->lastError(), std::nullopt);
-    const RemoteDocument cloud = runTask(loop, account.forger->get());
+    const RemoteDocument cloud = account.cloud();
     EXPECT_FALSE(cloud.fields.contains("crypto"));
     for (const auto& [name, field] : cloud.fields) {
         EXPECT_FALSE(field.stringValue() && PlannerCrypto::isEncrypted(*field.stringValue())) << name;

@@ -6,24 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 
-#include "Morvane/Cloud/FirestoreREST.h"
-#include "Morvane/Crypto/PlannerCrypto.h"
-#include "Morvane/JSON/JSONWriter.h"
-#include "Morvane/Sync/SyncEngine/SyncEngine.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/Morvane/Sync/SyncEngine/LivePhone.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/Emulators.h"
-#include "tests/support/RunTask.h"
+#include "tests/Morvane/Sync/SyncEngine/SyncAccount.h"
 
 namespace morvane {
 namespace {
 
 using namespace std::chrono_literals;
 using namespace livetest;
-using Ids = std::set<std::string>;
 
 // How the devices come back after the field was deleted: each polls as it runs, A restarts
 // before its next poll, B restarts first, or both restart with their write's answer lost.
@@ -44,120 +35,6 @@ const char* nameOf(Restarts order) {
     }
     return "";
 }
-
-// One account, its devices (A signed it up) and a reader straight to the emulator.
-struct Account {
-    Account(MainLoop& loop, const std::string& name) : loop(loop), email(testsupport::freshEmail(name)) {
-        Phone& a = *phones.emplace_back(std::make_unique<Phone>(loop, "A"));
-        a.signIn(runTask(loop, a.patientAuth.signUp(email, "secret-1")));
-        reader = std::make_unique<FirestoreREST>(
-            testsupport::emulatorConfig(a.emulators.project, a.emulators.authPort, a.emulators.firestorePort), a.uid,
-            a.tokens);
-    }
-
-    Phone& first() { return *phones.front(); }
-
-    // A's first run on the new account, with these assignments synced.
-    Phone& aHolding(std::initializer_list<const char*> ids) {
-        Phone& a = first();
-        EXPECT_EQ(a.open(), LoadResult::empty);
-        for (const char* id : ids) add(a, id);
-        settle();
-        EXPECT_TRUE(a.quiet()) << a.state();
-        return a;
-    }
-
-    // The named device, signed in the first time it is asked for.
-    Phone& device(const std::string& name) {
-        for (const auto& phone : phones) {
-            if (phone->name == name) return *phone;
-        }
-        Phone& phone = *phones.emplace_back(std::make_unique<Phone>(loop, name));
-        phone.signIn(runTask(loop, phone.patientAuth.signIn(email, "secret-1")));
-        return phone;
-    }
-
-    static void add(Phone& phone, const std::string& id) {
-        phone.engine->mutate([&](PlannerData& data) {
-            JSONValue::Array list = arrayOf(data, "assignments");
-            list.emplace_back(JSONObject{{"id", id}, {"title", "Reading " + id}});
-            data.set("assignments", JSONValue(std::move(list)));
-        });
-    }
-
-    static void remove(Phone& phone, const std::string& id) {
-        phone.engine->mutate([&](PlannerData& data) {
-            JSONValue::Array list;
-            for (const JSONValue& item : arrayOf(data, "assignments")) {
-                if (textOf(item, "id") != id) list.push_back(item);
-            }
-            data.set("assignments", JSONValue(std::move(list)));
-        });
-    }
-
-    static Ids ids(const JSONValue::Array& list) {
-        Ids out;
-        for (const JSONValue& item : list) out.insert(textOf(item, "id"));
-        return out;
-    }
-
-    static Ids held(const Phone& phone) { return ids(arrayOf(phone.engine->data(), "assignments")); }
-
-    RemoteDocument cloud() { return runTask(loop, reader->get()); }
-
-    JSONValue::Array cloudList() {
-        const RemoteDocument document = cloud();
-        const auto field = document.field("assignments");
-        const auto value = field ? SyncFields::decode(field, std::nullopt) : std::nullopt;
-        return value && value->arrayValue() ? *value->arrayValue() : JSONValue::Array();
-    }
-
-    Ids inCloud() { return ids(cloudList()); }
-
-    // A flush waits half a second after an edit; an apply's own flush follows a poll.
-    void settle() { loop.advance(3s); }
-
-    void poll(Phone& phone) {
-        runTask(loop, phone.engine->poll());
-        settle();
-    }
-
-    // The assignments written as the planner's site writes them: the field's JSON text alone.
-    void writeAsSite(const JSONValue::Array& list) {
-        std::string text;
-        JSONWriter::write(JSONValue(list), text);
-        runTask(loop, reader->patch({{"assignments", FieldWrite::value(JSONValue(text))}}));
-    }
-
-    void deleteField() { runTask(loop, reader->patch({{"assignments", FieldWrite::deleteField()}})); }
-
-    // Rounds of polls, then every device quiet and holding what the cloud holds, which is `want`.
-    void expectEverywhere(const Ids& want) {
-        for (int round = 0; round < 3; ++round) {
-            for (const auto& phone : phones) poll(*phone);
-        }
-        EXPECT_EQ(inCloud(), want);
-        for (const auto& phone : phones) {
-            EXPECT_TRUE(phone->quiet()) << phone->state();
-            EXPECT_EQ(held(*phone), want) << phone->name;
-        }
-    }
-
-    // The program restarts on its folder.
-    static void reopen(Phone& phone) { EXPECT_EQ(phone.open(), LoadResult::ok) << phone.state(); }
-
-    // The device's next commit lands and its answer is lost, and the program restarts.
-    void restartMidWrite(Phone& phone) {
-        phone.docs.script(FaultProxy::Step::forwardThenDrop(), commitPath(phone));
-        settle();
-        EXPECT_EQ(phone.open(), LoadResult::ok) << phone.state();
-    }
-
-    MainLoop& loop;
-    std::string email;
-    std::vector<std::unique_ptr<Phone>> phones;
-    std::unique_ptr<FirestoreREST> reader;
-};
 
 // A holds a1 and a2; the field is deleted in the cloud; a new device B finds it empty and the
 // student adds b1 there before A reads the cloud again. Nothing A holds is lost on either
@@ -264,7 +141,7 @@ TEST(SyncEngineSeenLive, APlainWritersDeletionIsTakenAsBefore) {
         const bool key = std::find(PlannerData::keys.begin(), PlannerData::keys.end(), name) != PlannerData::keys.end();
         if (!key && name != "crypto") plain.emplace(name, FieldWrite::deleteField());
     }
-    runTask(loop, account.reader->patch(plain));
+    account.patch(plain);
     list = account.cloudList();
     list.erase(list.begin());
     account.writeAsSite(list);
@@ -290,8 +167,7 @@ TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
         MainLoop loop(MainLoop::Clock::virtualTime);
         Account account(loop, "forged");
         Phone& a = account.aHolding({"a1", "a2"});
-        (void)runTask(loop, a.engine->setUpEncryption("first passphrase"));
-        account.settle();
+        account.encrypt("first passphrase");
         ASSERT_TRUE(a.quiet()) << a.state();
         const RemoteDocument older = account.cloud();
         if (forgery == Forgery::earlierLine) {
@@ -306,8 +182,8 @@ TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
         JSONValue record = older.fields.at(std::string(SyncFields::kLinesField));
         if (forgery == Forgery::notAMap) record = JSONValue("syncLines");
         if (forgery == Forgery::notALine) record.mutableObject()->set("assignments", JSONValue("not a line"));
-        runTask(loop, account.reader->patch({{"assignments", FieldWrite::value(older.fields.at("assignments"))},
-                                             {std::string(SyncFields::kLinesField), FieldWrite::value(record)}}));
+        account.patch({{"assignments", FieldWrite::value(older.fields.at("assignments"))},
+                       {std::string(SyncFields::kLinesField), FieldWrite::value(record)}});
         const std::size_t from = a.docs.log().size();
         for (int poll = 0; poll < 6; ++poll) {
             runTask(loop, a.engine->poll());
@@ -321,15 +197,8 @@ TEST(SyncEngineSeenLive, AForgedSpoiltOrReplayedLineRecordKeepsEveryItem) {
         EXPECT_LE(seen(a.docs, from).size(), 8u);
         EXPECT_TRUE(a.quiet()) << a.state();
         EXPECT_EQ(Account::held(a), Ids({"a1", "a2", "a3"}));
-        const RemoteDocument cloud = account.cloud();
-        for (std::string_view key : PlannerData::keys) {
-            const auto field = cloud.field(key);
-            if (!field || key == "pushSubscriptions") continue;
-            EXPECT_TRUE(PlannerCrypto::isEncrypted(*field->stringValue())) << key;
-        }
-        const auto assignments = SyncFields::decode(cloud.field("assignments"), a.store->loadDeviceKey());
-        ASSERT_TRUE(assignments && assignments->arrayValue());
-        EXPECT_EQ(Account::ids(*assignments->arrayValue()), Ids({"a1", "a2", "a3"}));
+        EXPECT_EQ(plainPlannerFields(account.fields()), std::vector<std::string>());
+        EXPECT_EQ(account.inCloud(), Ids({"a1", "a2", "a3"}));
     }
 }
 
