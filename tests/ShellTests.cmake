@@ -34,8 +34,8 @@ gtest_discover_tests(talvor_linux_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOU
 # virtual display with a private session bus (scripts/with-display), as one slow test.
 file(GLOB_RECURSE DISPLAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*DisplayTests.cpp)
 add_executable(talvor_display_tests ${DISPLAY_TEST_SOURCES} $<TARGET_OBJECTS:talvor_child_process>
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/WebFixtureServer.cpp
-               ${CMAKE_CURRENT_SOURCE_DIR}/support/ThemeErrors.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/desktop/Screenshot.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/program/WebFixtureServer.cpp
+               ${CMAKE_CURRENT_SOURCE_DIR}/support/desktop/ThemeErrors.cpp
                $<TARGET_OBJECTS:talvor_fault_proxy> $<TARGET_OBJECTS:talvor_test_paths>)
 target_link_libraries(talvor_display_tests PRIVATE TalvorPlannerApp PlatformLinux EdsCalendarStore
                       ${TALVOR_DESKTOP_LIBRARIES} GTest::gtest GTest::gtest_main)

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The program run from its build folder, as scripts/run gives it, registers itself in the
 // user's folders, and the share program beside it, which claims no type there: what opens a PDF

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/DarkPortal.h"
-#include "tests/support/NotificationDaemon.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StatusNotifierHost.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/DarkPortal.h"
+#include "tests/support/desktop/NotificationDaemon.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StatusNotifierHost.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The real program in GTK's dark theme, on a site it cannot reach, on a display with neither a
 // status-notifier host nor a tray.

@@ -16,14 +16,14 @@
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
 #include "Widget/WidgetTimeline.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ProcessLocale.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StatusNotifierHost.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StatusNotifierHost.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/ProcessLocale.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The real program in a German session (a decimal comma), the locale the build made found
 // through LOCPATH: every window wears the colours its style sheet gives, and GTK refuses none of

@@ -9,16 +9,16 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Mutter.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/SessionWindows.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Mutter.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/SessionWindows.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The program and the widgets on a Wayland session under GNOME's own window manager, with
 // XWayland, on a 1920x1080 screen (a display of its own: see tests/ShellTests.cmake), where the

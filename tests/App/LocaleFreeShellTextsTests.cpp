@@ -8,12 +8,12 @@
 #include "Platform/DarkLook.h"
 #include "Platform/StyleSheetColor.h"
 #include "Platform/TypeRegistry.h"
-#include "tests/support/AskingView.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktop.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/PageDialogsFixture.h"
-#include "tests/support/ProcessLocale.h"
+#include "tests/support/fixtures/ProcessLocale.h"
+#include "tests/support/program/AskingView.h"
+#include "tests/support/program/PageDialogsFixture.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktop.h"
+#include "tests/support/services/FakeShell.h"
 
 // The shell's texts for machines with the process in the locale GTK sets from the student's
 // language: style sheets keep their point, and names compare by ASCII's case rules, Turkish's

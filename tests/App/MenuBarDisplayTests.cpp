@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/Accessibles.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StatusNotifierHost.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/Accessibles.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StatusNotifierHost.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The menu-bar extra of the real program on the test's display and private bus, with a
 // python3-dbusmock stand-in for the desktop's status-notifier watcher: the item registers, its

@@ -10,14 +10,14 @@
 #include "App/Features/Widgets/WidgetGallery.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Updater.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FakeFiles.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/FakeProcesses.h"
-#include "tests/support/StubPageScripts.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/StubPageScripts.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeFiles.h"
+#include "tests/support/services/FakeProcesses.h"
 
 namespace talvor {
 namespace {

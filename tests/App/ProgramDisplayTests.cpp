@@ -16,16 +16,16 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StatusNotifierHost.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StatusNotifierHost.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
+#include "tests/support/services/FaultProxy.h"
 
 // The real program on the test's display and private session bus, pointed at the stub
 // planner page through a properties file of its own.

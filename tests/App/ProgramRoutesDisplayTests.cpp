@@ -21,17 +21,17 @@
 
 #include "Shared/WidgetData.h"
 #include "Shared/WidgetTicks.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/NotificationDaemon.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/RefusedPage.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StandInService.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/NotificationDaemon.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StandInService.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/RefusedPage.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The real program on the stub page, in data folders of each test's own, reached the ways the
 // desktop reaches it: widget ticks in its support folder, its talvorplanner: links handed over

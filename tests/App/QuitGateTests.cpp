@@ -7,9 +7,9 @@
 
 #include "App/Web/WebController.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The program on scripts/run's page, the stub page with its sample planner: the window wears
 // the page's colours, as it does on the site.

@@ -12,15 +12,15 @@
 // After GoogleTest, whose names X11's macros would clash with.
 #include <gdk/gdkx.h>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/WindowManager.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The program on a 1024x600 screen under a window manager with a 27-pixel top bar (its own
 // display: see tests/ShellTests.cmake): the main window fits what is left.

@@ -11,11 +11,11 @@
 #include "Platform/FileDefaults.h"
 #include "Platform/PosixFiles.h"
 #include "Platform/PosixProcesses.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

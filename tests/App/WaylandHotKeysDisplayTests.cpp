@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "App/Features/Notifications/WaylandNotice.h"
-#include "tests/support/Accessibles.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/NotificationDaemon.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StandInService.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/Weston.h"
+#include "tests/support/desktop/Accessibles.h"
+#include "tests/support/desktop/NotificationDaemon.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StandInService.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/Weston.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The hot keys on a Wayland session whose desktop binds them through its GlobalShortcuts portal:
 // a python3-dbusmock stand-in for the portal (Debian 12's own portal has no GlobalShortcuts), which

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/GLibLoop.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/Weston.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/Weston.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The main window on laptops' screens under weston, which tells its clients nothing of its top
 // bar: the whole window, with its band, its menus and its border, fits the screen below the bar.

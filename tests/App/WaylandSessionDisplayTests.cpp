@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "App/Features/Notifications/WaylandNotice.h"
-#include "tests/support/Accessibles.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/NotificationDaemon.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/SessionWindows.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/Weston.h"
+#include "tests/support/desktop/Accessibles.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/NotificationDaemon.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/SessionWindows.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/Weston.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The program on a Wayland session with XWayland, as a desktop's launcher starts it there:
 // weston on a 1366x768 screen with its top bar (a display of its own: see tests/ShellTests.cmake).

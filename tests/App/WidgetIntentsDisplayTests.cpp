@@ -13,13 +13,13 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GioLauncher.h"
 #include "Widget/WidgetIntents.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The widgets' intents hand their URLs to the real program through GIO's default handler of
 // the program's scheme: the desktop file its first launch wrote into the private XDG folders.

@@ -15,14 +15,14 @@
 #include "Shared/SharedFolder.h"
 #include "Shared/WidgetData.h"
 #include "Widget/WidgetTimeline.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/WindowManager.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 // The four widgets added by hand on a 1440x900 screen under a window manager with a 27-pixel top
 // bar and no compositor (its own display: see tests/ShellTests.cmake): each lies on the work

@@ -8,10 +8,10 @@
 
 #include "App/MenuBar/LaunchAtLogin.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeHotKeys.h"
 
 namespace talvor {
 namespace {

@@ -8,9 +8,9 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Shared/WidgetData.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDefaults.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakeHotKeysPortal.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDefaults.h"
+#include "tests/support/services/FakeHotKeys.h"
+#include "tests/support/services/FakeHotKeysPortal.h"
 
 namespace talvor {
 namespace {

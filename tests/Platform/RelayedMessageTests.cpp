@@ -8,8 +8,8 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace talvor {
 namespace {

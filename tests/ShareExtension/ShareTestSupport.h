@@ -10,9 +10,9 @@
 #include "Morvane/Logic/WebURL/WebURL.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "ShareExtension/ShareViewController.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShare.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShare.h"
 
 namespace talvor::sharetesting {
 

@@ -7,8 +7,8 @@
 #include "ShareExtension/CommandLine.h"
 #include "ShareExtension/ShareViewController.h"
 #include "tests/ShareExtension/ShareTestSupport.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace talvor::sharetesting {
 namespace {

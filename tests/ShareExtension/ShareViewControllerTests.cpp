@@ -10,7 +10,7 @@
 
 #include "Platform/UUID.h"
 #include "tests/ShareExtension/ShareTestSupport.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace talvor::sharetesting {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "Platform/LocalDays.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace talvor {
 namespace {

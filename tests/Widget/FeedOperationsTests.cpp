@@ -10,8 +10,8 @@
 #include "Shared/HexColor.h"
 #include "Shared/WidgetData.h"
 #include "Widget/PlannerWidgets.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

@@ -5,7 +5,7 @@
 #include "Platform/WidgetDrawing.h"
 #include "Widget/WidgetPreferences.h"
 #include "Widget/WidgetView.h"
-#include "tests/support/ProcessLocale.h"
+#include "tests/support/fixtures/ProcessLocale.h"
 
 // The widgets' texts for machines with the process in the locale GTK sets from the student's
 // language: the sizes in font names and the numbers of a view's dump keep their point, and

@@ -9,8 +9,8 @@
 
 #include "Platform/LocalDays.h"
 #include "Widget/StudyTimerControl.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace talvor {
 namespace {

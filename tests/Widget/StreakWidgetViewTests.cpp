@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace talvor {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
 
 namespace talvor {
 namespace {

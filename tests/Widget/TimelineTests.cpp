@@ -11,8 +11,8 @@
 #include "Widget/ScheduleProvider.h"
 #include "Widget/StreakProvider.h"
 #include "Widget/TimerProvider.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

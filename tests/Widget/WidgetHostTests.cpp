@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/SteppedClock.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

@@ -12,9 +12,9 @@
 #include "Platform/IntentsHost.h"
 #include "Widget/DueTodayWidgetBody.h"
 #include "Widget/TimerWidgetBody.h"
-#include "tests/support/RecordingOpenURLService.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/RecordingOpenURLService.h"
 
 namespace talvor {
 namespace {

@@ -12,7 +12,7 @@
 #include "Widget/ScheduleWidgetBody.h"
 #include "Widget/StreakWidgetBody.h"
 #include "Widget/TimerWidgetBody.h"
-#include "tests/support/FixedTextMeasure.h"
+#include "tests/support/services/FixedTextMeasure.h"
 
 namespace talvor {
 namespace {

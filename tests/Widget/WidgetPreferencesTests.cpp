@@ -11,7 +11,7 @@
 #include "Platform/FileDefaults.h"
 #include "Platform/FileLock.h"
 #include "Platform/PosixFiles.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
 
 #include "Widget/WidgetsCommandLine.h"
 

@@ -14,7 +14,7 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "examples/Demo.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
 
 using namespace morvane;
 

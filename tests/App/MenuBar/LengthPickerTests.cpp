@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Shared/TextRules.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/SteppedClock.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

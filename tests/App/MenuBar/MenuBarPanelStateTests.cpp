@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

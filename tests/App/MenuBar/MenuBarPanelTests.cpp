@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakeMenuBarWindow.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeHotKeys.h"
+#include "tests/support/services/FakeMenuBarWindow.h"
 
 namespace talvor {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "App/Timer/TimerScripts.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeHotKeys.h"
 
 namespace talvor {
 namespace {

@@ -11,10 +11,10 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/RecordingConsumers.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
+#include "tests/support/services/RecordingConsumers.h"
 
 namespace talvor {
 namespace {

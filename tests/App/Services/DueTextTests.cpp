@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

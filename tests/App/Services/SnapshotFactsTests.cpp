@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/Clock.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

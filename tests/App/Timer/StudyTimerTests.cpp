@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Morvane/JSON/JSONValue.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

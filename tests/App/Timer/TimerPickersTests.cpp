@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

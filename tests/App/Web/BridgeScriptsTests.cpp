@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace {
 

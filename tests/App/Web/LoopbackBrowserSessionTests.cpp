@@ -8,8 +8,8 @@
 
 #include "App/Web/GoogleOAuth.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeSignIn.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeSignIn.h"
 
 namespace talvor {
 namespace {

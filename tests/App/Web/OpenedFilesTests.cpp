@@ -12,14 +12,14 @@
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/AskingView.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktop.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/AskingView.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktop.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

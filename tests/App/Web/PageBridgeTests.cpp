@@ -14,11 +14,11 @@
 #include "Morvane/Runtime/Sleep.h"
 #include "Platform/Clock.h"
 #include "Platform/RelayedMessage.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
-#include "tests/support/RecordingConsumers.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
+#include "tests/support/services/RecordingConsumers.h"
 
 namespace talvor {
 namespace {

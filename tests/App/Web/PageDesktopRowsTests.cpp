@@ -4,12 +4,12 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktop.h"
-#include "tests/support/FakeNotifications.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktop.h"
+#include "tests/support/services/FakeNotifications.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

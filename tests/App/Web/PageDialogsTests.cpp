@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/AskingView.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktop.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/PageDialogsFixture.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/AskingView.h"
+#include "tests/support/program/PageDialogsFixture.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktop.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

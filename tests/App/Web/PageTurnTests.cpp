@@ -15,13 +15,13 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeNotifications.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeNotifications.h"
+#include "tests/support/services/FakeShell.h"
 
 // While the desktop floods the program with searches or actions, the page's own messages still
 // get their turn: each is answered, and what it changes reaches the program's readers, before

@@ -7,9 +7,9 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktop.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktop.h"
 
 namespace talvor {
 namespace {

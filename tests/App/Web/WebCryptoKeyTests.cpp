@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "Platform/PosixFiles.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
 
 namespace talvor {
 namespace {

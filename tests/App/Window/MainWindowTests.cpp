@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeMainWindowView.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeMainWindowView.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

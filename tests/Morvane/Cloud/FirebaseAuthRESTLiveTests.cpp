@@ -4,10 +4,10 @@
 
 #include "Morvane/Cloud/AuthError.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/Emulators.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/CloudAccounts.h"
+#include "tests/support/services/Emulators.h"
+#include "tests/support/services/FaultProxy.h"
 
 namespace morvane {
 namespace {

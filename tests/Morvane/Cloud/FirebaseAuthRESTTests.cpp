@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/Cloud/AuthError.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/CloudAccounts.h"
+#include "tests/support/services/FaultProxy.h"
 
 namespace morvane {
 namespace {

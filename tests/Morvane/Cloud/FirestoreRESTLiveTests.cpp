@@ -7,11 +7,11 @@
 #include "Morvane/Cloud/CloudError.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/Emulators.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/SameDouble.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/services/CloudAccounts.h"
+#include "tests/support/services/Emulators.h"
+#include "tests/support/services/FaultProxy.h"
 
 namespace morvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "Morvane/Cloud/CloudError.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/CloudAccounts.h"
+#include "tests/support/services/FaultProxy.h"
 
 namespace morvane {
 namespace {

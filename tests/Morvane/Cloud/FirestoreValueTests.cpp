@@ -8,9 +8,9 @@
 #include "Morvane/Cloud/FirestoreREST.h"
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

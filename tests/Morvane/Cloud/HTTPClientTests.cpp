@@ -9,8 +9,8 @@
 #include <thread>
 #include <variant>
 
-#include "tests/support/FaultProxy.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/FaultProxy.h"
 
 namespace morvane {
 namespace {

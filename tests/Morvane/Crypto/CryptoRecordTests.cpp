@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/Hex.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/Hex.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane {
 namespace {

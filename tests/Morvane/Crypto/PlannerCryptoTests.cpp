@@ -7,8 +7,8 @@
 #include <openssl/sha.h>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/Hex.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/Hex.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

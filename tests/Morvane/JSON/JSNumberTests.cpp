@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane {
 namespace {

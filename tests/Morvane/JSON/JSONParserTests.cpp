@@ -10,8 +10,8 @@
 #include <random>
 
 #include "Morvane/JSON/JSONWriter.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

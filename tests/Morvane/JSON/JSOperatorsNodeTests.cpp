@@ -9,9 +9,9 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 using morvane::JSONObject;
 using morvane::JSONValue;

@@ -11,7 +11,7 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "tests/support/SameDouble.h"
+#include "tests/support/fixtures/SameDouble.h"
 
 using morvane::JSONObject;
 using morvane::JSONValue;

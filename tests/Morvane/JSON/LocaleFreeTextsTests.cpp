@@ -20,10 +20,10 @@
 #include "Morvane/Logic/CalendarLogic/ScheduleFormat.h"
 #include "Morvane/Logic/GPAEngine/GradePoints.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
-#include "tests/support/ProcessLocale.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestData.h"
-#include "tests/support/ToFixedOracle.h"
+#include "tests/support/fixtures/ProcessLocale.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/ToFixedOracle.h"
 
 // The core's texts for machines, with the whole process in a locale a desktop puts it in: each
 // gives node's answer (JavaScript's semantics never follow the student's language), the same

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace sortcases {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Morvane/Logic/Estimates.h"
-#include "tests/support/DocumentText.h"
+#include "tests/support/fixtures/DocumentText.h"
 
 namespace morvane {
 namespace {

@@ -11,8 +11,8 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/Estimates.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

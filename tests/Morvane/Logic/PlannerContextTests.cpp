@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

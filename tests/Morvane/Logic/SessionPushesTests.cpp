@@ -8,8 +8,8 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

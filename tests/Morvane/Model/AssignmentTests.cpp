@@ -10,8 +10,8 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Model/Assignment.h"
 #include "Morvane/Model/PlannerClass.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

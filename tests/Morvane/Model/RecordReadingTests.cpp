@@ -4,7 +4,7 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Model/RecordReading.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
 
 namespace talvor {
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "Platform/Linux/ProcessFacts.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 // The program's side of the browsers' bus, on a bus of the test's own, asked by the real host
 // program and by other processes of the same user.

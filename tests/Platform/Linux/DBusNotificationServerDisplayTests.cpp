@@ -23,14 +23,14 @@
 #include "Platform/PosixFiles.h"
 #include "Platform/ScheduledNotifications.h"
 #include "Platform/UUID.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/NotificationDaemon.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/NotificationDaemon.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 // The notification centre over the session bus, against python3-dbusmock's notification
 // daemon on the test's private bus.

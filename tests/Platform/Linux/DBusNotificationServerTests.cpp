@@ -1,5 +1,5 @@
 #include "Platform/Linux/DBusNotificationServer.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/GLibTask.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/fixtures/GLibTask.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
 
 namespace talvor {
 namespace {

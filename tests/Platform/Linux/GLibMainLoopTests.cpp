@@ -20,7 +20,7 @@
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/GSourceHandle.h"
 #include "Platform/Linux/SignalConnection.h"
-#include "tests/support/GLibLoop.h"
+#include "tests/support/desktop/GLibLoop.h"
 
 // The project's loop inside GLib's, as the program runs it: no display is needed, since GTK's
 // non-window objects emit their signals without one.

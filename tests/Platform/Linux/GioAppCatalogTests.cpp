@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
 
 // The desktop entries and icons of a data folder of the test's own. GLib reads the XDG folders
 // once per process, so the checks run in a child of this test program started with them (no

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <vector>
 
-#include "tests/support/GLibLoop.h"
+#include "tests/support/desktop/GLibLoop.h"
 
 // GNOME's Do Not Disturb over settings kept in memory, written as the desktop's panel would.
 namespace talvor {

@@ -11,8 +11,8 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/WaitFor.h"
 
 // The clipboard on a real display: owner changes counted, every type of an item read, and
 // items written back as they were.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WidgetTree.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/WidgetTree.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 // The quick-add panel's window on the test's display.
 namespace talvor {

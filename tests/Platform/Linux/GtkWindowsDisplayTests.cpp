@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Platform/Linux/IconSearchPath.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 // The program's windows on the test's display, with no window manager: the test hands the
 // focus around as one would.

@@ -8,8 +8,8 @@
 
 #include "Platform/Linux/GdkKeyMonitor.h"
 #include "Platform/Linux/LinuxHotKeys.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

@@ -12,11 +12,11 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/LinuxHotKeys.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
 
 // The hot keys while the keyboard's map changes, on a real display: keybinder grabs the keys
 // again then, and the keys pressed meanwhile must still reach the hot key and the window in front.

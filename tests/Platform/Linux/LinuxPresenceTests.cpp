@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/StandInService.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/StandInService.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
 
 // Lock and unlock from logind's session, and idle time from the desktop's idle monitors, against
 // python3-dbusmock on a private bus that stands for the system or the session bus. GLib takes a

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/DbusmenuLayout.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/desktop/DbusmenuLayout.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 // The status item on the test's display and private bus, with no status-notifier host there: it
 // still takes its labels and its menu still opens the panel.

@@ -15,13 +15,13 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/Linux/GLibMainLoop.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/GLibTask.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/GLibTask.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The web view adapter against the stub planner page, in a real WebKitGTK view on the test's
 // display, served from the loopback.

@@ -18,12 +18,12 @@
 #include "App/Features/FloatingTimer/StudyMusic.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/Linux/GObjectHandle.h"
-#include "tests/support/FakeMprisPlayer.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/FakeMprisPlayer.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
 
-// The players over MPRIS against tests/support/fake_mpris_player.py on the private bus.
+// The players over MPRIS against tests/support/desktop/fake_mpris_player.py on the private bus.
 namespace talvor {
 namespace {
 

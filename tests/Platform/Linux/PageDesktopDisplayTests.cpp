@@ -23,14 +23,14 @@
 #include "Platform/Linux/LinuxWebView.h"
 #include "Platform/Linux/WebKitPageHooks.h"
 #include "Platform/Linux/WebKitPrinter.h"
-#include "tests/support/AskingView.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/Toplevels.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/Toplevels.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/AskingView.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // What the page asks of the desktop, in a real WebKitGTK view with real GTK dialogs on the
 // test's display: the test answers each dialog as a user would and reads what the page got.

@@ -13,14 +13,14 @@
 #include "Platform/Linux/GtkQuickAddWindow.h"
 #include "Platform/Linux/GtkWindows.h"
 #include "Platform/Linux/PanelLook.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/DarkPortal.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/DarkPortal.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 // How the floating panels look on the desktop of the test: its theme and its compositor.
 namespace talvor {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 // The artwork's reader: what a picture of a cover becomes, and what is refused unread.
 namespace talvor {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "App/Features/Dock/DockFeatures.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/DbusmenuLayout.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/LocalInstant.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/Telling.h"
+#include "tests/support/desktop/DbusmenuLayout.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/LocalInstant.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
 
 // The launcher entry as a dock reads it, from a connection of its own on the private bus.
 namespace talvor {

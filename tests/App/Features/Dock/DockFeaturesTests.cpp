@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/LocalInstant.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/Telling.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/LocalInstant.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

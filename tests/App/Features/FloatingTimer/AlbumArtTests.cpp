@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/FakeImageDecoder.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/FakeImageDecoder.h"
+#include "tests/support/services/FaultProxy.h"
 
 // The music row's artwork: which addresses are read at all, that nothing hostile behind one
 // holds the loop or a worker for good, and that each address is read once.

@@ -9,13 +9,13 @@
 
 #include "App/Features/FloatingTimer/FloatingTimerView.h"
 #include "App/Timer/TimerPickers.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeFloating.h"
-#include "tests/support/FakeImageDecoder.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/Telling.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeFloating.h"
+#include "tests/support/services/FakeImageDecoder.h"
 
 namespace talvor {
 namespace {

@@ -7,14 +7,14 @@
 
 #include "App/Features/Dock/DockFeatures.h"
 #include "App/Features/FloatingTimer/FloatingTimer.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeFloating.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/StubPageScripts.h"
-#include "tests/support/Telling.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/StubPageScripts.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeFloating.h"
 
 // The scripts the floating timer and the Dock menu send, run by node on the stub planner page.
 namespace talvor {

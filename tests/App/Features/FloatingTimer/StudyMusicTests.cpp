@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/FakeMusicPlayers.h"
-#include "tests/support/RunTask.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/services/FakeMusicPlayers.h"
 
 namespace talvor {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The "Set Study Focus" filter in the real program: its switch set through the program's action
 // as `gapplication` starts it, then GNOME's Do Not Disturb turned on and off with `gsettings`,

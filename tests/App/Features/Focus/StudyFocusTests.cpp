@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/Telling.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

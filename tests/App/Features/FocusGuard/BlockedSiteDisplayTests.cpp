@@ -13,12 +13,12 @@
 #include "Platform/Linux/GLibMainLoop.h"
 #include "Platform/Linux/GtkNotePanel.h"
 #include "Platform/Linux/LinuxWebView.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/LabelTexts.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TestData.h"
-#include "tests/support/Toplevels.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/LabelTexts.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/Toplevels.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/TestData.h"
 
 // The blocked-site page in a real web view: it counts down by style animations alone, and
 // shows "done" once its seconds have passed.

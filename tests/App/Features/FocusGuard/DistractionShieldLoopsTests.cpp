@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "App/Features/FocusGuard/DistractionShield.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktopApplications.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/FakePresence.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/Telling.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktopApplications.h"
+#include "tests/support/services/FakePresence.h"
 
 // The shield's reactions on the virtual loop: hide and quit loops, the note, allowances, the
 // sweep when a focus period begins and the front-tab watch, over a recording workspace.

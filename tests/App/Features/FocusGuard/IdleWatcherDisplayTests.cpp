@@ -10,14 +10,14 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StandInService.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StandInService.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The idle watcher in the real program on a display without the X screen-saver extension (as
 // under Wayland): GNOME's idle monitor on the session bus, here python3-dbusmock, tells the idle

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/FakePresence.h"
-#include "tests/support/SteppedClock.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakePresence.h"
 
 namespace talvor {
 namespace {

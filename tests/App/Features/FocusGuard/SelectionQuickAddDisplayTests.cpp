@@ -20,14 +20,14 @@
 #include "Platform/Linux/GtkPrimarySelection.h"
 #include "Platform/Linux/LinuxHotKeys.h"
 #include "Platform/Linux/LinuxPresence.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/Toplevels.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/Toplevels.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // Highlighted text, idle time, the screen saver's signal and the away prompt on a real display
 // and a private session bus: the key pressed with xdotool, PRIMARY owned through GTK.

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktopApplications.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakeSelection.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktopApplications.h"
+#include "tests/support/services/FakeHotKeys.h"
+#include "tests/support/services/FakeSelection.h"
 
 namespace talvor {
 namespace {

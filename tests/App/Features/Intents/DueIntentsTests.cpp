@@ -8,8 +8,8 @@
 #include "App/Features/Intents/PlannerShortcuts.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace talvor::testing {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "App/Features/Intents/RunningLateIntent.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/FakeNotifications.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/services/FakeNotifications.h"
 
 namespace talvor::testing {
 namespace {

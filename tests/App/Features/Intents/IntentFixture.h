@@ -15,10 +15,10 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Task.h"
 #include "Platform/IntentsHost.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
-#include "tests/support/SteppedClock.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor::testing {
 

@@ -7,7 +7,7 @@
 
 #include "App/Features/Intents/CompletionIntents.h"
 #include "tests/App/Features/Intents/IntentFixture.h"
-#include "tests/support/Telling.h"
+#include "tests/support/program/Telling.h"
 
 namespace talvor::testing {
 namespace {

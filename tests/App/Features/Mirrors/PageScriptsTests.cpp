@@ -9,9 +9,9 @@
 #include "App/Features/Mirrors/WidgetTickInbox.h"
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
-#include "tests/support/StubPageScripts.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/StubPageScripts.h"
 
 namespace talvor {
 namespace {

@@ -13,12 +13,12 @@
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/PosixProcesses.h"
 #include "Platform/ScriptsTool.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/Telling.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

@@ -13,14 +13,14 @@
 #include "Morvane/JSON/JSONObject.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/FakeWebHost.h"
-#include "tests/support/LocalInstant.h"
-#include "tests/support/RecordingWidgetCenter.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/LocalInstant.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/FakeWebHost.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
+#include "tests/support/services/RecordingWidgetCenter.h"
 
 namespace talvor {
 namespace {

@@ -13,12 +13,12 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Platform/ShortQuote.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/RecordingWidgetCenter.h"
-#include "tests/support/Telling.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/RecordingWidgetCenter.h"
 
 namespace talvor {
 namespace {

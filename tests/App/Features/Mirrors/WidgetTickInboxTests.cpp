@@ -9,11 +9,11 @@
 
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/RecordingWidgetCenter.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
+#include "tests/support/services/RecordingWidgetCenter.h"
 
 namespace talvor {
 namespace {

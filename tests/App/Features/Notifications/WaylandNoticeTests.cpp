@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDefaults.h"
-#include "tests/support/FakeDesktop.h"
-#include "tests/support/FakeNotifications.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDefaults.h"
+#include "tests/support/services/FakeDesktop.h"
+#include "tests/support/services/FakeNotifications.h"
 
 namespace talvor {
 namespace {

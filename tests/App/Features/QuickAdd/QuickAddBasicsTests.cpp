@@ -12,8 +12,8 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Platform/PosixFileProbe.h"
 #include "Platform/QuickAddFlow.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace talvor {
 namespace {

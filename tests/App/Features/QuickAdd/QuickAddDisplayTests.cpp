@@ -16,15 +16,15 @@
 
 #include "App/Features/QuickAdd/QuickAddForm.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/RefusedPage.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WebFixtureServer.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/WindowManager.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/RefusedPage.h"
+#include "tests/support/program/WebFixtureServer.h"
 
 // The program on the stub page, its quick-add panel brought up by a talvorplanner://add link
 // and by Super+Alt+Space, keys pressed with xdotool. In a process and on a display of its own:

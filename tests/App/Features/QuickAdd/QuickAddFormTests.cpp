@@ -10,12 +10,12 @@
 
 #include "App/Services/UnreachableText.h"
 #include "Platform/PosixFileProbe.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
 
 namespace talvor {
 namespace {

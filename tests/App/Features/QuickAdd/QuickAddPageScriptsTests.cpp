@@ -4,9 +4,9 @@
 #include <string>
 
 #include "App/Features/QuickAdd/QuickAddForm.h"
-#include "tests/support/StubPageScripts.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/StubPageScripts.h"
 
 // The scripts quick add sends, run by node on the stub planner page: each calls exactly the
 // functions expected, with the arguments expected.

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "Platform/PosixFileProbe.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeDesktopApplications.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/FakeQuickAddWindow.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeDesktopApplications.h"
+#include "tests/support/services/FakeHotKeys.h"
+#include "tests/support/services/FakeQuickAddWindow.h"
 
 namespace talvor {
 namespace {

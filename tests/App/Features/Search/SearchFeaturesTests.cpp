@@ -12,13 +12,13 @@
 
 #include "App/Features/Search/SearchIndexFile.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/DefaultZone.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/LocalInstant.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/Telling.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/DefaultZone.h"
+#include "tests/support/fixtures/LocalInstant.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeShell.h"
-#include "tests/support/SteppedClock.h"
-#include "tests/support/Telling.h"
-#include "tests/support/WidgetFeeds.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/fixtures/WidgetFeeds.h"
+#include "tests/support/program/Telling.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

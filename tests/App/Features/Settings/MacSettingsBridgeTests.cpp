@@ -16,11 +16,11 @@
 #include "App/Services/ShellDefaults.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/FakeAppCatalog.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakeShell.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeAppCatalog.h"
+#include "tests/support/services/FakeHotKeys.h"
+#include "tests/support/services/FakeShell.h"
 
 namespace talvor {
 namespace {

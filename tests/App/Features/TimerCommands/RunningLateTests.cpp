@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeHotKeys.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/SteppedClock.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/SteppedClock.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeHotKeys.h"
 
 namespace talvor {
 namespace {

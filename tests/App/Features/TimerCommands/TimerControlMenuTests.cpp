@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/FakeStatusItem.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeStatusItem.h"
 
 namespace talvor {
 namespace {

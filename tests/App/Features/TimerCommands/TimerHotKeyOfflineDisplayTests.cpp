@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/RefusedPage.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/WaitFor.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/program/ProgramOnStub.h"
+#include "tests/support/program/RefusedPage.h"
 
 // The real program's timer key pressed while its site cannot be reached: the press waits for the
 // page as the page's other calls do, the display saying so meanwhile and when the wait runs out.

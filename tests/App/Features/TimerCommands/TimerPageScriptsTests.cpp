@@ -10,11 +10,11 @@
 #include "App/Timer/StudyTimer.h"
 #include "App/Timer/TimerPickers.h"
 #include "App/Timer/TimerScripts.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakePlannerPage.h"
-#include "tests/support/StubPageScripts.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/program/FakePlannerPage.h"
+#include "tests/support/program/StubPageScripts.h"
+#include "tests/support/services/CallLog.h"
 
 // Every script the timer commands, the clock and running late send, run by node on the stub
 // planner page: each calls exactly the functions expected, with the arguments expected.

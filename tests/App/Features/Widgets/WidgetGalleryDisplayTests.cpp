@@ -14,17 +14,17 @@
 #include <gdk/gdkx.h>
 
 #include "Platform/Linux/GObjectHandle.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/GLibLoop.h"
-#include "tests/support/NotificationDaemon.h"
-#include "tests/support/ProgramOnStub.h"
-#include "tests/support/Screenshot.h"
-#include "tests/support/StatusNotifierHost.h"
-#include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/WaitFor.h"
-#include "tests/support/WindowManager.h"
+#include "tests/support/desktop/GLibLoop.h"
+#include "tests/support/desktop/NotificationDaemon.h"
+#include "tests/support/desktop/Screenshot.h"
+#include "tests/support/desktop/StatusNotifierHost.h"
+#include "tests/support/desktop/WaitFor.h"
+#include "tests/support/desktop/WindowManager.h"
+#include "tests/support/fixtures/ChildProcess.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/program/ProgramOnStub.h"
 
 // The widget gallery of the real program under openbox, with a stand-in for the desktop's
 // status-notifier watcher: Due Today picked from the menu bar's View > Widgets shows its

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/CallLog.h"
-#include "tests/support/FakeFiles.h"
-#include "tests/support/FakeProcesses.h"
+#include "tests/support/services/CallLog.h"
+#include "tests/support/services/FakeFiles.h"
+#include "tests/support/services/FakeProcesses.h"
 
 namespace talvor {
 namespace {

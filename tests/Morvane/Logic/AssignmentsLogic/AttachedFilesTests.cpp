@@ -6,7 +6,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/AttachedFiles.h"
-#include "tests/support/DocumentText.h"
+#include "tests/support/fixtures/DocumentText.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;

@@ -6,10 +6,10 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/DueMoves.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
-#include "tests/support/ViewDocuments.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;

@@ -5,8 +5,8 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/AssignmentsLogic/PasteImport.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 using namespace morvane;
 using namespace morvane::AssignmentsLogic;

@@ -8,8 +8,8 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/CalendarLogic/CalendarLogic.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 using namespace morvane;
 using namespace morvane::CalendarLogic;

@@ -7,7 +7,7 @@
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/CalendarLogic/FeedRecurrence.h"
 #include "Morvane/Logic/Dates/JSTime.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/TestContext.h"
 
 using namespace morvane;
 using namespace morvane::CalendarLogic;

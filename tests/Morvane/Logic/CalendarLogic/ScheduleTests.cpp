@@ -7,10 +7,10 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/CalendarLogic/CalendarLogic.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
-#include "tests/support/ToFixedOracle.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
+#include "tests/support/fixtures/ToFixedOracle.h"
 
 using namespace morvane;
 using namespace morvane::CalendarLogic;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Morvane/Logic/DashLayout/DashCatalog.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 using namespace morvane;
 using namespace morvane::DashLayout;

@@ -17,7 +17,7 @@
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "tests/Morvane/Logic/Dates/DateCorpus.h"
 #include "tests/Morvane/Logic/Dates/DateOracle.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/JSTime.h"
 #include "Morvane/Logic/Dates/V8DateParser.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace dateoracle {
 

@@ -13,7 +13,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "tests/Morvane/Logic/Dates/DateOracle.h"
-#include "tests/support/SameDouble.h"
+#include "tests/support/fixtures/SameDouble.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Dates/JSDate.h"
 #include "Morvane/Logic/Dates/JSTime.h"
-#include "tests/support/SameDouble.h"
+#include "tests/support/fixtures/SameDouble.h"
 
 namespace {
 

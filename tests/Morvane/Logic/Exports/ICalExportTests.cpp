@@ -4,7 +4,7 @@
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/Exports/Exports.h"
 #include "Morvane/Logic/ICS/ICSParser.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/TestContext.h"
 
 using namespace morvane;
 using testsupport::TestContext;

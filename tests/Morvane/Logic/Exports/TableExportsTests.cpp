@@ -9,9 +9,9 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Exports/Exports.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 using namespace morvane;
 using testsupport::TestContext;

@@ -5,8 +5,8 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/GradeSettingsRepair.h"
 #include "Morvane/Logic/GPAEngine/GradingProfile.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 using namespace morvane;
 using testsupport::json;

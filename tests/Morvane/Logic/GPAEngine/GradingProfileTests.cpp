@@ -6,9 +6,9 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/GradingProfile.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
 
 using namespace morvane;
 using GPAEngine::normalize;

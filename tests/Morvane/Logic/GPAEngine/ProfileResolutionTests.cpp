@@ -2,8 +2,8 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/GPAEngine/ProfileResolution.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 using namespace morvane;
 using GPAEngine::Level;

@@ -6,8 +6,8 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/ICS/FeedEventStore.h"
 #include "Morvane/Logic/ICS/ICSParser.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
 
 using namespace morvane;
 using testsupport::TestContext;

@@ -10,8 +10,8 @@
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Logic/ICS/ICSParser.h"
 #include "Morvane/Logic/ICS/ICSText.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 using namespace morvane;
 using testsupport::datesIn;

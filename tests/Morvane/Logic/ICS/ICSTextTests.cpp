@@ -7,7 +7,7 @@
 #include "Morvane/JSON/Text.h"
 #include "Morvane/Logic/ICS/FeedEventStore.h"
 #include "Morvane/Logic/ICS/ICSText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/TestContext.h"
 
 using namespace morvane;
 using testsupport::datesIn;

@@ -7,9 +7,9 @@
 
 #include "Morvane/Logic/Mutations/AddAssignment.h"
 #include "Morvane/Logic/Mutations/AssignmentUpdate.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/Logic/Mutations/Trash.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

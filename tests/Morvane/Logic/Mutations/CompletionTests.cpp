@@ -11,9 +11,9 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane::PlannerMutations {
 void PrintTo(const CompletionNote& note, std::ostream* out) {

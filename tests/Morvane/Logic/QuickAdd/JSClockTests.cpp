@@ -9,7 +9,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/Dates/JSDate.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONValue.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

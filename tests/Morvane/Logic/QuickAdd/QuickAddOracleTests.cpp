@@ -8,9 +8,9 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/QuickAdd/QuickAdd.h"
 #include "tests/Morvane/Logic/QuickAdd/QuickAddTestSupport.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane {
 namespace {

@@ -11,8 +11,8 @@
 #include "Morvane/JSON/JSONValue.h"
 #include "Morvane/Logic/QuickAdd/JSRegex.h"
 #include "Morvane/Logic/QuickAdd/WordFinder.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/QuickAdd/QuickAddText.h"
 #include "tests/Morvane/Logic/QuickAdd/QuickAddTestSupport.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

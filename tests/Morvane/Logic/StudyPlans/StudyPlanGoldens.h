@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace testsupport {
 

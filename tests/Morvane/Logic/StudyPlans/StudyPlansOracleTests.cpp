@@ -8,9 +8,9 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/StudyPlans/StudyPlans.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane::StudyPlans {
 namespace {

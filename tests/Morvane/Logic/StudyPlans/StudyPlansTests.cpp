@@ -9,9 +9,9 @@
 
 #include "Morvane/JSON/JSNumber.h"
 #include "tests/Morvane/Logic/StudyPlans/StudyPlanGoldens.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane::StudyPlans {
 namespace {

@@ -12,10 +12,10 @@
 #include "Morvane/Logic/StudyPlans/Acceptance.h"
 #include "Morvane/Logic/StudyPlans/Explanations.h"
 #include "tests/Morvane/Logic/StudyPlans/StudyPlanGoldens.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane::StudyPlans {
 namespace {

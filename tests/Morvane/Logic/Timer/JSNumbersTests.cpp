@@ -9,9 +9,9 @@
 #include "Morvane/JSON/JS.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Timer/JSNumbers.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 using morvane::JSONValue;
 namespace JS = morvane::JS;

@@ -15,7 +15,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Timer/TimerSounds/TimerSounds.h"
 #include "tests/Morvane/Logic/Timer/SoundAnalysis.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace TimerSounds = morvane::TimerSounds;
 using namespace soundtest;

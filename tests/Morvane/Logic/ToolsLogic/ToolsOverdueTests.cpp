@@ -6,8 +6,8 @@
 
 #include "Morvane/JSON/JS.h"
 #include "Morvane/Logic/ToolsLogic/ToolsReminders.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

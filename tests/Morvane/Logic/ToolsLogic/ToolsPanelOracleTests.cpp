@@ -6,8 +6,8 @@
 #include "Morvane/Logic/ToolsLogic/ToolsSearch.h"
 #include "Morvane/Logic/ToolsLogic/ToolsShortcuts.h"
 #include "Morvane/Logic/ToolsLogic/ToolsWhatsNew.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane {
 namespace {

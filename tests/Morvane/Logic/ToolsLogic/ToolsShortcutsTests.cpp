@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/DocumentText.h"
+#include "tests/support/fixtures/DocumentText.h"
 
 namespace morvane::ToolsShortcuts {
 namespace {

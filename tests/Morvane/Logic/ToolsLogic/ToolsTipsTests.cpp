@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/Logic/ToolsLogic/ToolsWhatsNew.h"
-#include "tests/support/DocumentText.h"
+#include "tests/support/fixtures/DocumentText.h"
 
 namespace morvane::ToolsTips {
 namespace {

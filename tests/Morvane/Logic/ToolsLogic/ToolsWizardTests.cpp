@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane::ToolsWizard {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/WebURL/WebURL.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 using namespace morvane;
 

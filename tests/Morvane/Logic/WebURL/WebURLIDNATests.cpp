@@ -4,7 +4,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/Text.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
 
 using namespace morvane;
 

@@ -8,9 +8,9 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/WeeklyReview/ReviewStats.h"
 #include "Morvane/Logic/WeeklyReview/ReviewWeek.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/ViewDocuments.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::WeeklyReview;

@@ -7,11 +7,11 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Workload/Workload.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
-#include "tests/support/ViewDocuments.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/ViewDocuments.h"
 
 using namespace morvane;
 using namespace morvane::Workload;

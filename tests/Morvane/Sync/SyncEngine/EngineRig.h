@@ -18,9 +18,9 @@
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
-#include "tests/support/MemoryCloud.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/MemoryCloud.h"
 
 namespace testsupport {
 

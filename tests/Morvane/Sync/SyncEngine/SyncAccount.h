@@ -19,12 +19,12 @@
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
-#include "tests/support/CloudAccounts.h"
-#include "tests/support/Emulators.h"
-#include "tests/support/FaultProxy.h"
-#include "tests/support/MemoryCloud.h"
-#include "tests/support/RunTask.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/fixtures/RunTask.h"
+#include "tests/support/fixtures/TemporaryFolder.h"
+#include "tests/support/services/CloudAccounts.h"
+#include "tests/support/services/Emulators.h"
+#include "tests/support/services/FaultProxy.h"
+#include "tests/support/services/MemoryCloud.h"
 
 namespace morvane::livetest {
 

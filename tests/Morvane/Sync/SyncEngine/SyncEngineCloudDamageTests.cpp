@@ -11,7 +11,7 @@
 #include "Morvane/Crypto/CryptoRecord.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncFields.h"
 #include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Morvane/Logic/FocusLog.h"
 #include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -8,8 +8,8 @@
 #include "Morvane/Crypto/CryptoRecord.h"
 #include "Morvane/Logic/FocusLog.h"
 #include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
-#include "tests/support/JSONPrinting.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/JSONPrinting.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Morvane/Sync/SyncEngine/EngineRig.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
-#include "tests/support/TestData.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/fixtures/TestPaths.h"
 
 namespace morvane {
 namespace {

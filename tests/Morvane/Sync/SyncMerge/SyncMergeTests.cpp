@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Sync/SyncMerge/SyncMerge.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {

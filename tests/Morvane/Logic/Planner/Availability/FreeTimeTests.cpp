@@ -6,8 +6,8 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace morvane {
 namespace {

@@ -13,8 +13,8 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/CalendarLogic/FeedRecurrence.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -9,9 +9,9 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Planner/Availability/PlanAvailability.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanJS.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

@@ -3,8 +3,8 @@
 #include "Morvane/JSON/JSNumber.h"
 #include "Morvane/Logic/Planner/Live/PlanLive.h"
 #include "tests/Morvane/Logic/Planner/Live/LiveTestDocuments.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

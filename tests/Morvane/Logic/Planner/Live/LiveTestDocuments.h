@@ -7,8 +7,8 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanOutcome.h"
 #include "Morvane/Model/PlannerData.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace livetest {
 

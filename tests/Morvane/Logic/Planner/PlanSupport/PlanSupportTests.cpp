@@ -11,10 +11,10 @@
 #include "Morvane/Logic/Planner/PlanSupport/PlanData.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanFormat.h"
 #include "Morvane/Logic/Planner/PlanSupport/PlanJS.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/SameDouble.h"
-#include "tests/support/TestContext.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/SameDouble.h"
+#include "tests/support/fixtures/TestContext.h"
+#include "tests/support/fixtures/TestData.h"
 
 namespace morvane {
 namespace {

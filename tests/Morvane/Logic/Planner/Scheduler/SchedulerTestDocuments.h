@@ -4,8 +4,8 @@
 
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/Model/PlannerData.h"
-#include "tests/support/DocumentText.h"
-#include "tests/support/TestContext.h"
+#include "tests/support/fixtures/DocumentText.h"
+#include "tests/support/fixtures/TestContext.h"
 
 namespace plantest {
 

@@ -7,8 +7,8 @@
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Logic/Timer/StudyTimer/StudyTimer.h"
 #include "Morvane/Runtime/MainLoop.h"
-#include "tests/support/RecordingTimerHost.h"
-#include "tests/support/TestData.h"
+#include "tests/support/fixtures/TestData.h"
+#include "tests/support/services/RecordingTimerHost.h"
 
 namespace timertest {
 

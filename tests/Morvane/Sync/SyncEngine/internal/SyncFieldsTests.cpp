@@ -7,7 +7,7 @@
 
 #include "Morvane/Crypto/PlannerCrypto.h"
 #include "Morvane/JSON/JSONParser.h"
-#include "tests/support/JSONPrinting.h"
+#include "tests/support/fixtures/JSONPrinting.h"
 
 namespace morvane {
 namespace {
