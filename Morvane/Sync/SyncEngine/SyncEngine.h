@@ -32,6 +32,10 @@
 
 namespace morvane {
 
+namespace SyncFields {
+struct Copy;
+}
+
 // The local-first sync engine of one account's planner document. Every edit goes through
 // `mutate`: the document changes at once, is saved to the account's folder, and half a second
 // after the last edit one flush reads the cloud document, merges each top-level key three ways
@@ -355,6 +359,9 @@ private:
         std::optional<JSONValue> base;
         bool seen = true;
     };
+    // One key of a fetched copy, merged or taken as its base; none when its envelope cannot be read.
+    std::optional<Taken> applyRemoteKey(std::string_view key, OptionalRef<const JSONValue> remote,
+                                        const SyncFields::Copy& copy, std::optional<PlanVersions>& plan);
     Taken takeChanged(std::string_view key, OptionalRef<const JSONValue> field, const JSONValue& value,
                       const Base* base, const std::optional<std::string>& lineage, const MergeBase& against,
                       std::optional<PlanVersions>& plan);

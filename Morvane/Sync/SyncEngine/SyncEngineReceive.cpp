@@ -98,34 +98,19 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
     std::optional<PlanVersions> plan;
     bool lost = false;
     const SyncFields::Copy copy = SyncFields::copyOf(document.fields, crypto_.masterKey);
-    const SyncFields::Lineages& lineages = copy.lineages;
-    if (lineages.garbled) {
+    if (copy.lineages.garbled) {
         setLastError(lineagesGarbledError());
         needFlush = true;
     }
     for (std::string_view key : PlannerData::keys) {
-        const std::string name(key);
         const auto remote = document.field(key);
         if (!remote) {
             lost |= lostFromCloud(key);
             continue;
         }
-        if (std::find(unvouched.begin(), unvouched.end(), name) != unvouched.end()) continue;
-        std::optional<Base> base;
-        if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
-        const bool inNoBase = base_.noBase.contains(name);
-        const auto text = remote->stringValue();
-        const std::optional<std::string> lineage = lineages.of(key);
-        if (text && base && !inNoBase && text::equal(*text, base->raw)) {
-            // The very copy agreed: whatever lineage it is on now holds all this device saw.
-            if (lineage && !lineage->empty() && base->lineage != lineage) setBase(key, remote, base->val, lineage);
-            continue;
-        }
-        if (!text) continue;
-        std::optional<JSONValue> value;
-        try {
-            value = SyncFields::decode(remote, crypto_.masterKey);
-        } catch (const SyncFields::UnreadableEnvelope&) {
+        if (std::find(unvouched.begin(), unvouched.end(), key) != unvouched.end()) continue;
+        const std::optional<Taken> taken = applyRemoteKey(key, remote, copy, plan);
+        if (!taken) {
             // What was merged before this key stays merged: save it and tell the owner, or a
             // restart would meet the new bases with a stale cache and undo the other device's
             // change. The key record is left as it was.
@@ -133,25 +118,48 @@ void SyncEngine::applyRemote(const RemoteDocument& document) {
             requestFlush();
             return;
         }
-        if (!value) continue;
-        if (inNoBase) {
-            setBase(key, remote, value, lineage);
-            continue;
-        }
-        if (base && base->val == *value) {
-            setBase(key, remote, base->val, lineage);
-            continue;
-        }
-        const SyncFields::Against against =
-            base ? SyncFields::baseAgainst(key, {base->raw, base->val, base->lineage}, value, *text, copy)
-                 : SyncFields::Against{};
-        const Taken taken = takeChanged(key, remote, *value, base ? &*base : nullptr, lineage,
-                                        {against.base, against.writer == SyncFields::Writer::sawBase}, plan);
-        needFlush |= taken.flush;
-        lost |= taken.keep;
-        if (taken.changed) changed.push_back(name);
+        needFlush |= taken->flush;
+        lost |= taken->keep;
+        if (taken->changed) changed.emplace_back(key);
     }
     endApply(changed, *remoteCrypto, lost, needFlush);
+}
+
+std::optional<SyncEngine::Taken> SyncEngine::applyRemoteKey(std::string_view key, OptionalRef<const JSONValue> remote,
+                                                            const SyncFields::Copy& copy,
+                                                            std::optional<PlanVersions>& plan) {
+    const std::string name(key);
+    std::optional<Base> base;
+    if (const auto found = base_.bases.find(name); found != base_.bases.end()) base = found->second;
+    const bool inNoBase = base_.noBase.contains(name);
+    const auto text = remote->stringValue();
+    const std::optional<std::string> lineage = copy.lineages.of(key);
+    if (text && base && !inNoBase && text::equal(*text, base->raw)) {
+        // The very copy agreed: whatever lineage it is on now holds all this device saw.
+        if (lineage && !lineage->empty() && base->lineage != lineage) setBase(key, remote, base->val, lineage);
+        return Taken{};
+    }
+    if (!text) return Taken{};
+    std::optional<JSONValue> value;
+    try {
+        value = SyncFields::decode(remote, crypto_.masterKey);
+    } catch (const SyncFields::UnreadableEnvelope&) {
+        return std::nullopt;
+    }
+    if (!value) return Taken{};
+    if (inNoBase) {
+        setBase(key, remote, value, lineage);
+        return Taken{};
+    }
+    if (base && base->val == *value) {
+        setBase(key, remote, base->val, lineage);
+        return Taken{};
+    }
+    const SyncFields::Against against =
+        base ? SyncFields::baseAgainst(key, {base->raw, base->val, base->lineage}, value, *text, copy)
+             : SyncFields::Against{};
+    return takeChanged(key, remote, *value, base ? &*base : nullptr, lineage,
+                       {against.base, against.writer == SyncFields::Writer::sawBase}, plan);
 }
 
 SyncEngine::Taken SyncEngine::takeChanged(std::string_view key, OptionalRef<const JSONValue> field,
