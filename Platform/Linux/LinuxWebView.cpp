@@ -187,8 +187,10 @@ WebKitWebView* LinuxWebView::newView(WebKitUserContentManager* content) {
 LinuxWebView::LinuxWebView(const Setup& setup)
     : content_(webkit_user_content_manager_new()), view_(newView(content_.get())) {
     WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
-    const std::string agent = std::string(webkit_settings_get_user_agent(settings)) + " " + setup.applicationName;
-    webkit_settings_set_user_agent(settings, agent.c_str());
+    if (!setup.applicationName.empty()) {
+        const std::string agent = std::string(webkit_settings_get_user_agent(settings)) + " " + setup.applicationName;
+        webkit_settings_set_user_agent(settings, agent.c_str());
+    }
     if (GdkScreen* screen = gdk_screen_get_default()) {
         followCompositing(settings, screen);
         compositedChanged_ = SignalConnection::connect<void(GdkScreen*)>(

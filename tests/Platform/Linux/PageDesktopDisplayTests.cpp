@@ -358,9 +358,11 @@ TEST(PageDesktop, DataWindowsOpenInTheDefaultApplication) {
     ASSERT_TRUE(dataHome && configHome && runtime) << "run under scripts/with-display";
     testsupport::TemporaryFolder received;
     fs::create_directories(fs::path(dataHome) / "applications");
+    // The handler's copy appears whole, by a rename: the test reads it as soon as it exists.
     std::ofstream(fs::path(dataHome) / "applications" / "talvor-test-text.desktop")
         << "[Desktop Entry]\nType=Application\nName=Test text handler\nMimeType=text/plain;\n"
-        << "Exec=/bin/sh -c 'cp \"$1\" \"" << (received.path() / "got.txt").string() << "\"' sh %f\n";
+        << "Exec=/bin/sh -c 'cp \"$1\" \"$2.part\" && mv \"$2.part\" \"$2\"' sh %f \""
+        << (received.path() / "got.txt").string() << "\"\n";
     std::ofstream(fs::path(configHome) / "mimeapps.list")
         << "[Default Applications]\ntext/plain=talvor-test-text.desktop\n";
 
