@@ -156,19 +156,31 @@ void expectCallsAnswered(LinuxWebView& web, const std::string& id) {
     EXPECT_EQ(rejected.value, JSONValue("Bad message"));
 }
 
+// The view's setup with both sides of the bridge, as the program gives it.
+LinuxWebView::Setup withTheBridge() {
+    const std::filesystem::path resources(testsupport::resourcesDir());
+    return {"Test/1.0",
+            {testsupport::readFile(resources / "bridge.js")},
+            testsupport::readFile(resources / "bridge-relay.js")};
+}
+
+// A window on screen that holds the view.
+GtkWidget* windowOf(LinuxWebView& web, const char* title, int width, int height) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    gtk_container_add(GTK_CONTAINER(window), web.widget());
+    gtk_widget_show_all(window);
+    return window;
+}
+
 TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     MainLoop loop(MainLoop::Clock::real);
     GLibMainLoop glib(loop);
-    LinuxWebView web({"Test/1.0",
-                      {testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge.js")},
-                      testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge-relay.js")});
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Web view test");
-    gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
-    gtk_container_add(GTK_CONTAINER(window), web.widget());
-    gtk_widget_show_all(window);
+    LinuxWebView web(withTheBridge());
+    GtkWidget* window = windowOf(web, "Web view test", 1000, 700);
     // The virtual display has no compositor: the page is drawn without accelerated compositing,
     // which there leaves closed menus' grey rectangles over it.
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
@@ -243,14 +255,8 @@ TEST(LinuxWebView, ARepeatingReplyAnswersOnlyTheSameTextFromTheSamePage) {
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     MainLoop loop(MainLoop::Clock::real);
     GLibMainLoop glib(loop);
-    LinuxWebView web({"Test/1.0",
-                      {testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge.js")},
-                      testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge-relay.js")});
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Web view repeat test");
-    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    gtk_container_add(GTK_CONTAINER(window), web.widget());
-    gtk_widget_show_all(window);
+    LinuxWebView web(withTheBridge());
+    GtkWidget* window = windowOf(web, "Web view repeat test", 800, 600);
     int finished = 0;
     web.setLoadObserver([&](WebView::LoadEvent event, const WebView::LoadFailure&) {
         if (event == WebView::LoadEvent::finished) ++finished;
