@@ -22,6 +22,10 @@ public:
     struct Result {
         std::optional<morvane::JSONValue> value;
         std::optional<std::string> error;
+        // Of a message's reply given at once: the handler would give the same message text the
+        // same reply again, and do nothing more, for as long as this says so; the view may then
+        // answer a repeat from the same page itself (RepeatedReply.h). Empty: never.
+        std::function<bool()> repeats = {};
 
         [[nodiscard]] static Result ok(std::optional<morvane::JSONValue> value) { return {std::move(value), {}}; }
         [[nodiscard]] static Result failure(std::string error) { return {std::nullopt, std::move(error)}; }

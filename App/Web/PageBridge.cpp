@@ -66,7 +66,10 @@ std::optional<WebView::Result> PageBridge::answerAtOnce(WebView::Message& messag
     if (!type) return Result::failure("Bad message");
     if (*type == "snapshot") {
         snapshotMessage(std::move(message));
-        return Result::ok(true);
+        // The same text again, while it is still the newest, is skipped: the same reply, no more.
+        Result answer = Result::ok(true);
+        answer.repeats = [this, newest = pacing_.newestCount()] { return pacing_.newestCount() == newest; };
+        return answer;
     }
     if (*type != "chrome" && *type != "wakeLock") return std::nullopt;
     const JSONValue whole = std::move(message).whole();

@@ -58,6 +58,8 @@ public:
     // The snapshot of the newest text, read at once if its read has not ended, for a message
     // that needs it now.
     const std::optional<PlannerSnapshot>& current();
+    // The texts taken as new so far (not the newest again): the newest stays while this does.
+    [[nodiscard]] std::uint64_t newestCount() const { return newestCount_; }
 
 private:
     // What the pacing does, and what waits on it.

@@ -66,11 +66,22 @@ morvane::Task<void> WebController::build() {
 // else can move the window. A refused message's long text is never read.
 WebView::Reply WebController::received(WebView::Message message) {
     const std::optional<std::string> shown = view_ ? view_->currentURL() : std::nullopt;
-    if (shown && showsSite(*shown)) return bridge_.reply(std::move(message));
+    if (shown && showsSite(*shown)) return whileSiteStays(bridge_.reply(std::move(message)));
     if (!std::exchange(refusalLogged_, true))
         deps_.log("refused the messages of " + shortQuote(shown.value_or("no page")) +
                   ": the window does not show the planner's site");
     return WebView::Result::failure(kRefusedMessage);
+}
+
+// A reply the view may give again holds only while the site that the page was checked against
+// stays the site: once the site changes, the page shown is refused until the new one loads.
+WebView::Reply WebController::whileSiteStays(WebView::Reply reply) {
+    auto* now = std::get_if<WebView::Result>(&reply);
+    if (now && now->repeats)
+        now->repeats = [this, site = lastSiteCheck_->site, bridge = std::move(now->repeats)] {
+            return deps_.siteURL() == site && bridge();
+        };
+    return reply;
 }
 
 bool WebController::showsSite(const std::string& shown) {

@@ -135,6 +135,7 @@ private:
     void onLoadEvent(WebView::LoadEvent event, const WebView::LoadFailure& failure);
     void loadFailed(const WebView::LoadFailure& failure);
     WebView::Reply received(WebView::Message message);
+    WebView::Reply whileSiteStays(WebView::Reply reply);
     [[nodiscard]] bool showsSite(const std::string& shown);
     void releaseWakeLock();
     void disarmTimeout();

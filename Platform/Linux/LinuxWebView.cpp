@@ -78,9 +78,19 @@ std::optional<RelayedHead> headOf(JSCValue* pair) {
     return head ? readRelayedHead(*head) : std::nullopt;
 }
 
+using TextBytes = std::unique_ptr<GBytes, decltype(&g_bytes_unref)>;
+
+// A message's whole text, read now; none for a pair, whose long text stays unread, and for a value
+// of another kind.
+TextBytes wholeText(JSCValue* message) {
+    return TextBytes(message && jsc_value_is_string(message) ? jsc_value_to_string_as_bytes(message) : nullptr,
+                     g_bytes_unref);
+}
+
 // A message as the relay posted it: a pair's head read now and its long text left unread behind a
-// reader (the value held, not the view), the head and long text of a text both read now.
-WebView::Message messageOf(JSCValue* message) {
+// reader (the value held, not the view), the head and long text of a text (`text`, read) both now.
+WebView::Message messageOf(JSCValue* message, GBytes* text) {
+    if (text) return relayedMessage(viewOf(text));
     if (isPair(message)) {
         std::optional<RelayedHead> head = headOf(message);
         GObjectHandle<JSCValue> value = partOf(message, 1);
@@ -88,9 +98,7 @@ WebView::Message messageOf(JSCValue* message) {
         WebView::LongText text([value = std::move(value)] { return stringOf(value.get()).value_or(""); });
         return WebView::Message(std::move(head->message), std::move(head->field), std::move(text));
     }
-    if (!message || !jsc_value_is_string(message)) return WebView::Message(JSONValue());
-    const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message), g_bytes_unref);
-    return relayedMessage(viewOf(text.get()));
+    return WebView::Message(JSONValue());
 }
 
 struct CallState {
@@ -217,6 +225,12 @@ LinuxWebView::LinuxWebView(const Setup& setup)
             if (event != WEBKIT_LOAD_COMMITTED || std::exchange(drawn_, true)) return;
             gtk_widget_queue_draw(GTK_WIDGET(view));
         });
+    // A reply kept for a repeat answers only the page that posted its message.
+    pageChanged_ = SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        view_.get(), "load-changed", [this](WebKitWebView*, WebKitLoadEvent) { repeatedReply_.forget(); });
+    processChanged_ = SignalConnection::connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+        view_.get(), "web-process-terminated",
+        [this](WebKitWebView*, WebKitWebProcessTerminationReason) { repeatedReply_.forget(); });
 }
 
 LinuxWebView::~LinuxWebView() {
@@ -395,24 +409,31 @@ morvane::Task<WebView::Result> LinuxWebView::call(std::string body, morvane::JSO
 
 void LinuxWebView::setMessageHandler(const std::string& name, MessageHandler handler) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), kRelayWorld);
+    repeatedReply_.forget();
     const std::string signal = "script-message-with-reply-received::" + name;
     messageHandlers_[name] =
         SignalConnection::connect<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
             content_.get(), signal.c_str(),
-            [this, handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
-                                                 WebKitScriptMessageReply* reply) -> gboolean {
-                received(handler, message, reply);
+            [this, name, handler = std::move(handler)](WebKitUserContentManager*, JSCValue* message,
+                                                       WebKitScriptMessageReply* reply) -> gboolean {
+                received(name, handler, message, reply);
                 return TRUE;
             });
 }
 
-void LinuxWebView::received(const MessageHandler& handler, JSCValue* message, WebKitScriptMessageReply* reply) {
+void LinuxWebView::received(const std::string& name, const MessageHandler& handler, JSCValue* message,
+                            WebKitScriptMessageReply* reply) {
     webkit_script_message_reply_ref(reply);
     auto context = GObjectHandle<JSCContext>::retain(jsc_value_get_context(message));
+    const TextBytes text = wholeText(message);
+    if (text)
+        if (const Result* again = repeatedReply_.again(name, viewOf(text.get())))
+            return replyNow(*again, reply, context.get());
     // The handler is asked as the message arrives, so that what it reads of the view (the page
     // shown) is what posted it.
     auto held = std::make_shared<const MessageHandler>(handler);
-    Reply handled = (*held)(messageOf(message));
+    Reply handled = (*held)(messageOf(message, text.get()));
+    repeatedReply_.replied(name, text ? std::optional(viewOf(text.get())) : std::nullopt, handled);
     // A reply given at once goes back in this turn, as the page's message came.
     if (const Result* now = std::get_if<Result>(&handled)) return replyNow(*now, reply, context.get());
     morvane::spawn(

@@ -10,6 +10,7 @@
 
 #include "Platform/Linux/GObjectHandle.h"
 #include "Platform/Linux/SignalConnection.h"
+#include "Platform/RepeatedReply.h"
 #include "Platform/WebView.h"
 
 namespace talvor {
@@ -65,7 +66,8 @@ public:
 private:
     // A reply given in the turn that brought its message.
     void replyNow(const Result& result, WebKitScriptMessageReply* reply, JSCContext* context);
-    void received(const MessageHandler& handler, JSCValue* message, WebKitScriptMessageReply* reply);
+    void received(const std::string& name, const MessageHandler& handler, JSCValue* message,
+                  WebKitScriptMessageReply* reply);
 
     GObjectHandle<WebKitUserContentManager> content_;
     GObjectHandle<WebKitWebView> view_;
@@ -77,11 +79,14 @@ private:
     SignalConnection compositedChanged_;
     SignalConnection heldDraw_;
     SignalConnection firstCommit_;
+    SignalConnection pageChanged_;
+    SignalConnection processChanged_;
     bool drawn_ = false;
     bool failedSinceStart_ = false;
     // A load asked for through `load` has not committed yet.
     bool loadAsked_ = false;
     std::map<std::string, SignalConnection> messageHandlers_;
+    RepeatedReply repeatedReply_;
     // The script value of the short reply given last (in bytes of its text).
     static constexpr std::size_t kShortReply = 64;
     struct {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include <cstdint>
 #include <optional>
@@ -567,6 +568,60 @@ TEST(WebController, TheSameSnapshotTextAgainTellsNobody) {
     f.site = "https://planner.test/";
     EXPECT_EQ(postWithin(snapshot, "data"), "answer true");
     EXPECT_EQ(tellings, 3);
+}
+
+// The same snapshot text again is answered by the view, the bridge not asked, only while it comes
+// from the page that posted it, on the site it was checked against, and is still the newest
+// snapshot: a load of the page, a change of site, any other message, or another snapshot that
+// reached the bridge otherwise sends it the full way.
+TEST(WebController, TheViewAnswersTheSameSnapshotTextAgainOnlyFromTheSamePageAndSite) {
+    using morvane::JSONObject;
+    using morvane::JSONValue;
+    HostFixture f;
+    f.started();
+    f.view->loadEvent(Event::finished);
+    const JSONObject snapshot{{"type", "snapshot"}, {"data", kSignedIn}};
+    std::string due = kSignedIn;
+    due.replace(due.find("\"dueToday\":0"), 12, "\"dueToday\":5");
+    const std::string refused = std::string("error ") + WebController::kRefusedMessage;
+    auto post = [&](const JSONObject& message) {
+        const int before = f.view->handled;
+        WebView::Result result =
+            testsupport::runTask(f.loop, f.view->postWithin("planner", JSONValue(message), "data"));
+        f.loop.runUntilIdle();
+        return std::string(f.view->handled > before ? "bridge, " : "view, ") +
+               (result.error ? "error " + *result.error : "answer " + result.value->description());
+    };
+    const struct {
+        const char* before;
+        std::function<void()> happens;
+        std::vector<std::string> replies;
+    } steps[] = {
+        {"the first", [] {}, {"bridge, answer true", "view, answer true", "view, answer true"}},
+        {"a chrome message",
+         [&] {
+             testsupport::runTask(f.loop, f.view->post("planner", JSONValue(JSONObject{{"type", "chrome"}})));
+         },
+         {"bridge, answer true", "view, answer true"}},
+        {"a reload", [&] { f.view->loadEvent(Event::committed); }, {"bridge, answer true", "view, answer true"}},
+        {"a change of site", [&] { f.site = "https://other.test/"; }, {"bridge, " + refused, "bridge, " + refused}},
+        {"the site back", [&] { f.site = "https://planner.test/"; }, {"bridge, answer true", "view, answer true"}},
+        {"a changed snapshot to the bridge",
+         [&] { f.postSnapshot(due); },
+         {"bridge, answer true", "view, answer true"}},
+        {"a long snapshot",
+         [&] { testsupport::runTask(f.loop, f.view->postLong("planner", JSONValue(snapshot), "data")); },
+         {"bridge, answer true", "view, answer true"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.before);
+        step.happens();
+        std::vector<std::string> replies;
+        for (std::size_t n = 0; n < step.replies.size(); ++n) replies.push_back(post(snapshot));
+        EXPECT_EQ(replies, step.replies);
+    }
+    ASSERT_TRUE(f.host.snapshot.get());
+    EXPECT_EQ(f.host.snapshot.get()->dueToday, 0);
 }
 
 // The script of the last page call or evaluation in the log.

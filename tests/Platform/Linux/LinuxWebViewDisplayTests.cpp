@@ -84,8 +84,8 @@ void expectLongTextsCross(LinuxWebView& web, std::vector<JSONValue>& messages) {
     });
 }
 
-// The view keeps nothing of a message: each reaches the handler as it came, the same text byte
-// for byte again included, an answer that was an error too: its head, with 0 in a long text's
+// The view keeps nothing of a message whose reply does not repeat: each reaches the handler as it
+// came, the same text byte for byte again included, an answer that was an error too: its head, with 0 in a long text's
 // field, and that text, in hand when it crossed within its message, unread when apart.
 void expectEveryMessageHandedOn(LinuxWebView& web) {
     Strings seen;
@@ -156,19 +156,31 @@ void expectCallsAnswered(LinuxWebView& web, const std::string& id) {
     EXPECT_EQ(rejected.value, JSONValue("Bad message"));
 }
 
+// The view's setup with both sides of the bridge, as the program gives it.
+LinuxWebView::Setup withTheBridge() {
+    const std::filesystem::path resources(testsupport::resourcesDir());
+    return {"Test/1.0",
+            {testsupport::readFile(resources / "bridge.js")},
+            testsupport::readFile(resources / "bridge-relay.js")};
+}
+
+// A window on screen that holds the view.
+GtkWidget* windowOf(LinuxWebView& web, const char* title, int width, int height) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    gtk_container_add(GTK_CONTAINER(window), web.widget());
+    gtk_widget_show_all(window);
+    return window;
+}
+
 TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     testsupport::WebFixtureServer server(testsupport::fixture("web"));
     MainLoop loop(MainLoop::Clock::real);
     GLibMainLoop glib(loop);
-    LinuxWebView web({"Test/1.0",
-                      {testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge.js")},
-                      testsupport::readFile(std::filesystem::path(testsupport::resourcesDir()) / "bridge-relay.js")});
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "Web view test");
-    gtk_window_set_default_size(GTK_WINDOW(window), 1000, 700);
-    gtk_container_add(GTK_CONTAINER(window), web.widget());
-    gtk_widget_show_all(window);
+    LinuxWebView web(withTheBridge());
+    GtkWidget* window = windowOf(web, "Web view test", 1000, 700);
     // The virtual display has no compositor: the page is drawn without accelerated compositing,
     // which there leaves closed menus' grey rectangles over it.
     ASSERT_FALSE(gdk_screen_is_composited(gdk_screen_get_default()));
@@ -231,6 +243,66 @@ TEST(LinuxWebView, TheStubPlannerPostsItsSnapshotAndAnswersPageCalls) {
     const unsigned long windowId = testsupport::xWindowOf(window);
     EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
     EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-stub"));
+    gtk_widget_destroy(window);
+}
+
+// A reply that repeats answers the same message text again from the view, and nothing else: a
+// changed text, a long text that crossed apart and a repeat once the reply no longer holds reach
+// the handler; and after a reload, or another page loaded in the view, the same text from the new
+// page reaches it again.
+TEST(LinuxWebView, ARepeatingReplyAnswersOnlyTheSameTextFromTheSamePage) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::WebFixtureServer server(testsupport::fixture("web"));
+    MainLoop loop(MainLoop::Clock::real);
+    GLibMainLoop glib(loop);
+    LinuxWebView web(withTheBridge());
+    GtkWidget* window = windowOf(web, "Web view repeat test", 800, 600);
+    int finished = 0;
+    web.setLoadObserver([&](WebView::LoadEvent event, const WebView::LoadFailure&) {
+        if (event == WebView::LoadEvent::finished) ++finished;
+    });
+    // The page's own snapshots go to "planner", which has no handler here: only these posts arrive.
+    int handled = 0;
+    bool holds = true;
+    web.setMessageHandler("repeat", [&](WebView::Message) -> WebView::Reply {
+        WebView::Result result = WebView::Result::ok("answer " + std::to_string(++handled));
+        result.repeats = [&holds] { return holds; };
+        return result;
+    });
+    const auto loaded = [&](auto load) {
+        const int before = finished;
+        load();
+        return testsupport::iterateUntil([&] { return finished > before; }, testsupport::kEventWait);
+    };
+    // Each message posted in turn, each answer awaited; what each got.
+    const auto posts = [&](const std::string& list) {
+        const WebView::Result answers =
+            testsupport::finish(web.call("const handler = window.webkit.messageHandlers.repeat; const answers = [];"
+                                         "for (const data of " +
+                                             list +
+                                             ") answers.push(await handler.postMessage({type: 'snapshot', data}));"
+                                             "return answers;",
+                                         {{"text", std::string(2000, 's')}}));
+        EXPECT_FALSE(answers.error) << *answers.error;
+        return texts(answers.value);
+    };
+    ASSERT_TRUE(loaded([&] { web.load(server.url("/planner.html")); }));
+    EXPECT_EQ(posts("[text, text, text + 'x', text, text]"),
+              (Strings{"answer 1", "answer 1", "answer 2", "answer 3", "answer 3"}));
+    EXPECT_EQ(posts("[text.repeat(40), text.repeat(40), text, text]"),
+              (Strings{"answer 4", "answer 5", "answer 6", "answer 6"}));
+    holds = false;
+    EXPECT_EQ(posts("[text]"), (Strings{"answer 7"}));
+    holds = true;
+    EXPECT_EQ(posts("[text, text]"), (Strings{"answer 7", "answer 7"}));
+    ASSERT_TRUE(loaded([&] { web.reload(); }));
+    EXPECT_EQ(posts("[text, text]"), (Strings{"answer 8", "answer 8"}));
+    ASSERT_TRUE(loaded([&] { web.load(server.url("/planner.html?another")); }));
+    EXPECT_EQ(posts("[text, text]"), (Strings{"answer 9", "answer 9"}));
+
+    const unsigned long windowId = testsupport::xWindowOf(window);
+    EXPECT_TRUE(testsupport::waitUntilDrawn(windowId, testsupport::kEventWait));
+    EXPECT_TRUE(testsupport::saveScreenshot(windowId, "web-view-repeat"));
     gtk_widget_destroy(window);
 }
 

@@ -7,15 +7,18 @@
 #include <utility>
 
 #include "Morvane/JSON/JSONValue.h"
+#include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Runtime/MainLoop.h"
 #include "Morvane/Runtime/Sleep.h"
 #include "Morvane/Runtime/Task.h"
+#include "Platform/RepeatedReply.h"
 #include "Platform/WebView.h"
 #include "tests/support/services/CallLog.h"
 
 namespace testsupport {
 
-// The page answers `call` from `answers`, in order, after `callTime`; then undefined.
+// The page answers `call` from `answers`, in order, after `callTime`; then undefined. A message's
+// reply that repeats answers the same message again, until a load event, as the real view's does.
 class FakeWebView final : public talvor::WebView {
 public:
     explicit FakeWebView(CallLog& log) : log_(log) {}
@@ -43,19 +46,27 @@ public:
     }
     void setMessageHandler(const std::string& name, MessageHandler handler) override {
         handlers_[name] = std::move(handler);
+        repeated_.forget();
     }
     void setNavigationPolicy(ActionPolicy action, ResponsePolicy response) override {
         actionPolicy = std::move(action);
         responsePolicy = std::move(response);
     }
+    // The messages posted that reached their handler.
+    int handled = 0;
     // What the web host answers the view's policy questions.
     ActionPolicy actionPolicy;
     ResponsePolicy responsePolicy;
 
     // What the page would do: a load event, a posted message (its reply is the task's).
-    void loadEvent(LoadEvent event, LoadFailure failure = {}) { observer_(event, failure); }
+    void loadEvent(LoadEvent event, LoadFailure failure = {}) {
+        repeated_.forget();
+        observer_(event, failure);
+    }
     morvane::Task<Result> post(const std::string& name, morvane::JSONValue message) {
-        return replied(handlers_.at(name)(Message(std::move(message))));
+        std::string text;
+        morvane::JSONWriter::write(message, text);
+        return handed(name, text, Message(std::move(message)));
     }
     // A message whose `field` is a long text long enough to cross apart, as the relay posts it:
     // handed on with that text unread, its read logged.
@@ -65,21 +76,34 @@ public:
             log_.add("web.read " + field);
             return text;
         });
-        return replied(handlers_.at(name)(Message(std::move(head), field, std::move(unread))));
+        return handed(name, std::nullopt, Message(std::move(head), field, std::move(unread)));
     }
     // A message whose `field` is a long text short enough to cross within its message: handed on
     // with that text in hand.
     morvane::Task<Result> postWithin(const std::string& name, morvane::JSONValue message, const std::string& field) {
         auto [head, text] = split(std::move(message), field);
-        return replied(handlers_.at(name)(Message(std::move(head), field, LongText(std::move(text)))));
+        std::string relayed;
+        morvane::JSONWriter::write(morvane::JSONValue(head), relayed);
+        relayed += "\n\"" + field + "\"\n" + text;  // as the relay writes it
+        return handed(name, relayed, Message(std::move(head), field, LongText(std::move(text))));
     }
     // Whether the handler replies to `message` at once, in the turn that brought it.
     bool repliesAtOnce(const std::string& name, morvane::JSONValue message) {
+        repeated_.forget();
         return std::holds_alternative<Result>(handlers_.at(name)(Message(std::move(message))));
     }
 
 private:
     static morvane::Task<Result> given(Result result) { co_return result; }
+    // A message handed on, unless the reply kept for its text answers it; `text` none: a long text
+    // left unread, never answered that way.
+    morvane::Task<Result> handed(const std::string& name, std::optional<std::string> text, Message message) {
+        if (const Result* again = text ? repeated_.again(name, *text) : nullptr) return given(*again);
+        ++handled;
+        Reply reply = handlers_.at(name)(std::move(message));
+        repeated_.replied(name, text, reply);
+        return replied(std::move(reply));
+    }
     static morvane::Task<Result> replied(Reply reply) {
         if (Result* now = std::get_if<Result>(&reply)) return given(std::move(*now));
         return std::get<morvane::Task<Result>>(std::move(reply));
@@ -95,6 +119,7 @@ private:
     CallLog& log_;
     LoadObserver observer_;
     std::map<std::string, MessageHandler> handlers_;
+    talvor::RepeatedReply repeated_;
 };
 
 }  // namespace testsupport
