@@ -1,11 +1,12 @@
 # Most of a sanitized test file's compile is code generation, two thirds of it for inline and
 # template functions (the fakes, the standard library's, GoogleTest's) that every file emitted
 # again for itself. A test program here compiles its files a few at a time instead: one generated
-# source per batch includes the files of one folder, and emits each such function once.
+# source per batch includes the files of one part of the tree (a folder two levels down from the
+# checkout, with those below it), and emits each such function once.
 # The batch includes its files by their path from the checkout, found through the include path,
 # so that its text, and with it the compiler cache's key, is the same in every clone; a source
 # with options or definitions of its own compiles alone.
-set(TALVOR_UNITY_BATCH 8 CACHE STRING "Sources of one folder a target compiles together (1: each alone)")
+set(TALVOR_UNITY_BATCH 8 CACHE STRING "Sources of one part of the tree a target compiles together (1: each alone)")
 
 # The sources of `target` under the checkout, relative to it, that a batch may take.
 function(talvor_batchable_sources target out)
@@ -29,13 +30,15 @@ endfunction()
 # The names `file` declares at its top level, where the format puts them (column 0), and which no
 # other file of its batch may declare again: a list of names, and for each alias or
 # using-declaration `alias_<name>` set in the caller to what it names, since the same one twice is
-# allowed. A file that defines a macro (for the headers it includes) has the name
+# allowed. A file that defines a macro (for the headers it includes), or includes X11's headers,
+# whose macros (Status, None, Bool) would reach the batch's later files, has the name
 # TALVOR_UNITY_ALONE: it compiles alone.
 function(talvor_top_names file out)
-  file(STRINGS ${file} lines REGEX "^[A-Za-z_]|^#define")
+  set(x11 "^#include (<X11/|<gdk/gdkx.h>|\"tests/support/desktop/Weston.h\")")
+  file(STRINGS ${file} lines REGEX "^[A-Za-z_]|^#define|${x11}")
   set(names "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "^#define")
+    if(line MATCHES "^#define" OR line MATCHES "${x11}")
       list(APPEND names TALVOR_UNITY_ALONE)
     elseif(line MATCHES "^(namespace|TEST|TYPED_TEST|INSTANTIATE_|REGISTER_|template|extern|public|private|protected|static_assert)"
        OR line MATCHES "^using namespace ")
@@ -97,8 +100,8 @@ function(talvor_batch_fits index names out)
 endfunction()
 
 # Replaces the batchable sources of `target` with batches of up to TALVOR_UNITY_BATCH files of one
-# folder each: a file joins the folder's first batch with room whose files declare none of its
-# names, so that each file's own names stay its own.
+# part of the tree each: a file joins the part's first batch with room whose files declare none of
+# its names, so that each file's own names stay its own.
 function(talvor_unity target)
   if(TALVOR_UNITY_BATCH LESS_EQUAL 1)
     return()
@@ -118,7 +121,10 @@ function(talvor_unity target)
   set(open 0)
   set(folder "")
   foreach(relative ${ordered})
+    # Two levels down (Morvane/Logic, tests/App): batches of single folders held two or three
+    # files on average, and a test program compiled a third longer.
     get_filename_component(file_folder "${relative}" DIRECTORY)
+    string(REGEX MATCH "^[^/]+(/[^/]+)?" file_folder "${file_folder}")
     if(NOT file_folder STREQUAL folder)
       talvor_write_batches()
       set(folder "${file_folder}")

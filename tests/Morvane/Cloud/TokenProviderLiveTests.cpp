@@ -52,7 +52,7 @@ fs::path freshFolder(const std::string& name) {
 }
 
 // A provider against the identity emulator, through a proxy, with a signed-up account.
-struct Account {
+struct SignedUp {
     const testsupport::Emulators& emulators = testsupport::Emulators::get();
     MainLoop loop{MainLoop::Clock::virtualTime};
     FaultProxy proxy{emulators.authPort};
@@ -73,7 +73,7 @@ struct Account {
 TEST(TokenProviderLive, ConcurrentCallsAtExpiryShareOneRefreshAndSaveItOwnerOnly) {
     for (const mode_t mask : {mode_t{022}, mode_t{000}}) {
         SCOPED_TRACE(mask);
-        Account account;
+        SignedUp account;
         const fs::path file = freshFolder("session") / "deeper" / "session.json";
         TokenProvider provider(account.auth, file, account.expiringIn(299));
         account.proxy.script(Step::forward(300ms), "/securetoken");
@@ -103,7 +103,7 @@ TEST(TokenProviderLive, ConcurrentCallsAtExpiryShareOneRefreshAndSaveItOwnerOnly
 }
 
 TEST(TokenProviderLive, WithinTheMarginNothingIsSent) {
-    Account account;
+    SignedUp account;
     TokenProvider provider(account.auth, std::nullopt, account.expiringIn(600));
     for (int i = 0; i < 1000; ++i) {
         EXPECT_EQ(testsupport::runTask(account.loop, provider.idToken()), account.session.idToken);
@@ -132,7 +132,7 @@ TEST(TokenProviderLive, MarginIsExactlyThreeHundredSeconds) {
 }
 
 TEST(TokenProviderLive, SignOutDuringARefreshKeepsTheCallersToken) {
-    Account account;
+    SignedUp account;
     const fs::path folder = freshFolder("signout");
     const fs::path file = folder / "session.json";
     TokenProvider provider(account.auth, file, account.expiringIn(10));
@@ -150,7 +150,7 @@ TEST(TokenProviderLive, SignOutDuringARefreshKeepsTheCallersToken) {
 }
 
 TEST(TokenProviderLive, RefusedRefreshTranslatesForItsStarterOnly) {
-    Account account;
+    SignedUp account;
     testsupport::runTask(account.loop, account.auth.deleteAccount(account.session.idToken));
     const AuthSession stale = account.expiringIn(-5);
     TokenProvider provider(account.auth, std::nullopt, stale);

@@ -102,7 +102,7 @@ TEST(TimerControlMenu, PresetsOutsideTheRangeOfSecondsAreOfferedAsTheyAre) {
 }
 
 // A status item's menu on a page of its own, in Berlin's time.
-struct TimerControlMenuOnPage : testing::Test {
+struct TimerControlMenuOnPage : ::testing::Test {
     MainLoop loop{MainLoop::Clock::virtualTime};
     testsupport::CallLog log{loop};
     testsupport::FakePlannerPage page{loop, log};

@@ -19,7 +19,6 @@ namespace {
 using testsupport::documentText;
 using testsupport::json;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Wednesday 6 May 2026, 10:00 in New York.
 constexpr double kNow = 1778076000000;
 

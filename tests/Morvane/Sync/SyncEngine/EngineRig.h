@@ -18,6 +18,7 @@
 #include "Morvane/Sync/LocalStore.h"
 #include "Morvane/Sync/SyncEngine/SyncEngine.h"
 #include "Morvane/Sync/SyncEngine/internal/SyncEnginePeer.h"
+#include "tests/support/fixtures/DocumentText.h"
 #include "tests/support/fixtures/RunTask.h"
 #include "tests/support/fixtures/TemporaryFolder.h"
 #include "tests/support/services/MemoryCloud.h"
@@ -115,10 +116,6 @@ struct EngineRig {
 
 inline SyncEnginePeer peer(morvane::SyncEngine& engine) {
     return SyncEnginePeer(engine);
-}
-
-inline morvane::JSONValue json(std::string_view text) {
-    return morvane::JSONParser::parse(text);
 }
 
 inline std::string compact(const morvane::JSONValue& value) {

@@ -21,8 +21,6 @@ namespace {
 
 using testsupport::json;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // The page's numbers as the oracle wrote them: "-0", "NaN", "Infinity" or a number text.
 double numberFrom(const JSONValue& text) {
     const std::string t = *text.stringValue();
