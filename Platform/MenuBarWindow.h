@@ -142,6 +142,7 @@ public:
         std::function<void(WindowId)> becameKey, resignedKey;
         std::function<void(std::optional<WindowId>)> windowChanged;  // the window holding the panel
         std::function<void()> appearanceChanged;
+        std::function<void()> painted;  // a frame reached the screen with the content last set
     };
     struct Appearance {
         bool dark = false, reduceMotion = false;

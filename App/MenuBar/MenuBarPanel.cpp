@@ -87,7 +87,9 @@ MenuBarPanel::MenuBarPanel(Dependencies dependencies)
       state_([this](MenuBarPanelState::WindowId window) { return window_.isVisible(window); }),
       windows_(dependencies.windows),
       lengths_(web_, {[this] { window_.resignFocus(); }, [this] { redraw(); }}),
-      upNext_(web_, windows_, beep_, {[this] { return window_.appearance().reduceMotion; }, [this] { redraw(); }}),
+      upNext_(
+          web_, windows_, beep_,
+          {[this] { return window_.appearance().reduceMotion; }, [this] { redraw(); }, [this] { return onScreen(); }}),
       launchAtLogin_(loginItem_.isEnabled()) {
     window_.setHandlers(actions(), events());
     web_.snapshot.observe([this] {
@@ -345,6 +347,7 @@ MenuBarWindow::Events MenuBarPanel::events() {
     e.resignedKey = [this](MenuBarWindow::WindowId window) { state_.resignedKey(window); };
     e.windowChanged = [this](std::optional<MenuBarWindow::WindowId> window) { state_.setPanelWindow(window); };
     e.appearanceChanged = [this] { redraw(); };
+    e.painted = [this] { upNext_.painted(); };
     return e;
 }
 

@@ -1,5 +1,6 @@
 #include "App/MenuBar/UpNext.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace talvor {
 namespace {
 
 constexpr morvane::MainLoop::Duration kHideAfter{350};
+// How long the filled tick shows before its row hides when the frames come in time: the hold
+// after the tick less the fill's 0.15 s.
+constexpr morvane::MainLoop::Duration kDoneHeld{200};
 constexpr morvane::MainLoop::Duration kUndoOffered{8000};
 
 }  // namespace
@@ -80,8 +84,21 @@ void UpNext::drawn(const PlannerSnapshot& snapshot) {
             if (collapsed_.contains(id)) kept.insert(id);
         collapsed_ = std::move(kept);
     }
-    fades_.settle(now(), reduceMotion(), {ids.begin(), ids.end()});
+    const double moment = now();
+    fades_.settle(moment, reduceMotion(), {ids.begin(), ids.end()});
+    doneDrawn_ = lastDone_ && !collapsed_.contains(lastDone_->id) &&
+                 std::find(ids.begin(), ids.end(), lastDone_->id) != ids.end() &&
+                 fades_.fill(lastDone_->id, 1, moment) >= 1;
     nextIds_ = std::move(ids);
+}
+
+// A machine too busy to draw before the hiding step has the filled tick show for as long as it
+// would have, from the first frame that shows it, rather than hide a row never seen ticked.
+void UpNext::painted() {
+    if (!doneDrawn_ || doneShown_) return;
+    doneShown_ = true;
+    if (const std::optional<std::string> waiting = std::exchange(hideWaits_, std::nullopt))
+        hideSteps_.push_back(loop_.after(kDoneHeld, [this, id = *waiting] { hide(id); }));
 }
 
 double UpNext::now() const {
@@ -103,7 +120,16 @@ void UpNext::setLastDone(std::optional<LastDone> done, UpNextFades::Change chang
         barText_ = done->title;
     }
     fades_.bar(done ? 1 : 0, change, moment, reduce);
+    if (done != lastDone_) doneDrawn_ = doneShown_ = false;
+    hideWaits_.reset();
     lastDone_ = std::move(done);
+}
+
+void UpNext::hide(const std::string& id) {
+    if (!lastDone_ || lastDone_->id != id) return;
+    collapsed_.insert(id);
+    fades_.row(id, 1, 0, UpNextFades::Change::hide, now(), reduceMotion());
+    changed();
 }
 
 void UpNext::markDone(const PlannerSnapshot::Item& item) {
@@ -117,14 +143,17 @@ void UpNext::markDone(const PlannerSnapshot::Item& item) {
     }
     setLastDone(LastDone{item.id, item.title}, Change::tick);
     hideSteps_.push_back(loop_.after(kHideAfter, [this, id = std::string(item.id)] {
-        if (!lastDone_ || lastDone_->id != id) return;
-        collapsed_.insert(id);
-        fades_.row(id, 1, 0, Change::hide, now(), reduceMotion());
-        changed();
+        if (lastDone_ && lastDone_->id == id && !doneShown_ && motion_.onScreen && motion_.onScreen()) {
+            hideWaits_ = id;
+            return;
+        }
+        hide(id);
     }));
     if (undoWork_) loop_.cancel(*undoWork_);
     undoWork_ = loop_.after(kUndoOffered, [this] {
         undoWork_.reset();
+        // The panel closed before any frame showed the tick: the row hides all the same.
+        if (hideWaits_) hide(*hideWaits_);
         setLastDone(std::nullopt, Change::expiry);
         changed();
     });

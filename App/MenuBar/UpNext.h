@@ -64,6 +64,7 @@ public:
     struct Motion {
         std::function<bool()> reduceMotion;  // the desktop's setting, asked at each change
         std::function<void()> changed;       // the hiding step or the expiry changed the list
+        std::function<bool()> onScreen;      // whether the panel shows, its frames to come
     };
 
     UpNext(WebController& web, Windows& windows, SystemBeep& beep, Motion motion = {});
@@ -79,6 +80,8 @@ public:
     // Each drawing: when the identifiers of `next` change, hidden rows that left it are forgotten,
     // and so are their fades.
     void drawn(const PlannerSnapshot& snapshot);
+    // Each frame of the panel that reached the screen, showing what the last drawing drew.
+    void painted();
     // Seconds until the next fade ends; none while nothing moves.
     [[nodiscard]] std::optional<double> nextFadeEnd() const { return fades_.nextEnd(now()); }
 
@@ -94,6 +97,7 @@ private:
     [[nodiscard]] bool reduceMotion() const { return motion_.reduceMotion && motion_.reduceMotion(); }
     void changed() const;
     void setLastDone(std::optional<LastDone> done, UpNextFades::Change change);
+    void hide(const std::string& id);
 
     WebController& web_;
     Windows& windows_;
@@ -106,6 +110,10 @@ private:
     std::set<std::string> collapsed_;
     std::optional<morvane::TimerId> undoWork_;
     std::vector<morvane::TimerId> hideSteps_;
+    // Whether the last drawing, and then a frame on screen, showed the done tick of `lastDone_`
+    // filled; the row whose hiding waits for that frame.
+    bool doneDrawn_ = false, doneShown_ = false;
+    std::optional<std::string> hideWaits_;
     std::optional<std::vector<std::string>> nextIds_;
 };
 

@@ -118,6 +118,13 @@ void GtkMenuBarWindow::make() {
         if (!fadeTick_) fadeTick_ = GSourceHandle(g_timeout_add(16, &fadeIn, this));
         if (events_.appeared) events_.appeared();
     });
+    SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "realize", [this](GtkWidget* window) {
+        // A frame drawn while a menu holds the panel's drawing back shows older content.
+        SignalConnection::forObjectLifetime<void(GdkFrameClock*)>(
+            gtk_widget_get_frame_clock(window), "after-paint", [this](GdkFrameClock*) {
+                if (!hiddenView_ && state_.drawsNow() && events_.painted) events_.painted();
+            });
+    });
     SignalConnection::forObjectLifetime<void(GtkWidget*)>(window_, "destroy", [this](GtkWidget*) {
         box_ = nullptr;
         dial_ = nullptr;

@@ -222,40 +222,34 @@ bool tickedAt(const Image& image, int y) {
     return false;
 }
 
-// What ticking the row whose tick is at `y` came to: whether it was seen done, whether the list
-// went elsewhere meanwhile, and how many rows hid. Only the program's drawing bounds that look,
-// and on a busy machine the hiding's turn can come before the drawing's: then the row moved into
-// the place is ticked too, a few times at most.
+// What ticking the row whose tick is at `y` came to: whether it was seen done before its row
+// hid, whether the list went elsewhere meanwhile, and whether the row hid (the row below moved
+// into its place). The program shows the filled tick in a frame before it hides the row, however
+// late that frame comes.
 struct TickSeen {
     bool ticked = false;
     bool elsewhere = false;
-    int hiddenRows = 0;
+    bool hid = false;
 };
 
-TickSeen tickUntilSeen(unsigned long window, const Image& scrolled, int listTop, int y, int pitch) {
+TickSeen tickAndWatch(unsigned long window, const Image& scrolled, int listTop, int y, int pitch) {
     const std::string panel = std::to_string(window);
     const int slot = y - pitch / 2;
+    testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
+    testsupport::runCommand("xdotool mousemove --window " + panel + " 150 4");
     TickSeen seen;
-    while (!seen.ticked && !seen.elsewhere && seen.hiddenRows < 4) {
-        testsupport::runCommand("xdotool mousemove --window " + panel + " 18 " + std::to_string(y) + " click 1");
-        testsupport::runCommand("xdotool mousemove --window " + panel + " 150 4");
-        const int below = slot + (seen.hiddenRows + 1) * pitch;
-        bool hid = false;
-        waitFor(
-            [&] {
-                const Image now = testsupport::pixelRows(window);
-                if (!seen.ticked && tickedAt(now, y)) {
-                    seen.ticked = true;
-                    testsupport::saveScreenshot(window, "menubar-panel-up-next-ticked");
-                }
-                hid = band(now, slot, slot + pitch) == band(scrolled, below, below + pitch);
-                seen.elsewhere = band(now, listTop, slot) != band(scrolled, listTop, slot);
-                return hid || seen.elsewhere;
-            },
-            kEventWait, 5ms);
-        if (!hid) break;
-        ++seen.hiddenRows;
-    }
+    waitFor(
+        [&] {
+            const Image now = testsupport::pixelRows(window);
+            seen.hid = band(now, slot, slot + pitch) == band(scrolled, slot + pitch, slot + 2 * pitch);
+            if (!seen.ticked && !seen.hid && tickedAt(now, y)) {
+                seen.ticked = true;
+                testsupport::saveScreenshot(window, "menubar-panel-up-next-ticked");
+            }
+            seen.elsewhere = band(now, listTop, slot) != band(scrolled, listTop, slot);
+            return seen.hid || seen.elsewhere;
+        },
+        kEventWait, 5ms);
     return seen;
 }
 
@@ -300,23 +294,19 @@ TEST(MenuBarDisplay, UpNextKeepsItsPlaceThroughATickAndWhatFollows) {
     const int y = ticks[picked], pitch = ticks[picked + 1] - ticks[picked];
     const int slot = y - pitch / 2;
 
-    // The tick: the row shows as done where it was, until it hides 0.35 s later, and the rows
-    // below move up by one.
-    const TickSeen seen = tickUntilSeen(*found, scrolled, listTop, y, pitch);
-    const int hiddenRows = seen.hiddenRows;
+    // The tick: the row shows as done where it was, until it hides (0.35 s later on an idle
+    // machine), and the rows below move up by one.
+    const TickSeen seen = tickAndWatch(*found, scrolled, listTop, y, pitch);
     EXPECT_TRUE(seen.ticked);
     EXPECT_FALSE(seen.elsewhere);
-    ASSERT_GT(hiddenRows, 0);
-    EXPECT_TRUE(
-        waitFor([&] { return stub.callsLike("GET /log?setCompleted(") == std::size_t(hiddenRows); }, kEventWait))
-        << log();
+    ASSERT_TRUE(seen.hid);
+    EXPECT_TRUE(waitFor([&] { return stub.callsLike("GET /log?setCompleted(") == 1; }, kEventWait)) << log();
 
     // Hidden: the rows above stay put, and those below moved up.
     const Image hidden = atRest(*found);
     EXPECT_TRUE(testsupport::saveScreenshot(*found, "menubar-panel-up-next-row-hidden"));
     EXPECT_EQ(band(hidden, listTop, slot), band(scrolled, listTop, slot));
-    EXPECT_EQ(band(hidden, slot, listBottom - hiddenRows * pitch),
-              band(scrolled, slot + hiddenRows * pitch, listBottom));
+    EXPECT_EQ(band(hidden, slot, listBottom - pitch), band(scrolled, slot + pitch, listBottom));
 
     // A new snapshot, its count above the list: the list as it was.
     ASSERT_TRUE(stub.command(R"("update": {"dueToday": 3})")) << log();

@@ -271,6 +271,22 @@ TEST(MenuBarPanel, ATickedRowHidesAndItsUndoBarGoesWithoutAnotherSnapshot) {
     EXPECT_EQ(f.log.take(), (Lines{"@8200 windows.showMainWindow", "@8200 web.evaluate openAssignmentModal(\"b\")"}));
 }
 
+// On a panel too busy to draw, the ticked row stays until a frame has shown it done, then 0.2 s.
+TEST(MenuBarPanel, ATickedRowStaysUntilAFrameShowedItDone) {
+    PanelFixture f;
+    f.page.ready(testsupport::plannerSnapshot({}, {{"dueToday", 2}, {"next", items({"a", "b"})}}));
+    f.panel->open();
+    f.window.paints = false;
+    f.window.actions.tick("a");
+    f.loop.advance(MainLoop::Duration(1000));
+    EXPECT_EQ(f.rowIds(), (Lines{"a", "b"}));
+    f.window.paint();
+    f.loop.advance(MainLoop::Duration(199));
+    EXPECT_EQ(f.shown().fades.rows[0].opacity, 1);
+    f.loop.advance(MainLoop::Duration(251));
+    EXPECT_EQ(f.rowIds(), Lines{"b"});
+}
+
 // On screen, a fade is drawn frame by frame through the fades alone, its first frame at its
 // change and its last at its end, when the row leaves the drawing; with reduce motion on, the
 // hidden row leaves at once and no frame follows.

@@ -33,8 +33,8 @@ struct ListFixture {
     testsupport::FakePlannerPage page{loop, log};
     testsupport::FakeWindows windows{log};
     testsupport::FakeBeep beep{log};
-    bool reduceMotion = false;
-    UpNext list{page.web, windows, beep, {[this] { return reduceMotion; }, nullptr}};
+    bool reduceMotion = false, onScreen = false;
+    UpNext list{page.web, windows, beep, {[this] { return reduceMotion; }, nullptr, [this] { return onScreen; }}};
     PlannerSnapshot snapshot;
 
     ListFixture() {
@@ -216,6 +216,56 @@ TEST(UpNext, UndoAndTicksThatFollowEachOther) {
         f.list.undo(*f.list.lastDone());
         f.at(1000);
         EXPECT_EQ(f.ids(), (Lines{"a", "b", "c"}));
+    }
+}
+
+// On screen, the row hides once a frame has shown its tick filled: at 0.35 s when one did by
+// then, else 0.2 s after the first that does (a frame of the fill still moving is not one); a
+// panel closed before any frame came hides it at the expiry, and one off screen at 0.35 s.
+TEST(UpNext, TheRowHidesOnlyAfterAFrameShowedItsTickFilled) {
+    struct Case {
+        const char* what;
+        bool onScreen;
+        std::vector<int> frames;
+        int hides;
+    };
+    for (const Case& c :
+         {Case{"a frame of the filled tick in time", true, {150}, 350},
+          Case{"one just before the step", true, {349}, 350}, Case{"the first frame late", true, {1000}, 1200},
+          Case{"a frame of the fill moving counts not", true, {100, 1000}, 1200},
+          Case{"no frame at all", true, {}, 8000}, Case{"off screen", false, {}, 350}}) {
+        SCOPED_TRACE(c.what);
+        ListFixture f;
+        f.onScreen = c.onScreen;
+        f.list.markDone(f.snapshot.next[0]);
+        for (const int frame : c.frames) {
+            f.at(frame);
+            f.now();
+            f.list.painted();
+        }
+        f.at(c.hides - 1);
+        EXPECT_FALSE(f.list.collapsed().contains("a"));
+        f.at(c.hides);
+        EXPECT_TRUE(f.list.collapsed().contains("a"));
+        // From there the row fades out as it does at 0.35 s.
+        f.at(c.hides + 250);
+        EXPECT_EQ(f.ids(), (Lines{"b", "c"}));
+    }
+    // Waiting for its frame, an Undo or another tick keeps the row: no late frame hides it.
+    for (const bool undo : {true, false}) {
+        ListFixture f;
+        f.onScreen = true;
+        f.list.markDone(f.snapshot.next[0]);
+        f.at(500);
+        if (undo)
+            f.list.undo(*f.list.lastDone());
+        else
+            f.list.markDone(f.snapshot.next[1]);
+        f.at(1000);
+        f.now();
+        f.list.painted();
+        f.at(9000);
+        EXPECT_FALSE(f.list.collapsed().contains("a")) << undo;
     }
 }
 

@@ -10,7 +10,8 @@
 namespace testsupport {
 
 // Keeps the last drawing; logs showing, closing and focus changes. `visible` answers for the
-// one window it stands for, `kWindow`.
+// one window it stands for, `kWindow`. While it shows, each drawing reaches the screen at once,
+// unless `paints` is off (a machine too busy to draw): then only at `paint()`.
 class FakeMenuBarWindow final : public talvor::MenuBarWindow {
 public:
     static constexpr WindowId kWindow = 7;
@@ -24,6 +25,7 @@ public:
     void setContent(const talvor::MenuBarPanelView& view) override {
         shown = view;
         ++drawings;
+        if (paints) paint();
     }
     void setDial(const talvor::MenuBarPanelView::Dial& dial) override {
         if (shown.timer) shown.timer->dial = dial;
@@ -31,12 +33,17 @@ public:
     void setFades(const talvor::MenuBarPanelView::Fades& fades) override {
         shown.fades = fades;
         ++fadeFrames;
+        if (paints) paint();
     }
     void show() override {
         log_.add("panel.show");
         visible = true;
         events.windowChanged(kWindow);
         events.appeared();
+        if (paints) paint();
+    }
+    void paint() const {
+        if (visible && events.painted) events.painted();
     }
     void close() override {
         log_.add("panel.close");
@@ -52,7 +59,7 @@ public:
     Events events;
     talvor::MenuBarPanelView shown;
     int drawings = 0, fadeFrames = 0;
-    bool visible = false;
+    bool visible = false, paints = true;
     Appearance look;
     std::size_t room = 12;
 
