@@ -77,6 +77,7 @@ private:
     SignalConnection compositedChanged_;
     SignalConnection heldDraw_;
     SignalConnection firstCommit_;
+    SignalConnection threadsOrdinary_;
     bool drawn_ = false;
     bool failedSinceStart_ = false;
     // A load asked for through `load` has not committed yet.
