@@ -10,6 +10,7 @@
 #include "Morvane/JSON/JSONParser.h"
 #include "Morvane/JSON/JSONWriter.h"
 #include "Morvane/Runtime/OneShotEvent.h"
+#include "Platform/Linux/OrdinaryThreads.h"
 #include "Platform/RelayedMessage.h"
 
 namespace talvor {
@@ -220,6 +221,11 @@ LinuxWebView::LinuxWebView(const Setup& setup)
     // page's navigation too, which waits for this loop's policy. The loading screen covers it.
     heldDraw_ = SignalConnection::connect<gboolean(GtkWidget*, cairo_t*)>(
         GTK_WIDGET(view_.get()), "draw", [this](GtkWidget*, cairo_t*) -> gboolean { return !drawn_; });
+    // WebKit raises the threads that receive from a web process it starts (this view's first,
+    // a new one after a crash) on a turn of this loop queued before any message of that process,
+    // so by each load event they have been raised: they go back (OrdinaryThreads.h says why).
+    threadsOrdinary_ = SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
+        view_.get(), "load-changed", [](WebKitWebView*, WebKitLoadEvent) { ordinaryThreads::restore(); });
     firstCommit_ = SignalConnection::connect<void(WebKitWebView*, WebKitLoadEvent)>(
         view_.get(), "load-changed", [this](WebKitWebView* view, WebKitLoadEvent event) {
             if (event != WEBKIT_LOAD_COMMITTED || std::exchange(drawn_, true)) return;

@@ -81,6 +81,7 @@ private:
     SignalConnection firstCommit_;
     SignalConnection pageChanged_;
     SignalConnection processChanged_;
+    SignalConnection threadsOrdinary_;
     bool drawn_ = false;
     bool failedSinceStart_ = false;
     // A load asked for through `load` has not committed yet.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,10 @@
 #include "tests/support/program/ProgramOnStub.h"
 #include "tests/support/program/WebFixtureServer.h"
 #include "tests/support/services/FaultProxy.h"
+
+#ifndef SCHED_RESET_ON_FORK
+#define SCHED_RESET_ON_FORK 0x40000000
+#endif
 
 // The real program on the test's display and private session bus, pointed at the stub
 // planner page through a properties file of its own.
@@ -391,6 +396,31 @@ TEST(Program, LoadsTheDesktopFeaturesLibrariesOnlyAfterAskingForThePage) {
         // Never loaded, this finds nothing: that passes too.
         EXPECT_GT(loads.find("file=" + std::string(library) + " "), asked) << library;
     }
+    EXPECT_EQ(stub.quit(), 0) << stub.log();
+}
+
+// The threads of the program's own process at real-time priority, as "id name"; WebKit raises
+// those receiving its web processes' messages where the process may (here, as root).
+std::vector<std::string> realTimeThreads(pid_t process) {
+    std::vector<std::string> found;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const int policy = sched_getscheduler(std::stoi(task.path().filename().string())) & ~SCHED_RESET_ON_FORK;
+        if (policy == SCHED_FIFO || policy == SCHED_RR)
+            found.push_back(task.path().filename().string() + " " + testsupport::readFile(task.path() / "comm"));
+    }
+    return found;
+}
+
+TEST(Program, KeepsItsThreadsAtOrdinaryPriorityOnceItsPageHasLoaded) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    testsupport::ProgramOnStub stub;
+    stub.start();
+    ASSERT_TRUE(stub.ready()) << stub.log();
+    std::vector<std::string> raised;
+    EXPECT_TRUE(waitFor([&] { return (raised = realTimeThreads(stub.program->pid())).empty(); }, kEventWait))
+        << testing::PrintToString(raised);
     EXPECT_EQ(stub.quit(), 0) << stub.log();
 }
 
