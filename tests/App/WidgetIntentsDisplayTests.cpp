@@ -29,7 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::occurrences;
 
-// Notes whether the tick file is there at each open, then lets GIO open.
+// Notes whether the tick file is there at each open, then lets GIO open, keeping what GIO
+// refused.
 class CheckingOpenURLService final : public OpenURLService {
 public:
     explicit CheckingOpenURLService(std::filesystem::path tickFile) : tickFile_(std::move(tickFile)) {}
@@ -38,17 +39,29 @@ public:
         gio_.openInBackground(url, std::move(done));
     }
     std::vector<bool> tickFileAtOpen;
+    std::string refusals;
 
 private:
     std::filesystem::path tickFile_;
-    GioLauncher gio_;
+    GioLauncher gio_{[this](const std::string& line) { refusals += line + "\n"; }};
 };
+
+// The desktop file GIO in this process would launch for the program's links, or "".
+std::string plannerLinksHandler() {
+    GAppInfo* handler = g_app_info_get_default_for_uri_scheme("talvorplanner");
+    const std::string id = handler && g_app_info_get_id(handler) ? g_app_info_get_id(handler) : "";
+    if (handler) g_object_unref(handler);
+    return id;
+}
 
 TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     // The display's folders, where the test's own GIO looks for the handler.
     testsupport::ProgramOnStub stub({.ownFolders = false});
     const auto log = [&] { return testsupport::readFile(stub.output()); };
+    // GIO reads the desktop files before the program writes its own, as an earlier test of this
+    // process may have made it do.
+    static_cast<void>(plannerLinksHandler());
     stub.start();
     std::optional<unsigned long> window;
     testsupport::iterateUntil([&] { return (window = testsupport::findWindow("Talvor Planner")).has_value(); },
@@ -63,6 +76,12 @@ TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
         },
         testsupport::kEventWait);
     ASSERT_EQ(handler, "com.talvorplanner.TalvorPlanner.desktop\n") << log();
+    // GIO keeps its own reading of the desktop files, which an earlier test of this process may
+    // have made, and learns of a change through a file monitor a moment after the change: the
+    // intents' launches go by GIO's reading, once it holds the handler too.
+    ASSERT_TRUE(testsupport::iterateUntil(
+        [] { return plannerLinksHandler() == "com.talvorplanner.TalvorPlanner.desktop"; }, testsupport::kEventWait))
+        << plannerLinksHandler();
 
     morvane::MainLoop loop(morvane::MainLoop::Clock::real);
     GLibMainLoop glib(loop);
@@ -83,6 +102,7 @@ TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
     EXPECT_TRUE(ticked);
     ASSERT_TRUE(started);
     ASSERT_EQ(opener.tickFileAtOpen.size(), 2u);
+    EXPECT_EQ(opener.refusals, "");
     EXPECT_TRUE(opener.tickFileAtOpen.front()) << "the tick file comes before its URL";
     // Each URL goes through a launch of its own, and the second launch may reach the program first.
     std::string text;
