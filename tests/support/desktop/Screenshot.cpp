@@ -14,8 +14,8 @@ namespace testsupport {
 
 namespace {
 
-GdkPixbuf* capture(unsigned long window) {
-    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), window);
+GdkPixbuf* readWindow(GdkDisplay* display, unsigned long window) {
+    GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(display, window);
     if (!foreign) return nullptr;
     // GDK keeps one object per foreign window, its size and its surface as first seen: reading
     // through that surface would cut off a window that grew since, and read past the end of one
@@ -31,6 +31,19 @@ GdkPixbuf* capture(unsigned long window) {
         cairo_surface_destroy(surface);
     }
     g_object_unref(foreign);
+    return pixels;
+}
+
+GdkPixbuf* capture(unsigned long window) {
+    GdkDisplay* display = gdk_display_get_default();
+    // A window may go between its finding and its reading (its program ends, say); GDK would
+    // end the whole test process on the server's error. Such a window reads as none.
+    gdk_x11_display_error_trap_push(display);
+    GdkPixbuf* pixels = readWindow(display, window);
+    if (gdk_x11_display_error_trap_pop(display) != 0 && pixels) {
+        g_object_unref(pixels);
+        pixels = nullptr;
+    }
     return pixels;
 }
 
