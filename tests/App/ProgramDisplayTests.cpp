@@ -107,7 +107,10 @@ TEST(Program, StartsShowsItsWindowAndStaysTheOneInstance) {
     // WebKit's memory monitor does not wake the program, and the switch that leaves it out is
     // not handed down: the web processes, started after it was read, have none.
     const std::string pid = std::to_string(first.pid());
-    const std::string threads = testsupport::runCommand("cat /proc/" + pid + "/task/*/comm").value_or("");
+    // A thread that ends between the listing and its reading is no longer the program's: the rest
+    // are read all the same.
+    const std::string threads =
+        testsupport::runCommand("cat /proc/" + pid + "/task/*/comm 2>/dev/null; true").value_or("");
     EXPECT_NE(threads.find("gdbus"), std::string::npos) << threads;
     EXPECT_EQ(threads.find("PressureMonitor"), std::string::npos) << threads;
     const std::string children =
