@@ -115,6 +115,8 @@ TEST(WidgetIntentsOnTheDesktop, ReachTheRunningProgramThroughItsSchemeHandler) {
         testsupport::kEventWait);
     EXPECT_EQ(occurrences(text, "talvor-planner: open talvorplanner://ticked\n"), 1u) << text;
     EXPECT_EQ(occurrences(text, "talvor-planner: open talvorplanner://timer/start?mins=45\n"), 1u) << text;
+    // The picture once the page shows, which a loaded machine draws well after the hand-over.
+    EXPECT_TRUE(stub.showsThePage()) << log();
     EXPECT_TRUE(testsupport::saveScreenshot(*window, "widget-intents-handed-over"));
 
     EXPECT_EQ(stub.quit(), 0) << log();
